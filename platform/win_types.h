@@ -198,3 +198,51 @@ struct OEM_DMEXTRAHEADER {
   DWORD dwVersion;
 };
 static_assert(sizeof(OEM_DMEXTRAHEADER) == 12);
+
+// ---- Additions used by the platform stand-ins (platform/*.h) ----
+
+using HWND = void*;
+using PBOOL = BOOL*;
+using LPBOOL = BOOL*;
+using PLONG = LONG*;
+using DWORD_PTR = std::uintptr_t;
+using LSTATUS = LONG;
+using REGSAM = DWORD;
+using PHKEY = HKEY*;
+
+constexpr LONG ERROR_INVALID_FUNCTION = 1;
+constexpr LONG ERROR_INVALID_DATA = 13;
+constexpr LONG ERROR_WRITE_FAULT = 29;
+constexpr LONG ERROR_READ_FAULT = 30;
+constexpr LONG ERROR_FILE_EXISTS = 80;
+constexpr LONG ERROR_INVALID_NAME = 123;
+constexpr LONG ERROR_INVALID_LEVEL = 124;
+constexpr LONG ERROR_NEGATIVE_SEEK = 131;
+constexpr LONG ERROR_DIR_NOT_EMPTY = 145;
+constexpr LONG ERROR_BAD_PATHNAME = 161;
+constexpr LONG ERROR_KEY_DELETED = 1018;
+constexpr LONG ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
+constexpr LONG ERROR_PRINTER_ALREADY_EXISTS = 1802;
+
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+// 100-nanosecond intervals since 1601-01-01, split in two halves.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+using PFILETIME = FILETIME*;
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+using PLARGE_INTEGER = LARGE_INTEGER*;
