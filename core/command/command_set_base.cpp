@@ -2,7 +2,8 @@
 // path to the spooler and the file sender.
 #include "core/command/command_set_base.h"
 
-#include <cstdio>
+#include "platform/files.h"
+
 #include <memory>
 #include <new>
 
@@ -80,25 +81,26 @@ int CCommandSetBase::Write(const void* bytes, DWORD count) {
 
 int CCommandSetBase::SendFile(LPCSTR path) {
   if (path == nullptr) return kWriteFailed;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return kWriteFailed;
-  // The file goes out in one write, so its size must fit the sink's 32-bit count.
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size < 0 || static_cast<unsigned long>(size) >= 0xFFFFFFFFul ||
-      std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
+  HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kWriteFailed;
+  // The file goes out in one write, so only its low 32 bits of size count;
+  // the invalid-size value is a failure only with an error pending (a file
+  // of exactly 4 GiB - 1 bytes is not).
+  SetLastError(ERROR_SUCCESS);
+  const DWORD size = GetFileSize(file, nullptr);
+  if (size == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
+    CloseHandle(file);
     return kWriteFailed;
   }
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[size > 0 ? size : 1]);
-  if (buffer == nullptr) {
-    std::fclose(file);
+  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[size != 0 ? size : 1]);
+  DWORD read = 0;
+  if (buffer == nullptr || !ReadFile(file, buffer.get(), size, &read, nullptr) || read != size) {
+    CloseHandle(file);
     return kWriteFailed;
   }
-  const size_t read = size > 0 ? std::fread(buffer.get(), 1, static_cast<size_t>(size), file) : 0;
-  std::fclose(file);
-  if (read != static_cast<size_t>(size)) return kWriteFailed;
-  return Write(buffer.get(), static_cast<DWORD>(size));
+  CloseHandle(file);
+  return Write(buffer.get(), size);
 }
 
 CCommandSet_Null& SharedNullCommandSet() {
