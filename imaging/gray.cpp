@@ -1,0 +1,203 @@
+// Colour to gray, brightness/contrast and gray compression.
+#include "imaging/gray.h"
+
+#include <cstring>
+
+#include "imaging/workers.h"
+
+namespace rastrum {
+
+int32_t DynamicPercent(float rgbMinValueRatio) {
+  // Single precision on purpose: 0.7f x 100 rounds to 70.0f.
+  const float scaled = rgbMinValueRatio * 100.0f;
+  return static_cast<int32_t>(scaled);
+}
+
+void GrayRowLuma(const uint8_t* bgr, int32_t width, uint8_t* gray) {
+  for (int32_t x = 0; x < width; ++x) {
+    const int32_t b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
+    gray[x] = static_cast<uint8_t>((kLumaRed * r + kLumaGreen * g + kLumaBlue * b + 512) >> 10);
+  }
+}
+
+void GrayRowMinimum(const uint8_t* bgr, int32_t width, uint8_t* gray) {
+  for (int32_t x = 0; x < width; ++x) {
+    uint8_t m = bgr[3 * x];
+    if (bgr[3 * x + 1] < m) m = bgr[3 * x + 1];
+    if (bgr[3 * x + 2] < m) m = bgr[3 * x + 2];
+    gray[x] = m;
+  }
+}
+
+void GrayRowDynamicImage(const uint8_t* bgr, int32_t width, int32_t k, uint8_t* gray) {
+  for (int32_t x = 0; x < width; ++x)
+    gray[x] = static_cast<uint8_t>(ImageGrayDynamicK(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], k));
+}
+
+void GrayRowDynamicPixel(const uint8_t* bgr, int32_t width, int32_t k, uint8_t* gray) {
+  for (int32_t x = 0; x < width; ++x)
+    gray[x] = static_cast<uint8_t>(PixelGrayDynamicK(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], k));
+}
+
+void MapRow(const uint8_t* src, int32_t width, const uint8_t table[256], uint8_t* dst) {
+  for (int32_t x = 0; x < width; ++x) dst[x] = table[src[x]];
+}
+
+bool IsIdentityTable(const uint8_t table[256]) {
+  for (int32_t i = 0; i < 256; ++i)
+    if (table[i] != i) return false;
+  return true;
+}
+
+void BrightContrastTable(const BrightContrastRec& bc, int32_t table[256]) {
+  const float f = static_cast<float>(bc.contrast / 100.0 + 1.0);
+  const float brightness = static_cast<float>(bc.brightness);
+  for (int32_t i = 0; i < 256; ++i) {
+    const float scaled = static_cast<float>(i) * f + brightness;
+    int32_t v = static_cast<int32_t>(static_cast<double>(scaled) + 0.5);
+    if (v < 0) v = 0;
+    if (v > 255) v = 255;
+    table[i] = v;
+  }
+}
+
+void BrightContrastBytes(const BrightContrastRec& bc, uint8_t table[256]) {
+  int32_t wide[256];
+  BrightContrastTable(bc, wide);
+  for (int32_t i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(wide[i]);
+}
+
+namespace {
+
+bool ColorToGrayArgsOk(const BmpInfoDataRec* source, const BmpInfoDataRec* dest) {
+  return source != nullptr && dest != nullptr && CheckBmpDescriptor(source) == RASTRUM_OK &&
+         source->bitCount == 24 && dest->pixelData != nullptr && dest->bitCount == 8 &&
+         dest->width == source->width && RowCount(*dest) == RowCount(*source);
+}
+
+// Runs a row converter over every visual row on row-band workers.
+template <class RowFn>
+int32_t ConvertRows(const BmpInfoDataRec* source, BmpInfoDataRec* dest, RowFn rowFn) {
+  if (!ColorToGrayArgsOk(source, dest)) return RASTRUM_ERR_PARAM;
+  const int32_t width = source->width;
+  return RunRowBands(BandRule::kCeil, RowCount(*source), [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) rowFn(VisualRow(*source, y), width, VisualRow(*dest, y));
+  });
+}
+
+}  // namespace
+
+int32_t ConvertToGrayLuma(const BmpInfoDataRec* source, BmpInfoDataRec* dest) {
+  return ConvertRows(source, dest, GrayRowLuma);
+}
+
+int32_t ConvertToGrayMinimum(const BmpInfoDataRec* source, BmpInfoDataRec* dest) {
+  return ConvertRows(source, dest, GrayRowMinimum);
+}
+
+int32_t ConvertToGrayDynamic(const BmpInfoDataRec* source, float rgbMinValueRatio,
+                             BmpInfoDataRec* dest) {
+  const int32_t k = DynamicPercent(rgbMinValueRatio);
+  return ConvertRows(source, dest, [k](const uint8_t* bgr, int32_t width, uint8_t* gray) {
+    GrayRowDynamicImage(bgr, width, k, gray);
+  });
+}
+
+void GrayCompressionTable(const uint32_t histogram[256], uint32_t count, int32_t maxGray,
+                          uint8_t table[256]) {
+  for (int32_t i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+  // Nothing was sampled: the 1 % cut-offs are meaningless and would stretch
+  // the whole range, turning a blank page gray. Leave the gray as it is.
+  if (count == 0) return;
+  const uint32_t m = static_cast<uint32_t>(static_cast<double>(count) * 0.01);
+  int32_t low = -1, high = -1;
+  uint64_t sum = 0;
+  for (int32_t i = 0; i < 256; ++i) {
+    sum += histogram[i];
+    if (sum >= m) { low = i; break; }
+  }
+  sum = 0;
+  for (int32_t i = 255; i >= 1; --i) {
+    sum += histogram[i];
+    if (sum >= m) { high = i; break; }
+  }
+  const int32_t span = high - low;
+  if (!(span > 50 && span > maxGray - 10)) return;
+  const float f = static_cast<float>(static_cast<double>(maxGray - 10) / static_cast<double>(span));
+  for (int32_t j = 0; j < 256; ++j) {
+    int32_t v;
+    if (j < low) {
+      v = 10;
+    } else if (j > high) {
+      v = maxGray;
+    } else {
+      const float scaled = static_cast<float>(j - low) * f + 10.0f;
+      v = static_cast<int32_t>(static_cast<double>(scaled) + 0.5);
+      if (v > 255) v = 255;
+    }
+    table[j] = static_cast<uint8_t>(v);
+  }
+}
+
+namespace {
+
+// Both gray-compression forms: colourOnly skips neutral pixels in the
+// histogram and passes them through unchanged.
+int32_t CompressGray(const BmpInfoDataRec* source, int32_t maxGray, bool colorOnly,
+                     BmpInfoDataRec* dest) {
+  if (!ColorToGrayArgsOk(source, dest)) return RASTRUM_ERR_PARAM;
+  const int32_t width = source->width, rows = RowCount(*source);
+  uint32_t histogram[256] = {};
+  uint32_t count = 0;
+  for (int32_t y = 0; y < rows; y += 2) {
+    const uint8_t* p = VisualRow(*source, y);
+    for (int32_t x = 0; x < width; x += 2) {
+      const int32_t b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
+      if (colorOnly && r == g && g == b) continue;
+      const int32_t luma = PixelGrayLuma(r, g, b);
+      if (luma < 251) {
+        ++histogram[luma];
+        ++count;
+      }
+    }
+  }
+  uint8_t table[256];
+  GrayCompressionTable(histogram, count, maxGray, table);
+  for (int32_t y = 0; y < rows; ++y) {
+    const uint8_t* p = VisualRow(*source, y);
+    uint8_t* out = VisualRow(*dest, y);
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
+      out[x] = (colorOnly && r == g && g == b) ? static_cast<uint8_t>(r)
+                                                : table[PixelGrayLuma(r, g, b)];
+    }
+  }
+  return RASTRUM_OK;
+}
+
+}  // namespace
+
+int32_t CompressGrayColorOnly(const BmpInfoDataRec* source, int32_t maxGray,
+                              BmpInfoDataRec* dest) {
+  return CompressGray(source, maxGray, true, dest);
+}
+
+int32_t CompressGrayAll(const BmpInfoDataRec* source, int32_t maxGray, BmpInfoDataRec* dest) {
+  return CompressGray(source, maxGray, false, dest);
+}
+
+int32_t ApplyBrightContrast(const BmpInfoDataRec* source, const BrightContrastRec& bc,
+                            BmpInfoDataRec* dest) {
+  if (source == nullptr || dest == nullptr || CheckBmpDescriptor(source) != RASTRUM_OK ||
+      source->bitCount != 8 || dest->pixelData == nullptr || dest->width != source->width ||
+      RowCount(*dest) != RowCount(*source))
+    return RASTRUM_ERR_PARAM;
+  uint8_t bcTable[256], table[256];
+  BrightContrastBytes(bc, bcTable);
+  for (int32_t i = 0; i < 256; ++i) table[i] = bcTable[source->grayTable[i]];
+  for (int32_t y = 0; y < RowCount(*source); ++y)
+    MapRow(VisualRow(*source, y), source->width, table, VisualRow(*dest, y));
+  return RASTRUM_OK;
+}
+
+}  // namespace rastrum
