@@ -70,7 +70,8 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 // Deletes a key with everything below it (lpSubKey null: the subkeys and
 // values of hKey, hKey itself stays).
 LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
-// Enumerate in the order the names sort without case. *lpcchName is in
+// Subkeys come in the order their names sort without case, values in the
+// order they were first set. *lpcchName is in
 // characters: in, the buffer size including the terminator; out, the length
 // without it. Past the end: ERROR_NO_MORE_ITEMS; too small: ERROR_MORE_DATA.
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
