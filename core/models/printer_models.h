@@ -143,3 +143,6 @@ class CPrinterModelBase : public CPrinterImplBase {
 // Every base model is a direct one, so the direct models are declared first.
 KOV_MODEL_LIST(KOV_DECLARE_DIRECT_MODEL, KOV_IGNORE_MODEL)
 KOV_MODEL_LIST(KOV_IGNORE_MODEL, KOV_DECLARE_DERIVED_MODEL)
+#undef KOV_DECLARE_DIRECT_MODEL
+#undef KOV_DECLARE_DERIVED_MODEL
+#undef KOV_IGNORE_MODEL
