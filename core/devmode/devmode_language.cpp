@@ -89,6 +89,12 @@ DWORD ReadDword(const BYTE* p) {
   return d;
 }
 
+// The public part without driver data.
+void CopyPublic(const DEVMODEW* publicIn, DEVMODEW* publicOut) {
+  if (publicIn != nullptr && publicOut != nullptr)
+    std::memmove(publicOut, publicIn, sizeof(DEVMODEW));
+}
+
 }  // namespace
 
 int CDevModeLanguage::GetDevModeSize() { return static_cast<int>(m_layout.recordSize); }
@@ -181,9 +187,14 @@ int CDevModeLanguage::ConvertDevMode(const DEVMODEW* publicIn, DEVMODEW* publicO
   copy(sizeof(PrivateDevModeHeader), sizeof(PrivateDevModeHeader),
        kOptionsBlockOffset - sizeof(PrivateDevModeHeader));
 
+  // A record that ends before its options block's size word holds no
+  // options and no tables.
+  if (src.size() < kOptionsBlockOffset + 2) {
+    CopyPublic(publicIn, publicOut);
+    return kOk;
+  }
   // The options block, as far as the older of the two layouts reaches.
-  const std::size_t inOptions =
-      src.size() >= kOptionsBlockOffset + 2 ? ReadWord(src.data() + kOptionsBlockOffset) : 0;
+  const std::size_t inOptions = ReadWord(src.data() + kOptionsBlockOffset);
   copy(kOptionsBlockOffset, kOptionsBlockOffset, std::min<std::size_t>(inOptions, m_layout.optionsSize));
   PutField<WORD>(out, kOptionsBlockOffset, m_layout.optionsSize);
 
@@ -203,8 +214,7 @@ int CDevModeLanguage::ConvertDevMode(const DEVMODEW* publicIn, DEVMODEW* publicO
   copyTable(m_layout.imageProcessOffset, kImageProcessCount,
             ReadWord(src.data() + HO(wImageProcessSize)), sizeof(ImageProcessRecord));
 
-  if (publicIn != nullptr && publicOut != nullptr)
-    std::memmove(publicOut, publicIn, sizeof(DEVMODEW));
+  CopyPublic(publicIn, publicOut);
   return kOk;
 }
 
