@@ -16,16 +16,22 @@
 #include "platform/errors.h"
 #include "platform/win_types.h"
 
-// Null with ERROR_MOD_NOT_FOUND when the file does not exist or cannot be
-// loaded (the loader's message is kept for KovLoaderError below).
+constexpr LONG ERROR_BAD_EXE_FORMAT = 193;
+
+// Null with ERROR_MOD_NOT_FOUND when the file (or a library it needs) does
+// not exist, ERROR_BAD_EXE_FORMAT when it is no loadable library (the host
+// loader's message is kept for KovLoaderError below).
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
-// Null with ERROR_PROC_NOT_FOUND for a missing export; ordinals are not
+// Null with ERROR_PROC_NOT_FOUND for a missing export (only the library's own
+// symbols count, not those of the libraries it uses); ordinals are not
 // supported (ERROR_PROC_NOT_FOUND). An unknown handle: ERROR_INVALID_HANDLE.
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 BOOL FreeLibrary(HMODULE hLibModule);
 // The module's file as a Windows path when it lies under the machine root,
-// else its host path. hModule null: the running program. Result: characters
+// else its host path. hModule null: the running program; a handle that is no
+// loaded module but an address inside one (a module's base address): that
+// module. Unknown: 0 with ERROR_MOD_NOT_FOUND. Result: characters
 // copied without the terminator; a too small buffer is filled with nSize - 1
 // characters and a terminator, answers nSize and sets
 // ERROR_INSUFFICIENT_BUFFER.
