@@ -109,11 +109,12 @@ void BinarizeLocalRows(LocalJob& job, int32_t first, int32_t end) {
   int32_t innerEnd = width - half;
   if (innerEnd < innerFirst) innerEnd = innerFirst;
 
-  int32_t top = 0, bottom = -1;  // rows summed in colSum: [top, bottom]
+  // Rows summed in colSum: [top, bottom], none before the band's first row.
+  int32_t top = first - half > 0 ? first - half : 0;
+  int32_t bottom = top - 1;
   for (int32_t y = first; y < end; ++y) {
     const int32_t wantTop = y - half > 0 ? y - half : 0;
     const int32_t wantBottom = y + half < rows - 1 ? y + half : rows - 1;
-    if (bottom < top) top = wantTop;  // first row of the band
     while (bottom < wantBottom) AddRow(job, ++bottom, colSum.get());
     while (top < wantTop) SubtractRow(job, top++, colSum.get());
 
