@@ -99,3 +99,6 @@ CPrinterImplBase* CreatePrinterImpl(const WCHAR* printerName, const WCHAR* drive
 // The model key the factory derives from a driver name (the driver name
 // itself when no map says otherwise).
 std::u16string ResolveModelKey(const WCHAR* driverName);
+// The 64-bit test is cached per process; tests that change the simulated
+// machine's architecture ask for it to be made again.
+void ResetSystemBitnessCacheForTesting();

@@ -6,12 +6,10 @@
 
 #include <cstdint>
 
+#include "core/devmode/devmode_base.h"
 #include "platform/win_types.h"
 
-class CDevModeBase;
 class CCommandSetBase;
-struct GPDIndexRequest;
-using GPDIndexCallback = int (*)(void* context, GPDIndexRequest* request);
 
 // Printer language codes as the command generators and property 2076 use them.
 enum PrinterLanguage : int { kLanguageNone = 0, kLanguageKOVZ = 1, kLanguageKOVA = 2 };
