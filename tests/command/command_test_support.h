@@ -2,6 +2,7 @@
 // the command generator tests.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +28,18 @@ struct RecordingSink {
   }
   void Bind(CCommandSetBase& set) { set.BindWriteSpoolBuf(this, &RecordingSink::Proc); }
 };
+
+// "10 43 54" -> the bytes 0x10 0x43 0x54.
+inline std::string HexBytes(const char* hex) {
+  std::string bytes;
+  unsigned value = 0;
+  int consumed = 0;
+  while (std::sscanf(hex, " %2x%n", &value, &consumed) == 1) {
+    bytes.push_back(static_cast<char>(value));
+    hex += consumed;
+  }
+  return bytes;
+}
 
 enum class SetKind { kKovz, kKovzDgk, kKovzHvn, kKova, kKovaRwo, kNull };
 

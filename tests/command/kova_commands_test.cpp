@@ -1,6 +1,5 @@
 // KOVA command bytes: every operation of CCommandSet_KOVA and its RWO
 // variant, the range boundaries, the record formats and every symbology.
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -19,18 +18,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 #define SOH "\x01"
 #define EOT "\x04"
 #define CR "\r"
-
-// "02 4B" -> the bytes 0x02 0x4B.
-std::string HexBytes(const char* hex) {
-  std::string bytes;
-  unsigned value = 0;
-  int consumed = 0;
-  while (std::sscanf(hex, " %2x%n", &value, &consumed) == 1) {
-    bytes.push_back(static_cast<char>(value));
-    hex += consumed;
-  }
-  return bytes;
-}
 
 TEST(KovaCommands, WriteTheirExactBytesInOneWrite) {
   const int E = kOutOfRange;

@@ -3,7 +3,6 @@
 // every symbology.
 #include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <locale>
 #include <string>
@@ -18,22 +17,9 @@ constexpr SetKind Z = SetKind::kKovz;
 constexpr SetKind DGK = SetKind::kKovzDgk;
 constexpr SetKind HVN = SetKind::kKovzHvn;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kOutOfRangeResult = kOutOfRange;
-
-// "10 43 54" -> the bytes 0x10 0x43 0x54.
-std::string HexBytes(const char* hex) {
-  std::string bytes;
-  unsigned value = 0;
-  int consumed = 0;
-  while (std::sscanf(hex, " %2x%n", &value, &consumed) == 1) {
-    bytes.push_back(static_cast<char>(value));
-    hex += consumed;
-  }
-  return bytes;
-}
 
 TEST(KovzCommands, WriteTheirExactBytesInOneWrite) {
-  const int E = kOutOfRangeResult;
+  const int E = kOutOfRange;
   const std::vector<CommandCase> table = {
       CMD(Z, SendInitSequence(), 0, HexBytes("10 43 54 7E 7E 43 44 2C 7E 43 43 5E 7E 43 54 7E")),
       CMD(Z, SendFormatDelimiter(0), 0, "^XA"),
@@ -219,7 +205,7 @@ TEST(KovzCommands, WriteTheirExactBytesInOneWrite) {
 // Print quantity by pause mode, copies, operation mode and page (cutter group
 // 3, pause interval 9).
 TEST(KovzCommands, PrintQuantityFollowsPauseCopiesModeAndPage) {
-  const int E = kOutOfRangeResult;
+  const int E = kOutOfRange;
   const std::vector<CommandCase> table = {
       // pause 0 and 1: copies with the group; one copy cuts every group-th page
       CMD(Z, SetPrintQuantity(5, 0, 3, 9, 7, 0), 0, "^PQ5,3,1,Y"),
