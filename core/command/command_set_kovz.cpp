@@ -161,8 +161,8 @@ int SendSmallAdjust(CCommandSetBase& set, const char* positive, const char* nega
 }  // namespace
 
 int CCommandSet_KOVZ::SendInitSequence() {
-  // Sets the control prefix to "~" and the format prefix to "^" whatever the
-  // printer had: the first byte is DLE, the control prefix before "CT".
+  // Brings the control prefix back to "~" and the format prefix to "^"
+  // whatever the printer was left with; the sequence starts with the byte 0x10.
   return WriteCommand(*this, Format("%cCT~~CD,~CC^~CT~", {0x10}));
 }
 
@@ -219,7 +219,7 @@ int CCommandSet_KOVZ::SetMirrorImage(BYTE on) {
 }
 
 int CCommandSet_KOVZ::SetPrintSpeed(BYTE speed) {
-  // Print, slew and back-feed speed all set to the same code.
+  // Print and slew speed both set to the same code.
   if (speed < 2 || speed > 14) return kOutOfRange;
   return WriteCommand(*this, Format("^PR%d,%d", {speed, speed}));
 }
