@@ -133,11 +133,18 @@ int32_t Resize(const BmpInfoDataRec* source, int32_t newWidth, int32_t newHeight
   const int32_t cx = W >= 2 ? InterpolatedCount(newWidth, sx, W) : 0;
   const int32_t cy = H >= 2 ? InterpolatedCount(newHeight, sy, H) : 0;
 
+  // Per call: the column weights, the nearest column of every output column,
+  // and two rows of horizontally interpolated sums (P and Q of the current
+  // row pair). A sum row is reused while consecutive output rows share their
+  // source row, which is most rows when enlarging.
+  const size_t sums = static_cast<size_t>(cx) * Channels + 1;
   ColumnWeight* weights = static_cast<ColumnWeight*>(std::malloc(sizeof(ColumnWeight) * (cx + 1)));
   int32_t* nearest = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(newWidth)));
-  if (weights == nullptr || nearest == nullptr) {
+  int32_t* sumRows = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * sums * 2));
+  if (weights == nullptr || nearest == nullptr || sumRows == nullptr) {
     std::free(weights);
     std::free(nearest);
+    std::free(sumRows);
     ReleaseBmpImage(&made);
     return RASTRUM_ERR_MEMORY;
   }
@@ -148,10 +155,24 @@ int32_t Resize(const BmpInfoDataRec* source, int32_t newWidth, int32_t newHeight
   }
   for (int32_t x = 0; x < newWidth; ++x) nearest[x] = NearestIndex(x, sx, W - 1) * Channels;
 
+  // sum = right x w + left x (1024 - w) for each interpolated column and channel.
+  auto interpolateRow = [&](int32_t sourceRow, int32_t* sum) {
+    const uint8_t* src = VisualRow(*source, sourceRow);
+    for (int32_t x = 0; x < cx; ++x) {
+      const ColumnWeight cw = weights[x];
+      const uint8_t* p = src + cw.offset;
+      int32_t* s = sum + x * Channels;
+      for (int c = 0; c < Channels; ++c) s[c] = p[c + Channels] * cw.right + p[c] * cw.left;
+    }
+  };
+  int32_t* sumP = sumRows;
+  int32_t* sumQ = sumRows + sums;
+  int32_t rowP = -1;  // source rows now held in sumP and sumQ
+  int32_t rowQ = -1;
+
   for (int32_t y = 0; y < newHeight; ++y) {
     uint8_t* out = VisualRow(made, y);
     int32_t xFrom = 0;
-    const uint8_t* sampled;
     if (y < cy) {
       float u = static_cast<float>((static_cast<double>(y) + 0.5) / sy - 0.5);
       int32_t r = std::max(static_cast<int32_t>(u), 0);
@@ -161,25 +182,26 @@ int32_t Resize(const BmpInfoDataRec* source, int32_t newWidth, int32_t newHeight
         r = H - 2;
         e = 1024;
       }
-      const uint8_t* P = VisualRow(*source, r);
-      const uint8_t* Q = VisualRow(*source, r + 1);
-      const int32_t e1 = 1024 - e;
-      for (int32_t x = 0; x < cx; ++x) {
-        const ColumnWeight cw = weights[x];
-        const uint8_t* p = P + cw.offset;
-        const uint8_t* q = Q + cw.offset;
-        uint8_t* o = out + x * Channels;
-        for (int c = 0; c < Channels; ++c) {
-          const int32_t top = p[c + Channels] * cw.right + p[c] * cw.left;
-          const int32_t low = q[c + Channels] * cw.right + q[c] * cw.left;
-          o[c] = static_cast<uint8_t>((top * e1 + low * e) >> 20);
+      if (rowP != r) {
+        if (rowQ == r) {
+          std::swap(sumP, sumQ);
+          rowP = r;
+          rowQ = -1;
+        } else {
+          interpolateRow(r, sumP);
+          rowP = r;
         }
       }
+      if (rowQ != r + 1) {
+        interpolateRow(r + 1, sumQ);
+        rowQ = r + 1;
+      }
+      const int32_t e1 = 1024 - e;
+      const int32_t n = cx * Channels;
+      for (int32_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>((sumP[k] * e1 + sumQ[k] * e) >> 20);
       xFrom = cx;
-      sampled = VisualRow(*source, NearestIndex(y, sy, H - 1));
-    } else {
-      sampled = VisualRow(*source, NearestIndex(y, sy, H - 1));
     }
+    const uint8_t* sampled = VisualRow(*source, NearestIndex(y, sy, H - 1));
     for (int32_t x = xFrom; x < newWidth; ++x) {
       const uint8_t* s = sampled + nearest[x];
       uint8_t* o = out + x * Channels;
@@ -188,6 +210,7 @@ int32_t Resize(const BmpInfoDataRec* source, int32_t newWidth, int32_t newHeight
   }
   std::free(weights);
   std::free(nearest);
+  std::free(sumRows);
   *output = made;
   return RASTRUM_OK;
 }

@@ -212,3 +212,53 @@ TEST(Resize, HugeEnlargementStaysInsideTheSource) {
   EXPECT_TRUE(last[0] == p.b && last[1] == p.g && last[2] == p.r);
   ReleaseBmpImage(&out);
 }
+
+// The scaler reuses interpolated source rows between output rows; every
+// pixel must still equal the formula applied to that pixel alone.
+TEST(Resize, EveryPixelMatchesThePlainFormula) {
+  struct Row {
+    int32_t width, height, newWidth, newHeight, bits;
+  };
+  const Row rows[] = {
+      /*0*/ {32, 32, 77, 91, 24},  /*1*/ {50, 41, 33, 35, 24}, /*2*/ {37, 33, 200, 40, 8},
+      /*3*/ {64, 64, 63, 129, 8},  /*4*/ {45, 38, 45, 200, 24},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    Loaded source({.width = r.width, .height = -r.height, .bitCount = uint16_t(r.bits)}, Pattern);
+    BmpInfoDataRec out;
+    ASSERT_EQ((r.bits == 24 ? ResizeColor : ResizeGray)(&source.image, r.newWidth, r.newHeight, &out), RASTRUM_OK);
+    const int ch = r.bits / 8;
+    const float sx = float(r.newWidth) / float(r.width), sy = float(r.newHeight) / float(r.height);
+    auto count = [](int32_t n, float s, int32_t in) {
+      for (int32_t i = n; i > 0; --i) {
+        if (int64_t((i + 0.5) / s - 0.5) + 1 <= in - 1) return i;
+      }
+      return 0;
+    };
+    const int32_t cx = count(r.newWidth, sx, r.width), cy = count(r.newHeight, sy, r.height);
+    auto src = [&](int32_t x, int32_t y, int c) { return int(VisualRow(source.image, y)[x * ch + c]); };
+    auto nearest = [](int32_t i, float s, int32_t last) { return std::min(int32_t(double(float(i) / s) + 0.5), last); };
+    for (int32_t y = 0; y < r.newHeight; ++y) {
+      for (int32_t x = 0; x < r.newWidth; ++x) {
+        for (int c = 0; c < ch; ++c) {
+          int expect;
+          if (y < cy && x < cx) {
+            float u = float((x + 0.5) / sx - 0.5);
+            if (u < 0) u = 0;
+            const int32_t k = int32_t(u), w = int32_t((u - float(k)) * 1024.0f);
+            const float v = float((y + 0.5) / sy - 0.5);
+            const int32_t q = std::max(int32_t(v), 0);
+            const int32_t e = v - float(q) < 0 ? 0 : int32_t((v - float(q)) * 1024.0f);
+            expect = ((src(k + 1, q, c) * w + src(k, q, c) * (1024 - w)) * (1024 - e) +
+                      (src(k + 1, q + 1, c) * w + src(k, q + 1, c) * (1024 - w)) * e) >> 20;
+          } else {
+            expect = src(nearest(x, sx, r.width - 1), nearest(y, sy, r.height - 1), c);
+          }
+          ASSERT_EQ(int(VisualRow(out, y)[x * ch + c]), expect) << "row " << i << " x=" << x << " y=" << y << " c=" << c;
+        }
+      }
+    }
+    ReleaseBmpImage(&out);
+  }
+}

@@ -1,0 +1,38 @@
+// Feeds arbitrary bytes to the BMP loader as a memory image, then walks every
+// pixel row it accepted and runs trimming and a small resize over it, so any
+// read outside the caller's buffer shows up under AddressSanitizer.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "imaging/bmp.h"
+#include "imaging/trim_resize.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return 0;
+  ImageDataRec in{const_cast<uint8_t*>(data), static_cast<int32_t>(size)};
+  rastrum::BmpInfoDataRec image;
+  if (rastrum::LoadBmpImage(&in, &image) != RASTRUM_OK) return 0;
+
+  const size_t rowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.bitCount / 8);
+  volatile uint32_t sum = 0;
+  for (int32_t y = 0; y < rastrum::RowCount(image); ++y) {
+    const uint8_t* row = rastrum::VisualRow(image, y);
+    uint32_t s = 0;
+    for (size_t k = 0; k < rowBytes; ++k) s += row[k];
+    sum = sum + s;
+  }
+
+  rastrum::BmpInfoDataRec trimmed, resized;
+  if (image.bitCount == 24) {
+    rastrum::TrimBlankRows24(&image, 1, 1, &trimmed);
+    rastrum::ResizeColor(&image, 17, 13, &resized);
+  } else {
+    rastrum::TrimBlankRows8(&image, 1, 1, &trimmed);
+    rastrum::ResizeGray(&image, 17, 13, &resized);
+  }
+  rastrum::ReleaseBmpImage(&trimmed);
+  rastrum::ReleaseBmpImage(&resized);
+  rastrum::ReleaseBmpImage(&image);
+  return 0;
+}
