@@ -1,0 +1,177 @@
+// The log library: a table of open logs behind 64-bit handles, each a file
+// with a size limit and a backup count. Lines from any thread are serialised
+// by one lock; each line is written and flushed on its own.
+#include "siblings/quillet/quillet.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/profile.h"
+
+#define QUILLET_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct LogFile {
+  std::string path;  // host path
+  uint64_t maxFileSize = 0;
+  uint32_t maxBackupIndex = 0;
+  std::string debugPattern, infoPattern, errorPattern;
+  std::string tag;
+};
+
+std::mutex g_mutex;
+std::map<uint64_t, LogFile> g_logs;
+uint64_t g_nextHandle = 1;
+
+std::string BoundedText(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size));
+}
+
+std::string Expand(const std::string& pattern, const std::string& tag, const char* text) {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  int ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%' || i + 1 == pattern.size()) {
+      out += pattern[i];
+      continue;
+    }
+    char buf[40];
+    switch (pattern[++i]) {
+      case 'D':
+        std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+        out += buf;
+        break;
+      case 'T':
+        std::snprintf(buf, sizeof(buf), "%02d:%02d:%02d.%03d ", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
+        out += buf;
+        break;
+      case 'E':
+        if (!tag.empty()) out += tag + " ";
+        break;
+      case 'N':
+        out += text;
+        out += "\r\n";
+        break;
+      case '%':
+        out += '%';
+        break;
+      default:
+        out += '%';
+        out += pattern[i];
+    }
+  }
+  return out;
+}
+
+// Moves file -> file.1 -> file.2 ...; the oldest beyond the count goes.
+void Rotate(const LogFile& log) {
+  std::error_code ec;
+  if (log.maxBackupIndex == 0) {
+    std::filesystem::resize_file(log.path, 0, ec);
+    return;
+  }
+  std::filesystem::remove(log.path + "." + std::to_string(log.maxBackupIndex), ec);
+  for (uint32_t i = log.maxBackupIndex; i > 1; --i)
+    std::filesystem::rename(log.path + "." + std::to_string(i - 1),
+                            log.path + "." + std::to_string(i), ec);
+  std::filesystem::rename(log.path, log.path + ".1", ec);
+}
+
+int32_t WriteLine(uint64_t handle, const char* text, int level) {
+  if (text == nullptr) return 1;
+  std::lock_guard<std::mutex> hold(g_mutex);
+  auto it = g_logs.find(handle);
+  if (it == g_logs.end()) return 1;
+  const LogFile& log = it->second;
+  const std::string& pattern =
+      level == 0 ? log.debugPattern : level == 1 ? log.infoPattern : log.errorPattern;
+  std::string line = Expand(pattern, log.tag, text);
+  struct stat st{};
+  if (log.maxFileSize > 0 && stat(log.path.c_str(), &st) == 0 && st.st_size > 0 &&
+      static_cast<uint64_t>(st.st_size) + line.size() > log.maxFileSize)
+    Rotate(log);
+  FILE* f = std::fopen(log.path.c_str(), "ab");
+  if (f == nullptr) return 2;
+  std::fwrite(line.data(), 1, line.size(), f);
+  std::fclose(f);
+  return 0;
+}
+
+int32_t Open(LogFile log, bool append, uint64_t* handle) {
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::path(log.path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  FILE* f = std::fopen(log.path.c_str(), append ? "ab" : "wb");
+  if (f == nullptr) return 2;
+  std::fclose(f);
+  std::lock_guard<std::mutex> hold(g_mutex);
+  *handle = g_nextHandle++;
+  g_logs[*handle] = std::move(log);
+  return 0;
+}
+
+}  // namespace
+
+QUILLET_EXPORT int32_t LOG_MODULE_INIT_New_Ex(const QuilletInitRec* init, uint64_t* handle) {
+  if (init == nullptr || handle == nullptr || init->cbSize < sizeof(QuilletInitRec)) return 1;
+  LogFile log;
+  std::string file = BoundedText(init->szLogFile, sizeof(init->szLogFile));
+  if (file.empty() || !kov::MapPath(file, &log.path)) return 1;
+  log.maxFileSize = init->dwMaxFileSize;
+  log.maxBackupIndex = init->dwMaxBackupIndex;
+  log.debugPattern = BoundedText(init->szDebugPattern, sizeof(init->szDebugPattern));
+  log.infoPattern = BoundedText(init->szInfoPattern, sizeof(init->szInfoPattern));
+  log.errorPattern = BoundedText(init->szErrorPattern, sizeof(init->szErrorPattern));
+  log.tag = BoundedText(init->szTag, sizeof(init->szTag));
+  return Open(std::move(log), init->dwAppend != 0, handle);
+}
+
+QUILLET_EXPORT int32_t LOG_DEBUG(uint64_t handle, const char* text) { return WriteLine(handle, text, 0); }
+QUILLET_EXPORT int32_t LOG_INFO(uint64_t handle, const char* text) { return WriteLine(handle, text, 1); }
+QUILLET_EXPORT int32_t LOG_TRACE(uint64_t handle, const char* text) { return WriteLine(handle, text, 2); }
+QUILLET_EXPORT int32_t LOG_ERROR(uint64_t handle, const char* text) { return WriteLine(handle, text, 3); }
+
+QUILLET_EXPORT int32_t LOG_MODULE_INIT(const char* configPath, const char* mode, uint64_t* handle) {
+  if (configPath == nullptr || mode == nullptr || handle == nullptr) return 1;
+  std::string hostConfig;
+  if (!kov::MapPath(std::string(configPath), &hostConfig) || !std::filesystem::exists(hostConfig))
+    return 3;
+  char file[MAX_PATH] = {};
+  GetPrivateProfileStringA("Log", "file", "", file, MAX_PATH, configPath);
+  if (file[0] == '\0') return 3;
+  LogFile log;
+  bool absolute = file[0] == '\\' || file[0] == '/' || (file[0] != '\0' && file[1] == ':');
+  if (absolute) {
+    if (!kov::MapPath(std::string(file), &log.path)) return 2;
+  } else {
+    log.path = (std::filesystem::path(hostConfig).parent_path() / file).string();
+  }
+  log.maxFileSize = GetPrivateProfileIntA("Log", "max_file_size", 20971520, configPath);
+  log.maxBackupIndex = GetPrivateProfileIntA("Log", "max_backup_index", 20, configPath);
+  bool simple = std::strcmp(mode, "log_mode_simple") == 0;
+  log.debugPattern = log.infoPattern = log.errorPattern = simple ? "%N" : "%D%T%N";
+  return Open(std::move(log), true, handle);
+}
+
+QUILLET_EXPORT int32_t LOG_MODULE_DESTORY(uint64_t* handle) {
+  if (handle == nullptr) return 1;
+  std::lock_guard<std::mutex> hold(g_mutex);
+  g_logs.erase(*handle);
+  *handle = 0;
+  return 0;
+}
