@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/profile.h"
+
+namespace {
+
+std::string Slurp(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put(const std::string& host, const std::string& bytes) {
+  std::ofstream(host, std::ios::binary) << bytes;
+}
+
+constexpr char kIni[] =
+    "; settings\r\n"
+    "[DrvLog]\r\n"
+    "  logpath = C:\\Logs  \r\n"
+    "drvName=\r\n"
+    "quoted=\" padded \"\r\n"
+    "single='x'\r\n"
+    "half=\"x\r\n"
+    "dup=first\r\n"
+    "dup=second\r\n"
+    "[Other]\r\n"
+    "logpath=other\r\n";
+
+TEST(Profile, ReadsWithCaseInsensitiveNamesTrimmingAndDefaults) {
+  kov::TestMachineRoot machine;
+  Put(machine.Host("C:\\cfg.ini"), kIni);
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* def;
+    std::u16string expected;
+  } rows[] = {
+      /*0*/ {u"DrvLog", u"logpath", u"d", u"C:\\Logs"},
+      /*1*/ {u"DRVLOG", u"LOGPATH", u"d", u"C:\\Logs"},
+      /*2*/ {u"drvlog", u"drvName", u"d", u""},  // present and empty: not the default
+      /*3*/ {u"DrvLog", u"quoted", u"d", u" padded "},
+      /*4*/ {u"DrvLog", u"single", u"d", u"x"},
+      /*5*/ {u"DrvLog", u"half", u"d", u"\"x"},
+      /*6*/ {u"DrvLog", u"dup", u"d", u"first"},
+      /*7*/ {u"Other", u"logpath", u"d", u"other"},
+      /*8*/ {u"DrvLog", u"missing", u"def  ", u"def"},  // the default loses trailing blanks
+      /*9*/ {u"Nope", u"logpath", nullptr, u""},
+      /*10*/ {u"DrvLog", u"; settings", u"d", u"d"},  // comments are no keys
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    WCHAR buf[64];
+    const DWORD n =
+        GetPrivateProfileStringW(rows[i].section, rows[i].key, rows[i].def, buf, 64, u"C:\\CFG.INI");
+    EXPECT_EQ(std::u16string(buf), rows[i].expected) << "row " << i;
+    EXPECT_EQ(n, rows[i].expected.size()) << "row " << i;
+  }
+}
+
+TEST(Profile, TruncationFollowsTheSystemsReturnValues) {
+  kov::TestMachineRoot machine;
+  Put(machine.Host("C:\\cfg.ini"), "[A]\r\nkey=abcdef\r\nk2=x\r\n[B]\r\n");
+  WCHAR buf[16];
+
+  EXPECT_EQ(GetPrivateProfileStringW(u"A", u"key", u"", buf, 4, u"C:\\cfg.ini"), 3u);
+  EXPECT_EQ(std::u16string(buf), u"abc");
+  EXPECT_EQ(GetPrivateProfileStringW(u"A", u"key", u"", buf, 1, u"C:\\cfg.ini"), 0u);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(GetPrivateProfileStringW(u"A", u"none", u"default", buf, 4, u"C:\\cfg.ini"), 3u);
+  EXPECT_EQ(std::u16string(buf), u"def");
+
+  // Lists: NUL-separated, double-NUL ended, cut lists answer nSize - 2.
+  EXPECT_EQ(GetPrivateProfileStringW(u"A", nullptr, u"", buf, 16, u"C:\\cfg.ini"), 7u);
+  EXPECT_EQ(std::u16string(buf, 8), std::u16string(u"key\0k2\0\0", 8));
+  EXPECT_EQ(GetPrivateProfileStringW(u"A", nullptr, u"", buf, 5, u"C:\\cfg.ini"), 3u);
+  EXPECT_EQ(std::u16string(buf, 5), std::u16string(u"key\0\0", 5));
+  EXPECT_EQ(GetPrivateProfileStringW(nullptr, nullptr, u"", buf, 16, u"C:\\cfg.ini"), 4u);
+  EXPECT_EQ(std::u16string(buf, 5), std::u16string(u"A\0B\0\0", 5));
+  WCHAR big[32];
+  EXPECT_EQ(GetPrivateProfileSectionW(u"a", big, 32, u"C:\\cfg.ini"), 16u);
+  EXPECT_EQ(std::u16string(big, 17), std::u16string(u"key=abcdef\0k2=x\0\0", 17));
+
+  char narrow[8];
+  EXPECT_EQ(GetPrivateProfileStringA("a", "KEY", "", narrow, 5, "C:\\cfg.ini"), 4u);
+  EXPECT_STREQ(narrow, "abcd");
+}
+
+TEST(Profile, MissingFileGivesTheDefaultAndFileNotFound) {
+  kov::TestMachineRoot machine;
+  WCHAR buf[16];
+  SetLastError(0);
+  EXPECT_EQ(GetPrivateProfileStringW(u"A", u"k", u"dflt", buf, 16, u"C:\\none.ini"), 4u);
+  EXPECT_EQ(std::u16string(buf), u"dflt");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetPrivateProfileIntW(u"A", u"k", 42, u"C:\\none.ini"), 42u);
+}
+
+TEST(Profile, IntegersParseTheLeadingNumber) {
+  kov::TestMachineRoot machine;
+  Put(machine.Host("C:\\n.ini"),
+      "[N]\nplain=1000\nneg=-1\nhex=0x1F\ntail=12abc\nword=abc\nempty=\nspace= 7 \n");
+  const struct {
+    const char16_t* key;
+    UINT expected;
+  } rows[] = {
+      /*0*/ {u"plain", 1000},     /*1*/ {u"neg", 0xFFFFFFFFu}, /*2*/ {u"hex", 31},
+      /*3*/ {u"tail", 12},        /*4*/ {u"word", 0},          /*5*/ {u"empty", 5},
+      /*6*/ {u"space", 7},        /*7*/ {u"missing", 5},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(GetPrivateProfileIntW(u"n", rows[i].key, 5, u"C:\\n.ini"), rows[i].expected)
+        << "row " << i;
+}
+
+TEST(Profile, WritesKeepTheFileAndItsLineEnds) {
+  kov::TestMachineRoot machine;
+  const std::string host = machine.Host("C:\\Logs\\BmpSet.ini");
+  std::filesystem::create_directories(machine.Path() + "/c/Logs");
+  Put(host, "[BmpSet]\r\nBmpNum=1");  // as the renderer creates it: no final line break
+  ASSERT_TRUE(WritePrivateProfileStringW(u"BmpSet", u"BmpNum", u"2", u"C:\\logs\\bmpset.ini"));
+  EXPECT_EQ(Slurp(host), "[BmpSet]\r\nBmpNum=2");
+
+  ASSERT_TRUE(WritePrivateProfileStringW(u"bmpset", u"Other", u"x y", u"C:\\Logs\\BmpSet.ini"));
+  EXPECT_EQ(Slurp(host), "[BmpSet]\r\nBmpNum=2\r\nOther=x y\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringA("New", "k", "v", "C:\\Logs\\BmpSet.ini"));
+  EXPECT_EQ(Slurp(host), "[BmpSet]\r\nBmpNum=2\r\nOther=x y\r\n[New]\r\nk=v\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"BMPSET", u"bmpnum", nullptr, u"C:\\Logs\\BmpSet.ini"));
+  EXPECT_EQ(Slurp(host), "[BmpSet]\r\nOther=x y\r\n[New]\r\nk=v\r\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"bmpset", nullptr, nullptr, u"C:\\Logs\\BmpSet.ini"));
+  EXPECT_EQ(Slurp(host), "[New]\r\nk=v\r\n");
+
+  // A new file is created in an existing folder only.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"1", u"C:\\Logs\\fresh.ini"));
+  EXPECT_EQ(Slurp(machine.Host("C:\\Logs\\fresh.ini")), "[S]\r\nk=1\r\n");
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"1", u"C:\\NoFolder\\x.ini"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(Profile, Utf16FilesAreReadAndStayUtf16) {
+  kov::TestMachineRoot machine;
+  const std::u16string text = u"[Lang]\r\nname=\u4e2d\u6587\r\n";
+  std::string bytes = "\xFF\xFE";
+  bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+  Put(machine.Host("C:\\Windows\\ui.ini"), bytes);
+
+  WCHAR buf[16];
+  // A bare file name is looked for in the Windows directory.
+  EXPECT_EQ(GetPrivateProfileStringW(u"lang", u"NAME", u"", buf, 16, u"ui.ini"), 2u);
+  EXPECT_EQ(std::u16string(buf), u"\u4e2d\u6587");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Lang", u"more", u"\u00e9", u"ui.ini"));
+  const std::string after = Slurp(machine.Host("C:\\Windows\\ui.ini"));
+  const std::u16string expected = u"[Lang]\r\nname=\u4e2d\u6587\r\nmore=\u00e9\r\n";
+  EXPECT_EQ(after.substr(0, 2), "\xFF\xFE");
+  EXPECT_EQ(after.substr(2), std::string(reinterpret_cast<const char*>(expected.data()),
+                                         expected.size() * 2));
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr char16_t kDriverKey[] =
+    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\"
+    u"TLX Driver";
+
+std::vector<BYTE> Bytes(const void* p, std::size_t n) {
+  const auto* b = static_cast<const BYTE*>(p);
+  return std::vector<BYTE>(b, b + n);
+}
+
+HKEY Create(HKEY root, const char16_t* path, REGSAM sam = KEY_ALL_ACCESS) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, sam, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  return key;
+}
+
+TEST(Registry, ValuesComeBackWithTheirExactTypeAndBytes) {
+  kov::TestMachineRoot machine;
+  const DWORD dword = 0x12345678;
+  const char16_t sz[] = u"a \"quoted\" C:\\path\nline";
+  const char16_t multi[] = u"KOVZUNI.DLL\0TLX.lbpm\0\0";
+  const char16_t oddSz[] = u"no terminator";
+  const BYTE binary[] = {0, 1, 2, 0xFF};
+  const struct {
+    const char16_t* name;
+    DWORD type;
+    std::vector<BYTE> data;
+  } rows[] = {
+      /*0*/ {u"Version", REG_DWORD, Bytes(&dword, 4)},
+      /*1*/ {u"Text", REG_SZ, Bytes(sz, sizeof sz)},
+      /*2*/ {u"Dependent Files", REG_MULTI_SZ, Bytes(multi, sizeof multi - 2)},
+      /*3*/ {u"Odd", REG_SZ, Bytes(oddSz, sizeof oddSz - 2)},  // stored as given
+      /*4*/ {u"Bin", REG_BINARY, Bytes(binary, sizeof binary)},
+      /*5*/ {u"", REG_SZ, Bytes(u"default", 16)},
+      /*6*/ {u"Empty", REG_BINARY, {}},
+  };
+  HKEY key = Create(HKEY_LOCAL_MACHINE, kDriverKey);
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    ASSERT_EQ(RegSetValueExW(key, rows[i].name, 0, rows[i].type, rows[i].data.data(),
+                             static_cast<DWORD>(rows[i].data.size())),
+              ERROR_SUCCESS)
+        << "row " << i;
+  RegCloseKey(key);
+
+  // A fresh handle reads them from the hive file.
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, KEY_READ | KEY_WOW64_64KEY, &key),
+            ERROR_SUCCESS);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExW(key, rows[i].name, nullptr, &type, nullptr, &size), ERROR_SUCCESS)
+        << "row " << i;
+    EXPECT_EQ(type, rows[i].type) << "row " << i;
+    ASSERT_EQ(size, rows[i].data.size()) << "row " << i;
+    std::vector<BYTE> got(size + 1, 0xCC);
+    ASSERT_EQ(RegQueryValueExW(key, rows[i].name, nullptr, nullptr, got.data(), &size),
+              ERROR_SUCCESS)
+        << "row " << i;
+    got.resize(size);
+    EXPECT_EQ(got, rows[i].data) << "row " << i;
+  }
+  RegCloseKey(key);
+
+  // The readable forms are used where they keep the bytes.
+  std::ifstream in(machine.Path() + "/registry/HKLM.reg");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("\"Dependent Files\"=multi_sz:\"KOVZUNI.DLL\",\"TLX.lbpm\""),
+            std::string::npos);
+  EXPECT_NE(text.str().find("\"Version\"=dword:12345678"), std::string::npos);
+  EXPECT_NE(text.str().find("\"Odd\"=hex(1):"), std::string::npos);
+}
+
+TEST(Registry, QuerySizeRulesAndMissingValues) {
+  kov::TestMachineRoot machine;
+  ASSERT_TRUE(kov::RegWriteString(HKEY_CURRENT_USER, u"Software\\Kov", u"Name", u"abcdef"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software\\KOV", 0, KEY_READ, &key), ERROR_SUCCESS);
+
+  BYTE small[6];
+  std::memset(small, 0xCC, sizeof small);
+  DWORD size = sizeof small;
+  EXPECT_EQ(RegQueryValueExW(key, u"NAME", nullptr, nullptr, small, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 14u);  // six units and the terminator
+  EXPECT_EQ(small[0], 0xCC);  // untouched
+  DWORD type = 0;
+  EXPECT_EQ(RegQueryValueExW(key, u"Name", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(RegQueryValueExW(key, u"Name", nullptr, nullptr, small, nullptr),
+            ERROR_INVALID_PARAMETER);
+  size = 4;
+  EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, nullptr, small, &size),
+            ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Nope", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Kov", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);  // another hive
+}
+
+TEST(Registry, HandlesKeepTheirAccessRights) {
+  kov::TestMachineRoot machine;
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Kov");
+  RegCloseKey(key);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Kov", 0, KEY_READ, &key), ERROR_SUCCESS);
+  const DWORD one = 1;
+  EXPECT_EQ(RegSetValueExW(key, u"x", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+            ERROR_ACCESS_DENIED);
+  HKEY sub = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(key, u"Sub", 0, nullptr, 0, KEY_READ, nullptr, &sub, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegQueryValueExW(key, u"x", nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
+}
+
+TEST(Registry, CreateDeleteAndEnumerate) {
+  kov::TestMachineRoot machine;
+  DWORD disposition = 0;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Kov\\Ports", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\kov\\ports", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+  RegCloseKey(key);
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Kov\\beta"));
+  RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Kov\\Alpha\\Deep"));
+  ASSERT_TRUE(kov::RegWriteDword(HKEY_LOCAL_MACHINE, u"Software\\Kov", u"Zed", 1));
+  ASSERT_TRUE(kov::RegWriteDword(HKEY_LOCAL_MACHINE, u"Software\\Kov", u"Abc", 2));
+
+  key = Create(HKEY_LOCAL_MACHINE, u"Software\\Kov");
+  std::vector<std::u16string> keys;
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[32];
+    DWORD cch = 32;
+    const LSTATUS s = RegEnumKeyExW(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
+    if (s == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(s, ERROR_SUCCESS);
+    EXPECT_EQ(cch, std::u16string(name).size());
+    keys.push_back(name);
+  }
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"Alpha", u"beta", u"Ports"}));
+  WCHAR tiny[3];
+  DWORD cch = 3;
+  EXPECT_EQ(RegEnumKeyExW(key, 0, tiny, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+
+  // Values in the order they were first set.
+  WCHAR name[16];
+  DWORD type = 0, data = 0, cb = 4;
+  cch = 16;
+  ASSERT_EQ(RegEnumValueW(key, 0, name, &cch, nullptr, &type, reinterpret_cast<BYTE*>(&data), &cb),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), u"Zed");
+  EXPECT_EQ(data, 1u);
+  cch = 16;
+  EXPECT_EQ(RegEnumValueW(key, 2, name, &cch, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+
+  EXPECT_EQ(RegDeleteValueW(key, u"ZED"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueW(key, u"Zed"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyW(key, u"alpha"), ERROR_ACCESS_DENIED);  // has a subkey
+  EXPECT_EQ(RegDeleteKeyW(key, u"Alpha\\Deep"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(key, u"Alpha"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(key, u"Alpha"), ERROR_FILE_NOT_FOUND);
+
+  HKEY ports = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(key, u"Ports", 0, KEY_READ, &ports), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Kov"), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(ports, u"x", nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+  RegCloseKey(ports);
+  RegCloseKey(key);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Kov", 0, KEY_READ, &key),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+TEST(Registry, DamagedHiveLinesAreSkipped) {
+  kov::TestMachineRoot machine;
+  std::filesystem::create_directories(machine.Path() + "/registry");
+  std::ofstream(machine.Path() + "/registry/HKLM.reg")
+      << "[Software\\Kov]\n\"Good\"=dword:00000007\n\"Bad\"=dword:zz\n\"Hex\"=hex(3):0g\n"
+         "garbage line\n\"Str\"=sz:\"unterminated\n";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Kov", 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD v = 0, cb = 4;
+  EXPECT_EQ(RegQueryValueExW(key, u"Good", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &cb),
+            ERROR_SUCCESS);
+  EXPECT_EQ(v, 7u);
+  EXPECT_EQ(RegQueryValueExW(key, u"Bad", nullptr, nullptr, nullptr, nullptr),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(key, u"Str", nullptr, nullptr, nullptr, nullptr),
+            ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
+}  // namespace

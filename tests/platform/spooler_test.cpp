@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+
+namespace {
+
+DEVMODEW PublicPart(SHORT paperSize) {
+  DEVMODEW dm{};
+  std::memcpy(dm.dmDeviceName, u"TLX", 8);
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmFields = DM_PAPERSIZE;
+  dm.dmPaperSize = paperSize;
+  return dm;
+}
+
+std::vector<BYTE> Pattern(std::size_t n, BYTE seed) {
+  std::vector<BYTE> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<BYTE>(seed + i * 7);
+  return v;
+}
+
+// GetPrinterW the two-call way; empty when it fails.
+std::vector<BYTE> GetInfo(HANDLE h, DWORD level) {
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(h, level, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> buf(needed);
+  // One byte short still fails.
+  DWORD again = 0;
+  EXPECT_FALSE(GetPrinterW(h, level, buf.data(), needed - 1, &again));
+  EXPECT_EQ(again, needed);
+  if (!GetPrinterW(h, level, buf.data(), needed, &again)) return {};
+  return buf;
+}
+
+class SpoolerTest : public ::testing::Test {
+ protected:
+  kov::TestMachineRoot machine;
+};
+
+TEST_F(SpoolerTest, Level2PlacesTheDevModeLastWithThePrivatePartLast) {
+  const std::vector<BYTE> priv = Pattern(21320, 3);
+  ASSERT_TRUE(kov::AddTestPrinter(u"Label Printer", u"TLX Driver", u"USB001",
+                                  kov::MakeDevMode(PublicPart(256), priv.data(), priv.size())));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"LABEL printer"), &h, nullptr));
+
+  const std::vector<BYTE> buf = GetInfo(h, 2);
+  ASSERT_FALSE(buf.empty());
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  EXPECT_EQ(std::u16string(info->pPrinterName), u"Label Printer");
+  EXPECT_EQ(std::u16string(info->pDriverName), u"TLX Driver");
+  EXPECT_EQ(std::u16string(info->pPortName), u"USB001");
+  ASSERT_NE(info->pDevMode, nullptr);
+  EXPECT_EQ(info->pDevMode->dmPaperSize, 256);
+  EXPECT_EQ(info->pDevMode->dmDriverExtra, priv.size());
+  const auto* dmEnd = reinterpret_cast<const BYTE*>(info->pDevMode) + info->pDevMode->dmSize +
+                      info->pDevMode->dmDriverExtra;
+  EXPECT_EQ(dmEnd, buf.data() + buf.size());  // nothing after the DEVMODE
+  EXPECT_EQ(reinterpret_cast<ULONG_PTR>(info->pDevMode) % 8, 0u);
+  EXPECT_TRUE(std::equal(priv.begin(), priv.end(), buf.end() - static_cast<long>(priv.size())));
+  // Every string lies inside the buffer, before the DEVMODE.
+  for (LPWSTR s : {info->pPrinterName, info->pPortName, info->pDriverName, info->pComment}) {
+    EXPECT_GE(reinterpret_cast<const BYTE*>(s), buf.data() + sizeof(PRINTER_INFO_2W));
+    EXPECT_LT(reinterpret_cast<const BYTE*>(s), reinterpret_cast<const BYTE*>(info->pDevMode));
+  }
+  EXPECT_TRUE(ClosePrinter(h));
+  EXPECT_FALSE(ClosePrinter(h));
+}
+
+TEST_F(SpoolerTest, UserDevModeAtLevel9IsSetReadAndRemoved) {
+  ASSERT_TRUE(kov::AddTestPrinter(u"P", u"D", u"LPT1:", {}));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+
+  std::vector<BYTE> buf = GetInfo(h, 9);
+  ASSERT_EQ(buf.size(), sizeof(PRINTER_INFO_9W));  // no user default yet
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_9W*>(buf.data())->pDevMode, nullptr);
+  buf = GetInfo(h, 2);
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pDevMode, nullptr);
+
+  const std::vector<BYTE> priv = Pattern(100, 9);
+  std::vector<BYTE> dm = kov::MakeDevMode(PublicPart(9), priv.data(), priv.size());
+  PRINTER_INFO_9W set{reinterpret_cast<DEVMODEW*>(dm.data())};
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&set), 0));  // no admin right needed
+  buf = GetInfo(h, 9);
+  const auto* got = reinterpret_cast<PRINTER_INFO_9W*>(buf.data())->pDevMode;
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(buf.size() - (reinterpret_cast<const BYTE*>(got) - buf.data()), dm.size());
+  EXPECT_EQ(std::memcmp(got, dm.data(), dm.size()), 0);
+
+  set.pDevMode = nullptr;
+  ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&set), 0));
+  EXPECT_EQ(GetInfo(h, 9).size(), sizeof(PRINTER_INFO_9W));
+
+  DEVMODEW bad = PublicPart(1);
+  bad.dmSize = 10;
+  set.pDevMode = &bad;
+  EXPECT_FALSE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&set), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  DWORD needed;
+  EXPECT_FALSE(GetPrinterW(h, 5, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  ClosePrinter(h);
+}
+
+TEST_F(SpoolerTest, Level2WritesNeedAdministerAccess) {
+  ASSERT_TRUE(kov::AddTestPrinter(u"P", u"D", u"LPT1:", {}));
+  HANDLE user = nullptr, admin = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &user, nullptr));
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"p"), &admin, &defaults));
+
+  std::vector<BYTE> buf = GetInfo(admin, 2);
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+  std::u16string port = u"TCP_10.0.0.5";
+  info->pPortName = port.data();
+  std::vector<BYTE> dm = kov::MakeDevMode(PublicPart(70), nullptr, 0);
+  info->pDevMode = reinterpret_cast<DEVMODEW*>(dm.data());
+  EXPECT_FALSE(SetPrinterW(user, 2, buf.data(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(SetPrinterW(admin, 2, buf.data(), 0));
+
+  buf = GetInfo(user, 2);  // the other handle sees the change
+  info = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+  EXPECT_EQ(std::u16string(info->pPortName), port);
+  ASSERT_NE(info->pDevMode, nullptr);
+  EXPECT_EQ(info->pDevMode->dmPaperSize, 70);
+  ClosePrinter(user);
+  ClosePrinter(admin);
+}
+
+TEST_F(SpoolerTest, AddPrinterNeedsAnInstalledDriverAndAUniqueName) {
+  std::u16string name = u"New Printer", port = u"USB002", driver = u"TLX Driver",
+                 processor = u"winprint";
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = name.data();
+  info.pPortName = port.data();
+  info.pDriverName = driver.data();
+  info.pPrintProcessor = processor.data();
+  EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+
+  ASSERT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX64, driver,
+                                     {{u"KOVZUNI.DLL", "so"}, {u"TLX.lbpm", "[PrinterMap]\r\n"}}));
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_ALREADY_EXISTS));
+  std::u16string badName = u"a,b";
+  info.pPrinterName = badName.data();
+  EXPECT_EQ(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  EXPECT_EQ(AddPrinterW(nullptr, 1, reinterpret_cast<LPBYTE>(&info)), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+
+  ASSERT_TRUE(DeletePrinter(h));
+  DWORD needed;
+  EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_TRUE(ClosePrinter(h));
+  HANDLE again = nullptr;
+  EXPECT_FALSE(OpenPrinterW(name.data(), &again, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+}
+
+TEST_F(SpoolerTest, InstalledDriverListsItsDependentFiles) {
+  ASSERT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX86, u"TLX Driver",
+                                     {{u"A.DLL", "a"}, {u"map.lbpm", "[PrinterMap]\r\nx=y\r\n"}}));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                          u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT "
+                          u"x86\\Drivers\\Version-3\\TLX Driver",
+                          0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  BYTE data[1024] = {};
+  DWORD size = sizeof data, type = 0;
+  ASSERT_EQ(RegQueryValueExW(key, u"Dependent Files", nullptr, &type, data, &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(type, REG_MULTI_SZ);
+  const std::u16string expected(u"A.DLL\0map.lbpm\0\0", 16);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(data), size / 2), expected);
+  std::ifstream in(machine.Host("C:\\Windows\\system32\\spool\\drivers\\w32x86\\3\\map.lbpm"));
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "[PrinterMap]\r\nx=y\r\n");
+}
+
+TEST_F(SpoolerTest, UnknownPrinterCannotBeOpened) {
+  HANDLE h = reinterpret_cast<HANDLE>(1);
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"Nobody"), &h, nullptr));
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+  EXPECT_FALSE(OpenPrinterW(nullptr, &h, nullptr));
+}
+
+}  // namespace

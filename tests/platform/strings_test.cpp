@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/strings.h"
+
+namespace {
+
+TEST(Strings, Utf8AndUtf16RoundTripEveryPlane) {
+  const std::u16string wide = u"A\u00e9\u4e2d\U0001F600z";
+  const std::string narrow = kov::Utf16ToUtf8(wide);
+  EXPECT_EQ(narrow, "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80z");
+  EXPECT_EQ(kov::Utf8ToUtf16(narrow), wide);
+}
+
+TEST(Strings, InvalidInputBecomesReplacementCharacter) {
+  const struct {
+    std::string in;
+    std::u16string out;
+  } rows[] = {
+      /*0*/ {"\xC3", u"\uFFFD"},               // truncated sequence
+      /*1*/ {"\xC0\x80", u"\uFFFD\uFFFD"},     // overlong NUL
+      /*2*/ {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+      /*3*/ {"a\xFFz", u"a\uFFFDz"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(kov::Utf8ToUtf16(rows[i].in), rows[i].out) << "row " << i;
+  EXPECT_EQ(kov::Utf16ToUtf8(std::u16string(1, u'\xD800')), "\xEF\xBF\xBD");
+}
+
+TEST(Strings, CaseInsensitiveCompareFoldsBeyondAscii) {
+  EXPECT_EQ(kov::U16CompareNoCase(u"Windows x64", u"WINDOWS X64"), 0);
+  EXPECT_TRUE(kov::U16EqualNoCase(u"\u00e9t\u00e9", u"\u00c9T\u00c9"));
+  EXPECT_TRUE(kov::U16EqualNoCase(u"\u0430\u0431", u"\u0410\u0411"));
+  EXPECT_LT(kov::U16CompareNoCase(u"abc", u"ABD"), 0);
+  EXPECT_LT(kov::U16CompareNoCase(u"ab", u"ABC"), 0);
+  EXPECT_NE(kov::U16Compare(u"abc", u"ABC"), 0);
+  EXPECT_EQ(lstrcmpiW(u"KoVz", u"kovZ"), 0);
+  EXPECT_EQ(lstrlenW(nullptr), 0);
+}
+
+TEST(Strings, CodePageConversionSizesAndBuffers) {
+  // Size query with -1 counts the terminator.
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u4e2d", -1, nullptr, 0, nullptr, nullptr), 4);
+  char narrow[4];
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u4e2d", -1, narrow, 4, nullptr, nullptr), 4);
+  EXPECT_STREQ(narrow, "\xE4\xB8\xAD");
+  SetLastError(0);
+  EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u4e2d", -1, narrow, 3, nullptr, nullptr), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+
+  WCHAR wide[8];
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab", 2, wide, 8), 2);  // no terminator asked for
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "ab", -1, nullptr, 0), 3);
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "ab", -1, wide, 8), 3);
+  EXPECT_EQ(std::u16string(wide), u"ab");
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "ab", -1, wide, 8), 0);  // unsupported code page
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(Strings, CopyTruncatedAlwaysTerminates) {
+  char16_t buf[4] = {u'x', u'x', u'x', u'x'};
+  EXPECT_EQ(kov::U16CopyTruncated(buf, 4, u"abcdef"), 3u);
+  EXPECT_EQ(std::u16string(buf), u"abc");
+  EXPECT_EQ(lstrcpynW(buf, u"hello", 2), buf);
+  EXPECT_EQ(std::u16string(buf), u"h");
+}
+
+}  // namespace
