@@ -3,6 +3,7 @@
 // RASTRUM_ERR_MEMORY like every other out-of-memory path.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "imaging/bmp.h"
@@ -13,7 +14,9 @@ namespace {
 
 constexpr size_t kSavedPathChars = 260;  // one Windows path (MAX_PATH) with its NUL
 
-// Kept for callers that hand the library two paths; nothing reads them.
+// Kept for callers that hand the library two paths; nothing reads them. The
+// lock only keeps two concurrent callers from tearing each other's copy.
+std::mutex g_savedLock;
 char g_savedFirst[kSavedPathChars];
 char g_savedSecond[kSavedPathChars];
 
@@ -69,8 +72,13 @@ RASTRUM_EXPORT int32_t RASTRUM_CALL ImageDataDestroy(void** buffer) {
 }
 
 RASTRUM_EXPORT int32_t RASTRUM_CALL ImageSaveFile(const char* first, const char* second) {
-  CopyPath(g_savedFirst, first);
-  CopyPath(g_savedSecond, second);
+  try {
+    std::lock_guard<std::mutex> lock(g_savedLock);
+    CopyPath(g_savedFirst, first);
+    CopyPath(g_savedSecond, second);
+  } catch (...) {
+    // A lock that cannot be taken leaves the buffers as they were.
+  }
   return 0;
 }
 

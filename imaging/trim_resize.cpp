@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace rastrum {
 namespace {
@@ -24,18 +23,22 @@ int32_t TrimBlankRows(const BmpInfoDataRec* source, int32_t bitCount, uint32_t t
   }
   const int32_t rows = RowCount(*source);
   const size_t rowBytes = static_cast<size_t>(source->width) * static_cast<size_t>(bitCount / 8);
-  const std::vector<uint8_t> white(rowBytes, 0xFF);
+  // One white row to compare against; internal stages report allocation
+  // failure as a code, they do not throw.
+  uint8_t* white = static_cast<uint8_t*>(std::malloc(rowBytes));
+  if (white == nullptr) return RASTRUM_ERR_MEMORY;
+  std::memset(white, 0xFF, rowBytes);
 
   int32_t top = 0;
   int32_t bottom = rows - 1;
   if (trimTop == 1) {
-    while (top < rows && IsBlankRow(VisualRow(*source, top), white.data(), rowBytes)) ++top;
-    if (top == rows) return RASTRUM_ERR_BLANK;
+    while (top < rows && IsBlankRow(VisualRow(*source, top), white, rowBytes)) ++top;
   }
   if (trimBottom == 1) {
-    while (bottom >= 0 && IsBlankRow(VisualRow(*source, bottom), white.data(), rowBytes)) --bottom;
-    if (bottom < 0) return RASTRUM_ERR_BLANK;
+    while (bottom >= 0 && IsBlankRow(VisualRow(*source, bottom), white, rowBytes)) --bottom;
   }
+  std::free(white);
+  if (top == rows || bottom < 0) return RASTRUM_ERR_BLANK;
 
   // Rows [first, first + copied) of the source, then white rows up to 32.
   int32_t first = top;

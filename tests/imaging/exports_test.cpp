@@ -65,9 +65,30 @@ TEST(RastrumExports, DynamicTableHoldsExactlyTheFourExports) {
   EXPECT_EQ(names, (std::set<std::string>{"ImageDataDestroy", "ImageProcess", "ImageResize", "ImageSaveFile"}));
 }
 
-TEST_F(RastrumExportsTest, ProcessIsResolvableByName) {
-  EXPECT_NE(dlsym(handle_, "ImageProcess"), nullptr);
+// ImageProcess as the renderer calls it: a 24-bit top-down page in memory,
+// fixed threshold, no trimming; a 1-bit image of the same size comes back.
+TEST_F(RastrumExportsTest, ProcessResolvedByNameReturnsAOneBitImage) {
   EXPECT_EQ(dlsym(handle_, "LoadBmpImage"), nullptr) << "internal names stay hidden";
+  auto process = reinterpret_cast<ImageProcessFn>(dlsym(handle_, "ImageProcess"));
+  ASSERT_NE(process, nullptr);
+  std::vector<uint8_t> bytes = MakeBmp({.width = 33, .height = -32, .bitCount = 24}, Pattern);
+  ImageDataRec in{bytes.data(), int32_t(bytes.size())};
+  ImageDataRec out{nullptr, 0};
+  GrayParamRec gray{0.5f, 0, 100};
+  WaveletParamRec wavelet{1.0f, 1.0f, 1};
+  BrightContrastRec brightContrast{0, 0};
+  LocalBinarizeParamRec local{21, 5, 10, 128};
+  BackgroundParamRec background{255, 128};
+  TrimParamRec trim{0, 0};
+  ASSERT_EQ(process(&in, 5, 0, &gray, 0, &wavelet, &brightContrast, 128, &local, &background, &trim, &out),
+            RASTRUM_OK);
+  ASSERT_NE(out.data, nullptr);
+  EXPECT_EQ(out.size, 62 + 8 * 32);
+  const uint8_t* b = static_cast<const uint8_t*>(out.data);
+  EXPECT_EQ(b[28], 1) << "1-bit";
+  EXPECT_EQ(int32_t(Get32(b + 22)), -32) << "keeps the top-down order";
+  EXPECT_EQ(destroy_(&out.data), 0);
+  EXPECT_EQ(out.data, nullptr);
 }
 
 TEST_F(RastrumExportsTest, ResizeInMemoryHandsOutABufferTheCallerDestroys) {
