@@ -103,8 +103,7 @@ int32_t CheckHeaders(const BmpHeaders& h, BmpLayout* layout) {
   layout->rows = rows;
   // The descriptor keeps sizes in 32 bits: the stride, the pixel bytes, the
   // standard header bytes of a copy, and the whole file image must all fit.
-  // Stride and rows are each below 2^33, so their product cannot overflow
-  // once the stride is known to be below 2^31.
+  // With stride and rows both below 2^31 their product cannot overflow 64 bits.
   if (rows > std::numeric_limits<int32_t>::max() || layout->stride > kMaxFileBytes) {
     return RASTRUM_ERR_PARAM;
   }
