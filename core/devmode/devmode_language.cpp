@@ -97,6 +97,19 @@ void CopyPublic(const DEVMODEW* publicIn, DEVMODEW* publicOut) {
 
 }  // namespace
 
+int AccessField(std::span<const DevModeField> fields, BYTE* base, int id, void* value, bool bGet) {
+  for (const DevModeField& f : fields)
+    if (f.id == id) return CopyValue(id, value, base + f.offset, bGet);
+  return kNotHandled;
+}
+
+int AccessBuffer(std::span<const DevModeBufferField> buffers, BYTE* base, int id, void* buffer,
+                 int size, bool bGet) {
+  for (const DevModeBufferField& f : buffers)
+    if (f.id == id) return CopyBuffer(buffer, size, base + f.offset, f.capacity, bGet);
+  return kNotHandled;
+}
+
 int CDevModeLanguage::GetDevModeSize() { return static_cast<int>(m_layout.recordSize); }
 
 void CDevModeLanguage::WriteDefaults(BYTE* rec, bool clearWhole) {
@@ -243,10 +256,8 @@ int CDevModeLanguage::WithRecord(bool bGet, Op op) {
 
 int CDevModeLanguage::GetSetValue(int id, void* value, int index, bool bGet) {
   return WithRecord(bGet, [&](BYTE* rec) {
-    for (const DevModeField& f : kCommonFields)
-      if (f.id == id) return CopyValue(id, value, rec + f.offset, bGet);
-    for (const DevModeField& f : m_layout.fields)
-      if (f.id == id) return CopyValue(id, value, rec + f.offset, bGet);
+    if (int r = AccessField(kCommonFields, rec, id, value, bGet); r != kNotHandled) return r;
+    if (int r = AccessField(m_layout.fields, rec, id, value, bGet); r != kNotHandled) return r;
     // A barcode table that cannot answer (-1 from the null table) must not
     // keep the command-font and image tables from being asked.
     int r = BarCodeFont().GetSetValue(id, value, index, bGet);
@@ -259,10 +270,9 @@ int CDevModeLanguage::GetSetValue(int id, void* value, int index, bool bGet) {
 
 int CDevModeLanguage::GetSetBuffer(int id, void* buffer, int size, int index, bool bGet) {
   return WithRecord(bGet, [&](BYTE* rec) {
-    for (const DevModeBufferField& f : kCommonBuffers)
-      if (f.id == id) return CopyBuffer(buffer, size, rec + f.offset, f.capacity, bGet);
-    for (const DevModeBufferField& f : m_layout.buffers)
-      if (f.id == id) return CopyBuffer(buffer, size, rec + f.offset, f.capacity, bGet);
+    if (int r = AccessBuffer(kCommonBuffers, rec, id, buffer, size, bGet); r != kNotHandled) return r;
+    if (int r = AccessBuffer(m_layout.buffers, rec, id, buffer, size, bGet); r != kNotHandled)
+      return r;
     int r = BarCodeFont().GetSetBuffer(id, buffer, size, index, bGet);
     if (r != kNotHandled) return r;
     r = CMDFont().GetSetBuffer(id, buffer, size, index, bGet);

@@ -1,5 +1,5 @@
-// Where each property id of the private record lives in one language's
-// layout. Internal to the DEVMODE object's implementation.
+// Where each property id of the private record and of its table records
+// lives. Internal to the DEVMODE object's implementation.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 
 struct DevModeField {
   int id;
-  std::size_t offset;  // from the start of the record; width from the id's group
+  std::size_t offset;  // from the start of the record (or table record); width from the id's group
 };
 
 struct DevModeBufferField {
@@ -35,6 +35,13 @@ struct DevModeLayout {
 
 extern const DevModeLayout kDevModeLayout_KOVZ;
 extern const DevModeLayout kDevModeLayout_KOVA;
+
+// Typed copy between the caller's value and the field of this id inside
+// base; -7 when the id is not among the fields.
+int AccessField(std::span<const DevModeField> fields, BYTE* base, int id, void* value, bool bGet);
+// The buffer rule for the buffer of this id inside base; -7 when absent.
+int AccessBuffer(std::span<const DevModeBufferField> buffers, BYTE* base, int id, void* buffer,
+                 int size, bool bGet);
 
 // Little-endian store of a field at a byte offset of a record.
 template <typename T>

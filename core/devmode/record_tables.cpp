@@ -5,28 +5,18 @@
 #include <span>
 
 #include "core/devmode/devmode_base.h"
+#include "core/devmode/devmode_layout.h"
 #include "core/property/pidx.h"
 #include "core/property/property.h"
 
 namespace {
 
-// Where an id's value lives inside one record of a table.
-struct RecordField {
-  int id;
-  std::size_t offset;
-};
-struct RecordBuffer {
-  int id;
-  std::size_t offset;
-  int capacity;
-};
+#define BCF(id, member) DevModeField{id, offsetof(BarCodeFontRecordHead, member)}
+#define BCZ(id, member) DevModeField{id, offsetof(BarCodeFontRecord_KOVZ, member)}
+#define BCA(id, member) DevModeField{id, offsetof(BarCodeFontRecord_KOVA, member)}
 
-#define BCF(id, member) RecordField{id, offsetof(BarCodeFontRecordHead, member)}
-#define BCZ(id, member) RecordField{id, offsetof(BarCodeFontRecord_KOVZ, member)}
-#define BCA(id, member) RecordField{id, offsetof(BarCodeFontRecord_KOVA, member)}
-
-// Barcode-font fields, KOVZ layout.
-constexpr RecordField kBarCodeFields_KOVZ[] = {
+// Barcode-font fields both layouts share (bytes 0..101).
+constexpr DevModeField kBarCodeHeadFields[] = {
     BCF(PIDX_bBarcodeType, btType),
     BCF(PIDX_bCheckDigit, btCheckDigit),
     BCF(PIDX_bRotation, btRotation),
@@ -40,6 +30,10 @@ constexpr RecordField kBarCodeFields_KOVZ[] = {
     BCF(PIDX_bPDF417Security, btPDF417Security),
     BCF(PIDX_bPDF417Columns, btPDF417Columns),
     BCF(PIDX_bPDF417Rows, btPDF417Rows),
+};
+
+// The KOVZ tail from byte 102.
+constexpr DevModeField kBarCodeTailFields_KOVZ[] = {
     BCZ(PIDX_bDatamatrixWidth, btDatamatrixWidth),
     BCZ(PIDX_bDatamatrixNoOfCellA, btDatamatrixNoOfCellA),
     BCZ(PIDX_bDatamatrixNoOfCellB, btDatamatrixNoOfCellB),
@@ -51,21 +45,8 @@ constexpr RecordField kBarCodeFields_KOVZ[] = {
     BCZ(PIDX_bQRMask, btQRMask),
 };
 
-// Barcode-font fields, KOVA layout.
-constexpr RecordField kBarCodeFields_KOVA[] = {
-    BCF(PIDX_bBarcodeType, btType),
-    BCF(PIDX_bCheckDigit, btCheckDigit),
-    BCF(PIDX_bRotation, btRotation),
-    BCF(PIDX_bXDimensions, btXDimensions),
-    BCF(PIDX_bFontHeight, btFontHeight),
-    BCF(PIDX_bHumanReadable, btHumanReadable),
-    BCF(PIDX_dbYDimensions, dbYDimensions),
-    BCF(PIDX_bRatio, btRatio),
-    BCF(PIDX_bPDF417NarrowWidth, btPDF417NarrowWidth),
-    BCF(PIDX_bPDF417SymbolHeight, btPDF417SymbolHeight),
-    BCF(PIDX_bPDF417Security, btPDF417Security),
-    BCF(PIDX_bPDF417Columns, btPDF417Columns),
-    BCF(PIDX_bPDF417Rows, btPDF417Rows),
+// The KOVA tail from byte 102.
+constexpr DevModeField kBarCodeTailFields_KOVA[] = {
     BCA(PIDX_bPDF417Truncate, btPDF417Truncate),
     BCA(PIDX_bMaxicodeMode, btMaxicodeMode),
     BCA(PIDX_bQRType, bQRType),
@@ -73,12 +54,12 @@ constexpr RecordField kBarCodeFields_KOVA[] = {
     BCA(PIDX_bQRMask, btQRMask),
 };
 
-constexpr RecordBuffer kBarCodeBuffers[] = {
+constexpr DevModeBufferField kBarCodeBuffers[] = {
     {PIDX_strBarCodeFontName, offsetof(BarCodeFontRecordHead, Name), 80},
 };
 
-#define CMD(id, member) RecordField{id, offsetof(CMDFontRecord, member)}
-constexpr RecordField kCMDFontFields[] = {
+#define CMD(id, member) DevModeField{id, offsetof(CMDFontRecord, member)}
+constexpr DevModeField kCMDFontFields[] = {
     CMD(PIDX_bCMDPrefixType, btCMDPrefixType),
     CMD(PIDX_bCMDPostfixType, btCMDPostfixType),
     CMD(PIDX_bCMDPosition, btCMDPosition),
@@ -86,14 +67,14 @@ constexpr RecordField kCMDFontFields[] = {
     CMD(PIDX_wCMDPrefixDataLength, wCMDPrefixDataLength),
     CMD(PIDX_wCMDPostfixDataLength, wCMDPostfixDataLength),
 };
-constexpr RecordBuffer kCMDFontBuffers[] = {
+constexpr DevModeBufferField kCMDFontBuffers[] = {
     {PIDX_strCMDFontName, offsetof(CMDFontRecord, Name), 80},
     {PIDX_strCMDPrefixData, offsetof(CMDFontRecord, strCMDPrefixData), 524},
     {PIDX_strCMDPostfixData, offsetof(CMDFontRecord, strCMDPostfixData), 524},
 };
 
-#define IMG(id, member) RecordField{id, offsetof(ImageProcessRecord, member)}
-constexpr RecordField kImageProcessFields[] = {
+#define IMG(id, member) DevModeField{id, offsetof(ImageProcessRecord, member)}
+constexpr DevModeField kImageProcessFields[] = {
     IMG(PIDX_iHalftoneMethod, iHalftoneMethod),
     IMG(PIDX_iColorToGrayMethod, iColorToGrayMethod),
     IMG(PIDX_fParaRGBMinValueRatio, fParaRGBMinValueRatio),
@@ -114,7 +95,7 @@ constexpr RecordField kImageProcessFields[] = {
     IMG(PIDX_iParaThreshold, iParaThreshold),
     IMG(PIDX_iImageType, iImageType),
 };
-constexpr RecordBuffer kImageProcessBuffers[] = {
+constexpr DevModeBufferField kImageProcessBuffers[] = {
     {PIDX_strPresetName, offsetof(ImageProcessRecord, PresetName), 40},
 };
 
@@ -149,18 +130,25 @@ constexpr PresetDefaults kPresets[kImageProcessCount] = {
     {0, 0, 0, 4}, {0, 0, 0, -1}, {0, 0, 0, -1}, {0, 0, 0, -1},
 };
 
-int RecordValue(std::span<const RecordField> fields, BYTE* record, int id, void* value,
-                bool bGet) {
-  for (const RecordField& f : fields)
-    if (f.id == id) return CopyValue(id, value, record + f.offset, bGet);
-  return kNotHandled;
+// Record [index] of a barcode table, or null when the table is unbound or
+// the index is outside it.
+BYTE* BarCodeRecord(BYTE* entries, int index) {
+  if (entries == nullptr || index < 0 || index >= kBarCodeFontCount) return nullptr;
+  return entries + sizeof(BarCodeFontRecord_KOVZ) * static_cast<std::size_t>(index);
 }
 
-int RecordBufferAccess(std::span<const RecordBuffer> buffers, BYTE* record, int id,
-                       void* buffer, int size, bool bGet) {
-  for (const RecordBuffer& b : buffers)
-    if (b.id == id) return CopyBuffer(buffer, size, record + b.offset, b.capacity, bGet);
-  return kNotHandled;
+int BarCodeValue(std::span<const DevModeField> tail, BYTE* entries, int id, void* value, int index,
+                 bool bGet) {
+  BYTE* record = BarCodeRecord(entries, index);
+  if (record == nullptr) return kNotHandled;
+  if (int r = AccessField(kBarCodeHeadFields, record, id, value, bGet); r != kNotHandled) return r;
+  return AccessField(tail, record, id, value, bGet);
+}
+
+int BarCodeName(BYTE* entries, int id, void* buffer, int size, int index, bool bGet) {
+  BYTE* record = BarCodeRecord(entries, index);
+  if (record == nullptr) return kNotHandled;
+  return AccessBuffer(kBarCodeBuffers, record, id, buffer, size, bGet);
 }
 
 // The count fields live in the owner's private record; an owner that cannot
@@ -177,11 +165,10 @@ void WriteCount(CDevModeBase* owner, int id, int count) {
   owner->GetSetValue(id, &b, 0, false);
 }
 
-// Removes record [index] of a table of records of entrySize bytes: later
-// records move down, the last one in use is cleared. A stored count above the
-// table size is taken as the table size, so nothing moves past the table.
-int RemoveRecord(BYTE* entries, int entrySize, int tableSize, int count, int index) {
-  count = std::min(count, tableSize);
+// Removes record [index] of count records of entrySize bytes: later records
+// move down, the last one in use is cleared. The callers take a stored count
+// above the table size as the table size, so nothing moves past the table.
+int RemoveRecord(BYTE* entries, int entrySize, int count, int index) {
   if (index < 0 || index >= count) return kMissingPointer;
   if (entries == nullptr) return kNoDevMode;
   const std::size_t size = static_cast<std::size_t>(entrySize);
@@ -262,7 +249,7 @@ int CBarCodeFontBase::AddEntry() {
 
 int CBarCodeFontBase::RemoveEntry(int index) {
   const int count = std::min(GetCount(), kBarCodeFontCount);
-  if (int r = RemoveRecord(m_pEntries, GetEntrySize(), kBarCodeFontCount, count, index); r != kOk)
+  if (int r = RemoveRecord(m_pEntries, GetEntrySize(), count, index); r != kOk)
     return r;
   SetCount(count - 1);
   return kOk;
@@ -271,15 +258,11 @@ int CBarCodeFontBase::RemoveEntry(int index) {
 int CBarCode_Null::GetSetValue(int, void*, int, bool) { return kNotSupported; }
 
 int CBarCodeFont_KOVZ::GetSetValue(int id, void* value, int index, bool bGet) {
-  if (m_pEntries == nullptr || index < 0 || index >= kBarCodeFontCount) return kNotHandled;
-  return RecordValue(kBarCodeFields_KOVZ, m_pEntries + sizeof(BarCodeFontRecord_KOVZ) * index, id,
-                     value, bGet);
+  return BarCodeValue(kBarCodeTailFields_KOVZ, m_pEntries, id, value, index, bGet);
 }
 
 int CBarCodeFont_KOVZ::GetSetBuffer(int id, void* buffer, int size, int index, bool bGet) {
-  if (m_pEntries == nullptr || index < 0 || index >= kBarCodeFontCount) return kNotHandled;
-  return RecordBufferAccess(kBarCodeBuffers, m_pEntries + sizeof(BarCodeFontRecord_KOVZ) * index,
-                            id, buffer, size, bGet);
+  return BarCodeName(m_pEntries, id, buffer, size, index, bGet);
 }
 
 int CBarCodeFont_KOVZ::ResetTable(void* area, BYTE* count) {
@@ -293,15 +276,11 @@ int CBarCodeFont_KOVZ::MakeDefaultEntry(void* target) {
 }
 
 int CBarCodeFont_KOVA::GetSetValue(int id, void* value, int index, bool bGet) {
-  if (m_pEntries == nullptr || index < 0 || index >= kBarCodeFontCount) return kNotHandled;
-  return RecordValue(kBarCodeFields_KOVA, m_pEntries + sizeof(BarCodeFontRecord_KOVA) * index, id,
-                     value, bGet);
+  return BarCodeValue(kBarCodeTailFields_KOVA, m_pEntries, id, value, index, bGet);
 }
 
 int CBarCodeFont_KOVA::GetSetBuffer(int id, void* buffer, int size, int index, bool bGet) {
-  if (m_pEntries == nullptr || index < 0 || index >= kBarCodeFontCount) return kNotHandled;
-  return RecordBufferAccess(kBarCodeBuffers, m_pEntries + sizeof(BarCodeFontRecord_KOVA) * index,
-                            id, buffer, size, bGet);
+  return BarCodeName(m_pEntries, id, buffer, size, index, bGet);
 }
 
 int CBarCodeFont_KOVA::ResetTable(void* area, BYTE* count) {
@@ -328,13 +307,13 @@ int CCMDFontBase::GetEntryAddress(int index, BYTE** address) {
 int CCMDFontBase::GetSetValue(int id, void* value, int index, bool bGet) {
   BYTE* record = nullptr;
   if (GetEntryAddress(index, &record) != kOk) return kNotHandled;
-  return RecordValue(kCMDFontFields, record, id, value, bGet);
+  return AccessField(kCMDFontFields, record, id, value, bGet);
 }
 
 int CCMDFontBase::GetSetBuffer(int id, void* buffer, int size, int index, bool bGet) {
   BYTE* record = nullptr;
   if (GetEntryAddress(index, &record) != kOk) return kNotHandled;
-  return RecordBufferAccess(kCMDFontBuffers, record, id, buffer, size, bGet);
+  return AccessBuffer(kCMDFontBuffers, record, id, buffer, size, bGet);
 }
 
 int CCMDFontBase::GetCount() { return ReadCount(m_pDevMode, PIDX_bCMDFontNumber); }
@@ -351,7 +330,7 @@ int CCMDFontBase::AddEntry() {
 
 int CCMDFontBase::RemoveEntry(int index) {
   const int count = std::min(GetCount(), kCMDFontCount);
-  if (int r = RemoveRecord(m_pEntries, sizeof(CMDFontRecord), kCMDFontCount, count, index); r != kOk)
+  if (int r = RemoveRecord(m_pEntries, sizeof(CMDFontRecord), count, index); r != kOk)
     return r;
   SetCount(count - 1);
   return kOk;
@@ -364,14 +343,14 @@ int CCMDFontBase::RemoveEntry(int index) {
 int CImageProcessBase::GetSetValue(int id, void* value, int index, bool bGet) {
   if (m_pEntries == nullptr || m_pDevMode == nullptr || index < 0 || index >= kImageProcessCount)
     return kNotHandled;
-  return RecordValue(kImageProcessFields, m_pEntries + sizeof(ImageProcessRecord) * index, id, value,
+  return AccessField(kImageProcessFields, m_pEntries + sizeof(ImageProcessRecord) * index, id, value,
                      bGet);
 }
 
 int CImageProcessBase::GetSetBuffer(int id, void* buffer, int size, int index, bool bGet) {
   if (m_pEntries == nullptr || m_pDevMode == nullptr || index < 0 || index >= kImageProcessCount)
     return kNotHandled;
-  return RecordBufferAccess(kImageProcessBuffers, m_pEntries + sizeof(ImageProcessRecord) * index,
+  return AccessBuffer(kImageProcessBuffers, m_pEntries + sizeof(ImageProcessRecord) * index,
                             id, buffer, size, bGet);
 }
 
