@@ -61,7 +61,6 @@ struct BmpLayout {
   int32_t paletteEntries;  // entries read into grayTable; indexes past them are black
   int64_t pixelOffset;
   int64_t stride;
-  int64_t rows;
   int64_t pixelBytes;
 };
 
@@ -100,7 +99,6 @@ int32_t CheckHeaders(const BmpHeaders& h, BmpLayout* layout) {
   layout->paletteEntries =
       h.bitCount == 8 ? static_cast<int32_t>(paletteRoom < 256 ? paletteRoom : 256) : 0;
   layout->stride = StrideOf(h.width, h.bitCount);
-  layout->rows = rows;
   // The descriptor keeps sizes in 32 bits: the stride, the pixel bytes, the
   // standard header bytes of a copy, and the whole file image must all fit.
   // With stride and rows both below 2^31 their product cannot overflow 64 bits.
