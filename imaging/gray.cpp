@@ -5,6 +5,11 @@
 
 #include "imaging/workers.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define RASTRUM_HAVE_X86 1
+#endif
+
 namespace rastrum {
 
 int32_t DynamicPercent(float rgbMinValueRatio) {
@@ -13,11 +18,61 @@ int32_t DynamicPercent(float rgbMinValueRatio) {
   return static_cast<int32_t>(scaled);
 }
 
-void GrayRowLuma(const uint8_t* bgr, int32_t width, uint8_t* gray) {
+namespace {
+
+void GrayRowLumaScalar(const uint8_t* bgr, int32_t width, uint8_t* gray) {
   for (int32_t x = 0; x < width; ++x) {
     const int32_t b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
     gray[x] = static_cast<uint8_t>((kLumaRed * r + kLumaGreen * g + kLumaBlue * b + 512) >> 10);
   }
+}
+
+#if defined(RASTRUM_HAVE_X86)
+// 16 pixels (48 bytes) a step. Each run of 4 pixels is spread to B G R 2
+// words and multiplied pairwise with 117 601 306 256, so the two halves of
+// each pixel's sum (the 2 x 256 is the + 512 rounding term) add up in one
+// horizontal add: exactly the integer formula, lane by lane.
+// Lumas of the 4 pixels in the low 12 bytes, as 32-bit lanes.
+__attribute__((target("ssse3"))) inline __m128i LumaOfFour(__m128i twelve) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i rounding = _mm_setr_epi8(0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2);
+  const __m128i weights = _mm_setr_epi16(kLumaBlue, kLumaGreen, kLumaRed, 256, kLumaBlue,
+                                         kLumaGreen, kLumaRed, 256);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i px = _mm_or_si128(_mm_shuffle_epi8(twelve, spread), rounding);
+  const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(px, zero), weights);
+  const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(px, zero), weights);
+  return _mm_srli_epi32(_mm_hadd_epi32(lo, hi), 10);
+}
+
+__attribute__((target("ssse3"))) void GrayRowLumaSsse3(const uint8_t* bgr, int32_t width,
+                                                       uint8_t* gray) {
+  int32_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const uint8_t* p = bgr + 3 * x;
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i l0 = LumaOfFour(v0);
+    const __m128i l1 = LumaOfFour(_mm_alignr_epi8(v1, v0, 12));
+    const __m128i l2 = LumaOfFour(_mm_alignr_epi8(v2, v1, 8));
+    const __m128i l3 = LumaOfFour(_mm_srli_si128(v2, 4));
+    const __m128i words = _mm_packs_epi32(l0, l1), words2 = _mm_packs_epi32(l2, l3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x), _mm_packus_epi16(words, words2));
+  }
+  GrayRowLumaScalar(bgr + 3 * x, width - x, gray + x);
+}
+
+const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+}  // namespace
+
+void GrayRowLuma(const uint8_t* bgr, int32_t width, uint8_t* gray) {
+#if defined(RASTRUM_HAVE_X86)
+  if (kHasSsse3) return GrayRowLumaSsse3(bgr, width, gray);
+#endif
+  GrayRowLumaScalar(bgr, width, gray);
 }
 
 void GrayRowMinimum(const uint8_t* bgr, int32_t width, uint8_t* gray) {

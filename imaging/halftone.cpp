@@ -59,71 +59,137 @@ void PackAtLeast(const uint8_t* gray, const uint8_t* thresholds, int32_t width, 
 }
 
 // Floyd-Steinberg with weights 7/16 right, 3/16 below left, 5/16 below, 1/16
-// below right, scaled by 1024: 448, 192, 320, 64. One err array serves as
-// both the incoming and the outgoing row: once pixel x's error e[x] is known,
-// everything the row below receives at x - 1 is known too (64 e[x-2] + 320
-// e[x-1] + 192 e[x]), and err[x - 1] has already been read.
-void DiffuseRow(const uint8_t* gray, int32_t width, int32_t* err, uint8_t* out) {
-  int32_t e1 = 0, e2 = 0;  // e[x-1], e[x-2]
-  uint32_t bits = 0;
-  int32_t x = 0;
-  auto step = [&](int32_t px) {
-    const int32_t v = gray[px] * 1024 + err[px] + 448 * e1;
-    const int32_t white = v >= 131072;
-    // Arithmetic shift: the quantisation error rounds toward minus infinity.
-    const int32_t e = (v >> 10) - 255 * white;
-    bits = (bits << 1) | static_cast<uint32_t>(white);
-    if (px > 0) err[px - 1] = 64 * e2 + 320 * e1 + 192 * e;
-    e2 = e1;
-    e1 = e;
-  };
-  for (; x + 8 <= width; x += 8) {
-    for (int32_t i = 0; i < 8; ++i) step(x + i);
-    out[x >> 3] = static_cast<uint8_t>(bits);
-    bits = 0;
-  }
-  if (x < width) {
-    const int32_t n = width - x;
-    for (int32_t i = 0; i < n; ++i) step(x + i);
-    out[x >> 3] = static_cast<uint8_t>(bits << (8 - n));
-  }
-  err[width - 1] = 64 * e2 + 320 * e1;
-}
+// below right, scaled by 1024: 448, 192, 320, 64.
+//
+// One err array serves as both the incoming and the outgoing row: once pixel
+// x's error e[x] is known, everything the row below receives at x - 1 is known
+// too (64 e[x-2] + 320 e[x-1] + 192 e[x]), and err[x - 1] has already been
+// read. The array has one slot in front of column 0 so that the left edge
+// needs no test; error leaving the left, right or bottom edge is dropped.
+//
+// Each pixel's error waits for its left neighbour's, a chain of about seven
+// cycles, so two rows run interleaved one pixel apart: the lower row's pixel
+// x - 1 only needs the upper row up to pixel x. The two chains overlap in the
+// processor and the result is the same as row after row.
+namespace {
 
-void DiffuseBackgroundRow(const uint8_t* gray, int32_t width, int32_t background,
-                          int32_t threshold, int32_t* err, uint8_t* out) {
-  int32_t e1 = 0, e2 = 0;  // e[x-1], e[x-2], 0 for pixels that pass nothing on
-  int32_t carry = 0;       // 448 x the error of the last background pixel
+template <bool kLimited>
+struct DiffusionRow {
+  const uint8_t* gray;
+  uint8_t* out;
+  int32_t* err;  // err[-1] is the scratch slot
+  int32_t background, threshold;
+  int32_t e1 = 0, e2 = 0;  // e[x-1], e[x-2] (0 for pixels that pass nothing on)
+  int32_t carry = 0;       // error passed right, 448 x e of the last diffused pixel
   uint32_t bits = 0;
-  int32_t x = 0;
-  auto step = [&](int32_t px) {
-    const int32_t g = gray[px];
+
+  // kFlush: x is the last pixel of an output byte (x % 8 == 7).
+  template <bool kFlush>
+  inline void Step(int32_t x) {
+    const int32_t g = gray[x];
     int32_t white, e;
-    if (g == background) {
-      const int32_t v = g * 1024 + err[px] + carry;
+    if (!kLimited || g == background) {
+      const int32_t v = g * 1024 + err[x] + carry;
+      // Arithmetic shift: the quantisation error rounds toward minus infinity.
+      const int32_t level = v >> 10;
       white = v >= 131072;
-      e = (v >> 10) - 255 * white;
+      e = white ? level - 255 : level;
       carry = 448 * e;
     } else {
+      // Off the background: thresholded, passes nothing on, and the carry
+      // waits for the next background pixel.
       white = g >= threshold;
       e = 0;
     }
-    bits = (bits << 1) | static_cast<uint32_t>(white);
-    if (px > 0) err[px - 1] = 64 * e2 + 320 * e1 + 192 * e;
+    err[x - 1] = 64 * e2 + 320 * e1 + 192 * e;
     e2 = e1;
     e1 = e;
-  };
+    bits = (bits << 1) | static_cast<uint32_t>(white);
+    if constexpr (kFlush) {
+      out[x >> 3] = static_cast<uint8_t>(bits);
+      bits = 0;
+    }
+  }
+
+  inline void StepAny(int32_t x) {
+    if ((x & 7) == 7)
+      Step<true>(x);
+    else
+      Step<false>(x);
+  }
+
+  inline void Finish(int32_t width) {
+    err[width - 1] = 64 * e2 + 320 * e1;
+    if (width & 7) out[width >> 3] = static_cast<uint8_t>(bits << (8 - (width & 7)));
+  }
+};
+
+template <bool kLimited>
+void DiffuseRowsT(const uint8_t* grayA, uint8_t* outA, const uint8_t* grayB, uint8_t* outB,
+                  int32_t width, int32_t background, int32_t threshold, int32_t* err) {
+  DiffusionRow<kLimited> a{grayA, outA, err + 1, background, threshold};
+  if (grayB == nullptr) {
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+      a.template Step<false>(x);
+      a.template Step<false>(x + 1);
+      a.template Step<false>(x + 2);
+      a.template Step<false>(x + 3);
+      a.template Step<false>(x + 4);
+      a.template Step<false>(x + 5);
+      a.template Step<false>(x + 6);
+      a.template Step<true>(x + 7);
+    }
+    for (; x < width; ++x) a.StepAny(x);
+    a.Finish(width);
+    return;
+  }
+  // Row B runs one pixel behind row A, so B's bytes end one step after A's.
+  DiffusionRow<kLimited> b{grayB, outB, err + 1, background, threshold};
+  a.StepAny(0);
+  int32_t x = 1;
+  for (; x < width && (x & 7) != 0; ++x) {
+    a.StepAny(x);
+    b.StepAny(x - 1);
+  }
   for (; x + 8 <= width; x += 8) {
-    for (int32_t i = 0; i < 8; ++i) step(x + i);
-    out[x >> 3] = static_cast<uint8_t>(bits);
-    bits = 0;
+    a.template Step<false>(x);
+    b.template Step<true>(x - 1);
+    a.template Step<false>(x + 1);
+    b.template Step<false>(x);
+    a.template Step<false>(x + 2);
+    b.template Step<false>(x + 1);
+    a.template Step<false>(x + 3);
+    b.template Step<false>(x + 2);
+    a.template Step<false>(x + 4);
+    b.template Step<false>(x + 3);
+    a.template Step<false>(x + 5);
+    b.template Step<false>(x + 4);
+    a.template Step<false>(x + 6);
+    b.template Step<false>(x + 5);
+    a.template Step<true>(x + 7);
+    b.template Step<false>(x + 6);
   }
-  if (x < width) {
-    const int32_t n = width - x;
-    for (int32_t i = 0; i < n; ++i) step(x + i);
-    out[x >> 3] = static_cast<uint8_t>(bits << (8 - n));
+  for (; x < width; ++x) {
+    a.StepAny(x);
+    b.StepAny(x - 1);
   }
-  err[width - 1] = 64 * e2 + 320 * e1;
+  a.Finish(width);
+  b.StepAny(width - 1);
+  b.Finish(width);
+}
+
+}  // namespace
+
+void DiffuseRows(const uint8_t* grayA, uint8_t* outA, const uint8_t* grayB, uint8_t* outB,
+                 int32_t width, int32_t* err) {
+  DiffuseRowsT<false>(grayA, outA, grayB, outB, width, 0, 0, err);
+}
+
+void DiffuseBackgroundRows(const uint8_t* grayA, uint8_t* outA, const uint8_t* grayB,
+                           uint8_t* outB, int32_t width, int32_t background, int32_t threshold,
+                           int32_t* err) {
+  DiffuseRowsT<true>(grayA, outA, grayB, outB, width, background, threshold, err);
 }
 
 namespace {
@@ -153,18 +219,21 @@ int32_t OpenSource24(const BmpInfoDataRec* source, int32_t colorToGrayMethod,
   return rows->Init24(*source, colorToGrayMethod, grayParam.RGBMinValueRatio, bcTable);
 }
 
-// Diffusion over all rows: plain Floyd-Steinberg, or limited to the
-// background gray when background is given.
+// Diffusion over all rows, two at a time: plain Floyd-Steinberg, or limited
+// to the background gray when background is given.
 int32_t DiffuseImage(GrayRowSource& rows, int32_t width, int32_t height,
                      const BackgroundParamRec* background, BmpInfoDataRec* output) {
   ScratchBuffer<int32_t> err;
-  if (!err.Allocate(static_cast<size_t>(width))) return RASTRUM_ERR_MEMORY;
-  for (int32_t y = 0; y < height; ++y) {
+  if (!err.Allocate(static_cast<size_t>(width) + 1)) return RASTRUM_ERR_MEMORY;
+  for (int32_t y = 0; y < height; y += 2) {
+    const uint8_t* a = rows.Row(y, 0);
+    const uint8_t* b = y + 1 < height ? rows.Row(y + 1, 1) : nullptr;
+    uint8_t* outB = b != nullptr ? VisualRow(*output, y + 1) : nullptr;
     if (background == nullptr)
-      DiffuseRow(rows.Row(y), width, err.get(), VisualRow(*output, y));
+      DiffuseRows(a, VisualRow(*output, y), b, outB, width, err.get());
     else
-      DiffuseBackgroundRow(rows.Row(y), width, background->BackgroundGray,
-                           background->threshold, err.get(), VisualRow(*output, y));
+      DiffuseBackgroundRows(a, VisualRow(*output, y), b, outB, width,
+                            background->BackgroundGray, background->threshold, err.get());
   }
   return RASTRUM_OK;
 }

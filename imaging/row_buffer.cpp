@@ -10,7 +10,7 @@ int32_t GrayRowSource::Init8(const BmpInfoDataRec& source) {
   method_ = -1;
   for (int32_t i = 0; i < 256; ++i) table_[i] = source.grayTable[i];
   mapped_ = !IsIdentityTable(table_);
-  if (mapped_ && !row_.Allocate(static_cast<size_t>(source.width))) return RASTRUM_ERR_MEMORY;
+  if (mapped_ && !row_.Allocate(2 * static_cast<size_t>(source.width))) return RASTRUM_ERR_MEMORY;
   return RASTRUM_OK;
 }
 
@@ -22,14 +22,14 @@ int32_t GrayRowSource::Init24(const BmpInfoDataRec& source, int32_t colorToGrayM
   k_ = DynamicPercent(rgbMinValueRatio);
   for (int32_t i = 0; i < 256; ++i) table_[i] = bcTable[i];
   mapped_ = !IsIdentityTable(table_);
-  if (!row_.Allocate(static_cast<size_t>(source.width))) return RASTRUM_ERR_MEMORY;
+  if (!row_.Allocate(2 * static_cast<size_t>(source.width))) return RASTRUM_ERR_MEMORY;
   return RASTRUM_OK;
 }
 
-const uint8_t* GrayRowSource::Row(int32_t y) {
+const uint8_t* GrayRowSource::Row(int32_t y, int32_t slot) {
   const uint8_t* stored = VisualRow(*source_, y);
   const int32_t width = source_->width;
-  uint8_t* row = row_.get();
+  uint8_t* row = row_.get() + static_cast<size_t>(slot) * width;
   switch (method_) {
     case -1:
       if (!mapped_) return stored;

@@ -38,8 +38,9 @@ class GrayRowSource {
   // coefficient (per-pixel shape). RASTRUM_ERR_PARAM for any other rule.
   int32_t Init24(const BmpInfoDataRec& source, int32_t colorToGrayMethod, float rgbMinValueRatio,
                  const uint8_t bcTable[256]);
-  // Gray of visual row y; valid until the next call.
-  const uint8_t* Row(int32_t y);
+  // Gray of visual row y, kept in one of two row slots: valid until the next
+  // call with the same slot.
+  const uint8_t* Row(int32_t y, int32_t slot = 0);
 
  private:
   const BmpInfoDataRec* source_ = nullptr;
@@ -47,7 +48,7 @@ class GrayRowSource {
   int32_t k_ = 0;
   bool mapped_ = false;
   uint8_t table_[256] = {};
-  ScratchBuffer<uint8_t> row_;
+  ScratchBuffer<uint8_t> row_;  // two rows, one per slot
 };
 
 }  // namespace rastrum

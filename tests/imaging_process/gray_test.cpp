@@ -77,6 +77,21 @@ TEST(GrayFormulas, RowConvertersMatchThePixelRules) {
     ASSERT_EQ(gray[x], ImageGrayDynamicK(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], k)) << x;
 }
 
+// The vector row converter against the integer formula for every colour.
+TEST(GrayFormulas, LumaRowIsExactForAllColours) {
+  std::vector<uint8_t> bgr(3 * 65536), gray(65536);
+  for (int32_t r = 0; r < 256; ++r) {
+    for (int32_t i = 0; i < 65536; ++i) {
+      bgr[3 * i] = static_cast<uint8_t>(i & 255);
+      bgr[3 * i + 1] = static_cast<uint8_t>(i >> 8);
+      bgr[3 * i + 2] = static_cast<uint8_t>(r);
+    }
+    GrayRowLuma(bgr.data(), 65536, gray.data());
+    for (int32_t i = 0; i < 65536; ++i)
+      ASSERT_EQ(gray[i], PixelGrayLuma(r, i >> 8, i & 255)) << r << " " << i;
+  }
+}
+
 TEST(BrightContrast, TableCorners) {
   struct Case {
     int32_t brightness, contrast;
