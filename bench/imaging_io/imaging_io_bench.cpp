@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "imaging/bmp.h"
 #include "imaging/rastrum.h"
 #include "imaging/trim_resize.h"
@@ -51,7 +53,7 @@ struct Fixture {
   std::vector<uint8_t> bytes;
   std::string path;
   explicit Fixture(int index) : bytes(MakeLabel(kLabels[index])) {
-    path = (std::filesystem::temp_directory_path() / ("rastrum_bench_" + std::to_string(index) + ".bmp")).string();
+    path = (std::filesystem::temp_directory_path() / ("rastrum_bench_" + std::to_string(::getpid()) + "_" + std::to_string(index) + ".bmp")).string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   ~Fixture() { std::filesystem::remove(path); }

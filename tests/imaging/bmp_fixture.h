@@ -4,9 +4,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <functional>
 #include <stdexcept>
 #include <vector>
+
+#include <unistd.h>
 
 namespace rastrum_test {
 
@@ -87,6 +91,12 @@ inline std::vector<uint8_t> MakeBmp(const BmpSpec& s, const PixelFn& pixel,
     std::memset(row + s.width * bytesPerPixel, s.padding, size_t(stride - s.width * bytesPerPixel));
   }
   return v;
+}
+
+// A file name in the temporary folder that no other test process uses.
+inline std::filesystem::path TempPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() /
+         ("rastrum_test_" + std::to_string(::getpid()) + "_" + name);
 }
 
 // A 24-bit pixel pattern that differs in every row and column.

@@ -16,11 +16,6 @@ using namespace rastrum_test;
 
 namespace {
 
-std::filesystem::path TempPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() /
-         ("rastrum_bmp_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + name);
-}
-
 void WriteFile(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }

@@ -39,10 +39,6 @@ class RastrumExportsTest : public ::testing::Test {
   ImageSaveFileFn saveFile_ = nullptr;
 };
 
-std::filesystem::path TempPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() / ("rastrum_exports_" + name);
-}
-
 std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
