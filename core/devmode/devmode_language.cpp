@@ -122,7 +122,7 @@ void CDevModeLanguage::WriteDefaults(BYTE* rec, bool clearWhole) {
   PutField<DWORD>(rec, HO(dwSize), m_layout.recordSize);
   PutField<DWORD>(rec, HO(dwSignature), kPrivateDevModeSignature);
   PutField<DWORD>(rec, HO(dwVersion), kPrivateDevModeVersion);
-  PutField<WORD>(rec, HO(wBarCodeFontSize), sizeof(BarCodeFontRecord_KOVZ));
+  PutField<WORD>(rec, HO(wBarCodeFontSize), kBarCodeFontRecordSize);
   PutField<WORD>(rec, HO(wCMDFontSize), sizeof(CMDFontRecord));
   PutField<WORD>(rec, HO(wImageProcessSize), sizeof(ImageProcessRecord));
   PutField<BYTE>(rec, HO(bSetting2158), 1);
@@ -192,7 +192,7 @@ int CDevModeLanguage::ConvertDevMode(const DEVMODEW* publicIn, DEVMODEW* publicO
   copy(16, 16, sizeof(PrivateDevModeHeader) - 16);
   out[HO(bBarCodeFontNumber)] = std::min<BYTE>(out[HO(bBarCodeFontNumber)], kBarCodeFontCount);
   out[HO(bCMDFontNumber)] = std::min<BYTE>(out[HO(bCMDFontNumber)], kCMDFontCount);
-  PutField<WORD>(out, HO(wBarCodeFontSize), sizeof(BarCodeFontRecord_KOVZ));
+  PutField<WORD>(out, HO(wBarCodeFontSize), kBarCodeFontRecordSize);
   PutField<WORD>(out, HO(wCMDFontSize), sizeof(CMDFontRecord));
   PutField<WORD>(out, HO(wImageProcessSize), sizeof(ImageProcessRecord));
 
@@ -221,7 +221,7 @@ int CDevModeLanguage::ConvertDevMode(const DEVMODEW* publicIn, DEVMODEW* publicO
     }
   };
   copyTable(m_layout.barCodeOffset, kBarCodeFontCount, ReadWord(src.data() + HO(wBarCodeFontSize)),
-            sizeof(BarCodeFontRecord_KOVZ));
+            kBarCodeFontRecordSize);
   copyTable(m_layout.cmdFontOffset, kCMDFontCount, ReadWord(src.data() + HO(wCMDFontSize)),
             sizeof(CMDFontRecord));
   copyTable(m_layout.imageProcessOffset, kImageProcessCount,

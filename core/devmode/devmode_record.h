@@ -308,3 +308,8 @@ static_assert(offsetof(PrivateDevModeRecord_KOVA, cmdFonts) == 6112);
 static_assert(offsetof(PrivateDevModeRecord_KOVA, imageProcess) == 20128);
 
 #pragma pack(pop)
+
+// Both languages' barcode-font records have the same size.
+constexpr WORD kBarCodeFontRecordSize = 144;
+static_assert(sizeof(BarCodeFontRecord_KOVZ) == kBarCodeFontRecordSize);
+static_assert(sizeof(BarCodeFontRecord_KOVA) == kBarCodeFontRecordSize);

@@ -134,7 +134,7 @@ constexpr PresetDefaults kPresets[kImageProcessCount] = {
 // the index is outside it.
 BYTE* BarCodeRecord(BYTE* entries, int index) {
   if (entries == nullptr || index < 0 || index >= kBarCodeFontCount) return nullptr;
-  return entries + sizeof(BarCodeFontRecord_KOVZ) * static_cast<std::size_t>(index);
+  return entries + std::size_t{kBarCodeFontRecordSize} * static_cast<std::size_t>(index);
 }
 
 int BarCodeValue(std::span<const DevModeField> tail, BYTE* entries, int id, void* value, int index,
