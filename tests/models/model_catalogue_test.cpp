@@ -1,7 +1,6 @@
-// The printer model catalogue: every registration name against an expected
-// table transcribed separately from the catalogue data (and in the shape of
-// the product documentation's two tables, KOVZ and KOVA), so a slip in either
-// shows up as a mismatch.
+// The printer model catalogue: every registration name against expected
+// tables written separately from the catalogue data, one per language and in a
+// different shape, so a slip in either shows up as a mismatch.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -157,7 +156,7 @@ const KovaExpected kKova[] = {
 };
 // clang-format on
 
-// Named sets, as the product documentation defines them.
+// The named capability and default sets.
 const char kDirectThermal[] = "2051=2 2073=0";
 const char kBitmap[] =
     "2049=0 2050=0 2051=2 2054=0 2055=0 2056=0 2057=0 2058=0 2060=0 2065=4 2066=10 2070=0 "
