@@ -1,0 +1,374 @@
+#include "host/job.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/strings.h"
+
+namespace kovhost {
+namespace {
+
+struct PidxName {
+  const char* name;
+  int id;
+};
+// Generated from core/property/pidx.h at build time.
+constexpr PidxName kPidxNames[] = {
+#include "pidx_names.inc"
+};
+
+// Largest page the host renders, in dots (keeps a mistyped size from asking
+// for gigabytes).
+constexpr int64_t kMaxPageDots = 200'000'000;
+
+std::string Where(const std::string& file, const std::string& section, const std::string& key) {
+  std::string w = file + ": [" + section + "]";
+  if (!key.empty()) w += " " + key;
+  return w;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return std::string();
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+long long ParseInteger(const std::string& text, long long lo, long long hi, const std::string& where) {
+  std::string t = Trim(text);
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(t.c_str(), &end, 10);
+  if (t.empty() || *end != '\0' || errno == ERANGE)
+    throw JobError(where + ": '" + text + "' is not a whole number");
+  if (v < lo || v > hi)
+    throw JobError(where + ": " + t + " is out of range (" + std::to_string(lo) + " to " +
+                   std::to_string(hi) + ")");
+  return v;
+}
+
+double ParseDecimal(const std::string& text, double lo, double hi, const std::string& where) {
+  std::string t = Trim(text);
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(t.c_str(), &end);
+  if (t.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
+    throw JobError(where + ": '" + text + "' is not a number");
+  if (v < lo || v > hi)
+    throw JobError(where + ": " + t + " is out of range");
+  return v;
+}
+
+struct IniEntry {
+  std::string key;
+  std::string value;
+  int line = 0;
+};
+struct IniSection {
+  std::string name;
+  std::vector<IniEntry> entries;
+};
+
+std::vector<IniSection> ParseIni(const std::string& text, const std::string& file) {
+  std::vector<IniSection> sections;
+  std::istringstream in(text);
+  std::string raw;
+  int line = 0;
+  while (std::getline(in, raw)) {
+    ++line;
+    if (line == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
+    std::string s = Trim(raw);
+    if (s.empty() || s[0] == ';' || s[0] == '#') continue;
+    if (s[0] == '[') {
+      if (s.back() != ']' || s.size() < 3)
+        throw JobError(file + ":" + std::to_string(line) + ": malformed section header '" + s + "'");
+      std::string name = Trim(s.substr(1, s.size() - 2));
+      for (const IniSection& other : sections)
+        if (EqualNoCase(other.name, name))
+          throw JobError(file + ":" + std::to_string(line) + ": section [" + name +
+                         "] appears twice");
+      sections.push_back({name, {}});
+      continue;
+    }
+    size_t eq = s.find('=');
+    if (eq == std::string::npos)
+      throw JobError(file + ":" + std::to_string(line) + ": expected key=value, found '" + s + "'");
+    if (sections.empty())
+      throw JobError(file + ":" + std::to_string(line) + ": key outside of any section");
+    IniEntry entry{Trim(s.substr(0, eq)), Trim(s.substr(eq + 1)), line};
+    if (entry.key.empty()) throw JobError(file + ":" + std::to_string(line) + ": empty key");
+    for (const IniEntry& other : sections.back().entries)
+      if (EqualNoCase(other.key, entry.key))
+        throw JobError(Where(file, sections.back().name, entry.key) + ": key appears twice");
+    sections.back().entries.push_back(entry);
+  }
+  return sections;
+}
+
+// "PIDX_name", "PIDX_name[3]", "2000" or "2000[3]".
+void ParseSettingKey(const std::string& key, const std::string& where, SettingOverride* out) {
+  std::string name = key;
+  out->index = 0;
+  size_t open = key.find('[');
+  if (open != std::string::npos) {
+    if (key.back() != ']') throw JobError(where + ": malformed table index");
+    out->index = static_cast<int>(
+        ParseInteger(key.substr(open + 1, key.size() - open - 2), 0, 1000, where + " (index)"));
+    name = Trim(key.substr(0, open));
+  }
+  if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit)) {
+    out->id = static_cast<int>(ParseInteger(name, 1, 99999, where));
+  } else {
+    out->id = PropertyIdByName(name);
+    if (out->id == 0) throw JobError(where + ": unknown property name '" + name + "'");
+  }
+}
+
+// "x,y,height,face,text": the text is everything after the fourth comma.
+TextRun ParseTextRun(const std::string& value, const std::string& where) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t comma = value.find(',', start);
+    if (comma == std::string::npos)
+      throw JobError(where + ": expected x,y,height,face,text");
+    parts.push_back(Trim(value.substr(start, comma - start)));
+    start = comma + 1;
+  }
+  TextRun run;
+  run.x = static_cast<int32_t>(ParseInteger(parts[0], 0, 100000, where + " (x)"));
+  run.y = static_cast<int32_t>(ParseInteger(parts[1], 0, 100000, where + " (y)"));
+  run.height = static_cast<int32_t>(ParseInteger(parts[2], 1, 100000, where + " (height)"));
+  if (parts[3].empty()) throw JobError(where + ": empty face name");
+  run.face = kov::Utf8ToUtf16(parts[3]);
+  run.text = kov::Utf8ToUtf16(value.substr(start));
+  if (run.text.empty()) throw JobError(where + ": empty text");
+  return run;
+}
+
+uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+int32_t JobSpec::PaperWidthDots() const {
+  return static_cast<int32_t>(std::lround(paperWidthMm * resolution / 25.4));
+}
+int32_t JobSpec::PaperLengthDots() const {
+  return static_cast<int32_t>(std::lround(paperLengthMm * resolution / 25.4));
+}
+
+int PropertyIdByName(const std::string& name) {
+  for (const PidxName& entry : kPidxNames)
+    if (name == entry.name) return entry.id;
+  return 0;
+}
+
+SourceImage LoadBmp(const std::string& path, const std::string& where) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw JobError(where + ": cannot open image '" + path + "'");
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto bad = [&](const std::string& why) {
+    return JobError(where + ": image '" + path + "': " + why);
+  };
+  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') throw bad("not a BMP file");
+  uint32_t offset = U32(&file[10]);
+  uint32_t headerSize = U32(&file[14]);
+  if (headerSize < 40 || uint64_t{14} + headerSize > file.size()) throw bad("bad header size");
+  int32_t width = static_cast<int32_t>(U32(&file[18]));
+  int32_t rawHeight = static_cast<int32_t>(U32(&file[22]));
+  uint16_t bits = U16(&file[28]);
+  uint32_t compression = U32(&file[30]);
+  uint32_t colorsUsed = U32(&file[46]);
+  if (compression != 0) throw bad("compressed images are not supported");
+  if (bits != 1 && bits != 8 && bits != 24) throw bad("only 1, 8 and 24-bit images are supported");
+  if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) throw bad("bad image size");
+  bool bottomUp = rawHeight > 0;
+  int32_t height = bottomUp ? rawHeight : -rawHeight;
+  if (int64_t{width} * height > kMaxPageDots) throw bad("image too large");
+  uint64_t stride = (uint64_t{static_cast<uint32_t>(width)} * bits + 31) / 32 * 4;
+  if (offset > file.size() || stride * static_cast<uint64_t>(height) > file.size() - offset)
+    throw bad("pixel data is truncated");
+  // Palette luminance for 1 and 8-bit images.
+  std::vector<uint8_t> gray(256, 0);
+  if (bits != 24) {
+    uint32_t entries = colorsUsed ? colorsUsed : (1u << bits);
+    uint64_t paletteAt = uint64_t{14} + headerSize;
+    if (entries > (1u << bits) || paletteAt + uint64_t{entries} * 4 > offset)
+      throw bad("bad palette");
+    for (uint32_t i = 0; i < entries; ++i) {
+      const uint8_t* q = &file[paletteAt + i * 4];  // blue, green, red, reserved
+      gray[i] = static_cast<uint8_t>((q[2] * 299 + q[1] * 587 + q[0] * 114) / 1000);
+    }
+  }
+  SourceImage image;
+  image.path = path;
+  image.width = width;
+  image.height = height;
+  image.bitCount = bits;
+  image.pixels.resize(static_cast<size_t>(width) * height * (bits == 24 ? 3 : 1));
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = &file[offset + stride * static_cast<uint64_t>(bottomUp ? height - 1 - y : y)];
+    for (int32_t x = 0; x < width; ++x) {
+      size_t at = static_cast<size_t>(y) * width + x;
+      if (bits == 24) {
+        image.pixels[at * 3 + 0] = row[x * 3 + 2];
+        image.pixels[at * 3 + 1] = row[x * 3 + 1];
+        image.pixels[at * 3 + 2] = row[x * 3 + 0];
+      } else if (bits == 8) {
+        image.pixels[at] = gray[row[x]];
+      } else {
+        image.pixels[at] = gray[(row[x / 8] >> (7 - x % 8)) & 1];
+      }
+    }
+  }
+  return image;
+}
+
+BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height) {
+  BandImage band;
+  band.width = width;
+  band.height = height;
+  band.bitCount = page.hasImage && page.image.bitCount != 1 ? 24 : 1;
+  uint32_t stride = band.Stride();
+  band.bits.assign(static_cast<size_t>(stride) * height, 0xFF);  // white
+  if (!page.hasImage) return band;
+  const SourceImage& img = page.image;
+  for (int32_t sy = 0; sy < img.height; ++sy) {
+    int64_t y = int64_t{page.imageY} + sy;
+    if (y < 0 || y >= height) continue;
+    uint8_t* row = &band.bits[static_cast<size_t>(y) * stride];
+    for (int32_t sx = 0; sx < img.width; ++sx) {
+      int64_t x = int64_t{page.imageX} + sx;
+      if (x < 0 || x >= width) continue;
+      size_t at = static_cast<size_t>(sy) * img.width + sx;
+      if (band.bitCount == 1) {
+        if (img.pixels[at] < 128) row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+      } else if (img.bitCount == 24) {
+        std::memcpy(&row[x * 3], &img.pixels[at * 3], 3);
+      } else {
+        std::memset(&row[x * 3], img.pixels[at], 3);
+      }
+    }
+  }
+  return band;
+}
+
+JobSpec ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir) {
+  JobSpec job;
+  job.file = file;
+  bool haveDriver = false;
+  for (const IniSection& section : ParseIni(text, file)) {
+    const std::string& sec = section.name;
+    auto where = [&](const IniEntry& e) { return Where(file, sec, e.key); };
+    if (EqualNoCase(sec, "Printer")) {
+      for (const IniEntry& e : section.entries) {
+        if (e.value.empty()) throw JobError(where(e) + ": empty value");
+        if (EqualNoCase(e.key, "Name")) job.printerName = kov::Utf8ToUtf16(e.value);
+        else if (EqualNoCase(e.key, "Driver")) { job.model = kov::Utf8ToUtf16(e.value); haveDriver = true; }
+        else if (EqualNoCase(e.key, "DriverName")) job.driverName = kov::Utf8ToUtf16(e.value);
+        else if (EqualNoCase(e.key, "Port")) job.portName = kov::Utf8ToUtf16(e.value);
+        else throw JobError(where(e) + ": unknown key");
+      }
+    } else if (EqualNoCase(sec, "Document")) {
+      for (const IniEntry& e : section.entries) {
+        if (EqualNoCase(e.key, "Resolution"))
+          job.resolution = static_cast<int>(ParseInteger(e.value, 100, 1200, where(e)));
+        else if (EqualNoCase(e.key, "Orientation")) {
+          if (EqualNoCase(e.value, "portrait")) job.orientation = 1;
+          else if (EqualNoCase(e.value, "landscape")) job.orientation = 2;
+          else throw JobError(where(e) + ": '" + e.value + "' is neither portrait nor landscape");
+        } else if (EqualNoCase(e.key, "Copies"))
+          job.copies = static_cast<int>(ParseInteger(e.value, 1, 32767, where(e)));
+        else if (EqualNoCase(e.key, "PaperWidthMm"))
+          job.paperWidthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e));
+        else if (EqualNoCase(e.key, "PaperLengthMm"))
+          job.paperLengthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e));
+        else if (EqualNoCase(e.key, "Name"))
+          job.documentName = kov::Utf8ToUtf16(e.value);
+        else throw JobError(where(e) + ": unknown key");
+      }
+    } else if (EqualNoCase(sec, "Settings")) {
+      for (const IniEntry& e : section.entries) {
+        SettingOverride s;
+        ParseSettingKey(e.key, where(e), &s);
+        s.key = e.key;
+        s.value = e.value;
+        job.settings.push_back(s);
+      }
+    } else if (EqualNoCase(sec, "GPD")) {
+      for (const IniEntry& e : section.entries) {
+        static const char* const kFeatures[] = {"ColorMode", "Halftone", "SpotOption", "Orientation"};
+        const char* feature = nullptr;
+        for (const char* f : kFeatures)
+          if (EqualNoCase(e.key, f)) feature = f;
+        if (feature == nullptr) throw JobError(where(e) + ": unknown key");
+        job.gpdOptions[feature] = static_cast<int>(ParseInteger(e.value, 1, 99, where(e)));
+      }
+    } else if (sec.size() > 4 && EqualNoCase(sec.substr(0, 4), "Page")) {
+      PageSpec page;
+      page.number = static_cast<int>(ParseInteger(sec.substr(4), 1, 9999, Where(file, sec, "")));
+      for (const IniEntry& e : section.entries) {
+        if (EqualNoCase(e.key, "Image")) {
+          if (e.value.empty()) throw JobError(where(e) + ": empty value");
+          std::filesystem::path p(e.value);
+          if (p.is_relative() && !baseDir.empty()) p = std::filesystem::path(baseDir) / p;
+          page.image = LoadBmp(p.string(), where(e));
+          page.hasImage = true;
+        } else if (EqualNoCase(e.key, "ImageX")) {
+          page.imageX = static_cast<int32_t>(ParseInteger(e.value, -100000, 100000, where(e)));
+        } else if (EqualNoCase(e.key, "ImageY")) {
+          page.imageY = static_cast<int32_t>(ParseInteger(e.value, -100000, 100000, where(e)));
+        } else if (e.key.size() > 4 && EqualNoCase(e.key.substr(0, 4), "Text")) {
+          ParseInteger(e.key.substr(4), 1, 9999, where(e) + " (key number)");
+          TextRun run = ParseTextRun(e.value, where(e));
+          run.key = e.key;
+          page.texts.push_back(run);
+        } else {
+          throw JobError(where(e) + ": unknown key");
+        }
+      }
+      job.pages.push_back(std::move(page));
+    } else {
+      throw JobError(Where(file, sec, "") + ": unknown section");
+    }
+  }
+  if (!haveDriver) throw JobError(Where(file, "Printer", "Driver") + ": missing (the model name)");
+  if (job.driverName.empty()) job.driverName = job.model;
+  int64_t dots = int64_t{job.PaperWidthDots()} * job.PaperLengthDots();
+  if (dots > kMaxPageDots || job.PaperWidthDots() < 1 || job.PaperLengthDots() < 1)
+    throw JobError(Where(file, "Document", "") + ": the page is too large or too small at this resolution");
+  std::sort(job.pages.begin(), job.pages.end(),
+            [](const PageSpec& a, const PageSpec& b) { return a.number < b.number; });
+  for (size_t i = 1; i < job.pages.size(); ++i)
+    if (job.pages[i].number == job.pages[i - 1].number)
+      throw JobError(Where(file, "Page" + std::to_string(job.pages[i].number), "") +
+                     ": page number appears twice");
+  if (job.pages.empty()) job.pages.push_back(PageSpec{1, false, {}, 0, 0, {}});
+  return job;
+}
+
+JobSpec ParseJobFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw JobError(path + ": cannot open the job file");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string base = std::filesystem::path(path).parent_path().string();
+  return ParseJobText(text.str(), path, base);
+}
+
+}  // namespace kovhost

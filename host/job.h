@@ -1,0 +1,104 @@
+// A print job for the host: the printer, the document settings, property
+// overrides, and the pages (a page image and text runs in device fonts), read
+// from a job INI file. Errors name the file, section and key.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kovhost {
+
+class JobError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A page band as Unidrv hands it over: rows top first, each padded to 4 bytes.
+// 1-bit: a set bit is white; 24-bit: red, green, blue per pixel.
+struct BandImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint16_t bitCount = 1;
+  std::vector<uint8_t> bits;
+  uint32_t Stride() const { return (static_cast<uint32_t>(width) * bitCount + 31) / 32 * 4; }
+};
+
+// A BMP file (1, 8 or 24 bits, uncompressed) as loaded from disk.
+struct SourceImage {
+  std::string path;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint16_t bitCount = 0;
+  // Top row first, one byte a pixel (gray or palette luminance) for 1 and 8
+  // bits; for 1-bit images "white" marks the palette entries that are light.
+  std::vector<uint8_t> pixels;  // 1/8 bit: width x height gray; 24 bit: RGB triples
+  bool IsColor() const { return bitCount == 24; }
+};
+
+struct TextRun {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t height = 0;
+  std::u16string face;  // a face name the plug-in reports, or "@<number>" for a face id
+  std::u16string text;
+  std::string key;      // "TextK" for messages
+};
+
+struct PageSpec {
+  int number = 0;       // N of [PageN]
+  bool hasImage = false;
+  SourceImage image;
+  int32_t imageX = 0;   // where the image's top-left corner lies on the page (dots)
+  int32_t imageY = 0;
+  std::vector<TextRun> texts;
+};
+
+// One [Settings] entry: a property id, the table index, and its value text.
+struct SettingOverride {
+  int id = 0;
+  int index = 0;
+  std::string key;
+  std::string value;
+};
+
+struct JobSpec {
+  std::string file;                   // the job file, for messages
+  std::u16string printerName = u"KOV Label Printer";
+  std::u16string model;               // [Printer] Driver=
+  std::u16string driverName;          // registered driver name; the model when not given
+  std::u16string portName = u"USB001:";
+  std::u16string documentName = u"kovprint job";
+  int resolution = 203;
+  int orientation = 1;                // 1 portrait, 2 landscape
+  int copies = 1;
+  double paperWidthMm = 100.0;
+  double paperLengthMm = 150.0;
+  std::map<std::string, int> gpdOptions;  // feature keyword -> option number
+  std::vector<SettingOverride> settings;
+  std::vector<PageSpec> pages;
+
+  // Page size in dots, portrait (GDI's printable area).
+  int32_t PaperWidthDots() const;
+  int32_t PaperLengthDots() const;
+};
+
+// Reads and checks a job file (images are loaded too). Throws JobError.
+JobSpec ParseJobFile(const std::string& path);
+// The same from text; baseDir resolves relative image paths.
+JobSpec ParseJobText(const std::string& text, const std::string& fileName,
+                     const std::string& baseDir);
+
+// Loads a BMP; throws JobError naming where (file, section, key) on failure.
+SourceImage LoadBmp(const std::string& path, const std::string& where);
+
+// The page band of a page: the image placed on a white page of the given
+// size; 1-bit images give a 1-bit band, 8 and 24-bit images a 24-bit band.
+BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height);
+
+// Property id of a "PIDX_..." name, or 0.
+int PropertyIdByName(const std::string& name);
+
+}  // namespace kovhost

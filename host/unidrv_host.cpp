@@ -1,0 +1,882 @@
+#include "host/unidrv_host.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "core/printer/printer.h"
+#include "core/property/property.h"
+#include "platform/machine.h"
+#include "platform/spooler.h"
+#include "platform/strings.h"
+#include "platform/sysinfo.h"
+#include "platform/unidrv.h"
+#include "platform/win.h"
+
+namespace kovhost {
+namespace {
+
+// The map file the driver lists among its dependent files.
+constexpr char16_t kMapFileName[] = u"KOVLABEL.lbpm";
+constexpr char kPluginFile[] = "KOVZUNI.dll";
+
+std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
+std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
+
+// ---- The job in flight: what Unidrv's stubs record --------------------------
+
+struct HostPdev;
+
+struct HostRun {
+  const JobSpec* job = nullptr;
+  JobResult* result = nullptr;
+  IPrintOemUniBandSize* plugin = nullptr;
+  bool bandSize = false;         // the plug-in announced SetBandSize
+  bool filterGraphics = false;   // ... and FilterGraphics
+  const PageSpec* page = nullptr;
+  int32_t pageWidth = 0;         // the band of the current orientation
+  int32_t pageHeight = 0;
+  std::vector<std::vector<uint8_t>> fontMetrics;  // one IFIMETRICS block per face
+  std::optional<HostError> failure;               // raised inside a stub
+};
+
+// Unidrv's record for the PDEV; DEVOBJ first so a PDEVOBJ finds its host.
+struct HostPdev {
+  DEVOBJ devobj{};
+  DRVPROCS procs{};
+  HostRun* run = nullptr;
+};
+
+HostPdev* HostOf(void* pdevobj) { return static_cast<HostPdev*>(pdevobj); }
+HostPdev* HostOf(SURFOBJ* pso) { return pso ? HostOf(pso->dhpdev) : nullptr; }
+
+void Count(HostPdev* host, ULONG index) {
+  if (host && host->run && index < host->run->result->unidrvCalls.size())
+    ++host->run->result->unidrvCalls[index];
+}
+
+// ---- Unidrv's services ---------------------------------------------------
+
+LONG HostWriteSpoolBuf(void* pdevobj, void* buffer, DWORD size) {
+  HostPdev* host = HostOf(pdevobj);
+  if (host == nullptr || (buffer == nullptr && size > 0)) return -1;
+  JobResult* r = host->run->result;
+  r->writes.push_back({r->bytes.size(), size});
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  r->bytes.insert(r->bytes.end(), bytes, bytes + size);
+  return static_cast<LONG>(size);
+}
+
+// GPD options are named "Option" followed by their number.
+BOOL HostGetDriverSetting(void* pdevobj, PCSTR feature, PVOID output, DWORD size, PDWORD needed,
+                          PDWORD optionsReturned) {
+  HostPdev* host = HostOf(pdevobj);
+  if (host == nullptr || feature == nullptr || needed == nullptr) return FALSE;
+  const JobSpec& job = *host->run->job;
+  int option = 1;
+  if (std::strcmp(feature, "Orientation") == 0) option = job.orientation;
+  auto it = job.gpdOptions.find(feature);
+  if (it != job.gpdOptions.end()) {
+    option = it->second;
+  } else if (std::strcmp(feature, "ColorMode") != 0 && std::strcmp(feature, "Halftone") != 0 &&
+             std::strcmp(feature, "SpotOption") != 0 && std::strcmp(feature, "Orientation") != 0) {
+    *needed = 0;
+    return FALSE;
+  }
+  std::string name = "Option" + std::to_string(option);
+  *needed = static_cast<DWORD>(name.size() + 1);
+  if (optionsReturned) *optionsReturned = 1;
+  if (output == nullptr || size < *needed) return FALSE;
+  std::memcpy(output, name.c_str(), name.size() + 1);
+  return TRUE;
+}
+
+// ---- Band output inside Unidrv's SendPage / NextBand ---------------------
+
+void RenderBand(HostPdev* host) {
+  HostRun* run = host->run;
+  if (run->page == nullptr) return;
+  BandImage band = MakeBand(*run->page, run->pageWidth, run->pageHeight);
+  PDEVOBJ pdevobj = &host->devobj;
+  DWORD stride = band.Stride();
+  DWORD bandHeight = static_cast<DWORD>(band.height);
+  if (run->bandSize) {
+    DWORD required = bandHeight;
+    if (run->plugin->SetBandSize(pdevobj, band.bitCount, stride, bandHeight, 512, &required) ==
+            S_OK &&
+        required > 0 && required < bandHeight)
+      bandHeight = required;
+  }
+  for (DWORD top = 0; top < static_cast<DWORD>(band.height); top += bandHeight) {
+    DWORD rows = std::min<DWORD>(bandHeight, static_cast<DWORD>(band.height) - top);
+    std::vector<uint8_t> bits(band.bits.begin() + static_cast<size_t>(top) * stride,
+                              band.bits.begin() + static_cast<size_t>(top + rows) * stride);
+    BITMAPINFOHEADER bih{};
+    bih.biSize = sizeof(bih);
+    bih.biWidth = band.width;
+    bih.biHeight = static_cast<LONG>(rows);
+    bih.biPlanes = 1;
+    bih.biBitCount = band.bitCount;
+    bih.biCompression = BI_RGB;
+    bih.biSizeImage = static_cast<DWORD>(bits.size());
+    // The GPD's image callback ids: 1 for 1-bit bands, 3 for 24-bit ones.
+    DWORD callbackId = band.bitCount == 1 ? 1 : 3;
+    PBYTE result = nullptr;
+    HRESULT hr = run->plugin->ImageProcessing(pdevobj, bits.data(), &bih, nullptr, callbackId,
+                                              nullptr, &result);
+    ++run->result->imageProcessingCalls;
+    run->result->lastImageProcessing = hr;
+    // What Unidrv would send of its own raster goes through FilterGraphics.
+    if (run->filterGraphics) run->plugin->FilterGraphics(pdevobj, bits.data(), stride);
+  }
+}
+
+// ---- Unidrv's own entry points: recording stubs --------------------------
+
+BOOL StubAlphaBlend(SURFOBJ* pso, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) {
+  Count(HostOf(pso), INDEX_DrvAlphaBlend);
+  return TRUE;
+}
+BOOL StubBitBlt(SURFOBJ* pso, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
+                BRUSHOBJ*, POINTL*, ROP4) {
+  Count(HostOf(pso), INDEX_DrvBitBlt);
+  return TRUE;
+}
+BOOL StubCopyBits(SURFOBJ* pso, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
+  Count(HostOf(pso), INDEX_DrvCopyBits);
+  return TRUE;
+}
+ULONG StubDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
+  Count(HostOf(dhpdev), INDEX_DrvDitherColor);
+  return 0;
+}
+BOOL StubFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  Count(HostOf(pso), INDEX_DrvFillPath);
+  return TRUE;
+}
+ULONG StubFontManagement(SURFOBJ* pso, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  Count(HostOf(pso), INDEX_DrvFontManagement);
+  return 0;
+}
+ULONG StubGetGlyphMode(DHPDEV dhpdev, FONTOBJ*) {
+  Count(HostOf(dhpdev), INDEX_DrvGetGlyphMode);
+  return 1;
+}
+BOOL StubGradientFill(SURFOBJ* pso, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG, RECTL*,
+                      POINTL*, ULONG) {
+  Count(HostOf(pso), INDEX_DrvGradientFill);
+  return TRUE;
+}
+BOOL StubLineTo(SURFOBJ* pso, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX) {
+  Count(HostOf(pso), INDEX_DrvLineTo);
+  return TRUE;
+}
+BOOL StubPaint(SURFOBJ* pso, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+  Count(HostOf(pso), INDEX_DrvPaint);
+  return TRUE;
+}
+BOOL StubPlgBlt(SURFOBJ* pso, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                POINTFIX*, RECTL*, POINTL*, ULONG) {
+  Count(HostOf(pso), INDEX_DrvPlgBlt);
+  return TRUE;
+}
+BOOL StubQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
+  Count(HostOf(dhpdev), INDEX_DrvQueryAdvanceWidths);
+  return TRUE;
+}
+
+// The metrics of device font iFace, named "Device Font <n>" as a GPD without
+// font names would leave them; the plug-in renames its own fonts.
+PIFIMETRICS StubQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG iFace, ULONG_PTR*) {
+  HostPdev* host = HostOf(dhpdev);
+  Count(host, INDEX_DrvQueryFont);
+  if (host == nullptr || iFace == 0 || iFace > 1000) return nullptr;
+  auto& store = host->run->fontMetrics;
+  if (store.size() < iFace) store.resize(iFace);
+  std::vector<uint8_t>& block = store[iFace - 1];
+  std::u16string name = u"Device Font " + U16(std::to_string(iFace));
+  size_t nameBytes = (name.size() + 1) * sizeof(WCHAR);
+  size_t base = (sizeof(IFIMETRICS) + 7) & ~size_t{7};
+  block.assign(base + 4 * nameBytes, 0);
+  auto* ifi = reinterpret_cast<IFIMETRICS*>(block.data());
+  ifi->cjThis = static_cast<ULONG>(block.size());
+  ifi->dpwszFamilyName = static_cast<PTRDIFF>(base);
+  ifi->dpwszStyleName = static_cast<PTRDIFF>(base + nameBytes);
+  ifi->dpwszFaceName = static_cast<PTRDIFF>(base + 2 * nameBytes);
+  ifi->dpwszUniqueName = static_cast<PTRDIFF>(base + 3 * nameBytes);
+  for (int i = 0; i < 4; ++i)
+    std::memcpy(block.data() + base + i * nameBytes, name.c_str(), nameBytes);
+  ifi->usWinWeight = 400;
+  ifi->flInfo = FM_INFO_INTEGER_WIDTH | FM_INFO_RIGHT_HANDED;
+  ifi->fwdUnitsPerEm = 224;
+  ifi->fwdWinAscender = 200;
+  ifi->fwdWinDescender = 24;
+  ifi->fwdAveCharWidth = 112;
+  ifi->fwdMaxCharInc = 112;
+  return ifi;
+}
+
+LONG StubQueryFontData(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
+  Count(HostOf(dhpdev), INDEX_DrvQueryFontData);
+  return 0;
+}
+PVOID StubQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
+  HostPdev* host = HostOf(dhpdev);
+  Count(host, INDEX_DrvQueryFontTree);
+  return host;  // any non-null tree; nobody reads it here
+}
+BOOL StubRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+  Count(HostOf(psoTarget), INDEX_DrvRealizeBrush);
+  return TRUE;
+}
+BOOL StubSendPage(SURFOBJ* pso) {
+  HostPdev* host = HostOf(pso);
+  Count(host, INDEX_DrvSendPage);
+  if (host) RenderBand(host);
+  return TRUE;
+}
+BOOL StubStartBanding(SURFOBJ* pso, POINTL* pptl) {
+  Count(HostOf(pso), INDEX_DrvStartBanding);
+  if (pptl) *pptl = {0, 0};
+  return TRUE;
+}
+BOOL StubStartDoc(SURFOBJ* pso, LPWSTR, DWORD) {
+  Count(HostOf(pso), INDEX_DrvStartDoc);
+  return TRUE;
+}
+BOOL StubStartPage(SURFOBJ* pso) {
+  Count(HostOf(pso), INDEX_DrvStartPage);
+  return TRUE;
+}
+BOOL StubStretchBlt(SURFOBJ* pso, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
+                    POINTL*, RECTL*, RECTL*, POINTL*, ULONG) {
+  Count(HostOf(pso), INDEX_DrvStretchBlt);
+  return TRUE;
+}
+BOOL StubStretchBltROP(SURFOBJ* pso, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*,
+                       POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
+  Count(HostOf(pso), INDEX_DrvStretchBltROP);
+  return TRUE;
+}
+BOOL StubStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
+                           BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  Count(HostOf(pso), INDEX_DrvStrokeAndFillPath);
+  return TRUE;
+}
+BOOL StubStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*,
+                    MIX) {
+  Count(HostOf(pso), INDEX_DrvStrokePath);
+  return TRUE;
+}
+BOOL StubTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+                 POINTL*, MIX) {
+  Count(HostOf(pso), INDEX_DrvTextOut);
+  return TRUE;
+}
+BOOL StubTransparentBlt(SURFOBJ* pso, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG,
+                        ULONG) {
+  Count(HostOf(pso), INDEX_DrvTransparentBlt);
+  return TRUE;
+}
+BOOL StubEndDoc(SURFOBJ* pso, FLONG) {
+  Count(HostOf(pso), INDEX_DrvEndDoc);
+  return TRUE;
+}
+// One band covers the page: the first NextBand renders it and reports the end.
+BOOL StubNextBand(SURFOBJ* pso, POINTL* pptl) {
+  HostPdev* host = HostOf(pso);
+  Count(host, INDEX_DrvNextBand);
+  if (host) RenderBand(host);
+  if (pptl) pptl->x = -1;
+  return TRUE;
+}
+ULONG StubEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  Count(HostOf(pso), INDEX_DrvEscape);
+  return 0;
+}
+
+template <class Fn>
+DRVFN Fn_(ULONG index, Fn fn) {
+  return DRVFN{index, reinterpret_cast<PFN>(fn)};
+}
+
+const DRVFN kUnidrvTable[] = {
+    Fn_(INDEX_DrvRealizeBrush, &StubRealizeBrush),
+    Fn_(INDEX_DrvDitherColor, &StubDitherColor),
+    Fn_(INDEX_DrvStrokePath, &StubStrokePath),
+    Fn_(INDEX_DrvFillPath, &StubFillPath),
+    Fn_(INDEX_DrvStrokeAndFillPath, &StubStrokeAndFillPath),
+    Fn_(INDEX_DrvPaint, &StubPaint),
+    Fn_(INDEX_DrvBitBlt, &StubBitBlt),
+    Fn_(INDEX_DrvCopyBits, &StubCopyBits),
+    Fn_(INDEX_DrvStretchBlt, &StubStretchBlt),
+    Fn_(INDEX_DrvTextOut, &StubTextOut),
+    Fn_(INDEX_DrvEscape, &StubEscape),
+    Fn_(INDEX_DrvQueryFont, &StubQueryFont),
+    Fn_(INDEX_DrvQueryFontTree, &StubQueryFontTree),
+    Fn_(INDEX_DrvQueryFontData, &StubQueryFontData),
+    Fn_(INDEX_DrvLineTo, &StubLineTo),
+    Fn_(INDEX_DrvSendPage, &StubSendPage),
+    Fn_(INDEX_DrvStartPage, &StubStartPage),
+    Fn_(INDEX_DrvEndDoc, &StubEndDoc),
+    Fn_(INDEX_DrvStartDoc, &StubStartDoc),
+    Fn_(INDEX_DrvGetGlyphMode, &StubGetGlyphMode),
+    Fn_(INDEX_DrvFontManagement, &StubFontManagement),
+    Fn_(INDEX_DrvQueryAdvanceWidths, &StubQueryAdvanceWidths),
+    Fn_(INDEX_DrvStartBanding, &StubStartBanding),
+    Fn_(INDEX_DrvNextBand, &StubNextBand),
+    Fn_(INDEX_DrvGradientFill, &StubGradientFill),
+    Fn_(INDEX_DrvStretchBltROP, &StubStretchBltROP),
+    Fn_(INDEX_DrvPlgBlt, &StubPlgBlt),
+    Fn_(INDEX_DrvAlphaBlend, &StubAlphaBlend),
+    Fn_(INDEX_DrvTransparentBlt, &StubTransparentBlt),
+};
+
+// ---- Unidrv's helper interface (held by the plug-in, never called) -------
+
+class DriverHelper final : public IPrintOemDriverUni {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPrintOemDriverUni) {
+      *ppv = static_cast<IPrintOemDriverUni*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++m_refs); }
+  ULONG Release() override { return static_cast<ULONG>(--m_refs); }
+  long m_refs = 1;
+};
+
+// ---- Machine set-up ----------------------------------------------------------
+
+// The machine root for the run: a kept folder, or a fresh temporary one.
+class MachineScope {
+ public:
+  explicit MachineScope(const std::string& root) {
+    if (root.empty()) {
+      m_temp = std::make_unique<kov::TestMachineRoot>();
+      return;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    const char* old = std::getenv("KOV_ROOT");
+    if (old) m_saved = old;
+    m_hadSaved = old != nullptr;
+    setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+    kov::MachineSettings settings = kov::ReadMachineSettings();
+    if (!std::filesystem::exists(std::filesystem::path(root) / "machine.ini"))
+      kov::WriteMachineSettings(settings);
+    for (const std::string& folder :
+         {settings.windowsDirectory, settings.commonDocuments, settings.tempDirectory,
+          settings.windowsDirectory + "\\system32\\spool\\drivers\\x64\\3",
+          settings.windowsDirectory + "\\system32\\spool\\drivers\\w32x86\\3"})
+      kov::EnsureWindowsDirectory(folder);
+  }
+  ~MachineScope() {
+    if (m_temp) return;
+    if (m_hadSaved)
+      setenv("KOV_ROOT", m_saved.c_str(), 1);
+    else
+      unsetenv("KOV_ROOT");
+  }
+
+ private:
+  std::unique_ptr<kov::TestMachineRoot> m_temp;
+  std::string m_saved;
+  bool m_hadSaved = false;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool WideArchitecture() {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+         info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+}
+
+std::string DriverFolder() {
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  return std::string(windows) + (WideArchitecture() ? "\\system32\\spool\\drivers\\x64\\3\\"
+                                                    : "\\system32\\spool\\drivers\\w32x86\\3\\");
+}
+
+// Copies every library of the runtime folder into the driver folder, lists
+// them with the map file as the driver's dependent files, adds the printer.
+void InstallDriver(const JobSpec& job, const RunOptions& options) {
+  std::filesystem::path runtime(options.runtimeDir);
+  if (!std::filesystem::exists(runtime / kPluginFile))
+    throw HostError("the plug-in " + (runtime / kPluginFile).string() +
+                    " does not exist (build it, or name the runtime folder with --runtime)");
+  std::vector<kov::DriverFile> files;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".dll") continue;
+    files.push_back({U16(entry.path().filename().string()), ReadFileBytes(entry.path())});
+  }
+  std::string map = "[PrinterMap]\r\n" + U8(job.driverName) + "=" + U8(job.model) + "\r\n";
+  files.push_back({kMapFileName, map});
+  const char16_t* environment = WideArchitecture() ? kov::kEnvironmentX64 : kov::kEnvironmentX86;
+  if (!kov::InstallTestDriver(environment, job.driverName, files))
+    throw HostError("cannot install the driver into the machine root");
+  HANDLE existing = nullptr;
+  std::u16string name = job.printerName;
+  if (OpenPrinterW(name.data(), &existing, nullptr)) {
+    ClosePrinter(existing);
+  } else if (!kov::AddTestPrinter(job.printerName, job.driverName, job.portName, {})) {
+    throw HostError("cannot add the printer '" + U8(job.printerName) + "'");
+  }
+  if (!options.logFolder.empty()) {
+    // Logging is configured by hand on a real machine; the host writes the
+    // same settings file and puts the log library where the plug-in looks.
+    WCHAR docs[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
+    std::string setFolder = U8(docs) + "\\DrvLogSet";
+    std::string arch = setFolder + (WideArchitecture() ? "\\x64" : "\\x86");
+    kov::EnsureWindowsDirectory(arch);
+    kov::EnsureWindowsDirectory(options.logFolder);
+    std::filesystem::copy_file(runtime / "Quillet.dll", kov::HostPath(arch + "\\Quillet.dll"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string ini = setFolder + "\\DrvLogSet.ini";
+    WritePrivateProfileStringA("DrvLog", "logpath", options.logFolder.c_str(), ini.c_str());
+  }
+}
+
+void CheckModel(const JobSpec& job) {
+  for (const std::u16string& name : GetRegisteredModelNames())
+    if (name == job.model) return;
+  throw JobError(job.file + ": [Printer] Driver: unknown model '" + U8(job.model) + "'");
+}
+
+// Escapes \r \n \t \\ and \xNN in a byte-buffer setting.
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    char c = text[++i];
+    if (c == 'r') out += '\r';
+    else if (c == 'n') out += '\n';
+    else if (c == 't') out += '\t';
+    else if (c == 'x' && i + 2 < text.size() + 0 && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Writes the job's [Settings] into the private record through the printer
+// core, as the UI plug-in would have done.
+void ApplySettings(const JobSpec& job, DEVMODEW* publicDM, void* privateDM) {
+  if (job.settings.empty()) return;
+  CPrinter* printer = GetPrinterHandle(job.printerName.c_str(), job.driverName.c_str());
+  if (printer == nullptr) throw HostError("the printer core cannot open the printer");
+  printer->InitDataPublicDM(publicDM);
+  printer->InitDataPrivateDM(privateDM);
+  std::string failure;
+  for (const SettingOverride& s : job.settings) {
+    std::string where = job.file + ": [Settings] " + s.key;
+    int width = PropertyWidth(s.id);
+    int group = PropertyGroup(s.id);
+    int rc = 0;
+    try {
+      if (group == 44000) {
+        std::u16string text = U16(s.value);
+        rc = printer->SetPropertyString(s.id, text.data(),
+                                        static_cast<int>((text.size() + 1) * sizeof(WCHAR)), s.index);
+      } else if (group == 45000) {
+        std::string bytes = Unescape(s.value);
+        rc = printer->SetPropertyString(s.id, bytes.data(), static_cast<int>(bytes.size()), s.index);
+      } else if (group == 4000) {
+        float v = std::stof(s.value);
+        rc = printer->SetPropertyData(s.id, &v, s.index);
+      } else if (group == 5000) {
+        double v = std::stod(s.value);
+        rc = printer->SetPropertyData(s.id, &v, s.index);
+      } else if (width > 0) {
+        size_t used = 0;
+        long long v = std::stoll(s.value, &used, 0);
+        if (used != s.value.size()) throw std::invalid_argument("trailing");
+        long long lo = width == 8 ? INT64_MIN : -(1LL << (width * 8 - 1));
+        long long hi = width == 8 ? INT64_MAX : (1LL << (width * 8)) - 1;
+        if (v < lo || v > hi) {
+          failure = where + ": " + s.value + " does not fit the property's " +
+                    std::to_string(width * 8) + " bits";
+          break;
+        }
+        uint8_t raw[8] = {};
+        std::memcpy(raw, &v, static_cast<size_t>(width));  // little-endian low bytes
+        rc = printer->SetPropertyData(s.id, raw, s.index);
+      } else {
+        failure = where + ": property " + std::to_string(s.id) + " has no value to set";
+        break;
+      }
+    } catch (const std::exception&) {
+      failure = where + ": '" + s.value + "' is not a number";
+      break;
+    }
+    if (rc != 0) {
+      failure = where + ": the printer core refused the value (code " + std::to_string(rc) + ")";
+      break;
+    }
+  }
+  DeletePrinterHandle(printer);
+  if (!failure.empty()) throw JobError(failure);
+}
+
+template <class Fn>
+Fn HookOf(const DRVENABLEDATA& ded, ULONG index) {
+  for (ULONG i = 0; i < ded.c; ++i)
+    if (ded.pdrvfn[i].iFunc == index) return reinterpret_cast<Fn>(ded.pdrvfn[i].pfn);
+  throw HostError("the plug-in does not hook DDI function " + std::to_string(index));
+}
+
+// Releases what the run holds in reverse order, on every path.
+struct PluginSession {
+  HMODULE module = nullptr;
+  IPrintOemUniBandSize* plugin = nullptr;
+  std::unique_ptr<HostPdev> pdev = std::make_unique<HostPdev>();
+  bool pdevEnabled = false;
+  HANDLE printer = nullptr;
+  PFN_DllCanUnloadNow canUnload = nullptr;
+  JobResult* result = nullptr;
+  ~PluginSession() {
+    if (plugin) {
+      if (pdevEnabled) plugin->DisablePDEV(&pdev->devobj);
+      plugin->DisableDriver();
+      plugin->Release();
+      if (canUnload && result) result->canUnloadAfterRelease = canUnload();
+    }
+    if (printer) ClosePrinter(printer);
+    if (module) FreeLibrary(module);
+  }
+};
+
+}  // namespace
+
+std::string DefaultRuntimeDir() {
+  char self[4096] = {};
+  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (n <= 0) return "runtime";
+  std::filesystem::path dir = std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path();
+  for (const auto& candidate : {dir / ".." / "runtime", dir / "runtime"})
+    if (std::filesystem::exists(candidate / kPluginFile))
+      return std::filesystem::weakly_canonical(candidate).string();
+  return (dir / ".." / "runtime").lexically_normal().string();
+}
+
+JobResult RunJob(const JobSpec& job, const RunOptions& options) {
+  CheckModel(job);
+  MachineScope machine(options.machineRoot);
+  InstallDriver(job, options);
+
+  JobResult result;
+  HostRun run;
+  run.job = &job;
+  run.result = &result;
+  PluginSession session;
+  session.result = &result;
+
+  // Load the plug-in by its full path, as Unidrv does.
+  std::string pluginPath = DriverFolder() + kPluginFile;
+  session.module = LoadLibraryA(pluginPath.c_str());
+  if (session.module == nullptr)
+    throw HostError("cannot load " + pluginPath + ": " + kov::KovLoaderError());
+  auto getClassObject =
+      reinterpret_cast<PFN_DllGetClassObject>(GetProcAddress(session.module, "DllGetClassObject"));
+  session.canUnload =
+      reinterpret_cast<PFN_DllCanUnloadNow>(GetProcAddress(session.module, "DllCanUnloadNow"));
+  if (getClassObject == nullptr || session.canUnload == nullptr)
+    throw HostError("the plug-in lacks DllGetClassObject or DllCanUnloadNow");
+
+  IClassFactory* factory = nullptr;
+  if (getClassObject(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory)) != S_OK)
+    throw HostError("DllGetClassObject refused the rendering plug-in class");
+  void* object = nullptr;
+  HRESULT hr = factory->CreateInstance(nullptr, IID_IPrintOemUni3, &object);
+  factory->Release();
+  if (hr != S_OK || object == nullptr) throw HostError("CreateInstance failed");
+  // The plug-in announces its band-size method; its slot follows the interface.
+  session.plugin = static_cast<IPrintOemUniBandSize*>(static_cast<IPrintOemUni3*>(object));
+  run.plugin = session.plugin;
+
+  DriverHelper helper;
+  if (session.plugin->PublishDriverInterface(&helper) != S_OK)
+    throw HostError("PublishDriverInterface failed");
+  DWORD value = 0, needed = 0;
+  if (session.plugin->GetInfo(OEMGI_GETSIGNATURE, &value, sizeof(value), &needed) != S_OK)
+    throw HostError("GetInfo (signature) failed");
+  if (session.plugin->GetInfo(OEMGI_GETVERSION, &value, sizeof(value), &needed) != S_OK)
+    throw HostError("GetInfo (version) failed");
+  char bandSizeName[] = "SetBandSize";
+  char filterName[] = "FilterGraphics";
+  run.bandSize = session.plugin->GetImplementedMethod(bandSizeName) == S_OK;
+  run.filterGraphics = session.plugin->GetImplementedMethod(filterName) == S_OK;
+
+  std::u16string printerName = job.printerName;
+  if (!OpenPrinterW(printerName.data(), &session.printer, nullptr))
+    throw HostError("cannot open the printer '" + U8(job.printerName) + "'");
+
+  // The job's DEVMODE: the public part, then the plug-in's private record.
+  OEMDMPARAM dm{};
+  dm.cbSize = sizeof(dm);
+  dm.hPrinter = session.printer;
+  dm.hModule = session.module;
+  if (session.plugin->DevMode(OEMDM_SIZE, &dm) != S_OK) throw HostError("DevMode (size) failed");
+  DWORD privateSize = dm.cbBufSize;
+  std::vector<uint8_t> devmode(sizeof(DEVMODEW) + privateSize + 8, 0);
+  auto* publicDM = reinterpret_cast<DEVMODEW*>(devmode.data());
+  void* privateDM = privateSize ? devmode.data() + sizeof(DEVMODEW) : nullptr;
+  kov::U16CopyTruncated(publicDM->dmDeviceName, 32, job.printerName);
+  publicDM->dmSpecVersion = DM_SPECVERSION;
+  publicDM->dmSize = sizeof(DEVMODEW);
+  publicDM->dmDriverExtra = static_cast<WORD>(privateSize);
+  publicDM->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
+                       DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION | DM_FORMNAME;
+  publicDM->dmOrientation = static_cast<SHORT>(job.orientation);
+  publicDM->dmPaperSize = 256;  // user-defined size
+  publicDM->dmPaperWidth = static_cast<SHORT>(job.paperWidthMm * 10 + 0.5);
+  publicDM->dmPaperLength = static_cast<SHORT>(job.paperLengthMm * 10 + 0.5);
+  publicDM->dmScale = 100;
+  publicDM->dmCopies = static_cast<SHORT>(job.copies);
+  publicDM->dmPrintQuality = static_cast<SHORT>(job.resolution);
+  publicDM->dmYResolution = static_cast<SHORT>(job.resolution);
+  kov::U16CopyTruncated(publicDM->dmFormName, 32, u"User defined");
+  dm.pPublicDMIn = dm.pPublicDMOut = publicDM;
+  dm.pOEMDMIn = dm.pOEMDMOut = privateDM;
+  dm.cbBufSize = privateSize;
+  if (session.plugin->DevMode(OEMDM_DEFAULT, &dm) != S_OK) throw HostError("DevMode (defaults) failed");
+  ApplySettings(job, publicDM, privateDM);
+  if (session.plugin->DevMode(OEMDM_MERGE, &dm) != S_OK) throw HostError("DevMode (merge) failed");
+
+  DRVENABLEDATA hooks{};
+  if (session.plugin->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof(hooks), &hooks) != S_OK ||
+      hooks.pdrvfn == nullptr)
+    throw HostError("EnableDriver failed");
+
+  HostPdev* pdev = session.pdev.get();
+  pdev->run = &run;
+  pdev->procs.DrvWriteSpoolBuf = &HostWriteSpoolBuf;
+  pdev->procs.DrvGetDriverSetting = &HostGetDriverSetting;
+  pdev->devobj.dwSize = sizeof(DEVOBJ);
+  pdev->devobj.hEngine = pdev;
+  pdev->devobj.hPrinter = session.printer;
+  pdev->devobj.hOEM = session.module;
+  pdev->devobj.pPublicDM = publicDM;
+  pdev->devobj.pOEMDM = privateDM;
+  pdev->devobj.pDrvProcs = &pdev->procs;
+
+  GDIINFO gdi{};
+  gdi.ulVersion = 0x5000;
+  gdi.ulTechnology = 2;  // raster printer
+  gdi.ulHorzRes = static_cast<ULONG>(job.PaperWidthDots());
+  gdi.ulVertRes = static_cast<ULONG>(job.PaperLengthDots());
+  gdi.ulLogPixelsX = gdi.ulLogPixelsY = static_cast<ULONG>(job.resolution);
+  gdi.cBitsPixel = 1;
+  gdi.cPlanes = 1;
+  DEVINFO devInfo{};
+  DRVENABLEDATA unidrv{DDI_DRIVER_VERSION_NT5, static_cast<ULONG>(std::size(kUnidrvTable)),
+                       const_cast<DRVFN*>(kUnidrvTable)};
+  PDEVOEM pdevOem = nullptr;
+  hr = session.plugin->EnablePDEV(&pdev->devobj, printerName.data(), 0, nullptr, sizeof(gdi), &gdi,
+                                  sizeof(devInfo), &devInfo, &unidrv, &pdevOem);
+  if (hr != S_OK || pdevOem == nullptr) throw HostError("EnablePDEV failed");
+  pdev->devobj.pdevOEM = pdevOem;
+  session.pdevEnabled = true;
+  result.deviceFonts = devInfo.cFonts;
+
+  // The page band: portrait as GDI sized it, turned for landscape.
+  bool portrait = job.orientation == 1;
+  run.pageWidth = portrait ? job.PaperWidthDots() : job.PaperLengthDots();
+  run.pageHeight = portrait ? job.PaperLengthDots() : job.PaperWidthDots();
+  SURFOBJ surface{};
+  surface.dhpdev = &pdev->devobj;
+  surface.sizlBitmap = {run.pageWidth, run.pageHeight};
+  surface.iType = 1;  // device surface
+
+  // Font enumeration: GDI asks for every device font's metrics.
+  auto queryFont = HookOf<PFN_DrvQueryFont>(hooks, INDEX_DrvQueryFont);
+  for (ULONG face = 1; face <= devInfo.cFonts; ++face) {
+    ULONG_PTR id = 0;
+    PIFIMETRICS ifi = queryFont(&pdev->devobj, 0, face, &id);
+    std::u16string name;
+    if (ifi && ifi->dpwszFaceName > 0 && static_cast<ULONG>(ifi->dpwszFaceName) < ifi->cjThis) {
+      const auto* text = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) +
+                                                        ifi->dpwszFaceName);
+      name.assign(text, kov::U16LenBounded(text, (ifi->cjThis - ifi->dpwszFaceName) / 2));
+    }
+    result.faceNames.push_back(name);
+  }
+  // Resolve every text run's face before anything is printed.
+  std::vector<std::vector<ULONG>> faces(job.pages.size());
+  for (size_t p = 0; p < job.pages.size(); ++p) {
+    for (const TextRun& t : job.pages[p].texts) {
+      ULONG face = 0;
+      if (t.face.size() > 1 && t.face[0] == u'@') {
+        std::string digits = U8(t.face.substr(1));
+        if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() < 6)
+          face = static_cast<ULONG>(std::stoul(digits));
+      }
+      for (size_t i = 0; face == 0 && i < result.faceNames.size(); ++i)
+        if (result.faceNames[i] == t.face) face = static_cast<ULONG>(i + 1);
+      if (face == 0 || face > result.deviceFonts)
+        throw JobError(job.file + ": [Page" + std::to_string(job.pages[p].number) + "] " + t.key +
+                       ": unknown face '" + U8(t.face) + "' (this printer offers " +
+                       std::to_string(result.deviceFonts) + " device fonts)");
+      faces[p].push_back(face);
+    }
+  }
+
+  FONTOBJ font{};
+  font.iFace = 1;
+  font.flFontType = DEVICE_FONTTYPE;
+  font.sizLogResPpi = {job.resolution, job.resolution};
+  HookOf<PFN_DrvQueryFontTree>(hooks, INDEX_DrvQueryFontTree)(&pdev->devobj, 0, 1, 2, nullptr);
+  HookOf<PFN_DrvQueryFontData>(hooks, INDEX_DrvQueryFontData)(&pdev->devobj, &font, 1, 0, nullptr,
+                                                             nullptr, 0);
+  HookOf<PFN_DrvQueryAdvanceWidths>(hooks, INDEX_DrvQueryAdvanceWidths)(&pdev->devobj, &font, 1,
+                                                                       nullptr, nullptr, 0);
+  HookOf<PFN_DrvGetGlyphMode>(hooks, INDEX_DrvGetGlyphMode)(&pdev->devobj, &font);
+  HookOf<PFN_DrvFontManagement>(hooks, INDEX_DrvFontManagement)(&surface, &font, 1, 0, nullptr, 0,
+                                                               nullptr);
+
+  std::u16string docName = job.documentName;
+  auto startDoc = HookOf<PFN_DrvStartDoc>(hooks, INDEX_DrvStartDoc);
+  if (!startDoc(&surface, docName.data(), 1)) throw HostError("StartDoc failed");
+  if (options.repeatStartDoc) startDoc(&surface, docName.data(), 1);
+  HookOf<PFN_DrvEscape>(hooks, INDEX_DrvEscape)(&surface, 8, 0, nullptr, 0, nullptr);
+
+  for (size_t p = 0; p < job.pages.size(); ++p) {
+    const PageSpec& page = job.pages[p];
+    run.page = &page;
+    if (!HookOf<PFN_DrvStartPage>(hooks, INDEX_DrvStartPage)(&surface))
+      throw HostError("StartPage failed");
+    // What an application draws besides text reaches Unidrv's raster through
+    // these; the host's drawing is empty (no clip, no brush), so they only
+    // show that each call travels through the plug-in.
+    RECTL none{0, 0, 0, 0};
+    POINTL origin{0, 0};
+    HookOf<PFN_DrvDitherColor>(hooks, INDEX_DrvDitherColor)(&pdev->devobj, 0, 0, nullptr);
+    HookOf<PFN_DrvRealizeBrush>(hooks, INDEX_DrvRealizeBrush)(nullptr, &surface, nullptr, nullptr,
+                                                             nullptr, 0);
+    HookOf<PFN_DrvBitBlt>(hooks, INDEX_DrvBitBlt)(&surface, nullptr, nullptr, nullptr, nullptr,
+                                                 &none, nullptr, nullptr, nullptr, &origin, 0xCCCC);
+    HookOf<PFN_DrvCopyBits>(hooks, INDEX_DrvCopyBits)(&surface, nullptr, nullptr, nullptr, &none,
+                                                     &origin);
+    HookOf<PFN_DrvStretchBlt>(hooks, INDEX_DrvStretchBlt)(&surface, nullptr, nullptr, nullptr,
+                                                         nullptr, nullptr, nullptr, &none, &none,
+                                                         nullptr, 3);
+    HookOf<PFN_DrvStretchBltROP>(hooks, INDEX_DrvStretchBltROP)(
+        &surface, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &none, &none, nullptr, 3,
+        nullptr, 0xCCCC);
+    HookOf<PFN_DrvPlgBlt>(hooks, INDEX_DrvPlgBlt)(&surface, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, &none, nullptr, 3);
+    HookOf<PFN_DrvPaint>(hooks, INDEX_DrvPaint)(&surface, nullptr, nullptr, &origin, 0x0D0D);
+    HookOf<PFN_DrvStrokePath>(hooks, INDEX_DrvStrokePath)(&surface, nullptr, nullptr, nullptr,
+                                                         nullptr, &origin, nullptr, 0x0D0D);
+    HookOf<PFN_DrvFillPath>(hooks, INDEX_DrvFillPath)(&surface, nullptr, nullptr, nullptr, &origin,
+                                                     0x0D0D, 0);
+    HookOf<PFN_DrvStrokeAndFillPath>(hooks, INDEX_DrvStrokeAndFillPath)(
+        &surface, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &origin, 0x0D0D, 0);
+    HookOf<PFN_DrvLineTo>(hooks, INDEX_DrvLineTo)(&surface, nullptr, nullptr, 0, 0, 0, 0, &none,
+                                                 0x0D0D);
+    HookOf<PFN_DrvAlphaBlend>(hooks, INDEX_DrvAlphaBlend)(&surface, nullptr, nullptr, nullptr,
+                                                         &none, &none, nullptr);
+    HookOf<PFN_DrvGradientFill>(hooks, INDEX_DrvGradientFill)(&surface, nullptr, nullptr, nullptr,
+                                                             0, nullptr, 0, &none, &origin, 0);
+    HookOf<PFN_DrvTransparentBlt>(hooks, INDEX_DrvTransparentBlt)(&surface, nullptr, nullptr,
+                                                                 nullptr, &none, &none, 0, 0);
+
+    auto textOut = HookOf<PFN_DrvTextOut>(hooks, INDEX_DrvTextOut);
+    for (size_t i = 0; i < page.texts.size(); ++i) {
+      const TextRun& t = page.texts[i];
+      std::u16string chars = t.text;
+      STROBJ str{};
+      str.cGlyphs = static_cast<ULONG>(chars.size());
+      str.pwszOrg = chars.data();
+      // The run's box: a device font advances about half its height a character.
+      int64_t right = int64_t{t.x} + int64_t{t.height} * static_cast<int64_t>(chars.size()) / 2;
+      str.rclBkGround = {t.x, t.y, static_cast<LONG>(std::min<int64_t>(right, INT32_MAX)),
+                         t.y + t.height};
+      FONTOBJ runFont = font;
+      runFont.iFace = faces[p][i];
+      POINTL org{t.x, t.y + t.height};
+      textOut(&surface, &str, &runFont, nullptr, nullptr, nullptr, nullptr, nullptr, &org, 0x0D0D);
+    }
+
+    if (options.banding) {
+      POINTL band{0, 0};
+      HookOf<PFN_DrvStartBanding>(hooks, INDEX_DrvStartBanding)(&surface, &band);
+      HookOf<PFN_DrvNextBand>(hooks, INDEX_DrvNextBand)(&surface, &band);
+    } else {
+      HookOf<PFN_DrvSendPage>(hooks, INDEX_DrvSendPage)(&surface);
+    }
+    run.page = nullptr;
+  }
+  if (!HookOf<PFN_DrvEndDoc>(hooks, INDEX_DrvEndDoc)(&surface, 0)) throw HostError("EndDoc failed");
+
+  // Tear down in Unidrv's order; the session's destructor does the same on
+  // the error paths.
+  session.plugin->DisablePDEV(&pdev->devobj);
+  session.pdevEnabled = false;
+  session.plugin->DisableDriver();
+  session.plugin->Release();
+  session.plugin = nullptr;
+  result.canUnloadAfterRelease = session.canUnload();
+  return result;
+}
+
+std::string FormatListing(const JobResult& result) {
+  // Writes longer than this are graphic data: summarised, not spelled out.
+  constexpr size_t kShown = 120;
+  std::string out;
+  char line[96];
+  for (size_t i = 0; i < result.writes.size(); ++i) {
+    const SpoolWrite& w = result.writes[i];
+    const uint8_t* bytes = result.bytes.data() + w.offset;
+    std::snprintf(line, sizeof(line), "%04zu %6zu: ", i + 1, w.length);
+    out += line;
+    size_t shown = w.length <= kShown ? w.length : 48;
+    for (size_t k = 0; k < shown; ++k) {
+      uint8_t c = bytes[k];
+      if (c >= 0x20 && c < 0x7F && c != '\\') {
+        out += static_cast<char>(c);
+      } else {
+        std::snprintf(line, sizeof(line), "\\x%02X", c);
+        out += line;
+      }
+    }
+    if (shown < w.length) {
+      uint32_t hash = 2166136261u;  // FNV-1a over the whole write
+      for (size_t k = 0; k < w.length; ++k) hash = (hash ^ bytes[k]) * 16777619u;
+      std::snprintf(line, sizeof(line), " ... [%zu bytes, fnv1a %08X]", w.length, hash);
+      out += line;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace kovhost

@@ -1,0 +1,70 @@
+// The host: a stand-in for Unidrv and the spooler that drives the rendering
+// plug-in through one print job, exactly as Unidrv would. It sets up a
+// simulated machine (driver folder with the plug-in and the sibling libraries
+// copied from the build's runtime folder, the driver's "Dependent Files" and
+// ".lbpm" map, the printer), loads the plug-in by path and goes through the
+// class factory, PublishDriverInterface, GetInfo, DevMode, EnableDriver,
+// EnablePDEV, the document and its pages, EndDoc, DisablePDEV and release.
+// Unidrv's own drawing entry points are recording stubs; every byte the
+// plug-in hands to DrvWriteSpoolBuf is collected.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/job.h"
+#include "platform/win_types.h"
+
+namespace kovhost {
+
+// A failure of the run itself (the plug-in cannot be loaded, a call it must
+// answer failed). Job-file problems are JobError.
+class HostError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct RunOptions {
+  std::string runtimeDir;    // where KOVZUNI.dll and the sibling libraries were built
+  std::string machineRoot;   // empty: a fresh temporary root, removed afterwards
+  std::string logFolder;     // Windows path: turns the plug-in's log on (DrvLogSet.ini)
+  // Calls the document start twice for the one document, as GDI does for
+  // some applications (the plug-in must start the document only once).
+  bool repeatStartDoc = false;
+  // Unidrv bands the page (StartBanding/NextBand) instead of SendPage.
+  bool banding = false;
+};
+
+struct SpoolWrite {
+  size_t offset = 0;
+  size_t length = 0;
+};
+
+struct JobResult {
+  std::vector<uint8_t> bytes;       // everything written through DrvWriteSpoolBuf
+  std::vector<SpoolWrite> writes;   // one entry per DrvWriteSpoolBuf call
+  // Calls that reached Unidrv's own entry point, by DDI function identifier.
+  std::array<int, 80> unidrvCalls{};
+  std::vector<std::u16string> faceNames;  // device fonts as the plug-in reports them
+  ULONG deviceFonts = 0;
+  int imageProcessingCalls = 0;
+  HRESULT lastImageProcessing = 0;
+  HRESULT canUnloadAfterRelease = 0;
+};
+
+// The folder of the running program's build tree that holds the runtime
+// libraries ("<dir of exe>/../runtime" or "<dir of exe>/runtime").
+std::string DefaultRuntimeDir();
+
+// Runs the job. Throws JobError (bad job: unknown model, unknown face, a
+// setting the printer refuses) or HostError.
+JobResult RunJob(const JobSpec& job, const RunOptions& options);
+
+// One line per spool write: printable bytes as they are, others as \xNN;
+// long writes (graphic data) summarised by their size and checksum.
+std::string FormatListing(const JobResult& result);
+
+}  // namespace kovhost
