@@ -28,11 +28,11 @@ int32_t GrayRowSource::Init24(const BmpInfoDataRec& source, int32_t colorToGrayM
 
 const uint8_t* GrayRowSource::Row(int32_t y, int32_t slot) {
   const uint8_t* stored = VisualRow(*source_, y);
+  if (method_ == -1 && !mapped_) return stored;  // gray bytes as they are: no copy
   const int32_t width = source_->width;
   uint8_t* row = row_.get() + static_cast<size_t>(slot) * width;
   switch (method_) {
     case -1:
-      if (!mapped_) return stored;
       MapRow(stored, width, table_, row);
       return row;
     case 0: GrayRowLuma(stored, width, row); break;
