@@ -310,13 +310,13 @@ DWORD AttributesHost(const std::string& windowsPath) {
   return attributes;
 }
 
-DWORD TempPath(std::u16string* out) {
+// The temp folder with its trailing separator, created when missing.
+std::string TempPath() {
   const kov::MachineSettings s = kov::ReadMachineSettings();
   kov::EnsureWindowsDirectory(s.tempDirectory);
   std::string path = s.tempDirectory;
   if (path.empty() || path.back() != '\\') path += '\\';
-  *out = kov::Utf8ToUtf16(path);
-  return 0;
+  return path;
 }
 
 }  // namespace
@@ -413,15 +413,11 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
 }
 
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  std::u16string path;
-  TempPath(&path);
-  return kov::detail::CopyOutW(path, lpBuffer, nBufferLength);
+  return kov::detail::CopyOutW(kov::Utf8ToUtf16(TempPath()), lpBuffer, nBufferLength);
 }
 
 DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
-  std::u16string path;
-  TempPath(&path);
-  return kov::detail::CopyOutA(kov::Utf16ToUtf8(path), lpBuffer, nBufferLength);
+  return kov::detail::CopyOutA(TempPath(), lpBuffer, nBufferLength);
 }
 
 HRESULT SHGetFolderPathW(HWND /*hwnd*/, int csidl, HANDLE /*hToken*/, DWORD /*dwFlags*/,

@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <atomic>
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/strings.h"
 

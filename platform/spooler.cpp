@@ -3,6 +3,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <utility>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -164,6 +169,17 @@ bool CopyDevMode(const DEVMODEW* dm, std::vector<BYTE>* out) {
   return true;
 }
 
+// An image whose size fields match its length (or none at all).
+bool WellFormedDevMode(const std::vector<BYTE>& image) {
+  if (image.empty()) return true;
+  if (image.size() < kMinDevModeSize) return false;
+  WORD size, extra;
+  std::memcpy(&size, image.data() + offsetof(DEVMODEW, dmSize), sizeof size);
+  std::memcpy(&extra, image.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  return size >= kMinDevModeSize && size <= sizeof(DEVMODEW) &&
+         std::size_t{size} + extra == image.size();
+}
+
 std::shared_ptr<PrinterObject> FindPrinterHandle(HANDLE h) {
   auto p = kov::detail::FindHandleAs<PrinterObject>(h);
   if (!p || !kov::detail::IsDirectory(p->folder)) {
@@ -178,7 +194,7 @@ std::shared_ptr<PrinterObject> FindPrinterHandle(HANDLE h) {
 class InfoBuilder {
  public:
   InfoBuilder(std::size_t recordSize, std::size_t stringUnits, std::size_t devModeSize)
-      : m_stringsAt(recordSize), m_devModeSize(devModeSize) {
+      : m_stringsAt(recordSize) {
     const std::size_t stringsEnd = recordSize + stringUnits * sizeof(WCHAR);
     m_devModeAt = devModeSize == 0 ? stringsEnd : (stringsEnd + 7) & ~std::size_t{7};
     m_size = m_devModeAt + devModeSize;
@@ -203,16 +219,27 @@ class InfoBuilder {
 
  private:
   std::size_t m_stringsAt;
-  std::size_t m_devModeSize;
   std::size_t m_devModeAt = 0;
   std::size_t m_size = 0;
   std::size_t m_next = 0;
   BYTE* m_buffer = nullptr;
 };
 
-constexpr const char* kInfo2Strings[] = {"Name",     "Share",          "Port",     "Driver",
-                                         "Comment",  "Location",       "SepFile",
-                                         "PrintProcessor", "Datatype", "Parameters"};
+// The text fields of a level-2 record by their names in printer.ini.
+std::array<std::pair<const char*, LPWSTR>, 10> Info2Fields(const PRINTER_INFO_2W* info) {
+  return {{{"Name", info->pPrinterName},         {"Share", info->pShareName},
+           {"Port", info->pPortName},            {"Driver", info->pDriverName},
+           {"Comment", info->pComment},          {"Location", info->pLocation},
+           {"SepFile", info->pSepFile},          {"PrintProcessor", info->pPrintProcessor},
+           {"Datatype", info->pDatatype},        {"Parameters", info->pParameters}}};
+}
+
+void SetInfo2Numbers(const PRINTER_INFO_2W* info, PrinterRecord* rec) {
+  rec->numbers["Priority"] = info->Priority;
+  rec->numbers["DefaultPriority"] = info->DefaultPriority;
+  rec->numbers["StartTime"] = info->StartTime;
+  rec->numbers["UntilTime"] = info->UntilTime;
+}
 
 bool DriverInstalled(std::u16string_view driver) {
   for (const char16_t* env : {kov::kEnvironmentX64, kov::kEnvironmentX86}) {
@@ -295,7 +322,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
   }
   if (Level == 2) {
     std::size_t units = 0;
-    for (const char* f : kInfo2Strings) units += rec.text[f].size() + 1;
+    for (const char* f : kTextFields) units += rec.text[f].size() + 1;
     InfoBuilder b(sizeof(PRINTER_INFO_2W), units, rec.devMode.size());
     *pcbNeeded = static_cast<DWORD>(b.Size());
     if (pPrinter == nullptr || cbBuf < b.Size()) {
@@ -370,14 +397,8 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
   }
   if (Level == 2) {
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
-    const std::pair<const char*, LPWSTR> fields[] = {
-        {"Name", info->pPrinterName},         {"Share", info->pShareName},
-        {"Port", info->pPortName},            {"Driver", info->pDriverName},
-        {"Comment", info->pComment},          {"Location", info->pLocation},
-        {"SepFile", info->pSepFile},          {"PrintProcessor", info->pPrintProcessor},
-        {"Datatype", info->pDatatype},        {"Parameters", info->pParameters}};
     // A null string keeps the stored one.
-    for (const auto& [field, value] : fields) {
+    for (const auto& [field, value] : Info2Fields(info)) {
       if (value == nullptr) continue;
       const std::u16string v = Text(value);
       if (HasControlChar(v)) {
@@ -397,10 +418,7 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
       rec.text[field] = v;
     }
     rec.numbers["Attributes"] = info->Attributes;
-    rec.numbers["Priority"] = info->Priority;
-    rec.numbers["DefaultPriority"] = info->DefaultPriority;
-    rec.numbers["StartTime"] = info->StartTime;
-    rec.numbers["UntilTime"] = info->UntilTime;
+    SetInfo2Numbers(info, &rec);
     if (info->pDevMode != nullptr && !CopyDevMode(info->pDevMode, &rec.devMode)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -438,13 +456,7 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     return nullptr;
   }
   PrinterRecord rec;
-  const std::pair<const char*, LPWSTR> fields[] = {
-      {"Name", info->pPrinterName},   {"Share", info->pShareName},
-      {"Port", info->pPortName},      {"Driver", info->pDriverName},
-      {"Comment", info->pComment},    {"Location", info->pLocation},
-      {"SepFile", info->pSepFile},    {"PrintProcessor", info->pPrintProcessor},
-      {"Datatype", info->pDatatype},  {"Parameters", info->pParameters}};
-  for (const auto& [field, value] : fields) {
+  for (const auto& [field, value] : Info2Fields(info)) {
     rec.text[field] = Text(value);
     if (HasControlChar(rec.text[field])) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -456,10 +468,7 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     return nullptr;
   }
   rec.numbers["Attributes"] = info->Attributes | PRINTER_ATTRIBUTE_LOCAL;
-  rec.numbers["Priority"] = info->Priority;
-  rec.numbers["DefaultPriority"] = info->DefaultPriority;
-  rec.numbers["StartTime"] = info->StartTime;
-  rec.numbers["UntilTime"] = info->UntilTime;
+  SetInfo2Numbers(info, &rec);
   if (info->pDevMode != nullptr && !CopyDevMode(info->pDevMode, &rec.devMode)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -506,7 +515,9 @@ std::vector<BYTE> MakeDevMode(const DEVMODEW& publicPart, const void* privateDat
 bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverName,
                     std::u16string_view portName, const std::vector<BYTE>& devMode,
                     const std::vector<BYTE>& userDevMode) {
-  if (!ValidPrinterName(printerName)) return false;
+  if (!ValidPrinterName(printerName) || !WellFormedDevMode(devMode) ||
+      !WellFormedDevMode(userDevMode))
+    return false;
   PrinterRecord rec;
   rec.text["Name"] = std::u16string(printerName);
   rec.text["Driver"] = std::u16string(driverName);

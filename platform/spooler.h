@@ -93,14 +93,16 @@ namespace kov {
 inline constexpr char16_t kEnvironmentX64[] = u"Windows x64";
 inline constexpr char16_t kEnvironmentX86[] = u"Windows NT x86";
 
-// A DEVMODE image: the public part (dmSize bytes) followed by dmDriverExtra
-// bytes of private data.
+// A DEVMODE image: the public part (dmSize bytes, 220 when the given dmSize
+// is not plausible) followed by privateSize (at most 65535) bytes of private
+// data, dmDriverExtra set to match.
 std::vector<BYTE> MakeDevMode(const DEVMODEW& publicPart, const void* privateData,
                               std::size_t privateSize);
 
 // Adds a printer directly (no driver check). devMode: the printer's default
 // DEVMODE image (empty: none); userDevMode: the user's own (empty: none).
-// False when the name exists or the store cannot be written.
+// False when the name exists or is invalid, an image's length differs from
+// its dmSize + dmDriverExtra, or the store cannot be written.
 bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverName,
                     std::u16string_view portName, const std::vector<BYTE>& devMode,
                     const std::vector<BYTE>& userDevMode = {});

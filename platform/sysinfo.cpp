@@ -1,5 +1,7 @@
 #include "platform/sysinfo.h"
 
+#include <time.h>
+
 #include <cstring>
 
 #include "platform/host_io.h"
@@ -24,6 +26,24 @@ void FillSystemInfo(LPSYSTEM_INFO info, WORD architecture, const kov::MachineSet
   info->dwProcessorType = architecture == 9 ? 8664 : (architecture == 6 ? 2200 : 586);
   info->dwAllocationGranularity = 65536;
   info->wProcessorLevel = 6;
+}
+
+void FillTime(LPSYSTEMTIME out, bool local) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm t{};
+  if (local)
+    localtime_r(&ts.tv_sec, &t);
+  else
+    gmtime_r(&ts.tv_sec, &t);
+  out->wYear = static_cast<WORD>(t.tm_year + 1900);
+  out->wMonth = static_cast<WORD>(t.tm_mon + 1);
+  out->wDayOfWeek = static_cast<WORD>(t.tm_wday);
+  out->wDay = static_cast<WORD>(t.tm_mday);
+  out->wHour = static_cast<WORD>(t.tm_hour);
+  out->wMinute = static_cast<WORD>(t.tm_min);
+  out->wSecond = static_cast<WORD>(t.tm_sec);
+  out->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
 }
 
 std::string SystemDirectory() { return kov::ReadMachineSettings().windowsDirectory + "\\system32"; }
@@ -93,6 +113,14 @@ BOOL GetVersionExW(LPOSVERSIONINFOW lpVersionInformation) {
 
 BOOL GetVersionExW(LPOSVERSIONINFOEXW lpVersionInformation) {
   return GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(lpVersionInformation));
+}
+
+void GetLocalTime(LPSYSTEMTIME lpSystemTime) {
+  if (lpSystemTime != nullptr) FillTime(lpSystemTime, true);
+}
+
+void GetSystemTime(LPSYSTEMTIME lpSystemTime) {
+  if (lpSystemTime != nullptr) FillTime(lpSystemTime, false);
 }
 
 LANGID GetSystemDefaultLangID() { return kov::ReadMachineSettings().defaultLangId; }

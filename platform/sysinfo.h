@@ -73,6 +73,21 @@ BOOL GetVersionExW(LPOSVERSIONINFOEXW lpVersionInformation);
 LANGID GetSystemDefaultLangID();
 LANGID GetUserDefaultLangID();
 
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;  // 0 Sunday
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+using LPSYSTEMTIME = SYSTEMTIME*;
+// The host clock, in the host's local time zone and in UTC.
+void GetLocalTime(LPSYSTEMTIME lpSystemTime);
+void GetSystemTime(LPSYSTEMTIME lpSystemTime);
+
 // Windows-form directories ("C:\Windows", "C:\Windows\system32", no trailing
 // separator). Result: units/bytes copied without the terminator; when uSize is
 // too small, the size needed including the terminator and nothing copied.

@@ -195,6 +195,15 @@ TEST_F(SpoolerTest, InstalledDriverListsItsDependentFiles) {
   EXPECT_EQ(s.str(), "[PrinterMap]\r\nx=y\r\n");
 }
 
+TEST_F(SpoolerTest, TestPrinterRefusesADevModeWhoseSizeFieldsDisagree) {
+  std::vector<BYTE> image = kov::MakeDevMode(PublicPart(1), Pattern(40, 1).data(), 40);
+  image.pop_back();  // one byte shorter than dmSize + dmDriverExtra
+  EXPECT_FALSE(kov::AddTestPrinter(u"P", u"D", u"LPT1:", image));
+  EXPECT_FALSE(kov::AddTestPrinter(u"P", u"D", u"LPT1:", {}, std::vector<BYTE>(10)));
+  HANDLE h = nullptr;
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+}
+
 TEST_F(SpoolerTest, UnknownPrinterCannotBeOpened) {
   HANDLE h = reinterpret_cast<HANDLE>(1);
   EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"Nobody"), &h, nullptr));
