@@ -272,6 +272,18 @@ BOOL Write(const std::u16string* app, const std::u16string* key, const std::u16s
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  // A line break would start a new line in the file (a new key or section
+  // nobody wrote), an '=' in a key name would split it when read back, and a
+  // ']' in a section name would end it early.
+  auto breaksLine = [](const std::u16string* s) {
+    return s != nullptr && s->find_first_of(u"\r\n") != std::u16string::npos;
+  };
+  if (breaksLine(app) || breaksLine(key) || breaksLine(value) ||
+      app->find(u']') != std::u16string::npos ||
+      (key != nullptr && key->find(u'=') != std::u16string::npos)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   bool mapped = false;
   const std::string host = ProfileHostPath(fileName, &mapped);
   if (!mapped) return FALSE;

@@ -37,6 +37,9 @@ DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWOR
                                 LPCWSTR lpFileName);
 // lpKeyName null deletes the section; lpString null deletes the key. The file
 // (not its folder) is created when missing. The file is replaced atomically.
+// A CR or LF in any of the three texts, a ']' in the section name or an '='
+// in the key name is refused (FALSE, ERROR_INVALID_PARAMETER): written as is
+// it would add lines or split names that nobody wrote.
 BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
                                 LPCWSTR lpFileName);
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,

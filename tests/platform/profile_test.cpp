@@ -143,6 +143,30 @@ TEST(Profile, WritesKeepTheFileAndItsLineEnds) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+TEST(Profile, WritesThatWouldAddLinesAreRefused) {
+  kov::TestMachineRoot machine;
+  const std::string host = machine.Host("C:\\w.ini");
+  Put(host, "[S]\r\nk=1\r\n");
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+  } rows[] = {
+      /*0*/ {u"S", u"k", u"2\r\n[Injected]\r\nx=1"},
+      /*1*/ {u"S", u"k\nx", u"2"},
+      /*2*/ {u"S\r\n", u"k", u"2"},
+      /*3*/ {u"S]x", u"k", u"2"},
+      /*4*/ {u"S", u"k=x", u"2"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_FALSE(WritePrivateProfileStringW(rows[i].section, rows[i].key, rows[i].value,
+                                            u"C:\\w.ini"))
+        << "row " << i;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "row " << i;
+  }
+  EXPECT_EQ(Slurp(host), "[S]\r\nk=1\r\n");
+}
+
 TEST(Profile, Utf16FilesAreReadAndStayUtf16) {
   kov::TestMachineRoot machine;
   const std::u16string text = u"[Lang]\r\nname=\u4e2d\u6587\r\n";
