@@ -481,6 +481,9 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
   OpenKey k = Open(hKey, 0);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::u16string shown = JoinPath(k.key->path, lpSubKey);
+  // Key paths are lines of the hive file; a control character would break one.
+  for (char16_t c : shown)
+    if (c < 0x20) return ERROR_INVALID_PARAMETER;
   const std::u16string path = Upper(shown);
   const bool existed = k.data.find(path) != k.data.end();
   if (!existed) {

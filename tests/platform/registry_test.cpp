@@ -126,6 +126,9 @@ TEST(Registry, HandlesKeepTheirAccessRights) {
             ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\a]\n[b", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &sub, nullptr),
+            ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegQueryValueExW(key, u"x", nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
 }
 
