@@ -126,9 +126,6 @@ TEST(Registry, HandlesKeepTheirAccessRights) {
             ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
-  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\a]\n[b", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &sub, nullptr),
-            ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegQueryValueExW(key, u"x", nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
 }
 
@@ -146,6 +143,9 @@ TEST(Registry, CreateDeleteAndEnumerate) {
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   RegCloseKey(key);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\a]\n[b", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_INVALID_PARAMETER);
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Kov\\beta"));
   RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Kov\\Alpha\\Deep"));
   ASSERT_TRUE(kov::RegWriteDword(HKEY_LOCAL_MACHINE, u"Software\\Kov", u"Zed", 1));
