@@ -1,0 +1,199 @@
+// The diagnostic log: when it starts (settings file, driver name, date, log
+// folder), what reaches the log library, the bitmap dump names and files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "barcode/barcodeuni/drv_log.h"
+#include "platform/loader.h"
+#include "platform/machine.h"
+#include "platform/profile.h"
+#include "platform/spooler.h"
+#include "platform/strings.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+constexpr char kSettings[] = "C:\\Users\\Public\\Documents\\DrvLogSet\\DrvLogSet.ini";
+
+// A machine with printer "P" on driver "D" and the log library in place.
+class LogMachine {
+ public:
+  LogMachine() {
+    kov::EnsureWindowsDirectory("C:\\Users\\Public\\Documents\\DrvLogSet\\x64");
+    std::filesystem::copy_file(
+        std::string(KOV_RUNTIME_DIR) + "/Quillet.dll",
+        root.Host("C:\\Users\\Public\\Documents\\DrvLogSet\\x64\\Quillet.dll"));
+    kov::InstallTestDriver(kov::kEnvironmentX64, u"D", {{u"dummy.txt", "x"}});
+    kov::AddTestPrinter(u"P", u"D", u"USB001:", {});
+    std::u16string name = u"P";
+    OpenPrinterW(name.data(), &devobj.hPrinter, nullptr);
+  }
+  ~LogMachine() { ClosePrinter(devobj.hPrinter); }
+
+  // Rewrites the settings file with the given "DrvLog" keys (null: none).
+  void Settings(const char* drvName, const char* logDate, const std::string& logPath) {
+    std::ofstream(root.Host(kSettings), std::ios::trunc) << "[DrvLog]\r\n";
+    if (drvName) WritePrivateProfileStringA("DrvLog", "drvName", drvName, kSettings);
+    if (logDate) WritePrivateProfileStringA("DrvLog", "logDate", logDate, kSettings);
+    WritePrivateProfileStringA("DrvLog", "logpath", logPath.c_str(), kSettings);
+  }
+  std::string LogDate() {
+    char date[32] = {};
+    GetPrivateProfileStringA("DrvLog", "logDate", "", date, sizeof(date), kSettings);
+    return date;
+  }
+
+  kov::TestMachineRoot root;
+  DEVOBJ devobj{};
+};
+
+TEST(DrvLog, StartsOnlyWhenTheSettingsSayOn) {
+  LogMachine m;
+  WCHAR folder[MAX_PATH] = {};
+  EXPECT_EQ(InitDrvLog(&m.devobj, folder), 0) << "no settings file";
+  // Before any log started, a line with the enable flag set is dropped.
+  EXPECT_EQ(DrvLogWrite(1, u"dropped"), 0);
+
+  std::string today = kov::Utf16ToUtf8(TodayText());
+  const struct {
+    const char* drvName;
+    const char* logDate;
+    std::string logPath;
+    int on;
+    const char* folder;
+  } rows[] = {
+      {"Other", nullptr, "C:\\logs", 0, ""},          // another driver's settings
+      {"d", nullptr, "C:\\logs", 0, ""},              // driver names compare exactly
+      {nullptr, "19990101", "C:\\logs", 0, ""},       // another day's date
+      {nullptr, nullptr, "", 0, ""},                  // no log folder
+      {nullptr, nullptr, std::string(200, 'L'), 0, ""},
+      {"D", nullptr, "C:\\" + std::string(190, 'L') + std::string(70, 'x'), 0, ""},
+      {nullptr, nullptr, "C:\\logs", 1, "C:\\logs\\D"},
+      {"D", today.c_str(), "C:\\logs2", 1, "C:\\logs2\\D"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    m.Settings(rows[i].drvName, rows[i].logDate, rows[i].logPath);
+    std::string before = m.LogDate();
+    WCHAR logFolder[MAX_PATH] = {};
+    EXPECT_EQ(InitDrvLog(&m.devobj, logFolder), rows[i].on) << "row " << i;
+    if (rows[i].on) {
+      EXPECT_EQ(kov::Utf16ToUtf8(logFolder), rows[i].folder) << "row " << i;
+      EXPECT_EQ(m.LogDate(), today) << "row " << i << ": the start writes today's date";
+    } else {
+      EXPECT_EQ(m.LogDate(), before) << "row " << i << ": an unused setting is not rewritten";
+    }
+  }
+  DrvLogWrite(1, u"[Test] [Line] written");
+  DrvLogWrite(0, u"[Test] [Line] not written");
+  std::string log = ReadAll(m.root.Host("C:\\logs2\\D\\DrvLog.log"));
+  EXPECT_NE(log.find("[PrnDrv] [Test] [Line] written"), std::string::npos) << log;
+  EXPECT_EQ(log.find("not written"), std::string::npos);
+  EXPECT_EQ(log.find("dropped"), std::string::npos);
+}
+
+TEST(DrvLog, BitmapCounterWrapsAtHalfTheLimit) {
+  LogMachine m;
+  CGlobalDll_UniQuillet::GetInstance()->m_nBmpMaxCount = 1000;
+  kov::EnsureWindowsDirectory("C:\\logs\\D");
+  const std::u16string folder = u"C:\\logs\\D";
+  const char* ini = "C:\\logs\\D\\BmpSet.ini";
+  const struct {
+    const char* number;
+    const char* source;
+    const char* print;
+    const char* next;
+  } rows[] = {
+      {"500", "C:\\logs\\D\\Source_500.bmp", "C:\\logs\\D\\Print_500.bmp", "501"},
+      {"501", "C:\\logs\\D\\Source_1.bmp", "C:\\logs\\D\\Print_1.bmp", "2"},
+      {"7", "C:\\logs\\D\\Source_7.bmp", "C:\\logs\\D\\Print_7.bmp", "8"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    WritePrivateProfileStringA("BmpSet", "BmpNum", rows[i].number, ini);
+    WCHAR name[MAX_PATH] = {};
+    GetBmpName(folder.c_str(), name, 0);
+    EXPECT_EQ(kov::Utf16ToUtf8(name), rows[i].source) << "row " << i;
+    GetBmpName(folder.c_str(), name, 1);
+    EXPECT_EQ(kov::Utf16ToUtf8(name), rows[i].print) << "row " << i;
+    char next[16] = {};
+    GetPrivateProfileStringA("BmpSet", "BmpNum", "", next, sizeof(next), ini);
+    EXPECT_STREQ(next, rows[i].next) << "row " << i;
+  }
+}
+
+TEST(DrvLog, BmpSetFileAndGrayDumps) {
+  kov::TestMachineRoot root;
+  kov::EnsureWindowsDirectory("C:\\logs");
+  EXPECT_EQ(CreateBmpSetIni(u"C:\\logs\\BmpSet.ini"), 1);
+  EXPECT_EQ(ReadAll(root.Host("C:\\logs\\BmpSet.ini")), "[BmpSet]\r\nBmpNum=1");
+  EXPECT_EQ(CreateBmpSetIni(u"C:\\missing\\folder\\BmpSet.ini"), 0) << "failure is reported";
+
+  // 10 x 3 gray: rows of 12 bytes, 36 bytes of pixels, 1114 bytes in all.
+  std::vector<uint8_t> pixels(36, 0x40);
+  ASSERT_TRUE(SaveGrayBmp(pixels.data(), pixels.size(), 10, 3, u"C:\\logs\\g.bmp"));
+  std::string bmp = ReadAll(root.Host("C:\\logs\\g.bmp"));
+  ASSERT_EQ(bmp.size(), 1114u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(static_cast<uint8_t>(bmp[2]) | static_cast<uint8_t>(bmp[3]) << 8, 1114);
+  EXPECT_EQ(static_cast<uint8_t>(bmp[10]) | static_cast<uint8_t>(bmp[11]) << 8, 1078);
+  EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 8);
+  EXPECT_EQ(static_cast<uint8_t>(bmp[54 + 4 * 200]), 200) << "gray palette";
+  EXPECT_EQ(static_cast<uint8_t>(bmp[1078]), 0x40);
+
+  // Fewer bytes than the picture needs: only those are read, the rest is white.
+  std::vector<uint8_t> few(5, 0x10);
+  ASSERT_TRUE(SaveGrayBmp(few.data(), few.size(), 10, 3, u"C:\\logs\\short.bmp"));
+  std::string shortBmp = ReadAll(root.Host("C:\\logs\\short.bmp"));
+  ASSERT_EQ(shortBmp.size(), 1114u);
+  EXPECT_EQ(static_cast<uint8_t>(shortBmp[1078 + 4]), 0x10);
+  EXPECT_EQ(static_cast<uint8_t>(shortBmp[1078 + 5]), 0xFF);
+  EXPECT_FALSE(SaveGrayBmp(few.data(), few.size(), 0, 3, u"C:\\logs\\none.bmp"));
+
+  const uint8_t raw[] = {1, 2, 3};
+  ASSERT_TRUE(SaveRawData(raw, 3, 99, 99, u"C:\\logs\\raw.bin"));
+  EXPECT_EQ(ReadAll(root.Host("C:\\logs\\raw.bin")), std::string("\x01\x02\x03", 3));
+}
+
+TEST(Quillet, RotatesBySizeAndKeepsTheConfiguredBackups) {
+  kov::TestMachineRoot root;
+  HMODULE quillet = LoadLibraryA((std::string(KOV_RUNTIME_DIR) + "/Quillet.dll").c_str());
+  ASSERT_NE(quillet, nullptr);
+  auto init = reinterpret_cast<PFN_LOG_MODULE_INIT_New_Ex>(
+      GetProcAddress(quillet, "LOG_MODULE_INIT_New_Ex"));
+  auto debug = reinterpret_cast<PFN_LOG_DEBUG>(GetProcAddress(quillet, "LOG_DEBUG"));
+  ASSERT_TRUE(init && debug);
+  QuilletInitRec rec{};
+  rec.cbSize = sizeof(rec);
+  std::snprintf(rec.szLogFile, sizeof(rec.szLogFile), "C:\\q\\DrvLog.log");
+  rec.dwMaxFileSize = 100;
+  rec.dwMaxBackupIndex = 2;
+  rec.dwAppend = 1;
+  std::snprintf(rec.szDebugPattern, sizeof(rec.szDebugPattern), "%%E%%N");
+  std::snprintf(rec.szTag, sizeof(rec.szTag), "[T]");
+  uint64_t handle = 0;
+  ASSERT_EQ(init(&rec, &handle), 0);
+  EXPECT_NE(handle, 0u);
+  for (int i = 0; i < 12; ++i) debug(handle, "twenty-six bytes of text.");
+  const std::string base = root.Host("C:\\q\\DrvLog.log");
+  for (const std::string& file : {base, base + ".1", base + ".2"}) {
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_LE(std::filesystem::file_size(file), 100u) << file;
+  }
+  EXPECT_FALSE(std::filesystem::exists(base + ".3"));
+  EXPECT_EQ(ReadAll(base).substr(0, 30), "[T] twenty-six bytes of text.\r");
+  EXPECT_NE(debug(handle + 1000, "x"), 0) << "an unknown handle is refused";
+  QuilletInitRec shortRec = rec;
+  shortRec.cbSize = 12;
+  EXPECT_NE(init(&shortRec, &handle), 0);
+  FreeLibrary(quillet);
+}
+
+}  // namespace

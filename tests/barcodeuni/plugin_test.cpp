@@ -1,0 +1,401 @@
+// The COM side of the rendering plug-in: exports, class factory, reference
+// and unload counts, GetInfo, GetImplementedMethod, DevMode, EnablePDEV and
+// the option callback.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <typeinfo>
+
+#include "barcode/barcodeuni/ddi_hook_base.h"
+#include "barcode/barcodeuni/oem_uni_impl.h"
+#include "core/command/command_set_base.h"
+#include "core/devmode/devmode_base.h"
+#include "core/printer/printer.h"
+#include "core/property/pidx.h"
+#include "platform/errors.h"
+#include "plugin_fixture.h"
+
+extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
+extern "C" HRESULT DllCanUnloadNow();
+
+using plugin_test::PluginFixture;
+
+namespace {
+
+constexpr IID kOtherId = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr char16_t kKovz[] = u"TLX-R102(KOVZ)";
+constexpr char16_t kKova[] = u"TLX-R102(KOVA)";
+
+template <class T>
+T Read(COemUni* oem, int id) {
+  T value{};
+  oem->m_pPrinter->GetPropertyData(id, &value, 0);
+  return value;
+}
+
+TEST(ClassFactory, AnswersOnlyTheRenderingClassAndCountsLiveObjects) {
+  void* ppv = reinterpret_cast<void*>(1);
+  EXPECT_EQ(DllGetClassObject(kOtherId, IID_IClassFactory, &ppv), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(ppv, nullptr);
+  EXPECT_EQ(DllGetClassObject(CLSID_OEMRENDER, IID_IClassFactory, nullptr), E_POINTER);
+  ppv = reinterpret_cast<void*>(1);
+  EXPECT_EQ(DllGetClassObject(CLSID_OEMRENDER, kOtherId, &ppv), E_NOINTERFACE);
+  EXPECT_EQ(ppv, nullptr);
+
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(DllGetClassObject(CLSID_OEMRENDER, IID_IClassFactory,
+                              reinterpret_cast<void**>(&factory)),
+            S_OK);
+  EXPECT_EQ(DllCanUnloadNow(), S_OK) << "the factory is not a live object";
+
+  void* object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(reinterpret_cast<IUnknown*>(factory), IID_IUnknown, &object),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(DllCanUnloadNow(), S_OK) << "a refused aggregation creates nothing";
+  EXPECT_EQ(factory->CreateInstance(nullptr, kOtherId, &object), E_NOINTERFACE);
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUni3, &object), S_OK);
+  auto* uni = static_cast<IPrintOemUni3*>(object);
+  EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+  void* again = nullptr;
+  EXPECT_EQ(uni->QueryInterface(IID_IPrintOemUni2, &again), S_OK);
+  EXPECT_EQ(uni->Release(), 1u);
+  EXPECT_EQ(uni->QueryInterface(IID_IClassFactory, &again), E_NOINTERFACE);
+  EXPECT_EQ(again, nullptr);
+  EXPECT_EQ(uni->Release(), 0u);
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+
+  factory->LockServer(TRUE);
+  EXPECT_EQ(DllCanUnloadNow(), S_FALSE) << "a server lock keeps the plug-in";
+  factory->LockServer(FALSE);
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+  EXPECT_EQ(factory->Release(), 0u);
+}
+
+TEST(GetInfo, SignatureVersionAndRefusals) {
+  COemUni* oem = new COemUni();
+  struct Row {
+    DWORD mode;
+    DWORD size;
+    bool buffer;
+    bool needed;
+    HRESULT hr;
+    DWORD lastError;
+    DWORD value;
+  };
+  const Row rows[] = {
+      {1, 4, true, true, S_OK, 0, 0x54415652},  // "TAVR", first letter most significant
+      {3, 4, true, true, S_OK, 0, 1},
+      {2, 4, true, true, E_FAIL, 87, 0},
+      {4, 4, true, true, E_FAIL, 87, 0},
+      {1, 2, true, true, E_FAIL, 122, 0},
+      {1, 4, false, true, E_FAIL, 122, 0},
+      {1, 4, true, false, E_FAIL, 87, 0},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    DWORD value = 0, needed = 0;
+    SetLastError(0);
+    HRESULT hr = oem->GetInfo(r.mode, r.buffer ? &value : nullptr, r.size,
+                              r.needed ? &needed : nullptr);
+    EXPECT_EQ(hr, r.hr) << "row " << i;
+    EXPECT_EQ(GetLastError(), r.lastError) << "row " << i;
+    if (r.hr == S_OK) {
+      EXPECT_EQ(value, r.value) << "row " << i;
+    }
+    if (r.needed && r.lastError != 87) {
+      EXPECT_EQ(needed, 4u) << "row " << i;
+    }
+  }
+  oem->Release();
+}
+
+TEST(GetImplementedMethod, ExactCaseSensitiveNames) {
+  COemUni* oem = new COemUni();
+  const struct {
+    const char* name;
+    HRESULT hr;
+  } rows[] = {{"CommandCallback", S_OK}, {"FilterGraphics", S_OK},   {"ImageProcessing", S_OK},
+              {"SetBandSize", S_OK},     {"commandCallback", S_FALSE}, {"COMMANDCALLBACK", S_FALSE},
+              {"Compression", S_FALSE},  {"SetBandSizeX", S_FALSE},  {"", S_FALSE}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    std::string name = rows[i].name;
+    EXPECT_EQ(oem->GetImplementedMethod(name.data()), rows[i].hr) << "row " << i << " " << name;
+  }
+  EXPECT_EQ(oem->GetImplementedMethod(nullptr), S_FALSE);
+  oem->Release();
+}
+
+class CountedHelper : public IPrintOemDriverUni {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IPrintOemDriverUni && answer) {
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  ULONG refs = 1;
+  bool answer = true;
+};
+
+TEST(PublishDriverInterface, KeepsTheFirstHelperUntilDisableDriver) {
+  COemUni* oem = new COemUni();
+  CountedHelper refusing;
+  refusing.answer = false;
+  EXPECT_EQ(oem->PublishDriverInterface(&refusing), E_FAIL);
+  CountedHelper first, second;
+  EXPECT_EQ(oem->PublishDriverInterface(&first), S_OK);
+  EXPECT_EQ(oem->PublishDriverInterface(&second), S_OK);
+  EXPECT_EQ(first.refs, 2u);
+  EXPECT_EQ(second.refs, 1u);
+  oem->DisableDriver();
+  EXPECT_EQ(first.refs, 1u);
+  oem->Release();
+}
+
+TEST(DevMode, SizesByLanguageAndRefusedModes) {
+  for (const char16_t* model : {kKovz, kKova}) {
+    PluginFixture f(model);
+    OEMDMPARAM dm{};
+    dm.cbSize = sizeof(dm);
+    dm.hPrinter = f.printer;
+    SetLastError(0);
+    EXPECT_EQ(f.oem->DevMode(5, &dm), E_FAIL);
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_NE(f.oem->m_pPrinter, nullptr) << "the printer object is bound before the mode is checked";
+    ASSERT_EQ(f.oem->DevMode(OEMDM_SIZE, &dm), S_OK);
+    EXPECT_EQ(dm.cbBufSize, model == kKovz ? 21320u : 21280u);
+  }
+}
+
+TEST(DevMode, SpoolerRefusingThePrinterFailsAndBindsLater) {
+  PluginFixture f(kKovz);
+  OEMDMPARAM dm{};
+  dm.cbSize = sizeof(dm);
+  dm.hPrinter = reinterpret_cast<HANDLE>(0x1234);  // not a printer handle
+  EXPECT_EQ(f.oem->DevMode(OEMDM_SIZE, &dm), E_FAIL);
+  EXPECT_EQ(f.oem->m_pPrinter, nullptr);
+  HANDLE good = f.printer;
+  f.printer = dm.hPrinter;
+  EXPECT_EQ(f.Enable(), E_FAIL) << "EnablePDEV without a printer object fails cleanly";
+  EXPECT_EQ(f.devobj.pdevOEM, nullptr);
+  f.printer = good;
+  dm.hPrinter = f.printer;
+  EXPECT_EQ(f.oem->DevMode(OEMDM_SIZE, &dm), S_OK);
+  EXPECT_NE(f.oem->m_pPrinter, nullptr);
+}
+
+TEST(EnablePDEV, DeviceFontCountByResolutionAndResidentFonts) {
+  {
+    PluginFixture f(kKovz);
+    f.PrepareDevMode(203);
+    ASSERT_EQ(f.Enable(), S_OK);
+    int resident = Read<SHORT>(f.oem, PIDX_iDeviceFontNumber);
+    ASSERT_GT(resident, 0);
+    EXPECT_EQ(static_cast<int>(f.devInfo.cFonts),
+              Read<BYTE>(f.oem, PIDX_bBarCodeFontNumber) + Read<BYTE>(f.oem, PIDX_bCMDFontNumber) +
+                  resident);
+    EXPECT_EQ(f.Pdev()->m_dwDPI, 203u);
+  }
+  {
+    PluginFixture f(kKovz);
+    f.PrepareDevMode(610);
+    ASSERT_EQ(f.Enable(), S_OK);
+    EXPECT_EQ(f.devInfo.cFonts, 0u) << "610 dpi and above offers no device fonts";
+  }
+  {
+    // A driver name no model answers to: every property read fails, so no
+    // resident fonts (3019 = 0) and no device fonts at all.
+    PluginFixture f(u"No Such Model");
+    f.PrepareDevMode(203);
+    ASSERT_EQ(f.Enable(), S_OK);
+    EXPECT_EQ(f.devInfo.cFonts, 0u);
+  }
+}
+
+TEST(EnablePDEV, BaseClassesForTypesWithoutAClass) {
+  PluginFixture f(kKovz);
+  f.PrepareDevMode();
+  ASSERT_EQ(f.Enable(), S_OK);
+  EXPECT_EQ(typeid(*f.Pdev()->m_pDDIHook), typeid(CDDIHookBase));
+  EXPECT_EQ(typeid(*f.Pdev()->m_pOemUniImpl), typeid(COemUniImpl));
+  for (int type : {0, 3, 6, 255}) {
+    std::unique_ptr<CDDIHookBase> hook(CreateDDIHook(static_cast<BYTE>(type), f.Pdev()));
+    std::unique_ptr<COemUniImpl> impl(CreateOemUniImpl(static_cast<BYTE>(type), f.Pdev()));
+    EXPECT_EQ(typeid(*hook), typeid(CDDIHookBase)) << "type " << type;
+    EXPECT_EQ(typeid(*impl), typeid(COemUniImpl)) << "type " << type;
+  }
+  // The base page-image class produces no page graphic.
+  BITMAPINFOHEADER bih{};
+  BYTE band[4] = {};
+  PBYTE result = nullptr;
+  EXPECT_EQ(f.oem->ImageProcessing(&f.devobj, band, &bih, nullptr, 1, nullptr, &result), E_NOTIMPL);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(f.oem->FilterGraphics(&f.devobj, band, 4), E_NOTIMPL);
+  INT commandResult = 7;
+  EXPECT_EQ(f.oem->CommandCallback(&f.devobj, 5, 0, nullptr, &commandResult), S_OK);
+  EXPECT_EQ(commandResult, 0);
+  DWORD height = 0;
+  EXPECT_EQ(f.oem->SetBandSize(&f.devobj, 1, 104, 3300, 512, &height), S_OK);
+  EXPECT_EQ(height, 3300u);
+  EXPECT_EQ(f.oem->DisablePDEV(&f.devobj), S_OK);
+  EXPECT_EQ(f.devobj.pdevOEM, nullptr);
+  EXPECT_EQ(f.oem->DisablePDEV(&f.devobj), S_OK) << "no OEM PDEV: nothing to do";
+}
+
+TEST(EnablePDEV, PageSizeFollowsOrientation) {
+  const struct {
+    SHORT orientation;
+    ULONG horz, vert;
+  } rows[] = {{1, 812, 1218}, {2, 1218, 812}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    PluginFixture f(kKovz);
+    f.PrepareDevMode(203, rows[i].orientation);
+    ASSERT_EQ(f.Enable(), S_OK) << "row " << i;
+    EXPECT_EQ(f.Pdev()->m_stStocks.ulHorzRes, rows[i].horz) << "row " << i;
+    EXPECT_EQ(f.Pdev()->m_stStocks.ulVertRes, rows[i].vert) << "row " << i;
+  }
+}
+
+TEST(EnablePDEV, BindsSpoolOutputAndKeepsFirstCallbackRegistration) {
+  PluginFixture f(kKovz);
+  f.PrepareDevMode();
+  ASSERT_EQ(f.Enable(), S_OK);
+  CDevModeBase* dm = f.oem->m_pPrinter->Impl()->GetDevMode();
+  EXPECT_EQ(dm->m_pGPDContext, f.oem);
+  EXPECT_EQ(dm->m_pfnGetGPDIndex, &OemUniGPDIndexCallback);
+  CCommandSetBase* commands = f.oem->m_pPrinter->Impl()->GetCommandSet();
+  EXPECT_EQ(commands->m_pDevObj, &f.devobj);
+  // A second PDEV on the same object rebinds the output; the option callback
+  // now reads through the new PDEVOBJ.
+  f.oem->DisablePDEV(&f.devobj);
+  DEVOBJ first = f.devobj;
+  ASSERT_EQ(f.Enable(), S_OK);
+  EXPECT_EQ(commands->m_pDevObj, &f.devobj);
+  EXPECT_EQ(f.oem->m_pCurrentDevObj, &f.devobj);
+  (void)first;
+}
+
+TEST(EnablePDEV, SavesOnlyTheHookedUnidrvEntryPoints) {
+  PluginFixture f(kKovz);
+  f.PrepareDevMode();
+  auto marker = reinterpret_cast<PFN>(&plugin_test::WriteSpoolBuf);
+  DRVFN entries[] = {{INDEX_DrvStartDoc, marker}, {INDEX_DrvTextOut, marker}, {99, marker}};
+  DRVENABLEDATA unidrv{DDI_DRIVER_VERSION_NT5, 3, entries};
+  ASSERT_EQ(f.Enable(&unidrv), S_OK);
+  EXPECT_EQ(reinterpret_cast<PFN>(f.Pdev()->m_pfnDrvStartDoc), marker);
+  EXPECT_EQ(reinterpret_cast<PFN>(f.Pdev()->m_pfnDrvTextOut), marker);
+  EXPECT_EQ(f.Pdev()->m_pfnDrvEndDoc, nullptr);
+}
+
+TEST(ForwardedMethods, AnswerNotImplementedWithoutAPdev) {
+  COemUni* oem = new COemUni();
+  DWORD value = 0;
+  EXPECT_EQ(oem->WritePrinter(nullptr, nullptr, 0, &value), E_NOTIMPL);
+  EXPECT_EQ(oem->DownloadPattern(nullptr, nullptr, 0, 0), E_NOTIMPL);
+  EXPECT_EQ(oem->SetBandSize(nullptr, 0, 0, 0, 0, &value), E_NOTIMPL);
+  DEVOBJ empty{};
+  EXPECT_EQ(oem->ImageProcessing(&empty, nullptr, nullptr, nullptr, 1, nullptr, nullptr), E_NOTIMPL);
+  EXPECT_EQ(oem->TextOutAsBitmap(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, 0),
+            E_NOTIMPL);
+  oem->Release();
+}
+
+// ---- Option callback -------------------------------------------------------
+
+TEST(OptionCallback, ReadsTheOptionNumberThroughUnidrv) {
+  PluginFixture f(kKovz);
+  f.PrepareDevMode();
+  ASSERT_EQ(f.Enable(), S_OK);
+  struct Row {
+    const char* option;
+    BYTE set;
+    BYTE format;
+    DWORD capacity;
+    int code;
+    ULONG_PTR number;
+    DWORD needed;
+  };
+  const Row rows[] = {
+      {"Option12", 0, 0, 0, 0, 12, 0},
+      {"Option1", 0, 0, 0, 0, 1, 0},
+      {"PrintOption3", 0, 0, 0, 0, 3, 0},   // the number right after the word
+      {"Fast", 0, 0, 0, 2, 0, 0},           // no "Option": index 0, code 2
+      {"Option", 0, 0, 0, 2, 0, 0},         // no number
+      {"OptionX", 0, 0, 0, 2, 0, 0},
+      {"Option99999999999", 0, 0, 0, 2, 0, 0},
+      {"Option12", 1, 0, 0, 3, 77, 0},      // writes are not served: unchanged
+      {"Option12", 0, 1, 3, 4, 0, 9},       // name wanted, buffer too small
+      {"Option12", 0, 1, 16, 0, 0, 9},
+      {"Option12", 0, 7, 16, 3, 0, 0},      // unknown format
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    f.services.optionName = r.option;
+    char name[16] = {};
+    DWORD needed = 0;
+    GPDIndexRequest request{};
+    request.cbSize = sizeof(request);
+    request.bSet = r.set;
+    request.format = r.format;
+    request.feature = "Halftone";
+    request.cbBuffer = r.capacity;
+    request.pcbNeeded = &needed;
+    request.option = r.format != 0 ? reinterpret_cast<ULONG_PTR>(name) : 77;
+    int code = OemUniGPDIndexCallback(f.oem, &request);
+    EXPECT_EQ(code, r.code) << "row " << i << " " << r.option;
+    if (r.format == 0) {
+      EXPECT_EQ(request.option, r.number) << "row " << i;
+    }
+    if (r.format == 1) {
+      EXPECT_EQ(needed, r.needed) << "row " << i;
+    }
+    if (r.format == 1 && code == 0) {
+      EXPECT_STREQ(name, r.option) << "row " << i;
+    }
+  }
+  EXPECT_EQ(OemUniGPDIndexCallback(nullptr, nullptr), 1);
+  GPDIndexRequest byItem{};
+  byItem.cbSize = sizeof(byItem);
+  byItem.selector = 2;
+  EXPECT_EQ(OemUniGPDIndexCallback(f.oem, &byItem), 3) << "only features named by keyword";
+}
+
+TEST(OptionCallback, BridgeReadsGpdOptionIntoTheProperty) {
+  PluginFixture f(kKovz);
+  f.PrepareDevMode();
+  ASSERT_EQ(f.Enable(), S_OK);
+  f.services.optionName = "Option3";
+  BYTE halftone = 0;
+  EXPECT_EQ(f.oem->m_pPrinter->GetPropertyData(PIDX_bHalftoneType, &halftone, 0), 0);
+  EXPECT_EQ(halftone, 2) << "option 3 is the zero-based value 2";
+  EXPECT_GT(f.services.settingCalls, 0);
+}
+
+TEST(DriverVersion, TextBetweenUniAndTheFirstDotIsBounded) {
+  const struct {
+    const char* path;
+    const char* version;
+  } rows[] = {
+      {"C:\\drv\\KOVZUNI2.1.dll", "2"},
+      {"C:\\drv\\KOVZUNI.dll", ""},
+      {"C:\\drv.x\\KOVZUNI7.dll", ""},  // the first dot stands before "UNI"
+      {"C:\\drv\\KOVZ.dll", ""},
+      {"C:\\drv\\KOVZUNI_no_dot", ""},
+      {"C:\\KOVZUNI0123456789012345678901234.dll", "0123456789012345678"},
+      {"", ""},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(DriverVersionFromModulePath(rows[i].path), rows[i].version) << "row " << i;
+  EXPECT_EQ(DriverVersionFromModulePath(nullptr), "");
+}
+
+}  // namespace
