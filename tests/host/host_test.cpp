@@ -1,0 +1,282 @@
+// The host end to end: whole jobs through the plug-in's base classes, the job
+// file reader, the listing, and kovprint's answers to broken job files.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/job.h"
+#include "host/unidrv_host.h"
+#include "platform/unidrv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kovhost::JobError;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A folder of job files and images, removed afterwards.
+class Workspace {
+ public:
+  Workspace() {
+    dir = fs::temp_directory_path() / ("kovhost_test_" + std::to_string(::getpid()) + "_" +
+                                       std::to_string(counter++));
+    fs::create_directories(dir);
+    WriteBmp("gray.bmp", 8, 40, 24);
+    WriteBmp("color.bmp", 24, 64, 48);
+    WriteBmp("mono.bmp", 1, 50, 30);
+  }
+  ~Workspace() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+  }
+  void WriteBmp(const std::string& name, int bits, int w, int h) {
+    uint32_t stride = (static_cast<uint32_t>(w) * bits + 31) / 32 * 4;
+    uint32_t palette = bits == 24 ? 0 : (1u << bits) * 4;
+    uint32_t offset = 54 + palette;
+    std::string f(offset + stride * h, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, static_cast<uint32_t>(f.size()));
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(w));
+    put32(22, static_cast<uint32_t>(h));
+    f[26] = 1;
+    f[28] = static_cast<char>(bits);
+    for (uint32_t i = 0; i < palette / 4; ++i) {
+      uint8_t g = bits == 1 ? static_cast<uint8_t>(i * 255) : static_cast<uint8_t>(i);
+      f[54 + i * 4] = f[55 + i * 4] = f[56 + i * 4] = static_cast<char>(g);
+    }
+    for (size_t i = offset; i < f.size(); ++i) f[i] = static_cast<char>(i * 7);
+    std::ofstream(dir / name, std::ios::binary) << f;
+  }
+  fs::path dir;
+  static inline int counter = 0;
+};
+
+std::string JobText(const std::string& model) {
+  return "[Printer]\nName=Test Printer\nDriver=" + model +
+         "\n\n[Document]\nResolution=203\nOrientation=portrait\nCopies=2\n"
+         "PaperWidthMm=50\nPaperLengthMm=30\n\n[Settings]\nPIDX_bDarkness=12\n\n"
+         "[Page1]\nImage=color.bmp\nText1=10,20,30,@1,Hello, world\nText2=10,60,24,@2,second\n\n"
+         "[Page2]\nImage=mono.bmp\nImageX=8\nImageY=4\n\n"
+         "[Page3]\nImage=gray.bmp\nText1=0,0,20,Device Font 1,third page\n";
+}
+
+constexpr ULONG kHooked[] = {71, 18, 19, 13, 15, 47, 37, 68, 31, 17, 70, 53, 26, 28, 27,
+                             12, 20, 69, 16, 14, 23, 74, 35, 34, 33, 32, 57, 58, 24};
+
+TEST(HostJob, WholeJobsReachEveryUnidrvEntryPointThroughTheBaseClasses) {
+  for (const char* model : {"TLX-R102(KOVZ)", "TLX-R102(KOVA)"}) {
+    Workspace ws;
+    kovhost::JobSpec job =
+        kovhost::ParseJobFile(ws.Write("job.ini", JobText(model)).string());
+    std::array<int, 80> calls{};
+    for (bool banding : {false, true}) {
+      kovhost::RunOptions options;
+      options.runtimeDir = KOV_RUNTIME_DIR;
+      options.banding = banding;
+      kovhost::JobResult r = kovhost::RunJob(job, options);
+      EXPECT_GT(r.deviceFonts, 1u) << model;
+      EXPECT_EQ(r.faceNames.size(), r.deviceFonts) << model;
+      EXPECT_EQ(r.imageProcessingCalls, 3) << model << ": one band a page";
+      EXPECT_EQ(r.lastImageProcessing, E_NOTIMPL) << model << ": the base class sends no graphic";
+      EXPECT_EQ(r.canUnloadAfterRelease, S_OK) << model;
+      EXPECT_EQ(r.unidrvCalls[INDEX_DrvTextOut], 3) << model;
+      EXPECT_EQ(r.unidrvCalls[INDEX_DrvStartDoc], 1) << model;
+      EXPECT_EQ(r.unidrvCalls[INDEX_DrvEndDoc], 1) << model;
+      EXPECT_EQ(r.unidrvCalls[banding ? INDEX_DrvNextBand : INDEX_DrvSendPage], 3) << model;
+      for (size_t i = 0; i < calls.size(); ++i) calls[i] += r.unidrvCalls[i];
+    }
+    for (ULONG index : kHooked) EXPECT_GT(calls[index], 0) << model << " function " << index;
+  }
+}
+
+TEST(HostJob, RepeatedStartDocAndLandscapePagesRun) {
+  Workspace ws;
+  std::string text = JobText("TLX-R102(KOVZ)");
+  text.replace(text.find("portrait"), 8, "landscape");
+  kovhost::JobSpec job = kovhost::ParseJobFile(ws.Write("job.ini", text).string());
+  kovhost::RunOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  options.repeatStartDoc = true;
+  kovhost::JobResult r = kovhost::RunJob(job, options);
+  // With the base hook both calls end in Unidrv's StartDoc: the first through
+  // the hook object, the repeat directly.
+  EXPECT_EQ(r.unidrvCalls[INDEX_DrvStartDoc], 2);
+}
+
+TEST(HostJob, UnknownFaceAndRefusedSettingsAreJobErrors) {
+  Workspace ws;
+  std::string text = JobText("TLX-R102(KOVZ)");
+  text.replace(text.find("@2"), 2, "#NOSUCHFONT");
+  kovhost::RunOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::JobSpec job = kovhost::ParseJobFile(ws.Write("face.ini", text).string());
+  try {
+    kovhost::RunJob(job, options);
+    FAIL() << "expected a job error";
+  } catch (const JobError& e) {
+    EXPECT_NE(std::string(e.what()).find("[Page1] Text2: unknown face '#NOSUCHFONT'"),
+              std::string::npos)
+        << e.what();
+  }
+  std::string settings = JobText("TLX-R102(KOVZ)");
+  settings.replace(settings.find("PIDX_bDarkness=12"), 17, "PIDX_bDarkness=300");
+  job = kovhost::ParseJobFile(ws.Write("setting.ini", settings).string());
+  EXPECT_THROW(kovhost::RunJob(job, options), JobError);
+}
+
+TEST(JobFile, ReadsEveryKey) {
+  Workspace ws;
+  kovhost::JobSpec job = kovhost::ParseJobText(
+      "; comment\n[Printer]\nName=Line 7\nDriver=TLX-R102(KOVA)\nDriverName=KOV Driver\n"
+      "[Document]\nResolution=300\nOrientation=Landscape\nCopies=3\nPaperWidthMm=25.4\n"
+      "PaperLengthMm=50.8\n[Settings]\n2002=5\nPIDX_bSpeed[2]=1\n[GPD]\nHalftone=3\n"
+      "[Page2]\nText1=5,6,7,#CODE128,a,b,c\n[Page1]\n",
+      "mem.ini", ws.dir.string());
+  EXPECT_EQ(job.printerName, u"Line 7");
+  EXPECT_EQ(job.model, u"TLX-R102(KOVA)");
+  EXPECT_EQ(job.driverName, u"KOV Driver");
+  EXPECT_EQ(job.resolution, 300);
+  EXPECT_EQ(job.orientation, 2);
+  EXPECT_EQ(job.copies, 3);
+  EXPECT_EQ(job.PaperWidthDots(), 300);
+  EXPECT_EQ(job.PaperLengthDots(), 600);
+  ASSERT_EQ(job.settings.size(), 2u);
+  EXPECT_EQ(job.settings[0].id, 2002);
+  EXPECT_EQ(job.settings[1].id, 2000);
+  EXPECT_EQ(job.settings[1].index, 2);
+  EXPECT_EQ(job.gpdOptions.at("Halftone"), 3);
+  ASSERT_EQ(job.pages.size(), 2u);
+  EXPECT_EQ(job.pages[0].number, 1) << "pages run in number order";
+  ASSERT_EQ(job.pages[1].texts.size(), 1u);
+  EXPECT_EQ(job.pages[1].texts[0].face, u"#CODE128");
+  EXPECT_EQ(job.pages[1].texts[0].text, u"a,b,c") << "the text keeps its commas";
+  EXPECT_EQ(job.pages[1].texts[0].height, 7);
+}
+
+TEST(JobFile, ErrorsNameTheFileSectionAndKey) {
+  Workspace ws;
+  const struct {
+    std::string text;
+    std::string message;
+  } rows[] = {
+      {"[Document]\nResolution=203\n", "j.ini: [Printer] Driver: missing"},
+      {"[Printer]\nDriver=M\n[Document]\nResolution=2x3\n",
+       "j.ini: [Document] Resolution: '2x3' is not a whole number"},
+      {"[Printer]\nDriver=M\n[Document]\nResolution=5\n", "j.ini: [Document] Resolution: 5 is out of range"},
+      {"[Printer]\nDriver=M\n[Document]\nColour=1\n", "j.ini: [Document] Colour: unknown key"},
+      {"[Printer]\nDriver=M\n[Paper]\n", "j.ini: [Paper]: unknown section"},
+      {"[Printer]\nDriver=M\n[Page1]\nImage=none.bmp\n", "j.ini: [Page1] Image: cannot open image"},
+      {"[Printer]\nDriver=M\n[Page1]\nImage=j.ini\n", "j.ini: [Page1] Image: image"},
+      {"[Printer]\nDriver=M\n[Page1]\nText1=1,2,3\n", "j.ini: [Page1] Text1: expected x,y,height,face,text"},
+      {"[Printer]\nDriver=M\n[Page1]\nText1=1,2,0,F,t\n", "j.ini: [Page1] Text1 (height)"},
+      {"[Printer]\nDriver=M\n[Settings]\nPIDX_bNothing=1\n",
+       "j.ini: [Settings] PIDX_bNothing: unknown property name"},
+      {"[Printer]\nDriver=M\n[Document]\nOrientation=sideways\n",
+       "j.ini: [Document] Orientation: 'sideways' is neither portrait nor landscape"},
+      {"[Printer]\nDriver=M\nDriver=N\n", "j.ini: [Printer] Driver: key appears twice"},
+      {"[Printer]\nDriver=M\n[Document]\nPaperWidthMm=3000\nPaperLengthMm=3000\nResolution=1200\n",
+       "j.ini: [Document]: the page is too large"},
+      {"Driver=M\n", "j.ini:1: key outside of any section"},
+  };
+  ws.Write("j.ini", "not an image");
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    try {
+      kovhost::ParseJobText(rows[i].text, "j.ini", ws.dir.string());
+      ADD_FAILURE() << "row " << i << ": no error";
+    } catch (const JobError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(rows[i].message, 0), 0u)
+          << "row " << i << ": " << e.what();
+    }
+  }
+}
+
+TEST(Listing, OneLinePerWriteWithEscapesAndSummaries) {
+  kovhost::JobResult r;
+  std::string a = "^XA\r\n";
+  std::string b(200, 'G');
+  r.bytes.assign(a.begin(), a.end());
+  r.bytes.insert(r.bytes.end(), b.begin(), b.end());
+  r.bytes.push_back(0x02);
+  r.writes = {{0, a.size()}, {a.size(), b.size()}, {a.size() + b.size(), 1}};
+  std::string listing = kovhost::FormatListing(r);
+  std::istringstream lines(listing);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "0001      5: ^XA\\x0D\\x0A");
+  std::getline(lines, line);
+  EXPECT_EQ(line.substr(0, 13 + 48), "0002    200: " + std::string(48, 'G'));
+  EXPECT_NE(line.find("... [200 bytes, fnv1a "), std::string::npos) << line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "0003      1: \\x02");
+}
+
+// Runs kovprint; returns its exit code and what it wrote to stderr.
+int RunKovprint(const std::string& args, std::string* err) {
+  fs::path errFile = fs::temp_directory_path() / ("kovprint_err_" + std::to_string(::getpid()));
+  std::string command = std::string(KOVPRINT_PATH) + " " + args + " 2>" + errFile.string();
+  int status = std::system(command.c_str());
+  *err = ReadAll(errFile);
+  fs::remove(errFile);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Kovprint, BrokenJobFilesAnswerAClearErrorAndWriteNothing) {
+  Workspace ws;
+  std::string good = JobText("TLX-R102(KOVZ)");
+  auto variant = [&](const std::string& from, const std::string& to) {
+    std::string t = good;
+    t.replace(t.find(from), from.size(), to);
+    return t;
+  };
+  const struct {
+    std::string text;
+    int code;
+    std::string message;
+  } rows[] = {
+      {variant("mono.bmp", "missing.bmp"), 2, "[Page2] Image: cannot open image"},
+      {variant("TLX-R102(KOVZ)", "TLX-NONE(KOVZ)"), 2, "[Printer] Driver: unknown model 'TLX-NONE(KOVZ)'"},
+      {variant("Copies=2", "Copies=two"), 2, "[Document] Copies: 'two' is not a whole number"},
+      {variant("Copies=2", "Colour=2"), 2, "[Document] Colour: unknown key"},
+      {variant("@2", "#NOFONT"), 2, "[Page1] Text2: unknown face"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    fs::path job = ws.Write("bad" + std::to_string(i) + ".ini", rows[i].text);
+    fs::path out = ws.dir / ("out" + std::to_string(i));
+    std::string err;
+    EXPECT_EQ(RunKovprint(job.string() + " -o " + out.string(), &err), rows[i].code) << "row " << i;
+    EXPECT_NE(err.find(job.string() + ": " + rows[i].message), std::string::npos)
+        << "row " << i << ": " << err;
+    EXPECT_FALSE(fs::exists(out)) << "row " << i;
+  }
+  std::string err;
+  EXPECT_EQ(RunKovprint("", &err), 1);
+  EXPECT_EQ(RunKovprint(ws.Write("ok.ini", good).string() + " -o " + (ws.dir / "ok.out").string() +
+                            " --list",
+                        &err),
+            0)
+      << err;
+  EXPECT_TRUE(fs::exists(ws.dir / "ok.out"));
+}
+
+}  // namespace
