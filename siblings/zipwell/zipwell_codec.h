@@ -42,8 +42,9 @@ int32_t EncodeZ64(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint64_t
 int32_t EncodeGrfHex(const uint8_t* src, uint32_t srcLength, uint32_t bytesPerRow, uint8_t* dst,
                      uint64_t capacity, uint32_t* written);
 
-// The deflate effort the export uses: fast, and on label pages (long white and
-// black runs) within a few per cent of the best level's size.
+// The deflate effort the export uses. On label pages level 6 is as fast as
+// level 1 and makes a smaller body; levels 9 and 12 shrink it by another tenth
+// or fifth at three to a hundred times the time (bench/zipwell).
 constexpr int kDefaultLevel = 6;
 
 }  // namespace zipwell
