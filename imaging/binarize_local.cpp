@@ -32,31 +32,87 @@ struct LocalJob {
   std::atomic<bool> outOfMemory{false};
 };
 
-void AddRow(const LocalJob& job, int32_t y, uint32_t* colSum) {
+// colSum[x] += gray of row y at x (sign = 1) or -= it (sign = -1).
+void AccumulateRow(const LocalJob& job, int32_t y, int32_t sign, uint32_t* colSum) {
   const uint8_t* row = VisualRow(*job.source, y);
   const int32_t width = job.source->width;
+  const uint32_t s = static_cast<uint32_t>(sign);
   if (job.identity) {
-    for (int32_t x = 0; x < width; ++x) colSum[x] += row[x];
+    for (int32_t x = 0; x < width; ++x) colSum[x] += s * row[x];
   } else {
-    for (int32_t x = 0; x < width; ++x) colSum[x] += job.source->grayTable[row[x]];
+    for (int32_t x = 0; x < width; ++x) colSum[x] += s * job.source->grayTable[row[x]];
   }
 }
 
-void SubtractRow(const LocalJob& job, int32_t y, uint32_t* colSum) {
-  const uint8_t* row = VisualRow(*job.source, y);
-  const int32_t width = job.source->width;
-  if (job.identity) {
-    for (int32_t x = 0; x < width; ++x) colSum[x] -= row[x];
-  } else {
-    for (int32_t x = 0; x < width; ++x) colSum[x] -= job.source->grayTable[row[x]];
+// Moves the window down one row: colSum[x] += added[x] - removed[x].
+void SlideRows(const uint8_t* added, const uint8_t* removed, int32_t width, uint32_t* colSum) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 16 <= width; x += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(added + x));
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(removed + x));
+    // Differences -255 .. 255 as 16-bit words, then sign-extended to 32 bits.
+    const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(r, zero));
+    const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(r, zero));
+    __m128i* c = reinterpret_cast<__m128i*>(colSum + x);
+    const __m128i d0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16);
+    const __m128i d1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16);
+    const __m128i d2 = _mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16);
+    const __m128i d3 = _mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16);
+    _mm_storeu_si128(c, _mm_add_epi32(_mm_loadu_si128(c), d0));
+    _mm_storeu_si128(c + 1, _mm_add_epi32(_mm_loadu_si128(c + 1), d1));
+    _mm_storeu_si128(c + 2, _mm_add_epi32(_mm_loadu_si128(c + 2), d2));
+    _mm_storeu_si128(c + 3, _mm_add_epi32(_mm_loadu_si128(c + 3), d3));
   }
+#endif
+  for (; x < width; ++x) colSum[x] += static_cast<uint32_t>(added[x]) - removed[x];
+}
+
+// clamped[half + i] = colSum[0] + .. + colSum[i - 1] for i = 0 .. width, and
+// the prefix clamped at both ends beyond that (0 on the left, the row total on
+// the right), so that the window sum of every column, edges included, is
+// clamped[x + 2 half + 1] - clamped[x].
+void ClampedPrefix(const uint32_t* colSum, int32_t width, int32_t half, uint32_t* clamped) {
+  for (int32_t i = 0; i < half; ++i) clamped[i] = 0;
+  uint32_t* p = clamped + half;
+  p[0] = 0;
+  int32_t x = 0;
+  uint32_t running = 0;
+#if defined(__SSE2__)
+  // Eight columns a step: the two halves are summed independently, so the
+  // carry from one step to the next waits for one add and one shuffle only.
+  __m128i carry = _mm_setzero_si128();
+  for (; x + 8 <= width; x += 8) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colSum + x));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colSum + x + 4));
+    a = _mm_add_epi32(a, _mm_slli_si128(a, 4));
+    b = _mm_add_epi32(b, _mm_slli_si128(b, 4));
+    a = _mm_add_epi32(a, _mm_slli_si128(a, 8));
+    b = _mm_add_epi32(b, _mm_slli_si128(b, 8));
+    b = _mm_add_epi32(b, _mm_shuffle_epi32(a, 0xFF));
+    a = _mm_add_epi32(a, carry);
+    b = _mm_add_epi32(b, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x + 1), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x + 5), b);
+    carry = _mm_shuffle_epi32(b, 0xFF);
+  }
+  running = p[x];
+#endif
+  for (; x < width; ++x) p[x + 1] = running += colSum[x];
+  for (int32_t i = 1; i <= half + 1; ++i) p[width + i] = running;
 }
 
 // The gray a pixel must reach to be white: the window test (mean - adjust <
 // g, i.e. g >= mean - adjust + 1) clamped into [low, high], which folds in
 // both overrides since low <= high.
-inline uint8_t LocalLevel(uint32_t sum, int32_t area, const LocalBinarizeParamRec& p) {
-  const float q = static_cast<float>(sum) / static_cast<float>(area);
+//
+// mean = truncate(sum / area in single precision, + 0.5). Adding the 0.5 in
+// single precision gives the same integer part as in double: the quotient
+// lies in 0 .. 255, where the sum with 0.5 is exact unless it crosses into
+// the next power of two, and there rounding cannot reach the next integer.
+inline uint8_t LocalLevel(uint32_t sum, float area, const LocalBinarizeParamRec& p) {
+  const float q = static_cast<float>(sum) / area;
   const int32_t mean = static_cast<int32_t>(static_cast<double>(q) + 0.5);
   int32_t t = mean - p.AdjustValue + 1;
   if (t < p.LowThreshold) t = p.LowThreshold;
@@ -64,50 +120,55 @@ inline uint8_t LocalLevel(uint32_t sum, int32_t area, const LocalBinarizeParamRe
   return static_cast<uint8_t>(t);
 }
 
-// Levels for columns [x0, x1) whose windows lie wholly inside the row, so all
-// share one area. prefix[i] is the sum of colSum[0 .. i-1].
-void InteriorLevels(const uint32_t* prefix, int32_t x0, int32_t x1, int32_t half, int32_t area,
-                    const LocalBinarizeParamRec& p, uint8_t* level) {
-  int32_t x = x0;
+// Levels of one row. clamped: see ClampedPrefix; columns[x]: how many columns
+// the window of column x spans (as a float; with windowRows it gives the
+// area exactly, all areas being far below 2^24).
+void RowLevels(const uint32_t* clamped, const float* columns, int32_t width, int32_t half,
+               int32_t windowRows, const LocalBinarizeParamRec& p, uint8_t* level) {
+  const uint32_t* right = clamped + 2 * half + 1;
+  const float rows = static_cast<float>(windowRows);
+  int32_t x = 0;
 #if defined(__SSE2__)
-  const __m128 areaV = _mm_set1_ps(static_cast<float>(area));
-  const __m128d halfV = _mm_set1_pd(0.5);
+  const __m128 rowsV = _mm_set1_ps(rows);
+  const __m128 halfV = _mm_set1_ps(0.5f);
   const __m128i adjustV = _mm_set1_epi16(static_cast<int16_t>(p.AdjustValue - 1));
   const __m128i lowV = _mm_set1_epi16(static_cast<int16_t>(p.LowThreshold));
   const __m128i highV = _mm_set1_epi16(static_cast<int16_t>(p.HighThreshold));
   auto means4 = [&](int32_t at) {
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix + at + half + 1));
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefix + at - half));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + at));
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(clamped + at));
+    const __m128 area = _mm_mul_ps(_mm_loadu_ps(columns + at), rowsV);
     // Window sums stay below 2^31, so the signed conversion is exact.
-    const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(hi, lo)), areaV);
-    const __m128i m01 = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(q), halfV));
-    const __m128i m23 = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(q, q)), halfV));
-    return _mm_unpacklo_epi64(m01, m23);
+    const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(hi, lo)), area);
+    return _mm_cvttps_epi32(_mm_add_ps(q, halfV));
   };
-  for (; x + 8 <= x1; x += 8) {
+  for (; x + 8 <= width; x += 8) {
     __m128i t = _mm_packs_epi32(means4(x), means4(x + 4));
     t = _mm_sub_epi16(t, adjustV);
     t = _mm_min_epi16(_mm_max_epi16(t, lowV), highV);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(level + x), _mm_packus_epi16(t, t));
   }
 #endif
-  for (; x < x1; ++x) level[x] = LocalLevel(prefix[x + half + 1] - prefix[x - half], area, p);
+  for (; x < width; ++x) level[x] = LocalLevel(right[x] - clamped[x], columns[x] * rows, p);
 }
 
 void BinarizeLocalRows(LocalJob& job, int32_t first, int32_t end) {
   const BmpInfoDataRec& source = *job.source;
   const int32_t width = source.width, rows = RowCount(source), half = job.half;
-  ScratchBuffer<uint32_t> colSum, prefix;
+  ScratchBuffer<uint32_t> colSum, clamped;
+  ScratchBuffer<float> columns;
   ScratchBuffer<uint8_t> level, grayRow;
-  if (!colSum.Allocate(width) || !prefix.Allocate(static_cast<size_t>(width) + 1) ||
-      !level.Allocate(width) || (!job.identity && !grayRow.Allocate(width))) {
+  if (!colSum.Allocate(width) || !clamped.Allocate(static_cast<size_t>(width) + 2 * half + 2) ||
+      !columns.Allocate(width) || !level.Allocate(width) ||
+      (!job.identity && !grayRow.Allocate(width))) {
     job.outOfMemory = true;
     return;
   }
-  // Columns whose window is not clipped at the left or right edge.
-  const int32_t innerFirst = half < width ? half : width;
-  int32_t innerEnd = width - half;
-  if (innerEnd < innerFirst) innerEnd = innerFirst;
+  for (int32_t x = 0; x < width; ++x) {
+    const int32_t left = x - half > 0 ? x - half : 0;
+    const int32_t right = x + half < width - 1 ? x + half : width - 1;
+    columns[x] = static_cast<float>(right - left + 1);
+  }
 
   // Rows summed in colSum: [top, bottom], none before the band's first row.
   int32_t top = first - half > 0 ? first - half : 0;
@@ -115,28 +176,16 @@ void BinarizeLocalRows(LocalJob& job, int32_t first, int32_t end) {
   for (int32_t y = first; y < end; ++y) {
     const int32_t wantTop = y - half > 0 ? y - half : 0;
     const int32_t wantBottom = y + half < rows - 1 ? y + half : rows - 1;
-    while (bottom < wantBottom) AddRow(job, ++bottom, colSum.get());
-    while (top < wantTop) SubtractRow(job, top++, colSum.get());
-
-    uint32_t running = 0;
-    prefix[0] = 0;
-    for (int32_t x = 0; x < width; ++x) prefix[x + 1] = running += colSum[x];
-
-    const int32_t windowRows = bottom - top + 1;
-    for (int32_t x = 0; x < innerFirst; ++x) {
-      const int32_t left = x - half > 0 ? x - half : 0;
-      const int32_t right = x + half < width - 1 ? x + half : width - 1;
-      level[x] = LocalLevel(prefix[right + 1] - prefix[left], (right - left + 1) * windowRows,
-                            job.param);
+    if (job.identity) {
+      for (; bottom < wantBottom && top < wantTop; ++top)
+        SlideRows(VisualRow(source, ++bottom), VisualRow(source, top), width, colSum.get());
     }
-    InteriorLevels(prefix.get(), innerFirst, innerEnd, half, (2 * half + 1) * windowRows,
-                   job.param, level.get());
-    for (int32_t x = innerEnd; x < width; ++x) {
-      const int32_t left = x - half > 0 ? x - half : 0;
-      const int32_t right = x + half < width - 1 ? x + half : width - 1;
-      level[x] = LocalLevel(prefix[right + 1] - prefix[left], (right - left + 1) * windowRows,
-                            job.param);
-    }
+    while (bottom < wantBottom) AccumulateRow(job, ++bottom, 1, colSum.get());
+    while (top < wantTop) AccumulateRow(job, top++, -1, colSum.get());
+
+    ClampedPrefix(colSum.get(), width, half, clamped.get());
+    RowLevels(clamped.get(), columns.get(), width, half, bottom - top + 1, job.param,
+              level.get());
 
     const uint8_t* gray = VisualRow(source, y);
     if (!job.identity) {

@@ -59,138 +59,111 @@ void PackAtLeast(const uint8_t* gray, const uint8_t* thresholds, int32_t width, 
 }
 
 // Floyd-Steinberg with weights 7/16 right, 3/16 below left, 5/16 below, 1/16
-// below right, scaled by 1024: 448, 192, 320, 64.
+// below right, scaled by 1024: 448, 192, 320, 64. Error leaving the left,
+// right or bottom edge is dropped.
 //
-// One err array serves as both the incoming and the outgoing row: once pixel
-// x's error e[x] is known, everything the row below receives at x - 1 is known
-// too (64 e[x-2] + 320 e[x-1] + 192 e[x]), and err[x - 1] has already been
-// read. The array has one slot in front of column 0 so that the left edge
-// needs no test; error leaving the left, right or bottom edge is dropped.
-//
-// Each pixel's error waits for its left neighbour's, a chain of about seven
-// cycles, so two rows run interleaved one pixel apart: the lower row's pixel
-// x - 1 only needs the upper row up to pixel x. The two chains overlap in the
-// processor and the result is the same as row after row.
+// Each pixel's error waits for its left neighbour's (an add, a shift, a
+// select and a multiply), so rows are taken in pairs, the lower one running
+// one pixel behind the upper one: its pixel x - 1 needs the upper row only up
+// to pixel x, whose errors are still in registers. The two chains overlap in
+// the processor; the arithmetic is exactly that of one row after the other.
+// The lower row's errors are kept, and the next pair's upper row gets its
+// incoming error, 64 e[x-1] + 320 e[x] + 192 e[x+1], from them in one vector
+// pass. Pixels are first written as 0x00 / 0xFF bytes and packed to bits per
+// row.
 namespace {
 
+// One pixel. Returns the error it passes on (0 for a pixel off the background
+// in the limited form, which also leaves the carry alone and ignores the
+// error waiting for it).
 template <bool kLimited>
-struct DiffusionRow {
-  const uint8_t* gray;
-  uint8_t* out;
-  int32_t* err;  // err[-1] is the scratch slot
-  int32_t background, threshold;
-  int32_t e1 = 0, e2 = 0;  // e[x-1], e[x-2] (0 for pixels that pass nothing on)
-  int32_t carry = 0;       // error passed right, 448 x e of the last diffused pixel
-  uint32_t bits = 0;
+inline int32_t DiffusePixel(int32_t g, int32_t incoming, int32_t& carry, uint8_t* white,
+                            int32_t background, int32_t threshold) {
+  if (!kLimited || g == background) {
+    const int32_t v = g * 1024 + incoming + carry;
+    // Arithmetic shift: the quantisation error rounds toward minus infinity.
+    const int32_t level = v >> 10;
+    const int32_t isWhite = v >= 131072;
+    // A select, not a branch: on photos the decision is a coin toss.
+    const int32_t e = isWhite ? level - 255 : level;
+    carry = 448 * e;
+    *white = static_cast<uint8_t>(-isWhite);
+    return e;
+  }
+  *white = static_cast<uint8_t>(-static_cast<int32_t>(g >= threshold));
+  return 0;
+}
 
-  // kFlush: x is the last pixel of an output byte (x % 8 == 7).
-  template <bool kFlush>
-  inline void Step(int32_t x) {
-    const int32_t g = gray[x];
-    int32_t white, e;
-    if (!kLimited || g == background) {
-      const int32_t v = g * 1024 + err[x] + carry;
-      // Arithmetic shift: the quantisation error rounds toward minus infinity.
-      const int32_t level = v >> 10;
-      white = v >= 131072;
-      e = white ? level - 255 : level;
-      carry = 448 * e;
-    } else {
-      // Off the background: thresholded, passes nothing on, and the carry
-      // waits for the next background pixel.
-      white = g >= threshold;
-      e = 0;
-    }
-    err[x - 1] = 64 * e2 + 320 * e1 + 192 * e;
-    e2 = e1;
-    e1 = e;
-    bits = (bits << 1) | static_cast<uint32_t>(white);
-    if constexpr (kFlush) {
+// errors[1 + x] = e of the last row diffused, errors[0] and errors[width + 1]
+// stay 0. incoming[x] = what the next row receives at x.
+void IncomingErrors(const int32_t* errors, int32_t width, int32_t* incoming) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= width; x += 4) {
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(errors + x));
+    const __m128i mid = _mm_loadu_si128(reinterpret_cast<const __m128i*>(errors + x + 1));
+    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(errors + x + 2));
+    // (e[x-1] + 5 e[x] + 3 e[x+1]) x 64
+    __m128i sum = _mm_add_epi32(left, _mm_add_epi32(mid, _mm_slli_epi32(mid, 2)));
+    sum = _mm_add_epi32(sum, _mm_add_epi32(right, _mm_slli_epi32(right, 1)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(incoming + x), _mm_slli_epi32(sum, 6));
+  }
+#endif
+  for (; x < width; ++x) incoming[x] = 64 * errors[x] + 320 * errors[x + 1] + 192 * errors[x + 2];
+}
+
+// out bit x = white[x] has its top bit set.
+void PackWhite(const uint8_t* white, int32_t width, uint8_t* out) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  for (; x + 16 <= width; x += 16) {
+    const int mask =
+        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(white + x)));
+    out[x >> 3] = kReverse.v[mask & 0xFF];
+    out[(x >> 3) + 1] = kReverse.v[(mask >> 8) & 0xFF];
+  }
+#endif
+  uint32_t bits = 0;
+  for (; x < width; ++x) {
+    bits = (bits << 1) | (white[x] >> 7);
+    if ((x & 7) == 7) {
       out[x >> 3] = static_cast<uint8_t>(bits);
       bits = 0;
     }
   }
+  if (width & 7) out[width >> 3] = static_cast<uint8_t>(bits << (8 - (width & 7)));
+}
 
-  inline void StepAny(int32_t x) {
-    if ((x & 7) == 7)
-      Step<true>(x);
-    else
-      Step<false>(x);
-  }
-
-  inline void Finish(int32_t width) {
-    err[width - 1] = 64 * e2 + 320 * e1;
-    if (width & 7) out[width >> 3] = static_cast<uint8_t>(bits << (8 - (width & 7)));
-  }
-};
-
+// Row A (and row B below it, when grayB is set) with A's incoming errors;
+// the errors of the last row done go to errors[1 + x].
 template <bool kLimited>
-void DiffuseRowsT(const uint8_t* grayA, uint8_t* outA, const uint8_t* grayB, uint8_t* outB,
-                  int32_t width, int32_t background, int32_t threshold, int32_t* err) {
-  DiffusionRow<kLimited> a{grayA, outA, err + 1, background, threshold};
+void DiffusePair(const uint8_t* grayA, const uint8_t* grayB, int32_t width, int32_t background,
+                 int32_t threshold, const int32_t* incoming, int32_t* errors, uint8_t* whiteA,
+                 uint8_t* whiteB) {
+  int32_t carryA = 0, carryB = 0;
   if (grayB == nullptr) {
-    int32_t x = 0;
-    for (; x + 8 <= width; x += 8) {
-      a.template Step<false>(x);
-      a.template Step<false>(x + 1);
-      a.template Step<false>(x + 2);
-      a.template Step<false>(x + 3);
-      a.template Step<false>(x + 4);
-      a.template Step<false>(x + 5);
-      a.template Step<false>(x + 6);
-      a.template Step<true>(x + 7);
-    }
-    for (; x < width; ++x) a.StepAny(x);
-    a.Finish(width);
+    for (int32_t x = 0; x < width; ++x)
+      errors[1 + x] = DiffusePixel<kLimited>(grayA[x], incoming[x], carryA, whiteA + x,
+                                             background, threshold);
     return;
   }
-  // Row B runs one pixel behind row A, so B's bytes end one step after A's.
-  DiffusionRow<kLimited> b{grayB, outB, err + 1, background, threshold};
-  a.StepAny(0);
-  int32_t x = 1;
-  for (; x < width && (x & 7) != 0; ++x) {
-    a.StepAny(x);
-    b.StepAny(x - 1);
+  // a0, a1, a2: row A's errors at x, x - 1, x - 2 (0 left of the edge).
+  int32_t a0 = DiffusePixel<kLimited>(grayA[0], incoming[0], carryA, whiteA, background,
+                                      threshold);
+  int32_t a1 = 0, a2 = 0;
+  for (int32_t x = 1; x < width; ++x) {
+    a2 = a1;
+    a1 = a0;
+    a0 = DiffusePixel<kLimited>(grayA[x], incoming[x], carryA, whiteA + x, background,
+                                threshold);
+    errors[x] = DiffusePixel<kLimited>(grayB[x - 1], 64 * a2 + 320 * a1 + 192 * a0, carryB,
+                                       whiteB + x - 1, background, threshold);
   }
-  for (; x + 8 <= width; x += 8) {
-    a.template Step<false>(x);
-    b.template Step<true>(x - 1);
-    a.template Step<false>(x + 1);
-    b.template Step<false>(x);
-    a.template Step<false>(x + 2);
-    b.template Step<false>(x + 1);
-    a.template Step<false>(x + 3);
-    b.template Step<false>(x + 2);
-    a.template Step<false>(x + 4);
-    b.template Step<false>(x + 3);
-    a.template Step<false>(x + 5);
-    b.template Step<false>(x + 4);
-    a.template Step<false>(x + 6);
-    b.template Step<false>(x + 5);
-    a.template Step<true>(x + 7);
-    b.template Step<false>(x + 6);
-  }
-  for (; x < width; ++x) {
-    a.StepAny(x);
-    b.StepAny(x - 1);
-  }
-  a.Finish(width);
-  b.StepAny(width - 1);
-  b.Finish(width);
+  errors[width] = DiffusePixel<kLimited>(grayB[width - 1], 64 * a1 + 320 * a0, carryB,
+                                         whiteB + width - 1, background, threshold);
 }
 
 }  // namespace
-
-void DiffuseRows(const uint8_t* grayA, uint8_t* outA, const uint8_t* grayB, uint8_t* outB,
-                 int32_t width, int32_t* err) {
-  DiffuseRowsT<false>(grayA, outA, grayB, outB, width, 0, 0, err);
-}
-
-void DiffuseBackgroundRows(const uint8_t* grayA, uint8_t* outA, const uint8_t* grayB,
-                           uint8_t* outB, int32_t width, int32_t background, int32_t threshold,
-                           int32_t* err) {
-  DiffuseRowsT<true>(grayA, outA, grayB, outB, width, background, threshold, err);
-}
 
 namespace {
 
@@ -223,17 +196,26 @@ int32_t OpenSource24(const BmpInfoDataRec* source, int32_t colorToGrayMethod,
 // to the background gray when background is given.
 int32_t DiffuseImage(GrayRowSource& rows, int32_t width, int32_t height,
                      const BackgroundParamRec* background, BmpInfoDataRec* output) {
-  ScratchBuffer<int32_t> err;
-  if (!err.Allocate(static_cast<size_t>(width) + 1)) return RASTRUM_ERR_MEMORY;
+  ScratchBuffer<int32_t> incoming, errors;
+  ScratchBuffer<uint8_t> white;
+  if (!incoming.Allocate(static_cast<size_t>(width)) ||
+      !errors.Allocate(static_cast<size_t>(width) + 2) ||
+      !white.Allocate(2 * static_cast<size_t>(width)))
+    return RASTRUM_ERR_MEMORY;
+  const int32_t bg = background != nullptr ? background->BackgroundGray : 0;
+  const int32_t threshold = background != nullptr ? background->threshold : 0;
+  uint8_t* whiteA = white.get();
+  uint8_t* whiteB = white.get() + width;
   for (int32_t y = 0; y < height; y += 2) {
+    IncomingErrors(errors.get(), width, incoming.get());  // all 0 before the first row
     const uint8_t* a = rows.Row(y, 0);
     const uint8_t* b = y + 1 < height ? rows.Row(y + 1, 1) : nullptr;
-    uint8_t* outB = b != nullptr ? VisualRow(*output, y + 1) : nullptr;
     if (background == nullptr)
-      DiffuseRows(a, VisualRow(*output, y), b, outB, width, err.get());
+      DiffusePair<false>(a, b, width, bg, threshold, incoming.get(), errors.get(), whiteA, whiteB);
     else
-      DiffuseBackgroundRows(a, VisualRow(*output, y), b, outB, width,
-                            background->BackgroundGray, background->threshold, err.get());
+      DiffusePair<true>(a, b, width, bg, threshold, incoming.get(), errors.get(), whiteA, whiteB);
+    PackWhite(whiteA, width, VisualRow(*output, y));
+    if (b != nullptr) PackWhite(whiteB, width, VisualRow(*output, y + 1));
   }
   return RASTRUM_OK;
 }

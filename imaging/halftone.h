@@ -30,23 +30,6 @@ extern const uint8_t kDither16[16][16];           // method 4
 // out bit x = gray[x] >= thresholds[x].
 void PackAtLeast(const uint8_t* gray, const uint8_t* thresholds, int32_t width, uint8_t* out);
 
-// Floyd-Steinberg in 1/1024 gray levels over row A and, when grayB is not
-// null, the row below it. err holds width + 1 int32: err[0] is scratch, and
-// err[1 + x] is on entry the error row A receives at column x from the row
-// above (all 0 for the first row), on return the error the row after the
-// last one processed receives. Error leaving the left, right or bottom edge
-// is dropped.
-void DiffuseRows(const uint8_t* grayA, uint8_t* outA, const uint8_t* grayB, uint8_t* outB,
-                 int32_t width, int32_t* err);
-
-// The same, but only pixels whose gray equals background are diffused. Any
-// other pixel is white when its gray is at least threshold, passes nothing
-// on, leaves the carry to the right untouched and drops the error waiting
-// for it.
-void DiffuseBackgroundRows(const uint8_t* grayA, uint8_t* outA, const uint8_t* grayB,
-                           uint8_t* outB, int32_t width, int32_t background, int32_t threshold,
-                           int32_t* err);
-
 // ---- Stages (descriptor in, 1-bit descriptor out) ----
 // 24-bit forms also reject a colorToGrayMethod outside 0..2.
 
