@@ -17,7 +17,9 @@ struct LabelPage {
   std::vector<uint8_t> bits;
 
   void Set(uint32_t x, uint32_t y) {
-    if (x < widthDots && y < heightDots) bits[size_t(y) * bytesPerRow + x / 8] |= uint8_t(0x80 >> (x % 8));
+    if (x < widthDots && y < heightDots) {
+      bits[size_t(y) * bytesPerRow + x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
   }
   void Fill(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
     for (uint32_t y = y0; y < y0 + h; ++y)
@@ -72,7 +74,8 @@ inline LabelPage MakeLabelPage(uint32_t dpi, double widthInch = 4.0, double heig
       if (next() & 1) page.Fill(qx + c * 3 * u, qy + r * 3 * u, 3 * u, 3 * u);
 
   // Logo: a radial gradient through a 4 x 4 ordered-dither matrix.
-  static const uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  static const uint8_t kBayer[4][4] = {
+      {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   const uint32_t lx = m + 6 * u, ly = h - m - dpi - 6 * u, side = dpi;
   for (uint32_t yy = 0; yy < side; ++yy)
     for (uint32_t xx = 0; xx < side; ++xx) {

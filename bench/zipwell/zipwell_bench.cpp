@@ -60,7 +60,8 @@ void BM_GRFZipwell(benchmark::State& state) {
   uint32_t length = 0;
   for (auto _ : state) {
     length = 0;
-    if (fn(page.bits.data(), uint32_t(page.bits.size()), page.bytesPerRow, dst.data(), &length) != 0)
+    const uint32_t size = uint32_t(page.bits.size());
+    if (fn(page.bits.data(), size, page.bytesPerRow, dst.data(), &length) != 0)
       return state.SkipWithError("GRFZipwell failed");
     benchmark::DoNotOptimize(dst.data());
   }

@@ -68,7 +68,8 @@ struct KovaQRInRec {
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
-static_assert(offsetof(Barcode1DInRec, iCheckDigit) == 8 && offsetof(Barcode1DInRec, iLength) == 12);
+static_assert(offsetof(Barcode1DInRec, iCheckDigit) == 8);
+static_assert(offsetof(Barcode1DInRec, iLength) == 12);
 static_assert(offsetof(Barcode1DOutRec, iLength) == 8 && offsetof(Barcode1DOutRec, iWidth) == 12);
 static_assert(offsetof(SymbolSizeInRec, iParam1) == 12 && offsetof(SymbolSizeInRec, iParam3) == 20);
 static_assert(sizeof(KovaPDF417InRec) == 48 && offsetof(KovaPDF417InRec, iStandard) == 40);

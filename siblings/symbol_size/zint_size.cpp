@@ -23,7 +23,8 @@ ZintSize ZintEncode(int symbology, const char* data, int32_t length, int option1
   symbol->option_1 = option1;
   symbol->option_2 = option2;
   symbol->option_3 = option3;
-  const int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data), length);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  const int rc = ZBarcode_Encode(symbol.get(), bytes, length);
   if (rc >= ZINT_ERROR || symbol->width <= 0) return size;
   size.result = kCalcOk;
   size.width = symbol->width;

@@ -19,7 +19,9 @@ inline uint16_t ReferenceCrc16Xmodem(const std::string& text) {
   uint16_t crc = 0;
   for (unsigned char c : text) {
     crc ^= uint16_t(c << 8);
-    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+    for (int i = 0; i < 8; ++i) {
+      crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+    }
   }
   return crc;
 }
@@ -54,7 +56,8 @@ inline std::optional<std::vector<uint8_t>> DecodeBase64(const std::string& text)
 }
 
 // The bitmap behind a Z64 body, or an error text.
-inline std::string DecodeZ64(const std::string& body, size_t expectedBytes, std::vector<uint8_t>& bitmap) {
+inline std::string DecodeZ64(const std::string& body, size_t expectedBytes,
+                             std::vector<uint8_t>& bitmap) {
   const size_t colon = body.rfind(':');
   if (colon == std::string::npos || body.size() - colon != 5) return "no ':' and four CRC digits";
   const std::string text = body.substr(0, colon);
@@ -124,7 +127,9 @@ inline std::string ExpandGrf(const std::string& body, size_t total, size_t bytes
   }
   if (count != 0) return "dangling count";
   nibbles.insert(nibbles.end(), row.begin(), row.end());  // a short last row
-  if (nibbles.size() != 2 * total) return "expanded to " + std::to_string(nibbles.size()) + " digits";
+  if (nibbles.size() != 2 * total) {
+    return "expanded to " + std::to_string(nibbles.size()) + " digits";
+  }
   bitmap.assign(total, 0);
   for (size_t i = 0; i < total; ++i) bitmap[i] = uint8_t(nibbles[2 * i] << 4 | nibbles[2 * i + 1]);
   return {};

@@ -61,7 +61,7 @@ struct FixedDigitRule {
 };
 constexpr FixedDigitRule kFixedDigitRules[] = {
     {kKova1DEan8, true, 9, 7, 8, 67},
-    {kKova1DEan13, true, 13, 12, 13, 102},  // 102, not 95: the printer adds the guard space
+    {kKova1DEan13, true, 13, 12, 13, 102},  // 102, not the 95 of the bars alone
     {kKova1DUpcA, false, 12, 0, 0, 95},
     {kKova1DUpcE, true, 7, 6, 7, 51},
     {kKova1DUpc2, true, 2, 2, 2, 20},

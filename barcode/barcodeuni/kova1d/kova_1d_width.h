@@ -36,7 +36,8 @@ struct BarcodeEncOut {
 enum Kova1DResult : int32_t {
   kKova1DOk = 0,
   kKova1DInvalid = -1,      // bad call, too long, a character not allowed, unknown code
-  kKova1DBadRatio = -2,     // ratio out of range, a non-digit where only digits go, Code 128 byte > 127
+  kKova1DBadRatio = -2,     // ratio out of range, a non-digit where only digits go,
+                            // a Code 128 byte above 127
   kKova1DWrongCount = -3,   // wrong number of characters
   kKova1DTooMany = -4,      // too many characters
   kKova1DUnencodable = -5,  // Code 128 or Codabar data that cannot be encoded
