@@ -122,10 +122,13 @@ int32_t EncodeZ64(const uint8_t* src, uint32_t srcLength, uint8_t* dst, uint64_t
   // Room for base64 groups after the ':' and four CRC digits: the largest
   // deflate stream that still fits, in whole 3-byte groups.
   if (capacity < 5 + 4) return kNoRoom;
-  const uint64_t maxDeflate = (capacity - 5) / 4 * 3;
+  uint64_t maxDeflate = (capacity - 5) / 4 * 3;
 
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
   if (compressor == nullptr) return kNoMemory;
+  // No stream is longer than libdeflate's bound: a smaller block suffices.
+  const uint64_t bound = libdeflate_zlib_compress_bound(compressor, srcLength);
+  if (bound < maxDeflate) maxDeflate = bound;
   auto* deflated = static_cast<uint8_t*>(std::malloc(maxDeflate));
   if (deflated == nullptr) {
     libdeflate_free_compressor(compressor);
