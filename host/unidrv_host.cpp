@@ -109,7 +109,9 @@ void RenderBand(HostPdev* host) {
   DWORD bandHeight = static_cast<DWORD>(band.height);
   if (run->bandSize) {
     DWORD required = bandHeight;
-    if (run->plugin->SetBandSize(pdevobj, band.bitCount, stride, bandHeight, 512, &required) ==
+    // The surface format: BMF_1BPP (1) or BMF_24BPP (4).
+    DWORD format = band.bitCount == 1 ? 1 : 4;
+    if (run->plugin->SetBandSize(pdevobj, format, stride, bandHeight, 512, &required) ==
             S_OK &&
         required > 0 && required < bandHeight)
       bandHeight = required;
@@ -670,6 +672,10 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   if (session.plugin->DevMode(OEMDM_DEFAULT, &dm) != S_OK) throw HostError("DevMode (defaults) failed");
   ApplySettings(job, publicDM, privateDM);
   if (session.plugin->DevMode(OEMDM_MERGE, &dm) != S_OK) throw HostError("DevMode (merge) failed");
+  // The spooler keeps the job's DEVMODE as the user's default of the printer,
+  // where the printer core reads it when nothing is bound.
+  PRINTER_INFO_9W stored{publicDM};
+  SetPrinterW(session.printer, 9, reinterpret_cast<LPBYTE>(&stored), 0);
 
   DRVENABLEDATA hooks{};
   if (session.plugin->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof(hooks), &hooks) != S_OK ||

@@ -12,6 +12,7 @@
 #include "core/devmode/devmode_base.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
+#include "core/property/property.h"
 #include "platform/errors.h"
 #include "plugin_fixture.h"
 
@@ -217,6 +218,41 @@ TEST(EnablePDEV, DeviceFontCountByResolutionAndResidentFonts) {
     f.PrepareDevMode(203);
     ASSERT_EQ(f.Enable(), S_OK);
     EXPECT_EQ(f.devInfo.cFonts, 0u);
+  }
+}
+
+// A model object whose font counts a test chooses.
+class FontCountModel : public CPrinterImplBase {
+ public:
+  FontCountModel(SHORT resident, BYTE barcode, BYTE command)
+      : m_resident(resident), m_barcode(barcode), m_command(command) {}
+  int GetSetValue(int id, void* value, int index, bool bGet) override {
+    if (bGet && id == PIDX_iDeviceFontNumber) return CopyValueOut(id, value, &m_resident);
+    if (bGet && id == PIDX_bBarCodeFontNumber) return CopyValueOut(id, value, &m_barcode);
+    if (bGet && id == PIDX_bCMDFontNumber) return CopyValueOut(id, value, &m_command);
+    return CPrinterImplBase::GetSetValue(id, value, index, bGet);
+  }
+  SHORT m_resident;
+  BYTE m_barcode, m_command;
+};
+
+TEST(EnablePDEV, NoResidentFontsMeansNoDeviceFontsAtAll) {
+  const struct {
+    SHORT resident;
+    SHORT dpi;
+    ULONG fonts;
+  } rows[] = {{0, 203, 0}, {5, 203, 8}, {5, 609, 8}, {5, 610, 0}, {5, 1200, 0}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    PluginFixture f(kKovz);
+    f.PrepareDevMode(rows[i].dpi);
+    // Barcode fonts 2 and command fonts 1 are defined in every row.
+    f.oem->m_pPrinter = new CPrinter(new FontCountModel(rows[i].resident, 2, 1));
+    ASSERT_EQ(f.Enable(), S_OK) << "row " << i;
+    EXPECT_EQ(f.devInfo.cFonts, rows[i].fonts) << "row " << i;
+    f.oem->DisablePDEV(&f.devobj);
+    f.devobj.pdevOEM = nullptr;
+    delete f.oem->m_pPrinter;  // never registered: not the device registry's to delete
+    f.oem->m_pPrinter = nullptr;
   }
 }
 
