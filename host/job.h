@@ -32,10 +32,9 @@ struct SourceImage {
   int32_t width = 0;
   int32_t height = 0;
   uint16_t bitCount = 0;
-  // Top row first, one byte a pixel (gray or palette luminance) for 1 and 8
-  // bits; for 1-bit images "white" marks the palette entries that are light.
-  std::vector<uint8_t> pixels;  // 1/8 bit: width x height gray; 24 bit: RGB triples
-  bool IsColor() const { return bitCount == 24; }
+  // Top row first: one gray byte a pixel (the palette entry's luminance) for
+  // 1 and 8-bit images, red-green-blue triples for 24-bit ones.
+  std::vector<uint8_t> pixels;
 };
 
 struct TextRun {

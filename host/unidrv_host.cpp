@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <sstream>
 
 #include "core/printer/printer.h"
@@ -44,7 +42,6 @@ struct HostRun {
   int32_t pageWidth = 0;         // the band of the current orientation
   int32_t pageHeight = 0;
   std::vector<std::vector<uint8_t>> fontMetrics;  // one IFIMETRICS block per face
-  std::optional<HostError> failure;               // raised inside a stub
 };
 
 // Unidrv's record for the PDEV; DEVOBJ first so a PDEVOBJ finds its host.
@@ -478,7 +475,8 @@ std::string Unescape(const std::string& text) {
     if (c == 'r') out += '\r';
     else if (c == 'n') out += '\n';
     else if (c == 't') out += '\t';
-    else if (c == 'x' && i + 2 < text.size() + 0 && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+    else if (c == 'x' && i + 2 < text.size() &&
+             std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
              std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
       out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
       i += 2;
