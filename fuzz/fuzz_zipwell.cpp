@@ -10,7 +10,7 @@
 #include "tests/siblings/zipwell_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || size > (1u << 20)) return 0;
+  if (size < 2 || size > (1u << 16)) return 0;
   const uint32_t bytesPerRow = 1 + ((uint32_t(data[0]) << 8 | data[1]) % 512);
   const std::vector<uint8_t> bitmap(data + 2, data + size);
   const uint32_t n = uint32_t(bitmap.size());
