@@ -10,18 +10,27 @@
 
 namespace rastrum {
 
-void CopyImageBorder(const BmpInfoDataRec& source, BmpInfoDataRec* dest) {
-  const int32_t rows = RowCount(source), width = source.width;
-  std::memcpy(VisualRow(*dest, 0), VisualRow(source, 0), static_cast<size_t>(source.stride));
-  std::memcpy(VisualRow(*dest, rows - 1), VisualRow(source, rows - 1),
-              static_cast<size_t>(source.stride));
-  for (int32_t y = 1; y < rows - 1; ++y) {
+namespace {
+
+// The first and last pixel of rows [first, end), as stored bytes.
+void CopyRowEnds(const BmpInfoDataRec& source, int32_t first, int32_t end, BmpInfoDataRec* dest) {
+  const int32_t width = source.width;
+  for (int32_t y = first; y < end; ++y) {
     const uint8_t* s = VisualRow(source, y);
     uint8_t* d = VisualRow(*dest, y);
     d[0] = s[0];
     d[width - 1] = s[width - 1];
   }
 }
+
+void CopyTopAndBottom(const BmpInfoDataRec& source, BmpInfoDataRec* dest) {
+  const int32_t rows = RowCount(source);
+  std::memcpy(VisualRow(*dest, 0), VisualRow(source, 0), static_cast<size_t>(source.stride));
+  std::memcpy(VisualRow(*dest, rows - 1), VisualRow(source, rows - 1),
+              static_cast<size_t>(source.stride));
+}
+
+}  // namespace
 
 namespace {
 
@@ -64,6 +73,10 @@ template <int Level>
 void SharpenRows(SharpenJob& job, int32_t first, int32_t end) {
   const BmpInfoDataRec& source = *job.source;
   const int32_t width = source.width;
+  // Each worker copies the border pixels of its own rows: on a fresh page
+  // image the first write to each page is what costs, and this way those
+  // writes are spread over the workers instead of one pass up front.
+  CopyRowEnds(source, first, end, job.dest);
   if (job.identity) {
     for (int32_t y = first; y < end; ++y)
       SharpenRow<Level>(VisualRow(source, y - 1), VisualRow(source, y), VisualRow(source, y + 1),
@@ -102,7 +115,7 @@ int32_t SharpenImage(const BmpInfoDataRec* source, int32_t level, BmpInfoDataRec
       level < 1 || level > 3 || dest == nullptr || dest->pixelData == nullptr ||
       dest->bitCount != 8 || dest->width != source->width || RowCount(*dest) != RowCount(*source))
     return RASTRUM_ERR_PARAM;
-  CopyImageBorder(*source, dest);
+  CopyTopAndBottom(*source, dest);
   SharpenJob job{source, dest, level, IsIdentityTable(source->grayTable)};
   const int32_t rc = RunRowBands(BandRule::kCeilInterior, RowCount(*source),
                                  [&job](int32_t first, int32_t end) {

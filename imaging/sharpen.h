@@ -16,13 +16,10 @@ namespace rastrum {
 // Level 1: (0 -1 0 / -1 8 -1 / 0 -1 0) / 4, rounded;
 // level 2: (-1 -1 -1 / -1 12 -1 / -1 -1 -1) / 4, rounded;
 // level 3: (-1 -1 -1 / -1 9 -1 / -1 -1 -1).
-// White (255) is never changed, and the border keeps the source's stored
-// bytes. Interior rows run on row-band workers.
+// White (255) is never changed. The border (top and bottom rows whole, the
+// first and last pixel of every other row) keeps the source's stored bytes,
+// without the gray table. Interior rows run on row-band workers.
 int32_t SharpenImage(const BmpInfoDataRec* source, int32_t level, BmpInfoDataRec* dest);
-
-// Copies the top and bottom rows whole and the first and last pixel of every
-// other row, as stored bytes.
-void CopyImageBorder(const BmpInfoDataRec& source, BmpInfoDataRec* dest);
 
 // One single-precision image, rows top first, no padding.
 struct FloatImageRec {
