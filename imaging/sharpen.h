@@ -50,16 +50,16 @@ class FloatStore {
   std::vector<float*> buffers_;
 };
 
-int32_t ToFloatImage(const BmpInfoDataRec& source, FloatStore& store, FloatImageRec* image);
-int32_t HaarForward(const FloatImageRec& in, FloatStore& store, WaveletCoeffsRec* level);
-int32_t HaarDecompose(const FloatImageRec& image, int32_t levels, FloatStore& store,
+// Decomposes the source's gray values into levels (1 or 2) of Haar bands,
+// the first level first; each level splits the ll band of the one above.
+int32_t HaarDecompose(const BmpInfoDataRec& source, int32_t levels, FloatStore& store,
                       std::vector<WaveletCoeffsRec>* coeffs);
-int32_t ApplyBandGains(std::vector<WaveletCoeffsRec>& coeffs, float borderEnhance,
-                       float brightEnhance);
-int32_t HaarInverse(const FloatImageRec& ll, const WaveletCoeffsRec& level, FloatImageRec* out);
-int32_t HaarReconstruct(const std::vector<WaveletCoeffsRec>& coeffs, FloatStore& store,
-                        FloatImageRec* result);
-int32_t FromFloatImage(const FloatImageRec& image, BmpInfoDataRec* dest);
+
+// Rebuilds the image from the deepest level's ll band (times brightEnhance)
+// and every level's detail bands (times borderEnhance), into gray bytes of
+// dest: truncate(min(max(x + 0.5, 0), 255)).
+int32_t HaarReconstruct(const std::vector<WaveletCoeffsRec>& coeffs, float borderEnhance,
+                        float brightEnhance, FloatStore& store, BmpInfoDataRec* dest);
 
 // The whole wavelet filter: checks, decompose, gains, rebuild, back to bytes.
 // With both gains 1.0 the image comes back unchanged.

@@ -1,6 +1,13 @@
 // Haar wavelet sharpening in single precision. Every sum is evaluated left to
 // right as written; with integer gray input every intermediate value is exact,
 // so gains of 1.0 give the image back unchanged.
+//
+// The first level reads the gray bytes directly and the last inverse step
+// writes gray bytes directly, and the band gains are applied as the inverse
+// reads each band value: the same single-precision operations as converting
+// the page to floats first, scaling the bands in place and converting back at
+// the end, without three more page-sized float images (on a 600-dpi page each
+// is 35 MB, and first touches of fresh memory are a large part of the cost).
 #include <cstdlib>
 
 #include "imaging/sharpen.h"
@@ -14,7 +21,7 @@ FloatStore::~FloatStore() {
 
 int32_t FloatStore::Make(int32_t width, int32_t height, FloatImageRec* image) {
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  float* p = static_cast<float*>(std::calloc(count == 0 ? 1 : count, sizeof(float)));
+  float* p = static_cast<float*>(std::malloc((count == 0 ? 1 : count) * sizeof(float)));
   if (p == nullptr) return RASTRUM_ERR_MEMORY;
   try {
     buffers_.push_back(p);
@@ -28,19 +35,32 @@ int32_t FloatStore::Make(int32_t width, int32_t height, FloatImageRec* image) {
   return RASTRUM_OK;
 }
 
-int32_t ToFloatImage(const BmpInfoDataRec& source, FloatStore& store, FloatImageRec* image) {
-  const int32_t width = source.width, rows = RowCount(source);
-  if (const int32_t rc = store.Make(width, rows, image)) return rc;
-  for (int32_t y = 0; y < rows; ++y) {
-    const uint8_t* s = VisualRow(source, y);
-    float* d = image->data + static_cast<size_t>(y) * width;
-    for (int32_t x = 0; x < width; ++x) d[x] = static_cast<float>(source.grayTable[s[x]]);
-  }
-  return RASTRUM_OK;
-}
+namespace {
 
-int32_t HaarForward(const FloatImageRec& in, FloatStore& store, WaveletCoeffsRec* level) {
-  const int32_t W = in.width, H = in.height;
+// Row y of the level-1 input: the source's gray values as floats.
+struct GraySource {
+  const BmpInfoDataRec& image;
+  int32_t width() const { return image.width; }
+  int32_t height() const { return RowCount(image); }
+  struct Row {
+    const uint8_t* bytes;
+    const uint8_t* table;
+    float operator[](int32_t x) const { return static_cast<float>(table[bytes[x]]); }
+  };
+  Row row(int32_t y) const { return Row{VisualRow(image, y), image.grayTable}; }
+};
+
+// Row y of a deeper level's input: the ll band of the level above.
+struct FloatSource {
+  const FloatImageRec& image;
+  int32_t width() const { return image.width; }
+  int32_t height() const { return image.height; }
+  const float* row(int32_t y) const { return image.data + static_cast<size_t>(y) * image.width; }
+};
+
+template <class Source>
+int32_t Forward(const Source& in, FloatStore& store, WaveletCoeffsRec* level) {
+  const int32_t W = in.width(), H = in.height();
   const int32_t w = (W + 1) / 2, h = (H + 1) / 2;
   for (FloatImageRec* band : {&level->ll, &level->h, &level->v, &level->d})
     if (const int32_t rc = store.Make(w, h, band)) return rc;
@@ -49,9 +69,9 @@ int32_t HaarForward(const FloatImageRec& in, FloatStore& store, WaveletCoeffsRec
   const WaveletCoeffsRec& out = *level;
   return RunRowBands(BandRule::kCeilNonEmpty, h, [&](int32_t first, int32_t end) {
     for (int32_t y = first; y < end; ++y) {
-      const float* top = in.data + static_cast<size_t>(2 * y) * W;
+      const auto top = in.row(2 * y);
       // An odd last row pairs with itself: BL = TL, BR = TR.
-      const float* bottom = 2 * y + 1 < H ? top + W : top;
+      const auto bottom = in.row(2 * y + 1 < H ? 2 * y + 1 : 2 * y);
       const size_t o = static_cast<size_t>(y) * w;
       for (int32_t x = 0; x < w; ++x) {
         const int32_t x0 = 2 * x;
@@ -67,91 +87,87 @@ int32_t HaarForward(const FloatImageRec& in, FloatStore& store, WaveletCoeffsRec
   });
 }
 
-int32_t HaarDecompose(const FloatImageRec& image, int32_t levels, FloatStore& store,
-                      std::vector<WaveletCoeffsRec>* coeffs) {
-  FloatImageRec current = image;
-  for (int32_t i = 0; i < levels; ++i) {
-    WaveletCoeffsRec level;
-    if (const int32_t rc = HaarForward(current, store, &level)) return rc;
-    coeffs->push_back(level);
-    current = level.ll;
+// Writes one rebuilt value: into a float image, or as a gray byte
+// (truncate(min(max(x + 0.5, 0), 255)) in double) into the destination.
+struct FloatSink {
+  const FloatImageRec& image;
+  float* row(int32_t y) const { return image.data + static_cast<size_t>(y) * image.width; }
+  static void Put(float* row, int32_t x, float v) { row[x] = v; }
+};
+
+struct ByteSink {
+  const BmpInfoDataRec& image;
+  uint8_t* row(int32_t y) const { return VisualRow(image, y); }
+  static void Put(uint8_t* row, int32_t x, float v) {
+    double d = static_cast<double>(v) + 0.5;
+    if (d < 0.0) d = 0.0;
+    if (d > 255.0) d = 255.0;
+    row[x] = static_cast<uint8_t>(static_cast<int32_t>(d));
   }
-  return RASTRUM_OK;
-}
+};
 
-namespace {
-
-int32_t ScaleBand(const FloatImageRec& band, float gain) {
-  const int32_t width = band.width;
-  return RunRowBands(BandRule::kCeilNonEmpty, band.height, [&](int32_t first, int32_t end) {
-    float* p = band.data + static_cast<size_t>(first) * width;
-    float* stop = band.data + static_cast<size_t>(end) * width;
-    for (; p < stop; ++p) *p = *p * gain;
-  });
-}
-
-}  // namespace
-
-int32_t ApplyBandGains(std::vector<WaveletCoeffsRec>& coeffs, float borderEnhance,
-                       float brightEnhance) {
-  for (WaveletCoeffsRec& level : coeffs) {
-    if (const int32_t rc = ScaleBand(level.ll, brightEnhance)) return rc;
-    for (const FloatImageRec* band : {&level.h, &level.v, &level.d})
-      if (const int32_t rc = ScaleBand(*band, borderEnhance)) return rc;
-  }
-  return RASTRUM_OK;
-}
-
-int32_t HaarInverse(const FloatImageRec& ll, const WaveletCoeffsRec& level, FloatImageRec* out) {
+// One inverse step. ll is the approximation to rebuild from, multiplied by
+// llGain as it is read (the brightness gain for the deepest level's own band,
+// 1 for an image rebuilt from deeper levels, which already carries it); the
+// detail bands are multiplied by detailGain as they are read.
+template <class Sink>
+int32_t Inverse(const FloatImageRec& ll, float llGain, const WaveletCoeffsRec& level,
+                float detailGain, const Sink& out) {
   const int32_t W = level.width, H = level.height;
   const int32_t w = ll.width;
-  float* const o = out->data;
+  const bool scaleLl = llGain != 1.0f;
   return RunRowBands(BandRule::kCeilNonEmpty, ll.height, [&](int32_t first, int32_t end) {
     for (int32_t y = first; y < end; ++y) {
-      float* top = o + static_cast<size_t>(2 * y) * W;
+      auto top = out.row(2 * y);
       // An odd last band row writes its bottom values into the last row too;
       // they equal the top ones there, since the forward step made V and D 0.
-      float* bottom = 2 * y + 1 < H ? top + W : top;
+      auto bottom = out.row(2 * y + 1 < H ? 2 * y + 1 : 2 * y);
       const size_t b = static_cast<size_t>(y) * w;
       for (int32_t x = 0; x < w; ++x) {
-        const float LL = ll.data[b + x], Hd = level.h.data[b + x], V = level.v.data[b + x],
-                    D = level.d.data[b + x];
+        const float LL = scaleLl ? ll.data[b + x] * llGain : ll.data[b + x];
+        const float Hd = level.h.data[b + x] * detailGain;
+        const float V = level.v.data[b + x] * detailGain;
+        const float D = level.d.data[b + x] * detailGain;
         const int32_t x0 = 2 * x;
         const bool pair = x0 + 1 < W;  // an odd last column writes TL and BL only
-        top[x0] = Hd + LL + V + D;
-        if (pair) top[x0 + 1] = LL - Hd + V - D;
-        bottom[x0] = Hd + LL - V - D;
-        if (pair) bottom[x0 + 1] = LL - Hd - V + D;
+        Sink::Put(top, x0, Hd + LL + V + D);
+        if (pair) Sink::Put(top, x0 + 1, LL - Hd + V - D);
+        Sink::Put(bottom, x0, Hd + LL - V - D);
+        if (pair) Sink::Put(bottom, x0 + 1, LL - Hd - V + D);
       }
     }
   });
 }
 
-int32_t HaarReconstruct(const std::vector<WaveletCoeffsRec>& coeffs, FloatStore& store,
-                        FloatImageRec* result) {
-  FloatImageRec current = coeffs.back().ll;
-  for (size_t i = coeffs.size(); i-- > 0;) {
-    FloatImageRec next;
-    if (const int32_t rc = store.Make(coeffs[i].width, coeffs[i].height, &next)) return rc;
-    if (const int32_t rc = HaarInverse(current, coeffs[i], &next)) return rc;
-    current = next;
+}  // namespace
+
+int32_t HaarDecompose(const BmpInfoDataRec& source, int32_t levels, FloatStore& store,
+                      std::vector<WaveletCoeffsRec>* coeffs) {
+  for (int32_t i = 0; i < levels; ++i) {
+    WaveletCoeffsRec level;
+    const int32_t rc = i == 0 ? Forward(GraySource{source}, store, &level)
+                              : Forward(FloatSource{coeffs->back().ll}, store, &level);
+    if (rc != RASTRUM_OK) return rc;
+    coeffs->push_back(level);
   }
-  *result = current;
   return RASTRUM_OK;
 }
 
-int32_t FromFloatImage(const FloatImageRec& image, BmpInfoDataRec* dest) {
-  for (int32_t y = 0; y < image.height; ++y) {
-    const float* s = image.data + static_cast<size_t>(y) * image.width;
-    uint8_t* d = VisualRow(*dest, y);
-    for (int32_t x = 0; x < image.width; ++x) {
-      double v = static_cast<double>(s[x]) + 0.5;
-      if (v < 0.0) v = 0.0;
-      if (v > 255.0) v = 255.0;
-      d[x] = static_cast<uint8_t>(static_cast<int32_t>(v));
-    }
+int32_t HaarReconstruct(const std::vector<WaveletCoeffsRec>& coeffs, float borderEnhance,
+                        float brightEnhance, FloatStore& store, BmpInfoDataRec* dest) {
+  // Only the deepest level's ll enters the result; the ll bands of the
+  // levels above are not read.
+  FloatImageRec current = coeffs.back().ll;
+  float llGain = brightEnhance;
+  for (size_t i = coeffs.size(); i-- > 1;) {
+    FloatImageRec next;
+    if (const int32_t rc = store.Make(coeffs[i].width, coeffs[i].height, &next)) return rc;
+    if (const int32_t rc = Inverse(current, llGain, coeffs[i], borderEnhance, FloatSink{next}))
+      return rc;
+    current = next;
+    llGain = 1.0f;
   }
-  return RASTRUM_OK;
+  return Inverse(current, llGain, coeffs[0], borderEnhance, ByteSink{*dest});
 }
 
 int32_t WaveletSharpen(const BmpInfoDataRec* source, WaveletParamRec param, BmpInfoDataRec* dest) {
@@ -162,20 +178,15 @@ int32_t WaveletSharpen(const BmpInfoDataRec* source, WaveletParamRec param, BmpI
       param.levels > 2 || dest == nullptr || dest->pixelData == nullptr || dest->bitCount != 8 ||
       dest->width != source->width || RowCount(*dest) != RowCount(*source))
     return RASTRUM_ERR_PARAM;
-  FloatStore store;  // releases every buffer on every return
+  FloatStore store;  // releases every band and intermediate image on every return
   std::vector<WaveletCoeffsRec> coeffs;
   try {
     coeffs.reserve(static_cast<size_t>(param.levels));
   } catch (...) {
     return RASTRUM_ERR_MEMORY;
   }
-  FloatImageRec image, rebuilt;
-  if (const int32_t rc = ToFloatImage(*source, store, &image)) return rc;
-  if (const int32_t rc = HaarDecompose(image, param.levels, store, &coeffs)) return rc;
-  if (const int32_t rc = ApplyBandGains(coeffs, param.BorderEnhance, param.BrightEnhance))
-    return rc;
-  if (const int32_t rc = HaarReconstruct(coeffs, store, &rebuilt)) return rc;
-  return FromFloatImage(rebuilt, dest);
+  if (const int32_t rc = HaarDecompose(*source, param.levels, store, &coeffs)) return rc;
+  return HaarReconstruct(coeffs, param.BorderEnhance, param.BrightEnhance, store, dest);
 }
 
 }  // namespace rastrum

@@ -132,4 +132,85 @@ std::vector<uint8_t> RefBinarizeLocal(const std::vector<uint8_t>& gray, int32_t 
   return out;
 }
 
+namespace {
+
+struct Plane {
+  int32_t w = 0, h = 0;
+  std::vector<float> v;
+  float& at(int32_t x, int32_t y) { return v[static_cast<size_t>(y) * w + x]; }
+};
+
+struct Level {
+  Plane ll, hd, vd, dd;
+  int32_t W = 0, H = 0;
+};
+
+}  // namespace
+
+std::vector<uint8_t> RefWaveletSharpen(const std::vector<uint8_t>& gray, int32_t width,
+                                       int32_t height, float borderEnhance, float brightEnhance,
+                                       int32_t levels) {
+  Plane current{width, height, std::vector<float>(gray.begin(), gray.end())};
+  std::vector<Level> pyramid;
+  for (int32_t l = 0; l < levels; ++l) {
+    Level level;
+    level.W = current.w;
+    level.H = current.h;
+    const int32_t w = (current.w + 1) / 2, h = (current.h + 1) / 2;
+    for (Plane* p : {&level.ll, &level.hd, &level.vd, &level.dd}) {
+      p->w = w;
+      p->h = h;
+      p->v.assign(static_cast<size_t>(w) * h, 0.0f);
+    }
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const float tl = current.at(2 * x, 2 * y);
+        const float tr = 2 * x + 1 < current.w ? current.at(2 * x + 1, 2 * y) : tl;
+        const float bl = 2 * y + 1 < current.h ? current.at(2 * x, 2 * y + 1) : tl;
+        float br;
+        if (2 * x + 1 >= current.w)
+          br = bl;
+        else if (2 * y + 1 >= current.h)
+          br = tr;
+        else
+          br = current.at(2 * x + 1, 2 * y + 1);
+        level.ll.at(x, y) = (tr + tl + bl + br) * 0.25f;
+        level.hd.at(x, y) = (tl - tr + bl - br) * 0.25f;
+        level.vd.at(x, y) = (tr + tl - bl - br) * 0.25f;
+        level.dd.at(x, y) = (tl - tr - bl + br) * 0.25f;
+      }
+    pyramid.push_back(level);
+    current = pyramid.back().ll;
+  }
+  for (Level& level : pyramid) {
+    for (float& f : level.ll.v) f = f * brightEnhance;
+    for (Plane* p : {&level.hd, &level.vd, &level.dd})
+      for (float& f : p->v) f = f * borderEnhance;
+  }
+  current = pyramid.back().ll;
+  for (size_t i = pyramid.size(); i-- > 0;) {
+    Level& level = pyramid[i];
+    Plane out{level.W, level.H, std::vector<float>(static_cast<size_t>(level.W) * level.H)};
+    for (int32_t y = 0; y < current.h; ++y)
+      for (int32_t x = 0; x < current.w; ++x) {
+        const float LL = current.at(x, y), H = level.hd.at(x, y), V = level.vd.at(x, y),
+                    D = level.dd.at(x, y);
+        out.at(2 * x, 2 * y) = H + LL + V + D;
+        if (2 * x + 1 < level.W) out.at(2 * x + 1, 2 * y) = LL - H + V - D;
+        const int32_t by = 2 * y + 1 < level.H ? 2 * y + 1 : 2 * y;
+        out.at(2 * x, by) = H + LL - V - D;
+        if (2 * x + 1 < level.W) out.at(2 * x + 1, by) = LL - H - V + D;
+      }
+    current = out;
+  }
+  std::vector<uint8_t> result(gray.size());
+  for (size_t i = 0; i < result.size(); ++i) {
+    double d = static_cast<double>(current.v[i]) + 0.5;
+    if (d < 0.0) d = 0.0;
+    if (d > 255.0) d = 255.0;
+    result[i] = static_cast<uint8_t>(static_cast<int32_t>(d));
+  }
+  return result;
+}
+
 }  // namespace rastrum::test

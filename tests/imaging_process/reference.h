@@ -22,4 +22,10 @@ std::vector<uint8_t> RefBinarizeLocal(const std::vector<uint8_t>& gray, int32_t 
                                       int32_t height, int32_t blockSize, int32_t adjust,
                                       int32_t low, int32_t high, bool floatIntegral);
 
+// The wavelet filter step by step: a float page, forward levels, gains on
+// every band in place, inverse levels into new float images, back to bytes.
+std::vector<uint8_t> RefWaveletSharpen(const std::vector<uint8_t>& gray, int32_t width,
+                                       int32_t height, float borderEnhance, float brightEnhance,
+                                       int32_t levels);
+
 }  // namespace rastrum::test

@@ -3,6 +3,7 @@
 
 #include "imaging/sharpen.h"
 #include "imaging/workers.h"
+#include "tests/imaging_process/reference.h"
 #include "tests/imaging_process/test_images.h"
 
 namespace rastrum {
@@ -88,12 +89,12 @@ TEST(Wavelet, UnitGainsGiveTheImageBack) {
 }
 
 TEST(Wavelet, OddSizesDecomposeIntoRoundedUpBands) {
-  TestImage src(33, 33, 8);
+  TestImage src(33, 33, 8), dst(33, 33, 8);
+  test::Lcg rng(2);
+  src.FillGray([&](int32_t, int32_t) { return static_cast<uint8_t>(rng.Next()); });
   FloatStore store;
-  FloatImageRec image;
   std::vector<WaveletCoeffsRec> coeffs;
-  ASSERT_EQ(ToFloatImage(*src, store, &image), RASTRUM_OK);
-  ASSERT_EQ(HaarDecompose(image, 2, store, &coeffs), RASTRUM_OK);
+  ASSERT_EQ(HaarDecompose(*src, 2, store, &coeffs), RASTRUM_OK);
   ASSERT_EQ(coeffs.size(), 2u);
   EXPECT_EQ(coeffs[0].ll.width, 17);
   EXPECT_EQ(coeffs[0].d.height, 17);
@@ -101,10 +102,37 @@ TEST(Wavelet, OddSizesDecomposeIntoRoundedUpBands) {
   EXPECT_EQ(coeffs[1].ll.width, 9);
   EXPECT_EQ(coeffs[1].h.height, 9);
   EXPECT_EQ(coeffs[1].height, 17);
-  FloatImageRec rebuilt;
-  ASSERT_EQ(HaarReconstruct(coeffs, store, &rebuilt), RASTRUM_OK);
-  EXPECT_EQ(rebuilt.width, 33);
-  EXPECT_EQ(rebuilt.height, 33);
+  ASSERT_EQ(HaarReconstruct(coeffs, 1.0f, 1.0f, store, dst.get()), RASTRUM_OK);
+  EXPECT_EQ(dst.StoredBytes(), src.StoredBytes());
+}
+
+// Gains, odd sizes and both levels against the step-by-step formulation.
+TEST(Wavelet, MatchesTheStepByStepFilter) {
+  struct Case {
+    int32_t width, height, levels;
+    float border, bright;
+  } const cases[] = {
+      /* 0*/ {32, 32, 1, 2.5f, 1.3f},  /* 1*/ {33, 35, 2, 2.5f, 1.3f},
+      /* 2*/ {37, -34, 2, 5.0f, 0.5f}, /* 3*/ {64, 33, 1, 0.5f, 3.0f},
+      /* 4*/ {35, 64, 2, 1.7f, 0.9f},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    TestImage src(c.width, c.height, 8), dst(c.width, c.height, 8);
+    test::Lcg rng(static_cast<uint32_t>(50 + i));
+    src.FillGray([&](int32_t x, int32_t y) {
+      return static_cast<uint8_t>(((x / 5 + y / 3) % 2 ? 200 : 40) + (rng.Next() & 15));
+    });
+    ASSERT_EQ(WaveletSharpen(src.get(), WaveletParamRec{c.border, c.bright, c.levels}, dst.get()),
+              RASTRUM_OK);
+    const int32_t rows = c.height < 0 ? -c.height : c.height;
+    std::vector<uint8_t> got;
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < c.width; ++x) got.push_back(dst.Gray(x, y));
+    EXPECT_EQ(got, test::RefWaveletSharpen(src.GrayValues(), c.width, rows, c.border, c.bright,
+                                           c.levels))
+        << "row " << i;
+  }
 }
 
 TEST(Wavelet, BrightGainScalesFlatAreasAndLimitsAt255) {
