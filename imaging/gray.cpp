@@ -84,14 +84,72 @@ void GrayRowMinimum(const uint8_t* bgr, int32_t width, uint8_t* gray) {
   }
 }
 
+namespace {
+
+// Exact division by h = 1 .. 510 for the dynamic coefficient's numerators
+// (all below 2^24 for k in 0 .. 100): n / h = (n x ceil(2^33 / h)) >> 33. The rounding excess
+// of the multiplier is below h, so it adds less than n h / 2^33 < 1 / h to
+// the quotient and never reaches the next integer. Replaces two divisions a
+// pixel on photo areas.
+struct DivisionTable {
+  uint64_t magic[511];
+  constexpr DivisionTable() : magic() {
+    magic[0] = 0;
+    for (uint64_t h = 1; h < 511; ++h) magic[h] = ((uint64_t{1} << 33) + h - 1) / h;
+  }
+};
+constexpr DivisionTable kDivideBy;
+
+inline uint32_t DivideSmall(uint32_t n, int32_t h) {
+  return static_cast<uint32_t>((static_cast<uint64_t>(n) * kDivideBy.magic[h]) >> 33);
+}
+
+// lo <= mid <= hi of the three channels, without branches.
+inline void SortChannels(int32_t r, int32_t g, int32_t b, int32_t* lo, int32_t* mid,
+                         int32_t* hi) {
+  const int32_t mn = r < g ? r : g, mx = r < g ? g : r;
+  *lo = mn < b ? mn : b;
+  *hi = mx > b ? mx : b;
+  *mid = r + g + b - *lo - *hi;
+}
+
+}  // namespace
+
 void GrayRowDynamicImage(const uint8_t* bgr, int32_t width, int32_t k, uint8_t* gray) {
-  for (int32_t x = 0; x < width; ++x)
-    gray[x] = static_cast<uint8_t>(ImageGrayDynamicK(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], k));
+  if (k < 0 || k > 100) {  // outside what the argument checks let through
+    for (int32_t x = 0; x < width; ++x)
+      gray[x] = static_cast<uint8_t>(ImageGrayDynamicK(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], k));
+    return;
+  }
+  const uint32_t rest = static_cast<uint32_t>(100 - k);
+  for (int32_t x = 0; x < width; ++x) {
+    int32_t lo, mid, hi;
+    SortChannels(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], &lo, &mid, &hi);
+    const int32_t h = mid + hi - 2 * lo;
+    const uint32_t n = rest * static_cast<uint32_t>(mid * (hi - lo)) +
+                       rest * static_cast<uint32_t>(hi * (mid - lo));
+    const uint32_t v = (DivideSmall(n, h) + static_cast<uint32_t>(k * lo)) / 100;
+    gray[x] = static_cast<uint8_t>(h <= 0 ? lo : static_cast<int32_t>(v));
+  }
 }
 
 void GrayRowDynamicPixel(const uint8_t* bgr, int32_t width, int32_t k, uint8_t* gray) {
-  for (int32_t x = 0; x < width; ++x)
-    gray[x] = static_cast<uint8_t>(PixelGrayDynamicK(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], k));
+  if (k < 0 || k > 100) {  // outside what the argument checks let through
+    for (int32_t x = 0; x < width; ++x)
+      gray[x] = static_cast<uint8_t>(PixelGrayDynamicK(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], k));
+    return;
+  }
+  const uint32_t rest = static_cast<uint32_t>(100 - k);
+  for (int32_t x = 0; x < width; ++x) {
+    int32_t lo, mid, hi;
+    SortChannels(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], &lo, &mid, &hi);
+    const int32_t h = mid + hi - 2 * lo;
+    const uint32_t a = static_cast<uint32_t>(hi - lo) * rest * static_cast<uint32_t>(mid);
+    const uint32_t b = static_cast<uint32_t>(mid - lo) * rest * static_cast<uint32_t>(hi);
+    const uint32_t v =
+        (DivideSmall(a, h) + DivideSmall(b, h) + static_cast<uint32_t>(k * lo)) / 100;
+    gray[x] = static_cast<uint8_t>(h <= 0 ? lo : static_cast<int32_t>(v));
+  }
 }
 
 void MapRow(const uint8_t* src, int32_t width, const uint8_t table[256], uint8_t* dst) {

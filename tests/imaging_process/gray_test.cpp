@@ -92,6 +92,26 @@ TEST(GrayFormulas, LumaRowIsExactForAllColours) {
   }
 }
 
+// The row converters divide by table multipliers; the pixel rules divide.
+TEST(GrayFormulas, DynamicRowsAreExactForAllColours) {
+  std::vector<uint8_t> bgr(3 * 65536), image(65536), pixel(65536);
+  for (int32_t k : {30, 70, 80}) {
+    for (int32_t r = 0; r < 256; ++r) {
+      for (int32_t i = 0; i < 65536; ++i) {
+        bgr[3 * i] = static_cast<uint8_t>(i & 255);
+        bgr[3 * i + 1] = static_cast<uint8_t>(i >> 8);
+        bgr[3 * i + 2] = static_cast<uint8_t>(r);
+      }
+      GrayRowDynamicImage(bgr.data(), 65536, k, image.data());
+      GrayRowDynamicPixel(bgr.data(), 65536, k, pixel.data());
+      for (int32_t i = 0; i < 65536; ++i) {
+        ASSERT_EQ(image[i], ImageGrayDynamicK(r, i >> 8, i & 255, k)) << k << " " << r << " " << i;
+        ASSERT_EQ(pixel[i], PixelGrayDynamicK(r, i >> 8, i & 255, k)) << k << " " << r << " " << i;
+      }
+    }
+  }
+}
+
 TEST(BrightContrast, TableCorners) {
   struct Case {
     int32_t brightness, contrast;
