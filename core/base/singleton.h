@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <new>
 
 #include "core/base/thread_locker.h"
 
@@ -59,8 +60,10 @@ class LazySingleton {
  private:
   static CThreadLocker& CreationLock() {
     // Built on first use and never destroyed, so a late caller at exit never
-    // takes a destroyed lock.
-    static CThreadLocker* lock = new CThreadLocker();
+    // takes a destroyed lock. It lives in static storage rather than on the
+    // heap, so a library unloaded with it still alive leaks nothing.
+    alignas(CThreadLocker) static unsigned char storage[sizeof(CThreadLocker)];
+    static CThreadLocker* lock = new (storage) CThreadLocker();
     return *lock;
   }
   static void Destroy() {
