@@ -2,7 +2,7 @@
 //
 // Strimo(mode, in, out) checks the text against the symbology of `mode`,
 // writes the data the field sends (the text itself, or for the forced Code 128
-// subsets a start code and the text with ZPL's Code 128 invocation escapes)
+// subsets a start code and the text with the printer's Code 128 invocation escapes)
 // and the symbol's width in modules: narrow modules, with wide elements
 // counted at zint's wide-to-narrow ratio (3:1 for 2 of 5, 2:1 for Code 39).
 // The caller multiplies the width by its module width in dots.
@@ -97,7 +97,7 @@ bool CharsAllowed(Chars rule, const unsigned char* s, int32_t n) {
 
 // Writes the field data for `mode` into out (capacity bytes); the length
 // written, or -1 when it does not fit. Forced Code 128 subsets get their start
-// invocation, and the three bytes ZPL reads specially in Code 128 data are
+// invocation, and the three bytes a KOVZ printer reads specially in Code 128 data are
 // written as invocations: '>' as ">0", '^' as "><", '~' as ">=".
 int32_t WriteFieldData(const StrimoMode& mode, const char* text, int32_t n, char* out,
                        int32_t capacity) {
