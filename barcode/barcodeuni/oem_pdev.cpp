@@ -9,6 +9,7 @@
 #include "barcode/barcodeuni/ddi_hook_base.h"
 #include "barcode/barcodeuni/oem_uni.h"
 #include "barcode/barcodeuni/oem_uni_impl.h"
+#include "barcode/barcodeuni/oem_uni_impl_kovz.h"
 #include "core/devmode/devmode_base.h"
 
 // ---- Class choice -------------------------------------------------------
@@ -28,6 +29,8 @@ CDDIHookBase* CreateDDIHook(BYTE hookType, OEMPDEV* pdev) {
 
 COemUniImpl* CreateOemUniImpl(BYTE implType, OEMPDEV* pdev) {
   switch (implType) {
+    case 1:
+      return new COemUniImpl_KOVZ_Common(pdev);
     default:
       return new COemUniImpl(pdev);
   }
