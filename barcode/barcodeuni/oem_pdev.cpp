@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "barcode/barcodeuni/ddi_hook_base.h"
+#include "barcode/barcodeuni/ddi_hook_kovz.h"
 #include "barcode/barcodeuni/oem_uni.h"
 #include "barcode/barcodeuni/oem_uni_impl.h"
 #include "barcode/barcodeuni/oem_uni_impl_kovz.h"
@@ -22,6 +23,8 @@
 
 CDDIHookBase* CreateDDIHook(BYTE hookType, OEMPDEV* pdev) {
   switch (hookType) {
+    case 1:
+      return new CDDIHook_KOVZ(pdev);
     default:
       return new CDDIHookBase(pdev);
   }
