@@ -31,6 +31,12 @@ struct ReverseTable {
 };
 constexpr ReverseTable kReverse;
 
+// Two output bytes from a 16-pixel movemask (pixel i in bit i).
+inline void StoreMask16(int mask, uint8_t* out) {
+  out[0] = kReverse.v[mask & 0xFF];
+  out[1] = kReverse.v[(mask >> 8) & 0xFF];
+}
+
 }  // namespace
 
 void PackAtLeast(const uint8_t* gray, const uint8_t* thresholds, int32_t width, uint8_t* out) {
@@ -40,9 +46,7 @@ void PackAtLeast(const uint8_t* gray, const uint8_t* thresholds, int32_t width, 
     const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(thresholds + x));
     // g >= t (unsigned) exactly when max(g, t) == g.
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(g, t), g));
-    out[x >> 3] = kReverse.v[mask & 0xFF];
-    out[(x >> 3) + 1] = kReverse.v[(mask >> 8) & 0xFF];
+    StoreMask16(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(g, t), g)), out + (x >> 3));
   }
 #endif
   for (; x + 8 <= width; x += 8) {
@@ -117,10 +121,8 @@ void PackWhite(const uint8_t* white, int32_t width, uint8_t* out) {
   int32_t x = 0;
 #if defined(__SSE2__)
   for (; x + 16 <= width; x += 16) {
-    const int mask =
-        _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(white + x)));
-    out[x >> 3] = kReverse.v[mask & 0xFF];
-    out[(x >> 3) + 1] = kReverse.v[(mask >> 8) & 0xFF];
+    StoreMask16(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(white + x))),
+                out + (x >> 3));
   }
 #endif
   uint32_t bits = 0;
