@@ -8,6 +8,7 @@
 
 #include "barcode/barcodeuni/ddi_hook_base.h"
 #include "barcode/barcodeuni/oem_uni_impl.h"
+#include "barcode/barcodeuni/oem_uni_impl_kovz.h"
 #include "core/command/command_set_base.h"
 #include "core/devmode/devmode_base.h"
 #include "core/printer/printer.h"
@@ -261,7 +262,7 @@ TEST(EnablePDEV, BaseClassesForTypesWithoutAClass) {
   f.PrepareDevMode();
   ASSERT_EQ(f.Enable(), S_OK);
   EXPECT_EQ(typeid(*f.Pdev()->m_pDDIHook), typeid(CDDIHookBase));
-  EXPECT_EQ(typeid(*f.Pdev()->m_pOemUniImpl), typeid(COemUniImpl));
+  EXPECT_EQ(typeid(*f.Pdev()->m_pOemUniImpl), typeid(COemUniImpl_KOVZ_Common));
   for (int type : {0, 3, 6, 255}) {
     std::unique_ptr<CDDIHookBase> hook(CreateDDIHook(static_cast<BYTE>(type), f.Pdev()));
     std::unique_ptr<COemUniImpl> impl(CreateOemUniImpl(static_cast<BYTE>(type), f.Pdev()));
@@ -269,6 +270,8 @@ TEST(EnablePDEV, BaseClassesForTypesWithoutAClass) {
     EXPECT_EQ(typeid(*impl), typeid(COemUniImpl)) << "type " << type;
   }
   // The base page-image class produces no page graphic.
+  delete f.Pdev()->m_pOemUniImpl;
+  f.Pdev()->m_pOemUniImpl = new COemUniImpl(f.Pdev());
   BITMAPINFOHEADER bih{};
   BYTE band[4] = {};
   PBYTE result = nullptr;
