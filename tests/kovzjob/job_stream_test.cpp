@@ -1,0 +1,163 @@
+// Whole KOVZ jobs through the host and the built plug-in (with the calculator
+// stand-ins), compared byte for byte with the streams under fixtures/. The
+// page graphic is left out of the comparison: its bytes belong to the page
+// image. KOVZJOB_REGENERATE=1 rewrites the fixtures instead (regenerate.sh).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/job.h"
+#include "host/unidrv_host.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(KOVZJOB_FIXTURES) + "/" + name; }
+
+// The job's stream without the page graphics (a "~DG" or "^GFA" header write
+// and the data write after it).
+std::string StreamWithoutGraphics(const kovhost::JobResult& r) {
+  std::string out;
+  for (size_t i = 0; i < r.writes.size(); ++i) {
+    std::string w(reinterpret_cast<const char*>(r.bytes.data()) + r.writes[i].offset,
+                  r.writes[i].length);
+    if (w.rfind("~DG", 0) == 0 || w.rfind("^GFA", 0) == 0) {
+      ++i;
+      continue;
+    }
+    out += w;
+  }
+  return out;
+}
+
+std::string RunJob(const std::string& text) {
+  kovhost::JobSpec job = kovhost::ParseJobText(text, "job.ini", ".");
+  kovhost::RunOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  return StreamWithoutGraphics(kovhost::RunJob(job, options));
+}
+
+// Compares with the fixture, or rewrites it when asked to.
+void ExpectFixture(const std::string& name, const std::string& stream) {
+  const std::string path = Fixture(name);
+  if (const char* regen = std::getenv("KOVZJOB_REGENERATE"); regen && std::string(regen) == "1") {
+    std::ofstream(path, std::ios::binary) << stream;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "missing fixture " << path << " (tests/kovzjob/regenerate.sh)";
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(stream, expected.str()) << "stream differs from " << path;
+}
+
+std::string Header(const char* orientation) {
+  return std::string("[Printer]\nName=Test Printer\nDriver=TLX-R102(KOVZ)\n\n[Document]\n"
+                     "Resolution=203\nOrientation=") +
+         orientation + "\nCopies=1\nPaperWidthMm=50\nPaperLengthMm=30\n\n";
+}
+
+// One barcode font per row: "#B<i>" of the given symbology with rotation,
+// human-readable mode, X dimension, ratio and bar-height source varied by row.
+struct BarcodeRow {
+  int type;
+  const char* data;
+  int checkDigit = 0;
+};
+
+std::string BarcodeJob(const char* orientation, const BarcodeRow* rows, int count) {
+  std::string settings = "[Settings]\nPIDX_bBarCodeFontNumber=" + std::to_string(count) + "\n";
+  std::string page = "[Page1]\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string idx = "[" + std::to_string(i) + "]";
+    settings += "PIDX_bBarcodeType" + idx + "=" + std::to_string(rows[i].type) + "\n";
+    settings += "PIDX_strBarCodeFontName" + idx + "=B" + std::to_string(i) + "\n";
+    settings += "PIDX_bCheckDigit" + idx + "=" + std::to_string(rows[i].checkDigit) + "\n";
+    settings += "PIDX_bRotation" + idx + "=" + std::to_string(i % 4) + "\n";
+    settings += "PIDX_bHumanReadable" + idx + "=" + std::to_string(i % 3) + "\n";
+    settings += "PIDX_bXDimensions" + idx + "=" + std::to_string(i % 3) + "\n";
+    settings += "PIDX_bRatio" + idx + "=" + std::to_string((i / 3) % 3) + "\n";
+    // Every fourth font takes its bar height from the Y dimension (mm).
+    settings += "PIDX_bFontHeight" + idx + "=" + (i % 4 == 3 ? "0" : "1") + "\n";
+    settings += "PIDX_dbYDimensions" + idx + "=5.0\n";
+    page += "Text" + std::to_string(i + 1) + "=" + std::to_string(20 + 10 * i) + "," +
+            std::to_string(30 + 15 * i) + ",40,#B" + std::to_string(i) + "," + rows[i].data + "\n";
+  }
+  return Header(orientation) + settings + "\n" + page;
+}
+
+TEST(KovzJobStream, OnePageJobGivesTheWholeSequence) {
+  const std::string job = Header("portrait") +
+                          "[Settings]\n"
+                          "PIDX_bSpeed=255\nPIDX_bDarkness=255\n"
+                          "PIDX_bBarCodeFontNumber=1\nPIDX_bBarcodeType[0]=10\n"
+                          "PIDX_strBarCodeFontName[0]=CODE128\n"
+                          "PIDX_bCMDFontNumber=1\nPIDX_strCMDFontName[0]=CMD\n"
+                          "PIDX_bCMDPosition[0]=0\nPIDX_bCMDPrefixType[0]=2\n"
+                          "PIDX_strCMDPrefixData[0]=<\\\\x02>P\nPIDX_wCMDPrefixDataLength[0]=7\n"
+                          "PIDX_bPageStart=2\nPIDX_cPageStartCommand=A<\\\\x1B>B\n"
+                          "PIDX_wPageStartCommandLength=8\n\n"
+                          "[Page1]\nText1=10,20,30,@5,Hello\nText2=10,100,40,#CODE128,~^\\\n"
+                          "Text3=10,200,20,#CMD,^XX\n";
+  const std::string stream = RunJob(job);
+  ExpectFixture("one_page.zpl", stream);
+  EXPECT_EQ(stream.find("^PR"), std::string::npos) << "speed 255 is the printer's own";
+  EXPECT_EQ(stream.find("~SD"), std::string::npos) << "darkness 255 is the printer's own";
+  EXPECT_NE(stream.find("A\x1B" "B^XA"), std::string::npos) << "decoded page-start command";
+  EXPECT_NE(stream.find("^FD\\7E\\5E\\5C^FS"), std::string::npos) << "escaped CODE128 data";
+}
+
+TEST(KovzJobStream, LinearSymbologiesInPortrait) {
+  static constexpr BarcodeRow kRows[] = {
+      {0, "012345678901"}, {1, "1234567"},  {2, "01234567890"}, {3, "123456"},
+      {4, "12345"},        {5, "ABC-123"},  {6, "AB^12"},       {7, "ab>~"},
+      {8, "123456"},       {9, "A1234B"},   {10, "~^\\"},       {11, "12345"},
+  };
+  const std::string stream = RunJob(BarcodeJob("portrait", kRows, 12));
+  ExpectFixture("linear_portrait.zpl", stream);
+  EXPECT_NE(stream.find("^FD012345^FS"), std::string::npos) << "I2OF5 padded to digit pairs";
+  EXPECT_NE(stream.find("^BY4,2.5,"), std::string::npos) << "ratio 2.5 doubles module 2";
+  EXPECT_NE(stream.find("^FD>:ab>0>=^FS"), std::string::npos) << "CODE128B invocations";
+}
+
+TEST(KovzJobStream, LinearSymbologiesInLandscape) {
+  static constexpr BarcodeRow kRows[] = {
+      {12, "123456789"}, {13, "12345678901"}, {14, "0306406152"}, {15, "CODE93"},
+      {19, "123456"},    {20, "Code39ext"},   {21, "12345"},      {22, "12"},
+      {23, "12345"},     {4, "12345", 1},         {0, "012345678901"}, {2, "01234567890"},
+  };
+  const std::string stream = RunJob(BarcodeJob("landscape", kRows, 12));
+  ExpectFixture("linear_landscape.zpl", stream);
+  EXPECT_NE(stream.find("^FD12345^FS"), std::string::npos) << "I2OF5 with check digit: no pad";
+}
+
+TEST(KovzJobStream, TwoDimensionalSymbologies) {
+  static constexpr BarcodeRow kRows[] = {
+      {16, "PDF417 data"}, {17, "DM~data"}, {18, "MAXI"}, {24, "QR ^~\\"},
+      {16, "second"},      {24, "12345"},
+  };
+  ExpectFixture("two_dimensional.zpl", RunJob(BarcodeJob("portrait", kRows, 6)));
+}
+
+TEST(KovzJobStream, InvalidBarcodeDataLeavesOnlyThatFieldOut) {
+  static constexpr BarcodeRow kRows[] = {
+      {0, "ABC"},        // EAN13 takes digits
+      {19, "12^XA"},     // MSI: a format prefix must not reach the printer
+      {11, "1~JR"},      // POSTNET: nor a control prefix
+      {5, "VALID"},
+  };
+  std::string job = BarcodeJob("portrait", kRows, 4) + "Text9=10,400,30,@5,still here\n";
+  const std::string stream = RunJob(job);
+  ExpectFixture("invalid_data.zpl", stream);
+  EXPECT_EQ(stream.find("^BE"), std::string::npos);
+  EXPECT_EQ(stream.find("^BM"), std::string::npos);
+  EXPECT_EQ(stream.find("^BZ"), std::string::npos);
+  EXPECT_EQ(stream.find("~JR"), std::string::npos);
+  EXPECT_NE(stream.find("^FDVALID^FS"), std::string::npos);
+  EXPECT_NE(stream.find("^FDstill here^FS"), std::string::npos);
+  EXPECT_NE(stream.find("^PQ1"), std::string::npos) << "the label still ends";
+}
+
+}  // namespace

@@ -1,0 +1,458 @@
+// The KOVZ hook class and its parts on a real PDEV of "TLX-R102(KOVZ)": the
+// escaped command text, field escaping, the device-font store (run merging,
+// resident-font metrics, QueryFont names), barcode origins, custom commands
+// and command fonts, and the page end after a page whose graphic failed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "barcode/barcodeuni/custom_command.h"
+#include "barcode/barcodeuni/ddi_hook_kovz.h"
+#include "barcode/barcodeuni/kovz_fields.h"
+#include "core/command/escaped_text.h"
+#include "core/printer/printer.h"
+#include "core/property/pidx.h"
+#include "platform/files.h"
+#include "platform/strings.h"
+#include "tests/barcodeuni/plugin_fixture.h"
+
+namespace {
+
+using plugin_test::PluginFixture;
+
+// ---- Unidrv's own entry points: recording stubs --------------------------
+
+struct UnidrvCalls {
+  int textOut = 0;
+  std::vector<uint8_t> metrics;  // what DrvQueryFont answers (empty: null)
+};
+UnidrvCalls g_unidrv;
+
+BOOL StubTextOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+                 POINTL*, MIX) {
+  ++g_unidrv.textOut;
+  return TRUE;
+}
+PIFIMETRICS StubQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) {
+  return g_unidrv.metrics.empty() ? nullptr
+                                  : reinterpret_cast<PIFIMETRICS>(g_unidrv.metrics.data());
+}
+BOOL StubSurface(SURFOBJ*) { return TRUE; }
+BOOL StubEndDoc(SURFOBJ*, FLONG) { return TRUE; }
+BOOL StubStartDoc(SURFOBJ*, LPWSTR, DWORD) { return TRUE; }
+
+const DRVFN kUnidrv[] = {
+    {INDEX_DrvTextOut, reinterpret_cast<PFN>(&StubTextOut)},
+    {INDEX_DrvQueryFont, reinterpret_cast<PFN>(&StubQueryFont)},
+    {INDEX_DrvStartPage, reinterpret_cast<PFN>(&StubSurface)},
+    {INDEX_DrvSendPage, reinterpret_cast<PFN>(&StubSurface)},
+    {INDEX_DrvStartDoc, reinterpret_cast<PFN>(&StubStartDoc)},
+    {INDEX_DrvEndDoc, reinterpret_cast<PFN>(&StubEndDoc)},
+};
+
+// Metrics as Unidrv keeps them for a GPD font: the header and four short
+// names right after it (no room for longer ones).
+std::vector<uint8_t> UnidrvMetrics() {
+  const std::u16string name = u"F1";
+  const size_t base = (sizeof(IFIMETRICS) + 7) & ~size_t{7};
+  const size_t nameBytes = (name.size() + 1) * 2;
+  std::vector<uint8_t> block(base + 4 * nameBytes, 0);
+  auto* ifi = reinterpret_cast<IFIMETRICS*>(block.data());
+  ifi->cjThis = static_cast<ULONG>(block.size());
+  ifi->dpwszFamilyName = static_cast<PTRDIFF>(base);
+  ifi->dpwszStyleName = static_cast<PTRDIFF>(base + nameBytes);
+  ifi->dpwszFaceName = static_cast<PTRDIFF>(base + 2 * nameBytes);
+  ifi->dpwszUniqueName = static_cast<PTRDIFF>(base + 3 * nameBytes);
+  for (int i = 0; i < 4; ++i) std::memcpy(block.data() + base + i * nameBytes, name.c_str(), nameBytes);
+  ifi->flInfo = FM_INFO_INTEGER_WIDTH;
+  return block;
+}
+
+std::u16string NameAt(const IFIMETRICS* ifi, PTRDIFF offset) {
+  const auto* text = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + offset);
+  return std::u16string(text, kov::U16LenBounded(text, (ifi->cjThis - offset) / 2));
+}
+
+// A KOVZ PDEV with the stubs above and a way to set properties.
+class KovzPdev {
+ public:
+  KovzPdev() : f(u"TLX-R102(KOVZ)") {
+    g_unidrv = UnidrvCalls{};
+    f.PrepareDevMode(203);
+    DRVENABLEDATA unidrv{DDI_DRIVER_VERSION_NT5, static_cast<ULONG>(std::size(kUnidrv)),
+                         const_cast<DRVFN*>(kUnidrv)};
+    EXPECT_EQ(f.Enable(&unidrv), S_OK);
+    hook = dynamic_cast<CDDIHook_KOVZ*>(f.Pdev()->m_pDDIHook);
+    EXPECT_NE(hook, nullptr) << "property 2065 = 1 gives the KOVZ hook class";
+    surface.dhpdev = &f.devobj;
+  }
+  template <class T>
+  void Set(int id, T value, int index = 0) {
+    ASSERT_EQ(f.oem->m_pPrinter->SetPropertyData(id, &value, index), 0) << "property " << id;
+  }
+  void SetBytes(int id, const std::string& bytes, int index = 0) {
+    std::string copy = bytes;
+    ASSERT_EQ(f.oem->m_pPrinter->SetPropertyString(id, copy.data(), static_cast<int>(copy.size()),
+                                                   index),
+              0);
+  }
+  void SetName(int id, const std::u16string& name, int index) {
+    std::u16string copy = name;
+    ASSERT_EQ(f.oem->m_pPrinter->SetPropertyString(id, copy.data(),
+                                                   static_cast<int>(copy.size() * 2), index),
+              0);
+  }
+  // Face ids: 92 resident fonts, then `barcodes` barcode fonts, then
+  // `commands` command fonts.
+  void Fonts(BYTE barcodes, BYTE commands) {
+    Set<BYTE>(PIDX_bBarCodeFontNumber, barcodes);
+    Set<BYTE>(PIDX_bCMDFontNumber, commands);
+    hook->Store().Reset();
+  }
+  // Draws one run in face `face` with box left/top/right/bottom.
+  BOOL Run(ULONG face, const std::u16string& text, LONG left, LONG top, LONG right, LONG bottom,
+           FLONG type = DEVICE_FONTTYPE) {
+    std::u16string chars = text;
+    STROBJ str{};
+    str.cGlyphs = static_cast<ULONG>(chars.size());
+    str.pwszOrg = chars.empty() ? nullptr : chars.data();
+    str.rclBkGround = {left, top, right, bottom};
+    FONTOBJ font{};
+    font.iFace = face;
+    font.flFontType = type;
+    return hook->OEMTextOut(&surface, &str, &font, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, 0);
+  }
+  std::string Spooled() const {
+    return std::string(f.services.spooled.begin(), f.services.spooled.end());
+  }
+  void ClearSpool() { f.services.spooled.clear(); }
+  static std::string Text(const DeviceFontRecord* r) {
+    return std::string(reinterpret_cast<const char*>(r->text.data()), r->length);
+  }
+
+  PluginFixture f;
+  CDDIHook_KOVZ* hook = nullptr;
+  SURFOBJ surface{};
+};
+
+// ---- Escaped command text -------------------------------------------------
+
+TEST(CommandEscapes, DecodeEscapesAndKeepEverythingElse) {
+  static const struct {
+    std::string in, out;
+  } kCases[] = {
+      /* 0*/ {"A<\\x1B>B", "A\x1B" "B"},
+      /* 1*/ {"A<\\x1b>B", "A\x1B" "B"},
+      /* 2*/ {"A<\\X1B>B", "A\x1B" "B"},
+      /* 3*/ {"<\\x1>B", "<\\x1>B"},        // one hex digit
+      /* 4*/ {"<\\xG1>", "<\\xG1>"},        // not a hex digit
+      /* 5*/ {"<\\x1B", "<\\x1B"},          // no closing ">"
+      /* 6*/ {"a<b", "a<b"},
+      /* 7*/ {"ab<", "ab<"},                // "<" at the very end
+      /* 8*/ {"\\x41>bc", "Abc"},           // a first piece without "<"
+      /* 9*/ {"<<\\x41>", "<A"},
+      /*10*/ {"", ""},
+      /*11*/ {"<\\x00>x", std::string("\0x", 2)},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i)
+    EXPECT_EQ(DecodeCommandEscapes(kCases[i].in.data(), kCases[i].in.size()), kCases[i].out)
+        << "row " << i;
+  EXPECT_EQ(DecodeCommandEscapes(nullptr, 5), "");
+}
+
+TEST(FieldData, FormatAndControlPrefixesAndTheEscapeAreEscaped) {
+  const std::string in = "a~b^c\\d";
+  EXPECT_EQ(EscapeFieldData(in.data(), static_cast<uint32_t>(in.size())), "a\\7Eb\\5Ec\\5Cd");
+  EXPECT_EQ(EscapeFieldData("xyz", 0), "");
+}
+
+// ---- Device-font store ----------------------------------------------------
+
+TEST(DeviceFontStore, RunsMergeOnlyWhenTheyContinueTheLastRun) {
+  struct RunSpec {
+    std::u16string text;
+    LONG left, top, right;
+  };
+  static const struct {
+    std::vector<RunSpec> runs;
+    std::vector<std::string> texts;
+    std::vector<int32_t> xs;
+  } kCases[] = {
+      /* 0*/ {{{u"AB", 100, 50, 140}, {u"C", 140, 50, 160}}, {"ABC"}, {100}},
+      /* 1*/ {{{u"AB", 100, 50, 140}, {u"C", 120, 50, 160}}, {"ABC"}, {100}},
+      /* 2*/ {{{u"AB ", 100, 50, 150}, {u"C", 150, 50, 170}}, {"AB C"}, {100}},
+      /* 3*/ {{{u"AB ", 100, 50, 150}}, {"AB"}, {100}},
+      /* 4*/ {{{u"AB", 100, 50, 140}, {u"C", 141, 50, 160}}, {"AB", "C"}, {100, 141}},
+      /* 5*/ {{{u"AB", 100, 50, 140}, {u"C", 60, 50, 80}}, {"AB", "C"}, {100, 60}},
+      /* 6*/ {{{u"AB", 100, 50, 140}, {u"C", 140, 51, 160}}, {"AB", "C"}, {100, 140}},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    KovzPdev p;
+    for (const RunSpec& r : kCases[i].runs)
+      ASSERT_TRUE(p.Run(2, r.text, r.left, r.top, r.right, r.top + 9)) << "row " << i;
+    std::vector<DeviceFontRecord*> records = p.hook->Store().Records();
+    ASSERT_EQ(records.size(), kCases[i].texts.size()) << "row " << i;
+    for (size_t k = 0; k < records.size(); ++k) {
+      EXPECT_EQ(KovzPdev::Text(records[k]), kCases[i].texts[k]) << "row " << i;
+      EXPECT_EQ(records[k]->x, kCases[i].xs[k]) << "row " << i;
+    }
+  }
+}
+
+TEST(DeviceFontStore, ResidentFontMetricsByFaceGroup) {
+  static const struct {
+    ULONG face;
+    LONG top, bottom;
+    int32_t y;
+    double height;
+    uint32_t width;
+  } kCases[] = {
+      /* 0*/ {2, 100, 120, 114, 18, 10},   // font A, magnification 2
+      /* 1*/ {2, 100, 105, 107, 9, 5},     // at least magnification 1
+      /* 2*/ {12, 0, 20, 22, 22, 14},      // font B: (20 + 2) / 11 = 2
+      /* 3*/ {53, 10, 90, 75, 80, 40},     // font G
+      /* 4*/ {83, 0, 63, 52, 64, 30},      // font E: (63 + 1) / 32 = 2
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    KovzPdev p;
+    ASSERT_TRUE(p.Run(kCases[i].face, u"X", 0, kCases[i].top, 10, kCases[i].bottom));
+    const DeviceFontRecord* r = p.hook->Store().GetLastDeviceFont();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->y, kCases[i].y) << "row " << i;
+    EXPECT_EQ(r->height, kCases[i].height) << "row " << i;
+    EXPECT_EQ(r->width, kCases[i].width) << "row " << i;
+  }
+}
+
+TEST(DeviceFontStore, ScalableFontWidthAndEmptyRuns) {
+  KovzPdev p;
+  ASSERT_TRUE(p.Run(1, u"ABCD", 0, 0, 40, 30));
+  const DeviceFontRecord* r = p.hook->Store().GetLastDeviceFont();
+  EXPECT_EQ(r->width, 20u) << "twice the average advance";
+  EXPECT_EQ(r->height, 30);
+  // No glyphs and no string: stored as an empty run, no division by zero.
+  ASSERT_TRUE(p.Run(1, u"", 100, 100, 140, 130));
+  r = p.hook->Store().GetLastDeviceFont();
+  EXPECT_EQ(r->width, 0u);
+  EXPECT_EQ(r->length, 0u);
+  // Text in a font of the raster goes to Unidrv and marks the page.
+  EXPECT_TRUE(p.Run(1, u"tt", 0, 0, 10, 10, 0));
+  EXPECT_EQ(g_unidrv.textOut, 1);
+  EXPECT_EQ(p.f.Pdev()->m_bRasterText, 1u);
+}
+
+TEST(DeviceFontStore, FontGroupsFollowTheCounts) {
+  KovzPdev p;
+  p.Fonts(2, 3);
+  const CDeviceFontStore& s = p.hook->Store();
+  EXPECT_TRUE(s.IsDeviceFont(92));
+  EXPECT_TRUE(s.IsBarCodeFont(93));
+  EXPECT_EQ(s.GetFontIndexInGroup(94), 1);
+  EXPECT_TRUE(s.IsCommandFont(95));
+  EXPECT_EQ(s.GetFontIndexInGroup(97), 2);
+  EXPECT_FALSE(s.IsCommandFont(98));
+  p.Fonts(0, 1);
+  EXPECT_TRUE(p.hook->Store().IsCommandFont(93)) << "the first command font follows the residents";
+}
+
+TEST(QueryFont, NamesStayInsideTheCopyWhateverRoomUnidrvHad) {
+  KovzPdev p;
+  p.Fonts(1, 1);
+  p.SetName(PIDX_strBarCodeFontName, std::u16string(40, u'N'), 0);  // no terminator in the record
+  p.SetName(PIDX_strCMDFontName, u"Cmd", 0);
+  g_unidrv.metrics = UnidrvMetrics();
+  for (ULONG face : {93u, 94u}) {
+    PIFIMETRICS ifi = p.hook->OEMQueryFont(&p.f.devobj, 0, face, nullptr);
+    ASSERT_NE(ifi, nullptr);
+    ASSERT_NE(reinterpret_cast<uint8_t*>(ifi), g_unidrv.metrics.data()) << "a patched copy";
+    EXPECT_LE(ifi->cjThis, kFontMetricsBytes);
+    const std::u16string expected = face == 93 ? u"#" + std::u16string(38, u'N') : u"#Cmd";
+    EXPECT_EQ(NameAt(ifi, ifi->dpwszFaceName), expected);
+    EXPECT_EQ(NameAt(ifi, ifi->dpwszFamilyName), expected);
+    EXPECT_EQ(NameAt(ifi, ifi->dpwszUniqueName),
+              face == 93 ? u"Rxxx Barcode000" : u"Rxxx Command000");
+    EXPECT_EQ(ifi->usWinWeight, 400);
+    EXPECT_EQ(ifi->fwdUnitsPerEm, 224) << "font height on by default";
+  }
+  // Resident fonts, oversized metrics and a missing answer pass through.
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(p.hook->OEMQueryFont(&p.f.devobj, 0, 5, nullptr)),
+            g_unidrv.metrics.data());
+  reinterpret_cast<IFIMETRICS*>(g_unidrv.metrics.data())->cjThis = 601;
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(p.hook->OEMQueryFont(&p.f.devobj, 0, 93, nullptr)),
+            g_unidrv.metrics.data());
+  g_unidrv.metrics.clear();
+  EXPECT_EQ(p.hook->OEMQueryFont(&p.f.devobj, 0, 93, nullptr), nullptr);
+}
+
+// ---- Field origins ----------------------------------------------------------
+
+TEST(BarcodeOrigin, ByRotationHumanReadableModeAndOrientation) {
+  static const struct {
+    SHORT orientation;
+    BYTE rotation, mode;
+    uint32_t W, H, S;
+    int32_t x, y;
+    LONG X, Y;
+    BYTE turned;
+  } kCases[] = {
+      /* 0*/ {1, 0, 0, 100, 50, 0, 10, 200, 10, 200, 0},
+      /* 1*/ {1, 0, 1, 100, 50, 16, 10, 200, 10, 184, 0},
+      /* 2*/ {1, 0, 1, 100, 50, 16, 10, 5, 10, 50, 0},     // text box above the room
+      /* 3*/ {1, 0, 2, 100, 50, 16, 10, 30, 10, 66, 0},
+      /* 4*/ {1, 1, 0, 100, 50, 0, 10, 200, 60, 250, 1},
+      /* 5*/ {1, 1, 2, 100, 50, 16, 10, 30, 76, 100, 1},
+      /* 6*/ {1, 2, 0, 100, 50, 0, 10, 30, 110, 0, 2},
+      /* 7*/ {1, 2, 1, 100, 50, 16, 10, 200, 110, 150, 2},
+      /* 8*/ {1, 3, 1, 100, 50, 16, 10, 200, 26, 134, 3},
+      /* 9*/ {1, 7, 0, 100, 50, 0, 10, 200, 10, 200, 0},   // unknown rotation as 0
+      /*10*/ {2, 1, 0, 100, 50, 0, 10, 200, 250, 1158, 2}, // landscape turns one step
+      /*11*/ {2, 3, 0, 100, 50, 0, 2000, 200, 150, 0, 0},  // far right: clamped, not wrapped
+      /*12*/ {1, 0, 0, 100, 50, 0, -40, -10, 0, 0, 0},     // off the page: at its edge
+  };
+  KovzPdev p;
+  p.f.Pdev()->m_stStocks.ulVertRes = 1218;
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    p.f.publicDM.dmOrientation = kCases[i].orientation;
+    const FieldOrigin o = GetBarcodeOrigin(p.f.Pdev(), kCases[i].W, kCases[i].H, kCases[i].x,
+                                           kCases[i].y, kCases[i].rotation, kCases[i].S,
+                                           kCases[i].mode);
+    EXPECT_EQ(o.x, kCases[i].X) << "row " << i;
+    EXPECT_EQ(o.y, kCases[i].Y) << "row " << i;
+    EXPECT_EQ(o.rotation, kCases[i].turned) << "row " << i;
+  }
+}
+
+TEST(TextField, PortraitAndLandscape) {
+  for (SHORT orientation : {SHORT{1}, SHORT{2}}) {
+    KovzPdev p;
+    p.f.publicDM.dmOrientation = orientation;
+    p.f.Pdev()->m_stStocks.ulVertRes = 800;
+    DeviceFontRecord* r = p.hook->Store().NewDeviceFont();
+    r->x = 100;
+    r->y = 300;
+    r->fontId = 2;
+    r->width = 5;
+    r->height = 9;
+    r->text.set(0, "a^b", 3);
+    r->length = 3;
+    p.ClearSpool();
+    BuildTextField(p.f.Pdev(), p.hook->Store(), r, 0);
+    EXPECT_EQ(p.Spooled(), orientation == 1 ? "^FT100,300^AAN,9,5^FH\\^FDa\\5Eb^FS"
+                                            : "^FT300,700^AAB,9,5^FH\\^FDa\\5Eb^FS");
+  }
+}
+
+// ---- Custom commands and command fonts --------------------------------------
+
+void WriteMachineFile(const char* path, const std::string& bytes) {
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  CloseHandle(h);
+}
+
+TEST(CustomCommand, TextAndFilePlacesWithTheirLimits) {
+  KovzPdev p;
+  WriteMachineFile("C:\\cmd.txt", "~JA^XA");
+  WriteMachineFile("C:\\big.txt", std::string(kMaxCommandFileBytes + 1, 'x'));
+  WriteMachineFile("C:\\limit.txt", std::string(kMaxCommandFileBytes, 'y'));
+  CreateDirectoryA("C:\\folder", nullptr);
+  static const struct {
+    BYTE mode;
+    std::string text;
+    WORD length;
+    std::string sent;
+  } kCases[] = {
+      /* 0*/ {0, "A<\\x1B>B", 8, ""},
+      /* 1*/ {2, "A<\\x1B>B", 8, "A\x1B" "B"},
+      /* 2*/ {2, "A<\\x1B>B", 0, ""},
+      /* 3*/ {2, std::string(512, 'z'), 600, std::string(512, 'z')},  // length cut to the buffer
+      /* 4*/ {1, "C:\\cmd.txt", 0, "~JA^XA"},
+      /* 5*/ {1, "C:\\missing.txt", 0, ""},
+      /* 6*/ {1, "C:\\folder", 0, ""},
+      /* 7*/ {1, "C:\\big.txt", 0, ""},
+      /* 8*/ {1, std::string(512, 'p'), 0, ""},  // a path without terminator
+      /* 9*/ {3, "A", 1, ""},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    p.Set<BYTE>(PIDX_bDocEnd, kCases[i].mode);
+    p.SetBytes(PIDX_cDocEndCommand, std::string(512, '\0'));
+    p.SetBytes(PIDX_cDocEndCommand, kCases[i].text);
+    p.Set<WORD>(PIDX_wDocEndCommandLength, kCases[i].length);
+    p.ClearSpool();
+    p.hook->SendCustomCommand(PIDX_bDocEnd, PIDX_cDocEndCommand, PIDX_wDocEndCommandLength);
+    EXPECT_EQ(p.Spooled(), kCases[i].sent) << "row " << i;
+  }
+  p.ClearSpool();
+  p.SetBytes(PIDX_cDocEndCommand, std::string("C:\\limit.txt") + '\0');
+  p.Set<BYTE>(PIDX_bDocEnd, 1);
+  p.hook->SendCustomCommand(PIDX_bDocEnd, PIDX_cDocEndCommand, PIDX_wDocEndCommandLength);
+  EXPECT_EQ(p.Spooled().size(), kMaxCommandFileBytes) << "a file of exactly the limit is sent";
+}
+
+TEST(CommandFont, SentOnceInItsPhaseWithPrefixAndPostfix) {
+  KovzPdev p;
+  p.Fonts(0, 1);
+  p.Set<BYTE>(PIDX_bCMDPosition, 1);
+  p.Set<BYTE>(PIDX_bCMDPrefixType, 2);
+  p.SetBytes(PIDX_strCMDPrefixData, "<\\x02>L");
+  p.Set<WORD>(PIDX_wCMDPrefixDataLength, 7);
+  p.Set<BYTE>(PIDX_bCMDPostfixType, 0);
+  ASSERT_TRUE(p.Run(93, u"RAW", 10, 10, 40, 30));
+  ASSERT_TRUE(p.Run(93, u"2", 40, 10, 50, 30));  // the same line: one record
+  const DeviceFontRecord* r = p.hook->Store().GetLastDeviceFont();
+  p.ClearSpool();
+  EXPECT_EQ(SendCommandFontText(p.f.Pdev(), p.hook->Store(), *r, 0, CommandFraming::kPlain), 0);
+  EXPECT_EQ(p.Spooled(), "");
+  EXPECT_EQ(SendCommandFontText(p.f.Pdev(), p.hook->Store(), *r, 1, CommandFraming::kPlain), 1);
+  EXPECT_EQ(p.Spooled(), "\x02LRAW2");
+  p.ClearSpool();
+  EXPECT_EQ(SendCommandFontText(p.f.Pdev(), p.hook->Store(), *r, 1,
+                                CommandFraming::kCarriageReturn),
+            1);
+  EXPECT_EQ(p.Spooled(), "\x02L\rRAW2\r") << "the KOVA framing";
+
+  // At the page end it comes once, after the barcode fields' place.
+  p.ClearSpool();
+  p.hook->AchieveSendpageAndNextband();
+  const std::string page = p.Spooled();
+  EXPECT_EQ(page.find("RAW2"), page.rfind("RAW2"));
+  EXPECT_LT(page.find("RAW2"), page.find("^PQ"));
+}
+
+// ---- Page end ------------------------------------------------------------------
+
+TEST(PageEnd, AFailedGraphicRecallsAndReversesNothing) {
+  KovzPdev p;
+  p.Set<BYTE>(PIDX_bReverse, 1);
+  p.Set<BYTE>(PIDX_bZip, 0);
+  OEMPDEV* pdev = p.f.Pdev();
+  // The previous page sent a graphic; this page's fails (nothing sets them).
+  pdev->m_lWidth = 52;
+  pdev->m_lHeight = 256;
+  ASSERT_TRUE(p.hook->OEMStartPage(&p.surface));
+  p.ClearSpool();
+  ASSERT_TRUE(p.hook->OEMSendPage(&p.surface));
+  std::string page = p.Spooled();
+  EXPECT_EQ(page.find("^XG000.GRF"), std::string::npos);
+  EXPECT_EQ(page.find("^GB"), std::string::npos);
+  EXPECT_NE(page.find("^PQ"), std::string::npos) << "the label is still printed";
+
+  // A page whose graphic was stored recalls it and gets its reverse box.
+  ASSERT_TRUE(p.hook->OEMStartPage(&p.surface));
+  pdev->m_lWidth = 52;
+  pdev->m_lHeight = 256;
+  p.ClearSpool();
+  ASSERT_TRUE(p.hook->OEMSendPage(&p.surface));
+  page = p.Spooled();
+  EXPECT_NE(page.find("^FT0,256^XG000.GRF,1,1^FS"), std::string::npos) << page;
+  EXPECT_NE(page.find("^LRY"), std::string::npos) << page;
+  EXPECT_EQ(pdev->m_dwCurPages, 2u);
+}
+
+}  // namespace
