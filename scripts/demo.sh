@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The sample job end to end: installs what is missing, builds the printing
+# host with the plug-in and its libraries, draws the sample label's page
+# image, prints examples/shipping_label.ini through kovprint and decodes the
+# stream's page graphic back to an image.
+#   scripts/demo.sh [JOB.ini]   (default: examples/shipping_label.ini)
+# Output goes to build/demo/: <job>.kovz (the printer stream), <job>.txt (a
+# listing, one line per spool write) and <job>-<n>.bmp (each page graphic).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/deps.sh"
+kov_install_missing
+
+build="$root/build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target kovprint make_label_image kovzview
+
+job="${1:-$root/examples/shipping_label.ini}"
+[[ -f "$job" ]] || { echo "demo: no job file $job" >&2; exit 1; }
+# The sample's page image is drawn, not stored in the repository.
+if [[ "$job" == "$root/examples/shipping_label.ini" ]]; then
+  "$build/examples/make_label_image" "$root/examples/shipping_label.bmp"
+fi
+
+out="$build/demo"
+mkdir -p "$out"
+name=$(basename "$job" .ini)
+"$build/host/kovprint" "$job" -o "$out/$name.kovz"
+"$build/host/kovprint" "$job" -o "$out/$name.txt" --list
+echo
+echo "printer stream: $out/$name.kovz ($(stat -c %s "$out/$name.kovz") bytes)"
+echo "listing:        $out/$name.txt ($(wc -l < "$out/$name.txt") spool writes)"
+echo "page graphics:"
+"$build/examples/kovzview" "$out/$name.kovz" "$out/$name"
