@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "barcode/barcodeuni/ddi_hook_base.h"
+#include "barcode/barcodeuni/ddi_hook_kovz.h"
 #include "barcode/barcodeuni/oem_uni_impl.h"
 #include "barcode/barcodeuni/oem_uni_impl_kovz.h"
 #include "core/command/command_set_base.h"
@@ -261,7 +262,7 @@ TEST(EnablePDEV, BaseClassesForTypesWithoutAClass) {
   PluginFixture f(kKovz);
   f.PrepareDevMode();
   ASSERT_EQ(f.Enable(), S_OK);
-  EXPECT_EQ(typeid(*f.Pdev()->m_pDDIHook), typeid(CDDIHookBase));
+  EXPECT_EQ(typeid(*f.Pdev()->m_pDDIHook), typeid(CDDIHook_KOVZ));
   EXPECT_EQ(typeid(*f.Pdev()->m_pOemUniImpl), typeid(COemUniImpl_KOVZ_Common));
   for (int type : {0, 3, 6, 255}) {
     std::unique_ptr<CDDIHookBase> hook(CreateDDIHook(static_cast<BYTE>(type), f.Pdev()));
