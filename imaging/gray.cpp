@@ -117,8 +117,10 @@ inline void SortChannels(int32_t r, int32_t g, int32_t b, int32_t* lo, int32_t* 
 
 void GrayRowDynamicImage(const uint8_t* bgr, int32_t width, int32_t k, uint8_t* gray) {
   if (k < 0 || k > 100) {  // outside what the argument checks let through
-    for (int32_t x = 0; x < width; ++x)
-      gray[x] = static_cast<uint8_t>(ImageGrayDynamicK(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], k));
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* p = bgr + 3 * x;
+      gray[x] = static_cast<uint8_t>(ImageGrayDynamicK(p[2], p[1], p[0], k));
+    }
     return;
   }
   const uint32_t rest = static_cast<uint32_t>(100 - k);
@@ -135,8 +137,10 @@ void GrayRowDynamicImage(const uint8_t* bgr, int32_t width, int32_t k, uint8_t* 
 
 void GrayRowDynamicPixel(const uint8_t* bgr, int32_t width, int32_t k, uint8_t* gray) {
   if (k < 0 || k > 100) {  // outside what the argument checks let through
-    for (int32_t x = 0; x < width; ++x)
-      gray[x] = static_cast<uint8_t>(PixelGrayDynamicK(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], k));
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* p = bgr + 3 * x;
+      gray[x] = static_cast<uint8_t>(PixelGrayDynamicK(p[2], p[1], p[0], k));
+    }
     return;
   }
   const uint32_t rest = static_cast<uint32_t>(100 - k);

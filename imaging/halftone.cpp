@@ -239,7 +239,8 @@ int32_t OrderedImage(GrayRowSource& rows, int32_t method, const BmpInfoDataRec& 
   ScratchBuffer<uint8_t> tiled;
   if (!tiled.Allocate(static_cast<size_t>(n) * width)) return RASTRUM_ERR_MEMORY;
   for (int32_t r = 0; r < n; ++r)
-    for (int32_t x = 0; x < width; ++x) tiled[static_cast<size_t>(r) * width + x] = cells[r * n + x % n];
+    for (int32_t x = 0; x < width; ++x)
+      tiled[static_cast<size_t>(r) * width + x] = cells[r * n + x % n];
   for (int32_t y = 0; y < RowCount(source); ++y)
     PackAtLeast(rows.Row(y), tiled.get() + static_cast<size_t>(y % n) * width, width,
                 VisualRow(*output, y));

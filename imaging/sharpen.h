@@ -57,9 +57,10 @@ int32_t HaarDecompose(const BmpInfoDataRec& source, int32_t levels, FloatStore& 
 
 // Rebuilds the image from the deepest level's ll band (times brightEnhance)
 // and every level's detail bands (times borderEnhance), into gray bytes of
-// dest: truncate(min(max(x + 0.5, 0), 255)).
+// dest: truncate(min(max(x + 0.5, 0), 255)). The ll bands of the levels
+// above the deepest are overwritten with intermediate images.
 int32_t HaarReconstruct(const std::vector<WaveletCoeffsRec>& coeffs, float borderEnhance,
-                        float brightEnhance, FloatStore& store, BmpInfoDataRec* dest);
+                        float brightEnhance, BmpInfoDataRec* dest);
 
 // The whole wavelet filter: checks, decompose, gains, rebuild, back to bytes.
 // With both gains 1.0 the image comes back unchanged.

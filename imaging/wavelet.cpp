@@ -154,14 +154,14 @@ int32_t HaarDecompose(const BmpInfoDataRec& source, int32_t levels, FloatStore& 
 }
 
 int32_t HaarReconstruct(const std::vector<WaveletCoeffsRec>& coeffs, float borderEnhance,
-                        float brightEnhance, FloatStore& store, BmpInfoDataRec* dest) {
+                        float brightEnhance, BmpInfoDataRec* dest) {
   // Only the deepest level's ll enters the result; the ll bands of the
-  // levels above are not read.
+  // levels above are not read, so each intermediate image is rebuilt into the
+  // ll band of the level above, which has its size.
   FloatImageRec current = coeffs.back().ll;
   float llGain = brightEnhance;
   for (size_t i = coeffs.size(); i-- > 1;) {
-    FloatImageRec next;
-    if (const int32_t rc = store.Make(coeffs[i].width, coeffs[i].height, &next)) return rc;
+    const FloatImageRec& next = coeffs[i - 1].ll;
     if (const int32_t rc = Inverse(current, llGain, coeffs[i], borderEnhance, FloatSink{next}))
       return rc;
     current = next;
@@ -178,7 +178,7 @@ int32_t WaveletSharpen(const BmpInfoDataRec* source, WaveletParamRec param, BmpI
       param.levels > 2 || dest == nullptr || dest->pixelData == nullptr || dest->bitCount != 8 ||
       dest->width != source->width || RowCount(*dest) != RowCount(*source))
     return RASTRUM_ERR_PARAM;
-  FloatStore store;  // releases every band and intermediate image on every return
+  FloatStore store;  // releases every band on every return
   std::vector<WaveletCoeffsRec> coeffs;
   try {
     coeffs.reserve(static_cast<size_t>(param.levels));
@@ -186,7 +186,7 @@ int32_t WaveletSharpen(const BmpInfoDataRec* source, WaveletParamRec param, BmpI
     return RASTRUM_ERR_MEMORY;
   }
   if (const int32_t rc = HaarDecompose(*source, param.levels, store, &coeffs)) return rc;
-  return HaarReconstruct(coeffs, param.BorderEnhance, param.BrightEnhance, store, dest);
+  return HaarReconstruct(coeffs, param.BorderEnhance, param.BrightEnhance, dest);
 }
 
 }  // namespace rastrum

@@ -43,6 +43,11 @@ TestImage& Page(int32_t width, int32_t height, int32_t bitCount) {
   return *slot;
 }
 
+// The page of the size in the benchmark's first two arguments.
+TestImage& PageFor(const benchmark::State& state, int32_t bitCount) {
+  return Page(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), bitCount);
+}
+
 struct Settings {
   uint32_t halftone = 0;
   int32_t colorToGray = 0;
@@ -93,7 +98,7 @@ void SizeArgs(benchmark::internal::Benchmark* b, bool withWorkers) {
 // Every halftone method on the colour page: 0 to 5 and 8 take the direct
 // route, 6 and 7 the gray route.
 void BM_Method(benchmark::State& state, uint32_t method) {
-  TestImage& page = Page(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), 24);
+  TestImage& page = PageFor(state, 24);
   Settings s;
   s.halftone = method;
   RunProcess(state, page, s);
@@ -102,7 +107,7 @@ void BM_Method(benchmark::State& state, uint32_t method) {
 // The gray route with each sharpening level (wavelet at one and two levels),
 // then error diffusion.
 void BM_Sharpening(benchmark::State& state, uint32_t level, int32_t waveletLevels) {
-  TestImage& page = Page(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), 24);
+  TestImage& page = PageFor(state, 24);
   Settings s;
   s.sharpening = level;
   s.levels = waveletLevels;
@@ -111,7 +116,7 @@ void BM_Sharpening(benchmark::State& state, uint32_t level, int32_t waveletLevel
 
 // Local binarisation of an 8-bit page: the window size must not matter.
 void BM_LocalBlock(benchmark::State& state, int32_t blockSize) {
-  TestImage& page = Page(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)), 8);
+  TestImage& page = PageFor(state, 8);
   Settings s;
   s.halftone = 7;
   s.blockSize = blockSize;

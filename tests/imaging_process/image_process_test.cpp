@@ -272,7 +272,8 @@ TEST(ImageProcess, BlankPageThroughGrayCompressionStaysWhite) {
     ImageDataRec in = white.AsMemoryInput();
     Output out;
     ASSERT_EQ(args.Run(&in, &out.rec), RASTRUM_OK);
-    for (int32_t i = 62; i < out.rec.size; ++i) ASSERT_EQ(out.bytes()[i], 0xFF) << scope << " " << i;
+    for (int32_t i = 62; i < out.rec.size; ++i)
+      ASSERT_EQ(out.bytes()[i], 0xFF) << scope << " " << i;
   }
 }
 
@@ -312,7 +313,8 @@ TEST(ImageProcess, PathModeWritesTheSameImage) {
   TestImage src(50, 45, 24);
   test::FillLabel(&src, 6);
   const std::string dir = ::testing::TempDir();
-  const std::string inPath = dir + "/rastrum_process_in.bmp", outPath = dir + "/rastrum_process_out.bmp";
+  const std::string inPath = dir + "/rastrum_process_in.bmp";
+  const std::string outPath = dir + "/rastrum_process_out.bmp";
   {
     std::ofstream f(inPath, std::ios::binary);
     f.write(reinterpret_cast<const char*>(src->fileData), src->fileSize);

@@ -102,7 +102,7 @@ TEST(Wavelet, OddSizesDecomposeIntoRoundedUpBands) {
   EXPECT_EQ(coeffs[1].ll.width, 9);
   EXPECT_EQ(coeffs[1].h.height, 9);
   EXPECT_EQ(coeffs[1].height, 17);
-  ASSERT_EQ(HaarReconstruct(coeffs, 1.0f, 1.0f, store, dst.get()), RASTRUM_OK);
+  ASSERT_EQ(HaarReconstruct(coeffs, 1.0f, 1.0f, dst.get()), RASTRUM_OK);
   EXPECT_EQ(dst.StoredBytes(), src.StoredBytes());
 }
 
