@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "barcode/barcodeuni/ddi_hook_base.h"
+#include "barcode/barcodeuni/ddi_hook_kova.h"
 #include "barcode/barcodeuni/ddi_hook_kovz.h"
 #include "barcode/barcodeuni/oem_uni.h"
 #include "barcode/barcodeuni/oem_uni_impl.h"
+#include "barcode/barcodeuni/oem_uni_impl_kova.h"
 #include "barcode/barcodeuni/oem_uni_impl_kovz.h"
 #include "core/devmode/devmode_base.h"
 
@@ -25,6 +27,8 @@ CDDIHookBase* CreateDDIHook(BYTE hookType, OEMPDEV* pdev) {
   switch (hookType) {
     case 1:
       return new CDDIHook_KOVZ(pdev);
+    case 2:
+      return new CDDIHook_KOVA(pdev);
     default:
       return new CDDIHookBase(pdev);
   }
@@ -34,6 +38,8 @@ COemUniImpl* CreateOemUniImpl(BYTE implType, OEMPDEV* pdev) {
   switch (implType) {
     case 1:
       return new COemUniImpl_KOVZ_Common(pdev);
+    case 2:
+      return new COemUniImpl_KOVA_Common(pdev);
     default:
       return new COemUniImpl(pdev);
   }

@@ -98,10 +98,8 @@ TEST(HostJob, WholeJobsReachEveryUnidrvEntryPointThroughTheBaseClasses) {
       EXPECT_GT(r.deviceFonts, 1u) << model;
       EXPECT_EQ(r.faceNames.size(), r.deviceFonts) << model;
       EXPECT_EQ(r.imageProcessingCalls, 3) << model << ": one band a page";
-      // The KOVZ page image sends each page's graphic; a class that has none
-      // answers E_NOTIMPL.
-      const bool kovz = std::string(model).find("KOVZ") != std::string::npos;
-      EXPECT_EQ(r.lastImageProcessing, kovz ? S_OK : E_NOTIMPL) << model;
+      // Both languages' page images send each page's graphic.
+      EXPECT_EQ(r.lastImageProcessing, S_OK) << model;
       EXPECT_EQ(r.canUnloadAfterRelease, S_OK) << model;
       EXPECT_EQ(r.unidrvCalls[INDEX_DrvTextOut], 3) << model;
       EXPECT_EQ(r.unidrvCalls[INDEX_DrvStartDoc], 1) << model;
