@@ -15,48 +15,13 @@
 #include "barcode/barcodeuni/oem_uni_impl_kovz.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
-#include "tests/barcodeuni/plugin_fixture.h"
+#include "tests/kovzpage/kovz_page_fixture.h"
 #include "tests/kovzpage/kovz_stream_decode.h"
 
 namespace {
 
-using plugin_test::PluginFixture;
-
-constexpr char16_t kKovz[] = u"TLX-R102(KOVZ)";
-
-// A KOVZ printer with Zipwell and Rastrum in its driver folder.
-class KovzPage {
- public:
-  KovzPage(SHORT orientation, BYTE zip) : f(kKovz) {
-    for (const char* name : {"Zipwell.dll", "Rastrum.dll"}) {
-      std::filesystem::copy_file(
-          std::string(KOV_RUNTIME_DIR) + "/" + name,
-          f.root.Host(std::string("C:\\Windows\\system32\\spool\\drivers\\x64\\3\\") + name),
-          std::filesystem::copy_options::overwrite_existing);
-    }
-    f.PrepareDevMode(203, orientation);
-    EXPECT_EQ(f.Enable(), S_OK);
-    f.oem->m_pPrinter->SetPropertyData(PIDX_bZip, &zip, 0);
-    f.services.spooled.clear();
-  }
-  HRESULT Process(std::vector<uint8_t>& band, int32_t w, int32_t h, WORD bits, DWORD callback,
-                  PBYTE* result) {
-    BITMAPINFOHEADER bih{};
-    bih.biSize = sizeof(bih);
-    bih.biWidth = w;
-    bih.biHeight = h;
-    bih.biPlanes = 1;
-    bih.biBitCount = bits;
-    bih.biSizeImage = static_cast<DWORD>(band.size());
-    return f.oem->ImageProcessing(&f.devobj, band.data(), &bih, nullptr, callback, nullptr, result);
-  }
-  std::string Spooled() const {
-    return std::string(f.services.spooled.begin(), f.services.spooled.end());
-  }
-  PluginFixture f;
-};
-
-uint32_t Stride(int32_t w, int bits) { return (static_cast<uint32_t>(w) * bits + 31) / 32 * 4; }
+using kovz_page_test::KovzPage;
+using kovz_page_test::Stride;
 
 // A 1-bit band of random dots (a set bit white), rows padded with random bits
 // too: the page must ignore what lies right of the width.
