@@ -1,5 +1,7 @@
 #include "barcode/barcodeuni/device_font_store.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "barcode/barcodeuni/mutil.h"
@@ -28,8 +29,9 @@ CPrinterImplBase* PdevPrinterImpl(const OEMPDEV* pdev);
 // The model's command generator; the shared null generator when there is none.
 CCommandSetBase* PdevCommandSet(const OEMPDEV* pdev);
 
-// Reads property `id` of table entry `index` as T (the property's width).
-// A value that cannot be read stays 0.
+// Reads property `id` of table entry `index` as T, the property's width:
+// BYTE, SHORT, WORD, DWORD or double (instantiated with the definition). A
+// value that cannot be read stays 0.
 template <class T>
 T ReadProperty(const OEMPDEV* pdev, int id, int index = 0);
 

@@ -32,10 +32,11 @@ std::string StreamWithoutGraphics(const kovhost::JobResult& r) {
   return out;
 }
 
-std::string RunJob(const std::string& text) {
+std::string RunJob(const std::string& text, bool banding = false) {
   kovhost::JobSpec job = kovhost::ParseJobText(text, "job.ini", ".");
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
+  options.banding = banding;
   return StreamWithoutGraphics(kovhost::RunJob(job, options));
 }
 
@@ -107,6 +108,42 @@ TEST(KovzJobStream, OnePageJobGivesTheWholeSequence) {
   EXPECT_EQ(stream.find("~SD"), std::string::npos) << "darkness 255 is the printer's own";
   EXPECT_NE(stream.find("A\x1B" "B^XA"), std::string::npos) << "decoded page-start command";
   EXPECT_NE(stream.find("^FD\\7E\\5E\\5C^FS"), std::string::npos) << "escaped CODE128 data";
+}
+
+// Compressed graphics open the label at page start; each of the eight custom
+// command places sends its own marker; the reverse box follows the graphic.
+TEST(KovzJobStream, CompressedModeAndTheEightCustomCommandPlaces) {
+  static const struct {
+    const char* mode;
+    const char* text;
+    const char* length;
+  } kPlaces[] = {
+      {"PIDX_bDocStart", "PIDX_cDocStartCommand", "PIDX_wDocStartCommandLength"},
+      {"PIDX_bDocEnd", "PIDX_cDocEndCommand", "PIDX_wDocEndCommandLength"},
+      {"PIDX_bDocStart_Data", "PIDX_cDocStartCommand_Data", "PIDX_wDocStartCommandLength_Data"},
+      {"PIDX_bDocEnd_Data", "PIDX_cDocEndCommand_Data", "PIDX_wDocEndCommandLength_Data"},
+      {"PIDX_bPageStart", "PIDX_cPageStartCommand", "PIDX_wPageStartCommandLength"},
+      {"PIDX_bPageEnd", "PIDX_cPageEndCommand", "PIDX_wPageEndCommandLength"},
+      {"PIDX_bPageStart_Data", "PIDX_cPageStartCommand_Data", "PIDX_wPageStartCommandLength_Data"},
+      {"PIDX_bPageEnd_Data", "PIDX_cPageEndCommand_Data", "PIDX_wPageEndCommandLength_Data"},
+  };
+  std::string settings = "[Settings]\nPIDX_bZip=1\nPIDX_bReverse=1\n";
+  for (size_t i = 0; i < std::size(kPlaces); ++i) {
+    settings += std::string(kPlaces[i].mode) + "=2\n";
+    settings += std::string(kPlaces[i].text) + "=[" + std::to_string(i) + "]\n";
+    settings += std::string(kPlaces[i].length) + "=3\n";
+  }
+  const std::string job = Header("portrait") + settings +
+                          "\n[Page1]\nText1=10,20,30,@5,one\n\n[Page2]\nText1=10,20,30,@5,two\n";
+  const std::string stream = RunJob(job, true);
+  ExpectFixture("compressed.zpl", stream);
+  EXPECT_EQ(stream.rfind("[0]", 0), 0u) << "the document-start command comes first";
+  EXPECT_NE(stream.find("[4]^XA"), std::string::npos) << "page start opens the label";
+  EXPECT_NE(stream.find("^LS0[6]^FO0,0"), std::string::npos) << "then the graphic's origin";
+  EXPECT_NE(stream.find("^XZ[5][4]^XA^MMT"), std::string::npos) << "page 2 follows page 1";
+  EXPECT_EQ(stream.substr(stream.size() - 6), "[3][1]") << "the document ends last";
+  EXPECT_EQ(stream.find("^XG000.GRF"), std::string::npos) << "no stored graphic to recall";
+  EXPECT_NE(stream.find("^LRY"), std::string::npos) << "reverse box around the graphic";
 }
 
 TEST(KovzJobStream, LinearSymbologiesInPortrait) {
