@@ -157,6 +157,8 @@ TEST(KovzJobStream, LinearSymbologiesInPortrait) {
   EXPECT_NE(stream.find("^FD012345^FS"), std::string::npos) << "I2OF5 padded to digit pairs";
   EXPECT_NE(stream.find("^BY4,2.5,"), std::string::npos) << "ratio 2.5 doubles module 2";
   EXPECT_NE(stream.find("^FD>:ab>0>=^FS"), std::string::npos) << "CODE128B invocations";
+  // UPCA at 180 degrees from x 40: 95 modules of 3 dots, then the guard's 20.
+  EXPECT_NE(stream.find("^FT345,60^BUI"), std::string::npos) << "symbol width in dots";
 }
 
 TEST(KovzJobStream, LinearSymbologiesInLandscape) {
