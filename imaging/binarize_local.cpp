@@ -32,16 +32,33 @@ struct LocalJob {
   std::atomic<bool> outOfMemory{false};
 };
 
-// colSum[x] += gray of row y at x (sign = 1) or -= it (sign = -1).
+// colSum[x] += gray of row y at x (sign = 1) or -= it (sign = -1). Each
+// worker sums the whole window of its first row this way, up to 2 half + 1
+// rows, so the pixel bytes go 16 at a time.
 void AccumulateRow(const LocalJob& job, int32_t y, int32_t sign, uint32_t* colSum) {
   const uint8_t* row = VisualRow(*job.source, y);
   const int32_t width = job.source->width;
   const uint32_t s = static_cast<uint32_t>(sign);
-  if (job.identity) {
-    for (int32_t x = 0; x < width; ++x) colSum[x] += s * row[x];
-  } else {
+  if (!job.identity) {
     for (int32_t x = 0; x < width; ++x) colSum[x] += s * job.source->grayTable[row[x]];
+    return;
   }
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 16 <= width; x += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+    const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                              _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+    __m128i* c = reinterpret_cast<__m128i*>(colSum + x);
+    for (int i = 0; i < 4; ++i) {
+      const __m128i old = _mm_loadu_si128(c + i);
+      _mm_storeu_si128(c + i, sign > 0 ? _mm_add_epi32(old, parts[i]) : _mm_sub_epi32(old, parts[i]));
+    }
+  }
+#endif
+  for (; x < width; ++x) colSum[x] += s * row[x];
 }
 
 // Moves the window down one row: colSum[x] += added[x] - removed[x].
