@@ -54,7 +54,8 @@ void AccumulateRow(const LocalJob& job, int32_t y, int32_t sign, uint32_t* colSu
     __m128i* c = reinterpret_cast<__m128i*>(colSum + x);
     for (int i = 0; i < 4; ++i) {
       const __m128i old = _mm_loadu_si128(c + i);
-      _mm_storeu_si128(c + i, sign > 0 ? _mm_add_epi32(old, parts[i]) : _mm_sub_epi32(old, parts[i]));
+      const __m128i now = sign > 0 ? _mm_add_epi32(old, parts[i]) : _mm_sub_epi32(old, parts[i]);
+      _mm_storeu_si128(c + i, now);
     }
   }
 #endif
