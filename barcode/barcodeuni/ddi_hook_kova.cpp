@@ -58,7 +58,6 @@ KovaFieldPage FieldPage(const OEMPDEV* pdev, SHORT orientation) {
   page.top = pdev->m_stStocks.dwTop;
   page.right = pdev->m_stStocks.dwRight;
   page.orientation = orientation;
-  page.dpi = pdev->m_dwDPI;
   return page;
 }
 

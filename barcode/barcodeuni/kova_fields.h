@@ -10,6 +10,7 @@
 // never wraps round to a huge or negative row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win_types.h"
@@ -21,7 +22,6 @@ struct OEMPDEV;
 
 // The 136 resident fonts fall into groups of eight; the group is the font
 // number of the text field.
-constexpr DWORD kKovaResidentFontCount = 136;
 BYTE KovaResidentFontGroup(DWORD fontId);
 // Base character height of a group, in dots.
 LONG KovaResidentFontBase(BYTE group);
@@ -46,7 +46,6 @@ struct KovaFieldPage {
   DWORD top = 0;           // margins (0 in every KOVA job)
   DWORD right = 0;
   SHORT orientation = 1;   // property 3000: 1 portrait, 2 landscape
-  DWORD dpi = 0;
 };
 
 // The part of a stored run that a field uses.
@@ -117,3 +116,7 @@ struct KovaSymbolSizeOut {
   int32_t iWidth;   // dots (QR: the side, the only field written)
   int32_t iHeight;  // dots
 };
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(sizeof(KovaPDF417SizeIn) == 48 && offsetof(KovaPDF417SizeIn, iStandard) == 40);
+static_assert(sizeof(KovaQRSizeIn) == 24 && offsetof(KovaQRSizeIn, iModel) == 16);
+#endif

@@ -50,7 +50,6 @@ KovaFieldPage Page(ULONG horz, ULONG vert, SHORT orientation) {
   page.horzRes = horz;
   page.vertRes = vert;
   page.orientation = orientation;
-  page.dpi = 203;
   return page;
 }
 

@@ -23,9 +23,11 @@ std::string Encode(const std::vector<BYTE>& row) {
 
 std::vector<BYTE> Repeat(size_t n, BYTE b) { return std::vector<BYTE>(n, b); }
 
-std::vector<BYTE> Concat(std::vector<BYTE> a, const std::vector<BYTE>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+// n bytes b, then the bytes of `tail`.
+std::vector<BYTE> RepeatThen(size_t n, BYTE b, std::initializer_list<BYTE> tail) {
+  std::vector<BYTE> row(n, b);
+  for (BYTE t : tail) row.push_back(t);
+  return row;
 }
 
 TEST(KovaRowEncoding, RunsEscapesAndPlainBytes) {
@@ -42,7 +44,7 @@ TEST(KovaRowEncoding, RunsEscapesAndPlainBytes) {
       /* 6*/ {{0xFF, 0xFF}, "\xC2\xFF"},
       /* 7*/ {Repeat(63, 0xD0), "\xFE\xD0\xC1\xD0"},  // the 63rd byte stands alone
       /* 8*/ {Repeat(64, 0x0D), "\xFE\x0D\xC2\x0D"},
-      /* 9*/ {Concat(Repeat(62, 0x11), {0x22, 0x22}), "\xFE\x11\xC2\x22"},
+      /* 9*/ {RepeatThen(62, 0x11, {0x22, 0x22}), "\xFE\x11\xC2\x22"},
       /*10*/ {Repeat(1, 0x00), "\x00"s},
   };
   for (size_t row = 0; row < std::size(cases); ++row)
