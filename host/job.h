@@ -41,7 +41,8 @@ struct TextRun {
   int32_t x = 0;
   int32_t y = 0;
   int32_t height = 0;
-  std::u16string face;  // a face name the plug-in reports, or "@<number>" for a face id
+  std::u16string face;  // a face name the plug-in reports, "@<number>" for a face id, or
+                        // "*<name>" for an application (TrueType) font Unidrv draws itself
   std::u16string text;
   std::string key;      // "TextK" for messages
 };

@@ -734,10 +734,15 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
     result.faceNames.push_back(name);
   }
   // Resolve every text run's face before anything is printed.
+  constexpr ULONG kApplicationFont = 0xFFFFFFFF;
   std::vector<std::vector<ULONG>> faces(job.pages.size());
   for (size_t p = 0; p < job.pages.size(); ++p) {
     for (const TextRun& t : job.pages[p].texts) {
       ULONG face = 0;
+      if (t.face.size() > 1 && t.face[0] == u'*') {
+        faces[p].push_back(kApplicationFont);  // not a device font: Unidrv rasterises it
+        continue;
+      }
       if (t.face.size() > 1 && t.face[0] == u'@') {
         std::string digits = U8(t.face.substr(1));
         if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() < 6)
@@ -826,6 +831,10 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
                          t.y + t.height};
       FONTOBJ runFont = font;
       runFont.iFace = faces[p][i];
+      if (faces[p][i] == kApplicationFont) {
+        runFont.iFace = 0;
+        runFont.flFontType = TRUETYPE_FONTTYPE;
+      }
       POINTL org{t.x, t.y + t.height};
       textOut(&surface, &str, &runFont, nullptr, nullptr, nullptr, nullptr, nullptr, &org, 0x0D0D);
     }

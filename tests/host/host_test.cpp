@@ -76,7 +76,8 @@ std::string JobText(const std::string& model) {
   return "[Printer]\nName=Test Printer\nDriver=" + model +
          "\n\n[Document]\nResolution=203\nOrientation=portrait\nCopies=2\n"
          "PaperWidthMm=50\nPaperLengthMm=30\n\n[Settings]\nPIDX_bDarkness=12\n\n"
-         "[Page1]\nImage=color.bmp\nText1=10,20,30,@1,Hello, world\nText2=10,60,24,@2,second\n\n"
+         "[Page1]\nImage=color.bmp\nText1=10,20,30,@1,Hello, world\nText2=10,60,24,@2,second\n"
+         "Text3=10,90,24,*Arial,drawn by Unidrv\n\n"
          "[Page2]\nImage=mono.bmp\nImageX=8\nImageY=4\n\n"
          "[Page3]\nImage=gray.bmp\nText1=0,0,20,Device Font 1,third page\n";
 }
@@ -84,8 +85,15 @@ std::string JobText(const std::string& model) {
 constexpr ULONG kHooked[] = {71, 18, 19, 13, 15, 47, 37, 68, 31, 17, 70, 53, 26, 28, 27,
                              12, 20, 69, 16, 14, 23, 74, 35, 34, 33, 32, 57, 58, 24};
 
-TEST(HostJob, WholeJobsReachEveryUnidrvEntryPointThroughTheBaseClasses) {
-  for (const char* model : {"TLX-R102(KOVZ)", "TLX-R102(KOVA)"}) {
+TEST(HostJob, WholeJobsReachEveryUnidrvEntryPoint) {
+  // Text in a device font becomes fields; only the application-font run
+  // reaches Unidrv's TextOut.
+  struct Model {
+    const char* name;
+    int unidrvTextOuts;
+  };
+  for (const Model& m : {Model{"TLX-R102(KOVZ)", 1}, Model{"TLX-R102(KOVA)", 1}}) {
+    const char* model = m.name;
     Workspace ws;
     kovhost::JobSpec job =
         kovhost::ParseJobFile(ws.Write("job.ini", JobText(model)).string());
@@ -101,7 +109,7 @@ TEST(HostJob, WholeJobsReachEveryUnidrvEntryPointThroughTheBaseClasses) {
       // Both languages' page images send each page's graphic.
       EXPECT_EQ(r.lastImageProcessing, S_OK) << model;
       EXPECT_EQ(r.canUnloadAfterRelease, S_OK) << model;
-      EXPECT_EQ(r.unidrvCalls[INDEX_DrvTextOut], 3) << model;
+      EXPECT_EQ(r.unidrvCalls[INDEX_DrvTextOut], m.unidrvTextOuts) << model;
       EXPECT_EQ(r.unidrvCalls[INDEX_DrvStartDoc], 1) << model;
       EXPECT_EQ(r.unidrvCalls[INDEX_DrvEndDoc], 1) << model;
       EXPECT_EQ(r.unidrvCalls[banding ? INDEX_DrvNextBand : INDEX_DrvSendPage], 3) << model;
