@@ -213,8 +213,8 @@ void SendLinear(CCommandSetBase& commands, const KovaFieldPage& page,
   if (at.rotation == 3) x = std::max<LONG>(x, kLinearEdgeMin);
   if (at.rotation == 0) row = std::max<LONG>(row, kLinearEdgeMin);
   commands.SendBarcode1D(s.type, x, row, narrow, ratio, static_cast<DWORD>(height), at.rotation,
-                         s.humanReadable, encoded.dwLength, reinterpret_cast<const char*>(out.data()),
-                         s.checkDigit);
+                         s.humanReadable, encoded.dwLength,
+                         reinterpret_cast<const char*>(out.data()), s.checkDigit);
 }
 
 }  // namespace

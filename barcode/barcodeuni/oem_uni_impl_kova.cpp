@@ -1,7 +1,7 @@
 #include "barcode/barcodeuni/oem_uni_impl_kova.h"
 
-#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "barcode/barcodeuni/page_image.h"
 #include "core/property/pidx.h"
@@ -59,7 +59,8 @@ bool WriteKovaImageRows(PDEVOBJ pdevobj, const BYTE* page, size_t rowBytes, size
     // A white row is no bytes at all: the printer takes FF 01 alone as one
     // empty row. (The call of length 0 keeps two writes a row.)
     DWORD length = 0;
-    if (!AllZero(row, rowBytes)) length = static_cast<DWORD>(KovaEncodeRow(row, rowBytes, encoded.get()));
+    if (!AllZero(row, rowBytes))
+      length = static_cast<DWORD>(KovaEncodeRow(row, rowBytes, encoded.get()));
     write(pdevobj, encoded.get(), length);
     write(pdevobj, rowEnd, sizeof rowEnd);
   }

@@ -194,7 +194,11 @@ TEST(KovaJobSequence, DocumentEndFeedsAfterTheJobOnlyInAnEnabledUnconfirmedMode)
     DWORD tearFeed;
     Commands expected;
   } cases[] = {
-      /* 0*/ {4, 127, 136, [](CCommandSetBase& cs) { cs.SetFeedAfterJobMm(0.0, 136, 203); cs.SendJobEnd(); }},
+      /* 0*/ {4, 127, 136,
+              [](CCommandSetBase& cs) {
+                cs.SetFeedAfterJobMm(0.0, 136, 203);
+                cs.SendJobEnd();
+              }},
       /* 1*/ {4, 127, 1000, jobEnd},  // 1000: the model feeds nothing
       /* 2*/ {5, 87, 136, jobEnd},    // bit 7 clear
       /* 3*/ {1, 255, 136, jobEnd},
