@@ -260,6 +260,39 @@ TEST(ImageProcess, GraySourceIgnoresColourToGraySettings) {
   EXPECT_EQ(a.all(), b.all());
 }
 
+// Every stage but the border copy of the 3 x 3 filters reads an 8-bit page
+// through its palette: a page with a scrambled palette must halftone exactly
+// like the same page stored with the gray ramp.
+TEST(ImageProcess, PalettePagesAreReadByTheirGrayValues) {
+  TestImage ramp(64, 48, 8), scrambled(64, 48, 8);
+  test::Lcg rng(21);
+  ramp.FillGray([&](int32_t x, int32_t y) {
+    return static_cast<uint8_t>((x * 4 + y * 2 + (rng.Next() & 31)) & 255);
+  });
+  // Palette entry i holds gray 255 - i; pixel bytes are stored inverted.
+  uint8_t* palette = scrambled.get()->fileData + 54;
+  for (int32_t i = 0; i < 256; ++i) {
+    palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = static_cast<uint8_t>(255 - i);
+  }
+  scrambled.FillGray(
+      [&](int32_t x, int32_t y) { return static_cast<uint8_t>(255 - ramp.Gray(x, y)); });
+  for (uint32_t method = 0; method <= 8; ++method) {
+    for (uint32_t sharpening : {0u, 4u}) {
+      Args args;
+      args.halftone = method;
+      args.sharpening = sharpening;
+      args.wavelet = WaveletParamRec{1.5f, 1.1f, 2};
+      args.bc = BrightContrastRec{method % 2 ? 15 : 0, 0};
+      args.background = BackgroundParamRec{static_cast<int32_t>(ramp.Gray(0, 0)), 120};
+      ImageDataRec a = ramp.AsMemoryInput(), b = scrambled.AsMemoryInput();
+      Output outA, outB;
+      ASSERT_EQ(args.Run(&a, &outA.rec), RASTRUM_OK);
+      ASSERT_EQ(args.Run(&b, &outB.rec), RASTRUM_OK);
+      EXPECT_EQ(outA.all(), outB.all()) << "method " << method << " sharpening " << sharpening;
+    }
+  }
+}
+
 TEST(ImageProcess, BlankPageThroughGrayCompressionStaysWhite) {
   TestImage white(64, 64, 24);
   white.FillRgb([](int32_t, int32_t) { return 0xFFFFFFu; });
