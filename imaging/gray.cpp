@@ -63,14 +63,22 @@ __attribute__((target("ssse3"))) void GrayRowLumaSsse3(const uint8_t* bgr, int32
   GrayRowLumaScalar(bgr + 3 * x, width - x, gray + x);
 }
 
-const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+// Asked once, at first use: the processor's features are read by a library
+// constructor that need not have run when our own static data is set up.
+bool HasSsse3() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+}
 #endif
 
 }  // namespace
 
 void GrayRowLuma(const uint8_t* bgr, int32_t width, uint8_t* gray) {
 #if defined(RASTRUM_HAVE_X86)
-  if (kHasSsse3) return GrayRowLumaSsse3(bgr, width, gray);
+  if (HasSsse3()) return GrayRowLumaSsse3(bgr, width, gray);
 #endif
   GrayRowLumaScalar(bgr, width, gray);
 }
