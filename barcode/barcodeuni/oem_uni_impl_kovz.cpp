@@ -59,7 +59,7 @@ HRESULT COemUniImpl_KOVZ_Common::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcBitm
   // InvertAndTurn left the page in a buffer of that size already.
   const uint64_t rowBytes = static_cast<uint64_t>(widthDot + 31) / 32 * 4;
   const uint64_t graphicBytes = static_cast<uint64_t>(heightDot + 31) / 32 * 32 * rowBytes;
-  HeapBytes output = AllocPageBuffer(2 * graphicBytes, 0);
+  HeapBytes output = AllocPageBuffer(2 * graphicBytes, kNoFill);
   if (!output) {
     call.Log("output buffer malloc failed.");
     return finish(E_FAIL);

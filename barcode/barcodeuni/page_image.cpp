@@ -72,10 +72,10 @@ void BuildColorBmp(const BYTE* band, int32_t w, int32_t h, uint64_t stride, BYTE
 
 void FreeDeleter::operator()(void* p) const { std::free(p); }
 
-HeapBytes AllocPageBuffer(uint64_t bytes, BYTE fill) {
+HeapBytes AllocPageBuffer(uint64_t bytes, int fill) {
   if (bytes > kMaxPageBytes) return HeapBytes();
   HeapBytes buffer(static_cast<BYTE*>(std::malloc(bytes ? bytes : 1)));
-  if (buffer) std::memset(buffer.get(), fill, bytes);
+  if (buffer && fill >= 0) std::memset(buffer.get(), fill, bytes);
   return buffer;
 }
 
@@ -273,8 +273,9 @@ PageStep CPageImageCall::HalftoneColorBand(uint16_t colorDumpBits) {
     return PageStep::kEnd;
   }
   const uint64_t fileSize = kBmpHeaders + imageBytes;
-  // ImageDataRec carries the size as a signed 32-bit value.
-  HeapBytes file = fileSize <= INT32_MAX ? AllocPageBuffer(fileSize, 0) : HeapBytes();
+  // ImageDataRec carries the size as a signed 32-bit value. Every byte is
+  // written below.
+  HeapBytes file = fileSize <= INT32_MAX ? AllocPageBuffer(fileSize, kNoFill) : HeapBytes();
   if (!file) {
     Log("pBmpFileData malloc failed.");
     return PageStep::kNoMemory;
@@ -358,7 +359,8 @@ PageStep CPageImageCall::InvertAndTurn(BYTE fill, bool turn, bool padRowsTo32,
   const uint64_t paddedRows = RoundUp(static_cast<uint64_t>(m_height), 8);
   uint64_t reversedBytes = m_bytesOfWidth * paddedRows;
   if (reversedBytes < m_bytesOfBuffer) reversedBytes = m_bytesOfBuffer;
-  HeapBytes reversed = AllocPageBuffer(reversedBytes, 0);
+  // Rows past the page are cleared below, where the page is handed out.
+  HeapBytes reversed = AllocPageBuffer(reversedBytes, kNoFill);
   if (!reversed) {
     Log("pBmpDataReversed malloc failed.");
     m_work.reset();
@@ -410,7 +412,7 @@ PageStep CPageImageCall::InvertAndTurn(BYTE fill, bool turn, bool padRowsTo32,
   }
   // RotateLeft reads byte rows: the aligned rows packed tight.
   const uint64_t byteRow = (static_cast<uint64_t>(m_width) + 7) / 8;
-  HeapBytes repack = AllocPageBuffer(byteRow * static_cast<uint64_t>(m_height), 0);
+  HeapBytes repack = AllocPageBuffer(byteRow * static_cast<uint64_t>(m_height), kNoFill);
   if (!repack) {
     Log("repack buffer malloc failed.");
     return PageStep::kNoMemory;

@@ -31,8 +31,10 @@ struct FreeDeleter {
   void operator()(void* p) const;
 };
 using HeapBytes = std::unique_ptr<BYTE[], FreeDeleter>;
-// A buffer of `bytes` bytes set to `fill`; null when it cannot be allocated.
-HeapBytes AllocPageBuffer(uint64_t bytes, BYTE fill);
+// A buffer of `bytes` bytes set to `fill` (kNoFill: left as allocated); null
+// when it cannot be allocated.
+constexpr int kNoFill = -1;
+HeapBytes AllocPageBuffer(uint64_t bytes, int fill);
 
 // The halftone settings of one preset, as Rastrum takes them. The defaults are
 // what a page gets when no preset is chosen or a read fails.
