@@ -15,8 +15,8 @@
 #include "imaging/row_buffer.h"
 #include "imaging/workers.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace rastrum {
@@ -138,6 +138,42 @@ inline uint8_t LocalLevel(uint32_t sum, float area, const LocalBinarizeParamRec&
   return static_cast<uint8_t>(t);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define RASTRUM_HAVE_AVX2_PATH 1
+// Eight window means a step (the division is most of the work), for columns
+// [0, end) with end a multiple of 8; the same single-precision operations
+// lane by lane as the four-wide and the scalar forms.
+__attribute__((target("avx2"))) void RowLevelsAvx2(const uint32_t* clamped, const uint32_t* right,
+                                                   const float* columns, int32_t end, float rows,
+                                                   const LocalBinarizeParamRec& p,
+                                                   uint8_t* level) {
+  const __m256 rowsV = _mm256_set1_ps(rows);
+  const __m256 halfV = _mm256_set1_ps(0.5f);
+  const __m128i adjustV = _mm_set1_epi16(static_cast<int16_t>(p.AdjustValue - 1));
+  const __m128i lowV = _mm_set1_epi16(static_cast<int16_t>(p.LowThreshold));
+  const __m128i highV = _mm_set1_epi16(static_cast<int16_t>(p.HighThreshold));
+  for (int32_t x = 0; x < end; x += 8) {
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + x));
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(clamped + x));
+    const __m256 area = _mm256_mul_ps(_mm256_loadu_ps(columns + x), rowsV);
+    const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(hi, lo)), area);
+    const __m256i means = _mm256_cvttps_epi32(_mm256_add_ps(q, halfV));
+    __m128i t = _mm_packs_epi32(_mm256_castsi256_si128(means), _mm256_extracti128_si256(means, 1));
+    t = _mm_sub_epi16(t, adjustV);
+    t = _mm_min_epi16(_mm_max_epi16(t, lowV), highV);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(level + x), _mm_packus_epi16(t, t));
+  }
+}
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
 // Levels of one row. clamped: see ClampedPrefix; columns[x]: how many columns
 // the window of column x spans (as a float; with windowRows it gives the
 // area exactly, all areas being far below 2^24).
@@ -146,6 +182,12 @@ void RowLevels(const uint32_t* clamped, const float* columns, int32_t width, int
   const uint32_t* right = clamped + 2 * half + 1;
   const float rows = static_cast<float>(windowRows);
   int32_t x = 0;
+#if defined(RASTRUM_HAVE_AVX2_PATH)
+  if (HasAvx2()) {
+    x = width & ~7;
+    RowLevelsAvx2(clamped, right, columns, x, rows, p, level);
+  }
+#endif
 #if defined(__SSE2__)
   const __m128 rowsV = _mm_set1_ps(rows);
   const __m128 halfV = _mm_set1_ps(0.5f);
