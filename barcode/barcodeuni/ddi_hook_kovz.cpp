@@ -42,16 +42,8 @@ void CDDIHook_KOVZ::SendCustomCommand(int modeId, int textId, int lengthId) {
   SendCustomCommandPlace(m_PDEV, modeId, textId, lengthId, CommandFraming::kPlain);
 }
 
-BOOL CDDIHook_KOVZ::OEMStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
-  const uint32_t log = m_PDEV->m_bLogEnable;
+void CDDIHook_KOVZ::SendDocumentSetup(DWORD log) {
   CCommandSetBase* c = PdevCommandSet(m_PDEV);
-  DrvLogPrintf(log, "[%s] [OEMStartDoc] entry!", kHook);
-  const std::string docName =
-      pwszDocName ? kov::Utf16ToUtf8(std::u16string_view(pwszDocName)) : std::string();
-  DrvLogPrintf(log, "[%s] [OEMStartDoc] Printer Driver Doc Name = %s", kHook, docName.c_str());
-  DrvLogPrintf(log, "[%s] [OEMStartDoc] Print Driver JobId = %d", kHook, static_cast<int>(dwJobId));
-  m_PDEV->m_dwCurPages = 0;
-
   SendCustomCommand(PIDX_bDocStart, PIDX_cDocStartCommand, PIDX_wDocStartCommandLength);
   auto logValue = [&](const char* name, int value) {
     DrvLogPrintf(log, "[%s] [OEMStartDoc] Print Driver %s = %d", kHook, name, value);
@@ -102,6 +94,18 @@ BOOL CDDIHook_KOVZ::OEMStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId)
   c->SendFormatDelimiter(1);
   SendCustomCommand(PIDX_bDocStart_Data, PIDX_cDocStartCommand_Data,
                     PIDX_wDocStartCommandLength_Data);
+}
+
+BOOL CDDIHook_KOVZ::OEMStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
+  const uint32_t log = m_PDEV->m_bLogEnable;
+  DrvLogPrintf(log, "[%s] [OEMStartDoc] entry!", kHook);
+  const std::string docName =
+      pwszDocName ? kov::Utf16ToUtf8(std::u16string_view(pwszDocName)) : std::string();
+  DrvLogPrintf(log, "[%s] [OEMStartDoc] Printer Driver Doc Name = %s", kHook, docName.c_str());
+  DrvLogPrintf(log, "[%s] [OEMStartDoc] Print Driver JobId = %d", kHook, static_cast<int>(dwJobId));
+  m_PDEV->m_dwCurPages = 0;
+
+  SendDocumentSetup(log);
   DrvLogPrintf(log, "[%s] [OEMStartDoc] exit!", kHook);
   auto fn = m_PDEV->m_pfnDrvStartDoc;
   return fn ? fn(pso, pwszDocName, dwJobId) : FALSE;
@@ -150,7 +154,11 @@ BOOL CDDIHook_KOVZ::OEMStartPage(SURFOBJ* pso) {
 }
 
 int CDDIHook_KOVZ::AchieveStartPage(DWORD dwTop) {
-  const uint32_t log = m_PDEV->m_bLogEnable;
+  OpenLabel(dwTop, m_PDEV->m_bLogEnable);
+  return 1;
+}
+
+void CDDIHook_KOVZ::OpenLabel(DWORD dwTop, DWORD log) {
   CCommandSetBase* c = PdevCommandSet(m_PDEV);
   SendCustomCommand(PIDX_bPageStart, PIDX_cPageStartCommand, PIDX_wPageStartCommandLength);
   c->SendFormatDelimiter(0);
@@ -178,7 +186,6 @@ int CDDIHook_KOVZ::AchieveStartPage(DWORD dwTop) {
   logValue("m_PDEV->m_dwDPI", static_cast<int>(m_PDEV->m_dwDPI));
   SendCustomCommand(PIDX_bPageStart_Data, PIDX_cPageStartCommand_Data,
                     PIDX_wPageStartCommandLength_Data);
-  return 1;
 }
 
 void CDDIHook_KOVZ::SendCommandFonts(std::vector<DeviceFontRecord*>& records, int phase) {
@@ -201,7 +208,13 @@ int CDDIHook_KOVZ::AchieveSendpageAndNextband() {
       c->RecallPageGraphic();
     }
   }
+  SendFieldsAndCloseLabel(offset, !CompressedMode(m_PDEV));
+  return 1;
+}
 
+void CDDIHook_KOVZ::SendFieldsAndCloseLabel(DWORD offset, bool deleteStoredGraphic) {
+  const uint32_t log = m_PDEV->m_bLogEnable;
+  CCommandSetBase* c = PdevCommandSet(m_PDEV);
   std::vector<DeviceFontRecord*> records = m_Store.Records();
   DrvLogPrintf(log, "[%s] [AchieveSendpageAndNextband] Printer Driver DeviceFont size = %d", kHook,
                static_cast<int>(records.size()));
@@ -246,11 +259,10 @@ int CDDIHook_KOVZ::AchieveSendpageAndNextband() {
                       m_PDEV->m_dwCurPages, pause);
   c->SendFormatDelimiter(1);
   c->SendPause(pause);
-  if (!CompressedMode(m_PDEV)) c->DeleteStoredGraphic();
+  if (deleteStoredGraphic) c->DeleteStoredGraphic();
   SendCommandFonts(records, 2);
   SendCustomCommand(PIDX_bPageEnd, PIDX_cPageEndCommand, PIDX_wPageEndCommandLength);
   DrvLogPrintf(log, "[%s] [AchieveSendpageAndNextband] exit!", kHook);
-  return 1;
 }
 
 BOOL CDDIHook_KOVZ::OEMSendPage(SURFOBJ* pso) {

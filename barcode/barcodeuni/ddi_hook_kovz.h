@@ -39,6 +39,15 @@ class CDDIHook_KOVZ : public CDDIHookBase {
   // The margin the page's fields are placed below: the top margin in
   // portrait, the right margin otherwise.
   DWORD PageOffset() const;
+  // The document set-up (from the document-start custom command to the
+  // second one); each value is logged after its command when log is not 0.
+  void SendDocumentSetup(DWORD log);
+  // The label opening of AchieveStartPage, its values logged when log is not 0.
+  void OpenLabel(DWORD dwTop, DWORD log);
+  // The page end from the page's records on: fields, custom commands, reverse
+  // box, quantity, end of label, pause, the deletion of the stored page
+  // graphic when asked, and the page-end custom command.
+  void SendFieldsAndCloseLabel(DWORD offset, bool deleteStoredGraphic);
   // Sends the command-font records of one phase, emptying their places.
   void SendCommandFonts(std::vector<DeviceFontRecord*>& records, int phase);
 

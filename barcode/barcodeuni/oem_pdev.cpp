@@ -9,6 +9,9 @@
 #include "barcode/barcodeuni/ddi_hook_base.h"
 #include "barcode/barcodeuni/ddi_hook_kova.h"
 #include "barcode/barcodeuni/ddi_hook_kovz.h"
+#include "barcode/barcodeuni/ddi_hook_kovz_partialcut.h"
+#include "barcode/barcodeuni/ddi_hook_kovz_qe.h"
+#include "barcode/barcodeuni/ddi_hook_kovz_wq.h"
 #include "barcode/barcodeuni/oem_uni.h"
 #include "barcode/barcodeuni/oem_uni_impl.h"
 #include "barcode/barcodeuni/oem_uni_impl_kova.h"
@@ -29,6 +32,12 @@ CDDIHookBase* CreateDDIHook(BYTE hookType, OEMPDEV* pdev) {
       return new CDDIHook_KOVZ(pdev);
     case 2:
       return new CDDIHook_KOVA(pdev);
+    case 4:
+      return new CDDIHook_KOVZ_WQ(pdev);
+    case 5:
+      return new CDDIHook_KOVZ_PartialCut(pdev);
+    case 13:
+      return new CDDIHook_KOVZ_QE(pdev);
     default:
       return new CDDIHookBase(pdev);
   }

@@ -12,6 +12,68 @@ namespace {
 constexpr char kClass[] = "COemUniImpl_KOVZ_Common";
 }  // namespace
 
+PageStep SendKovzPageGraphic(CPageImageCall& call, const BYTE* bits, int64_t widthDot,
+                             int64_t heightDot, BYTE zip, DWORD imageSize) {
+  OEMPDEV* pdev = call.Pdev();
+  // The graphic: whole 32-dot units both ways, the rows past the page white.
+  // InvertAndTurn left the page in a buffer of that size already.
+  const uint64_t rowBytes = static_cast<uint64_t>(widthDot + 31) / 32 * 4;
+  const uint64_t graphicBytes = static_cast<uint64_t>(heightDot + 31) / 32 * 32 * rowBytes;
+  HeapBytes output = AllocPageBuffer(2 * graphicBytes, kNoFill);
+  if (!output) {
+    call.Log("output buffer malloc failed.");
+    return PageStep::kNoMemory;
+  }
+  call.Log("btZip:%d,nBytesOfBmpBuffer:%d,nWidthByte4ByteAlign:%d", zip,
+           static_cast<int>(graphicBytes), static_cast<int>(rowBytes));
+
+  CGlobalDLL_UniZipwell* zipwell = CGlobalDLL_UniZipwell::GetInstance();
+  const uint64_t capacity = 2 * graphicBytes;
+  DWORD written = 0;
+  if (zip != 0) {
+    if (zipwell == nullptr || zipwell->m_pfnQTU64Compress == nullptr) {
+      call.Log("load Zdr_QTU64Compress failed.");
+      return PageStep::kEnd;
+    }
+    // In: the source length (the buffer holds twice that); out: bytes written.
+    written = static_cast<DWORD>(graphicBytes);
+    if (zipwell->m_pfnQTU64Compress(bits, static_cast<DWORD>(graphicBytes), output.get(),
+                                    &written) != 0 ||
+        written > capacity) {
+      call.Log("Zdr_QTU64Compress failed.");
+      return PageStep::kEnd;
+    }
+  } else {
+    if (zipwell == nullptr || zipwell->m_pfnGRFZipwell == nullptr) {
+      call.Log("load Zdr_GRFZipwell failed.");
+      return PageStep::kEnd;
+    }
+    written = 0;
+    if (zipwell->m_pfnGRFZipwell(bits, static_cast<DWORD>(graphicBytes),
+                                 static_cast<DWORD>(rowBytes), output.get(), &written) != 0 ||
+        written > capacity) {
+      call.Log("Zdr_GRFZipwell failed.");
+      return PageStep::kEnd;
+    }
+  }
+
+  CPrinter* printer = pdev->m_pOemUni ? pdev->m_pOemUni->m_pPrinter : nullptr;
+  if (printer && printer->Impl()) {
+    printer->Impl()->GetCommandSet()->SendGraphicHeader(static_cast<DWORD>(graphicBytes),
+                                                       static_cast<DWORD>(rowBytes),
+                                                       zip != 0 ? 0 : written, zip != 0 ? 1 : 0);
+  }
+  // The data follows its header directly; the graphic is one write.
+  PDEVOBJ pdevobj = call.DevObj();
+  if (pdevobj && pdevobj->pDrvProcs && pdevobj->pDrvProcs->DrvWriteSpoolBuf)
+    pdevobj->pDrvProcs->DrvWriteSpoolBuf(pdevobj, output.get(), written);
+
+  pdev->m_dwImageSize = imageSize;
+  pdev->m_lWidth = static_cast<LONG>(rowBytes);
+  pdev->m_lHeight = static_cast<LONG>(graphicBytes / rowBytes);
+  return PageStep::kGoOn;
+}
+
 HRESULT COemUniImpl_KOVZ_Common::FilterGraphics(PDEVOBJ, PBYTE, DWORD) { return S_OK; }
 
 // In: the whole page as one band (callback 1: 1-bit, a set bit white;
@@ -55,61 +117,9 @@ HRESULT COemUniImpl_KOVZ_Common::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcBitm
   call.Log("lWidthDot= %d", static_cast<int>(widthDot));
   call.Log("lHeightDot= %d", static_cast<int>(heightDot));
 
-  // The graphic: whole 32-dot units both ways, the rows past the page white.
-  // InvertAndTurn left the page in a buffer of that size already.
-  const uint64_t rowBytes = static_cast<uint64_t>(widthDot + 31) / 32 * 4;
-  const uint64_t graphicBytes = static_cast<uint64_t>(heightDot + 31) / 32 * 32 * rowBytes;
-  HeapBytes output = AllocPageBuffer(2 * graphicBytes, kNoFill);
-  if (!output) {
-    call.Log("output buffer malloc failed.");
-    return finish(E_FAIL);
-  }
-  call.Log("btZip:%d,nBytesOfBmpBuffer:%d,nWidthByte4ByteAlign:%d", zip,
-           static_cast<int>(graphicBytes), static_cast<int>(rowBytes));
-
-  CGlobalDLL_UniZipwell* zipwell = CGlobalDLL_UniZipwell::GetInstance();
-  const uint64_t capacity = 2 * graphicBytes;
-  DWORD written = 0;
-  if (zip != 0) {
-    if (zipwell == nullptr || zipwell->m_pfnQTU64Compress == nullptr) {
-      call.Log("load Zdr_QTU64Compress failed.");
-      return finish(S_OK);
-    }
-    // In: the source length (the buffer holds twice that); out: bytes written.
-    written = static_cast<DWORD>(graphicBytes);
-    if (zipwell->m_pfnQTU64Compress(page.bits, static_cast<DWORD>(graphicBytes), output.get(),
-                                    &written) != 0 ||
-        written > capacity) {
-      call.Log("Zdr_QTU64Compress failed.");
-      return finish(S_OK);
-    }
-  } else {
-    if (zipwell == nullptr || zipwell->m_pfnGRFZipwell == nullptr) {
-      call.Log("load Zdr_GRFZipwell failed.");
-      return finish(S_OK);
-    }
-    written = 0;
-    if (zipwell->m_pfnGRFZipwell(page.bits, static_cast<DWORD>(graphicBytes),
-                                 static_cast<DWORD>(rowBytes), output.get(), &written) != 0 ||
-        written > capacity) {
-      call.Log("Zdr_GRFZipwell failed.");
-      return finish(S_OK);
-    }
-  }
-
-  CPrinter* printer = m_PDEV->m_pOemUni ? m_PDEV->m_pOemUni->m_pPrinter : nullptr;
-  if (printer && printer->Impl()) {
-    printer->Impl()->GetCommandSet()->SendGraphicHeader(static_cast<DWORD>(graphicBytes),
-                                                       static_cast<DWORD>(rowBytes),
-                                                       zip != 0 ? 0 : written, zip != 0 ? 1 : 0);
-  }
-  // The data follows its header directly; the graphic is one write.
-  if (pdevobj && pdevobj->pDrvProcs && pdevobj->pDrvProcs->DrvWriteSpoolBuf)
-    pdevobj->pDrvProcs->DrvWriteSpoolBuf(pdevobj, output.get(), written);
-
-  m_PDEV->m_dwImageSize = pBitmapInfoHeader->biSizeImage;
-  m_PDEV->m_lWidth = static_cast<LONG>(rowBytes);
-  m_PDEV->m_lHeight = static_cast<LONG>(graphicBytes / rowBytes);
+  step = SendKovzPageGraphic(call, page.bits, widthDot, heightDot, zip,
+                             pBitmapInfoHeader->biSizeImage);
+  if (step != PageStep::kGoOn) return finish(PageStepResult(step));
   call.ReturnWhiteBand(ppbResult);
   return finish(S_OK);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "barcode/barcodeuni/oem_uni_impl.h"
+#include "barcode/barcodeuni/page_image.h"
 
 class COemUniImpl_KOVZ_Common : public COemUniImpl {
  public:
@@ -19,3 +20,13 @@ class COemUniImpl_KOVZ_Common : public COemUniImpl {
   // graphic that ImageProcessing sends.
   HRESULT FilterGraphics(PDEVOBJ pdevobj, PBYTE pBuf, DWORD dwLen) override;
 };
+
+// The output step of the KOVZ page images: `bits` holds the page graphic,
+// heightDot rounded up to 32 rows of ((widthDot + 31) / 32) x 4 bytes, 1 =
+// black, white below the page. Compresses it as `zip` asks (not 0: inline
+// Z64; 0: stored graphic), writes the graphic header and the data, and
+// records the graphic's geometry and imageSize (the band's bytes) in the
+// PDEV. kEnd when Zipwell is missing or fails (logged), kNoMemory without an
+// output buffer.
+PageStep SendKovzPageGraphic(CPageImageCall& call, const BYTE* bits, int64_t widthDot,
+                             int64_t heightDot, BYTE zip, DWORD imageSize);

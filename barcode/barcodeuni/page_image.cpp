@@ -209,7 +209,7 @@ void CPageImageCall::DumpMono(const BYTE* bits, uint64_t bytes, int32_t width, i
                    static_cast<uint32_t>(height), name);
 }
 
-PageStep CPageImageCall::BringBandIn(uint16_t colorDumpBits) {
+PageStep CPageImageCall::AllocWorkPage() {
   // The work page is sized for twice the 1-bit page, as the halftone output
   // may be copied into it whole; 1 = white until the inversion.
   m_workBytes = m_bytesOfBuffer;
@@ -218,6 +218,11 @@ PageStep CPageImageCall::BringBandIn(uint16_t colorDumpBits) {
     Log("pBmpData malloc failed.");
     return PageStep::kNoMemory;
   }
+  return PageStep::kGoOn;
+}
+
+PageStep CPageImageCall::BringBandIn(uint16_t colorDumpBits) {
+  if (PageStep step = AllocWorkPage(); step != PageStep::kGoOn) return step;
   if (m_callbackId == 3) return HalftoneColorBand(colorDumpBits);
   if (m_callbackId == 1) return CopyMonoBand();
   return PageStep::kGoOn;  // no conversion for this id: a white page
@@ -296,7 +301,7 @@ PageStep CPageImageCall::HalftoneColorBand(uint16_t colorDumpBits) {
   BrightContrastRec brightContrast{s.brightness, s.contrast};
   LocalBinarizeParamRec local{blockSize, s.adjustValue, s.lowThreshold, s.highThreshold};
   BackgroundParamRec background{s.backgroundGray, s.threshold};
-  TrimParamRec trim{0, 0};
+  TrimParamRec trim{0, m_trimBottom ? 1u : 0u};
   Log("halftoneMethod= %d colorToGrayMethod= %d sharpening= %d", s.halftoneMethod,
       s.colorToGrayMethod, s.sharpening);
   Log("brightness= %d contrast= %d GlobalThreshold=%d", s.brightness, s.contrast,
@@ -332,6 +337,17 @@ PageStep CPageImageCall::HalftoneColorBand(uint16_t colorDumpBits) {
     Log("Processed image data is invalid.");
     if (out.data) rastrum->m_pfnImageDataDestroy(&out.data);
     return PageStep::kEnd;
+  }
+  if (m_takeHalftoneHeight) {
+    // The output's height (bytes 22-25, negative for top-down rows); never
+    // more rows than the band has, which the work page is sized for.
+    const int64_t rows = static_cast<int32_t>(ReadU32(result + 22));
+    const int64_t taken = rows < 0 ? -rows : rows;
+    if (taken > 0 && taken < m_height) {
+      m_height = static_cast<int32_t>(taken);
+      m_header->biHeight = m_height;
+      m_bytesOfHeight = (uint64_t{static_cast<uint32_t>(m_height)} + 7) / 8;
+    }
   }
   const uint64_t outputBytes = static_cast<uint64_t>(out.size) - dataOffset;
   const uint64_t expected = m_bytesOfWidth * static_cast<uint64_t>(m_height);

@@ -108,6 +108,19 @@ class CPageImageCall {
   // (colorDumpBits: the depth of its source dump, 0 for the band's own),
   // any other leaves the page white.
   PageStep BringBandIn(uint16_t colorDumpBits);
+  // The two halves of BringBandIn, for a class that brings some bands in
+  // itself: the white work page (pBmpData, BytesOfBuffer() bytes, 1 = white)
+  // and the copy of a 1-bit band into it.
+  PageStep AllocWorkPage();
+  BYTE* WorkPage() { return m_work.get(); }
+  PageStep CopyMonoBand();
+  // A halftoned page takes the height of the image library's output: the
+  // band header's biHeight and every later step use it. With trimBottom the
+  // library drops the blank rows below the last printed one.
+  void TakeHalftoneHeight(bool trimBottom) {
+    m_takeHalftoneHeight = true;
+    m_trimBottom = trimBottom;
+  }
   // Inverts and pads the work page and turns it a quarter turn when `turn`.
   // The result holds rows up to a multiple of 32 when padRowsTo32 (zero rows
   // beyond the page), so the caller may read whole 32-row groups.
@@ -120,7 +133,6 @@ class CPageImageCall {
   OEMPDEV* Pdev() const { return m_pdev; }
 
  private:
-  PageStep CopyMonoBand();
   PageStep HalftoneColorBand(uint16_t colorDumpBits);
   void DumpMono(const BYTE* bits, uint64_t bytes, int32_t width, int32_t height,
                 uint32_t isPrint) const;
@@ -141,4 +153,6 @@ class CPageImageCall {
   HeapBytes m_work;          // pBmpData: the page, 1 = white
   uint64_t m_workBytes = 0;
   HeapBytes m_page;          // the inverted, turned page handed out by InvertAndTurn
+  bool m_takeHalftoneHeight = false;
+  bool m_trimBottom = false;
 };
