@@ -15,6 +15,9 @@ namespace rastrum {
 int32_t DynamicPercent(float rgbMinValueRatio) {
   // Single precision on purpose: 0.7f x 100 rounds to 70.0f.
   const float scaled = rgbMinValueRatio * 100.0f;
+  // The argument checks keep the ratio in 0.3 .. 0.8; a direct caller's NaN
+  // or huge value must still not reach the integer conversion.
+  if (!(scaled > -1000.0f && scaled < 1000.0f)) return 0;
   return static_cast<int32_t>(scaled);
 }
 
