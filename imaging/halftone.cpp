@@ -73,28 +73,30 @@ void PackAtLeast(const uint8_t* gray, const uint8_t* thresholds, int32_t width, 
 // the processor; the arithmetic is exactly that of one row after the other.
 // The lower row's errors are kept, and the next pair's upper row gets its
 // incoming error, 64 e[x-1] + 320 e[x] + 192 e[x+1], from them in one vector
-// pass. Pixels are first written as 0x00 / 0xFF bytes and packed to bits per
-// row.
+// pass. Each pixel's sum v is stored as it is and a row's bits are packed from
+// the sums in another vector pass (white when v >= 128 x 1024).
 namespace {
 
-// One pixel. Returns the error it passes on (0 for a pixel off the background
-// in the limited form, which also leaves the carry alone and ignores the
-// error waiting for it).
+constexpr int32_t kWhiteSum = 131072;  // 128 x 1024: the sum of a white pixel
+
+// One pixel. Stores the sum that decides it (for a pixel off the background
+// in the limited form, 128 x 1024 when it is white, else 0) and returns the
+// error it passes on: 0 off the background, where the carry is also left
+// alone and the error waiting for the pixel is ignored.
 template <bool kLimited>
-inline int32_t DiffusePixel(int32_t g, int32_t incoming, int32_t& carry, uint8_t* white,
+inline int32_t DiffusePixel(int32_t g, int32_t incoming, int32_t& carry, int32_t* sum,
                             int32_t background, int32_t threshold) {
   if (!kLimited || g == background) {
     const int32_t v = g * 1024 + incoming + carry;
     // Arithmetic shift: the quantisation error rounds toward minus infinity.
     const int32_t level = v >> 10;
-    const int32_t isWhite = v >= 131072;
     // A select, not a branch: on photos the decision is a coin toss.
-    const int32_t e = isWhite ? level - 255 : level;
+    const int32_t e = v >= kWhiteSum ? level - 255 : level;
     carry = 448 * e;
-    *white = static_cast<uint8_t>(-isWhite);
+    *sum = v;
     return e;
   }
-  *white = static_cast<uint8_t>(-static_cast<int32_t>(g >= threshold));
+  *sum = g >= threshold ? kWhiteSum : 0;
   return 0;
 }
 
@@ -116,18 +118,23 @@ void IncomingErrors(const int32_t* errors, int32_t width, int32_t* incoming) {
   for (; x < width; ++x) incoming[x] = 64 * errors[x] + 320 * errors[x + 1] + 192 * errors[x + 2];
 }
 
-// out bit x = white[x] has its top bit set.
-void PackWhite(const uint8_t* white, int32_t width, uint8_t* out) {
+// out bit x = sums[x] >= 128 x 1024.
+void PackSums(const int32_t* sums, int32_t width, uint8_t* out) {
   int32_t x = 0;
 #if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi32(kWhiteSum - 1);
+  auto white4 = [&](int32_t at) {
+    return _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + at)), below);
+  };
   for (; x + 16 <= width; x += 16) {
-    StoreMask16(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(white + x))),
-                out + (x >> 3));
+    const __m128i a = _mm_packs_epi32(white4(x), white4(x + 4));
+    const __m128i b = _mm_packs_epi32(white4(x + 8), white4(x + 12));
+    StoreMask16(_mm_movemask_epi8(_mm_packs_epi16(a, b)), out + (x >> 3));
   }
 #endif
   uint32_t bits = 0;
   for (; x < width; ++x) {
-    bits = (bits << 1) | (white[x] >> 7);
+    bits = (bits << 1) | (sums[x] >= kWhiteSum);
     if ((x & 7) == 7) {
       out[x >> 3] = static_cast<uint8_t>(bits);
       bits = 0;
@@ -140,29 +147,29 @@ void PackWhite(const uint8_t* white, int32_t width, uint8_t* out) {
 // the errors of the last row done go to errors[1 + x].
 template <bool kLimited>
 void DiffusePair(const uint8_t* grayA, const uint8_t* grayB, int32_t width, int32_t background,
-                 int32_t threshold, const int32_t* incoming, int32_t* errors, uint8_t* whiteA,
-                 uint8_t* whiteB) {
+                 int32_t threshold, const int32_t* incoming, int32_t* errors, int32_t* sumA,
+                 int32_t* sumB) {
   int32_t carryA = 0, carryB = 0;
   if (grayB == nullptr) {
     for (int32_t x = 0; x < width; ++x)
-      errors[1 + x] = DiffusePixel<kLimited>(grayA[x], incoming[x], carryA, whiteA + x,
+      errors[1 + x] = DiffusePixel<kLimited>(grayA[x], incoming[x], carryA, sumA + x,
                                              background, threshold);
     return;
   }
   // a0, a1, a2: row A's errors at x, x - 1, x - 2 (0 left of the edge).
-  int32_t a0 = DiffusePixel<kLimited>(grayA[0], incoming[0], carryA, whiteA, background,
+  int32_t a0 = DiffusePixel<kLimited>(grayA[0], incoming[0], carryA, sumA, background,
                                       threshold);
   int32_t a1 = 0, a2 = 0;
   for (int32_t x = 1; x < width; ++x) {
     a2 = a1;
     a1 = a0;
-    a0 = DiffusePixel<kLimited>(grayA[x], incoming[x], carryA, whiteA + x, background,
+    a0 = DiffusePixel<kLimited>(grayA[x], incoming[x], carryA, sumA + x, background,
                                 threshold);
     errors[x] = DiffusePixel<kLimited>(grayB[x - 1], 64 * a2 + 320 * a1 + 192 * a0, carryB,
-                                       whiteB + x - 1, background, threshold);
+                                       sumB + x - 1, background, threshold);
   }
   errors[width] = DiffusePixel<kLimited>(grayB[width - 1], 64 * a1 + 320 * a0, carryB,
-                                         whiteB + width - 1, background, threshold);
+                                         sumB + width - 1, background, threshold);
 }
 
 }  // namespace
@@ -198,26 +205,25 @@ int32_t OpenSource24(const BmpInfoDataRec* source, int32_t colorToGrayMethod,
 // to the background gray when background is given.
 int32_t DiffuseImage(GrayRowSource& rows, int32_t width, int32_t height,
                      const BackgroundParamRec* background, BmpInfoDataRec* output) {
-  ScratchBuffer<int32_t> incoming, errors;
-  ScratchBuffer<uint8_t> white;
+  ScratchBuffer<int32_t> incoming, errors, sums;
   if (!incoming.Allocate(static_cast<size_t>(width)) ||
       !errors.Allocate(static_cast<size_t>(width) + 2) ||
-      !white.Allocate(2 * static_cast<size_t>(width)))
+      !sums.Allocate(2 * static_cast<size_t>(width)))
     return RASTRUM_ERR_MEMORY;
   const int32_t bg = background != nullptr ? background->BackgroundGray : 0;
   const int32_t threshold = background != nullptr ? background->threshold : 0;
-  uint8_t* whiteA = white.get();
-  uint8_t* whiteB = white.get() + width;
+  int32_t* sumA = sums.get();
+  int32_t* sumB = sums.get() + width;
   for (int32_t y = 0; y < height; y += 2) {
     IncomingErrors(errors.get(), width, incoming.get());  // all 0 before the first row
     const uint8_t* a = rows.Row(y, 0);
     const uint8_t* b = y + 1 < height ? rows.Row(y + 1, 1) : nullptr;
     if (background == nullptr)
-      DiffusePair<false>(a, b, width, bg, threshold, incoming.get(), errors.get(), whiteA, whiteB);
+      DiffusePair<false>(a, b, width, bg, threshold, incoming.get(), errors.get(), sumA, sumB);
     else
-      DiffusePair<true>(a, b, width, bg, threshold, incoming.get(), errors.get(), whiteA, whiteB);
-    PackWhite(whiteA, width, VisualRow(*output, y));
-    if (b != nullptr) PackWhite(whiteB, width, VisualRow(*output, y + 1));
+      DiffusePair<true>(a, b, width, bg, threshold, incoming.get(), errors.get(), sumA, sumB);
+    PackSums(sumA, width, VisualRow(*output, y));
+    if (b != nullptr) PackSums(sumB, width, VisualRow(*output, y + 1));
   }
   return RASTRUM_OK;
 }
