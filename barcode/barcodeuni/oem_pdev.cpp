@@ -16,6 +16,9 @@
 #include "barcode/barcodeuni/oem_uni_impl.h"
 #include "barcode/barcodeuni/oem_uni_impl_kova.h"
 #include "barcode/barcodeuni/oem_uni_impl_kovz.h"
+#include "barcode/barcodeuni/oem_uni_impl_kovz_bitmap.h"
+#include "barcode/barcodeuni/oem_uni_impl_kovz_qe.h"
+#include "barcode/barcodeuni/oem_uni_impl_kovz_savepaper.h"
 #include "core/devmode/devmode_base.h"
 
 // ---- Class choice -------------------------------------------------------
@@ -49,6 +52,12 @@ COemUniImpl* CreateOemUniImpl(BYTE implType, OEMPDEV* pdev) {
       return new COemUniImpl_KOVZ_Common(pdev);
     case 2:
       return new COemUniImpl_KOVA_Common(pdev);
+    case 7:
+      return new COemUniImpl_KOVZ_SavePaper(pdev);
+    case 10:
+      return new COemUniImpl_KOVZ_BitmapCard(pdev);
+    case 15:
+      return new COemUniImpl_KOVZ_QE(pdev);
     default:
       return new COemUniImpl(pdev);
   }
