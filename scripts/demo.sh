@@ -17,10 +17,8 @@ cmake --build "$build" -j "$(nproc)" --target kovprint make_label_image kovzview
 
 job="${1:-$root/examples/shipping_label.ini}"
 [[ -f "$job" ]] || { echo "demo: no job file $job" >&2; exit 1; }
-# The sample's page image is drawn, not stored in the repository.
-if [[ "$job" == "$root/examples/shipping_label.ini" ]]; then
-  "$build/examples/make_label_image" "$root/examples/shipping_label.bmp"
-fi
+# The samples' page image is drawn, not stored in the repository.
+"$build/examples/make_label_image" "$root/examples/shipping_label.bmp"
 
 out="$build/demo"
 mkdir -p "$out"
