@@ -11,6 +11,7 @@
 // array reads per pixel whatever the block size, and no page-sized buffer.
 #include <atomic>
 
+#include "imaging/gray.h"
 #include "imaging/halftone.h"
 #include "imaging/row_buffer.h"
 #include "imaging/workers.h"
@@ -280,9 +281,7 @@ int32_t BinarizeLocal(const BmpInfoDataRec* source, const LocalBinarizeParamRec*
   job.param = *param;
   job.output = output;
   job.half = block / 2;
-  bool identity = true;
-  for (int32_t i = 0; i < 256; ++i) identity = identity && source->grayTable[i] == i;
-  job.identity = identity;
+  job.identity = IsIdentityTable(source->grayTable);
   const int32_t rc = RunRowBands(BandRule::kFloorRemainder, RowCount(*source),
                                  [&job](int32_t first, int32_t end) {
                                    BinarizeLocalRows(job, first, end);

@@ -30,10 +30,6 @@ void CopyTopAndBottom(const BmpInfoDataRec& source, BmpInfoDataRec* dest) {
               static_cast<size_t>(source.stride));
 }
 
-}  // namespace
-
-namespace {
-
 // One interior row; up, mid and down are gray rows (already through the
 // gray table), columns 1 .. width-2 of out are written.
 template <int Level>
