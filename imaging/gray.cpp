@@ -66,14 +66,54 @@ __attribute__((target("ssse3"))) void GrayRowLumaSsse3(const uint8_t* bgr, int32
   GrayRowLumaScalar(bgr + 3 * x, width - x, gray + x);
 }
 
+// The same four-pixel steps, eight pixels a 256-bit register (pixels 0-3 in
+// the low half, 4-7 in the high half), 16 a step.
+__attribute__((target("avx2"))) inline __m256i LumaOfEight(const uint8_t* p) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i rounding = _mm256_setr_epi8(0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2,
+                                            0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2);
+  const __m256i weights = _mm256_setr_epi16(kLumaBlue, kLumaGreen, kLumaRed, 256, kLumaBlue,
+                                            kLumaGreen, kLumaRed, 256, kLumaBlue, kLumaGreen,
+                                            kLumaRed, 256, kLumaBlue, kLumaGreen, kLumaRed, 256);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i twelve = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+  const __m256i px = _mm256_or_si256(_mm256_shuffle_epi8(twelve, spread), rounding);
+  const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(px, zero), weights);
+  const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(px, zero), weights);
+  return _mm256_srli_epi32(_mm256_hadd_epi32(lo, hi), 10);
+}
+
+// The high half of the last eight pixels is loaded from 36 bytes in, so a
+// step of 16 pixels reads 52 bytes: the loop stops while 18 pixels (54 bytes)
+// remain, and the four-wide form, which reads only inside its pixels, does
+// the rest.
+__attribute__((target("avx2"))) void GrayRowLumaAvx2(const uint8_t* bgr, int32_t width,
+                                                     uint8_t* gray) {
+  int32_t x = 0;
+  for (; x + 18 <= width; x += 16) {
+    const __m256i a = LumaOfEight(bgr + 3 * x);
+    const __m256i b = LumaOfEight(bgr + 3 * x + 24);
+    const __m128i wa = _mm_packs_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+    const __m128i wb = _mm_packs_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x), _mm_packus_epi16(wa, wb));
+  }
+  GrayRowLumaSsse3(bgr + 3 * x, width - x, gray + x);
+}
+
 // Asked once, at first use: the processor's features are read by a library
 // constructor that need not have run when our own static data is set up.
-bool HasSsse3() {
-  static const bool has = [] {
+enum class LumaPath { kScalar, kSsse3, kAvx2 };
+LumaPath BestLumaPath() {
+  static const LumaPath path = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
+    if (__builtin_cpu_supports("avx2")) return LumaPath::kAvx2;
+    if (__builtin_cpu_supports("ssse3")) return LumaPath::kSsse3;
+    return LumaPath::kScalar;
   }();
-  return has;
+  return path;
 }
 #endif
 
@@ -81,7 +121,11 @@ bool HasSsse3() {
 
 void GrayRowLuma(const uint8_t* bgr, int32_t width, uint8_t* gray) {
 #if defined(RASTRUM_HAVE_X86)
-  if (HasSsse3()) return GrayRowLumaSsse3(bgr, width, gray);
+  switch (BestLumaPath()) {
+    case LumaPath::kAvx2: return GrayRowLumaAvx2(bgr, width, gray);
+    case LumaPath::kSsse3: return GrayRowLumaSsse3(bgr, width, gray);
+    case LumaPath::kScalar: break;
+  }
 #endif
   GrayRowLumaScalar(bgr, width, gray);
 }
