@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "barcode/barcodeuni/device_font_store.h"
-#include "barcode/barcodeuni/oem_uni_impl_kovz_savepaper.h"
+#include "barcode/barcodeuni/oem_uni_impl_kovz_variant_log.h"
 #include "barcode/barcodeuni/page_bitmap.h"
 #include "core/command/command_set_base.h"
 #include "core/property/pidx.h"
@@ -96,18 +96,13 @@ HRESULT COemUniImpl_KOVZ_BitmapCard::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrc
     }
     call.Log("Print Driver Rotate %d, dmOrientation = %d  nDefRotate180=%d", r == 0 ? 90 : 270, o,
              r);
-    call.Log("(srcBmpHeight + 31) / 32 * 4 * srcBmpWidth= %d", (h + 31) / 32 * 4 * w);
-    call.Log("(srcBmpHeight + 31) / 32 * 4= %d", (h + 31) / 32 * 4);
+    LogTurnedSizes(call);
     widthDot = RoundUp32(static_cast<uint64_t>(h));
     heightDot = RoundUp32(static_cast<uint64_t>(w));
   }
   const uint64_t rowBytes = static_cast<uint64_t>(widthDot) / 8;
   const uint64_t graphicBytes = RoundUp32(static_cast<uint64_t>(heightDot)) * rowBytes;
-  call.Log("lWidthDot= %d", static_cast<int>(widthDot));
-  call.Log("lHeightDot= %d", static_cast<int>(heightDot));
-  call.Log("nWidthByte4ByteAlign= %d", static_cast<int>(rowBytes));
-  call.Log("nHeightDot4ByteAlign= %d", static_cast<int>(RoundUp32(static_cast<uint64_t>(heightDot))));
-  call.Log("nBytesOfBmpBuffer= %d", static_cast<int>(graphicBytes));
+  LogGraphicSizes(call, widthDot, heightDot);
 
   if (zip != 0) {
     step = SendKovzPageGraphic(call, bits, widthDot, heightDot, 1, pBitmapInfoHeader->biSizeImage);

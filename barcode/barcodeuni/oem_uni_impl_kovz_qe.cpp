@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "barcode/barcodeuni/drv_log.h"
+#include "barcode/barcodeuni/oem_uni_impl_kovz_variant_log.h"
 #include "core/property/pidx.h"
 #include "platform/strings.h"
 
@@ -98,19 +99,10 @@ HRESULT COemUniImpl_KOVZ_QE::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcBitmap,
   PreparedPage page;
   step = call.InvertAndTurn(reverse, turn, true, &page);
   if (step != PageStep::kGoOn) return finish(PageStepResult(step));
-  if (turn) {
-    call.Log("(srcBmpHeight + 31) / 32 * 4 * srcBmpWidth= %d", (h + 31) / 32 * 4 * w);
-    call.Log("(srcBmpHeight + 31) / 32 * 4= %d", (h + 31) / 32 * 4);
-  }
+  if (turn) LogTurnedSizes(call);
   const int64_t widthDot = page.widthDots;
   const int64_t heightDot = turn ? (int64_t{w} + 31) / 32 * 32 : h;
-  const uint64_t rowBytes = static_cast<uint64_t>(widthDot) / 8;
-  const uint64_t heightUnits = static_cast<uint64_t>(heightDot + 31) / 32 * 32;
-  call.Log("lWidthDot= %d", static_cast<int>(widthDot));
-  call.Log("lHeightDot= %d", static_cast<int>(heightDot));
-  call.Log("nWidthByte4ByteAlign= %d", static_cast<int>(rowBytes));
-  call.Log("nHeightDot4ByteAlign= %d", static_cast<int>(heightUnits));
-  call.Log("nBytesOfBmpBuffer= %d", static_cast<int>(heightUnits * rowBytes));
+  LogGraphicSizes(call, widthDot, heightDot);
 
   step = SendKovzPageGraphic(call, page.bits, widthDot, heightDot, zip,
                              pBitmapInfoHeader->biSizeImage);

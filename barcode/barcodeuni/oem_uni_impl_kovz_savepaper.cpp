@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "barcode/barcodeuni/oem_uni_impl_kovz_variant_log.h"
 #include "core/property/pidx.h"
 
 namespace {
@@ -22,12 +23,6 @@ int32_t PrintedRows(const BYTE* bits, size_t rowBytes, int32_t rows) {
     }
   }
   return rows < kGraphicUnit ? rows : kGraphicUnit;
-}
-
-void LogMonoDithering(const CPageImageCall& call) {
-  call.Log("PIDX_bDithering= %d PIDX_bHalftoneType=%d PIDX_bSpotDiameter=%d",
-           call.ReadByte(PIDX_bReverse, 0), call.ReadByte(PIDX_bHalftoneType, 0),
-           call.ReadByte(PIDX_bSpotDiameter, 0));
 }
 
 void COemUniImpl_KOVZ_SavePaper::RestorePageHeight() {
@@ -98,13 +93,7 @@ HRESULT COemUniImpl_KOVZ_SavePaper::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcB
                 page.rowBytes * static_cast<size_t>(filled - rows));
     heightDot = rows;
   }
-  const uint64_t rowBytes = static_cast<uint64_t>(widthDot + 31) / 32 * 4;
-  const uint64_t heightUnits = static_cast<uint64_t>(heightDot + 31) / 32 * 32;
-  call.Log("lWidthDot= %d", static_cast<int>(widthDot));
-  call.Log("lHeightDot= %d", static_cast<int>(heightDot));
-  call.Log("nWidthByte4ByteAlign= %d", static_cast<int>(rowBytes));
-  call.Log("nHeightDot4ByteAlign= %d", static_cast<int>(heightUnits));
-  call.Log("nBytesOfBmpBuffer= %d", static_cast<int>(heightUnits * rowBytes));
+  LogGraphicSizes(call, widthDot, heightDot);
 
   step = SendKovzPageGraphic(call, page.bits, widthDot, heightDot, zip,
                              pBitmapInfoHeader->biSizeImage);

@@ -32,7 +32,3 @@ class COemUniImpl_KOVZ_SavePaper : public COemUniImpl_KOVZ_Common {
 // `rows`. A page without a dot keeps one 32-row unit (at most `rows`), so
 // that its label and graphic are never empty.
 int32_t PrintedRows(const BYTE* bits, size_t rowBytes, int32_t rows);
-
-// The dithering settings that a 1-bit band of the paper-saving and
-// bitmap-card pages logs (they serve nothing else).
-void LogMonoDithering(const CPageImageCall& call);

@@ -131,13 +131,12 @@ Offer ProbeModel(const ModelRow& row, const Workspace& ws) {
     return kovhost::RunJob(job, options);
   };
   Offer offer;
-  offer.deviceFonts = run(Offer{}).deviceFonts > 0;
-  if (!offer.deviceFonts) return offer;
   try {
-    run(Offer{true, true});
-    offer.barcodes = true;
+    offer.deviceFonts = run(Offer{true, true}).deviceFonts > 0;
+    offer.barcodes = offer.deviceFonts;
   } catch (const std::exception&) {
     // The model has no barcode fonts: the settings are refused.
+    offer.deviceFonts = run(Offer{}).deviceFonts > 0;
   }
   return offer;
 }
@@ -322,7 +321,8 @@ TEST(Golden, EveryModelPrintsTheGoldenJobAsStored) {
     if (!in) continue;
     std::stringstream expected;
     expected << in.rdbuf();
-    EXPECT_TRUE(stream == expected.str()) << fixture << ": " << FirstDifference(stream, expected.str());
+    EXPECT_TRUE(stream == expected.str())
+        << fixture << ": " << FirstDifference(stream, expected.str());
   }
 }
 

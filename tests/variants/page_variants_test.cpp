@@ -5,7 +5,9 @@
 // its turn by shape and a band without dots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,52 @@ TEST(QePage, OtherBandsAreTakenAsOneBit) {
   const auto dots = BlackDots(OnlyGraphic(p.Take(), "callback 4"));
   ASSERT_EQ(dots.size(), 1u);
   EXPECT_EQ(dots[0], std::make_pair(size_t{6}, size_t{5}));
+}
+
+}  // namespace
+
+namespace {
+
+// With logging on, every variant writes its source and printed-page dumps
+// and still sends its graphic.
+TEST(PageVariants, DumpPagesWhileLogging) {
+  struct Row {
+    const char16_t* model;
+    SHORT orientation;
+    WORD bits;
+    DWORD callback;
+  } rows[] = {
+      /* 0*/ {kQe, 1, 8, 2},
+      /* 1*/ {kQe, 1, 1, 1},
+      /* 2*/ {kBitmap, 2, 1, 1},
+      /* 3*/ {kSavePaper, 1, 1, 1},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const std::string at = "row " + std::to_string(i);
+    VariantPrinter p(rows[i].model, rows[i].orientation);
+    p.Set<SHORT>(PIDX_iOrientation, rows[i].orientation);
+    p.Set<BYTE>(PIDX_bZip, 0);
+    p.Set<BYTE>(PIDX_bPaperType, 0);
+    p.Pdev()->m_bRasterText = 1;
+    const std::filesystem::path folder = p.f.root.Host("C:\\logs\\");
+    std::filesystem::create_directories(folder);
+    const std::u16string logs = u"C:\\logs";
+    std::copy(logs.begin(), logs.end(), p.Pdev()->m_szLogPath);
+    p.Pdev()->m_bLogEnable = 1;
+    std::vector<uint8_t> band;
+    if (rows[i].bits == 8) {
+      band.assign(40 * 64, 255);
+      band[5] = 0;
+    } else {
+      MonoBand mono(40, 64);
+      mono.Black(5, 0);
+      band = mono.bits;
+    }
+    ASSERT_EQ(p.Band(band, 40, 64, rows[i].bits, rows[i].callback), S_OK) << at;
+    EXPECT_NE(p.Take().find("000.GRF,"), std::string::npos) << at;
+    EXPECT_TRUE(std::filesystem::exists(folder / "Source_1.bmp")) << at;
+    EXPECT_TRUE(std::filesystem::exists(folder / "Print_1.bmp")) << at;
+  }
 }
 
 }  // namespace
