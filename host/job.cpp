@@ -1,8 +1,11 @@
 #include "host/job.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -163,6 +166,25 @@ TextRun ParseTextRun(const std::string& value, const std::string& where) {
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
+// The whole file in one read where its size is known; false when it cannot be
+// opened.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  struct stat st {};
+  size_t size = 0;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<size_t>(st.st_size);
+  out->resize(size + 1);  // one more byte notices a file that grew
+  size_t got = std::fread(out->data(), 1, out->size(), f);
+  while (got == out->size()) {
+    out->resize(out->size() * 2 + 4096);
+    got += std::fread(out->data() + got, 1, out->size() - got, f);
+  }
+  out->resize(got);
+  std::fclose(f);
+  return true;
+}
+
 }  // namespace
 
 int32_t JobSpec::PaperWidthDots() const {
@@ -179,9 +201,8 @@ int PropertyIdByName(const std::string& name) {
 }
 
 SourceImage LoadBmp(const std::string& path, const std::string& where) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw JobError(where + ": cannot open image '" + path + "'");
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> file;
+  if (!ReadWholeFile(path, &file)) throw JobError(where + ": cannot open image '" + path + "'");
   auto bad = [&](const std::string& why) {
     return JobError(where + ": image '" + path + "': " + why);
   };
@@ -204,7 +225,7 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
   if (offset > file.size() || stride * static_cast<uint64_t>(height) > file.size() - offset)
     throw bad("pixel data is truncated");
   // Palette luminance for 1 and 8-bit images.
-  std::vector<uint8_t> gray(256, 0);
+  uint8_t gray[256] = {};
   if (bits != 24) {
     uint32_t entries = colorsUsed ? colorsUsed : (1u << bits);
     uint64_t paletteAt = uint64_t{14} + headerSize;
@@ -220,20 +241,31 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
   image.width = width;
   image.height = height;
   image.bitCount = bits;
-  image.pixels.resize(static_cast<size_t>(width) * height * (bits == 24 ? 3 : 1));
+  const size_t rowBytes = image.RowBytes();
+  image.pixels.resize(rowBytes * static_cast<size_t>(height));
+  // 1-bit rows: a set bit is white when palette entry 1 is light; entry 0 light
+  // flips them; both light or both dark give a flat row.
+  const bool white0 = gray[0] >= 128, white1 = gray[1] >= 128;
+  const uint8_t tail = width % 8 ? static_cast<uint8_t>(0xFF >> (width % 8)) : 0;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = &file[offset + stride * static_cast<uint64_t>(bottomUp ? height - 1 - y : y)];
-    for (int32_t x = 0; x < width; ++x) {
-      size_t at = static_cast<size_t>(y) * width + x;
-      if (bits == 24) {
-        image.pixels[at * 3 + 0] = row[x * 3 + 2];
-        image.pixels[at * 3 + 1] = row[x * 3 + 1];
-        image.pixels[at * 3 + 2] = row[x * 3 + 0];
-      } else if (bits == 8) {
-        image.pixels[at] = gray[row[x]];
-      } else {
-        image.pixels[at] = gray[(row[x / 8] >> (7 - x % 8)) & 1];
+    uint8_t* out = &image.pixels[static_cast<size_t>(y) * rowBytes];
+    if (bits == 24) {
+      for (int32_t x = 0; x < width; ++x) {
+        out[x * 3 + 0] = row[x * 3 + 2];
+        out[x * 3 + 1] = row[x * 3 + 1];
+        out[x * 3 + 2] = row[x * 3 + 0];
       }
+    } else if (bits == 8) {
+      for (int32_t x = 0; x < width; ++x) out[x] = gray[row[x]];
+    } else {
+      if (white0 == white1)
+        std::memset(out, white1 ? 0xFF : 0x00, rowBytes);
+      else if (white1)
+        std::memcpy(out, row, rowBytes);
+      else
+        for (size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<uint8_t>(~row[i]);
+      out[rowBytes - 1] |= tail;
     }
   }
   return image;
@@ -248,21 +280,48 @@ BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height) {
   band.bits.assign(static_cast<size_t>(stride) * height, 0xFF);  // white
   if (!page.hasImage) return band;
   const SourceImage& img = page.image;
-  for (int32_t sy = 0; sy < img.height; ++sy) {
-    int64_t y = int64_t{page.imageY} + sy;
-    if (y < 0 || y >= height) continue;
+  // The dots of the band the image covers, [x0, x1) and [y0, y1).
+  const int64_t x0 = std::max<int64_t>(page.imageX, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{page.imageX} + img.width, width);
+  const int64_t y0 = std::max<int64_t>(page.imageY, 0);
+  const int64_t y1 = std::min<int64_t>(int64_t{page.imageY} + img.height, height);
+  if (x0 >= x1 || y0 >= y1) return band;
+  const size_t rowBytes = img.RowBytes();
+  const size_t sx0 = static_cast<size_t>(x0 - page.imageX);  // first image column used
+  const size_t count = static_cast<size_t>(x1 - x0);
+  std::vector<uint8_t> padded;
+  if (band.bitCount == 1) padded.assign(rowBytes + 2, 0xFF);
+  for (int64_t y = y0; y < y1; ++y) {
     uint8_t* row = &band.bits[static_cast<size_t>(y) * stride];
-    for (int32_t sx = 0; sx < img.width; ++sx) {
-      int64_t x = int64_t{page.imageX} + sx;
-      if (x < 0 || x >= width) continue;
-      size_t at = static_cast<size_t>(sy) * img.width + sx;
-      if (band.bitCount == 1) {
-        if (img.pixels[at] < 128) row[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
-      } else if (img.bitCount == 24) {
-        std::memcpy(&row[x * 3], &img.pixels[at * 3], 3);
-      } else {
-        std::memset(&row[x * 3], img.pixels[at], 3);
-      }
+    const uint8_t* src = &img.pixels[static_cast<size_t>(y - page.imageY) * rowBytes];
+    if (band.bitCount == 1) {
+      // Dot x of the band is bit (x - imageX) of the image row. The row is
+      // read through a copy with a white byte on either side, so each band
+      // byte is one 16-bit window of it shifted into place; only the covered
+      // dots change, and only to black.
+      std::memcpy(&padded[1], src, rowBytes);
+      const int64_t first = x0 / 8, last = (x1 - 1) / 8;
+      // Image bit of band byte b's first dot, +8 for the pad: b * 8 + delta.
+      const int64_t delta = 8 - int64_t{page.imageX};
+      const unsigned shift = static_cast<unsigned>(delta & 7);
+      auto dotsAt = [&](int64_t b) {
+        size_t at = static_cast<size_t>((b * 8 + delta) >> 3);  // < rowBytes + 1
+        unsigned window = (unsigned{padded[at]} << 8) | padded[at + 1];
+        return static_cast<uint8_t>(window >> (8 - shift));
+      };
+      auto edge = [&](int64_t b) {
+        int64_t lo = std::max(x0, b * 8), hi = std::min(x1, b * 8 + 8);
+        uint8_t mask = static_cast<uint8_t>((0xFF >> (lo - b * 8)) & (0xFF << (b * 8 + 8 - hi)));
+        row[b] &= static_cast<uint8_t>(dotsAt(b) | ~mask);
+      };
+      edge(first);
+      for (int64_t b = first + 1; b < last; ++b) row[b] &= dotsAt(b);
+      if (last != first) edge(last);
+    } else if (img.bitCount == 24) {
+      std::memcpy(&row[x0 * 3], &src[sx0 * 3], count * 3);
+    } else {
+      uint8_t* out = &row[x0 * 3];
+      for (size_t i = 0; i < count; ++i) out[i * 3] = out[i * 3 + 1] = out[i * 3 + 2] = src[sx0 + i];
     }
   }
   return band;

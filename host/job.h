@@ -32,9 +32,16 @@ struct SourceImage {
   int32_t width = 0;
   int32_t height = 0;
   uint16_t bitCount = 0;
-  // Top row first: one gray byte a pixel (the palette entry's luminance) for
-  // 1 and 8-bit images, red-green-blue triples for 24-bit ones.
+  // Top row first. 1-bit images: packed rows of RowBytes() bytes, first dot
+  // in the high bit, a set bit white (the palette entry's luminance at least
+  // 128), the bits past the width set; they go to a 1-bit band row by row.
+  // 8-bit images: one gray byte a pixel (the palette entry's luminance).
+  // 24-bit images: red-green-blue triples.
   std::vector<uint8_t> pixels;
+  size_t RowBytes() const {
+    size_t w = static_cast<size_t>(width);
+    return bitCount == 1 ? (w + 7) / 8 : bitCount == 24 ? w * 3 : w;
+  }
 };
 
 struct TextRun {

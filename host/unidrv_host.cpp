@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -115,8 +116,10 @@ void RenderBand(HostPdev* host) {
   }
   for (DWORD top = 0; top < static_cast<DWORD>(band.height); top += bandHeight) {
     DWORD rows = std::min<DWORD>(bandHeight, static_cast<DWORD>(band.height) - top);
-    std::vector<uint8_t> bits(band.bits.begin() + static_cast<size_t>(top) * stride,
-                              band.bits.begin() + static_cast<size_t>(top + rows) * stride);
+    // The band is handed over in place: the page is not needed afterwards,
+    // and the plug-in gives it back white as Unidrv expects.
+    PBYTE bits = band.bits.data() + static_cast<size_t>(top) * stride;
+    DWORD bitsSize = rows * stride;
     BITMAPINFOHEADER bih{};
     bih.biSize = sizeof(bih);
     bih.biWidth = band.width;
@@ -124,16 +127,16 @@ void RenderBand(HostPdev* host) {
     bih.biPlanes = 1;
     bih.biBitCount = band.bitCount;
     bih.biCompression = BI_RGB;
-    bih.biSizeImage = static_cast<DWORD>(bits.size());
+    bih.biSizeImage = bitsSize;
     // The GPD's image callback ids: 1 for 1-bit bands, 3 for 24-bit ones.
     DWORD callbackId = band.bitCount == 1 ? 1 : 3;
     PBYTE result = nullptr;
-    HRESULT hr = run->plugin->ImageProcessing(pdevobj, bits.data(), &bih, nullptr, callbackId,
+    HRESULT hr = run->plugin->ImageProcessing(pdevobj, bits, &bih, nullptr, callbackId,
                                               nullptr, &result);
     ++run->result->imageProcessingCalls;
     run->result->lastImageProcessing = hr;
     // What Unidrv would send of its own raster goes through FilterGraphics.
-    if (run->filterGraphics) run->plugin->FilterGraphics(pdevobj, bits.data(), stride);
+    if (run->filterGraphics) run->plugin->FilterGraphics(pdevobj, bits, stride);
   }
 }
 
@@ -397,10 +400,15 @@ class MachineScope {
 };
 
 std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::string bytes;
+  std::error_code ec;
+  uintmax_t size = std::filesystem::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  if (ec || !in) return bytes;
+  bytes.resize(static_cast<size_t>(size));
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 bool WideArchitecture() {
@@ -417,23 +425,83 @@ std::string DriverFolder() {
                                                     : "\\system32\\spool\\drivers\\w32x86\\3\\");
 }
 
+// The registry key the spooler keeps an installed driver under.
+std::u16string DriverKey(const char16_t* environment, const std::u16string& driverName) {
+  return std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\") +
+         environment + u"\\Drivers\\Version-3\\" + driverName;
+}
+
+// Whether a kept machine root already holds this driver as the runtime
+// folder has it: the same "Dependent Files", every library's copy of the same
+// size and modification time (the install gives each copy its source's
+// time), and the same map file. Then nothing is copied or written again, as
+// a spooler does not reinstall a driver for each job.
+bool DriverUpToDate(const char16_t* environment, const std::u16string& driverName,
+                    const std::vector<std::filesystem::path>& libraries, const std::string& map) {
+  std::vector<std::u16string> names;
+  for (const auto& library : libraries) names.push_back(U16(library.filename().string()));
+  names.push_back(kMapFileName);
+  std::u16string listed;  // REG_MULTI_SZ: each name and its terminator, one more at the end
+  for (const std::u16string& name : names) listed.append(name).push_back(u'\0');
+  listed.push_back(u'\0');
+
+  std::u16string key = DriverKey(environment, driverName);
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+    return false;
+  std::u16string stored(listed.size() + 1, u'\0');
+  DWORD type = 0;
+  DWORD bytes = static_cast<DWORD>(stored.size() * sizeof(char16_t));
+  LSTATUS rc = RegQueryValueExW(handle, u"Dependent Files", nullptr, &type,
+                                reinterpret_cast<LPBYTE>(stored.data()), &bytes);
+  RegCloseKey(handle);
+  if (rc != ERROR_SUCCESS || type != REG_MULTI_SZ ||
+      bytes != listed.size() * sizeof(char16_t) || stored.compare(0, listed.size(), listed) != 0)
+    return false;
+
+  std::string folder = DriverFolder();
+  for (const auto& library : libraries) {
+    std::filesystem::path copy = kov::HostPath(folder + library.filename().string());
+    std::error_code a, b, c, d;
+    if (copy.empty() || std::filesystem::file_size(copy, a) != std::filesystem::file_size(library, b) ||
+        std::filesystem::last_write_time(copy, c) != std::filesystem::last_write_time(library, d) ||
+        a || b || c || d)
+      return false;
+  }
+  std::filesystem::path mapCopy = kov::HostPath(folder + U8(kMapFileName));
+  return !mapCopy.empty() && ReadFileBytes(mapCopy) == map;
+}
+
 // Copies every library of the runtime folder into the driver folder, lists
 // them with the map file as the driver's dependent files, adds the printer.
+// On a kept machine root an unchanged driver is left as it is.
 void InstallDriver(const JobSpec& job, const RunOptions& options) {
   std::filesystem::path runtime(options.runtimeDir);
   if (!std::filesystem::exists(runtime / kPluginFile))
     throw HostError("the plug-in " + (runtime / kPluginFile).string() +
                     " does not exist (build it, or name the runtime folder with --runtime)");
-  std::vector<kov::DriverFile> files;
+  std::vector<std::filesystem::path> libraries;
   for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".dll") continue;
-    files.push_back({U16(entry.path().filename().string()), ReadFileBytes(entry.path())});
+    libraries.push_back(entry.path());
   }
+  std::sort(libraries.begin(), libraries.end());
   std::string map = "[PrinterMap]\r\n" + U8(job.driverName) + "=" + U8(job.model) + "\r\n";
-  files.push_back({kMapFileName, map});
   const char16_t* environment = WideArchitecture() ? kov::kEnvironmentX64 : kov::kEnvironmentX86;
-  if (!kov::InstallTestDriver(environment, job.driverName, files))
-    throw HostError("cannot install the driver into the machine root");
+  if (options.machineRoot.empty() ||
+      !DriverUpToDate(environment, job.driverName, libraries, map)) {
+    std::vector<kov::DriverFile> files;
+    for (const auto& library : libraries)
+      files.push_back({U16(library.filename().string()), ReadFileBytes(library)});
+    files.push_back({kMapFileName, map});
+    if (!kov::InstallTestDriver(environment, job.driverName, files))
+      throw HostError("cannot install the driver into the machine root");
+    std::string folder = DriverFolder();
+    std::error_code ec;
+    for (const auto& library : libraries)
+      std::filesystem::last_write_time(kov::HostPath(folder + library.filename().string()),
+                                       std::filesystem::last_write_time(library, ec), ec);
+  }
   HANDLE existing = nullptr;
   std::u16string name = job.printerName;
   if (OpenPrinterW(name.data(), &existing, nullptr)) {

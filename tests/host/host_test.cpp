@@ -2,8 +2,10 @@
 // file reader, the listing, and kovprint's answers to broken job files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +135,58 @@ TEST(HostJob, RepeatedStartDocAndLandscapePagesRun) {
   EXPECT_EQ(r.unidrvCalls[INDEX_DrvStartDoc], 2);
 }
 
+// The file's identity: a rewrite (a temporary file renamed over it) changes it.
+ino_t Inode(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+fs::path FindFile(const fs::path& root, const std::string& name) {
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.path().filename() == name) return entry.path();
+  return {};
+}
+
+TEST(HostJob, KeptRootInstallsTheDriverOnlyWhenItChanged) {
+  Workspace ws;
+  fs::path runtime = ws.dir / "runtime";
+  fs::create_directories(runtime);
+  for (const auto& entry : fs::directory_iterator(KOV_RUNTIME_DIR))
+    if (entry.path().extension() == ".dll")
+      fs::copy_file(entry.path(), runtime / entry.path().filename());
+  kovhost::JobSpec job = kovhost::ParseJobFile(ws.Write("job.ini", JobText("TLX-R102(KOVZ)")).string());
+  kovhost::RunOptions options;
+  options.runtimeDir = runtime.string();
+  options.machineRoot = (ws.dir / "root").string();
+  std::vector<uint8_t> first = kovhost::RunJob(job, options).bytes;
+  fs::path plugin = FindFile(ws.dir / "root", "KOVZUNI.dll");
+  fs::path map = FindFile(ws.dir / "root", "KOVLABEL.lbpm");
+  ASSERT_FALSE(plugin.empty());
+  ASSERT_FALSE(map.empty());
+  ino_t pluginCopy = Inode(plugin), mapCopy = Inode(map);
+
+  EXPECT_EQ(kovhost::RunJob(job, options).bytes, first) << "the same job, the same stream";
+  EXPECT_EQ(Inode(plugin), pluginCopy) << "an unchanged driver is not copied again";
+  EXPECT_EQ(Inode(map), mapCopy);
+
+  // A rebuilt library (another modification time) is installed again.
+  fs::last_write_time(runtime / "Zipwell.dll",
+                      fs::last_write_time(runtime / "Zipwell.dll") + std::chrono::seconds(2));
+  EXPECT_EQ(kovhost::RunJob(job, options).bytes, first);
+  EXPECT_NE(Inode(plugin), pluginCopy);
+  EXPECT_EQ(fs::last_write_time(FindFile(ws.dir / "root", "Zipwell.dll")),
+            fs::last_write_time(runtime / "Zipwell.dll"));
+  pluginCopy = Inode(plugin);
+
+  // So is a changed copy in the machine, and another model's map.
+  fs::resize_file(plugin, 100);
+  EXPECT_EQ(kovhost::RunJob(job, options).bytes, first);
+  EXPECT_EQ(fs::file_size(plugin), fs::file_size(runtime / "KOVZUNI.dll"));
+  job.model = u"TLX-R102(KOVA)";
+  kovhost::RunJob(job, options);
+  EXPECT_NE(ReadAll(map).find("=TLX-R102(KOVA)"), std::string::npos);
+}
+
 TEST(HostJob, UnknownFaceAndRefusedSettingsAreJobErrors) {
   Workspace ws;
   std::string text = JobText("TLX-R102(KOVZ)");
@@ -216,6 +270,110 @@ TEST(JobFile, ErrorsNameTheFileSectionAndKey) {
     } catch (const JobError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(rows[i].message, 0), 0u)
           << "row " << i << ": " << e.what();
+    }
+  }
+}
+
+// A BMP of the given depth whose pixel bytes follow a seed; palette entries
+// are gray levels (1-bit: entry 0 then entry 1).
+std::string MakeBmp(int bits, int w, int h, bool topDown, std::vector<uint8_t> palette,
+                    uint32_t seed) {
+  uint32_t stride = (static_cast<uint32_t>(w) * bits + 31) / 32 * 4;
+  uint32_t offset = 54 + static_cast<uint32_t>(palette.size()) * 4;
+  std::string f(offset + stride * static_cast<uint32_t>(h), '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(topDown ? -h : h));
+  f[26] = 1;
+  f[28] = static_cast<char>(bits);
+  put32(46, static_cast<uint32_t>(palette.size()));
+  for (size_t i = 0; i < palette.size(); ++i)
+    f[54 + i * 4] = f[55 + i * 4] = f[56 + i * 4] = static_cast<char>(palette[i]);
+  for (size_t i = offset; i < f.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    f[i] = static_cast<char>(seed >> 16);
+  }
+  return f;
+}
+
+// The band dot (x, y) read straight from the BMP file: a gray level for
+// 1 and 8-bit images, red, green, blue for 24-bit ones; white outside it.
+std::array<uint8_t, 3> FileDot(const std::string& f, int bits, int w, int h, bool topDown,
+                               int64_t x, int64_t y) {
+  if (x < 0 || y < 0 || x >= w || y >= h) return {255, 255, 255};
+  uint32_t stride = (static_cast<uint32_t>(w) * bits + 31) / 32 * 4;
+  uint32_t offset = static_cast<uint8_t>(f[10]) | static_cast<uint8_t>(f[11]) << 8;
+  const auto* row = reinterpret_cast<const uint8_t*>(f.data()) + offset +
+                    stride * static_cast<uint32_t>(topDown ? y : h - 1 - y);
+  if (bits == 24) return {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]};
+  int index = bits == 8 ? row[x] : (row[x / 8] >> (7 - x % 8)) & 1;
+  int entries = static_cast<uint8_t>(f[46]) | static_cast<uint8_t>(f[47]) << 8;
+  if (index >= (entries ? entries : 1 << bits)) return {0, 0, 0};  // past the palette: black
+  const auto* q = reinterpret_cast<const uint8_t*>(f.data()) + 54 + index * 4;
+  uint8_t gray = static_cast<uint8_t>((q[2] * 299 + q[1] * 587 + q[0] * 114) / 1000);
+  return {gray, gray, gray};
+}
+
+TEST(JobFile, BandsHoldTheImageDotForDotWhereverItIsPlaced) {
+  Workspace ws;
+  const struct {
+    int bits, w, h;
+    bool topDown;
+    std::vector<uint8_t> palette;
+    int imageX, imageY, bandW, bandH;
+  } rows[] = {
+      /* 0*/ {1, 50, 30, false, {0, 255}, 8, 4, 100, 40},       // byte-aligned
+      /* 1*/ {1, 50, 30, false, {0, 255}, 3, 5, 61, 33},        // shifted, clipped right and below
+      /* 2*/ {1, 37, 9, true, {255, 0}, -5, -2, 40, 12},        // inverted palette, clipped left and above
+      /* 3*/ {1, 64, 8, false, {200, 130}, 11, 0, 90, 8},       // both entries light: white
+      /* 4*/ {1, 16, 4, false, {10, 100}, 1, 1, 20, 6},         // both dark: black
+      /* 5*/ {1, 33, 7, false, {0}, 7, 2, 47, 9},               // one entry: entry 1 is black
+      /* 6*/ {1, 20, 5, false, {0, 255}, 30, 0, 25, 5},         // wholly off the band
+      /* 7*/ {1, 9, 3, false, {0, 255}, 14, 1, 20, 4},          // inside one byte's reach
+      /* 8*/ {8, 40, 24, false, {}, 5, 3, 50, 30},
+      /* 9*/ {8, 40, 24, true, {}, -7, -1, 30, 20},
+      /*10*/ {24, 64, 48, false, {}, 9, 2, 70, 45},
+      /*11*/ {24, 13, 6, true, {}, -3, 4, 12, 8},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = rows[i];
+    std::vector<uint8_t> palette = r.palette;
+    if (r.bits == 8)
+      for (int g = 0; g < 256; ++g) palette.push_back(static_cast<uint8_t>(255 - g));
+    std::string file = MakeBmp(r.bits, r.w, r.h, r.topDown, palette, static_cast<uint32_t>(i));
+    fs::path path = ws.Write("band" + std::to_string(i) + ".bmp", file);
+    kovhost::PageSpec page;
+    page.hasImage = true;
+    page.image = kovhost::LoadBmp(path.string(), "test");
+    page.imageX = r.imageX;
+    page.imageY = r.imageY;
+    kovhost::BandImage band = kovhost::MakeBand(page, r.bandW, r.bandH);
+    ASSERT_EQ(band.bitCount, r.bits == 1 ? 1 : 24) << "row " << i;
+    ASSERT_EQ(band.bits.size(), size_t{band.Stride()} * r.bandH) << "row " << i;
+    int wrong = 0;
+    for (int y = 0; y < r.bandH; ++y) {
+      const uint8_t* line = band.bits.data() + size_t{band.Stride()} * y;
+      for (uint32_t x = 0; x < band.Stride() * 8 / band.bitCount; ++x) {
+        // Dots past the band's width (row padding) stay white.
+        std::array<uint8_t, 3> want =
+            x < static_cast<uint32_t>(r.bandW)
+                ? FileDot(file, r.bits, r.w, r.h, r.topDown, x - int64_t{r.imageX}, y - int64_t{r.imageY})
+                : std::array<uint8_t, 3>{255, 255, 255};
+        bool ok;
+        if (band.bitCount == 1) {
+          bool white = (line[x / 8] >> (7 - x % 8)) & 1;
+          ok = white == (want[0] >= 128);
+        } else {
+          ok = line[x * 3] == want[0] && line[x * 3 + 1] == want[1] && line[x * 3 + 2] == want[2];
+        }
+        if (!ok && ++wrong <= 3) ADD_FAILURE() << "row " << i << ": dot " << x << "," << y;
+      }
     }
   }
 }
