@@ -89,11 +89,17 @@ std::string JobText(const ModelRow& row, Offer offer) {
   std::string text = "[Printer]\nName=Golden Printer\nDriver=" + kov::Utf16ToUtf8(row.name) +
                      "\n\n[Document]\nResolution=203\nOrientation=portrait\nCopies=1\n"
                      "PaperWidthMm=20\nPaperLengthMm=12\n\n";
+  text += "[Settings]\n";
+  // KOVZ printers send the page graphic inline (Z64), except the bitmap-card
+  // ones, which keep their stored raw graphic; the stored compressed form is
+  // the subject of the KOVZ job and page-image tests.
+  if (!IsKova(row) && row.profile != CapProfile::kBitmap) text += "PIDX_bZip=1\n";
   if (offer.barcodes) {
     // One CODE128 barcode font (the symbology's number in each language).
-    text += "[Settings]\nPIDX_bBarCodeFontNumber=1\nPIDX_strBarCodeFontName[0]=GOLD\n";
-    text += std::string("PIDX_bBarcodeType[0]=") + (IsKova(row) ? "4" : "10") + "\n\n";
+    text += "PIDX_bBarCodeFontNumber=1\nPIDX_strBarCodeFontName[0]=GOLD\n";
+    text += std::string("PIDX_bBarcodeType[0]=") + (IsKova(row) ? "4" : "10") + "\n";
   }
+  text += "\n";
   text += "[Page1]\nImage=golden.bmp\nImageX=8\nImageY=8\n";
   // Without device fonts the text is drawn by Unidrv into the page (an
   // application font).
@@ -178,6 +184,7 @@ bool ReadNumber(const std::string& s, size_t* at, size_t* value, char end) {
 }
 
 struct Graphic {
+  bool inlineForm = false;  // ^GFA
   std::string error;
   size_t bytesPerRow = 0;
   std::vector<uint8_t> bitmap;  // 1 = black
@@ -196,8 +203,9 @@ std::vector<Graphic> DecodeGraphics(const std::string& s, bool rawStored) {
     const size_t at0 = std::min({gfa, dg, dgk});
     if (at0 == std::string::npos) break;
     Graphic g;
+    g.inlineForm = at0 == gfa;
     size_t at = at0, total = 0, total2 = 0, count = 0;
-    if (at0 == gfa) {
+    if (g.inlineForm) {
       at += 5;
       if (!ReadNumber(s, &at, &total, ',') || !ReadNumber(s, &at, &total2, ',') ||
           !ReadNumber(s, &at, &g.bytesPerRow, ',') || s.compare(at, 5, ":Z64:") != 0 ||
@@ -302,10 +310,11 @@ TEST(Golden, EveryModelPrintsTheGoldenJobAsStored) {
 
     if (!IsKova(row)) {
       // Bitmap-card printers store their page graphic uncompressed.
-      const std::vector<Graphic> graphics =
-          DecodeGraphics(stream, row.profile == CapProfile::kBitmap);
+      const bool bitmapCard = row.profile == CapProfile::kBitmap;
+      const std::vector<Graphic> graphics = DecodeGraphics(stream, bitmapCard);
       EXPECT_EQ(graphics.size(), 1u);
       for (const Graphic& g : graphics) {
+        EXPECT_EQ(g.inlineForm, !bitmapCard);
         EXPECT_EQ(g.error, "");
         EXPECT_EQ(BlackDots(g.bitmap), imageDots) << "the image's dots, no others";
       }
