@@ -1,9 +1,13 @@
 #include "host/job.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +33,9 @@ constexpr PidxName kPidxNames[] = {
 // Largest page the host renders, in dots (keeps a mistyped size from asking
 // for gigabytes).
 constexpr int64_t kMaxPageDots = 200'000'000;
+
+// Blocks up to this size come from the heap when it is kept warm.
+constexpr int kWarmHeapLimit = 32 << 20;
 
 std::string Where(const std::string& file, const std::string& section, const std::string& key) {
   std::string w = file + ": [" + section + "]";
@@ -194,6 +201,30 @@ int32_t JobSpec::PaperLengthDots() const {
   return static_cast<int32_t>(std::lround(paperLengthMm * resolution / 25.4));
 }
 
+namespace {
+bool g_warmHeap = false;
+}  // namespace
+
+void KeepHeapWarm() {
+  mallopt(M_MMAP_THRESHOLD, kWarmHeapLimit);  // glibc's largest; bigger blocks are mapped alone
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  g_warmHeap = true;
+}
+
+void PrefaultHeap(uint64_t bytes) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  if (!g_warmHeap || bytes < 4 * page) return;
+  bytes = std::min<uint64_t>(bytes, kWarmHeapLimit - (1u << 20));
+  char* block = static_cast<char*>(std::malloc(bytes));
+  if (block == nullptr) return;
+  uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+  uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+  // A kernel without MADV_POPULATE_WRITE refuses it: the pages then fault in
+  // on first touch as usual.
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  std::free(block);
+}
+
 int PropertyIdByName(const std::string& name) {
   for (const PidxName& entry : kPidxNames)
     if (name == entry.name) return entry.id;
@@ -201,6 +232,9 @@ int PropertyIdByName(const std::string& name) {
 }
 
 SourceImage LoadBmp(const std::string& path, const std::string& where) {
+  std::error_code sizeError;
+  uintmax_t fileSize = std::filesystem::file_size(path, sizeError);
+  if (!sizeError) PrefaultHeap(uint64_t{2} * fileSize);  // the file and the pixels taken from it
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, &file)) throw JobError(where + ": cannot open image '" + path + "'");
   auto bad = [&](const std::string& why) {

@@ -105,6 +105,17 @@ SourceImage LoadBmp(const std::string& path, const std::string& where);
 // size; 1-bit images give a 1-bit band, 8 and 24-bit images a 24-bit band.
 BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height);
 
+// For a process that prints one job and ends (kovprint), where a spooler is
+// a long-lived process whose heap is in use already: freed page buffers stay
+// in the heap for the next one instead of going back to the system, and
+// PrefaultHeap grows the heap with its pages present. Without it,
+// PrefaultHeap does nothing. Only the speed changes.
+void KeepHeapWarm();
+// Makes about bytes of heap present in one call instead of a page fault at
+// each first touch: a page image's buffers are hundreds of pages, and on a
+// virtual machine those faults cost more than the work done in the buffers.
+void PrefaultHeap(uint64_t bytes);
+
 // Property id of a "PIDX_..." name, or 0.
 int PropertyIdByName(const std::string& name);
 

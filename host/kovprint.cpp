@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   }
   if (options.runtimeDir.empty()) options.runtimeDir = kovhost::DefaultRuntimeDir();
   try {
+    kovhost::KeepHeapWarm();
     kovhost::JobSpec job = kovhost::ParseJobFile(jobPath);
     kovhost::JobResult result = kovhost::RunJob(job, options);
     std::string out = listing ? kovhost::FormatListing(result)
