@@ -100,6 +100,9 @@ __attribute__((target("avx2"))) void GrayRowLumaAvx2(const uint8_t* bgr, int32_t
     const __m128i wb = _mm_packs_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x), _mm_packus_epi16(wa, wb));
   }
+  // Clean upper register halves before any SSE code runs again; left dirty,
+  // they slow every SSE instruction after them (the whole halftone stage).
+  _mm256_zeroupper();
   GrayRowLumaSsse3(bgr + 3 * x, width - x, gray + x);
 }
 
