@@ -459,17 +459,19 @@ bool DriverUpToDate(const char16_t* environment, const std::u16string& driverNam
       bytes != listed.size() * sizeof(char16_t) || stored.compare(0, listed.size(), listed) != 0)
     return false;
 
-  std::string folder = DriverFolder();
+  // The copies were written under these exact names: the folder is mapped
+  // to the host once.
+  std::filesystem::path folder = kov::HostPath(DriverFolder());
+  if (folder.empty()) return false;
   for (const auto& library : libraries) {
-    std::filesystem::path copy = kov::HostPath(folder + library.filename().string());
+    std::filesystem::path copy = folder / library.filename();
     std::error_code a, b, c, d;
     if (copy.empty() || std::filesystem::file_size(copy, a) != std::filesystem::file_size(library, b) ||
         std::filesystem::last_write_time(copy, c) != std::filesystem::last_write_time(library, d) ||
         a || b || c || d)
       return false;
   }
-  std::filesystem::path mapCopy = kov::HostPath(folder + U8(kMapFileName));
-  return !mapCopy.empty() && ReadFileBytes(mapCopy) == map;
+  return ReadFileBytes(folder / U8(kMapFileName)) == map;
 }
 
 // Copies every library of the runtime folder into the driver folder, lists
