@@ -337,11 +337,13 @@ BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height) {
       const int64_t first = x0 / 8, last = (x1 - 1) / 8;
       // Image bit of band byte b's first dot, +8 for the pad: b * 8 + delta.
       const int64_t delta = 8 - int64_t{page.imageX};
+      // Band byte b takes the copy's bytes b + lead and the next, shifted;
+      // both lie within the copy for every b from first to last.
       const unsigned shift = static_cast<unsigned>(delta & 7);
+      const int64_t lead = delta >> 3;  // rounds down
+      const uint8_t* in = padded.data();
       auto dotsAt = [&](int64_t b) {
-        size_t at = static_cast<size_t>((b * 8 + delta) >> 3);  // < rowBytes + 1
-        unsigned window = (unsigned{padded[at]} << 8) | padded[at + 1];
-        return static_cast<uint8_t>(window >> (8 - shift));
+        return static_cast<uint8_t>((in[b + lead] << shift) | (in[b + lead + 1] >> (8 - shift)));
       };
       auto edge = [&](int64_t b) {
         int64_t lo = std::max(x0, b * 8), hi = std::min(x1, b * 8 + 8);
@@ -349,7 +351,11 @@ BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height) {
         row[b] &= static_cast<uint8_t>(dotsAt(b) | ~mask);
       };
       edge(first);
-      for (int64_t b = first + 1; b < last; ++b) row[b] &= dotsAt(b);
+      if (shift == 0) {
+        for (int64_t b = first + 1; b < last; ++b) row[b] &= in[b + lead];
+      } else {
+        for (int64_t b = first + 1; b < last; ++b) row[b] &= dotsAt(b);
+      }
       if (last != first) edge(last);
     } else if (img.bitCount == 24) {
       std::memcpy(&row[x0 * 3], &src[sx0 * 3], count * 3);

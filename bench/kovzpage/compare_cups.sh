@@ -4,7 +4,9 @@
 # plug-in, page image, stream out) against CUPS's rastertolabel filter (its
 # whole process: PPD, raster in, ZPL stored graphic out), both on the same
 # page (bench/zipwell/label_page.h), alternating, median of N runs each.
-# Also the fixed cost of a kovprint run whose page has no image.
+# Also the fixed cost of a kovprint run whose page has no image, and the
+# start and exit of kovprint alone (`kovprint --help`), the floor of any run.
+# Both programs are started the same way (through env, output to a file).
 #
 #   bench/kovzpage/compare_cups.sh [BUILD_DIR] [RUNS]
 #
@@ -31,14 +33,16 @@ cp "$build"/runtime/*.dll "$work/runtime/"
 strip --strip-unneeded "$work"/runtime/*.dll
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-elapsed() {  # runs the command once, prints milliseconds
+elapsed() {  # elapsed OUT COMMAND...: runs the command once, stdout to OUT, prints milliseconds
+  local out=$1
+  shift
   local start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
+  "$@" >"$out" 2>/dev/null
   local end=$EPOCHREALTIME
   awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", (b - a) * 1000}' 
 }
 
-printf '%-6s %14s %14s %10s %14s\n' dpi kovprint_ms rastertolabel_ms ratio kov_no_image_ms
+printf '%-6s %12s %17s %7s %16s %15s\n' dpi kovprint_ms rastertolabel_ms ratio kov_no_image_ms kov_start_ms
 for dpi in 203 300 600; do
   dir="$work/$dpi"
   mkdir -p "$dir"
@@ -48,16 +52,19 @@ for dpi in 203 300 600; do
        --root "$work/machine")
   empty=(env "$build/host/kovprint" "$dir/empty.ini" -o "$dir/empty.out" --runtime "$work/runtime"
          --root "$work/machine")
-  cups=(env PPD="$dir/label.ppd" sh -c "exec $filter 1 bench label 1 '' '$dir/label.ras' > '$dir/cups.out'")
+  cups=(env PPD="$dir/label.ppd" "$filter" 1 bench label 1 '' "$dir/label.ras")
+  start=(env "$build/host/kovprint" --help)
   "${kov[@]}" >/dev/null 2>&1  # first run sets up the machine
-  : > "$dir/k"; : > "$dir/c"; : > "$dir/e"
+  : > "$dir/k"; : > "$dir/c"; : > "$dir/e"; : > "$dir/s"
   for ((i = 0; i < runs; i++)); do
-    elapsed "${kov[@]}" >> "$dir/k"
-    elapsed "${cups[@]}" >> "$dir/c"
-    elapsed "${empty[@]}" >> "$dir/e"
+    elapsed /dev/null "${kov[@]}" >> "$dir/k"
+    elapsed "$dir/cups.out" "${cups[@]}" >> "$dir/c"
+    elapsed /dev/null "${empty[@]}" >> "$dir/e"
+    elapsed /dev/null "${start[@]}" >> "$dir/s"
   done
-  k=$(median < "$dir/k"); c=$(median < "$dir/c"); e=$(median < "$dir/e")
-  printf '%-6s %14.1f %14.1f %10.2f %14.1f\n' "$dpi" "$k" "$c" "$(awk -v a="$c" -v b="$k" 'BEGIN {print a / b}')" "$e"
+  k=$(median < "$dir/k"); c=$(median < "$dir/c"); e=$(median < "$dir/e"); s=$(median < "$dir/s")
+  printf '%-6s %12.1f %17.1f %7.2f %16.1f %15.1f\n' "$dpi" "$k" "$c" \
+    "$(awk -v a="$c" -v b="$k" 'BEGIN {print a / b}')" "$e" "$s"
   grep -q '~DG000.GRF' "$dir/kov.out" || echo "warning: kovprint wrote no stored graphic" >&2
   grep -q '~DGR:CUPS.GRF' "$dir/cups.out" || echo "warning: rastertolabel wrote no graphic" >&2
 done
