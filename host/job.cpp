@@ -234,7 +234,7 @@ int PropertyIdByName(const std::string& name) {
 SourceImage LoadBmp(const std::string& path, const std::string& where) {
   std::error_code sizeError;
   uintmax_t fileSize = std::filesystem::file_size(path, sizeError);
-  if (!sizeError) PrefaultHeap(uint64_t{2} * fileSize);  // the file and the pixels taken from it
+  if (!sizeError) PrefaultHeap(uint64_t{2} * fileSize);  // the file, and the pixels of 8 and 24 bits
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, &file)) throw JobError(where + ": cannot open image '" + path + "'");
   auto bad = [&](const std::string& why) {
@@ -276,11 +276,27 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
   image.height = height;
   image.bitCount = bits;
   const size_t rowBytes = image.RowBytes();
+  if (bits == 1) {
+    // The file's rows are kept where they are, each mapped in place: a set
+    // bit is white when palette entry 1 is light; entry 0 light flips them;
+    // both light or both dark give a flat row.
+    const bool white0 = gray[0] >= 128, white1 = gray[1] >= 128;
+    const uint8_t tail = width % 8 ? static_cast<uint8_t>(0xFF >> (width % 8)) : 0;
+    for (int32_t y = 0; y < height; ++y) {
+      uint8_t* row = &file[offset + stride * static_cast<uint64_t>(y)];
+      if (white0 == white1)
+        std::memset(row, white1 ? 0xFF : 0x00, rowBytes);
+      else if (!white1)
+        for (size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+      row[rowBytes - 1] |= tail;
+    }
+    image.firstRow = offset + (bottomUp ? stride * static_cast<uint64_t>(height - 1) : 0);
+    image.rowStep = bottomUp ? -static_cast<int64_t>(stride) : static_cast<int64_t>(stride);
+    image.pixels = std::move(file);
+    return image;
+  }
   image.pixels.resize(rowBytes * static_cast<size_t>(height));
-  // 1-bit rows: a set bit is white when palette entry 1 is light; entry 0 light
-  // flips them; both light or both dark give a flat row.
-  const bool white0 = gray[0] >= 128, white1 = gray[1] >= 128;
-  const uint8_t tail = width % 8 ? static_cast<uint8_t>(0xFF >> (width % 8)) : 0;
+  image.rowStep = static_cast<int64_t>(rowBytes);
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = &file[offset + stride * static_cast<uint64_t>(bottomUp ? height - 1 - y : y)];
     uint8_t* out = &image.pixels[static_cast<size_t>(y) * rowBytes];
@@ -290,16 +306,8 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
         out[x * 3 + 1] = row[x * 3 + 1];
         out[x * 3 + 2] = row[x * 3 + 0];
       }
-    } else if (bits == 8) {
-      for (int32_t x = 0; x < width; ++x) out[x] = gray[row[x]];
     } else {
-      if (white0 == white1)
-        std::memset(out, white1 ? 0xFF : 0x00, rowBytes);
-      else if (white1)
-        std::memcpy(out, row, rowBytes);
-      else
-        for (size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<uint8_t>(~row[i]);
-      out[rowBytes - 1] |= tail;
+      for (int32_t x = 0; x < width; ++x) out[x] = gray[row[x]];
     }
   }
   return image;
@@ -327,7 +335,7 @@ BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height) {
   if (band.bitCount == 1) padded.assign(rowBytes + 2, 0xFF);
   for (int64_t y = y0; y < y1; ++y) {
     uint8_t* row = &band.bits[static_cast<size_t>(y) * stride];
-    const uint8_t* src = &img.pixels[static_cast<size_t>(y - page.imageY) * rowBytes];
+    const uint8_t* src = img.Row(static_cast<int32_t>(y - page.imageY));
     if (band.bitCount == 1) {
       // Dot x of the band is bit (x - imageX) of the image row. The row is
       // read through a copy with a white byte on either side, so each band

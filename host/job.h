@@ -32,15 +32,21 @@ struct SourceImage {
   int32_t width = 0;
   int32_t height = 0;
   uint16_t bitCount = 0;
-  // Top row first. 1-bit images: packed rows of RowBytes() bytes, first dot
-  // in the high bit, a set bit white (the palette entry's luminance at least
-  // 128), the bits past the width set; they go to a 1-bit band row by row.
+  // Rows of RowBytes() bytes, row y at Row(y) (top row 0). 1-bit images:
+  // packed dots, first dot in the high bit, a set bit white (the palette
+  // entry's luminance at least 128), the bits past the width set; they are
+  // the file's own rows, changed in place, and go to a 1-bit band row by row.
   // 8-bit images: one gray byte a pixel (the palette entry's luminance).
   // 24-bit images: red-green-blue triples.
   std::vector<uint8_t> pixels;
+  size_t firstRow = 0;  // offset of row 0 in pixels
+  int64_t rowStep = 0;  // from one row to the next (negative for a bottom-up file)
   size_t RowBytes() const {
     size_t w = static_cast<size_t>(width);
     return bitCount == 1 ? (w + 7) / 8 : bitCount == 24 ? w * 3 : w;
+  }
+  const uint8_t* Row(int32_t y) const {
+    return pixels.data() + static_cast<int64_t>(firstRow) + rowStep * y;
   }
 };
 
