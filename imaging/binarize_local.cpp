@@ -14,6 +14,7 @@
 #include "imaging/gray.h"
 #include "imaging/halftone.h"
 #include "imaging/row_buffer.h"
+#include "imaging/cpu_features.h"
 #include "imaging/workers.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -166,13 +167,7 @@ __attribute__((target("avx2"))) void RowLevelsAvx2(const uint32_t* clamped, cons
   }
 }
 
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
+bool HasAvx2() { return SimdLevelInUse() == SimdLevel::kAvx2; }
 #endif
 
 // Levels of one row. clamped: see ClampedPrefix; columns[x]: how many columns

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "imaging/cpu_features.h"
 #include "imaging/workers.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -106,28 +107,16 @@ __attribute__((target("avx2"))) void GrayRowLumaAvx2(const uint8_t* bgr, int32_t
   GrayRowLumaSsse3(bgr + 3 * x, width - x, gray + x);
 }
 
-// Asked once, at first use: the processor's features are read by a library
-// constructor that need not have run when our own static data is set up.
-enum class LumaPath { kScalar, kSsse3, kAvx2 };
-LumaPath BestLumaPath() {
-  static const LumaPath path = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return LumaPath::kAvx2;
-    if (__builtin_cpu_supports("ssse3")) return LumaPath::kSsse3;
-    return LumaPath::kScalar;
-  }();
-  return path;
-}
 #endif
 
 }  // namespace
 
 void GrayRowLuma(const uint8_t* bgr, int32_t width, uint8_t* gray) {
 #if defined(RASTRUM_HAVE_X86)
-  switch (BestLumaPath()) {
-    case LumaPath::kAvx2: return GrayRowLumaAvx2(bgr, width, gray);
-    case LumaPath::kSsse3: return GrayRowLumaSsse3(bgr, width, gray);
-    case LumaPath::kScalar: break;
+  switch (SimdLevelInUse()) {
+    case SimdLevel::kAvx2: return GrayRowLumaAvx2(bgr, width, gray);
+    case SimdLevel::kSsse3: return GrayRowLumaSsse3(bgr, width, gray);
+    case SimdLevel::kScalar: break;
   }
 #endif
   GrayRowLumaScalar(bgr, width, gray);

@@ -1,6 +1,7 @@
 // Local adaptive binarisation.
 #include <gtest/gtest.h>
 
+#include "imaging/cpu_features.h"
 #include "imaging/halftone.h"
 #include "imaging/workers.h"
 #include "tests/imaging_process/reference.h"
@@ -48,13 +49,18 @@ TEST(BinarizeLocal, MatchesTheIntegralImageRuleOnSmallPages) {
       return static_cast<uint8_t>((x * 7 + y * 3) % 200 + (rng.Next() & 31));
     });
     const LocalBinarizeParamRec p{c.block, c.adjust, c.low, c.high};
-    ASSERT_EQ(BinarizeLocal(src.get(), &p, out.get()), RASTRUM_OK) << "row " << i;
     const int32_t rows = c.height < 0 ? -c.height : c.height;
     const auto gray = src.GrayValues();
-    // Below 2^24 the float and the exact integral image agree.
-    EXPECT_EQ(out.Bits(), test::RefBinarizeLocal(gray, c.width, rows, c.block, c.adjust, c.low,
-                                                 c.high, true))
-        << "row " << i;
+    // Every vector path the processor may take gives the same bits.
+    for (SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kSsse3, SimdLevel::kScalar}) {
+      LimitSimdForTesting(level);
+      ASSERT_EQ(BinarizeLocal(src.get(), &p, out.get()), RASTRUM_OK) << "row " << i;
+      // Below 2^24 the float and the exact integral image agree.
+      EXPECT_EQ(out.Bits(), test::RefBinarizeLocal(gray, c.width, rows, c.block, c.adjust,
+                                                   c.low, c.high, true))
+          << "row " << i << " level " << static_cast<int>(level);
+    }
+    LimitSimdForTesting(SimdLevel::kAvx2);
   }
 }
 

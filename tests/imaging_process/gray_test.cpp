@@ -1,6 +1,7 @@
 // Colour to gray, brightness/contrast and gray compression.
 #include <gtest/gtest.h>
 
+#include "imaging/cpu_features.h"
 #include "imaging/gray.h"
 #include "imaging/workers.h"
 #include "tests/imaging_process/test_images.h"
@@ -77,19 +78,25 @@ TEST(GrayFormulas, RowConvertersMatchThePixelRules) {
     ASSERT_EQ(gray[x], ImageGrayDynamicK(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x], k)) << x;
 }
 
-// The vector row converter against the integer formula for every colour.
+// Each row converter the processor may take (AVX2, SSSE3, plain) against the
+// integer formula for every colour.
 TEST(GrayFormulas, LumaRowIsExactForAllColours) {
   std::vector<uint8_t> bgr(3 * 65536), gray(65536);
-  for (int32_t r = 0; r < 256; ++r) {
-    for (int32_t i = 0; i < 65536; ++i) {
-      bgr[3 * i] = static_cast<uint8_t>(i & 255);
-      bgr[3 * i + 1] = static_cast<uint8_t>(i >> 8);
-      bgr[3 * i + 2] = static_cast<uint8_t>(r);
+  for (SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kSsse3, SimdLevel::kScalar}) {
+    LimitSimdForTesting(level);
+    for (int32_t r = 0; r < 256; ++r) {
+      for (int32_t i = 0; i < 65536; ++i) {
+        bgr[3 * i] = static_cast<uint8_t>(i & 255);
+        bgr[3 * i + 1] = static_cast<uint8_t>(i >> 8);
+        bgr[3 * i + 2] = static_cast<uint8_t>(r);
+      }
+      GrayRowLuma(bgr.data(), 65536, gray.data());
+      for (int32_t i = 0; i < 65536; ++i)
+        ASSERT_EQ(gray[i], PixelGrayLuma(r, i >> 8, i & 255))
+            << "level " << static_cast<int>(level) << ": " << r << " " << i;
     }
-    GrayRowLuma(bgr.data(), 65536, gray.data());
-    for (int32_t i = 0; i < 65536; ++i)
-      ASSERT_EQ(gray[i], PixelGrayLuma(r, i >> 8, i & 255)) << r << " " << i;
   }
+  LimitSimdForTesting(SimdLevel::kAvx2);
 }
 
 // The row converters divide by table multipliers; the pixel rules divide.
