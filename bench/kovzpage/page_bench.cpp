@@ -3,9 +3,13 @@
 // command and data out, white band back), and its steps alone (halftone,
 // pad/invert, quarter turn, compression, spool write), so the slowest step
 // shows. The page is bench/zipwell's synthetic shipping label; for the 24-bit
-// band its dithered logo is replaced by a gray radial gradient.
+// band its dithered logo is replaced by a gray radial gradient. The heap is
+// kept as kovprint keeps it.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
+
+#include <climits>
 
 #include <cmath>
 #include <cstring>
@@ -25,6 +29,16 @@
 #include "platform/spooler.h"
 
 namespace {
+
+// The heap as kovprint keeps it (kovhost::KeepHeapWarm): page buffers freed
+// by one call are reused by the next. With glibc's defaults each call's
+// buffers of a 600 dpi page are mapped afresh and every page of them faults
+// in again, which then takes most of the time measured.
+const bool g_warmHeap = [] {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+  return true;
+}();
 
 // A band as Unidrv hands it over: rows top first, padded to 4 bytes.
 struct Band {
