@@ -234,7 +234,7 @@ int PropertyIdByName(const std::string& name) {
 SourceImage LoadBmp(const std::string& path, const std::string& where) {
   std::error_code sizeError;
   uintmax_t fileSize = std::filesystem::file_size(path, sizeError);
-  if (!sizeError) PrefaultHeap(uint64_t{2} * fileSize);  // the file, and the pixels of 8 and 24 bits
+  if (!sizeError) PrefaultHeap(fileSize);
   std::vector<uint8_t> file;
   if (!ReadWholeFile(path, &file)) throw JobError(where + ": cannot open image '" + path + "'");
   auto bad = [&](const std::string& why) {
@@ -295,6 +295,7 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
     image.pixels = std::move(file);
     return image;
   }
+  PrefaultHeap(uint64_t{rowBytes} * static_cast<uint64_t>(height));
   image.pixels.resize(rowBytes * static_cast<size_t>(height));
   image.rowStep = static_cast<int64_t>(rowBytes);
   for (int32_t y = 0; y < height; ++y) {

@@ -644,15 +644,16 @@ struct PluginSession {
   }
 };
 
-// About what one page needs at its peak (measured): 4 copies of a 24-bit
-// band (the band, Rastrum's image of it, its output, the plug-in's pages) or
-// 8 of a 1-bit page.
+// About what one page needs at its peak beside the loaded image (measured):
+// 4 copies of a 24-bit band (the band, Rastrum's image of it, its output, the
+// plug-in's pages) or 6 of a 1-bit page (the band, the plug-in's work page and
+// inverted page, twice the page each, and its output).
 uint64_t PageWorkingBytes(const JobSpec& job) {
   bool color = false;
   for (const PageSpec& page : job.pages) color = color || (page.hasImage && page.image.bitCount != 1);
   const uint64_t width = static_cast<uint64_t>(job.PaperWidthDots());
   const uint64_t length = static_cast<uint64_t>(job.PaperLengthDots());
-  return color ? width * length * 3 * 4 : (width + 31) / 32 * 4 * length * 8;
+  return color ? width * length * 3 * 4 : (width + 31) / 32 * 4 * length * 6;
 }
 
 }  // namespace
