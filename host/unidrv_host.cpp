@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "core/printer/printer.h"
 #include "core/property/property.h"
@@ -466,7 +465,7 @@ bool DriverUpToDate(const char16_t* environment, const std::u16string& driverNam
   for (const auto& library : libraries) {
     std::filesystem::path copy = folder / library.filename();
     std::error_code a, b, c, d;
-    if (copy.empty() || std::filesystem::file_size(copy, a) != std::filesystem::file_size(library, b) ||
+    if (std::filesystem::file_size(copy, a) != std::filesystem::file_size(library, b) ||
         std::filesystem::last_write_time(copy, c) != std::filesystem::last_write_time(library, d) ||
         a || b || c || d)
       return false;
