@@ -181,10 +181,15 @@ HRESULT COemUni::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) {
         if (pOemDMParam->pOEMDMOut) devMode->InitDataPrivateDM(pOemDMParam->pOEMDMOut);
         m_pPrinter->SetDefaultDevMode(pOemDMParam->pOEMDMOut);
         break;
-      default:  // convert, merge
-        m_pPrinter->ConvertDevMode(pOemDMParam->pPublicDMIn, pOemDMParam->pPublicDMOut,
-                                   pOemDMParam->pOEMDMIn, pOemDMParam->pOEMDMOut);
+      default: {  // convert, merge
+        // The stored record is outside input: it cannot hold more than the
+        // DEVMODE's driver-extra bytes, whatever its own size word says.
+        const DEVMODEW* in = pOemDMParam->pPublicDMIn;
+        const int inSize = in != nullptr ? static_cast<int>(in->dmDriverExtra) : -1;
+        m_pPrinter->ConvertDevMode(in, pOemDMParam->pPublicDMOut, pOemDMParam->pOEMDMIn,
+                                   pOemDMParam->pOEMDMOut, inSize);
         break;
+      }
     }
     return S_OK;
   });

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 #include "barcode/barcodeuni/ddi_hook_base.h"
 #include "barcode/barcodeuni/ddi_hook_kovz.h"
@@ -175,6 +176,39 @@ TEST(DevMode, SizesByLanguageAndRefusedModes) {
     EXPECT_NE(f.oem->m_pPrinter, nullptr) << "the printer object is bound before the mode is checked";
     ASSERT_EQ(f.oem->DevMode(OEMDM_SIZE, &dm), S_OK);
     EXPECT_EQ(dm.cbBufSize, model == kKovz ? 21320u : 21280u);
+  }
+}
+
+TEST(DevMode, MergeReadsNoMoreThanTheDriverExtraBytes) {
+  struct Case {
+    WORD driverExtra;
+    BYTE darkness;  // what the merged record holds
+  };
+  const Case cases[] = {
+      /* 0*/ {21320, 9},   // the whole record: its setting is kept
+      /* 1*/ {100, 255},   // header and part of a command block: options are defaults
+      /* 2*/ {0, 255},     // nothing: defaults
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    PluginFixture f(kKovz);
+    OEMDMPARAM dm{};
+    dm.cbSize = sizeof(dm);
+    dm.hPrinter = f.printer;
+    ASSERT_EQ(f.oem->DevMode(OEMDM_SIZE, &dm), S_OK);
+    std::vector<BYTE> in(dm.cbBufSize), out(dm.cbBufSize);
+    DEVMODEW publicIn{}, publicOut{};
+    publicIn.dmSize = sizeof(DEVMODEW);
+    publicIn.dmPrintQuality = publicIn.dmYResolution = 203;
+    dm.pPublicDMIn = &publicIn;
+    dm.pOEMDMOut = in.data();
+    ASSERT_EQ(f.oem->DevMode(OEMDM_DEFAULT, &dm), S_OK);
+    in[4244] = 9;  // darkness (2002) of a KOVZ record
+    publicIn.dmDriverExtra = cases[i].driverExtra;
+    dm.pPublicDMOut = &publicOut;
+    dm.pOEMDMIn = in.data();
+    dm.pOEMDMOut = out.data();
+    ASSERT_EQ(f.oem->DevMode(OEMDM_MERGE, &dm), S_OK) << "row " << i;
+    EXPECT_EQ(out[4244], cases[i].darkness) << "row " << i;
   }
 }
 
