@@ -197,7 +197,8 @@ TEST(KovaJobStream, FieldsOfEveryKindMatchTheirFixture) {
 namespace {
 
 TEST(KovaJobStream, SampleJobInExamplesPrints) {
-  const std::string path = std::string(KOV_SOURCE_DIR) + "/examples/kova_sample.ini";
+  // The copy in the build tree sits beside its drawn page image.
+  const std::string path = std::string(KOV_SAMPLE_JOBS) + "/kova_sample.ini";
   kovhost::JobSpec job = kovhost::ParseJobFile(path);
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
