@@ -23,10 +23,15 @@ job="${1:-$root/examples/shipping_label.ini}"
 out="$build/demo"
 mkdir -p "$out"
 name=$(basename "$job" .ini)
-"$build/host/kovprint" "$job" -o "$out/$name.kovz"
+# The stream is named after the model's language: KOVA models end in "(KOVA)".
+ext=kovz
+grep -qi '^[[:space:]]*Driver[[:space:]]*=.*(KOVA)' "$job" && ext=kova
+"$build/host/kovprint" "$job" -o "$out/$name.$ext"
 "$build/host/kovprint" "$job" -o "$out/$name.txt" --list
 echo
-echo "printer stream: $out/$name.kovz ($(stat -c %s "$out/$name.kovz") bytes)"
+echo "printer stream: $out/$name.$ext ($(stat -c %s "$out/$name.$ext") bytes)"
 echo "listing:        $out/$name.txt ($(wc -l < "$out/$name.txt") spool writes)"
-echo "page graphics:"
-"$build/examples/kovzview" "$out/$name.kovz" "$out/$name"
+if [[ $ext == kovz ]]; then
+  echo "page graphics:"
+  "$build/examples/kovzview" "$out/$name.$ext" "$out/$name"
+fi
