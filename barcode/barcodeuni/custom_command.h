@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "barcode/barcodeuni/device_font_store.h"
+#include "core/property/pidx.h"
 
 // How the language frames command text the user supplies.
 enum class CommandFraming {
@@ -32,6 +33,28 @@ constexpr int kCommandFontTextBytes = 524;
 // most kMaxCommandFileBytes; anything else (missing, a folder or device, too
 // large, unreadable) is logged and left out. True when the bytes were written.
 bool SendCommandFile(const OEMPDEV* pdev, const char* path);
+
+// The eight places a custom command is stored for: its mode, text and length
+// property ids. Both languages' hooks send them at the same job events.
+struct CustomCommandPlace {
+  int mode, text, length;
+};
+constexpr CustomCommandPlace kDocStart{PIDX_bDocStart, PIDX_cDocStartCommand,
+                                       PIDX_wDocStartCommandLength};
+constexpr CustomCommandPlace kDocStart2{PIDX_bDocStart_Data, PIDX_cDocStartCommand_Data,
+                                        PIDX_wDocStartCommandLength_Data};
+constexpr CustomCommandPlace kPageStart{PIDX_bPageStart, PIDX_cPageStartCommand,
+                                        PIDX_wPageStartCommandLength};
+constexpr CustomCommandPlace kPageStart2{PIDX_bPageStart_Data, PIDX_cPageStartCommand_Data,
+                                         PIDX_wPageStartCommandLength_Data};
+constexpr CustomCommandPlace kPageEnd{PIDX_bPageEnd, PIDX_cPageEndCommand,
+                                      PIDX_wPageEndCommandLength};
+constexpr CustomCommandPlace kPageEnd2{PIDX_bPageEnd_Data, PIDX_cPageEndCommand_Data,
+                                       PIDX_wPageEndCommandLength_Data};
+constexpr CustomCommandPlace kDocEnd{PIDX_bDocEnd, PIDX_cDocEndCommand,
+                                     PIDX_wDocEndCommandLength};
+constexpr CustomCommandPlace kDocEnd2{PIDX_bDocEnd_Data, PIDX_cDocEndCommand_Data,
+                                      PIDX_wDocEndCommandLength_Data};
 
 // Sends one custom command: modeId (0 none, 1 file, 2 escaped text), textId
 // (its 512-byte buffer) and lengthId (the text's length, cut to the buffer).

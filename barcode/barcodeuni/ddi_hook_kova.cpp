@@ -13,27 +13,6 @@
 
 namespace {
 
-// The eight custom-command places: mode id, text id, length id.
-struct CustomCommandPlace {
-  int mode, text, length;
-};
-constexpr CustomCommandPlace kDocStart{PIDX_bDocStart, PIDX_cDocStartCommand,
-                                       PIDX_wDocStartCommandLength};
-constexpr CustomCommandPlace kDocStart2{PIDX_bDocStart_Data, PIDX_cDocStartCommand_Data,
-                                        PIDX_wDocStartCommandLength_Data};
-constexpr CustomCommandPlace kPageStart{PIDX_bPageStart, PIDX_cPageStartCommand,
-                                        PIDX_wPageStartCommandLength};
-constexpr CustomCommandPlace kPageStart2{PIDX_bPageStart_Data, PIDX_cPageStartCommand_Data,
-                                         PIDX_wPageStartCommandLength_Data};
-constexpr CustomCommandPlace kPageEnd2{PIDX_bPageEnd_Data, PIDX_cPageEndCommand_Data,
-                                       PIDX_wPageEndCommandLength_Data};
-constexpr CustomCommandPlace kPageEnd{PIDX_bPageEnd, PIDX_cPageEndCommand,
-                                      PIDX_wPageEndCommandLength};
-constexpr CustomCommandPlace kDocEnd2{PIDX_bDocEnd_Data, PIDX_cDocEndCommand_Data,
-                                      PIDX_wDocEndCommandLength_Data};
-constexpr CustomCommandPlace kDocEnd{PIDX_bDocEnd, PIDX_cDocEndCommand,
-                                     PIDX_wDocEndCommandLength};
-
 // Operation modes (property 2004).
 constexpr BYTE kModePeelOff = 2;             // 0 Cutter, 1 Tear Off, 2 Peel Off: tear-off adjust
 constexpr BYTE kModeTearOffUnconfirmed = 4;

@@ -44,7 +44,7 @@ void CDDIHook_KOVZ::SendCustomCommand(int modeId, int textId, int lengthId) {
 
 void CDDIHook_KOVZ::SendDocumentSetup(DWORD log) {
   CCommandSetBase* c = PdevCommandSet(m_PDEV);
-  SendCustomCommand(PIDX_bDocStart, PIDX_cDocStartCommand, PIDX_wDocStartCommandLength);
+  SendCustomCommand(kDocStart.mode, kDocStart.text, kDocStart.length);
   auto logValue = [&](const char* name, int value) {
     DrvLogPrintf(log, "[%s] [OEMStartDoc] Print Driver %s = %d", kHook, name, value);
   };
@@ -92,8 +92,7 @@ void CDDIHook_KOVZ::SendDocumentSetup(DWORD log) {
   logValue("PIDX_bReverse", reverse);
   c->SelectCharacterSet();
   c->SendFormatDelimiter(1);
-  SendCustomCommand(PIDX_bDocStart_Data, PIDX_cDocStartCommand_Data,
-                    PIDX_wDocStartCommandLength_Data);
+  SendCustomCommand(kDocStart2.mode, kDocStart2.text, kDocStart2.length);
 }
 
 BOOL CDDIHook_KOVZ::OEMStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
@@ -160,7 +159,7 @@ int CDDIHook_KOVZ::AchieveStartPage(DWORD dwTop) {
 
 void CDDIHook_KOVZ::OpenLabel(DWORD dwTop, DWORD log) {
   CCommandSetBase* c = PdevCommandSet(m_PDEV);
-  SendCustomCommand(PIDX_bPageStart, PIDX_cPageStartCommand, PIDX_wPageStartCommandLength);
+  SendCustomCommand(kPageStart.mode, kPageStart.text, kPageStart.length);
   c->SendFormatDelimiter(0);
   const BYTE mode = ReadProperty<BYTE>(m_PDEV, PIDX_bOperationMode);
   const DWORD cutter = ReadProperty<DWORD>(m_PDEV, PIDX_dwCutterGroup);
@@ -184,8 +183,7 @@ void CDDIHook_KOVZ::OpenLabel(DWORD dwTop, DWORD log) {
   DrvLogPrintf(log, "[%s] [AchieveStartPage] Printer Driver AdjustLeftPosition = %f", kHook,
                shift);
   logValue("m_PDEV->m_dwDPI", static_cast<int>(m_PDEV->m_dwDPI));
-  SendCustomCommand(PIDX_bPageStart_Data, PIDX_cPageStartCommand_Data,
-                    PIDX_wPageStartCommandLength_Data);
+  SendCustomCommand(kPageStart2.mode, kPageStart2.text, kPageStart2.length);
 }
 
 void CDDIHook_KOVZ::SendCommandFonts(std::vector<DeviceFontRecord*>& records, int phase) {
@@ -229,7 +227,7 @@ void CDDIHook_KOVZ::SendFieldsAndCloseLabel(DWORD offset, bool deleteStoredGraph
     BuildBarcodeField(m_PDEV, m_Store, r, m_PDEV->m_stStocks.dwTop);
     r = nullptr;
   }
-  SendCustomCommand(PIDX_bPageEnd_Data, PIDX_cPageEndCommand_Data, PIDX_wPageEndCommandLength_Data);
+  SendCustomCommand(kPageEnd2.mode, kPageEnd2.text, kPageEnd2.length);
   SendCommandFonts(records, 1);
 
   const BYTE reverse = ReadProperty<BYTE>(m_PDEV, PIDX_bReverse);
@@ -261,7 +259,7 @@ void CDDIHook_KOVZ::SendFieldsAndCloseLabel(DWORD offset, bool deleteStoredGraph
   c->SendPause(pause);
   if (deleteStoredGraphic) c->DeleteStoredGraphic();
   SendCommandFonts(records, 2);
-  SendCustomCommand(PIDX_bPageEnd, PIDX_cPageEndCommand, PIDX_wPageEndCommandLength);
+  SendCustomCommand(kPageEnd.mode, kPageEnd.text, kPageEnd.length);
   DrvLogPrintf(log, "[%s] [AchieveSendpageAndNextband] exit!", kHook);
 }
 
@@ -281,8 +279,8 @@ BOOL CDDIHook_KOVZ::OEMNextBand(SURFOBJ* pso, POINTL* pptl) {
 
 BOOL CDDIHook_KOVZ::OEMEndDoc(SURFOBJ* pso, FLONG fl) {
   DrvLogPrintf(m_PDEV->m_bLogEnable, "[%s] [OEMEndDoc] entry.", kHook);
-  SendCustomCommand(PIDX_bDocEnd_Data, PIDX_cDocEndCommand_Data, PIDX_wDocEndCommandLength_Data);
-  SendCustomCommand(PIDX_bDocEnd, PIDX_cDocEndCommand, PIDX_wDocEndCommandLength);
+  SendCustomCommand(kDocEnd2.mode, kDocEnd2.text, kDocEnd2.length);
+  SendCustomCommand(kDocEnd.mode, kDocEnd.text, kDocEnd.length);
   DrvLogPrintf(m_PDEV->m_bLogEnable, "[%s] [OEMEndDoc] exit.", kHook);
   auto fn = m_PDEV->m_pfnDrvEndDoc;
   return fn ? fn(pso, fl) : FALSE;
