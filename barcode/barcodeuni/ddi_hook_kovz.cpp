@@ -4,6 +4,7 @@
 
 #include "barcode/barcodeuni/drv_log.h"
 #include "barcode/barcodeuni/kovz_fields.h"
+#include "barcode/barcodeuni/oem_uni_impl.h"
 #include "core/command/command_set_base.h"
 #include "core/property/pidx.h"
 #include "platform/strings.h"
@@ -125,6 +126,9 @@ BOOL CDDIHook_KOVZ::OEMStartPage(SURFOBJ* pso) {
                  kHook, form.c_str(), dm->dmPaperWidth, dm->dmPaperLength, dm->dmPaperSize,
                  orientation);
   }
+  // A page image that shortened the last page gives the full height back
+  // before this page's label length is taken from it.
+  if (m_PDEV->m_pOemUniImpl != nullptr) m_PDEV->m_pOemUniImpl->StartPage();
   // The margins start at 0 with the PDEV and a matching spooler form would
   // only set them to 0 again, so the forms are not looked up.
   const PageStocks& st = m_PDEV->m_stStocks;
