@@ -1,5 +1,9 @@
 #include "tests/imaging_process/reference.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
 
 namespace rastrum::test {
 
