@@ -178,7 +178,38 @@ TEST(KovzJobStream, TwoDimensionalSymbologies) {
       {16, "PDF417 data"}, {17, "DM~data"}, {18, "MAXI"}, {24, "QR ^~\\"},
       {16, "second"},      {24, "12345"},
   };
-  ExpectFixture("two_dimensional.zpl", RunJob(BarcodeJob("portrait", kRows, 6)));
+  const std::string stream = RunJob(BarcodeJob("portrait", kRows, 6));
+  ExpectFixture("two_dimensional.zpl", stream);
+  // Read back on their own: each field's symbol command in the job's order,
+  // its data unescaped (^FH with the backslash) equal to the drawn text (QR
+  // data after the error level and the automatic mode "A,"; MaxiCode data
+  // ends with EOT).
+  static constexpr struct {
+    const char* command;
+    const char* prefix;
+    const char* suffix;
+  } kRead[] = {{"^B7", "", ""}, {"^BX", "", ""}, {"^BD", "", "\x04"}, {"^BQ", "MA,", ""},
+               {"^B7", "", ""}, {"^BQ", "MA,", ""}};
+  size_t at = 0;
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    const size_t symbol = stream.find(kRead[i].command, at);
+    ASSERT_NE(symbol, std::string::npos) << "row " << i;
+    const size_t fh = stream.find("^FH\\^FD", symbol);
+    const size_t fs = stream.find("^FS", symbol);
+    ASSERT_LT(fh, fs) << "row " << i;
+    EXPECT_EQ(stream.find("^B", symbol + 1), stream.find("^B", fs)) << "row " << i << ": one symbol a field";
+    std::string data;
+    for (size_t k = fh + 7; k < fs; ++k) {
+      if (stream[k] == '\\' && k + 2 < fs) {
+        data += static_cast<char>(std::stoi(stream.substr(k + 1, 2), nullptr, 16));
+        k += 2;
+      } else {
+        data += stream[k];
+      }
+    }
+    EXPECT_EQ(data, std::string(kRead[i].prefix) + kRows[i].data + kRead[i].suffix) << "row " << i;
+    at = fs;
+  }
 }
 
 TEST(KovzJobStream, InvalidBarcodeDataLeavesOnlyThatFieldOut) {
