@@ -6,7 +6,7 @@
 #include "barcode/barcodeuni/kovz_fields.h"
 #include "core/command/command_set_base.h"
 #include "core/property/pidx.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "core/models/model_catalogue.h"
 #include "host/job.h"
 #include "host/unidrv_host.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/siblings/zipwell_decode.h"
 
 namespace {

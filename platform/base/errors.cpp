@@ -1,4 +1,4 @@
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 
 namespace {
 thread_local DWORD t_lastError = 0;

@@ -1,4 +1,4 @@
-#include "platform/loader.h"
+#include "platform/kernel/loader.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -9,11 +9,11 @@
 #include <mutex>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/host_io.h"
-#include "platform/machine.h"
-#include "platform/strings.h"
-#include "platform/sysinfo.h"
+#include "platform/kernel/files.h"
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/sysinfo.h"
 
 namespace {
 

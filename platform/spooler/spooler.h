@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/win_types.h"
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
 
 constexpr DWORD PRINTER_ACCESS_ADMINISTER = 0x00000004;
 constexpr DWORD PRINTER_ACCESS_USE = 0x00000008;

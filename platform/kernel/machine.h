@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/errors.h"
-#include "platform/win_types.h"
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
 
 namespace kov {
 

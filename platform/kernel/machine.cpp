@@ -1,4 +1,4 @@
-#include "platform/machine.h"
+#include "platform/kernel/machine.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/host_io.h"
-#include "platform/strings.h"
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
 
 namespace kov {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 namespace kov::detail {
 

@@ -1,12 +1,12 @@
-#include "platform/sysinfo.h"
+#include "platform/kernel/sysinfo.h"
 
 #include <time.h>
 
 #include <cstring>
 
-#include "platform/host_io.h"
-#include "platform/machine.h"
-#include "platform/strings.h"
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/base/strings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "platform/kernel/profile.h"
 
 #include <cstring>
 #include <mutex>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_io.h"
-#include "platform/machine.h"
-#include "platform/strings.h"
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/base/strings.h"
 
 namespace {
 

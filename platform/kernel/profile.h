@@ -11,8 +11,8 @@
 // Lines starting with ';' are comments.
 #pragma once
 
-#include "platform/errors.h"
-#include "platform/win_types.h"
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
 
 // Copies the value (or lpDefault, "" when null, trailing blanks cut) into the
 // buffer and answers the number of characters copied without the terminator.

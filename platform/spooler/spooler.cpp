@@ -1,4 +1,4 @@
-#include "platform/spooler.h"
+#include "platform/spooler/spooler.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -13,11 +13,11 @@
 #include <map>
 #include <mutex>
 
-#include "platform/handles.h"
-#include "platform/host_io.h"
-#include "platform/machine.h"
-#include "platform/registry.h"
-#include "platform/strings.h"
+#include "platform/base/handles.h"
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/registry.h"
+#include "platform/base/strings.h"
 
 namespace {
 

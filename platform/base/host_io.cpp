@@ -1,4 +1,4 @@
-#include "platform/host_io.h"
+#include "platform/base/host_io.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace kov::detail {
 

@@ -4,7 +4,7 @@
 // holder, as in-process COM lays it out.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 struct IUnknown {
   virtual HRESULT QueryInterface(REFIID riid, void** ppv) = 0;

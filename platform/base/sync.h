@@ -3,8 +3,8 @@
 
 #include <pthread.h>
 
-#include "platform/errors.h"
-#include "platform/win_types.h"
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
 
 // A recursive lock: the thread that holds it may enter it again and must
 // leave it as many times.

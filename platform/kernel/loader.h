@@ -13,8 +13,8 @@
 //   shell32.dll:  SHGetSpecialFolderPathW, SHGetFolderPathW
 #pragma once
 
-#include "platform/errors.h"
-#include "platform/win_types.h"
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
 
 constexpr LONG ERROR_BAD_EXE_FORMAT = 193;
 

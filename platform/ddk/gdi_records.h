@@ -4,7 +4,7 @@
 // passes null or blank ones.
 #pragma once
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 using FLONG = ULONG;
 using MIX = ULONG;

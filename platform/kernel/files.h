@@ -4,8 +4,8 @@
 // (a non-null OVERLAPPED fails with ERROR_INVALID_PARAMETER).
 #pragma once
 
-#include "platform/errors.h"
-#include "platform/win_types.h"
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;

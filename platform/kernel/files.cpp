@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/kernel/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/handles.h"
-#include "platform/host_io.h"
-#include "platform/machine.h"
-#include "platform/strings.h"
+#include "platform/base/handles.h"
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/base/strings.h"
 
 namespace {
 

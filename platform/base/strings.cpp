@@ -1,4 +1,4 @@
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 #include <algorithm>
 #include <cstring>

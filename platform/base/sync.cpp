@@ -1,4 +1,4 @@
-#include "platform/sync.h"
+#include "platform/base/sync.h"
 
 #include <time.h>
 #include <unistd.h>

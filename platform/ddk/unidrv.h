@@ -5,9 +5,9 @@
 // shapes. The host (host/) plays Unidrv over these same records.
 #pragma once
 
-#include "platform/com.h"
-#include "platform/gdi.h"
-#include "platform/win_types.h"
+#include "platform/com/com.h"
+#include "platform/ddk/gdi_records.h"
+#include "platform/base/win_types.h"
 
 struct DEVOBJ;
 using PDEVOBJ = DEVOBJ*;

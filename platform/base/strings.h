@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/errors.h"
-#include "platform/win_types.h"
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
 
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;

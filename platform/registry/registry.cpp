@@ -1,4 +1,4 @@
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <map>
 #include <mutex>
 
-#include "platform/handles.h"
-#include "platform/host_io.h"
-#include "platform/machine.h"
-#include "platform/strings.h"
+#include "platform/base/handles.h"
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/base/strings.h"
 
 // Hive file format, one text file per hive, UTF-8, written whole and renamed
 // into place:
