@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/profile.h"
-#include "platform/registry.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/profile.h"
+#include "platform/registry/registry.h"
 
 namespace {
 

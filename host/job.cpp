@@ -16,7 +16,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace kovhost {
 namespace {

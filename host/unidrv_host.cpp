@@ -11,11 +11,11 @@
 
 #include "core/printer/printer.h"
 #include "core/property/property.h"
-#include "platform/machine.h"
-#include "platform/spooler.h"
-#include "platform/strings.h"
-#include "platform/sysinfo.h"
-#include "platform/unidrv.h"
+#include "platform/kernel/machine.h"
+#include "platform/spooler/spooler.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/ddk/unidrv.h"
 #include "platform/win.h"
 
 namespace kovhost {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/job.h"
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 namespace kovhost {
 

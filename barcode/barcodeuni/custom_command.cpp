@@ -9,7 +9,7 @@
 #include "core/command/command_set_base.h"
 #include "core/command/escaped_text.h"
 #include "core/property/pidx.h"
-#include "platform/files.h"
+#include "platform/kernel/files.h"
 
 namespace {
 

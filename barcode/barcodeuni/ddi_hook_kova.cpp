@@ -9,7 +9,7 @@
 #include "barcode/barcodeuni/oem_uni_impl_kova.h"
 #include "core/command/command_set_base.h"
 #include "core/property/pidx.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "barcode/barcodeuni/oem_uni_impl.h"
 #include "core/command/command_set_base.h"
 #include "core/property/pidx.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

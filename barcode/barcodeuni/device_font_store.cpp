@@ -10,8 +10,8 @@
 #include "core/command/command_set_base.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
-#include "platform/errors.h"
-#include "platform/strings.h"
+#include "platform/base/errors.h"
+#include "platform/base/strings.h"
 
 // ---- Property access -----------------------------------------------------
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/profile.h"
-#include "platform/spooler.h"
-#include "platform/strings.h"
-#include "platform/sysinfo.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/profile.h"
+#include "platform/spooler/spooler.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/sysinfo.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "core/base/dll_load_base.h"
 #include "core/base/singleton.h"
-#include "platform/unidrv.h"
+#include "platform/ddk/unidrv.h"
 #include "siblings/quillet/quillet.h"
 
 class CGlobalDll_UniQuillet : public Dll_LoadBase {

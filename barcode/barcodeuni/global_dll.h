@@ -11,7 +11,7 @@
 
 #include "core/base/dll_load_base.h"
 #include "core/base/singleton.h"
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 // The calculators' argument records (defined with the barcode fields).
 struct Barcode1DInRec;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/unidrv.h"
+#include "platform/ddk/unidrv.h"
 
 class CDDIHookBase;
 class COemUniImpl;

@@ -12,11 +12,11 @@
 #include "core/devmode/devmode_base.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
-#include "platform/errors.h"
-#include "platform/files.h"
-#include "platform/loader.h"
-#include "platform/spooler.h"
-#include "platform/strings.h"
+#include "platform/base/errors.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/loader.h"
+#include "platform/spooler/spooler.h"
+#include "platform/base/strings.h"
 
 volatile LONG g_lObjectCount = 0;
 volatile LONG g_lLockCount = 0;

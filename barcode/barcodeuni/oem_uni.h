@@ -3,8 +3,8 @@
 // the first DevMode or EnablePDEV; its PDEVs come and go while it lives.
 #pragma once
 
-#include "platform/com.h"
-#include "platform/unidrv.h"
+#include "platform/com/com.h"
+#include "platform/ddk/unidrv.h"
 
 class CPrinter;
 

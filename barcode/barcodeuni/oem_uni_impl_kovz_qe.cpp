@@ -5,7 +5,7 @@
 #include "barcode/barcodeuni/drv_log.h"
 #include "barcode/barcodeuni/oem_uni_impl_kovz_variant_log.h"
 #include "core/property/pidx.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "platform/gdi.h"
-#include "platform/win_types.h"
+#include "platform/ddk/gdi_records.h"
+#include "platform/base/win_types.h"
 
 // Inverts header->biHeight rows of src into dst (rows of widthBits / 8 bytes in
 // both), clears every dot right of biWidth, and appends rows up to the next

@@ -12,8 +12,8 @@
 #include "barcode/common/global_dll_rastrum.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
-#include "platform/errors.h"
-#include "platform/strings.h"
+#include "platform/base/errors.h"
+#include "platform/base/strings.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "barcode/barcodeuni/oem_pdev.h"
-#include "platform/gdi.h"
-#include "platform/unidrv.h"
+#include "platform/ddk/gdi_records.h"
+#include "platform/ddk/unidrv.h"
 
 enum class PageStep { kGoOn, kEnd, kNoMemory };
 

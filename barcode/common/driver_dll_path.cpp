@@ -1,6 +1,6 @@
 #include "barcode/common/driver_dll_path.h"
 
-#include "platform/sysinfo.h"
+#include "platform/kernel/sysinfo.h"
 
 std::string DriverFolderLibraryPath(const char* fileName) {
   char windows[MAX_PATH] = {};

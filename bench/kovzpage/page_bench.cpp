@@ -25,8 +25,8 @@
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "imaging/rastrum.h"
-#include "platform/machine.h"
-#include "platform/spooler.h"
+#include "platform/kernel/machine.h"
+#include "platform/spooler/spooler.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/base/dll_load_base.h"
 
-#include "platform/loader.h"
+#include "platform/kernel/loader.h"
 
 Dll_LoadBase::~Dll_LoadBase() { Free(); }
 

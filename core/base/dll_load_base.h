@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 class Dll_LoadBase {
  public:

@@ -3,7 +3,7 @@
 // creation of every lazily made singleton.
 #pragma once
 
-#include "platform/sync.h"
+#include "platform/base/sync.h"
 
 class base_lock {
  public:

@@ -2,7 +2,7 @@
 // path to the spooler and the file sender.
 #include "core/command/command_set_base.h"
 
-#include "platform/files.h"
+#include "platform/kernel/files.h"
 
 #include <memory>
 #include <new>

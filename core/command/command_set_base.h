@@ -13,7 +13,7 @@
 #pragma once
 
 #include "core/property/property.h"
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 // Unidrv's DrvWriteSpoolBuf: (PDEVOBJ, bytes, byte count), answering the bytes
 // taken or a negative value on failure. The context stays opaque here so the

@@ -8,7 +8,7 @@
 #include "core/devmode/record_tables.h"
 #include "core/property/pidx.h"
 #include "core/property/property.h"
-#include "platform/spooler.h"
+#include "platform/spooler/spooler.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 class CBarCodeFontBase;
 class CCMDFontBase;

@@ -9,7 +9,7 @@
 #include "core/devmode/record_tables.h"
 #include "core/property/pidx.h"
 #include "core/property/property.h"
-#include "platform/sysinfo.h"
+#include "platform/kernel/sysinfo.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 // "TAVR" with the first character in the most significant byte, so the bytes
 // in the record read "RVAT". Both plug-ins report the same value to Unidrv.

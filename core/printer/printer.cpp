@@ -9,12 +9,12 @@
 #include "core/devmode/record_tables.h"
 #include "core/property/pidx.h"
 #include "core/property/property.h"
-#include "platform/loader.h"
-#include "platform/profile.h"
-#include "platform/registry.h"
-#include "platform/spooler.h"
-#include "platform/strings.h"
-#include "platform/sysinfo.h"
+#include "platform/kernel/loader.h"
+#include "platform/kernel/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/spooler.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/sysinfo.h"
 
 // ---------------------------------------------------------------------------
 // Printer object

@@ -14,7 +14,7 @@
 #include "core/base/singleton.h"
 #include "core/base/thread_locker.h"
 #include "core/printer/printer_impl_base.h"
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 class CPrinter {
  public:

@@ -7,9 +7,9 @@
 #include "core/devmode/devmode_base.h"
 #include "core/property/pidx.h"
 #include "core/property/property.h"
-#include "platform/loader.h"
-#include "platform/spooler.h"
-#include "platform/sysinfo.h"
+#include "platform/kernel/loader.h"
+#include "platform/spooler/spooler.h"
+#include "platform/kernel/sysinfo.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/devmode/devmode_base.h"
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 class CCommandSetBase;
 

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/profile.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/profile.h"
 
 #define QUILLET_EXPORT extern "C" __attribute__((visibility("default")))
 

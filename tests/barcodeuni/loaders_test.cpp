@@ -9,7 +9,7 @@
 #include "barcode/barcodeuni/global_dll.h"
 #include "barcode/common/driver_dll_path.h"
 #include "barcode/common/global_dll_rastrum.h"
-#include "platform/machine.h"
+#include "platform/kernel/machine.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "barcode/barcodeuni/drv_log.h"
-#include "platform/loader.h"
-#include "platform/machine.h"
-#include "platform/profile.h"
-#include "platform/spooler.h"
-#include "platform/strings.h"
+#include "platform/kernel/loader.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/profile.h"
+#include "platform/spooler/spooler.h"
+#include "platform/base/strings.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "barcode/barcodeuni/oem_pdev.h"
 #include "barcode/barcodeuni/oem_uni.h"
-#include "platform/machine.h"
-#include "platform/spooler.h"
-#include "platform/unidrv.h"
+#include "platform/kernel/machine.h"
+#include "platform/spooler/spooler.h"
+#include "platform/ddk/unidrv.h"
 
 namespace plugin_test {
 

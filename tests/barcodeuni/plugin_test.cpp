@@ -16,7 +16,7 @@
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "core/property/property.h"
-#include "platform/errors.h"
+#include "platform/base/errors.h"
 #include "plugin_fixture.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/printer/printer.h"
-#include "platform/machine.h"
-#include "platform/profile.h"
-#include "platform/registry.h"
-#include "platform/spooler.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/spooler.h"
 #include "tests/core/test_models.h"
 
 namespace {

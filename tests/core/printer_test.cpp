@@ -13,8 +13,8 @@
 #include "core/devmode/devmode_base.h"
 #include "core/devmode/record_tables.h"
 #include "core/property/pidx.h"
-#include "platform/machine.h"
-#include "platform/spooler.h"
+#include "platform/kernel/machine.h"
+#include "platform/spooler/spooler.h"
 #include "tests/core/test_models.h"
 
 namespace {

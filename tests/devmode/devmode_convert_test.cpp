@@ -2,7 +2,7 @@
 // records, records cut short, in place.
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
+#include "platform/kernel/machine.h"
 #include "tests/devmode/devmode_test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/kernel/machine.h"
 #include "tests/devmode/devmode_test_support.h"
 
 namespace {

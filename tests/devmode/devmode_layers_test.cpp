@@ -4,7 +4,7 @@
 
 #include "core/property/pidx.h"
 #include "core/property/property.h"
-#include "platform/machine.h"
+#include "platform/kernel/machine.h"
 #include "tests/devmode/devmode_test_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/property/pidx.h"
-#include "platform/machine.h"
-#include "platform/spooler.h"
+#include "platform/kernel/machine.h"
+#include "platform/spooler/spooler.h"
 #include "tests/devmode/devmode_test_support.h"
 
 namespace {

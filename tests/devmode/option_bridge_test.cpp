@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/property/pidx.h"
-#include "platform/machine.h"
+#include "platform/kernel/machine.h"
 #include "tests/devmode/devmode_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/property/pidx.h"
-#include "platform/machine.h"
+#include "platform/kernel/machine.h"
 #include "tests/devmode/devmode_test_support.h"
 
 namespace {

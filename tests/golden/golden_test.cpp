@@ -26,7 +26,7 @@
 #include "core/models/model_catalogue.h"
 #include "host/job.h"
 #include "host/unidrv_host.h"
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 #include "tests/kovajob/kova_stream_decode.h"
 #include "tests/siblings/zipwell_decode.h"
 

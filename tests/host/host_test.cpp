@@ -13,7 +13,7 @@
 
 #include "host/job.h"
 #include "host/unidrv_host.h"
-#include "platform/unidrv.h"
+#include "platform/ddk/unidrv.h"
 
 namespace {
 

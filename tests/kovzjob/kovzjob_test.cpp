@@ -14,8 +14,8 @@
 #include "core/command/escaped_text.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
-#include "platform/files.h"
-#include "platform/strings.h"
+#include "platform/kernel/files.h"
+#include "platform/base/strings.h"
 #include "tests/barcodeuni/plugin_fixture.h"
 
 namespace {

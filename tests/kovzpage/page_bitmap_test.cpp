@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "barcode/barcodeuni/page_bitmap.h"
-#include "platform/machine.h"
+#include "platform/kernel/machine.h"
 
 namespace {
 

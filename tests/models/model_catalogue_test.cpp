@@ -19,8 +19,8 @@
 #include "core/devmode/record_tables.h"
 #include "core/models/printer_models.h"
 #include "core/printer/printer.h"
-#include "platform/machine.h"
-#include "platform/spooler.h"
+#include "platform/kernel/machine.h"
+#include "platform/spooler/spooler.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/devmode/devmode_base.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
-#include "platform/machine.h"
-#include "platform/spooler.h"
+#include "platform/kernel/machine.h"
+#include "platform/spooler/spooler.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/machine.h"
 
 namespace {
 

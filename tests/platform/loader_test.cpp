@@ -4,11 +4,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/loader.h"
-#include "platform/machine.h"
-#include "platform/strings.h"
-#include "platform/sysinfo.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/loader.h"
+#include "platform/kernel/machine.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/sysinfo.h"
 
 namespace {
 

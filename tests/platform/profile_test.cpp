@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/profile.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/profile.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/registry.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/registry.h"
 
 namespace {
 

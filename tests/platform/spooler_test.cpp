@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/registry.h"
-#include "platform/spooler.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/spooler.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/strings.h"
+#include "platform/base/strings.h"
 
 namespace {
 

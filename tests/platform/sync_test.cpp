@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sync.h"
+#include "platform/base/sync.h"
 
 namespace {
 

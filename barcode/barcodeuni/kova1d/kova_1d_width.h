@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "core/base/singleton.h"
-#include "platform/win_types.h"
+#include "platform/base/win_types.h"
 
 // Filled by the caller. The caller keeps a zero byte behind the data.
 struct BarcodeEncIn {

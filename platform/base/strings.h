@@ -1,0 +1,60 @@
+// UTF-16 text helpers and the code-page conversions the code calls.
+//
+// WCHAR text is UTF-16 (char16_t). The "ANSI" code page of this machine is
+// UTF-8: CP_ACP, CP_THREAD_ACP and CP_UTF8 all convert to and from UTF-8, so a
+// narrow path or log line round-trips every character.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
+
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_OEMCP = 1;
+constexpr UINT CP_THREAD_ACP = 3;
+constexpr UINT CP_UTF8 = 65001;
+
+// cchWideChar / cbMultiByte of -1: the input is NUL-terminated and the
+// terminator is converted (and counted) too. An output size of 0 asks for
+// the needed size. A too small output fails with ERROR_INSUFFICIENT_BUFFER.
+// Invalid input (a lone surrogate, a bad UTF-8 sequence) is replaced by
+// U+FFFD, as the system does without MB_ERR_INVALID_CHARS.
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
+                        LPBOOL lpUsedDefaultChar);
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                        LPWSTR lpWideCharStr, int cchWideChar);
+
+// The lstr family over WCHAR text. A null pointer counts as an empty text.
+int lstrlenW(LPCWSTR lpString);
+int lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
+int lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
+// Copies at most iMaxLength - 1 units and always terminates (iMaxLength > 0).
+LPWSTR lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
+
+namespace kov {
+
+// UTF-8 <-> UTF-16; invalid sequences become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// Length of a NUL-terminated UTF-16 text (0 for null).
+std::size_t U16Len(const char16_t* text);
+// Length bounded by max units (the terminator need not be present).
+std::size_t U16LenBounded(const char16_t* text, std::size_t max);
+// Code-unit order: <0, 0, >0.
+int U16Compare(std::u16string_view a, std::u16string_view b);
+// Case-insensitive order, folding ASCII, Latin-1, Greek and Cyrillic letters
+// the way Windows compares key, file and printer names.
+int U16CompareNoCase(std::u16string_view a, std::u16string_view b);
+bool U16EqualNoCase(std::u16string_view a, std::u16string_view b);
+char16_t U16ToUpper(char16_t c);
+char16_t U16ToLower(char16_t c);
+// Copies text into a buffer of size units, truncating and always terminating
+// (when size > 0). Returns the number of units copied without the terminator.
+std::size_t U16CopyTruncated(char16_t* dst, std::size_t size, std::u16string_view text);
+
+}  // namespace kov

@@ -1,0 +1,63 @@
+#include "platform/base/sync.h"
+
+#include <time.h>
+#include <unistd.h>
+#include <sys/syscall.h>
+
+void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&lpCriticalSection->mutex, &attr);
+  pthread_mutexattr_destroy(&attr);
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
+  pthread_mutex_destroy(&lpCriticalSection->mutex);
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
+  pthread_mutex_lock(&lpCriticalSection->mutex);
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
+  pthread_mutex_unlock(&lpCriticalSection->mutex);
+}
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
+  return pthread_mutex_trylock(&lpCriticalSection->mutex) == 0 ? TRUE : FALSE;
+}
+
+LONG InterlockedIncrement(LONG volatile* Addend) {
+  return __atomic_add_fetch(Addend, 1, __ATOMIC_SEQ_CST);
+}
+
+LONG InterlockedDecrement(LONG volatile* Addend) {
+  return __atomic_sub_fetch(Addend, 1, __ATOMIC_SEQ_CST);
+}
+
+LONG InterlockedExchange(LONG volatile* Target, LONG Value) {
+  return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST);
+}
+
+LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange, LONG Comperand) {
+  __atomic_compare_exchange_n(Destination, &Comperand, Exchange, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
+  return Comperand;  // the former value, whether or not it was replaced
+}
+
+void Sleep(DWORD dwMilliseconds) {
+  timespec ts{static_cast<time_t>(dwMilliseconds / 1000),
+              static_cast<long>(dwMilliseconds % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+
+DWORD GetTickCount() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<DWORD>(static_cast<unsigned long long>(ts.tv_sec) * 1000u +
+                            static_cast<unsigned long long>(ts.tv_nsec) / 1000000u);
+}

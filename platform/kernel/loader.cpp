@@ -1,0 +1,262 @@
+#include "platform/kernel/loader.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/kernel/files.h"
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/sysinfo.h"
+
+namespace {
+
+thread_local std::string t_loaderError;
+
+// The pseudo modules' handles: addresses of two tags, never freed.
+const int kKernel32Tag = 0;
+const int kShell32Tag = 0;
+HMODULE Kernel32() { return const_cast<int*>(&kKernel32Tag); }
+HMODULE Shell32() { return const_cast<int*>(&kShell32Tag); }
+
+std::mutex& ModulesLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Live dlopen handles and how often each was loaded.
+std::map<void*, int>& Modules() {
+  static auto* modules = new std::map<void*, int>();  // lives to exit
+  return *modules;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string SystemDirectory() { return kov::ReadMachineSettings().windowsDirectory + "\\system32"; }
+
+// Splits "folder\name" at the last separator; folder empty for a plain name.
+void Split(const std::string& path, std::string* folder, std::string* name) {
+  const std::size_t sep = path.find_last_of("\\/");
+  *folder = sep == std::string::npos ? std::string() : path.substr(0, sep);
+  *name = sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// The pseudo module a name stands for, or null.
+HMODULE PseudoModule(const std::string& folder, const std::string& name) {
+  std::string lower = Lower(name);
+  if (lower.find('.') == std::string::npos) lower += ".dll";
+  HMODULE module = lower == "kernel32.dll" ? Kernel32() : lower == "shell32.dll" ? Shell32() : nullptr;
+  if (module == nullptr || folder.empty()) return module;
+  // By full path only in the system directory.
+  const std::string given = kov::HostPath(folder);
+  const std::string system = kov::HostPath(SystemDirectory());
+  return !given.empty() && given == system ? module : nullptr;
+}
+
+HMODULE Load(const std::string& path) {
+  t_loaderError.clear();
+  std::string folder, name;
+  Split(path, &folder, &name);
+  if (name.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (HMODULE pseudo = PseudoModule(folder, name)) return pseudo;
+  // A trailing '.' means "no extension"; without one ".dll" is implied.
+  if (name.back() == '.')
+    name.pop_back();
+  else if (name.find('.') == std::string::npos)
+    name += ".dll";
+
+  std::string host;
+  if (folder.empty() && path[0] != '/') {
+    const kov::MachineSettings s = kov::ReadMachineSettings();
+    for (const std::string& dir : {s.windowsDirectory + "\\system32", s.windowsDirectory}) {
+      const std::string candidate = kov::HostPath(dir + "\\" + name);
+      if (!candidate.empty() && kov::detail::Exists(candidate)) {
+        host = candidate;
+        break;
+      }
+    }
+  } else {
+    host = kov::HostPath(folder.empty() ? name : folder + "\\" + name);
+    if (path[0] == '/') host = folder + "/" + name;  // a host path stays one
+  }
+  if (host.empty() || !kov::detail::Exists(host) || kov::detail::IsDirectory(host)) {
+    t_loaderError = "no such library: " + path;
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* msg = dlerror();
+    t_loaderError = msg ? msg : "dlopen failed";
+    const bool badFormat = t_loaderError.find("ELF") != std::string::npos ||
+                           t_loaderError.find("too short") != std::string::npos;
+    SetLastError(badFormat ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> guard(ModulesLock());
+  ++Modules()[handle];
+  return handle;
+}
+
+bool IsLoaded(void* handle) {
+  std::lock_guard<std::mutex> guard(ModulesLock());
+  return Modules().count(handle) != 0;
+}
+
+// The pseudo modules' exports.
+FARPROC PseudoExport(HMODULE module, const char* name) {
+  if (module == Kernel32()) {
+    const kov::MachineSettings s = kov::ReadMachineSettings();
+    if (std::strcmp(name, "IsWow64Process") == 0 && s.hasIsWow64Process)
+      return reinterpret_cast<FARPROC>(&IsWow64Process);
+    if (std::strcmp(name, "GetNativeSystemInfo") == 0 && s.hasGetNativeSystemInfo)
+      return reinterpret_cast<FARPROC>(&GetNativeSystemInfo);
+    if (std::strcmp(name, "GetSystemInfo") == 0) return reinterpret_cast<FARPROC>(&GetSystemInfo);
+    if (std::strcmp(name, "GetVersionExW") == 0)
+      return reinterpret_cast<FARPROC>(static_cast<BOOL (*)(LPOSVERSIONINFOW)>(&GetVersionExW));
+  } else {
+    if (std::strcmp(name, "SHGetSpecialFolderPathW") == 0)
+      return reinterpret_cast<FARPROC>(&SHGetSpecialFolderPathW);
+    if (std::strcmp(name, "SHGetFolderPathW") == 0)
+      return reinterpret_cast<FARPROC>(&SHGetFolderPathW);
+  }
+  return nullptr;
+}
+
+// Host file of a module handle or of an address inside a module.
+std::string ModuleHostPath(HMODULE module) {
+  if (module == nullptr) {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  }
+  if (IsLoaded(module)) {
+    link_map* map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)
+      return map->l_name;
+    return std::string();
+  }
+  Dl_info info{};
+  if (dladdr(module, &info) != 0 && info.dli_fname != nullptr) return info.dli_fname;
+  return std::string();
+}
+
+std::string ModuleWindowsPath(HMODULE module) {
+  if (module == Kernel32()) return SystemDirectory() + "\\kernel32.dll";
+  if (module == Shell32()) return SystemDirectory() + "\\shell32.dll";
+  const std::string host = ModuleHostPath(module);
+  return host.empty() ? host : kov::WindowsPathOf(host);
+}
+
+template <class CharT>
+DWORD CopyModuleName(const std::basic_string<CharT>& text, CharT* buffer, DWORD size) {
+  if (buffer == nullptr || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (text.size() + 1 > size) {
+    std::memcpy(buffer, text.data(), (size - 1) * sizeof(CharT));
+    buffer[size - 1] = 0;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(buffer, text.data(), text.size() * sizeof(CharT));
+  buffer[text.size()] = 0;
+  return static_cast<DWORD>(text.size());
+}
+
+}  // namespace
+
+HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
+  if (lpLibFileName == nullptr || lpLibFileName[0] == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return Load(lpLibFileName);
+}
+
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
+  if (lpLibFileName == nullptr || lpLibFileName[0] == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return Load(kov::detail::Narrow(lpLibFileName));
+}
+
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  if (lpProcName == nullptr || reinterpret_cast<ULONG_PTR>(lpProcName) < 0x10000) {
+    SetLastError(ERROR_PROC_NOT_FOUND);  // ordinals: no export table to look in
+    return nullptr;
+  }
+  if (hModule == Kernel32() || hModule == Shell32()) {
+    FARPROC f = PseudoExport(hModule, lpProcName);
+    if (f == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
+    return f;
+  }
+  if (hModule == nullptr || !IsLoaded(hModule)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  dlerror();
+  void* symbol = dlsym(hModule, lpProcName);
+  // dlsym also finds what the library's own dependencies define; an export
+  // is only what the library itself defines.
+  link_map* map = nullptr;
+  Dl_info info{};
+  if (symbol == nullptr || dlinfo(hModule, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
+      dladdr(symbol, &info) == 0 || info.dli_fname == nullptr || map->l_name == nullptr ||
+      std::strcmp(info.dli_fname, map->l_name) != 0) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL FreeLibrary(HMODULE hLibModule) {
+  if (hLibModule == Kernel32() || hLibModule == Shell32()) return TRUE;
+  {
+    std::lock_guard<std::mutex> guard(ModulesLock());
+    auto it = Modules().find(hLibModule);
+    if (it == Modules().end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (--it->second == 0) Modules().erase(it);
+  }
+  dlclose(hLibModule);
+  return TRUE;
+}
+
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+  const std::string path = ModuleWindowsPath(hModule);
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  return CopyModuleName(kov::Utf8ToUtf16(path), lpFilename, nSize);
+}
+
+DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
+  const std::string path = ModuleWindowsPath(hModule);
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  return CopyModuleName(path, lpFilename, nSize);
+}
+
+namespace kov {
+const char* KovLoaderError() { return t_loaderError.c_str(); }
+}  // namespace kov

@@ -1,0 +1,45 @@
+// Loading shared libraries by Windows path.
+//
+// A path is mapped into the machine root (machine.h) and handed to dlopen; a
+// name without a folder is looked for in the system directory and then in the
+// Windows directory of the machine (".dll" is appended when the name has no
+// extension). The handle is dlopen's, validated on every call.
+//
+// "kernel32.dll" and "shell32.dll" (by plain name, or by full path in the
+// system directory) are pseudo modules: they need no file, and GetProcAddress
+// on them answers this library's own functions:
+//   kernel32.dll: IsWow64Process, GetNativeSystemInfo (each unless the machine
+//                 settings hide it), GetSystemInfo, GetVersionExW
+//   shell32.dll:  SHGetSpecialFolderPathW, SHGetFolderPathW
+#pragma once
+
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
+
+constexpr LONG ERROR_BAD_EXE_FORMAT = 193;
+
+// Null with ERROR_MOD_NOT_FOUND when the file (or a library it needs) does
+// not exist, ERROR_BAD_EXE_FORMAT when it is no loadable library (the host
+// loader's message is kept for KovLoaderError below).
+HMODULE LoadLibraryA(LPCSTR lpLibFileName);
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
+// Null with ERROR_PROC_NOT_FOUND for a missing export (only the library's own
+// symbols count, not those of the libraries it uses); ordinals are not
+// supported (ERROR_PROC_NOT_FOUND). An unknown handle: ERROR_INVALID_HANDLE.
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+BOOL FreeLibrary(HMODULE hLibModule);
+// The module's file as a Windows path when it lies under the machine root,
+// else its host path. hModule null: the running program; a handle that is no
+// loaded module but an address inside one (a module's base address): that
+// module. Unknown: 0 with ERROR_MOD_NOT_FOUND. Result: characters
+// copied without the terminator; a too small buffer is filled with nSize - 1
+// characters and a terminator, answers nSize and sets
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+
+namespace kov {
+// The host loader's message of the last failed load on this thread (empty
+// when none), for diagnostics.
+const char* KovLoaderError();
+}  // namespace kov

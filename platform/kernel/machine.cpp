@@ -1,0 +1,291 @@
+#include "platform/kernel/machine.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <type_traits>
+#include <vector>
+
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+
+namespace kov {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Characters a Windows file name may not hold.
+bool HasInvalidNameChar(std::string_view component) {
+  for (char c : component) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
+        c == '*')
+      return true;
+  }
+  return false;
+}
+
+// The entry of folder dir whose name equals name without regard to case: the
+// exact name first, else the first match in the folder, else name unchanged.
+std::string ResolveComponent(const std::string& dir, const std::string& name) {
+  if (detail::Exists(dir + "/" + name)) return name;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return name;
+  const std::u16string wanted = Utf8ToUtf16(name);
+  std::string found = name;
+  while (dirent* e = readdir(d)) {
+    if (U16EqualNoCase(Utf8ToUtf16(e->d_name), wanted)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+std::string Trim(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string SettingsFile() {
+  const std::string root = MachineRoot();
+  return root.empty() ? std::string() : root + "/machine.ini";
+}
+
+}  // namespace
+
+std::string MachineRoot() {
+  const char* env = std::getenv("KOV_ROOT");
+  if (env == nullptr) return std::string();
+  std::string root(env);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+bool MapPath(std::string_view windowsPath, std::string* hostPath) {
+  std::string_view p = windowsPath;
+  // "\\?\C:\..." is the long-path form of "C:\...".
+  if (p.size() >= 6 && p.substr(0, 4) == "\\\\?\\" && p[5] == ':') p.remove_prefix(4);
+  if (p.empty() || (p.size() >= 2 && IsSeparator(p[0]) && IsSeparator(p[1]))) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (p[0] == '/') {  // host path
+    *hostPath = std::string(p);
+    return true;
+  }
+
+  std::string base;  // folder the components are resolved in
+  const bool hasDrive = p.size() >= 2 && p[1] == ':' &&
+                        ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+  if (hasDrive || p[0] == '\\') {
+    const std::string root = MachineRoot();
+    if (root.empty()) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    char drive = 'c';
+    if (hasDrive) {
+      drive = static_cast<char>(p[0] | 0x20);
+      p.remove_prefix(2);
+    }
+    base = root + "/" + drive;
+  } else {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    base = cwd;
+  }
+
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < p.size()) {
+    while (i < p.size() && IsSeparator(p[i])) ++i;
+    std::size_t j = i;
+    while (j < p.size() && !IsSeparator(p[j])) ++j;
+    std::string comp(p.substr(i, j - i));
+    i = j;
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();  // never above the drive
+      continue;
+    }
+    // The system drops trailing dots and blanks of a name.
+    while (!comp.empty() && (comp.back() == '.' || comp.back() == ' ')) comp.pop_back();
+    if (comp.empty() || HasInvalidNameChar(comp)) {
+      SetLastError(ERROR_INVALID_NAME);
+      return false;
+    }
+    parts.push_back(std::move(comp));
+  }
+
+  std::string out = base;
+  bool resolving = detail::IsDirectory(base);
+  for (const std::string& comp : parts) {
+    const std::string name = resolving ? ResolveComponent(out, comp) : comp;
+    out += "/";
+    out += name;
+    if (resolving) resolving = detail::IsDirectory(out);
+  }
+  *hostPath = std::move(out);
+  return true;
+}
+
+bool MapPath(std::u16string_view windowsPath, std::string* hostPath) {
+  return MapPath(std::string_view(Utf16ToUtf8(windowsPath)), hostPath);
+}
+
+std::string HostPath(std::string_view windowsPath) {
+  std::string host;
+  return MapPath(windowsPath, &host) ? host : std::string();
+}
+
+std::string WindowsPathOf(const std::string& hostPath) {
+  const std::string root = MachineRoot();
+  if (root.empty() || hostPath.size() < root.size() + 2 ||
+      hostPath.compare(0, root.size(), root) != 0 || hostPath[root.size()] != '/')
+    return hostPath;
+  const char drive = hostPath[root.size() + 1];
+  const std::size_t rest = root.size() + 2;
+  if (drive < 'a' || drive > 'z' || (rest < hostPath.size() && hostPath[rest] != '/'))
+    return hostPath;
+  std::string out;
+  out += static_cast<char>(drive - 0x20);
+  out += ':';
+  for (std::size_t i = rest; i < hostPath.size(); ++i)
+    out += hostPath[i] == '/' ? '\\' : hostPath[i];
+  if (out.size() == 2) out += '\\';
+  return out;
+}
+
+bool EnsureWindowsDirectory(std::string_view windowsPath) {
+  std::string host;
+  return MapPath(windowsPath, &host) && detail::MakeDirs(host);
+}
+
+// machine.ini: one "[Machine]" section of Key=Value lines.
+MachineSettings ReadMachineSettings() {
+  MachineSettings s;
+  const std::string file = SettingsFile();
+  std::string text;
+  if (file.empty() || !detail::ReadWholeFile(file, &text)) return s;
+  std::map<std::string, std::string> kv;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trim(std::string_view(text).substr(pos, end - pos));
+    pos = end + 1;
+    const std::size_t eq = line.find('=');
+    if (line.empty() || line[0] == ';' || line[0] == '[' || eq == std::string::npos) continue;
+    std::string key = Trim(line.substr(0, eq));
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    kv[key] = Trim(line.substr(eq + 1));
+  }
+  auto num = [&](const char* key, auto& field) {
+    auto it = kv.find(key);
+    if (it == kv.end() || it->second.empty()) return;
+    char* endp = nullptr;
+    const unsigned long v = std::strtoul(it->second.c_str(), &endp, 0);
+    if (*endp == 0) field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+  };
+  auto str = [&](const char* key, std::string& field) {
+    auto it = kv.find(key);
+    if (it != kv.end() && !it->second.empty()) field = it->second;
+  };
+  num("processorarchitecture", s.processorArchitecture);
+  num("wow64", s.wow64);
+  num("numberofprocessors", s.numberOfProcessors);
+  num("majorversion", s.majorVersion);
+  num("minorversion", s.minorVersion);
+  num("buildnumber", s.buildNumber);
+  num("platformid", s.platformId);
+  num("producttype", s.productType);
+  num("servicepackmajor", s.servicePackMajor);
+  num("defaultlangid", s.defaultLangId);
+  str("windowsdirectory", s.windowsDirectory);
+  str("commondocuments", s.commonDocuments);
+  str("tempdirectory", s.tempDirectory);
+  num("hasiswow64process", s.hasIsWow64Process);
+  num("hasgetnativesysteminfo", s.hasGetNativeSystemInfo);
+  num("iswow64processfails", s.isWow64ProcessFails);
+  while (s.windowsDirectory.size() > 3 && IsSeparator(s.windowsDirectory.back()))
+    s.windowsDirectory.pop_back();
+  return s;
+}
+
+bool WriteMachineSettings(const MachineSettings& s) {
+  const std::string file = SettingsFile();
+  if (file.empty()) return false;
+  std::string t = "[Machine]\n";
+  auto add = [&t](const char* key, const std::string& value) {
+    t += key;
+    t += '=';
+    t += value;
+    t += '\n';
+  };
+  add("ProcessorArchitecture", std::to_string(s.processorArchitecture));
+  add("Wow64", s.wow64 ? "1" : "0");
+  add("NumberOfProcessors", std::to_string(s.numberOfProcessors));
+  add("MajorVersion", std::to_string(s.majorVersion));
+  add("MinorVersion", std::to_string(s.minorVersion));
+  add("BuildNumber", std::to_string(s.buildNumber));
+  add("PlatformId", std::to_string(s.platformId));
+  add("ProductType", std::to_string(s.productType));
+  add("ServicePackMajor", std::to_string(s.servicePackMajor));
+  add("DefaultLangId", std::to_string(s.defaultLangId));
+  add("WindowsDirectory", s.windowsDirectory);
+  add("CommonDocuments", s.commonDocuments);
+  add("TempDirectory", s.tempDirectory);
+  add("HasIsWow64Process", s.hasIsWow64Process ? "1" : "0");
+  add("HasGetNativeSystemInfo", s.hasGetNativeSystemInfo ? "1" : "0");
+  add("IsWow64ProcessFails", s.isWow64ProcessFails ? "1" : "0");
+  return detail::MakeDirs(MachineRoot()) && detail::WriteFileAtomic(file, t);
+}
+
+TestMachineRoot::TestMachineRoot(const MachineSettings& settings) {
+  if (const char* env = std::getenv("KOV_ROOT")) {
+    m_hadSavedRoot = true;
+    m_savedRoot = env;
+  }
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kovroot.XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  if (mkdtemp(buf.data()) != nullptr) m_root = buf.data();
+  if (!m_root.empty()) {
+    setenv("KOV_ROOT", m_root.c_str(), 1);
+    SetSettings(settings);
+  }
+}
+
+void TestMachineRoot::SetSettings(const MachineSettings& settings) {
+  WriteMachineSettings(settings);
+  const std::string& win = settings.windowsDirectory;
+  for (const std::string& dir :
+       {win + "\\system32\\spool\\drivers\\x64\\3", win + "\\system32\\spool\\drivers\\w32x86\\3",
+        settings.commonDocuments, settings.tempDirectory})
+    EnsureWindowsDirectory(dir);
+}
+
+TestMachineRoot::~TestMachineRoot() {
+  if (m_hadSavedRoot)
+    setenv("KOV_ROOT", m_savedRoot.c_str(), 1);
+  else
+    unsetenv("KOV_ROOT");
+  if (!m_root.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(m_root, ec);
+  }
+}
+
+}  // namespace kov

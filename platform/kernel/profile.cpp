@@ -1,0 +1,408 @@
+#include "platform/kernel/profile.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/base/strings.h"
+
+namespace {
+
+using kov::U16EqualNoCase;
+
+enum class Encoding { kAnsi, kUtf8Bom, kUtf16 };
+
+struct Line {
+  std::u16string text;
+  std::u16string eol;  // "\r\n", "\n" or "" for a last line without one
+};
+
+struct ProfileFile {
+  bool exists = false;
+  Encoding encoding = Encoding::kAnsi;
+  std::vector<Line> lines;
+};
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+std::u16string_view Trim(std::u16string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && (IsBlank(s.back()) || s.back() == u'\r')) s.remove_suffix(1);
+  return s;
+}
+
+// Section name of a "[name]" line, or nullopt.
+std::optional<std::u16string_view> SectionOf(std::u16string_view line) {
+  line = Trim(line);
+  if (line.empty() || line.front() != u'[') return std::nullopt;
+  const std::size_t close = line.find(u']');
+  return Trim(line.substr(1, close == std::u16string_view::npos ? close : close - 1));
+}
+
+// Key and raw value of a "key=value" line, or false (comments, blank lines,
+// lines without '=').
+bool KeyOf(std::u16string_view line, std::u16string_view* key, std::u16string_view* value) {
+  line = Trim(line);
+  if (line.empty() || line.front() == u';' || line.front() == u'[') return false;
+  const std::size_t eq = line.find(u'=');
+  if (eq == std::u16string_view::npos) return false;
+  *key = Trim(line.substr(0, eq));
+  *value = Trim(line.substr(eq + 1));
+  return true;
+}
+
+std::u16string Unquote(std::u16string_view v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  return std::u16string(v);
+}
+
+std::string ProfileHostPath(const std::u16string& fileName, bool* ok) {
+  std::u16string name = fileName;
+  if (name.find(u'\\') == std::u16string::npos && name.find(u'/') == std::u16string::npos)
+    name = kov::Utf8ToUtf16(kov::ReadMachineSettings().windowsDirectory) + u"\\" + name;
+  std::string host;
+  *ok = kov::MapPath(std::u16string_view(name), &host);
+  return host;
+}
+
+ProfileFile Load(const std::string& host) {
+  ProfileFile f;
+  std::string bytes;
+  if (host.empty() || kov::detail::IsDirectory(host) || !kov::detail::ReadWholeFile(host, &bytes))
+    return f;
+  f.exists = true;
+  std::u16string text;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    f.encoding = Encoding::kUtf16;
+    text.resize((bytes.size() - 2) / 2);
+    std::memcpy(text.data(), bytes.data() + 2, text.size() * 2);
+  } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    f.encoding = Encoding::kUtf8Bom;
+    text = kov::Utf8ToUtf16(std::string_view(bytes).substr(3));
+  } else {
+    text = kov::Utf8ToUtf16(bytes);
+  }
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(u'\n', pos);
+    Line line;
+    if (end == std::u16string::npos) {
+      line.text = text.substr(pos);
+      pos = text.size();
+    } else {
+      line.text = text.substr(pos, end - pos);
+      line.eol = u"\n";
+      pos = end + 1;
+    }
+    if (!line.text.empty() && line.text.back() == u'\r') {
+      line.text.pop_back();
+      line.eol = u"\r" + line.eol;
+    }
+    f.lines.push_back(std::move(line));
+  }
+  return f;
+}
+
+bool Save(const std::string& host, const ProfileFile& f) {
+  std::u16string text;
+  for (const Line& l : f.lines) text += l.text + l.eol;
+  std::string bytes;
+  if (f.encoding == Encoding::kUtf16) {
+    bytes = "\xFF\xFE";
+    const std::size_t at = bytes.size();
+    bytes.resize(at + text.size() * 2);
+    std::memcpy(bytes.data() + at, text.data(), text.size() * 2);
+  } else {
+    if (f.encoding == Encoding::kUtf8Bom) bytes = "\xEF\xBB\xBF";
+    bytes += kov::Utf16ToUtf8(text);
+  }
+  return kov::detail::WriteFileAtomic(host, bytes);
+}
+
+// Index of the first "[section]" line, or npos.
+std::size_t FindSection(const ProfileFile& f, std::u16string_view section) {
+  for (std::size_t i = 0; i < f.lines.size(); ++i) {
+    auto name = SectionOf(f.lines[i].text);
+    if (name && U16EqualNoCase(*name, section)) return i;
+  }
+  return std::u16string::npos;
+}
+
+// One past the last line of the section that starts at index start.
+std::size_t SectionEnd(const ProfileFile& f, std::size_t start) {
+  std::size_t i = start + 1;
+  while (i < f.lines.size() && !SectionOf(f.lines[i].text)) ++i;
+  return i;
+}
+
+std::size_t FindKey(const ProfileFile& f, std::size_t section, std::u16string_view key) {
+  const std::size_t end = SectionEnd(f, section);
+  for (std::size_t i = section + 1; i < end; ++i) {
+    std::u16string_view k, v;
+    if (KeyOf(f.lines[i].text, &k, &v) && U16EqualNoCase(k, key)) return i;
+  }
+  return std::u16string::npos;
+}
+
+// What a read answers before it is copied out: a single value or a list whose
+// entries each end in NUL.
+struct Answer {
+  std::u16string text;
+  bool list = false;
+  bool fileMissing = false;
+};
+
+Answer Read(const std::u16string* app, const std::u16string* key, const std::u16string& def,
+            const std::u16string& fileName) {
+  Answer a;
+  bool mapped = false;
+  const std::string host = ProfileHostPath(fileName, &mapped);
+  kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
+  const ProfileFile f = mapped ? Load(host) : ProfileFile{};
+  a.fileMissing = !f.exists;
+  if (app == nullptr) {
+    a.list = true;
+    for (const Line& l : f.lines)
+      if (auto name = SectionOf(l.text)) a.text += std::u16string(*name) + u'\0';
+    return a;
+  }
+  const std::size_t sec = FindSection(f, *app);
+  if (key == nullptr) {
+    a.list = true;
+    if (sec == std::u16string::npos) return a;
+    const std::size_t end = SectionEnd(f, sec);
+    for (std::size_t i = sec + 1; i < end; ++i) {
+      std::u16string_view k, v;
+      if (KeyOf(f.lines[i].text, &k, &v)) a.text += std::u16string(k) + u'\0';
+    }
+    return a;
+  }
+  const std::size_t at = sec == std::u16string::npos ? sec : FindKey(f, sec, *key);
+  if (at != std::u16string::npos) {
+    std::u16string_view k, v;
+    KeyOf(f.lines[at].text, &k, &v);
+    a.text = Unquote(v);
+  } else {
+    // The default's trailing blanks are cut.
+    std::u16string_view d = def;
+    while (!d.empty() && IsBlank(d.back())) d.remove_suffix(1);
+    a.text = std::u16string(d);
+  }
+  return a;
+}
+
+// Copies an answer into a buffer of size units of CharT with the system's
+// truncation rules; text is already in the buffer's encoding.
+template <class CharT>
+DWORD CopyAnswer(const std::basic_string<CharT>& text, bool list, CharT* buf, DWORD size) {
+  if (buf == nullptr || size == 0) return 0;
+  if (!list) {
+    const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+    std::memcpy(buf, text.data(), n * sizeof(CharT));
+    buf[n] = 0;
+    return static_cast<DWORD>(n);
+  }
+  // list: entries each end in NUL, one more NUL closes the list.
+  if (text.size() + 1 <= size) {
+    std::memcpy(buf, text.data(), text.size() * sizeof(CharT));
+    buf[text.size()] = 0;
+    if (text.empty() && size >= 2) buf[1] = 0;
+    return static_cast<DWORD>(text.empty() ? 0 : text.size());
+  }
+  if (size < 2) {
+    buf[0] = 0;
+    return 0;
+  }
+  std::memcpy(buf, text.data(), (size - 2) * sizeof(CharT));
+  buf[size - 2] = 0;
+  buf[size - 1] = 0;
+  return size - 2;
+}
+
+// Cuts a UTF-8 text so that it does not end inside a character.
+std::string Utf8Prefix(const std::string& s, std::size_t max) {
+  if (s.size() <= max) return s;
+  std::size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+std::u16string Wide(LPCSTR s) { return kov::Utf8ToUtf16(s ? s : ""); }
+std::u16string Wide(LPCWSTR s) { return std::u16string(s ? s : u"", kov::U16Len(s)); }
+
+UINT ParseInt(const std::u16string& text, INT nDefault) {
+  if (text.empty()) return static_cast<UINT>(nDefault);
+  std::size_t i = 0;
+  bool negative = false;
+  if (text[i] == u'-' || text[i] == u'+') negative = text[i++] == u'-';
+  unsigned long long v = 0;
+  if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    for (i += 2; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      const int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                             : -1;
+      if (d < 0) break;
+      v = (v * 16 + static_cast<unsigned>(d)) & 0xFFFFFFFFull;
+    }
+  } else {
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+      v = (v * 10 + static_cast<unsigned>(text[i] - u'0')) & 0xFFFFFFFFull;
+  }
+  const UINT u = static_cast<UINT>(v);
+  return negative ? 0u - u : u;
+}
+
+BOOL Write(const std::u16string* app, const std::u16string* key, const std::u16string* value,
+           const std::u16string& fileName) {
+  if (app == nullptr) {
+    if (key == nullptr && value == nullptr) return TRUE;  // a cache flush: nothing is cached
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // A line break would start a new line in the file (a new key or section
+  // nobody wrote), an '=' in a key name would split it when read back, and a
+  // ']' in a section name would end it early.
+  auto breaksLine = [](const std::u16string* s) {
+    return s != nullptr && s->find_first_of(u"\r\n") != std::u16string::npos;
+  };
+  if (breaksLine(app) || breaksLine(key) || breaksLine(value) ||
+      app->find(u']') != std::u16string::npos ||
+      (key != nullptr && key->find(u'=') != std::u16string::npos)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  bool mapped = false;
+  const std::string host = ProfileHostPath(fileName, &mapped);
+  if (!mapped) return FALSE;
+  kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
+  ProfileFile f = Load(host);
+  if (!f.exists && kov::detail::IsDirectory(host)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const std::size_t sec = FindSection(f, *app);
+  if (key == nullptr) {
+    if (sec == std::u16string::npos) return TRUE;
+    f.lines.erase(f.lines.begin() + static_cast<std::ptrdiff_t>(sec),
+                  f.lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(f, sec)));
+  } else if (value == nullptr) {
+    if (sec == std::u16string::npos) return TRUE;
+    const std::size_t at = FindKey(f, sec, *key);
+    if (at == std::u16string::npos) return TRUE;
+    f.lines.erase(f.lines.begin() + static_cast<std::ptrdiff_t>(at));
+  } else {
+    const std::u16string newLine = *key + u"=" + *value;
+    const std::size_t at = sec == std::u16string::npos ? sec : FindKey(f, sec, *key);
+    if (at != std::u16string::npos) {
+      f.lines[at].text = newLine;
+    } else {
+      // A line that ends the file without a line break gets one first.
+      if (!f.lines.empty() && f.lines.back().eol.empty()) f.lines.back().eol = u"\r\n";
+      if (sec == std::u16string::npos) {
+        f.lines.push_back(Line{u"[" + *app + u"]", u"\r\n"});
+        f.lines.push_back(Line{newLine, u"\r\n"});
+      } else {
+        // After the section's last non-blank line.
+        std::size_t pos = SectionEnd(f, sec);
+        while (pos > sec + 1 && Trim(f.lines[pos - 1].text).empty()) --pos;
+        f.lines.insert(f.lines.begin() + static_cast<std::ptrdiff_t>(pos), Line{newLine, u"\r\n"});
+      }
+    }
+  }
+  if (!kov::detail::IsDirectory(host.substr(0, host.rfind('/')))) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (!Save(host, f)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                               LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName);
+  const Answer a = Read(lpAppName ? &app : nullptr, lpKeyName ? &key : nullptr, Wide(lpDefault),
+                        Wide(lpFileName));
+  if (a.fileMissing) SetLastError(ERROR_FILE_NOT_FOUND);
+  return CopyAnswer(a.text, a.list, lpReturnedString, nSize);
+}
+
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+  const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName);
+  const Answer a = Read(lpAppName ? &app : nullptr, lpKeyName ? &key : nullptr, Wide(lpDefault),
+                        Wide(lpFileName));
+  if (a.fileMissing) SetLastError(ERROR_FILE_NOT_FOUND);
+  std::string text = kov::Utf16ToUtf8(a.text);
+  // A cut value must not end inside a character.
+  if (!a.list && nSize > 0) text = Utf8Prefix(text, nSize - 1);
+  return CopyAnswer(text, a.list, lpReturnedString, nSize);
+}
+
+UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault,
+                           LPCWSTR lpFileName) {
+  if (lpAppName == nullptr || lpKeyName == nullptr) return static_cast<UINT>(nDefault);
+  const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName);
+  return ParseInt(Read(&app, &key, u"", Wide(lpFileName)).text, nDefault);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
+  if (lpAppName == nullptr || lpKeyName == nullptr) return static_cast<UINT>(nDefault);
+  const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName);
+  return ParseInt(Read(&app, &key, u"", Wide(lpFileName)).text, nDefault);
+}
+
+DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
+                                LPCWSTR lpFileName) {
+  if (lpAppName == nullptr) return 0;
+  bool mapped = false;
+  const std::string host = ProfileHostPath(Wide(lpFileName), &mapped);
+  std::u16string text;
+  {
+    kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
+    const ProfileFile f = mapped ? Load(host) : ProfileFile{};
+    const std::size_t sec = FindSection(f, Wide(lpAppName));
+    if (sec != std::u16string::npos) {
+      const std::size_t end = SectionEnd(f, sec);
+      for (std::size_t i = sec + 1; i < end; ++i) {
+        std::u16string_view k, v;
+        if (KeyOf(f.lines[i].text, &k, &v))
+          text += std::u16string(k) + u"=" + std::u16string(v) + u'\0';
+      }
+    }
+  }
+  return CopyAnswer(text, true, lpReturnedString, nSize);
+}
+
+BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
+                                LPCWSTR lpFileName) {
+  if (lpFileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName), value = Wide(lpString);
+  return Write(lpAppName ? &app : nullptr, lpKeyName ? &key : nullptr,
+               lpString ? &value : nullptr, Wide(lpFileName));
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                LPCSTR lpFileName) {
+  if (lpFileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName), value = Wide(lpString);
+  return Write(lpAppName ? &app : nullptr, lpKeyName ? &key : nullptr,
+               lpString ? &value : nullptr, Wide(lpFileName));
+}

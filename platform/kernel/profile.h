@@ -1,0 +1,46 @@
+// Profile (INI) files with the system's rules.
+//
+// File names are Windows paths mapped into the machine root; a bare file name
+// (no separator) means a file in the Windows directory. A file is read as
+// UTF-16LE when it starts with the UTF-16LE byte-order mark, else as ANSI
+// (UTF-8 here, an optional UTF-8 mark skipped). Writing keeps the file's form;
+// a new file is ANSI, its lines ending in CR LF.
+//
+// Sections and keys compare without regard to case. A value is trimmed of
+// blanks and, when it is enclosed in a pair of quotes (" or '), of those.
+// Lines starting with ';' are comments.
+#pragma once
+
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
+
+// Copies the value (or lpDefault, "" when null, trailing blanks cut) into the
+// buffer and answers the number of characters copied without the terminator.
+// A value that does not fit is cut to nSize - 1 characters (answer nSize - 1).
+// lpAppName null: the list of section names; lpKeyName null: the list of the
+// section's keys; each list is NUL-separated with a double NUL at its end, and
+// a list that does not fit is cut and answers nSize - 2. A missing file gives
+// the default and sets ERROR_FILE_NOT_FOUND.
+DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                               LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
+// The value's leading decimal number ("0x" for hexadecimal; a leading '-'
+// negates, so "-1" answers 0xFFFFFFFF); nDefault when the key is missing or
+// empty; 0 when the value does not start with a number.
+UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault,
+                           LPCWSTR lpFileName);
+UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName);
+// "key=value" lines of a section, NUL-separated, double-NUL ended; cut lists
+// answer nSize - 2.
+DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
+                                LPCWSTR lpFileName);
+// lpKeyName null deletes the section; lpString null deletes the key. The file
+// (not its folder) is created when missing. The file is replaced atomically.
+// A CR or LF in any of the three texts, a ']' in the section name or an '='
+// in the key name is refused (FALSE, ERROR_INVALID_PARAMETER): written as is
+// it would add lines or split names that nobody wrote.
+BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
+                                LPCWSTR lpFileName);
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                LPCSTR lpFileName);

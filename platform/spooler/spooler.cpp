@@ -1,0 +1,548 @@
+#include "platform/spooler/spooler.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <utility>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "platform/base/handles.h"
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/registry/registry.h"
+#include "platform/base/strings.h"
+
+namespace {
+
+constexpr DWORD kDeleteAccess = 0x00010000;  // the standard DELETE right
+// Smallest DEVMODE the spooler takes: the fields up to and including dmFields.
+constexpr WORD kMinDevModeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+
+// The text fields of a printer, by their names in printer.ini.
+constexpr const char* kTextFields[] = {"Name",           "Share",    "Port",       "Driver",
+                                       "Comment",        "Location", "SepFile",    "PrintProcessor",
+                                       "Datatype",       "Parameters"};
+constexpr const char* kNumberFields[] = {"Attributes", "Priority",  "DefaultPriority",
+                                         "StartTime",  "UntilTime", "Status"};
+
+struct PrinterRecord {
+  std::map<std::string, std::u16string> text;  // by kTextFields
+  std::map<std::string, DWORD> numbers;        // by kNumberFields
+  std::vector<BYTE> devMode;                   // printer default (empty: none)
+  std::vector<BYTE> userDevMode;               // the user's default (empty: none)
+};
+
+struct PrinterObject : kov::detail::KernelObject {
+  std::string folder;  // host folder of the printer
+  DWORD access = 0;
+  bool ClosedByCloseHandle() const override { return false; }
+};
+
+std::string PrintersFolder() {
+  const std::string root = kov::MachineRoot();
+  return root.empty() ? std::string() : root + "/spool/printers";
+}
+
+bool ReadBytes(const std::string& path, std::vector<BYTE>* out) {
+  std::string data;
+  out->clear();
+  if (!kov::detail::ReadWholeFile(path, &data)) return false;
+  out->assign(data.begin(), data.end());
+  return true;
+}
+
+bool LoadPrinter(const std::string& folder, PrinterRecord* rec) {
+  std::string ini;
+  if (!kov::detail::ReadWholeFile(folder + "/printer.ini", &ini)) return false;
+  std::size_t pos = 0;
+  while (pos < ini.size()) {
+    std::size_t end = ini.find('\n', pos);
+    if (end == std::string::npos) end = ini.size();
+    const std::string line = ini.substr(pos, end - pos);
+    pos = end + 1;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    bool isNumber = false;
+    for (const char* n : kNumberFields)
+      if (key == n) isNumber = true;
+    if (isNumber)
+      rec->numbers[key] = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+    else
+      rec->text[key] = kov::Utf8ToUtf16(value);
+  }
+  ReadBytes(folder + "/devmode.bin", &rec->devMode);
+  ReadBytes(folder + "/devmode_user.bin", &rec->userDevMode);
+  return true;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<BYTE>& data) {
+  if (data.empty()) {
+    std::remove(path.c_str());
+    return true;
+  }
+  return kov::detail::WriteFileAtomic(
+      path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+bool SavePrinter(const std::string& folder, const PrinterRecord& rec) {
+  std::string ini;
+  for (const char* f : kTextFields) {
+    auto it = rec.text.find(f);
+    ini += std::string(f) + "=" + (it == rec.text.end() ? "" : kov::Utf16ToUtf8(it->second)) + "\n";
+  }
+  for (const char* f : kNumberFields) {
+    auto it = rec.numbers.find(f);
+    ini += std::string(f) + "=" + std::to_string(it == rec.numbers.end() ? 0 : it->second) + "\n";
+  }
+  return kov::detail::WriteFileAtomic(folder + "/printer.ini", ini) &&
+         WriteBytes(folder + "/devmode.bin", rec.devMode) &&
+         WriteBytes(folder + "/devmode_user.bin", rec.userDevMode);
+}
+
+// Folder of the printer with this name (without case), or empty.
+std::string FindPrinter(std::u16string_view name) {
+  const std::string base = PrintersFolder();
+  if (base.empty()) return std::string();
+  DIR* d = opendir(base.c_str());
+  if (d == nullptr) return std::string();
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    PrinterRecord rec;
+    const std::string folder = base + "/" + e->d_name;
+    if (LoadPrinter(folder, &rec) && kov::U16EqualNoCase(rec.text["Name"], name)) {
+      found = folder;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// A new numbered folder for a printer.
+std::string NewPrinterFolder() {
+  const std::string base = PrintersFolder();
+  if (base.empty() || !kov::detail::MakeDirs(base)) return std::string();
+  for (unsigned n = 1; n < 100000; ++n) {
+    const std::string folder = base + "/" + std::to_string(n);
+    if (mkdir(folder.c_str(), 0777) == 0) return folder;
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
+
+bool HasControlChar(std::u16string_view s) {
+  for (char16_t c : s)
+    if (c < 0x20) return true;
+  return false;
+}
+
+// Local printer names may not hold ',', '\' or '!' and are at most 220 long.
+bool ValidPrinterName(std::u16string_view s) {
+  return !s.empty() && s.size() <= 220 && !HasControlChar(s) &&
+         s.find_first_of(u",\\!") == std::u16string_view::npos;
+}
+
+std::u16string Text(LPCWSTR s) { return std::u16string(s ? s : u"", kov::U16Len(s)); }
+
+// A DEVMODE image from a caller's pointer: its own size fields say how long
+// it is. Empty when the fields are not plausible.
+bool CopyDevMode(const DEVMODEW* dm, std::vector<BYTE>* out) {
+  if (dm == nullptr || dm->dmSize < kMinDevModeSize || dm->dmSize > sizeof(DEVMODEW)) return false;
+  const std::size_t total = std::size_t{dm->dmSize} + dm->dmDriverExtra;
+  const auto* bytes = reinterpret_cast<const BYTE*>(dm);
+  out->assign(bytes, bytes + total);
+  return true;
+}
+
+// An image whose size fields match its length (or none at all).
+bool WellFormedDevMode(const std::vector<BYTE>& image) {
+  if (image.empty()) return true;
+  if (image.size() < kMinDevModeSize) return false;
+  WORD size, extra;
+  std::memcpy(&size, image.data() + offsetof(DEVMODEW, dmSize), sizeof size);
+  std::memcpy(&extra, image.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+  return size >= kMinDevModeSize && size <= sizeof(DEVMODEW) &&
+         std::size_t{size} + extra == image.size();
+}
+
+std::shared_ptr<PrinterObject> FindPrinterHandle(HANDLE h) {
+  auto p = kov::detail::FindHandleAs<PrinterObject>(h);
+  if (!p || !kov::detail::IsDirectory(p->folder)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return p;
+}
+
+// Builds the returned buffer of a level: the record, its strings, then the
+// DEVMODE last (8-byte aligned start), so the private part ends the buffer.
+class InfoBuilder {
+ public:
+  InfoBuilder(std::size_t recordSize, std::size_t stringUnits, std::size_t devModeSize)
+      : m_stringsAt(recordSize) {
+    const std::size_t stringsEnd = recordSize + stringUnits * sizeof(WCHAR);
+    m_devModeAt = devModeSize == 0 ? stringsEnd : (stringsEnd + 7) & ~std::size_t{7};
+    m_size = m_devModeAt + devModeSize;
+  }
+  std::size_t Size() const { return m_size; }
+  void Begin(BYTE* buffer) {
+    m_buffer = buffer;
+    m_next = m_stringsAt;
+    std::memset(buffer, 0, m_size);
+  }
+  LPWSTR AddString(const std::u16string& s) {
+    auto* at = reinterpret_cast<LPWSTR>(m_buffer + m_next);
+    std::memcpy(at, s.c_str(), (s.size() + 1) * sizeof(WCHAR));
+    m_next += (s.size() + 1) * sizeof(WCHAR);
+    return at;
+  }
+  DEVMODEW* AddDevMode(const std::vector<BYTE>& dm) {
+    if (dm.empty()) return nullptr;
+    std::memcpy(m_buffer + m_devModeAt, dm.data(), dm.size());
+    return reinterpret_cast<DEVMODEW*>(m_buffer + m_devModeAt);
+  }
+
+ private:
+  std::size_t m_stringsAt;
+  std::size_t m_devModeAt = 0;
+  std::size_t m_size = 0;
+  std::size_t m_next = 0;
+  BYTE* m_buffer = nullptr;
+};
+
+// The text fields of a level-2 record by their names in printer.ini.
+std::array<std::pair<const char*, LPWSTR>, 10> Info2Fields(const PRINTER_INFO_2W* info) {
+  return {{{"Name", info->pPrinterName},         {"Share", info->pShareName},
+           {"Port", info->pPortName},            {"Driver", info->pDriverName},
+           {"Comment", info->pComment},          {"Location", info->pLocation},
+           {"SepFile", info->pSepFile},          {"PrintProcessor", info->pPrintProcessor},
+           {"Datatype", info->pDatatype},        {"Parameters", info->pParameters}}};
+}
+
+void SetInfo2Numbers(const PRINTER_INFO_2W* info, PrinterRecord* rec) {
+  rec->numbers["Priority"] = info->Priority;
+  rec->numbers["DefaultPriority"] = info->DefaultPriority;
+  rec->numbers["StartTime"] = info->StartTime;
+  rec->numbers["UntilTime"] = info->UntilTime;
+}
+
+bool DriverInstalled(std::u16string_view driver) {
+  for (const char16_t* env : {kov::kEnvironmentX64, kov::kEnvironmentX86}) {
+    const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" +
+                               std::u16string(env) + u"\\Drivers\\Version-3\\" +
+                               std::u16string(driver);
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
+      RegCloseKey(h);
+      return true;
+    }
+  }
+  return false;
+}
+
+HANDLE NewPrinterHandle(const std::string& folder, DWORD access) {
+  auto obj = std::make_shared<PrinterObject>();
+  obj->folder = folder;
+  obj->access = access;
+  return kov::detail::AddHandle(obj);
+}
+
+// Adds a printer record; the caller holds the lock. Sets the last error.
+std::string CreatePrinter(const PrinterRecord& rec) {
+  const std::u16string& name = rec.text.at("Name");
+  if (!FindPrinter(name).empty()) {
+    SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+    return std::string();
+  }
+  const std::string folder = NewPrinterFolder();
+  if (folder.empty() || !SavePrinter(folder, rec)) {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::string();
+  }
+  return folder;
+}
+
+}  // namespace
+
+BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pDefault) {
+  if (phPrinter == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *phPrinter = nullptr;
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+  const std::string folder = pPrinterName ? FindPrinter(Text(pPrinterName)) : std::string();
+  if (folder.empty()) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  const DWORD access =
+      pDefault != nullptr && pDefault->DesiredAccess != 0 ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
+  *phPrinter = NewPrinterHandle(folder, access);
+  return TRUE;
+}
+
+BOOL ClosePrinter(HANDLE hPrinter) {
+  if (!kov::detail::FindHandleAs<PrinterObject>(hPrinter)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  kov::detail::RemoveHandle(hPrinter);
+  return TRUE;
+}
+
+BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+  auto handle = FindPrinterHandle(hPrinter);
+  if (!handle) return FALSE;
+  if (pcbNeeded == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  PrinterRecord rec;
+  if (!LoadPrinter(handle->folder, &rec)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (Level == 2) {
+    std::size_t units = 0;
+    for (const char* f : kTextFields) units += rec.text[f].size() + 1;
+    InfoBuilder b(sizeof(PRINTER_INFO_2W), units, rec.devMode.size());
+    *pcbNeeded = static_cast<DWORD>(b.Size());
+    if (pPrinter == nullptr || cbBuf < b.Size()) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    b.Begin(pPrinter);
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(pPrinter);
+    info->pServerName = nullptr;  // a local printer
+    info->pPrinterName = b.AddString(rec.text["Name"]);
+    info->pShareName = b.AddString(rec.text["Share"]);
+    info->pPortName = b.AddString(rec.text["Port"]);
+    info->pDriverName = b.AddString(rec.text["Driver"]);
+    info->pComment = b.AddString(rec.text["Comment"]);
+    info->pLocation = b.AddString(rec.text["Location"]);
+    info->pSepFile = b.AddString(rec.text["SepFile"]);
+    info->pPrintProcessor = b.AddString(rec.text["PrintProcessor"]);
+    info->pDatatype = b.AddString(rec.text["Datatype"]);
+    info->pParameters = b.AddString(rec.text["Parameters"]);
+    info->pDevMode = b.AddDevMode(rec.devMode);
+    info->pSecurityDescriptor = nullptr;
+    info->Attributes = rec.numbers["Attributes"];
+    info->Priority = rec.numbers["Priority"];
+    info->DefaultPriority = rec.numbers["DefaultPriority"];
+    info->StartTime = rec.numbers["StartTime"];
+    info->UntilTime = rec.numbers["UntilTime"];
+    info->Status = rec.numbers["Status"];
+    info->cJobs = 0;
+    info->AveragePPM = 0;
+    return TRUE;
+  }
+  if (Level == 8 || Level == 9) {
+    const std::vector<BYTE>& dm = Level == 8 ? rec.devMode : rec.userDevMode;
+    InfoBuilder b(sizeof(PRINTER_INFO_9W), 0, dm.size());
+    *pcbNeeded = static_cast<DWORD>(b.Size());
+    if (pPrinter == nullptr || cbBuf < b.Size()) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    b.Begin(pPrinter);
+    reinterpret_cast<PRINTER_INFO_9W*>(pPrinter)->pDevMode = b.AddDevMode(dm);
+    return TRUE;
+  }
+  SetLastError(ERROR_INVALID_LEVEL);
+  return FALSE;
+}
+
+BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+  auto handle = FindPrinterHandle(hPrinter);
+  if (!handle) return FALSE;
+  if (Command != 0) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  if (Level != 2 && Level != 8 && Level != 9) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (pPrinter == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (Level != 9 && (handle->access & PRINTER_ACCESS_ADMINISTER) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  PrinterRecord rec;
+  if (!LoadPrinter(handle->folder, &rec)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (Level == 2) {
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+    // A null string keeps the stored one.
+    for (const auto& [field, value] : Info2Fields(info)) {
+      if (value == nullptr) continue;
+      const std::u16string v = Text(value);
+      if (HasControlChar(v)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      if (std::strcmp(field, "Name") == 0 && !kov::U16EqualNoCase(v, rec.text["Name"])) {
+        if (!ValidPrinterName(v)) {
+          SetLastError(ERROR_INVALID_PRINTER_NAME);
+          return FALSE;
+        }
+        if (!FindPrinter(v).empty()) {
+          SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+          return FALSE;
+        }
+      }
+      rec.text[field] = v;
+    }
+    rec.numbers["Attributes"] = info->Attributes;
+    SetInfo2Numbers(info, &rec);
+    if (info->pDevMode != nullptr && !CopyDevMode(info->pDevMode, &rec.devMode)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  } else {
+    const DEVMODEW* dm = reinterpret_cast<const PRINTER_INFO_9W*>(pPrinter)->pDevMode;
+    std::vector<BYTE>& target = Level == 8 ? rec.devMode : rec.userDevMode;
+    if (dm == nullptr && Level == 9) {
+      target.clear();  // the user's own default is removed
+    } else if (!CopyDevMode(dm, &target)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  if (!SavePrinter(handle->folder, rec)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
+  if (pName != nullptr && pName[0] != 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  if (Level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return nullptr;
+  }
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+  if (info == nullptr || info->pPrinterName == nullptr || info->pPortName == nullptr ||
+      info->pDriverName == nullptr || info->pPrintProcessor == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  PrinterRecord rec;
+  for (const auto& [field, value] : Info2Fields(info)) {
+    rec.text[field] = Text(value);
+    if (HasControlChar(rec.text[field])) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
+  if (!ValidPrinterName(rec.text["Name"])) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return nullptr;
+  }
+  rec.numbers["Attributes"] = info->Attributes | PRINTER_ATTRIBUTE_LOCAL;
+  SetInfo2Numbers(info, &rec);
+  if (info->pDevMode != nullptr && !CopyDevMode(info->pDevMode, &rec.devMode)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+  if (!DriverInstalled(rec.text["Driver"])) {
+    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+    return nullptr;
+  }
+  const std::string folder = CreatePrinter(rec);
+  return folder.empty() ? nullptr : NewPrinterHandle(folder, PRINTER_ALL_ACCESS);
+}
+
+BOOL DeletePrinter(HANDLE hPrinter) {
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+  auto handle = FindPrinterHandle(hPrinter);
+  if (!handle) return FALSE;
+  if ((handle->access & kDeleteAccess) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(handle->folder, ec);
+  if (ec) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+namespace kov {
+
+std::vector<BYTE> MakeDevMode(const DEVMODEW& publicPart, const void* privateData,
+                              std::size_t privateSize) {
+  DEVMODEW head = publicPart;
+  if (head.dmSize < kMinDevModeSize || head.dmSize > sizeof(DEVMODEW)) head.dmSize = sizeof(DEVMODEW);
+  head.dmDriverExtra = static_cast<WORD>(privateSize);
+  std::vector<BYTE> out(head.dmSize + privateSize);
+  std::memcpy(out.data(), &head, head.dmSize);
+  if (privateSize > 0) std::memcpy(out.data() + head.dmSize, privateData, privateSize);
+  return out;
+}
+
+bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverName,
+                    std::u16string_view portName, const std::vector<BYTE>& devMode,
+                    const std::vector<BYTE>& userDevMode) {
+  if (!ValidPrinterName(printerName) || !WellFormedDevMode(devMode) ||
+      !WellFormedDevMode(userDevMode))
+    return false;
+  PrinterRecord rec;
+  rec.text["Name"] = std::u16string(printerName);
+  rec.text["Driver"] = std::u16string(driverName);
+  rec.text["Port"] = std::u16string(portName);
+  rec.text["PrintProcessor"] = u"winprint";
+  rec.text["Datatype"] = u"RAW";
+  rec.numbers["Attributes"] = PRINTER_ATTRIBUTE_LOCAL;
+  rec.devMode = devMode;
+  rec.userDevMode = userDevMode;
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+  return !CreatePrinter(rec).empty();
+}
+
+bool InstallTestDriver(std::u16string_view environment, std::u16string_view driverName,
+                       const std::vector<DriverFile>& dependentFiles) {
+  detail::StoreLock guard(MachineRoot(), "drivers");
+  const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" +
+                             std::u16string(environment) + u"\\Drivers\\Version-3\\" +
+                             std::u16string(driverName);
+  std::vector<std::u16string> names;
+  for (const DriverFile& f : dependentFiles) names.push_back(f.name);
+  if (!RegWriteMultiString(HKEY_LOCAL_MACHINE, key, u"Dependent Files", names)) return false;
+  const bool x64 = kov::U16EqualNoCase(environment, kEnvironmentX64);
+  const std::string folder = ReadMachineSettings().windowsDirectory +
+                             (x64 ? "\\system32\\spool\\drivers\\x64\\3" : "\\system32\\spool\\drivers\\w32x86\\3");
+  if (!EnsureWindowsDirectory(folder)) return false;
+  for (const DriverFile& f : dependentFiles) {
+    const std::string host = HostPath(folder + "\\" + Utf16ToUtf8(f.name));
+    if (host.empty() || !detail::WriteFileAtomic(host, f.content)) return false;
+  }
+  return true;
+}
+
+}  // namespace kov
