@@ -3,10 +3,12 @@
 // binarize_local.cpp.
 #include "imaging/halftone.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "imaging/gray.h"
 #include "imaging/row_buffer.h"
+#include "imaging/workers.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -228,6 +230,37 @@ int32_t DiffuseImage(GrayRowSource& rows, int32_t width, int32_t height,
   return RASTRUM_OK;
 }
 
+// Pages of fewer pixels stay on the calling thread: there, starting the
+// workers costs about what they save.
+constexpr int64_t kSplitPixels = int64_t{1} << 20;
+
+// Calls row(source, y) for every row y of the page. Each row is made from
+// its own source row alone, so a large page's rows are split over the
+// row-band workers (each with a row source of its own) and the page comes
+// out byte-identical for any worker count; when a worker cannot be started,
+// the calling thread makes every row itself.
+template <class MakeRow>
+int32_t ForEachRow(GrayRowSource& rows, const BmpInfoDataRec& source, MakeRow&& row) {
+  const int32_t height = RowCount(source);
+  const int32_t workers = IndependentRowWorkers();
+  if (workers > 1 && int64_t{source.width} * height >= kSplitPixels) {
+    std::atomic<int32_t> status{RASTRUM_OK};
+    const int32_t rc =
+        RunRowBandsOn(workers, BandRule::kCeil, height, [&](int32_t first, int32_t end) {
+          GrayRowSource own;
+          if (own.InitLike(rows) != RASTRUM_OK) {
+            status = RASTRUM_ERR_MEMORY;
+            return;
+          }
+          for (int32_t y = first; y < end; ++y) row(own, y);
+        });
+    if (rc == RASTRUM_OK && status.load() == RASTRUM_OK) return RASTRUM_OK;
+    if (rc == RASTRUM_ERR_MEMORY || status.load() == RASTRUM_ERR_MEMORY) return RASTRUM_ERR_MEMORY;
+  }
+  for (int32_t y = 0; y < height; ++y) row(rows, y);
+  return RASTRUM_OK;
+}
+
 // Ordered dither: each matrix row tiled across the image width once per call,
 // so a pixel row is one vector compare against a ready threshold row.
 int32_t OrderedImage(GrayRowSource& rows, int32_t method, const BmpInfoDataRec& source,
@@ -247,10 +280,10 @@ int32_t OrderedImage(GrayRowSource& rows, int32_t method, const BmpInfoDataRec& 
   for (int32_t r = 0; r < n; ++r)
     for (int32_t x = 0; x < width; ++x)
       tiled[static_cast<size_t>(r) * width + x] = cells[r * n + x % n];
-  for (int32_t y = 0; y < RowCount(source); ++y)
-    PackAtLeast(rows.Row(y), tiled.get() + static_cast<size_t>(y % n) * width, width,
+  return ForEachRow(rows, source, [&](GrayRowSource& own, int32_t y) {
+    PackAtLeast(own.Row(y), tiled.get() + static_cast<size_t>(y % n) * width, width,
                 VisualRow(*output, y));
-  return RASTRUM_OK;
+  });
 }
 
 int32_t ThresholdImage(GrayRowSource& rows, int32_t threshold, const BmpInfoDataRec& source,
@@ -259,9 +292,9 @@ int32_t ThresholdImage(GrayRowSource& rows, int32_t threshold, const BmpInfoData
   ScratchBuffer<uint8_t> level;
   if (!level.Allocate(static_cast<size_t>(width))) return RASTRUM_ERR_MEMORY;
   std::memset(level.get(), threshold, static_cast<size_t>(width));
-  for (int32_t y = 0; y < RowCount(source); ++y)
-    PackAtLeast(rows.Row(y), level.get(), width, VisualRow(*output, y));
-  return RASTRUM_OK;
+  return ForEachRow(rows, source, [&](GrayRowSource& own, int32_t y) {
+    PackAtLeast(own.Row(y), level.get(), width, VisualRow(*output, y));
+  });
 }
 
 }  // namespace
