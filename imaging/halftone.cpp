@@ -64,6 +64,27 @@ void PackAtLeast(const uint8_t* gray, const uint8_t* thresholds, int32_t width, 
   }
 }
 
+void PackAtLeastRepeating(const uint8_t* gray, const uint8_t pattern[16], int32_t width,
+                          uint8_t* out) {
+  int32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+  for (; x + 16 <= width; x += 16) {
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
+    StoreMask16(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(g, t), g)), out + (x >> 3));
+  }
+#endif
+  uint32_t bits = 0;
+  for (; x < width; ++x) {
+    bits = (bits << 1) | (gray[x] >= pattern[x & 15]);
+    if ((x & 7) == 7) {
+      out[x >> 3] = static_cast<uint8_t>(bits);
+      bits = 0;
+    }
+  }
+  if (width & 7) out[width >> 3] = static_cast<uint8_t>(bits << (8 - (width & 7)));
+}
+
 // Floyd-Steinberg with weights 7/16 right, 3/16 below left, 5/16 below, 1/16
 // below right, scaled by 1024: 448, 192, 320, 64. Error leaving the left,
 // right or bottom edge is dropped.
@@ -261,8 +282,9 @@ int32_t ForEachRow(GrayRowSource& rows, const BmpInfoDataRec& source, MakeRow&& 
   return RASTRUM_OK;
 }
 
-// Ordered dither: each matrix row tiled across the image width once per call,
-// so a pixel row is one vector compare against a ready threshold row.
+// Ordered dither: the matrix sizes divide 16, so each matrix row repeated
+// makes one 16-byte threshold vector, and a pixel row is one vector compare
+// against it.
 int32_t OrderedImage(GrayRowSource& rows, int32_t method, const BmpInfoDataRec& source,
                      BmpInfoDataRec* output) {
   const uint8_t* cells;
@@ -274,26 +296,22 @@ int32_t OrderedImage(GrayRowSource& rows, int32_t method, const BmpInfoDataRec& 
     case 4: cells = &kDither16[0][0]; n = 16; break;
     default: return RASTRUM_ERR_PARAM;
   }
-  const int32_t width = source.width;
-  ScratchBuffer<uint8_t> tiled;
-  if (!tiled.Allocate(static_cast<size_t>(n) * width)) return RASTRUM_ERR_MEMORY;
+  uint8_t patterns[16][16];
   for (int32_t r = 0; r < n; ++r)
-    for (int32_t x = 0; x < width; ++x)
-      tiled[static_cast<size_t>(r) * width + x] = cells[r * n + x % n];
+    for (int32_t x = 0; x < 16; ++x) patterns[r][x] = cells[r * n + x % n];
+  const int32_t width = source.width;
   return ForEachRow(rows, source, [&](GrayRowSource& own, int32_t y) {
-    PackAtLeast(own.Row(y), tiled.get() + static_cast<size_t>(y % n) * width, width,
-                VisualRow(*output, y));
+    PackAtLeastRepeating(own.Row(y), patterns[y % n], width, VisualRow(*output, y));
   });
 }
 
 int32_t ThresholdImage(GrayRowSource& rows, int32_t threshold, const BmpInfoDataRec& source,
                        BmpInfoDataRec* output) {
+  uint8_t pattern[16];
+  std::memset(pattern, threshold, sizeof(pattern));
   const int32_t width = source.width;
-  ScratchBuffer<uint8_t> level;
-  if (!level.Allocate(static_cast<size_t>(width))) return RASTRUM_ERR_MEMORY;
-  std::memset(level.get(), threshold, static_cast<size_t>(width));
   return ForEachRow(rows, source, [&](GrayRowSource& own, int32_t y) {
-    PackAtLeast(own.Row(y), level.get(), width, VisualRow(*output, y));
+    PackAtLeastRepeating(own.Row(y), pattern, width, VisualRow(*output, y));
   });
 }
 
