@@ -252,8 +252,9 @@ int32_t DiffuseImage(GrayRowSource& rows, int32_t width, int32_t height,
 }
 
 // Pages of fewer pixels stay on the calling thread: there, starting the
-// workers costs about what they save.
-constexpr int64_t kSplitPixels = int64_t{1} << 20;
+// workers (some tens of microseconds each) costs about what they save. A
+// 4 x 6 inch page at 203 dpi (about a million pixels) is split.
+constexpr int64_t kSplitPixels = int64_t{1} << 19;
 
 // Calls row(source, y) for every row y of the page. Each row is made from
 // its own source row alone, so a large page's rows are split over the
