@@ -6,12 +6,13 @@
 #include <atomic>
 #include <cstring>
 
+#include "imaging/cpu_features.h"
 #include "imaging/gray.h"
 #include "imaging/row_buffer.h"
 #include "imaging/workers.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace rastrum {
@@ -64,9 +65,43 @@ void PackAtLeast(const uint8_t* gray, const uint8_t* thresholds, int32_t width, 
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+// 32 pixels a step. The bytes of each group of eight are put in reverse
+// order first (the thresholds once, the gray each step), so that the compare
+// mask's bits come out with the leftmost pixel in the high bit, as the
+// printer wants them: four output bytes stored as they are. The pixels done
+// are returned; the caller finishes the row.
+__attribute__((target("avx2"))) int32_t PackRepeatingAvx2(const uint8_t* gray,
+                                                          const uint8_t pattern[16],
+                                                          int32_t width, uint8_t* out) {
+  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
+                                           7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+  const __m256i t = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(p), p, 1),
+                                        reverse);
+  int32_t x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m256i g = _mm256_shuffle_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gray + x)), reverse);
+    const uint32_t mask = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(g, t), g)));
+    std::memcpy(out + (x >> 3), &mask, 4);  // little-endian: byte k holds pixels 8k..8k+7
+  }
+  _mm256_zeroupper();
+  return x;
+}
+
+}  // namespace
+#endif
+
 void PackAtLeastRepeating(const uint8_t* gray, const uint8_t pattern[16], int32_t width,
                           uint8_t* out) {
   int32_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (SimdLevelInUse() == SimdLevel::kAvx2) x = PackRepeatingAvx2(gray, pattern, width, out);
+#endif
 #if defined(__SSE2__)
   const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
   for (; x + 16 <= width; x += 16) {
