@@ -3,13 +3,11 @@
 // binarize_local.cpp.
 #include "imaging/halftone.h"
 
-#include <atomic>
 #include <cstring>
 
 #include "imaging/cpu_features.h"
 #include "imaging/gray.h"
 #include "imaging/row_buffer.h"
-#include "imaging/workers.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -286,35 +284,13 @@ int32_t DiffuseImage(GrayRowSource& rows, int32_t width, int32_t height,
   return RASTRUM_OK;
 }
 
-// Pages of fewer pixels stay on the calling thread: there, starting the
-// workers (some tens of microseconds each) costs about what they save. A
-// 4 x 6 inch page at 203 dpi (about a million pixels) is split.
-constexpr int64_t kSplitPixels = int64_t{1} << 19;
-
-// Calls row(source, y) for every row y of the page. Each row is made from
-// its own source row alone, so a large page's rows are split over the
-// row-band workers (each with a row source of its own) and the page comes
-// out byte-identical for any worker count; when a worker cannot be started,
-// the calling thread makes every row itself.
+// Calls row(source, y) for every row y of the page, on the calling thread.
+// Splitting the rows over the row-band workers gives the same bytes, but was
+// measured to lose: on a busy machine a started thread waits milliseconds for
+// its first time slice, many times the whole page's work (bench/README.md).
 template <class MakeRow>
 int32_t ForEachRow(GrayRowSource& rows, const BmpInfoDataRec& source, MakeRow&& row) {
-  const int32_t height = RowCount(source);
-  const int32_t workers = IndependentRowWorkers();
-  if (workers > 1 && int64_t{source.width} * height >= kSplitPixels) {
-    std::atomic<int32_t> status{RASTRUM_OK};
-    const int32_t rc =
-        RunRowBandsOn(workers, BandRule::kCeil, height, [&](int32_t first, int32_t end) {
-          GrayRowSource own;
-          if (own.InitLike(rows) != RASTRUM_OK) {
-            status = RASTRUM_ERR_MEMORY;
-            return;
-          }
-          for (int32_t y = first; y < end; ++y) row(own, y);
-        });
-    if (rc == RASTRUM_OK && status.load() == RASTRUM_OK) return RASTRUM_OK;
-    if (rc == RASTRUM_ERR_MEMORY || status.load() == RASTRUM_ERR_MEMORY) return RASTRUM_ERR_MEMORY;
-  }
-  for (int32_t y = 0; y < height; ++y) row(rows, y);
+  for (int32_t y = 0; y < RowCount(source); ++y) row(rows, y);
   return RASTRUM_OK;
 }
 

@@ -6,10 +6,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "imaging/rastrum.h"
 
 namespace rastrum {
@@ -63,27 +59,11 @@ std::vector<RowBand> ComputeRowBands(BandRule rule, int32_t rows, int32_t count)
   return bands;
 }
 
-int32_t IndependentRowWorkers() {
-  int32_t count = WorkerCount();
-#if defined(__linux__)
-  // The processors of the process's affinity mask (a test override of the
-  // processor count stands on its own).
-  cpu_set_t set;
-  if (g_processorOverride.load() <= 0 && sched_getaffinity(0, sizeof(set), &set) == 0)
-    count = std::min(count, std::max(CPU_COUNT(&set), 1));
-#endif
-  return count;
-}
-
 int32_t RunRowBands(BandRule rule, int32_t rows, RowBandFn fn, void* context) {
-  return RunRowBandsOn(WorkerCount(), rule, rows, fn, context);
-}
-
-int32_t RunRowBandsOn(int32_t count, BandRule rule, int32_t rows, RowBandFn fn, void* context) {
   int32_t result = RASTRUM_OK;
   std::vector<std::thread> threads;
   try {
-    const std::vector<RowBand> bands = ComputeRowBands(rule, rows, count);
+    const std::vector<RowBand> bands = ComputeRowBands(rule, rows, WorkerCount());
     threads.reserve(bands.size());
     const int32_t failing = g_failingThread.load();
     for (size_t k = 0; k < bands.size(); ++k) {

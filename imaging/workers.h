@@ -57,24 +57,6 @@ int32_t RunRowBands(BandRule rule, int32_t rows, Work&& work) {
       const_cast<void*>(static_cast<const void*>(&work)));
 }
 
-// Workers for a stage whose rows are made independently of each other, so
-// that its result is the same however the rows are split (the direct
-// halftone route): WorkerCount(), but no more than the processors this
-// process may run on, so that a process held to one processor does the
-// stage on its own thread instead of time-slicing four.
-int32_t IndependentRowWorkers();
-
-// RunRowBands with an explicit worker count (at least 1).
-int32_t RunRowBandsOn(int32_t count, BandRule rule, int32_t rows, RowBandFn fn, void* context);
-template <class Work>
-int32_t RunRowBandsOn(int32_t count, BandRule rule, int32_t rows, Work&& work) {
-  using W = std::remove_reference_t<Work>;
-  return RunRowBandsOn(
-      count, rule, rows,
-      [](void* context, int32_t first, int32_t end) { (*static_cast<W*>(context))(first, end); },
-      const_cast<void*>(static_cast<const void*>(&work)));
-}
-
 // Test hooks (process-wide, not for production callers):
 // pretend the machine has this many logical processors (0 = the real count);
 void SetProcessorCountForTesting(int32_t processors);

@@ -398,37 +398,6 @@ TEST(ImageProcess, SameBytesForOneToFourWorkersForEveryMethodAndSharpening) {
   SetProcessorCountForTesting(0);
 }
 
-// A page large enough for the direct route to split its rows over the
-// workers (ordered dither and threshold, and the threshold of a gray page):
-// the same bytes for one to four workers, and when a worker cannot start
-// (the calling thread then makes every row; the gray route of method 6
-// still fails then, as its gray conversion needs its workers).
-TEST(ImageProcess, SplitDirectRouteGivesTheSameBytesForAnyWorkerCount) {
-  TestImage src(1031, -1019, 24);
-  test::FillLabel(&src, 14);
-  for (uint32_t method = 1; method <= 6; ++method) {
-    Args args;
-    args.halftone = method;
-    args.colorToGray = static_cast<int32_t>(method % 3);
-    args.bc = BrightContrastRec{method == 2 ? 15 : 0, method == 3 ? -10 : 0};
-    std::vector<uint8_t> first;
-    for (int32_t run = 0; run < (method == 6 ? 4 : 5); ++run) {
-      const int32_t workers = run < 4 ? run + 1 : 4;
-      SetProcessorCountForTesting(workers);
-      SetThreadStartFailureForTesting(run == 4 ? 2 : -1);
-      ImageDataRec in = src.AsMemoryInput();
-      Output out;
-      ASSERT_EQ(args.Run(&in, &out.rec), RASTRUM_OK) << "method " << method << " run " << run;
-      if (run == 0)
-        first = out.all();
-      else
-        EXPECT_TRUE(out.all() == first) << "method " << method << " run " << run;
-    }
-  }
-  SetThreadStartFailureForTesting(-1);
-  SetProcessorCountForTesting(0);
-}
-
 TEST(ImageProcess, ThreadThatCannotStartGivesCodeFiveAndNoOutput) {
   TestImage src(64, 64, 24);
   test::FillLabel(&src, 13);
