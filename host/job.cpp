@@ -225,6 +225,18 @@ void PrefaultHeap(uint64_t bytes) {
   std::free(block);
 }
 
+std::string EchoValue(const std::string& value) {
+  constexpr size_t kShown = 80;
+  size_t chars = 0, at = 0;
+  while (at < value.size() && chars < kShown) {
+    ++at;
+    while (at < value.size() && (static_cast<unsigned char>(value[at]) & 0xC0) == 0x80) ++at;
+    ++chars;
+  }
+  if (at == value.size()) return value;
+  return value.substr(0, at) + "... (" + std::to_string(value.size()) + " bytes)";
+}
+
 int PropertyIdByName(const std::string& name) {
   for (const PidxName& entry : kPidxNames)
     if (name == entry.name) return entry.id;

@@ -122,6 +122,10 @@ void KeepHeapWarm();
 // virtual machine those faults cost more than the work done in the buffers.
 void PrefaultHeap(uint64_t bytes);
 
+// A value from outside as messages echo it: at most 80 characters (whole
+// UTF-8 sequences), then "..." and the full length.
+std::string EchoValue(const std::string& value);
+
 // Property id of a "PIDX_..." name, or 0.
 int PropertyIdByName(const std::string& name);
 
