@@ -45,6 +45,7 @@ struct HostRun {
   bool bandSize = false;         // the plug-in announced SetBandSize
   bool filterGraphics = false;   // ... and FilterGraphics
   const PageSpec* page = nullptr;
+  const SourceImage* image = nullptr;  // the page's loaded image
   int32_t pageWidth = 0;         // the band of the current orientation
   int32_t pageHeight = 0;
   std::vector<std::vector<uint8_t>> fontMetrics;  // one IFIMETRICS block per face
@@ -106,7 +107,8 @@ BOOL HostGetDriverSetting(void* pdevobj, PCSTR feature, PVOID output, DWORD size
 void RenderBand(HostPdev* host) {
   HostRun* run = host->run;
   if (run->page == nullptr) return;
-  BandImage band = MakeBand(*run->page, run->pageWidth, run->pageHeight);
+  BandImage band = MakeBand(*run->page, run->image ? *run->image : run->page->image,
+                            run->pageWidth, run->pageHeight);
   PDEVOBJ pdevobj = &host->devobj;
   DWORD stride = band.Stride();
   DWORD bandHeight = static_cast<DWORD>(band.height);
@@ -1078,9 +1080,20 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   if (options.repeatStartDoc) startDoc(&surface, docName.data(), 1);
   HookOf<PFN_DrvEscape>(hooks, INDEX_DrvEscape)(&surface, 8, 0, nullptr, 0, nullptr);
 
+  // One page's image at a time: loaded when its page prints, and kept for
+  // the next page only when that page uses the same file.
+  std::shared_ptr<const SourceImage> image;
   for (size_t p = 0; p < job.pages.size(); ++p) {
     const PageSpec& page = job.pages[p];
     run.page = &page;
+    run.image = nullptr;
+    if (page.hasImage && page.image.pixels.empty()) {
+      if (!image || image->path != page.image.path) {
+        image.reset();  // freed before the next one is loaded
+        image = std::make_shared<const SourceImage>(LoadBmp(page.image.path, page.imageWhere));
+      }
+      run.image = image.get();
+    }
     if (!HookOf<PFN_DrvStartPage>(hooks, INDEX_DrvStartPage)(&surface))
       throw HostError("StartPage failed");
     // What an application draws besides text reaches Unidrv's raster through

@@ -93,15 +93,154 @@ TEST(JobSettings, ValuesOutsideTheirRuleAreRefusedNamingKeyValueAndAllowed) {
 }
 
 TEST(JobSettings, EchoedValuesAreCutTo80Characters) {
-  const std::string huge(2 << 20, 'n');
+  const std::string huge(1000000, 'n');
   std::string failure = JobFailure("[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\nPIDX_iCopies=" + huge + "\n");
   EXPECT_LT(failure.size(), 300u);
-  EXPECT_NE(failure.find(std::string(80, 'n') + "... (2097152 bytes)"), std::string::npos);
+  EXPECT_NE(failure.find(std::string(80, 'n') + "... (1000000 bytes)"), std::string::npos);
   EXPECT_EQ(kovhost::EchoValue("short"), "short");
   // Cut at whole characters: 80 two-byte characters and no broken one.
   std::string twoByte;
   for (int i = 0; i < 100; ++i) twoByte += "\xC3\xA9";
   EXPECT_EQ(kovhost::EchoValue(twoByte), twoByte.substr(0, 160) + "... (200 bytes)");
+}
+
+// A minimal 1-bit BMP of w x h dots.
+std::string Bmp(int w, int h) {
+  const uint32_t stride = (static_cast<uint32_t>(w) + 31) / 32 * 4;
+  std::string f(62 + stride * h, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, static_cast<uint32_t>(f.size()));
+  put32(10, 62);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(h));
+  f[26] = 1;
+  f[28] = 1;
+  f[58] = f[59] = f[60] = static_cast<char>(0xFF);  // entry 1 white
+  return f;
+}
+
+TEST(JobLimits, HugeJobFilesAreRefusedAtTheirLimits) {
+  std::string pages, keys = "[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\n";
+  for (int i = 1; i <= 100000; ++i) pages += "[Page" + std::to_string(i) + "]\n";
+  for (int i = 0; i < 100000; ++i) keys += "K" + std::to_string(i) + "=1\n";
+  const struct {
+    std::string text;
+    std::string message;
+  } rows[] = {
+      /*0*/ {"[Printer]\nDriver=TLX-R102(KOVZ)\n" + pages, "job.ini:10002: more than 9999 [PageN] sections"},
+      /*1*/ {keys, "job.ini: [Settings]: more than 10000 keys"},
+      /*2*/ {"[Printer]\nName=" + std::string(2 << 20, 'p') + "\n", "job.ini:2: the line is longer than 1048576 bytes"},
+      // Duplicates are still found among many names, without case.
+      /*3*/ {"[Printer]\nDriver=TLX-R102(KOVZ)\n" + pages.substr(0, pages.find("[Page500]")) + "[page7]\n", "section [page7] appears twice"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    try {
+      kovhost::ParseJobText(rows[i].text, "job.ini", "");
+      ADD_FAILURE() << "row " << i << " parsed";
+    } catch (const JobError& e) {
+      EXPECT_NE(std::string(e.what()).find(rows[i].message), std::string::npos)
+          << "row " << i << ": " << e.what();
+    }
+  }
+  // Up to the limits, the sections and keys are all read.
+  kovhost::JobSpec job = kovhost::ParseJobText(
+      "[Printer]\nDriver=TLX-R102(KOVZ)\n" + pages.substr(0, pages.find("[Page10000]")), "job.ini", "");
+  EXPECT_EQ(job.pages.size(), 9999u);
+}
+
+TEST(JobLimits, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+  Folder f;
+  ASSERT_EQ(::mkfifo((f.dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(f.dir / "folder");
+  // A sparse file over the image size limit: nothing of it is read.
+  {
+    std::ofstream(f.dir / "huge.bmp") << "BM";
+    fs::resize_file(f.dir / "huge.bmp", 700ull << 20);
+  }
+  const struct {
+    std::string image;
+    std::string message;
+  } rows[] = {
+      /*0*/ {"/dev/zero", "not a regular file"},
+      /*1*/ {"/dev/urandom", "not a regular file"},
+      /*2*/ {(f.dir / "fifo").string(), "not a regular file"},
+      /*3*/ {(f.dir / "folder").string(), "a folder, not a file"},
+      /*4*/ {(f.dir / "huge.bmp").string(), "larger than 671088640 bytes"},
+      /*5*/ {(f.dir / "none.bmp").string(), "No such file or directory"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    f.Write("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Page1]\nImage=" + rows[i].image + "\n");
+    try {
+      kovhost::ParseJobFile((f.dir / "job.ini").string());
+      ADD_FAILURE() << "row " << i << " parsed";
+    } catch (const JobError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("[Page1] Image: cannot open image '" + rows[i].image + "': "), std::string::npos)
+          << "row " << i << ": " << what;
+      EXPECT_NE(what.find(rows[i].message), std::string::npos) << "row " << i << ": " << what;
+    }
+  }
+  for (const std::string& job : {(f.dir / "fifo").string(), std::string("/dev/zero")}) {
+    try {
+      kovhost::ParseJobFile(job);
+      ADD_FAILURE() << job << " parsed";
+    } catch (const JobError& e) {
+      EXPECT_NE(std::string(e.what()).find(job + ": cannot open the job file: not a regular file"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+// A custom command in file mode naming a FIFO is left out; the job neither
+// waits for a writer nor fails.
+TEST(JobLimits, CommandFileThatIsAFifoIsNotOpenedForReading) {
+  Folder f;
+  const std::string root = (f.dir / "root").string();
+  fs::create_directories(f.dir / "root" / "c");
+  ASSERT_EQ(::mkfifo((f.dir / "root" / "c" / "cmd").c_str(), 0600), 0);
+  f.Write("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\nPIDX_bDocStart=1\n"
+                     "PIDX_cDocStartCommand=C:\\cmd\\x00\n");
+  kovhost::JobSpec job = kovhost::ParseJobFile((f.dir / "job.ini").string());
+  kovhost::RunOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  options.machineRoot = root;
+  EXPECT_FALSE(kovhost::RunJob(job, options).bytes.empty());
+}
+
+// Pages share one image and load it only when they print: the job holds
+// the headers, and each page draws the file's dots.
+TEST(JobLimits, PageImagesAreLoadedWhenThePagePrints) {
+  Folder f;
+  f.Write("a.bmp", Bmp(64, 32));
+  std::string text = "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=20\nPaperLengthMm=10\n";
+  for (int p = 1; p <= 3; ++p) text += "[Page" + std::to_string(p) + "]\nImage=a.bmp\n";
+  kovhost::JobSpec job = kovhost::ParseJobText(text, "job.ini", f.dir.string());
+  ASSERT_EQ(job.pages.size(), 3u);
+  for (const kovhost::PageSpec& page : job.pages) {
+    EXPECT_TRUE(page.hasImage);
+    EXPECT_TRUE(page.image.pixels.empty()) << "headers only until the page prints";
+    EXPECT_EQ(page.image.width, 64);
+    EXPECT_EQ(page.image.bitCount, 1);
+  }
+  kovhost::RunOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::JobResult result = kovhost::RunJob(job, options);
+  EXPECT_EQ(result.imageProcessingCalls, 3);
+  // The image changed on disk after parsing into something that is no BMP:
+  // the page that loads it names the file.
+  f.Write("a.bmp", "garbage");
+  try {
+    kovhost::RunJob(job, options);
+    ADD_FAILURE() << "printed a broken image";
+  } catch (const JobError& e) {
+    EXPECT_NE(std::string(e.what()).find("job.ini: [Page1] Image: image"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
