@@ -395,6 +395,7 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
   }
   if (Level == 2) {
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+    const std::u16string driverBefore = rec.text["Driver"];
     // A null string keeps the stored one.
     for (const auto& [field, value] : Info2Fields(info)) {
       if (value == nullptr) continue;
@@ -417,6 +418,18 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
     }
     rec.numbers["Attributes"] = info->Attributes;
     SetInfo2Numbers(info, &rec);
+    // Another driver's private DEVMODE part means nothing to the new one:
+    // unless a DEVMODE comes along, the printer starts from the new driver's
+    // defaults.
+    const bool newDriver = !kov::U16EqualNoCase(rec.text["Driver"], driverBefore);
+    if (newDriver && !DriverInstalled(rec.text["Driver"])) {
+      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+      return FALSE;
+    }
+    if (newDriver && info->pDevMode == nullptr) {
+      rec.devMode.clear();
+      rec.userDevMode.clear();
+    }
     if (info->pDevMode != nullptr && !CopyDevMode(info->pDevMode, &rec.devMode)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
