@@ -14,3 +14,6 @@
 #include "platform/base/sync.h"
 #include "platform/kernel/files.h"
 #include "platform/devices/setupapi.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/actctx.h"
