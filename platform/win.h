@@ -10,6 +10,7 @@
 #include "platform/registry/registry.h"
 #include "platform/kernel/profile.h"
 #include "platform/spooler/spooler.h"
+#include "platform/spooler/forms.h"
 #include "platform/kernel/loader.h"
 #include "platform/base/sync.h"
 #include "platform/kernel/files.h"

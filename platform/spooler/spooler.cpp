@@ -563,7 +563,7 @@ bool InstallTestDriver(std::u16string_view environment, std::u16string_view driv
 }
 
 std::vector<std::u16string> PrinterNames() {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  detail::StoreLock guard(MachineRoot(), "spooler");
   std::vector<std::u16string> names;
   const std::string base = PrintersFolder();
   DIR* d = base.empty() ? nullptr : opendir(base.c_str());
