@@ -1,4 +1,5 @@
 #include "platform/kernel/files.h"
+#include "platform/kernel/file_search.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 #include "platform/base/strings.h"
 
 namespace {
+
+constexpr DWORD ERROR_SHARING_VIOLATION_CODE = 32;
 
 using kov::detail::ErrorFromErrno;
 
@@ -106,6 +109,8 @@ std::string Folder(int csidl, const kov::MachineSettings& s) {
       return s.windowsDirectory;
     case CSIDL_SYSTEM:
       return s.windowsDirectory + "\\system32";
+    case CSIDL_PROGRAM_FILES:  // a 32-bit process on 64-bit Windows gets the x86 folder
+      return s.wow64 ? s.programFilesX86 : s.programFiles;
     default:
       return std::string();
   }
@@ -279,6 +284,10 @@ BOOL DeleteFileHost(const std::string& windowsPath) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (kov::detail::FileInUse(host)) {
+    SetLastError(ERROR_SHARING_VIOLATION_CODE);
+    return FALSE;
+  }
   if (unlink(host.c_str()) != 0) {
     SetLastError(MissingError(host, errno));
     return FALSE;
@@ -395,6 +404,10 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
   if (kov::detail::IsDirectory(from) || !kov::detail::ReadWholeFile(from, &data)) {
     SetLastError(kov::detail::IsDirectory(from) ? static_cast<DWORD>(ERROR_ACCESS_DENIED)
                                                 : MissingError(from, errno));
+    return FALSE;
+  }
+  if (kov::detail::FileInUse(to)) {  // a process holds the target open
+    SetLastError(ERROR_SHARING_VIOLATION_CODE);
     return FALSE;
   }
   if (bFailIfExists && kov::detail::Exists(to)) {
