@@ -7,8 +7,8 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/win_types.h"
+#include "platform/kernel/process.h"  // ERROR_NO_MORE_FILES
 
-constexpr LONG ERROR_NO_MORE_FILES = 18;
 
 struct WIN32_FIND_DATAW {
   DWORD dwFileAttributes;
