@@ -11,6 +11,7 @@
 #include "platform/base/handles.h"
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -110,7 +111,7 @@ std::string Folder(int csidl, const kov::MachineSettings& s) {
     case CSIDL_SYSTEM:
       return s.windowsDirectory + "\\system32";
     case CSIDL_PROGRAM_FILES:  // a 32-bit process on 64-bit Windows gets the x86 folder
-      return s.wow64 ? s.programFilesX86 : s.programFiles;
+      return kov::CurrentProcess().wow64 ? s.programFilesX86 : s.programFiles;
     default:
       return std::string();
   }
@@ -389,6 +390,22 @@ DWORD GetFileAttributesA(LPCSTR lpFileName) {
     return INVALID_FILE_ATTRIBUTES;
   }
   return AttributesHost(lpFileName);
+}
+
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
+  std::string host;
+  if (lpFileName == nullptr || !Map(kov::detail::Narrow(lpFileName), &host)) return FALSE;
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) {
+    SetLastError(MissingError(host, errno));
+    return FALSE;
+  }
+  const mode_t mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~0222) : (st.st_mode | 0200);
+  if (chmod(host.c_str(), mode) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {

@@ -76,6 +76,9 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttribu
 BOOL RemoveDirectoryW(LPCWSTR lpPathName);
 DWORD GetFileAttributesW(LPCWSTR lpFileName);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
+// FILE_ATTRIBUTE_READONLY makes the file read-only, anything else writable.
+// A missing file: ERROR_FILE_NOT_FOUND.
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 // The machine's temp folder in Windows form with a trailing '\' (created when
 // missing). Result as GetWindowsDirectoryW, but counted in characters.

@@ -7,6 +7,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
 
 namespace {
@@ -16,7 +17,7 @@ thread_local bool t_disabled = false;  // Wow64DisableWow64FsRedirection or a Na
 struct RedirectionSetting {
   std::string root;
   long long stamp = -1;  // machine.ini's modification time (ns), -1 none
-  bool wow64 = false;
+  bool wow64 = false;  // a 64-bit machine, where 32-bit processes run under WOW64
   char drive = 'c';
   std::vector<std::string> windows;  // the Windows folder's components
 };
@@ -44,8 +45,8 @@ RedirectionSetting Current() {
   s.stamp = stamp;
   if (!root.empty()) {
     const kov::MachineSettings m = kov::ReadMachineSettings();
-    s.wow64 = m.wow64 && (m.processorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
-                          m.processorArchitecture == PROCESSOR_ARCHITECTURE_IA64);
+    s.wow64 = m.processorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+              m.processorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
     std::string_view w = m.windowsDirectory;
     if (w.size() >= 2 && w[1] == ':') {
       s.drive = static_cast<char>(w[0] | 0x20);
@@ -89,7 +90,7 @@ NativePathScope::~NativePathScope() { t_disabled = m_saved; }
 void RedirectComponents(char drive, std::vector<std::string>* parts) {
   if (t_disabled) return;
   const RedirectionSetting s = Current();
-  if (!s.wow64 || drive != s.drive) return;
+  if (!s.wow64 || drive != s.drive || !kov::CurrentProcess().wow64) return;
   const std::size_t n = s.windows.size();
   if (parts->size() <= n + 1) return;  // "system32" itself is not redirected, only what is in it
   for (std::size_t i = 0; i < n; ++i)

@@ -1,5 +1,5 @@
 // WOW64 file-system redirection: in a 32-bit process on 64-bit Windows
-// (MachineSettings::wow64 on an AMD64 or IA-64 machine), paths in
+// (kov::CurrentProcess().wow64 on an AMD64 or IA-64 machine), paths in
 // "<Windows>\system32" name "<Windows>\SysWOW64" instead, except the folders
 // Windows exempts ("spool", "catroot", "catroot2", "driverstore",
 // "logfiles", "drivers\etc"). Each thread can turn it off and on again.
