@@ -208,17 +208,16 @@ void SetupUSBDeviceDriver() {
   }
 }
 
-int GetClassPrinterIndex(const std::u16string& name) {
-  std::u16string list;
-  if (!ClassPrinterList(&list)) return 0;
+int ClassPrinterIndexInList(std::u16string_view list, std::u16string_view name) {
   std::u16string chosen;  // the entry that stopped the search, with its "@"
   bool stopped = false;
   std::size_t pos = 0;
   while (pos < list.size() && !stopped) {
     std::size_t end = list.find(u'@', pos);
-    if (end == std::u16string::npos) end = list.size();
-    const std::u16string entryWithAt = list.substr(pos, end - pos) + u"@";
-    const std::u16string entry = CutAt(list.substr(pos, end - pos), u"(");
+    if (end == std::u16string_view::npos) end = list.size();
+    const std::u16string whole(list.substr(pos, end - pos));
+    const std::u16string entryWithAt = whole + u"@";
+    const std::u16string entry = CutAt(whole, u"(");
     pos = end + 1;
     if (Contains(entry, u"Thermal")) {
       if (!Contains(name, u"R134")) continue;
@@ -238,8 +237,24 @@ int GetClassPrinterIndex(const std::u16string& name) {
   if (from == std::u16string::npos) return 0;
   const std::u16string_view tail = std::u16string_view(chosen).substr(from);
   if (tail.substr(name.size()) == u"@") return kNotNumbered;
-  const std::size_t at = tail.find(u'@');
-  return NumberBefore(tail, at, 0);
+  return NumberBefore(tail, tail.find(u'@'), 0);
+}
+
+int ClassPrinterIndexOfHardwareId(std::u16string_view list, std::u16string_view hardwareId) {
+  const std::size_t model = hardwareId.find(u"TLX-");
+  // The id ends in Windows' four-character checksum, which the list does not hold.
+  if (model == std::u16string_view::npos || hardwareId.size() - model <= 4) return 0;
+  const std::u16string_view wanted = hardwareId.substr(model, hardwareId.size() - model - 4);
+  const std::size_t found = list.find(wanted);
+  if (found == std::u16string_view::npos) return 0;
+  const std::size_t at = list.find(u'@', found + wanted.size());
+  if (at == std::u16string_view::npos) return 0;
+  return NumberBefore(list, at, 0);
+}
+
+int GetClassPrinterIndex(const std::u16string& name) {
+  std::u16string list;
+  return ClassPrinterList(&list) ? ClassPrinterIndexInList(list, name) : 0;
 }
 
 int GetClassPrinterIndexByHardwareId(const std::u16string& printerName) {
@@ -249,17 +264,9 @@ int GetClassPrinterIndexByHardwareId(const std::u16string& printerName) {
     ReportError(u"IDS_ERR_HARDWAREIDNULL");
     return 0;
   }
-  const std::size_t model = hardwareId.find(u"TLX-");
-  // The id ends in Windows' four-character checksum, which the list does not hold.
-  if (model == std::u16string::npos || hardwareId.size() - model <= 4) return 0;
-  const std::u16string wanted = hardwareId.substr(model, hardwareId.size() - model - 4);
+  if (hardwareId.find(u"TLX-") == std::u16string::npos) return 0;
   std::u16string list;
-  if (!ClassPrinterList(&list)) return 0;
-  const std::size_t found = list.find(wanted);
-  if (found == std::u16string::npos) return 0;
-  const std::size_t at = list.find(u'@', found + wanted.size());
-  if (at == std::u16string::npos) return 0;
-  return NumberBefore(list, at, 0);
+  return ClassPrinterList(&list) ? ClassPrinterIndexOfHardwareId(list, hardwareId) : 0;
 }
 
 int InstalledVirtualClassDriver(const std::u16string& printerName) {

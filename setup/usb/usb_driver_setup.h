@@ -21,6 +21,10 @@ int InstalledVirtualClassDriver(const std::u16string& printerName);
 // 999 found without such a number; 0 not found.
 int GetClassPrinterIndex(const std::u16string& name);
 int GetClassPrinterIndexByHardwareId(const std::u16string& printerName);
+// The same readings of a given class printer list ("entry@entry@..."): by a
+// name, and by the model part of a hardware id.
+int ClassPrinterIndexInList(std::u16string_view list, std::u16string_view name);
+int ClassPrinterIndexOfHardwareId(std::u16string_view list, std::u16string_view hardwareId);
 // The package's class port monitor is named in setup.ini [MONITOR].
 bool IsUsbClassMonitorConfigured();
 
