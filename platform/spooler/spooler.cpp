@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
 
 #include "platform/base/handles.h"
 #include "platform/base/host_io.h"
@@ -24,11 +23,6 @@ namespace {
 constexpr DWORD kDeleteAccess = 0x00010000;  // the standard DELETE right
 // Smallest DEVMODE the spooler takes: the fields up to and including dmFields.
 constexpr WORD kMinDevModeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
-
-std::mutex& SpoolerLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 // The text fields of a printer, by their names in printer.ini.
 constexpr const char* kTextFields[] = {"Name",           "Share",    "Port",       "Driver",
@@ -286,7 +280,7 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
     return FALSE;
   }
   *phPrinter = nullptr;
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   const std::string folder = pPrinterName ? FindPrinter(Text(pPrinterName)) : std::string();
   if (folder.empty()) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -308,7 +302,7 @@ BOOL ClosePrinter(HANDLE hPrinter) {
 }
 
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if (pcbNeeded == nullptr) {
@@ -371,7 +365,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 }
 
 BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if (Command != 0) {
@@ -473,7 +467,7 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   if (!DriverInstalled(rec.text["Driver"])) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return nullptr;
@@ -483,7 +477,7 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
 }
 
 BOOL DeletePrinter(HANDLE hPrinter) {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if ((handle->access & kDeleteAccess) == 0) {
@@ -527,12 +521,13 @@ bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverN
   rec.numbers["Attributes"] = PRINTER_ATTRIBUTE_LOCAL;
   rec.devMode = devMode;
   rec.userDevMode = userDevMode;
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   return !CreatePrinter(rec).empty();
 }
 
 bool InstallTestDriver(std::u16string_view environment, std::u16string_view driverName,
                        const std::vector<DriverFile>& dependentFiles) {
+  detail::StoreLock guard(MachineRoot(), "drivers");
   const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" +
                              std::u16string(environment) + u"\\Drivers\\Version-3\\" +
                              std::u16string(driverName);
