@@ -74,7 +74,7 @@ std::u16string SetupString(const std::u16string& section, const std::u16string& 
 void ReportError(const char16_t* key) {
   const std::u16string text = UsbText(u"Message", key);
   const std::u16string caption = UsbText(u"Setup", u"Caption");
-  UsbEnv().MessageBoxW(nullptr, text.c_str(), caption.c_str(), kMbOk);
+  UsbEnv().MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
   UsbLog(UsbLogLevel::Error, Ansi(text));
 }
 
@@ -188,7 +188,7 @@ void SetupUSBDeviceDriver() {
   const std::u16string program = env.programFolder + kDriverSetupProgram;
   UsbLog(UsbLogLevel::Error, Ansi(program));
   const auto started = reinterpret_cast<ULONG_PTR>(
-      env.ShellExecuteW(nullptr, nullptr, program.c_str(), u"/VERYSILENT", nullptr, kSwShowNormal));
+      env.ShellExecuteW(nullptr, nullptr, program.c_str(), u"/VERYSILENT", nullptr, SW_SHOWNORMAL));
   if (started <= 32) return;  // nothing started: no window to wait for
   // The setup's window may take a moment to appear; then it stays while the
   // driver installs. Both waits are bounded, so a setup that hangs cannot
@@ -301,7 +301,7 @@ int InstalledVirtualClassDriver(const std::u16string& printerName) {
   const std::u16string inf = env.programFolder + kClassDriverInf;
   const std::u16string arguments =
       u"3 \"" + inf + u"\" \"" + hardwareId + u"\" 1 \"" + key + u"\"";
-  env.ShellExecuteW(nullptr, u"open", installer.c_str(), arguments.c_str(), nullptr, kSwShowNormal);
+  env.ShellExecuteW(nullptr, u"open", installer.c_str(), arguments.c_str(), nullptr, SW_SHOWNORMAL);
   if (env.copyDriverLogTools) env.copyDriverLogTools();
   return 1;
 }

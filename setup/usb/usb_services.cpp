@@ -2,22 +2,17 @@
 #include "setup/usb/usb_services.h"
 
 #include "platform/base/sync.h"
+#include "platform/resources/version.h"
 
 namespace {
 
 int DefaultMessageBox(HWND, LPCWSTR, LPCWSTR, UINT type) {
-  return (type & 0xF) == kMbYesNo ? kIdNo : kIdOk;
+  return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
 }
 HINSTANCE DefaultShellExecute(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) {
   return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(2));  // ERROR_FILE_NOT_FOUND
 }
 HWND DefaultFindWindow(LPCWSTR, LPCWSTR) { return nullptr; }
-DWORD DefaultVersionSize(LPCWSTR, LPDWORD handle) {
-  if (handle) *handle = 0;
-  return 0;
-}
-BOOL DefaultVersionInfo(LPCWSTR, DWORD, DWORD, LPVOID) { return FALSE; }
-BOOL DefaultQueryValue(LPCVOID, LPCWSTR, LPVOID*, UINT*) { return FALSE; }
 
 UsbServices Defaults() {
   UsbServices s;
@@ -26,9 +21,9 @@ UsbServices Defaults() {
   s.MessageBoxW = DefaultMessageBox;
   s.ShellExecuteW = DefaultShellExecute;
   s.FindWindowW = DefaultFindWindow;
-  s.GetFileVersionInfoSizeW = DefaultVersionSize;
-  s.GetFileVersionInfoW = DefaultVersionInfo;
-  s.VerQueryValueW = DefaultQueryValue;
+  s.GetFileVersionInfoSizeW = ::GetFileVersionInfoSizeW;
+  s.GetFileVersionInfoW = ::GetFileVersionInfoW;
+  s.VerQueryValueW = ::VerQueryValueW;
   s.Sleep = ::Sleep;
   s.GetTickCount = ::GetTickCount;
   s.copyDriverLogTools = [] {};

@@ -3,28 +3,19 @@
 // and version-resource calls. Each is one replaceable entry, so tests script
 // them and the installer points them at its own logger and texts.
 //
-// The Win32-shaped entries (ShellExecuteW, FindWindowW, MessageBoxW and the
-// three version-resource calls) keep the system's signatures: when the
-// platform stand-ins offer those calls, the defaults become the platform's
-// functions and nothing else changes. Until then the defaults answer as a
-// machine without the component would (nothing started, no window, no
-// version resource, the message box's default button).
+// The Win32-shaped entries keep the system's signatures. The version-resource
+// calls default to the platform's; ShellExecuteW, FindWindowW and MessageBoxW
+// become the platform's once the window engine and the launch log offer
+// them, and until then answer as a machine without them would (nothing
+// started, no window, the message box's default button).
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "platform/base/win_types.h"
+#include "platform/user/user_types.h"
 
-// The system's values of the message-box styles and answers and the show
-// mode used here (named apart from the window engine's own constants).
-constexpr UINT kMbOk = 0x00000000;
-constexpr UINT kMbYesNo = 0x00000004;
-constexpr UINT kMbIconInformation = 0x00000040;
-constexpr int kIdOk = 1;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
-constexpr int kSwShowNormal = 1;
 
 // Log levels of the installer's log (trace lines, errors).
 enum class UsbLogLevel { Trace, Error };

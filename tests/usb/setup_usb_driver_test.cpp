@@ -3,6 +3,10 @@
 // Tranzo's list, and the class driver installer's command line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/resources/version.h"
 #include "setup/usb/usb_driver_setup.h"
 #include "setup/usb/version_compare.h"
 #include "tests/usb/usb_fixture.h"
@@ -75,11 +79,26 @@ TEST_F(UsbDriver, TheDriverSetupStartsOnlyWhenThePackageHoldsANewerDriver) {
       EXPECT_EQ(g_usb.launches[0].file, kPontix) << "row " << i;
       EXPECT_EQ(g_usb.launches[0].verb, u"") << "row " << i;
       EXPECT_EQ(g_usb.launches[0].parameters, u"/VERYSILENT") << "row " << i;
-      EXPECT_EQ(g_usb.launches[0].show, kSwShowNormal) << "row " << i;
+      EXPECT_EQ(g_usb.launches[0].show, SW_SHOWNORMAL) << "row " << i;
     }
   }
   EXPECT_TRUE(g_usb.Logged("CInstallService::SetupUSBDeviceDriver---CompareUsbVersion Failed"));
   EXPECT_TRUE(g_usb.Logged("strCurUsb 1.9.0.0;strSysUsb 1.10.0.0;isWow64 0"));
+}
+
+TEST_F(UsbDriver, VersionsComeFromTheMachinesVersionTable) {
+  UsbEnv().GetFileVersionInfoSizeW = ::GetFileVersionInfoSizeW;
+  UsbEnv().GetFileVersionInfoW = ::GetFileVersionInfoW;
+  UsbEnv().VerQueryValueW = ::VerQueryValueW;
+  for (const char* file : {"C:\\Package\\USBDRV\\Pontix.exe", "C:\\Windows\\system32\\drivers\\TUPUSB.sys"}) {
+    std::filesystem::create_directories(std::filesystem::path(m_machine.Host(file)).parent_path());
+    std::ofstream(m_machine.Host(file)) << "stub";
+  }
+  std::ofstream(m_machine.Path() + "/versions.ini")
+      << "[C:\\Package\\USBDRV\\Pontix.exe]\nFileVersion=1.10.0.0\n[TUPUSB.sys]\nFileVersion=1.9.0.0\n";
+  EXPECT_EQ(GetFileVersionString(u"C:\\Package\\USBDRV\\Pontix.exe"), u"1.10.0.0");
+  EXPECT_EQ(GetFileVersionString(u"C:\\Package\\USBDRV\\Other.exe"), u"0.0.0.0");
+  EXPECT_EQ(CompareUsbVersion(), 1);
 }
 
 TEST_F(UsbDriverOnWow64, WithoutTheRedirectionCallsA32BitInstallerStartsNothing) {
@@ -189,7 +208,7 @@ TEST_F(UsbDriver, TheClassDriverInstallerGetsTheInfHardwareIdAndKey) {
     ASSERT_FALSE(g_usb.boxes.empty()) << "row " << i;
     EXPECT_EQ(g_usb.boxes.back().text, failures[i].box) << "row " << i;
     EXPECT_EQ(g_usb.boxes.back().caption, u"Test caption") << "row " << i;
-    EXPECT_EQ(g_usb.boxes.back().type, kMbOk) << "row " << i;
+    EXPECT_EQ(g_usb.boxes.back().type, MB_OK) << "row " << i;
   }
   EXPECT_EQ(g_usb.launches.size(), 2u);
   // A missing key of the hardware-id lookup shows its own message first.

@@ -21,7 +21,7 @@ namespace {
 
 int RecordBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
   g_usb.boxes.push_back({text ? text : u"", caption ? caption : u"", type});
-  return kIdOk;
+  return IDOK;
 }
 
 HINSTANCE RecordLaunch(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR, INT show) {
