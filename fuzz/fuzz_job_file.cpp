@@ -4,8 +4,9 @@
 //      size and image offset the next bytes give (images larger than the
 //      page, offsets past any edge);
 //   2: a job file read by ParseJobFile;
-//   3: the byte text of a [Settings] value of a byte-buffer property, checked
-//      against a plain reading of its escapes.
+//   3: the byte text of a byte-buffer property's value ([Settings] and the
+//      commands' property text), checked against a plain reading of its
+//      escapes.
 // Each reader may only answer a JobError, never crash or read outside its
 // input. fuzz_run_job prints whole jobs.
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "host/job.h"
+#include "host/property_text.h"
 #include "host/unidrv_host.h"
 
 namespace {
@@ -89,7 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kovhost::ParseJobFile(TempFile("ini"));
         break;
       default:
+        // kovprint's [Settings] reader and the commands' property text agree
+        // with the reference, and escaping any bytes reads back unchanged.
         if (kovhost::UnescapeSettingBytes(rest) != ReferenceUnescape(rest)) std::abort();
+        if (kovhost::UnescapeBytes(rest) != ReferenceUnescape(rest)) std::abort();
+        if (kovhost::UnescapeBytes(kovhost::EscapeBytes(rest)) != rest) std::abort();
         break;
     }
   } catch (const kovhost::JobError&) {
