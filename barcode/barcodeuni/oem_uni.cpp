@@ -176,11 +176,19 @@ HRESULT COemUni::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) {
       case OEMDM_SIZE:
         pOemDMParam->cbBufSize = static_cast<DWORD>(devMode->GetDevModeSize());
         break;
-      case OEMDM_DEFAULT:
+      case OEMDM_DEFAULT: {
+        // The caller's buffers are bound for this call only: they may be gone
+        // when the next call comes, which must not read them. The bindings
+        // of before (a PDEV's DEVMODE, or none) come back afterwards.
+        DEVMODEW* const boundPublic = devMode->m_pPublicDM;
+        void* const boundPrivate = devMode->m_pPrivateDM;
         devMode->m_pPublicDM = pOemDMParam->pPublicDMIn;
         if (pOemDMParam->pOEMDMOut) devMode->InitDataPrivateDM(pOemDMParam->pOEMDMOut);
         m_pPrinter->SetDefaultDevMode(pOemDMParam->pOEMDMOut);
+        devMode->m_pPublicDM = boundPublic;
+        if (pOemDMParam->pOEMDMOut) devMode->InitDataPrivateDM(boundPrivate);
         break;
+      }
       default: {  // convert, merge
         // The stored record is outside input: it cannot hold more than the
         // DEVMODE's driver-extra bytes, whatever its own size word says.
@@ -346,6 +354,13 @@ HRESULT COemUni::DisablePDEV(PDEVOBJ pdevobj) {
     delete pdev;
     return 0;
   });
+  // The job's DEVMODE goes with its PDEV: a later call must not read it.
+  if (m_pPrinter != nullptr) {
+    CDevModeBase* devMode = m_pPrinter->Impl()->GetDevMode();
+    if (devMode->m_pPublicDM == pdevobj->pPublicDM) m_pPrinter->InitDataPublicDM(nullptr);
+    if (pdevobj->pOEMDM != nullptr && devMode->m_pPrivateDM == pdevobj->pOEMDM)
+      devMode->InitDataPrivateDM(nullptr);
+  }
   pdevobj->pdevOEM = nullptr;
   if (m_pCurrentDevObj == pdevobj) m_pCurrentDevObj = nullptr;
   return S_OK;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <typeinfo>
 #include <vector>
 
@@ -210,6 +211,60 @@ TEST(DevMode, MergeReadsNoMoreThanTheDriverExtraBytes) {
     ASSERT_EQ(f.oem->DevMode(OEMDM_MERGE, &dm), S_OK) << "row " << i;
     EXPECT_EQ(out[4244], cases[i].darkness) << "row " << i;
   }
+}
+
+// The caller's buffers of a defaults call, and a PDEV's DEVMODE once the PDEV
+// is disabled, stay bound to nothing: a later conversion (which reads the
+// bound public DEVMODE for its defaults) must not read memory the caller has
+// freed since (AddressSanitizer shows such a read).
+TEST(DevMode, CallersBuffersAreNotKeptAfterTheCallOrThePdev) {
+  PluginFixture f(kKovz);
+  OEMDMPARAM dm{};
+  dm.cbSize = sizeof(dm);
+  dm.hPrinter = f.printer;
+  ASSERT_EQ(f.oem->DevMode(OEMDM_SIZE, &dm), S_OK);
+  const DWORD size = dm.cbBufSize;
+  CDevModeBase* bound = f.oem->m_pPrinter->Impl()->GetDevMode();
+  auto convertOnFreshBuffers = [&] {
+    auto publicIn = std::make_unique<DEVMODEW>();
+    publicIn->dmSize = sizeof(DEVMODEW);
+    DEVMODEW publicOut{};
+    std::vector<BYTE> out(size);
+    dm.pPublicDMIn = publicIn.get();
+    dm.pPublicDMOut = &publicOut;
+    dm.pOEMDMIn = nullptr;
+    dm.pOEMDMOut = out.data();
+    return f.oem->DevMode(OEMDM_CONVERT, &dm);
+  };
+  {
+    auto publicA = std::make_unique<DEVMODEW>();
+    publicA->dmSize = sizeof(DEVMODEW);
+    publicA->dmYResolution = 300;
+    std::vector<BYTE> privateA(size);
+    dm.pPublicDMIn = publicA.get();
+    dm.pOEMDMOut = privateA.data();
+    ASSERT_EQ(f.oem->DevMode(OEMDM_DEFAULT, &dm), S_OK);
+    EXPECT_EQ(bound->m_pPublicDM, nullptr);
+    EXPECT_EQ(bound->m_pPrivateDM, nullptr);
+  }
+  EXPECT_EQ(convertOnFreshBuffers(), S_OK);
+
+  f.PrepareDevMode();
+  ASSERT_EQ(f.Enable(), S_OK);
+  EXPECT_EQ(bound->m_pPublicDM, &f.publicDM);
+  // A defaults call while a PDEV is enabled leaves the PDEV's DEVMODE bound.
+  DEVMODEW publicB{};
+  publicB.dmSize = sizeof(DEVMODEW);
+  std::vector<BYTE> privateB(size);
+  dm.pPublicDMIn = &publicB;
+  dm.pOEMDMOut = privateB.data();
+  ASSERT_EQ(f.oem->DevMode(OEMDM_DEFAULT, &dm), S_OK);
+  EXPECT_EQ(bound->m_pPublicDM, &f.publicDM);
+  EXPECT_EQ(bound->m_pPrivateDM, f.privateDM.data());
+  ASSERT_EQ(f.oem->DisablePDEV(&f.devobj), S_OK);
+  EXPECT_EQ(bound->m_pPublicDM, nullptr);
+  EXPECT_EQ(bound->m_pPrivateDM, nullptr);
+  EXPECT_EQ(convertOnFreshBuffers(), S_OK);
 }
 
 TEST(DevMode, SpoolerRefusingThePrinterFailsAndBindsLater) {
