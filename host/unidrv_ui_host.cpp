@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/printer/printer.h"
+#include "host/form_papers.h"
 #include "host/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/loader.h"
@@ -445,10 +446,25 @@ void UnidrvUiHost::StoreDevMode(const std::vector<BYTE>& dm) {
                     std::to_string(GetLastError()) + ")");
 }
 
+void UnidrvUiHost::AppendFormPapers(std::vector<kov::GpdPaper>* papers) {
+  const LONG minExtent = DeviceCapabilities(DC_MINEXTENT, nullptr);
+  const LONG maxExtent = DeviceCapabilities(DC_MAXEXTENT, nullptr);
+  if (minExtent == -1 || maxExtent == -1) return;  // no limits, no forms
+  std::vector<uint16_t> taken;
+  for (const kov::GpdPaper& p : *papers) taken.push_back(p.id);
+  for (kov::GpdPaper& p : FormPapers(kov::ListForms(),
+                                     LimitsFromExtents(static_cast<DWORD>(minExtent),
+                                                       static_cast<DWORD>(maxExtent)),
+                                     taken))
+    papers->push_back(std::move(p));
+}
+
 LONG UnidrvUiHost::DeviceCapabilities(WORD capability, std::vector<BYTE>* output) {
   std::vector<kov::GpdPaper> papers;
   if (const kov::GpdFile* data = DataFile()) papers = data->Papers();
-  // The spooler's forms that fit the model come next; the spooler keeps none yet.
+  // The spooler's forms that fit the model come next.
+  if (capability == DC_PAPERS || capability == DC_PAPERSIZE || capability == DC_PAPERNAMES)
+    AppendFormPapers(&papers);
   const DWORD count = static_cast<DWORD>(papers.size());
   std::size_t slot = 0;
   switch (capability) {

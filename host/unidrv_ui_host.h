@@ -140,10 +140,13 @@ class UnidrvUiHost {
   void StoreDevMode(const std::vector<BYTE>& dm);
 
   // DeviceCapabilitiesW for the printer: the data file's papers, then the
-  // spooler's forms that fit the model (none yet), then the plug-in on a
+  // spooler's forms that fit the model, then the plug-in on a
   // fresh object with the stored DEVMODE. Output as the system lays it out
   // (null: the count only). -1 when the plug-in does not answer.
   LONG DeviceCapabilities(WORD capability, std::vector<BYTE>* output);
+  // Appends the spooler's forms within the model's extents (asked of the
+  // plug-in) to the data file's papers, with ids that collide with none.
+  void AppendFormPapers(std::vector<kov::GpdPaper>* papers);
 
   HANDLE Printer() const { return m_printer; }
   const std::u16string& PrinterName() const { return m_printerName; }
