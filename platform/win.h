@@ -13,3 +13,4 @@
 #include "platform/kernel/loader.h"
 #include "platform/base/sync.h"
 #include "platform/kernel/files.h"
+#include "platform/devices/setupapi.h"
