@@ -2,7 +2,7 @@
 // machine and writes the printer command stream (or a listing of it).
 //
 //   kovprint JOB.ini -o OUT [--list] [--runtime DIR] [--root DIR] [--log DIR]
-//                           [--banding]
+//                           [--banding] [--printer NAME]
 //
 // Exit codes: 0 done; 1 usage; 2 the job file is wrong; 3 the run failed.
 // On failure nothing is written to OUT.
@@ -15,8 +15,10 @@
 #include <string>
 
 #include "host/job.h"
+#include "host/stored_printer.h"
 #include "host/output_file.h"
 #include "host/unidrv_host.h"
+#include "platform/base/strings.h"
 
 namespace {
 
@@ -35,7 +37,9 @@ void Usage() {
                "  --log DIR      turn the plug-in's log on, writing under DIR (a Windows path\n"
                "                 in the machine, e.g. C:\\logs); use with --root to read it\n"
                "  --banding      Unidrv bands the page (StartBanding/NextBand) instead of\n"
-               "                 SendPage\n");
+               "                 SendPage\n"
+               "  --printer NAME print on this existing printer of the --root machine, with\n"
+               "                 its stored settings (the job's must not disagree with them)\n");
 }
 
 // What kovprint is doing, for a message when memory runs out.
@@ -71,6 +75,7 @@ std::string TooLarge(Stage stage, const kovhost::JobSpec& job, size_t streamByte
 int main(int argc, char** argv) {
   std::string jobPath, outPath;
   bool listing = false;
+  std::string printerName;
   kovhost::RunOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
     else if (arg == "--root") options.machineRoot = next("--root");
     else if (arg == "--log") options.logFolder = next("--log");
     else if (arg == "--banding") options.banding = true;
+    else if (arg == "--printer") printerName = next("--printer");
     else if (arg == "-h" || arg == "--help") { Usage(); return 0; }
     else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       std::fprintf(stderr, "kovprint: unknown option %s\n", arg.c_str());
@@ -112,6 +118,13 @@ int main(int argc, char** argv) {
   try {
     kovhost::KeepHeapWarm();
     job = kovhost::ParseJobFile(jobPath);
+    if (!printerName.empty()) {
+      if (options.machineRoot.empty()) {
+        std::fprintf(stderr, "kovprint: --printer needs --root (the machine that has the printer)\n");
+        return kExitUsage;
+      }
+      kovhost::UseExistingPrinter(kov::Utf8ToUtf16(printerName), &job, &options);
+    }
     stage = Stage::kPrinting;
     kovhost::JobResult result = kovhost::RunJob(job, options);
     stage = Stage::kWriting;
