@@ -664,7 +664,7 @@ std::unique_ptr<RootFileLock> InstallDriver(const JobSpec& job, const RunOptions
 void CheckModel(const JobSpec& job) {
   for (const std::u16string& name : GetRegisteredModelNames())
     if (name == job.model) return;
-  throw JobError(job.file + ": [Printer] Driver: unknown model '" + U8(job.model) + "'");
+  throw JobError(job.file + ": [Printer] Driver: unknown model '" + EchoValue(U8(job.model)) + "'");
 }
 
 // Escapes \r \n \t \\ and \xNN in a byte-buffer setting.
@@ -940,7 +940,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
 
   std::u16string printerName = job.printerName;
   if (!OpenPrinterW(printerName.data(), &session.printer, nullptr))
-    throw HostError("cannot open the printer '" + U8(job.printerName) + "'");
+    throw HostError("cannot open the printer '" + EchoValue(U8(job.printerName)) + "'");
 
   // The job's DEVMODE: the public part, then the plug-in's private record.
   OEMDMPARAM dm{};
@@ -1059,7 +1059,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
         if (result.faceNames[i] == t.face) face = static_cast<ULONG>(i + 1);
       if (face == 0 || face > result.deviceFonts)
         throw JobError(job.file + ": [Page" + std::to_string(job.pages[p].number) + "] " + t.key +
-                       ": unknown face '" + U8(t.face) + "' (this printer offers " +
+                       ": unknown face '" + EchoValue(U8(t.face)) + "' (this printer offers " +
                        std::to_string(result.deviceFonts) + " device fonts)");
       faces[p].push_back(face);
     }
