@@ -841,6 +841,8 @@ Fn HookOf(const DRVENABLEDATA& ded, ULONG index) {
 
 // Releases what the run holds in reverse order, on every path.
 struct PluginSession {
+  // Unidrv's helper outlives the plug-in's DisableDriver, which releases it.
+  DriverHelper helper;
   HMODULE module = nullptr;
   IPrintOemUniBandSize* plugin = nullptr;
   std::unique_ptr<HostPdev> pdev = std::make_unique<HostPdev>();
@@ -925,8 +927,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   session.plugin = static_cast<IPrintOemUniBandSize*>(static_cast<IPrintOemUni3*>(object));
   run.plugin = session.plugin;
 
-  DriverHelper helper;
-  if (session.plugin->PublishDriverInterface(&helper) != S_OK)
+  if (session.plugin->PublishDriverInterface(&session.helper) != S_OK)
     throw HostError("PublishDriverInterface failed");
   DWORD value = 0, needed = 0;
   if (session.plugin->GetInfo(OEMGI_GETSIGNATURE, &value, sizeof(value), &needed) != S_OK)
@@ -1214,5 +1215,7 @@ std::string FormatListing(const JobResult& result) {
   }
   return out;
 }
+
+std::string UnescapeSettingBytes(const std::string& text) { return Unescape(text); }
 
 }  // namespace kovhost
