@@ -6,15 +6,15 @@
 //
 // Exit codes: 0 done; 1 usage; 2 the job file is wrong; 3 the run failed.
 // On failure nothing is written to OUT.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "host/job.h"
 #include "host/stored_printer.h"
+#include "host/output_file.h"
 #include "host/unidrv_host.h"
 #include "platform/base/strings.h"
 
@@ -38,29 +38,6 @@ void Usage() {
                "                 SendPage\n"
                "  --printer NAME print on this existing printer of the --root machine, with\n"
                "                 its stored settings (the job's must not disagree with them)\n");
-}
-
-// Writes all bytes or nothing: a temporary file renamed over the target.
-bool WriteOutput(const std::string& path, const std::string& bytes) {
-  if (path == "-") {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-           std::fflush(stdout) == 0;
-  }
-  std::string temp = path + ".kovprint-tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
 }
 
 }  // namespace
@@ -102,6 +79,9 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   if (options.runtimeDir.empty()) options.runtimeDir = kovhost::DefaultRuntimeDir();
+  // A reader that goes away (a closed pipe or FIFO) is a write error with
+  // its reason, not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     kovhost::KeepHeapWarm();
     kovhost::JobSpec job = kovhost::ParseJobFile(jobPath);
@@ -115,8 +95,9 @@ int main(int argc, char** argv) {
     kovhost::JobResult result = kovhost::RunJob(job, options);
     std::string out = listing ? kovhost::FormatListing(result)
                               : std::string(result.bytes.begin(), result.bytes.end());
-    if (!WriteOutput(outPath, out)) {
-      std::fprintf(stderr, "kovprint: cannot write %s\n", outPath.c_str());
+    std::string failure = kovhost::WriteOutputFile(outPath, out);
+    if (!failure.empty()) {
+      std::fprintf(stderr, "kovprint: cannot write %s: %s\n", outPath.c_str(), failure.c_str());
       return kExitRun;
     }
   } catch (const kovhost::JobError& e) {

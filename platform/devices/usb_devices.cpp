@@ -385,7 +385,9 @@ bool UsbPrinterWrite(std::string_view id, const void* data, std::size_t size) {
   if (!r || !r->present) return false;
   const std::string folder = DeviceFolder(id);
   const std::string_view bytes(static_cast<const char*>(data), data ? size : 0);
-  if (!AppendFile(folder + "/received.bin", bytes)) return false;
+  if (!AppendFile(folder + "/received.bin", bytes) ||
+      !AppendFile(folder + "/transfers.log", std::to_string(bytes.size()) + "\n"))
+    return false;
 
   std::string answers;
   std::vector<std::string> commands;
@@ -469,10 +471,11 @@ std::string UsbPrinterReceived(std::string_view id) {
   return data;
 }
 
-std::vector<std::string> UsbPrinterCommands(std::string_view id) {
+namespace {
+std::vector<std::string> ReadLines(std::string_view id, const char* file) {
   std::vector<std::string> out;
   std::string text;
-  if (!ValidId(id) || !detail::ReadWholeFile(DeviceFolder(id) + "/commands.log", &text)) return out;
+  if (!ValidId(id) || !detail::ReadWholeFile(DeviceFolder(id) + "/" + file, &text)) return out;
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -480,6 +483,18 @@ std::vector<std::string> UsbPrinterCommands(std::string_view id) {
     out.push_back(text.substr(pos, end - pos));
     pos = end + 1;
   }
+  return out;
+}
+}  // namespace
+
+std::vector<std::string> UsbPrinterCommands(std::string_view id) {
+  return ReadLines(id, "commands.log");
+}
+
+std::vector<std::size_t> UsbPrinterTransfers(std::string_view id) {
+  std::vector<std::size_t> out;
+  for (const std::string& line : ReadLines(id, "transfers.log"))
+    out.push_back(static_cast<std::size_t>(std::stoul(line)));
   return out;
 }
 

@@ -6,6 +6,8 @@
 //   received.bin   every byte ever written to the printer, in order
 //   pending.bin    the printer's answers not read yet
 //   commands.log   the id and language changes the printer took, a line each
+//   transfers.log  the size of every write, a line each (as a bus analyser
+//                  would show the transfers)
 // Unplugging a device keeps its folder (Windows keeps a device it has seen,
 // no longer present); the SetupDi calls (setupapi.h) and the package's USB
 // libraries (siblings/tuusbint, siblings/tranzo) read this table.
@@ -118,6 +120,7 @@ long UsbPrinterRead(std::string_view id, void* buffer, std::size_t max);
 // Everything the printer received, and the id and language changes it took.
 std::string UsbPrinterReceived(std::string_view id);
 std::vector<std::string> UsbPrinterCommands(std::string_view id);
+std::vector<std::size_t> UsbPrinterTransfers(std::string_view id);
 
 // The answer a printer's firmware gives to a query (no override applied).
 std::string UsbModelAnswer(const UsbDeviceRecord& record, UsbQuery query);

@@ -5,6 +5,7 @@
 // a shared lock on its ".lock" file, and its state (".state") is read and
 // written under one machine-wide guard lock.
 #include "platform/kernel/process.h"
+#include "platform/services/services.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -494,6 +495,10 @@ HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD) {
       others.push_back({static_cast<DWORD>(pid), kov::Utf8ToUtf16(name)});
     }
   }
+  // A running service is a process of the machine too.
+  constexpr DWORD kSpoolerProcessId = 1784;
+  if (kov::ServiceImageRunning(kov::kSpoolerImage))
+    others.push_back({kSpoolerProcessId, kov::Utf8ToUtf16(kov::kSpoolerImage)});
   std::sort(others.begin(), others.end(),
             [](const SnapshotEntry& a, const SnapshotEntry& b) { return a.pid < b.pid; });
   snapshot->entries.insert(snapshot->entries.end(), others.begin(), others.end());
