@@ -1,6 +1,9 @@
 // kovmachine: shows what a simulated machine holds.
 //
 //   kovmachine --root DIR list printers|drivers|ports|monitors|forms|jobs|launches
+//   kovmachine --root DIR init [--arch 9] [--wow64 1] [--lang 2052] [--acp 936]
+//                              [--os 10.0] [--build N] [--product 1]
+//                              [--spooler-start-delay MS] [--spooler-never-starts]
 //
 // One item a line, fields separated by tabs. Exit codes: 0 done; 1 usage;
 // 2 the root is not a machine folder.
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/machine_init.h"
 #include "host/machine_lists.h"
 
 namespace {
@@ -22,17 +26,25 @@ void Usage() {
   for (const std::string& name : kovhost::MachineListNames())
     lists += (lists.empty() ? "" : "|") + name;
   std::fprintf(stderr, "usage: kovmachine --root DIR list %s\n", lists.c_str());
+  std::fprintf(stderr, "       kovmachine --root DIR init [--arch N] [--wow64 0|1] [--lang LANGID] [--acp N]\n"
+                       "                                  [--os MAJOR.MINOR] [--build N] [--product N]\n"
+                       "                                  [--spooler-start-delay MS] [--spooler-never-starts]\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string root, list;
-  bool listing = false;
+  bool listing = false, init = false;
+  std::vector<std::string> initArgs;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--root" && i + 1 < argc) {
+    if (init) {
+      initArgs.push_back(arg);
+    } else if (arg == "--root" && i + 1 < argc) {
       root = argv[++i];
+    } else if (arg == "init" && !listing) {
+      init = true;
     } else if (arg == "list" && i + 1 < argc && !listing) {
       listing = true;
       list = argv[++i];
@@ -45,9 +57,24 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (root.empty() || !listing) {
+  if (root.empty() || (!listing && !init)) {
     Usage();
     return kExitUsage;
+  }
+  if (init) {
+    std::error_code made;
+    std::filesystem::create_directories(root, made);
+    setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+    try {
+      kovhost::InitMachine(initArgs);
+    } catch (const std::invalid_argument& e) {
+      std::fprintf(stderr, "kovmachine: init: %s\n", e.what());
+      return kExitUsage;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kovmachine: init: %s\n", e.what());
+      return kExitRoot;
+    }
+    return 0;
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {

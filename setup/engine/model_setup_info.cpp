@@ -51,9 +51,9 @@ const char16_t* ModelSetupInfo::DriverNameKey(int portType) {
 
 void ModelSetupInfo::BuildPrinterInfo(const std::u16string& model, PRINTER_INFO_2W* info, int portType) {
   m_printerName = model;
-  m_driverName = Value(model, DriverNameKey(portType));
+  m_printerDriverName = Value(model, DriverNameKey(portType));
   info->pPrinterName = m_printerName.data();
-  info->pDriverName = m_driverName.data();
+  info->pDriverName = m_printerDriverName.data();
   info->pPrintProcessor = m_printProcessor.data();
   info->Attributes = ReadSetupInt(model.c_str(), u"ATTRIBUTES", 0);
 }

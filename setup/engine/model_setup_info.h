@@ -54,7 +54,8 @@ class ModelSetupInfo {
 
  private:
   std::u16string m_printerName;
-  std::u16string m_driverName;
+  std::u16string m_printerDriverName;  // the printer record's
+  std::u16string m_driverName;         // the driver record's
   std::u16string m_printProcessor = u"WinPrint";
   std::u16string m_dataFile, m_driverPath, m_configFile, m_helpFile, m_dataOemuniDll;
   std::u16string m_dependentFiles;  // NUL-separated, double-NUL ended
