@@ -4,6 +4,7 @@
 //   kovmachine --root DIR init [--arch 9] [--wow64 1] [--lang 2052] [--acp 936]
 //                              [--os 10.0] [--build N] [--product 1]
 //                              [--spooler-start-delay MS] [--spooler-never-starts]
+//   kovmachine --root DIR usb add|list|remove ...   (see kovmachine_usb.h)
 //
 // One item a line, fields separated by tabs. Exit codes: 0 done; 1 usage;
 // 2 the root is not a machine folder.
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "host/kovmachine_usb.h"
 #include "host/machine_init.h"
 #include "host/machine_lists.h"
+#include <iostream>
 
 namespace {
 
@@ -25,29 +28,37 @@ void Usage() {
   std::string lists;
   for (const std::string& name : kovhost::MachineListNames())
     lists += (lists.empty() ? "" : "|") + name;
-  std::fprintf(stderr, "usage: kovmachine --root DIR list %s\n", lists.c_str());
-  std::fprintf(stderr, "       kovmachine --root DIR init [--arch N] [--wow64 0|1] [--lang LANGID] [--acp N]\n"
-                       "                                  [--os MAJOR.MINOR] [--build N] [--product N]\n"
-                       "                                  [--spooler-start-delay MS] [--spooler-never-starts]\n");
+  std::fprintf(stderr,
+               "usage: kovmachine --root DIR list %s\n"
+               "       kovmachine --root DIR usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"
+               "                                     [--name TEXT] [--api|--class] [--id N]\n"
+               "       kovmachine --root DIR usb list | usb remove ID...\n"
+               "       kovmachine --root DIR init [--arch N] [--wow64 0|1] [--lang LANGID] [--acp N]\n"
+               "                                  [--os MAJOR.MINOR] [--build N] [--product N]\n"
+               "                                  [--spooler-start-delay MS] [--spooler-never-starts]\n",
+               lists.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string root, list;
-  bool listing = false, init = false;
-  std::vector<std::string> initArgs;
+  bool listing = false;
+  std::vector<std::string> usbArgs, initArgs;
+  bool usb = false, init = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (init) {
-      initArgs.push_back(arg);
-    } else if (arg == "--root" && i + 1 < argc) {
+    if (arg == "--root" && i + 1 < argc) {
       root = argv[++i];
-    } else if (arg == "init" && !listing) {
-      init = true;
     } else if (arg == "list" && i + 1 < argc && !listing) {
       listing = true;
       list = argv[++i];
+    } else if (arg == "usb" && !listing && !usb) {
+      usb = true;
+      for (++i; i < argc; ++i) usbArgs.push_back(argv[i]);
+    } else if (arg == "init" && !listing && !usb && !init) {
+      init = true;
+      for (++i; i < argc; ++i) initArgs.push_back(argv[i]);
     } else if (arg == "-h" || arg == "--help") {
       Usage();
       return 0;
@@ -57,13 +68,13 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (root.empty() || (!listing && !init)) {
+  if (root.empty() || (!listing && !usb && !init)) {
     Usage();
     return kExitUsage;
   }
+  std::error_code ec;
   if (init) {
-    std::error_code made;
-    std::filesystem::create_directories(root, made);
+    std::filesystem::create_directories(root, ec);
     setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
     try {
       kovhost::InitMachine(initArgs);
@@ -76,12 +87,12 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
     std::fprintf(stderr, "kovmachine: %s: no such machine folder\n", root.c_str());
     return kExitRoot;
   }
   setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+  if (usb) return RunUsbCommand(usbArgs, std::cout, std::cerr);
   std::vector<std::string> lines;
   if (!kovhost::MachineList(list, &lines)) {
     std::fprintf(stderr, "kovmachine: unknown list '%s'\n", list.c_str());

@@ -1,12 +1,13 @@
 // The lists of kovmachine, one function per list, read through the platform
 // stand-ins of the machine named by KOV_ROOT. Lists whose store the machine
-// does not have yet (ports, monitors, forms, jobs) are empty.
+// does not have yet (ports, monitors, jobs) are empty.
 #include "host/machine_lists.h"
 
 #include "platform/base/strings.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/ports.h"
+#include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
 
 namespace kovhost {
@@ -80,6 +81,16 @@ void ListMonitors(std::vector<std::string>* lines) {
   for (DWORD i = 0; i < count; ++i) lines->push_back(U8(monitors[i].pName) + "\t" + U8(monitors[i].pDLLName));
 }
 
+// "NAME<tab>WIDTH<tab>LENGTH<tab>KIND": the spooler's forms, sizes in
+// thousandths of a millimetre, kind "builtin", "user" or "printer".
+void ListForms(std::vector<std::string>* lines) {
+  for (const kov::Form& f : kov::ListForms()) {
+    const char* kind = f.flags == FORM_BUILTIN ? "builtin" : f.flags == FORM_PRINTER ? "printer" : "user";
+    lines->push_back(U8(f.name) + "\t" + std::to_string(f.size.cx) + "\t" +
+                     std::to_string(f.size.cy) + "\t" + kind);
+  }
+}
+
 void ListNothingYet(std::vector<std::string>*) {}
 
 struct ListRow {
@@ -89,7 +100,7 @@ struct ListRow {
 
 constexpr ListRow kLists[] = {
     {"printers", &ListPrinters}, {"drivers", &ListDrivers},  {"ports", &ListPorts},
-    {"monitors", &ListMonitors}, {"forms", &ListNothingYet}, {"jobs", &ListNothingYet},
+    {"monitors", &ListMonitors}, {"forms", &ListForms}, {"jobs", &ListNothingYet},
     {"launches", &ListLaunches},
 };
 

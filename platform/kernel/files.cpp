@@ -86,7 +86,9 @@ HANDLE OpenFile(const std::string& windowsPath, DWORD access, DWORD disposition)
     return INVALID_HANDLE_VALUE;
   }
   const bool existed = kov::detail::Exists(host);
-  const int fd = open(host.c_str(), flags, 0666);
+  // Opening never waits for the other end of a FIFO, as CreateFile does not.
+  const int fd = open(host.c_str(), flags | O_NONBLOCK, 0666);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
     SetLastError(err == EEXIST ? static_cast<DWORD>(ERROR_FILE_EXISTS) : MissingError(host, err));
@@ -315,7 +317,9 @@ DWORD AttributesHost(const std::string& windowsPath) {
     SetLastError(MissingError(host, errno));
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+                     : S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_ARCHIVE
+                                           : FILE_ATTRIBUTE_DEVICE;
   if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes;
 }

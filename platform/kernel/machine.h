@@ -8,6 +8,7 @@
 //   c/ d/ ...              drive letters; "C:\Windows\x" is $KOV_ROOT/c/Windows/x
 //   registry/HKLM.reg ...  registry hives (see registry.h)
 //   spool/printers/<n>/    one folder per printer (see spooler.h)
+//   spool/forms.txt        the forms users and drivers added (see forms.h)
 #pragma once
 
 #include <string>

@@ -1,7 +1,6 @@
 #include "platform/kernel/profile.h"
 
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,11 +12,6 @@
 namespace {
 
 using kov::U16EqualNoCase;
-
-std::mutex& ProfileLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 enum class Encoding { kAnsi, kUtf8Bom, kUtf16 };
 
@@ -168,7 +162,7 @@ Answer Read(const std::u16string* app, const std::u16string* key, const std::u16
   Answer a;
   bool mapped = false;
   const std::string host = ProfileHostPath(fileName, &mapped);
-  std::lock_guard<std::mutex> guard(ProfileLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
   const ProfileFile f = mapped ? Load(host) : ProfileFile{};
   a.fileMissing = !f.exists;
   if (app == nullptr) {
@@ -287,7 +281,7 @@ BOOL Write(const std::u16string* app, const std::u16string* key, const std::u16s
   bool mapped = false;
   const std::string host = ProfileHostPath(fileName, &mapped);
   if (!mapped) return FALSE;
-  std::lock_guard<std::mutex> guard(ProfileLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
   ProfileFile f = Load(host);
   if (!f.exists && kov::detail::IsDirectory(host)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -376,7 +370,7 @@ DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWOR
   const std::string host = ProfileHostPath(Wide(lpFileName), &mapped);
   std::u16string text;
   {
-    std::lock_guard<std::mutex> guard(ProfileLock());
+    kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
     const ProfileFile f = mapped ? Load(host) : ProfileFile{};
     const std::size_t sec = FindSection(f, Wide(lpAppName));
     if (sec != std::u16string::npos) {

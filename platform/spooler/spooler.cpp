@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
 
 #include "platform/base/handles.h"
 #include "platform/base/host_io.h"
@@ -34,11 +33,6 @@ namespace {
 constexpr DWORD kDeleteAccess = 0x00010000;  // the standard DELETE right
 // Smallest DEVMODE the spooler takes: the fields up to and including dmFields.
 constexpr WORD kMinDevModeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
-
-std::mutex& SpoolerLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 // The text fields of a printer, by their names in printer.ini.
 constexpr const char* kTextFields[] = {"Name",           "Share",    "Port",       "Driver",
@@ -300,7 +294,7 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
   // ",XcvMonitor <monitor>" and ",XcvPort <port>" open a monitor's channel.
   if (pPrinterName != nullptr && pPrinterName[0] == u',')
     return kov::detail::OpenXcv(Text(pPrinterName + 1), phPrinter);
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   const std::string folder = pPrinterName ? FindPrinter(Text(pPrinterName)) : std::string();
   if (folder.empty()) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -322,7 +316,7 @@ BOOL ClosePrinter(HANDLE hPrinter) {
 }
 
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if (pcbNeeded == nullptr) {
@@ -388,7 +382,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 }
 
 BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if (Command != 0) {
@@ -414,6 +408,7 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
   }
   if (Level == 2) {
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+    const std::u16string driverBefore = rec.text["Driver"];
     // A null string keeps the stored one.
     for (const auto& [field, value] : Info2Fields(info)) {
       if (value == nullptr) continue;
@@ -436,6 +431,18 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
     }
     rec.numbers["Attributes"] = info->Attributes;
     SetInfo2Numbers(info, &rec);
+    // Another driver's private DEVMODE part means nothing to the new one:
+    // unless a DEVMODE comes along, the printer starts from the new driver's
+    // defaults.
+    const bool newDriver = !kov::U16EqualNoCase(rec.text["Driver"], driverBefore);
+    if (newDriver && !DriverInstalled(rec.text["Driver"])) {
+      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+      return FALSE;
+    }
+    if (newDriver && info->pDevMode == nullptr) {
+      rec.devMode.clear();
+      rec.userDevMode.clear();
+    }
     if (info->pDevMode != nullptr && !CopyDevMode(info->pDevMode, &rec.devMode)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -491,7 +498,7 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     return nullptr;
   }
   if (!kov::SpoolerAvailable()) return nullptr;
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   if (!DriverInstalled(rec.text["Driver"])) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return nullptr;
@@ -507,7 +514,7 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
 }
 
 BOOL DeletePrinter(HANDLE hPrinter) {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if ((handle->access & kDeleteAccess) == 0) {
@@ -554,12 +561,13 @@ bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverN
   rec.numbers["Attributes"] = PRINTER_ATTRIBUTE_LOCAL;
   rec.devMode = devMode;
   rec.userDevMode = userDevMode;
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   return !CreatePrinter(rec).empty();
 }
 
 bool InstallTestDriver(std::u16string_view environment, std::u16string_view driverName,
                        const std::vector<DriverFile>& dependentFiles) {
+  detail::StoreLock guard(MachineRoot(), "drivers");
   const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" +
                              std::u16string(environment) + u"\\Drivers\\Version-3\\" +
                              std::u16string(driverName);
@@ -578,7 +586,7 @@ bool InstallTestDriver(std::u16string_view environment, std::u16string_view driv
 }
 
 std::vector<std::u16string> PrinterNames() {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  detail::StoreLock guard(MachineRoot(), "spooler");
   std::vector<std::u16string> names;
   const std::string base = PrintersFolder();
   DIR* d = base.empty() ? nullptr : opendir(base.c_str());
