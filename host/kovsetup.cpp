@@ -107,25 +107,6 @@ bool PackageHasModel(const std::u16string& model) {
   return false;
 }
 
-// Makes the package folder a drive of the machine ($KOV_ROOT/<letter> a link
-// to it): the first letter from D: that is free or already this package.
-// Answers the upper-case letter, empty when none is left.
-std::string MountPackage(const fs::path& package) {
-  const fs::path root = kov::MachineRoot();
-  for (char letter = 'd'; letter <= 'z'; ++letter) {
-    const fs::path link = root / std::string(1, letter);
-    std::error_code ec;
-    if (fs::is_symlink(link, ec)) {
-      if (fs::read_symlink(link, ec) == package) return std::string(1, static_cast<char>(letter - 32));
-      continue;
-    }
-    if (fs::exists(link, ec)) continue;
-    fs::create_directory_symlink(package, link, ec);
-    if (!ec) return std::string(1, static_cast<char>(letter - 32));
-  }
-  return std::string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,12 +161,12 @@ int main(int argc, char** argv) {
   kov::SetCurrentProcess("kovsetup.exe", 0, true, native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64);
   // The package is reached as a drive of the machine, as an installer runs
   // from a disc: its names then resolve without regard to case.
-  const std::string drive = MountPackage(fs::absolute(package).lexically_normal());
+  const std::u16string drive = setup::MountPackage(fs::absolute(package).lexically_normal().string());
   if (drive.empty()) {
     std::fprintf(stderr, "kovsetup: %s: cannot reach the package from the machine\n", package.c_str());
     return kExitInput;
   }
-  setup::SetExeDir(kov::Utf8ToUtf16(drive + ":\\"));
+  setup::SetExeDir(drive);
 
   const setup::CMyString messages;
   const std::u16string caption = setup::GetSetupText().Read(u"Caption");
