@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
       WriteText(dir / kMapFile, Crlf(map));
       for (const StandIn& s : kMonitorStandIns) WriteText(dir / s.file, s.content);
     }
+    for (const StandIn& s : kOldSystemStandIns) WriteText(out / "W32" / s.file, s.content);
     for (const StandIn& s : kProgramStandIns) WriteText(out / s.file, s.content);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kov_package_layout: %s\n", e.what());

@@ -112,6 +112,12 @@ inline constexpr StandIn kMonitorStandIns[] = {
     {"tulangmon.dll", "stand-in: language monitor\n"},
     {"tuclasslangmon.dll", "stand-in: class language monitor\n"},
 };
+// System libraries the installer adds on Windows XP (32-bit folder only).
+inline constexpr StandIn kOldSystemStandIns[] = {
+    {"srclient.dll", "stand-in: system restore client\n"},
+    {"framedyn.dll", "stand-in: WMI framework\n"},
+    {"newdev.dll", "stand-in: device installer\n"},
+};
 inline constexpr StandIn kProgramStandIns[] = {
     {"Utility/TUStatusMonitorSetup.exe", "stand-in: status monitor setup\n"},
     {"USBDRV/Pontix.exe", "stand-in: USB driver setup\n"},
