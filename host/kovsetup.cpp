@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/new_printer_devmode.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/machine.h"
@@ -26,6 +27,7 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/services/services.h"
 #include "platform/spooler/ports.h"
+#include "platform/spooler/printer_list.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_texts.h"
@@ -155,6 +157,8 @@ int main(int argc, char** argv) {
     return kExitInput;
   }
   kov::SetClockMode(kov::ClockMode::kVirtual);
+  // The spooler asks a new printer's UI plug-in for its default DEVMODE.
+  kov::SetNewPrinterDevModeProvider(&kovhost::UiPluginDefaultDevMode);
   // The installer is a 32-bit program: on a 64-bit machine it runs under WOW64.
   SYSTEM_INFO native{};
   GetNativeSystemInfo(&native);

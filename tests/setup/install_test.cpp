@@ -12,6 +12,7 @@
 #include "platform/spooler/printer_list.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
+#include "host/new_printer_devmode.h"
 #include "setup/app/kelvo_binding.h"
 #include "setup/engine/install_service.h"
 #include "tests/setup/setup_fixture.h"
@@ -58,6 +59,7 @@ class Install : public InstallerMachine {
 };
 
 TEST_F(Install, KovzPrinterOnAnXcvTcpPortIsInstalledAsOnWindows) {
+  kov::SetNewPrinterDevModeProvider(&kovhost::UiPluginDefaultDevMode);
   AddTcpPort(u"TUIP_lab");
   setup::CInstallService service;
   ASSERT_EQ(service.Install(kModelZ, u"TUIP_lab", setup::kPortTcp, 1, nullptr, 0), 0) << SetupLog();
@@ -96,6 +98,18 @@ TEST_F(Install, KovzPrinterOnAnXcvTcpPortIsInstalledAsOnWindows) {
   DWORD cch = 64;
   ASSERT_TRUE(GetDefaultPrinterW(def, &cch));
   EXPECT_EQ(std::u16string(def), u"TLX-R102(KOVZ)(E)");
+  // The spooler asked the UI plug-in for the new printer's default DEVMODE.
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"TLX-R102(KOVZ)(E)"), &printer, nullptr));
+  DWORD needed = 0;
+  GetPrinterW(printer, 8, nullptr, 0, &needed);
+  std::vector<BYTE> level8(needed ? needed : 1);
+  ASSERT_TRUE(GetPrinterW(printer, 8, level8.data(), needed, &needed));
+  ClosePrinter(printer);
+  const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_8W*>(level8.data())->pDevMode;
+  ASSERT_NE(dm, nullptr);
+  EXPECT_EQ(dm->dmDriverExtra, 21320);
+  kov::SetNewPrinterDevModeProvider(nullptr);
   const std::vector<kov::LaunchRecord> launches = kov::ReadLaunchLog();
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].program, "D:\\Utility\\TUStatusMonitorSetup.exe");
