@@ -3,7 +3,8 @@
 //   kovmachine --root DIR list printers|drivers|ports|monitors|forms|jobs|launches
 //   kovmachine --root DIR init [--arch 9] [--wow64 1] [--lang 2052] [--acp 936]
 //                              [--os 10.0] [--build N] [--product 1]
-//                              [--spooler-start-delay MS] [--spooler-never-starts]
+//                              [--spooler-start-delay MS] [--spooler-stopped]
+//                              [--spooler-never-starts]
 //   kovmachine --root DIR usb add|list|remove ...   (see kovmachine_usb.h)
 //
 // One item a line, fields separated by tabs. Exit codes: 0 done; 1 usage;
@@ -35,7 +36,7 @@ void Usage() {
                "       kovmachine --root DIR usb list | usb remove ID...\n"
                "       kovmachine --root DIR init [--arch N] [--wow64 0|1] [--lang LANGID] [--acp N]\n"
                "                                  [--os MAJOR.MINOR] [--build N] [--product N]\n"
-               "                                  [--spooler-start-delay MS] [--spooler-never-starts]\n",
+               "                                  [--spooler-start-delay MS] [--spooler-stopped] [--spooler-never-starts]\n",
                lists.c_str());
 }
 

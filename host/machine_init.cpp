@@ -95,6 +95,7 @@ std::string StoredCabinet(const std::vector<std::pair<std::string, std::string>>
 void InitMachine(const std::vector<std::string>& args) {
   kov::MachineSettings s;
   kov::ServiceSettings spooler;
+  bool stopped = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& o = args[i];
     auto value = [&]() -> std::string {
@@ -115,6 +116,7 @@ void InitMachine(const std::vector<std::string>& args) {
       s.minorVersion = static_cast<DWORD>(Number(o, v.substr(dot + 1)));
     } else if (o == "--spooler-start-delay") spooler.startDelayMs = static_cast<DWORD>(Number(o, value()));
     else if (o == "--spooler-never-starts") spooler.neverStarts = true;
+    else if (o == "--spooler-stopped") stopped = true;
     else throw std::invalid_argument("unknown option " + o);
   }
   if (!kov::WriteMachineSettings(s)) throw std::runtime_error("cannot write the machine settings");
@@ -145,8 +147,8 @@ void InitMachine(const std::vector<std::string>& args) {
     put(win + (wide ? "\\Driver Cache\\AMD64\\driver.cab" : "\\Driver Cache\\i386\\driver.cab"), StoredCabinet(files));
   }
   kov::SetServiceSettings(kov::kSpoolerService, spooler);
-  kov::SetServiceState(kov::kSpoolerService, spooler.neverStarts ? SERVICE_STOPPED : SERVICE_RUNNING);
   kov::EnsureSpoolerBasics();
+  kov::SetServiceState(kov::kSpoolerService, stopped || spooler.neverStarts ? SERVICE_STOPPED : SERVICE_RUNNING);
 }
 
 }  // namespace kovhost

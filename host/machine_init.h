@@ -8,6 +8,7 @@ namespace kovhost {
 
 // Arguments after "init": --arch N, --wow64 0|1, --lang LANGID, --acp N,
 // --os MAJOR.MINOR, --build N, --product 1|2|3, --spooler-start-delay MS,
+// --spooler-stopped (the spooler is down until something starts it),
 // --spooler-never-starts. Throws std::invalid_argument naming a bad one.
 // The root must be set (KOV_ROOT).
 void InitMachine(const std::vector<std::string>& args);

@@ -45,7 +45,9 @@ TEST_F(Ground, LanguageFileFollowsTheSystemDefaultLanguage) {
     ASSERT_TRUE(kov::WriteMachineSettings(s));
     const std::u16string path = setup::CMyString().Path();
     EXPECT_EQ(path.substr(path.size() - 12), rows[i].file) << "row " << i;
-    if (rows[i].lang == 2052) EXPECT_EQ(setup::CMyString().Read(u"IDS_INF_NTRESTART"), u"打印机已安装。");
+    if (rows[i].lang == 2052) {
+      EXPECT_EQ(setup::CMyString().Read(u"IDS_INF_NTRESTART"), u"打印机已安装。");
+    }
   }
 }
 
