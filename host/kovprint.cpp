@@ -16,6 +16,7 @@
 
 #include "host/job.h"
 #include "host/stored_printer.h"
+#include "platform/spooler/ports.h"
 #include "host/output_file.h"
 #include "host/unidrv_host.h"
 #include "platform/base/strings.h"
@@ -29,6 +30,7 @@ constexpr int kExitRun = 3;
 void Usage() {
   std::fprintf(stderr,
                "usage: kovprint JOB.ini -o OUT [options]\n"
+               "       kovprint JOB.ini --root DIR --printer NAME [-o OUT] [options]\n"
                "  -o OUT         write the printer stream to OUT ('-' for standard output)\n"
                "  --list         write one line per spool write instead of the raw bytes\n"
                "  --runtime DIR  folder of KOVZUNI.dll and the sibling libraries\n"
@@ -39,7 +41,9 @@ void Usage() {
                "  --banding      Unidrv bands the page (StartBanding/NextBand) instead of\n"
                "                 SendPage\n"
                "  --printer NAME print on this existing printer of the --root machine, with\n"
-               "                 its stored settings (the job's must not disagree with them)\n");
+               "                 its stored settings (the job's must not disagree with them);\n"
+               "                 without -o the stream goes to the printer's port, as a\n"
+               "                 spooler sends it (the port's sink under the root)\n");
 }
 
 // What kovprint is doing, for a message when memory runs out.
@@ -104,7 +108,8 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (jobPath.empty() || outPath.empty()) {
+  // On an existing printer without -o the job goes to the printer's port.
+  if (jobPath.empty() || (outPath.empty() && printerName.empty())) {
     Usage();
     return kExitUsage;
   }
@@ -131,6 +136,14 @@ int main(int argc, char** argv) {
     streamBytes = result.bytes.size();
     std::string out = listing ? kovhost::FormatListing(result)
                               : std::string(result.bytes.begin(), result.bytes.end());
+    if (outPath.empty()) {
+      if (!kov::SendToPrinter(kov::Utf8ToUtf16(printerName), out.data(), out.size())) {
+        std::fprintf(stderr, "kovprint: cannot send the job to the port of '%s' (error %u)\n",
+                     printerName.c_str(), static_cast<unsigned>(GetLastError()));
+        return kExitRun;
+      }
+      return 0;
+    }
     std::string failure = kovhost::WriteOutputFile(outPath, out);
     if (!failure.empty()) {
       std::fprintf(stderr, "kovprint: cannot write %s: %s\n", outPath.c_str(), failure.c_str());

@@ -895,7 +895,8 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   // processes printing on the same printer of a kept root wait here, so none
   // re-points the printer or replaces its stored DEVMODE mid-job.
   RootFileLock printerLock(NameLock("printer", job.printerName), false);
-  std::unique_ptr<RootFileLock> driverInUse = InstallDriver(job, options);
+  std::unique_ptr<RootFileLock> driverInUse =
+      options.installedPlugin.empty() ? InstallDriver(job, options) : nullptr;
 
   JobResult result;
   HostRun run;
@@ -905,7 +906,8 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   session.result = &result;
 
   // Load the plug-in by its full path, as Unidrv does.
-  std::string pluginPath = DriverFolder() + kPluginFile;
+  std::string pluginPath =
+      options.installedPlugin.empty() ? DriverFolder() + kPluginFile : options.installedPlugin;
   session.module = LoadLibraryA(pluginPath.c_str());
   if (session.module == nullptr)
     throw HostError("cannot load " + pluginPath + ": " + kov::KovLoaderError());

@@ -39,6 +39,10 @@ struct RunOptions {
   // An existing printer's stored DEVMODE (stored_printer.h): its private
   // record is the job's, in place of the job's [Settings].
   std::vector<uint8_t> storedDevMode;
+  // The printer's driver was put on the machine by an installer: the host
+  // installs nothing and loads this rendering plug-in (a Windows path, see
+  // installed_driver.h).
+  std::string installedPlugin;
 };
 
 struct SpoolWrite {
