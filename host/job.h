@@ -63,7 +63,11 @@ struct TextRun {
 struct PageSpec {
   int number = 0;       // N of [PageN]
   bool hasImage = false;
+  // The page image. A job file gives only its headers (path, size, bits):
+  // the pixels are loaded when the page prints (LoadPageImage), so a job
+  // holds one page's image at a time whatever its page count.
   SourceImage image;
+  std::string imageWhere;  // file, section and key of Image=, for messages
   int32_t imageX = 0;   // where the image's top-left corner lies on the page (dots)
   int32_t imageY = 0;
   std::vector<TextRun> texts;
@@ -105,11 +109,17 @@ JobSpec ParseJobText(const std::string& text, const std::string& fileName,
                      const std::string& baseDir);
 
 // Loads a BMP; throws JobError naming where (file, section, key) on failure.
+// Only a regular file of at most 640 MiB is opened (without blocking).
 SourceImage LoadBmp(const std::string& path, const std::string& where);
+// Checks a BMP's headers against its size and gives path, size and bits
+// without the pixels; the same errors as LoadBmp.
+SourceImage ReadBmpHeader(const std::string& path, const std::string& where);
 
 // The page band of a page: the image placed on a white page of the given
 // size; 1-bit images give a 1-bit band, 8 and 24-bit images a 24-bit band.
 BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height);
+// The same with the page's image given apart (loaded for the page).
+BandImage MakeBand(const PageSpec& page, const SourceImage& image, int32_t width, int32_t height);
 
 // For a process that prints one job and ends (kovprint), where a spooler is
 // a long-lived process whose heap is in use already: freed page buffers stay
@@ -121,6 +131,10 @@ void KeepHeapWarm();
 // each first touch: a page image's buffers are hundreds of pages, and on a
 // virtual machine those faults cost more than the work done in the buffers.
 void PrefaultHeap(uint64_t bytes);
+
+// A value from outside as messages echo it: at most 80 characters (whole
+// UTF-8 sequences), then "..." and the full length.
+std::string EchoValue(const std::string& value);
 
 // Property id of a "PIDX_..." name, or 0.
 int PropertyIdByName(const std::string& name);

@@ -12,6 +12,7 @@
 
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/wow64.h"
 
 namespace kov {
 
@@ -84,6 +85,7 @@ bool MapPath(std::string_view windowsPath, std::string* hostPath) {
   }
 
   std::string base;  // folder the components are resolved in
+  char driveLetter = 0;  // of a drive path, for the WOW64 redirection
   const bool hasDrive = p.size() >= 2 && p[1] == ':' &&
                         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
   if (hasDrive || p[0] == '\\') {
@@ -97,6 +99,7 @@ bool MapPath(std::string_view windowsPath, std::string* hostPath) {
       drive = static_cast<char>(p[0] | 0x20);
       p.remove_prefix(2);
     }
+    driveLetter = drive;
     base = root + "/" + drive;
   } else {
     char cwd[4096];
@@ -128,6 +131,7 @@ bool MapPath(std::string_view windowsPath, std::string* hostPath) {
     }
     parts.push_back(std::move(comp));
   }
+  if (driveLetter != 0) kov::detail::RedirectComponents(driveLetter, &parts);
 
   std::string out = base;
   bool resolving = detail::IsDirectory(base);
@@ -216,6 +220,8 @@ MachineSettings ReadMachineSettings() {
   str("windowsdirectory", s.windowsDirectory);
   str("commondocuments", s.commonDocuments);
   str("tempdirectory", s.tempDirectory);
+  str("programfiles", s.programFiles);
+  str("programfilesx86", s.programFilesX86);
   num("hasiswow64process", s.hasIsWow64Process);
   num("hasgetnativesysteminfo", s.hasGetNativeSystemInfo);
   num("iswow64processfails", s.isWow64ProcessFails);
@@ -247,6 +253,8 @@ bool WriteMachineSettings(const MachineSettings& s) {
   add("WindowsDirectory", s.windowsDirectory);
   add("CommonDocuments", s.commonDocuments);
   add("TempDirectory", s.tempDirectory);
+  add("ProgramFiles", s.programFiles);
+  add("ProgramFilesX86", s.programFilesX86);
   add("HasIsWow64Process", s.hasIsWow64Process ? "1" : "0");
   add("HasGetNativeSystemInfo", s.hasGetNativeSystemInfo ? "1" : "0");
   add("IsWow64ProcessFails", s.isWow64ProcessFails ? "1" : "0");

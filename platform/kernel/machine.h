@@ -39,6 +39,8 @@ struct MachineSettings {
   std::string windowsDirectory = "C:\\Windows";   // Windows form, no trailing '\'
   std::string commonDocuments = "C:\\Users\\Public\\Documents";
   std::string tempDirectory = "C:\\Windows\\Temp";
+  std::string programFiles = "C:\\Program Files";
+  std::string programFilesX86 = "C:\\Program Files (x86)";
   // What the pseudo module "kernel32.dll" exports (see loader.h), so the
   // fallbacks of code that looks these up at run time can be exercised.
   bool hasIsWow64Process = true;

@@ -68,11 +68,16 @@ bool EnterCall(kov::FormCall call) {
   return false;
 }
 
-// Serialises every read-modify-write of the store within this process.
-std::mutex& StoreLock() {
-  static std::mutex lock;
-  return lock;
-}
+// The forms store's lock, held across processes for each read-modify-write.
+// It is taken alone: no other store is locked while it is held (the printer
+// handle is checked before it is taken).
+class FormsLock {
+ public:
+  FormsLock() : m_lock(kov::MachineRoot(), "forms") {}
+
+ private:
+  kov::detail::StoreLock m_lock;
+};
 
 std::string StorePath() {
   const std::string root = kov::MachineRoot();
@@ -190,7 +195,7 @@ bool AddToStore(const kov::Form& form) {
     SetLastError(error);
     return false;
   }
-  std::lock_guard<std::mutex> guard(StoreLock());
+  FormsLock guard;
   std::vector<kov::Form> stored = ReadStore();
   if (FindBuiltin(form.name) != nullptr || FindStored(stored, form.name) != stored.end()) {
     SetLastError(ERROR_FILE_EXISTS);
@@ -269,7 +274,7 @@ BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> guard(StoreLock());
+  FormsLock guard;
   std::vector<kov::Form> stored = ReadStore();
   auto it = FindUserForm(stored, Text(pFormName));
   if (it == stored.end()) return FALSE;
@@ -293,7 +298,7 @@ BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> guard(StoreLock());
+  FormsLock guard;
   std::vector<kov::Form> stored = ReadStore();
   auto it = FindUserForm(stored, Text(pFormName));
   if (it == stored.end()) return FALSE;
@@ -311,7 +316,7 @@ std::vector<Form> ListForms() {
   std::vector<Form> forms = BuiltinForms();
   std::vector<Form> stored;
   {
-    std::lock_guard<std::mutex> guard(StoreLock());
+    FormsLock guard;
     stored = ReadStore();
   }
   // A stored form may not shadow a built-in one.

@@ -14,20 +14,12 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/win_types.h"
-
-constexpr DWORD FORM_USER = 0x00000000;
-constexpr DWORD FORM_BUILTIN = 0x00000001;
-constexpr DWORD FORM_PRINTER = 0x00000002;
+#include "platform/ddk/gdi_records.h"
 
 constexpr LONG ERROR_INVALID_FORM_NAME = 1902;
 constexpr LONG ERROR_INVALID_FORM_SIZE = 1903;
 
-struct FORM_INFO_1W {
-  DWORD Flags;
-  LPWSTR pName;
-  SIZEL Size;
-  RECTL ImageableArea;
-};
+// FORM_INFO_1W and the FORM_ flags are the DDI's records (gdi_records.h).
 using PFORM_INFO_1W = FORM_INFO_1W*;
 using LPFORM_INFO_1W = FORM_INFO_1W*;
 

@@ -1,8 +1,12 @@
 // The spooler's forms: listing, reading, adding, changing and deleting, every
 // refusal with its error code, the store under the machine root, and the
 // test hooks (injected failures, call counts).
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -253,6 +257,41 @@ TEST_F(FormsTest, InjectedFailuresFailBeforeAnythingIsDoneAndCallsAreCounted) {
   const ReadForm r = Get(h, u"Label50x30");
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.size.cx, 50000);
+}
+
+// Eight processes adding forms at once: every form of every process is kept.
+TEST_F(FormsTest, FormsAddedByConcurrentProcessesAreAllKept) {
+  constexpr int kProcesses = 8, kFormsEach = 10;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      bool ok = true;
+      for (int k = 0; k < kFormsEach; ++k) {
+        const std::string name = "P" + std::to_string(i) + "-" + std::to_string(k);
+        const std::u16string wide(name.begin(), name.end());
+        FORM_INFO_1W f = Label(wide.c_str());
+        ok = ok && AddFormW(h, 1, Bytes(&f));
+      }
+      _exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::vector<kov::Form> forms = kov::ListForms();
+  for (int i = 0; i < kProcesses; ++i)
+    for (int k = 0; k < kFormsEach; ++k) {
+      const std::string name = "P" + std::to_string(i) + "-" + std::to_string(k);
+      const std::u16string wide(name.begin(), name.end());
+      EXPECT_TRUE(std::any_of(forms.begin(), forms.end(),
+                              [&](const kov::Form& f) { return f.name == wide; }))
+          << name;
+    }
 }
 
 // The store file is outside input: a damaged line is skipped, not trusted.

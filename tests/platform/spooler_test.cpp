@@ -140,7 +140,7 @@ TEST_F(SpoolerTest, Level2WritesNeedAdministerAccess) {
 }
 
 TEST_F(SpoolerTest, AddPrinterNeedsAnInstalledDriverAndAUniqueName) {
-  std::u16string name = u"New Printer", port = u"USB002", driver = u"TLX Driver",
+  std::u16string name = u"New Printer", port = u"LPT1:", driver = u"TLX Driver",
                  processor = u"winprint";
   PRINTER_INFO_2W info{};
   info.pPrinterName = name.data();

@@ -17,7 +17,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
-#include "platform/win.h"
+#include "platform/base/win.h"
 
 namespace {
 
