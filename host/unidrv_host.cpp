@@ -22,7 +22,7 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/ddk/unidrv.h"
-#include "platform/base/win.h"
+#include "platform/win.h"
 
 namespace kovhost {
 namespace {

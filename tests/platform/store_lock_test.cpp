@@ -17,7 +17,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
-#include "platform/base/win.h"
+#include "platform/win.h"
 
 namespace {
 
