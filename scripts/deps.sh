@@ -4,7 +4,8 @@
 set -euo pipefail
 
 KOV_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-              libbenchmark-dev libdeflate-dev libzint-dev)
+              libbenchmark-dev libdeflate-dev libzint-dev
+              libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei)
 
 kov_install_missing() {
   local missing=()
