@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <regex>
 
 #include "core/models/model_catalogue.h"
@@ -79,10 +80,16 @@ std::vector<std::string> SuggestModels(const std::string& name) {
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     return a.rank != b.rank ? a.rank < b.rank : a.distance < b.distance;
   });
+  // A name equal but for case stands alone; near names only within one edit
+  // of the nearest.
   std::vector<std::string> out;
+  size_t nearest = SIZE_MAX;
+  for (const Candidate& c : candidates)
+    if (c.rank == 2) nearest = std::min(nearest, c.distance);
   for (const Candidate& c : candidates) {
     if (out.size() == kMostSuggestions || (c.rank > 0 && !out.empty() && candidates[0].rank == 0))
       break;
+    if (c.rank == 2 && c.distance > nearest + 1) continue;
     out.push_back(c.name);
   }
   return out;

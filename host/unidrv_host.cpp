@@ -25,6 +25,10 @@
 namespace kovhost {
 namespace {
 
+// Where the host has the plug-in log a job with barcode fonts when the user
+// asked for no log: the plug-in says there which barcode fields it left out.
+constexpr char kBarcodeWatchFolder[] = "C:\\kovprint\\barcode-log";
+
 // The map file the driver lists among its dependent files.
 constexpr char16_t kMapFileName[] = u"KOVLABEL.lbpm";
 constexpr char kPluginFile[] = "KOVZUNI.dll";
@@ -543,6 +547,13 @@ std::filesystem::path ModelDataFile(const std::filesystem::path& runtime, const 
 // Copies every library of the runtime folder into the driver folder, lists
 // them with the map file as the driver's dependent files, adds the printer.
 // On a kept machine root an unchanged driver is left as it is.
+// The log settings file of the plug-in (a Windows path).
+std::string LogSettingsFile() {
+  WCHAR docs[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
+  return U8(docs) + "\\DrvLogSet\\DrvLogSet.ini";
+}
+
 void InstallDriver(const JobSpec& job, const RunOptions& options) {
   std::filesystem::path runtime(options.runtimeDir);
   if (!std::filesystem::exists(runtime / kPluginFile))
@@ -603,6 +614,8 @@ void InstallDriver(const JobSpec& job, const RunOptions& options) {
                                std::filesystem::copy_options::overwrite_existing);
     std::string ini = setFolder + "\\DrvLogSet.ini";
     WritePrivateProfileStringA("DrvLog", "logpath", options.logFolder.c_str(), ini.c_str());
+    if (options.logFolder == kBarcodeWatchFolder)
+      WritePrivateProfileStringA("DrvLog", "bmpMaxCount", "0", ini.c_str());
   }
 }
 
@@ -610,6 +623,16 @@ void CheckModel(const JobSpec& job) {
   for (const std::u16string& name : GetRegisteredModelNames())
     if (name == job.model) return;
   throw JobError(job.file + ": [Printer] Driver: " + UnknownModelMessage(U8(job.model)));
+}
+
+// Whether the driver name can be a key of the map file's "PrinterMap"
+// section: the profile reader trims blanks round a key, ends it at the first
+// '=' and takes a line starting ';' for a comment and '[' for a section.
+bool MapKeyExpressible(const std::u16string& name) {
+  if (name.empty() || name.front() == u';' || name.front() == u'[' || name.front() == u' ' ||
+      name.front() == u'\t' || name.back() == u' ' || name.back() == u'\t')
+    return false;
+  return name.find_first_of(u"=\r\n") == std::u16string::npos;
 }
 
 // The printer's data file, as the driver registered it: Unidrv reads it from
@@ -777,6 +800,61 @@ uint64_t PageWorkingBytes(const JobSpec& job) {
   return color ? width * length * 3 * 4 : (width + 31) / 32 * 4 * length * 6;
 }
 
+// Turns the plug-in's "left out" lines of barcode fields into warnings. The
+// log names the page (its page counter) but not the field. A page's
+// barcode-font runs whose data stands in the stream as a KOVZ field's data
+// ("^FD" or a QR field's "A," before it) were printed; the others are the
+// candidates, named one by one when they are as many as the refusals, else
+// each refusal names them all.
+void ReportRefusedBarcodes(const JobSpec& job, const std::vector<uint8_t>& stream,
+                           const std::string& logFile, uintmax_t start,
+                           std::vector<std::string>* warnings) {
+  const std::string bytes(stream.begin(), stream.end());
+  std::ifstream in(logFile, std::ios::binary);
+  if (!in) return;
+  in.seekg(static_cast<std::streamoff>(start));
+  std::vector<int> refusals(job.pages.size(), 0);
+  int page = 0;
+  std::string line;
+  constexpr char kPageMark[] = "[OEMStartPage] page = ";
+  while (std::getline(in, line)) {
+    size_t at = line.find(kPageMark);
+    if (at != std::string::npos) page = std::atoi(line.c_str() + at + sizeof(kPageMark) - 1);
+    else if (line.find("[BuildBarcodeField]") != std::string::npos &&
+             line.find("left out") != std::string::npos && page >= 1 &&
+             static_cast<size_t>(page) <= job.pages.size())
+      ++refusals[static_cast<size_t>(page - 1)];
+  }
+  for (size_t p = 0; p < job.pages.size(); ++p) {
+    if (refusals[p] == 0) continue;
+    std::vector<const TextRun*> runs, unseen;
+    for (const TextRun& t : job.pages[p].texts) {
+      if (t.face.size() <= 1 || t.face[0] != u'#') continue;
+      runs.push_back(&t);
+      const std::string data = U8(t.text);
+      if (bytes.find("^FD" + data) == std::string::npos && bytes.find("A," + data) == std::string::npos)
+        unseen.push_back(&t);
+    }
+    if (unseen.size() == static_cast<size_t>(refusals[p])) runs = unseen;
+    const std::string section = "Page" + std::to_string(job.pages[p].number);
+    if (runs.size() == static_cast<size_t>(refusals[p]) || runs.size() == 1) {
+      for (const TextRun* t : runs)
+        warnings->push_back(WarningPlace(job.file, section, t->key) + ": barcode \"" +
+                            U8(t->face.substr(1)) + "\" refused its data; field left out");
+      continue;
+    }
+    std::string keys, faces;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const char* sep = i == 0 ? "" : i + 1 == runs.size() ? " or " : ", ";
+      keys += sep + runs[i]->key;
+      faces += std::string(sep) + "\"" + U8(runs[i]->face.substr(1)) + "\"";
+    }
+    for (int i = 0; i < refusals[p]; ++i)
+      warnings->push_back(WarningPlace(job.file, section, keys) + ": a barcode (" + faces +
+                          ") refused its data; field left out");
+  }
+}
+
 }  // namespace
 
 std::string DefaultRuntimeDir() {
@@ -794,10 +872,44 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   CheckModel(job);
   PrefaultHeap(PageWorkingBytes(job));
   MachineScope machine(options.machineRoot);
-  InstallDriver(job, options);
+  // A job with barcode fonts is logged (into the user's log, or a folder of
+  // the host's own removed afterwards): the plug-in logs each barcode field
+  // whose data its encoder refuses, and leaves it out of the stream.
+  RunOptions effective = options;
+  bool barcodes = false;
+  for (const PageSpec& page : job.pages)
+    for (const TextRun& t : page.texts) barcodes = barcodes || (t.face.size() > 1 && t.face[0] == u'#');
+  const bool ownLog = barcodes && options.logFolder.empty();
+  if (ownLog) effective.logFolder = kBarcodeWatchFolder;
+  InstallDriver(job, effective);
+  std::string logFile;
+  uintmax_t logStart = 0;
+  if (barcodes) {
+    logFile = kov::HostPath(effective.logFolder + "\\" + U8(job.driverName) + "\\DrvLog.log");
+    std::error_code ec;
+    logStart = std::filesystem::file_size(logFile, ec);
+    if (ec) logStart = 0;
+  }
+  struct LogCleanup {
+    bool own;
+    std::string file;
+    ~LogCleanup() {
+      if (!own) return;
+      std::error_code ec;
+      std::filesystem::remove(kov::HostPath(LogSettingsFile()), ec);
+      if (!file.empty()) std::filesystem::remove(file, ec);
+    }
+  } cleanup{ownLog, logFile};
 
   JobResult result;
   result.warnings = job.warnings;
+  const bool mapped = MapKeyExpressible(job.driverName);
+  if (!mapped)
+    result.warnings.push_back(WarningPlace(job.file, "Printer", "DriverName") + ": '" +
+                              U8(job.driverName) +
+                              "' cannot be a key of the driver's map file (a key holds no '=', line "
+                              "break or blank at either end and starts with neither ';' nor '['), "
+                              "so it leads to no model and nothing is printed");
   HostRun run;
   run.job = &job;
   run.result = &result;
@@ -973,6 +1085,9 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
           throw JobError(where + "(the model has no device fonts at " +
                          std::to_string(job.resolution) + " dpi: they end below " +
                          std::to_string(kNoDeviceFontsFrom) + " dpi)");
+        if (result.deviceFonts == 0 && !mapped)
+          throw JobError(where + "(the driver name leads to no model, so the printer offers no "
+                                 "device fonts)");
         if (result.deviceFonts == 0)
           throw JobError(where + "(this printer offers no device fonts)");
         throw JobError(where + "(this printer offers " + std::to_string(result.deviceFonts) +
@@ -1105,7 +1220,8 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   session.plugin->Release();
   session.plugin = nullptr;
   result.canUnloadAfterRelease = session.canUnload();
-  if (result.bytes.empty())
+  if (barcodes) ReportRefusedBarcodes(job, result.bytes, logFile, logStart, &result.warnings);
+  if (result.bytes.empty() && mapped)
     result.warnings.push_back(
         WarningPlace(job.file, "Printer", "DriverName") + ": the plug-in wrote nothing: the driver name '" +
         U8(job.driverName) + "' leads to no model through the driver's map file");
