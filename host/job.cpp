@@ -501,6 +501,8 @@ BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height, uint16_t
 JobSpec ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir) {
   JobSpec job;
   job.file = file;
+  // A batch prints one image file on many pages: each file is read once.
+  std::map<std::string, SourceImage> loaded;
   bool haveDriver = false;
   for (const IniSection& section : ParseIni(text, file)) {
     const std::string& sec = section.name;
@@ -560,7 +562,14 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
           if (e.value.empty()) throw JobError(where(e) + ": empty value");
           std::filesystem::path p(e.value);
           if (p.is_relative() && !baseDir.empty()) p = std::filesystem::path(baseDir) / p;
-          page.image = LoadBmp(p.string(), where(e));
+          auto known = loaded.find(p.string());
+          if (known == loaded.end()) {
+            SourceImage image = LoadBmp(p.string(), where(e));
+            image.shared = std::make_shared<const std::vector<uint8_t>>(std::move(image.pixels));
+            image.pixels = {};
+            known = loaded.emplace(p.string(), std::move(image)).first;
+          }
+          page.image = known->second;
           page.hasImage = true;
         } else if (EqualNoCase(e.key, "ImageX")) {
           page.imageX = static_cast<int32_t>(ParseInteger(e.value, -100000, 100000, where(e)));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ struct SourceImage {
   // 8-bit images: one gray byte a pixel (the palette entry's luminance).
   // 24-bit images: red-green-blue triples.
   std::vector<uint8_t> pixels;
+  // The same bytes when several pages print one file: read once, shared.
+  std::shared_ptr<const std::vector<uint8_t>> shared;
   size_t firstRow = 0;  // offset of row 0 in pixels
   int64_t rowStep = 0;  // from one row to the next (negative for a bottom-up file)
   size_t RowBytes() const {
@@ -49,7 +52,7 @@ struct SourceImage {
     return bitCount == 1 ? (w + 7) / 8 : bitCount == 24 ? w * 3 : w;
   }
   const uint8_t* Row(int32_t y) const {
-    return pixels.data() + static_cast<int64_t>(firstRow) + rowStep * y;
+    return (shared ? shared->data() : pixels.data()) + static_cast<int64_t>(firstRow) + rowStep * y;
   }
 };
 

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
                    "output into a file or pipe\n");
       return kExitUsage;
     }
-    outPath = "-";
+    outPath.assign(1, '-');  // standard output (assign: GCC 12 warns falsely on = "-")
   }
   if (options.runtimeDir.empty()) options.runtimeDir = kovhost::DefaultRuntimeDir();
   try {

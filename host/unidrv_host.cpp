@@ -412,35 +412,54 @@ class DriverHelper final : public IPrintOemDriverUni {
 class MachineScope {
  public:
   explicit MachineScope(const std::string& root) {
-    if (root.empty()) {
-      m_temp = std::make_unique<kov::TestMachineRoot>();
-      return;
+    std::string folder = root;
+    if (folder.empty()) {
+      // A machine for this run alone, in memory where the system offers a
+      // memory file system: on a disk, creating and removing its twenty-odd
+      // files costs several times the job (bench/README.md, "A batch of
+      // labels").
+      std::error_code ec;
+      std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) &&
+                                           access("/dev/shm", W_OK | X_OK) == 0
+                                       ? std::filesystem::path("/dev/shm")
+                                       : std::filesystem::temp_directory_path(ec);
+      std::string pattern = (base / "kovprint.XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) {
+        m_fallback = std::make_unique<kov::TestMachineRoot>();
+        return;
+      }
+      folder = m_temporary = pattern;
     }
     std::error_code ec;
-    std::filesystem::create_directories(root, ec);
+    std::filesystem::create_directories(folder, ec);
     const char* old = std::getenv("KOV_ROOT");
     if (old) m_saved = old;
     m_hadSaved = old != nullptr;
-    setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+    setenv("KOV_ROOT", std::filesystem::absolute(folder).string().c_str(), 1);
     kov::MachineSettings settings = kov::ReadMachineSettings();
-    if (!std::filesystem::exists(std::filesystem::path(root) / "machine.ini"))
+    if (!std::filesystem::exists(std::filesystem::path(folder) / "machine.ini"))
       kov::WriteMachineSettings(settings);
-    for (const std::string& folder :
+    for (const std::string& windowsFolder :
          {settings.windowsDirectory, settings.commonDocuments, settings.tempDirectory,
           settings.windowsDirectory + "\\system32\\spool\\drivers\\x64\\3",
           settings.windowsDirectory + "\\system32\\spool\\drivers\\w32x86\\3"})
-      kov::EnsureWindowsDirectory(folder);
+      kov::EnsureWindowsDirectory(windowsFolder);
   }
   ~MachineScope() {
-    if (m_temp) return;
+    if (m_fallback) return;
     if (m_hadSaved)
       setenv("KOV_ROOT", m_saved.c_str(), 1);
     else
       unsetenv("KOV_ROOT");
+    if (!m_temporary.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(m_temporary, ec);
+    }
   }
 
  private:
-  std::unique_ptr<kov::TestMachineRoot> m_temp;
+  std::unique_ptr<kov::TestMachineRoot> m_fallback;
+  std::string m_temporary;  // removed at the end
   std::string m_saved;
   bool m_hadSaved = false;
 };
@@ -788,16 +807,18 @@ struct PluginSession {
   }
 };
 
-// About what one page needs at its peak beside the loaded image (measured):
-// 4 copies of a 24-bit band (the band, Rastrum's image of it, its output, the
-// plug-in's pages) or 6 of a 1-bit page (the band, the plug-in's work page and
-// inverted page, twice the page each, and its output).
+// What a page touches first beside the loaded image, made present at once:
+// 2 copies of a 24-bit band (the band and Rastrum's image of it; the 1-bit
+// pages after the halftone fit in what those leave free), or 6 of a 1-bit
+// page (the band, the plug-in's work page and inverted page, twice the page
+// each, and its output). Pre-faulting more costs more than the faults it
+// saves (bench/README.md, "A batch of labels").
 uint64_t PageWorkingBytes(const JobSpec& job) {
   bool color = false;
   for (const PageSpec& page : job.pages) color = color || (page.hasImage && page.image.bitCount != 1);
   const uint64_t width = static_cast<uint64_t>(job.PaperWidthDots());
   const uint64_t length = static_cast<uint64_t>(job.PaperLengthDots());
-  return color ? width * length * 3 * 4 : (width + 31) / 32 * 4 * length * 6;
+  return color ? width * length * 3 * 2 : (width + 31) / 32 * 4 * length * 6;
 }
 
 // Turns the plug-in's "left out" lines of barcode fields into warnings. The
