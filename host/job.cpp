@@ -1,5 +1,6 @@
 #include "host/job.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,7 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/base/strings.h"
 
@@ -35,12 +39,23 @@ constexpr PidxName kPidxNames[] = {
 // for gigabytes).
 constexpr int64_t kMaxPageDots = 200'000'000;
 
+// Limits on a job file, so a hostile one is refused at once (see the README).
+constexpr uint64_t kMaxJobFileBytes = 16u << 20;  // 16 MiB
+constexpr size_t kMaxLineBytes = 1u << 20;        // 1 MiB a line
+constexpr size_t kMaxPages = 9999;                 // [PageN] sections (N is 1 to 9999)
+constexpr size_t kMaxKeysPerSection = 10000;
+// An image is at most this large: the largest page at 24 bits a dot with
+// its row padding and header.
+constexpr uint64_t kMaxImageBytes = 640u << 20;  // 640 MiB
+// Header and palette of a BMP are read from at most this much of its start.
+constexpr size_t kMaxBmpHeadBytes = 64u << 10;
+
 // Blocks up to this size come from the heap when it is kept warm.
 constexpr int kWarmHeapLimit = 32 << 20;
 
 std::string Where(const std::string& file, const std::string& section, const std::string& key) {
-  std::string w = file + ": [" + section + "]";
-  if (!key.empty()) w += " " + key;
+  std::string w = file + ": [" + EchoValue(section) + "]";
+  if (!key.empty()) w += " " + EchoValue(key);
   return w;
 }
 
@@ -94,37 +109,56 @@ struct IniSection {
   std::vector<IniEntry> entries;
 };
 
+std::string Lower(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Sections and keys in file order; duplicates (without case) are errors.
+// Linear in the size of the text: names are found through hash sets.
 std::vector<IniSection> ParseIni(const std::string& text, const std::string& file) {
   std::vector<IniSection> sections;
-  std::istringstream in(text);
-  std::string raw;
+  std::unordered_set<std::string> sectionNames;
+  std::unordered_set<std::string> keyNames;  // of the current section
+  size_t pages = 0;
   int line = 0;
-  while (std::getline(in, raw)) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
     ++line;
+    const std::string at = file + ":" + std::to_string(line);
+    if (end - pos > kMaxLineBytes)
+      throw JobError(at + ": the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    std::string raw = text.substr(pos, end - pos);
+    pos = end + 1;
     if (line == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
     std::string s = Trim(raw);
     if (s.empty() || s[0] == ';' || s[0] == '#') continue;
     if (s[0] == '[') {
       if (s.back() != ']' || s.size() < 3)
-        throw JobError(file + ":" + std::to_string(line) + ": malformed section header '" + s + "'");
+        throw JobError(at + ": malformed section header '" + EchoValue(s) + "'");
       std::string name = Trim(s.substr(1, s.size() - 2));
-      for (const IniSection& other : sections)
-        if (EqualNoCase(other.name, name))
-          throw JobError(file + ":" + std::to_string(line) + ": section [" + name +
-                         "] appears twice");
+      if (!sectionNames.insert(Lower(name)).second)
+        throw JobError(at + ": section [" + EchoValue(name) + "] appears twice");
+      if (name.size() > 4 && EqualNoCase(name.substr(0, 4), "Page") && ++pages > kMaxPages)
+        throw JobError(at + ": more than " + std::to_string(kMaxPages) + " [PageN] sections");
       sections.push_back({name, {}});
+      keyNames.clear();
       continue;
     }
     size_t eq = s.find('=');
     if (eq == std::string::npos)
-      throw JobError(file + ":" + std::to_string(line) + ": expected key=value, found '" + s + "'");
-    if (sections.empty())
-      throw JobError(file + ":" + std::to_string(line) + ": key outside of any section");
+      throw JobError(at + ": expected key=value, found '" + EchoValue(s) + "'");
+    if (sections.empty()) throw JobError(at + ": key outside of any section");
     IniEntry entry{Trim(s.substr(0, eq)), Trim(s.substr(eq + 1)), line};
-    if (entry.key.empty()) throw JobError(file + ":" + std::to_string(line) + ": empty key");
-    for (const IniEntry& other : sections.back().entries)
-      if (EqualNoCase(other.key, entry.key))
-        throw JobError(Where(file, sections.back().name, entry.key) + ": key appears twice");
+    if (entry.key.empty()) throw JobError(at + ": empty key");
+    if (!keyNames.insert(Lower(entry.key)).second)
+      throw JobError(Where(file, sections.back().name, EchoValue(entry.key)) + ": key appears twice");
+    if (sections.back().entries.size() == kMaxKeysPerSection)
+      throw JobError(Where(file, sections.back().name, "") + ": more than " +
+                     std::to_string(kMaxKeysPerSection) + " keys");
     sections.back().entries.push_back(entry);
   }
   return sections;
@@ -209,23 +243,137 @@ struct ColorMasks {
   }
 };
 
-// The whole file in one read where its size is known; false when it cannot be
-// opened.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
+
+// Reads a regular file of at most maxBytes: the whole of it, or only its
+// first prefixBytes when prefixBytes is not 0. Opened without blocking and
+// checked on the open descriptor, so a FIFO, device or folder is refused at
+// once and never read. Returns "" or why the file cannot be read;
+// *fileSize gets the file's size.
+std::string ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t prefixBytes,
+                            std::vector<uint8_t>* out, uint64_t* fileSize) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
   struct stat st {};
-  size_t size = 0;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) size = static_cast<size_t>(st.st_size);
-  out->resize(size + 1);  // one more byte notices a file that grew
-  size_t got = std::fread(out->data(), 1, out->size(), f);
-  while (got == out->size()) {
-    out->resize(out->size() * 2 + 4096);
-    got += std::fread(out->data() + got, 1, out->size() - got, f);
+  std::string failure;
+  if (::fstat(fd, &st) != 0) {
+    failure = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    failure = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file (a device, FIFO or socket)";
+  } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    failure = "larger than " + std::to_string(maxBytes) + " bytes";
   }
-  out->resize(got);
-  std::fclose(f);
-  return true;
+  if (failure.empty()) {
+    *fileSize = static_cast<uint64_t>(st.st_size);
+    size_t want = static_cast<size_t>(st.st_size);
+    if (prefixBytes != 0) want = std::min(want, prefixBytes);
+    try {
+      out->resize(want);
+    } catch (const std::bad_alloc&) {
+      ::close(fd);
+      return "too large to load (" + std::to_string(want) + " bytes)";
+    }
+    size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::read(fd, out->data() + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        failure = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;  // the file shrank: what is there is checked as it is
+      got += static_cast<size_t>(n);
+    }
+    out->resize(got);
+  }
+  ::close(fd);
+  return failure;
+}
+
+// Where a BMP's rows lie and how its palette maps to gray, from its headers;
+// fileSize is the size of the whole file, head its first bytes (at least the
+// headers and the palette, or the whole file).
+struct BmpLayout {
+  uint32_t offset = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool bottomUp = true;
+  uint16_t bits = 0;
+  uint64_t stride = 0;
+  uint8_t gray[256] = {};
+  // 32-bit images: the channel masks; for BI_RGB the fourth byte is alpha
+  // only when some dot's is not 0 (LoadBmp looks).
+  ColorMasks masks;
+  bool alphaByteMayBeOpaque = false;
+  // The depth the image has once loaded: 4-bit images become 8-bit gray,
+  // 32-bit ones 24-bit colour.
+  uint16_t LoadedBits() const { return bits == 32 ? 24 : bits == 4 ? 8 : bits; }
+};
+
+BmpLayout ReadBmpLayout(const std::vector<uint8_t>& head, uint64_t fileSize,
+                        const std::function<JobError(const std::string&)>& bad) {
+  BmpLayout l;
+  if (head.size() < 54 || head[0] != 'B' || head[1] != 'M') throw bad("not a BMP file");
+  l.offset = U32(&head[10]);
+  uint32_t headerSize = U32(&head[14]);
+  if (headerSize < 40 || uint64_t{14} + headerSize > fileSize) throw bad("bad header size");
+  l.width = static_cast<int32_t>(U32(&head[18]));
+  int32_t rawHeight = static_cast<int32_t>(U32(&head[22]));
+  l.bits = U16(&head[28]);
+  uint32_t compression = U32(&head[30]);
+  uint32_t colorsUsed = U32(&head[46]);
+  if (compression == kBiRle8 || compression == kBiRle4)
+    throw bad(std::string(compression == kBiRle8 ? "RLE8" : "RLE4") +
+              " compression is not supported; save the image uncompressed");
+  if (compression == kBiJpeg || compression == kBiPng)
+    throw bad(std::string(compression == kBiJpeg ? "JPEG" : "PNG") +
+              " data inside a BMP is not supported; save the image as an uncompressed BMP");
+  const bool bitfields = compression == kBiBitfields || compression == kBiAlphaBitfields;
+  if (compression != kBiRgb && !bitfields)
+    throw bad("compression " + std::to_string(compression) +
+              " is not supported; save the image uncompressed");
+  if (bitfields && l.bits != 32)
+    throw bad(std::to_string(l.bits) +
+              "-bit images with colour masks are not supported; save the image with 24 bits");
+  if (l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 24 && l.bits != 32)
+    throw bad(std::to_string(l.bits) +
+              "-bit images are not supported (1, 4, 8, 24 and 32 bits are); save the image with "
+              "24 bits");
+  if (l.width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) throw bad("bad image size");
+  l.bottomUp = rawHeight > 0;
+  l.height = l.bottomUp ? rawHeight : -rawHeight;
+  if (int64_t{l.width} * l.height > kMaxPageDots) throw bad("image too large");
+  l.stride = (uint64_t{static_cast<uint32_t>(l.width)} * l.bits + 31) / 32 * 4;
+  if (l.offset > fileSize || l.stride * static_cast<uint64_t>(l.height) > fileSize - l.offset)
+    throw bad("pixel data is truncated");
+  // Palette luminance for 1, 4 and 8-bit images.
+  if (l.bits <= 8) {
+    uint32_t entries = colorsUsed ? colorsUsed : (1u << l.bits);
+    uint64_t paletteAt = uint64_t{14} + headerSize;
+    if (entries > (1u << l.bits) || paletteAt + uint64_t{entries} * 4 > l.offset ||
+        paletteAt + uint64_t{entries} * 4 > head.size())
+      throw bad("bad palette");
+    for (uint32_t i = 0; i < entries; ++i) {
+      const uint8_t* q = &head[paletteAt + i * 4];  // blue, green, red, reserved
+      l.gray[i] = Luminance(q[2], q[1], q[0]);
+    }
+  }
+  // The colour masks of a 32-bit image: in the header from the version-4
+  // header on, else the three (four) values after a 40-byte header.
+  if (l.bits == 32 && bitfields) {
+    uint64_t at = headerSize >= 52 ? 14 + 40 : uint64_t{14} + headerSize;
+    bool alpha = compression == kBiAlphaBitfields || headerSize >= 56;
+    if (at + (alpha ? 16 : 12) > l.offset || at + (alpha ? 16 : 12) > head.size())
+      throw bad("the colour masks are missing");
+    l.masks = {U32(&head[at]), U32(&head[at + 4]), U32(&head[at + 8]), alpha ? U32(&head[at + 12]) : 0};
+    if (!l.masks.Valid())
+      throw bad("the colour masks are not 8 contiguous bits each; save the image with 24 bits");
+  } else if (l.bits == 32) {
+    // BI_RGB: blue, green, red and a fourth byte that many programs use for
+    // alpha.
+    l.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    l.alphaByteMayBeOpaque = true;
+  }
+  return l;
 }
 
 // The spooler's rule for local printer names, with '/' added: the name
@@ -272,95 +420,76 @@ void PrefaultHeap(uint64_t bytes) {
   std::free(block);
 }
 
+std::string EchoValue(const std::string& value) {
+  constexpr size_t kShown = 80;
+  size_t chars = 0, at = 0;
+  while (at < value.size() && chars < kShown) {
+    ++at;
+    while (at < value.size() && (static_cast<unsigned char>(value[at]) & 0xC0) == 0x80) ++at;
+    ++chars;
+  }
+  if (at == value.size()) return value;
+  return value.substr(0, at) + "... (" + std::to_string(value.size()) + " bytes)";
+}
+
 int PropertyIdByName(const std::string& name) {
   for (const PidxName& entry : kPidxNames)
     if (name == entry.name) return entry.id;
   return 0;
 }
 
-SourceImage LoadBmp(const std::string& path, const std::string& where) {
-  std::error_code sizeError;
-  uintmax_t fileSize = std::filesystem::file_size(path, sizeError);
-  if (!sizeError) PrefaultHeap(fileSize);
-  std::vector<uint8_t> file;
-  if (!ReadWholeFile(path, &file)) throw JobError(where + ": cannot open image '" + path + "'");
+SourceImage ReadBmpHeader(const std::string& path, const std::string& where) {
+  std::vector<uint8_t> head;
+  uint64_t fileSize = 0;
+  std::string failure = ReadRegularFile(path, kMaxImageBytes, kMaxBmpHeadBytes, &head, &fileSize);
+  if (!failure.empty())
+    throw JobError(where + ": cannot open image '" + EchoValue(path) + "': " + failure);
   auto bad = [&](const std::string& why) {
-    return JobError(where + ": image '" + path + "': " + why);
+    return JobError(where + ": image '" + EchoValue(path) + "': " + why);
   };
-  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') throw bad("not a BMP file");
-  uint32_t offset = U32(&file[10]);
-  uint32_t headerSize = U32(&file[14]);
-  if (headerSize < 40 || uint64_t{14} + headerSize > file.size()) throw bad("bad header size");
-  int32_t width = static_cast<int32_t>(U32(&file[18]));
-  int32_t rawHeight = static_cast<int32_t>(U32(&file[22]));
-  uint16_t bits = U16(&file[28]);
-  uint32_t compression = U32(&file[30]);
-  uint32_t colorsUsed = U32(&file[46]);
-  if (compression == kBiRle8 || compression == kBiRle4)
-    throw bad(std::string(compression == kBiRle8 ? "RLE8" : "RLE4") +
-              " compression is not supported; save the image uncompressed");
-  if (compression == kBiJpeg || compression == kBiPng)
-    throw bad(std::string(compression == kBiJpeg ? "JPEG" : "PNG") +
-              " data inside a BMP is not supported; save the image as an uncompressed BMP");
-  const bool bitfields = compression == kBiBitfields || compression == kBiAlphaBitfields;
-  if (compression != kBiRgb && !bitfields)
-    throw bad("compression " + std::to_string(compression) +
-              " is not supported; save the image uncompressed");
-  if (bitfields && bits != 32)
-    throw bad(std::to_string(bits) +
-              "-bit images with colour masks are not supported; save the image with 24 bits");
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
-    throw bad(std::to_string(bits) +
-              "-bit images are not supported (1, 4, 8, 24 and 32 bits are); save the image with "
-              "24 bits");
-  if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) throw bad("bad image size");
-  bool bottomUp = rawHeight > 0;
-  int32_t height = bottomUp ? rawHeight : -rawHeight;
-  if (int64_t{width} * height > kMaxPageDots) throw bad("image too large");
-  uint64_t stride = (uint64_t{static_cast<uint32_t>(width)} * bits + 31) / 32 * 4;
-  if (offset > file.size() || stride * static_cast<uint64_t>(height) > file.size() - offset)
-    throw bad("pixel data is truncated");
-  // Palette luminance for 1, 4 and 8-bit images.
-  uint8_t gray[256] = {};
-  if (bits <= 8) {
-    uint32_t entries = colorsUsed ? colorsUsed : (1u << bits);
-    uint64_t paletteAt = uint64_t{14} + headerSize;
-    if (entries > (1u << bits) || paletteAt + uint64_t{entries} * 4 > offset)
-      throw bad("bad palette");
-    for (uint32_t i = 0; i < entries; ++i) {
-      const uint8_t* q = &file[paletteAt + i * 4];  // blue, green, red, reserved
-      gray[i] = Luminance(q[2], q[1], q[0]);
+  BmpLayout l = ReadBmpLayout(head, fileSize, bad);
+  SourceImage image;
+  image.path = path;
+  image.width = l.width;
+  image.height = l.height;
+  image.bitCount = l.LoadedBits();
+  return image;
+}
+
+SourceImage LoadBmp(const std::string& path, const std::string& where) {
+  std::vector<uint8_t> file;
+  uint64_t fileSize = 0;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) <= kMaxImageBytes)
+    PrefaultHeap(static_cast<uint64_t>(st.st_size));
+  std::string failure = ReadRegularFile(path, kMaxImageBytes, 0, &file, &fileSize);
+  if (!failure.empty())
+    throw JobError(where + ": cannot open image '" + EchoValue(path) + "': " + failure);
+  auto bad = [&](const std::string& why) {
+    return JobError(where + ": image '" + EchoValue(path) + "': " + why);
+  };
+  BmpLayout l = ReadBmpLayout(file, file.size(), bad);
+  const uint32_t offset = l.offset;
+  const int32_t width = l.width, height = l.height;
+  const uint16_t bits = l.bits;
+  const bool bottomUp = l.bottomUp;
+  const uint64_t stride = l.stride;
+  const uint8_t* gray = l.gray;
+  if (l.alphaByteMayBeOpaque) {
+    // An image whose fourth bytes are all 0 is opaque.
+    bool anyAlpha = false;
+    for (int32_t y = 0; y < height && !anyAlpha; ++y) {
+      const uint8_t* row = &file[offset + stride * static_cast<uint64_t>(y)];
+      for (int32_t x = 0; x < width && !anyAlpha; ++x) anyAlpha = row[x * 4 + 3] != 0;
     }
-  }
-  // The colour masks of a 32-bit image: in the header from the version-4
-  // header on, else the three (four) values after a 40-byte header.
-  ColorMasks masks;
-  if (bits == 32) {
-    if (bitfields) {
-      uint64_t at = headerSize >= 52 ? 14 + 40 : uint64_t{14} + headerSize;
-      bool alpha = compression == kBiAlphaBitfields || headerSize >= 56;
-      if (at + (alpha ? 16 : 12) > offset) throw bad("the colour masks are missing");
-      masks = {U32(&file[at]), U32(&file[at + 4]), U32(&file[at + 8]), alpha ? U32(&file[at + 12]) : 0};
-      if (!masks.Valid())
-        throw bad("the colour masks are not 8 contiguous bits each; save the image with 24 bits");
-    } else {
-      // BI_RGB: blue, green, red and a fourth byte that many programs use
-      // for alpha; an image whose fourth bytes are all 0 is opaque.
-      masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-      bool anyAlpha = false;
-      for (int32_t y = 0; y < height && !anyAlpha; ++y) {
-        const uint8_t* row = &file[offset + stride * static_cast<uint64_t>(y)];
-        for (int32_t x = 0; x < width; ++x)
-          if (row[x * 4 + 3] != 0) { anyAlpha = true; break; }
-      }
-      if (!anyAlpha) masks.alpha = 0;
-    }
+    if (!anyAlpha) l.masks.alpha = 0;
   }
   SourceImage image;
   image.path = path;
   image.width = width;
   image.height = height;
-  image.bitCount = bits == 32 ? 24 : bits == 4 ? 8 : bits;
+  image.bitCount = l.LoadedBits();
   const size_t rowBytes = image.RowBytes();
   if (bits == 1) {
     // The file's rows are kept where they are, each mapped in place: a set
@@ -394,7 +523,7 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
         out[x * 3 + 2] = row[x * 3 + 0];
       }
     } else if (bits == 32) {
-      for (int32_t x = 0; x < width; ++x) masks.ToRgbOnWhite(U32(&row[x * 4]), &out[x * 3]);
+      for (int32_t x = 0; x < width; ++x) l.masks.ToRgbOnWhite(U32(&row[x * 4]), &out[x * 3]);
     } else if (bits == 4) {
       for (int32_t x = 0; x < width; ++x)
         out[x] = gray[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
@@ -406,14 +535,19 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
 }
 
 BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height, uint16_t bitCount) {
+  return MakeBand(page, page.image, width, height, bitCount);
+}
+
+BandImage MakeBand(const PageSpec& page, const SourceImage& img, int32_t width, int32_t height,
+                   uint16_t bitCount) {
   BandImage band;
   band.width = width;
   band.height = height;
   band.bitCount = bitCount;
   uint32_t stride = band.Stride();
   band.bits.assign(static_cast<size_t>(stride) * height, 0xFF);  // white
-  if (!page.hasImage) return band;
-  const SourceImage& img = page.image;
+  // An image whose pixels were not loaded (headers only) draws nothing.
+  if (!page.hasImage || img.pixels.empty()) return band;
   // The dots of the band the image covers, [x0, x1) and [y0, y1).
   const int64_t x0 = std::max<int64_t>(page.imageX, 0);
   const int64_t x1 = std::min<int64_t>(int64_t{page.imageX} + img.width, width);
@@ -501,8 +635,6 @@ BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height, uint16_t
 JobSpec ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir) {
   JobSpec job;
   job.file = file;
-  // A batch prints one image file on many pages: each file is read once.
-  std::map<std::string, SourceImage> loaded;
   bool haveDriver = false;
   for (const IniSection& section : ParseIni(text, file)) {
     const std::string& sec = section.name;
@@ -562,14 +694,9 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
           if (e.value.empty()) throw JobError(where(e) + ": empty value");
           std::filesystem::path p(e.value);
           if (p.is_relative() && !baseDir.empty()) p = std::filesystem::path(baseDir) / p;
-          auto known = loaded.find(p.string());
-          if (known == loaded.end()) {
-            SourceImage image = LoadBmp(p.string(), where(e));
-            image.shared = std::make_shared<const std::vector<uint8_t>>(std::move(image.pixels));
-            image.pixels = {};
-            known = loaded.emplace(p.string(), std::move(image)).first;
-          }
-          page.image = known->second;
+          // Only the headers now: the pixels are loaded when the page prints.
+          page.image = ReadBmpHeader(p.string(), where(e));
+          page.imageWhere = where(e);
           page.hasImage = true;
         } else if (EqualNoCase(e.key, "ImageX")) {
           page.imageX = static_cast<int32_t>(ParseInteger(e.value, -100000, 100000, where(e)));
@@ -601,7 +728,9 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
       throw JobError(Where(file, "Page" + std::to_string(job.pages[i].number), "") +
                      ": page number appears twice");
   if (job.pages.empty()) {
-    job.pages.push_back(PageSpec{1, false, {}, 0, 0, {}});
+    PageSpec blank;
+    blank.number = 1;
+    job.pages.push_back(blank);
     job.warnings.push_back(file + ": no [PageN] section; one blank label printed");
   }
   return job;
@@ -639,12 +768,12 @@ std::string WarningPlace(const std::string& file, const std::string& section,
 }
 
 JobSpec ParseJobFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw JobError(path + ": cannot open the job file");
-  std::stringstream text;
-  text << in.rdbuf();
+  std::vector<uint8_t> bytes;
+  uint64_t size = 0;
+  std::string failure = ReadRegularFile(path, kMaxJobFileBytes, 0, &bytes, &size);
+  if (!failure.empty()) throw JobError(path + ": cannot open the job file: " + failure);
   std::string base = std::filesystem::path(path).parent_path().string();
-  return ParseJobText(DecodeJobText(text.str(), path), path, base);
+  return ParseJobText(DecodeJobText(std::string(bytes.begin(), bytes.end()), path), path, base);
 }
 
 }  // namespace kovhost

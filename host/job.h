@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,8 +42,6 @@ struct SourceImage {
   // 8-bit images: one gray byte a pixel (the palette entry's luminance).
   // 24-bit images: red-green-blue triples.
   std::vector<uint8_t> pixels;
-  // The same bytes when several pages print one file: read once, shared.
-  std::shared_ptr<const std::vector<uint8_t>> shared;
   size_t firstRow = 0;  // offset of row 0 in pixels
   int64_t rowStep = 0;  // from one row to the next (negative for a bottom-up file)
   size_t RowBytes() const {
@@ -52,7 +49,7 @@ struct SourceImage {
     return bitCount == 1 ? (w + 7) / 8 : bitCount == 24 ? w * 3 : w;
   }
   const uint8_t* Row(int32_t y) const {
-    return (shared ? shared->data() : pixels.data()) + static_cast<int64_t>(firstRow) + rowStep * y;
+    return pixels.data() + static_cast<int64_t>(firstRow) + rowStep * y;
   }
 };
 
@@ -69,7 +66,11 @@ struct TextRun {
 struct PageSpec {
   int number = 0;       // N of [PageN]
   bool hasImage = false;
+  // The page image. A job file gives only its headers (path, size, bits):
+  // the pixels are loaded when the page prints (LoadPageImage), so a job
+  // holds one page's image at a time whatever its page count.
   SourceImage image;
+  std::string imageWhere;  // file, section and key of Image=, for messages
   int32_t imageX = 0;   // where the image's top-left corner lies on the page (dots)
   int32_t imageY = 0;
   std::vector<TextRun> texts;
@@ -114,7 +115,11 @@ JobSpec ParseJobText(const std::string& text, const std::string& fileName,
                      const std::string& baseDir);
 
 // Loads a BMP; throws JobError naming where (file, section, key) on failure.
+// Only a regular file of at most 640 MiB is opened (without blocking).
 SourceImage LoadBmp(const std::string& path, const std::string& where);
+// Checks a BMP's headers against its size and gives path, size and bits
+// without the pixels; the same errors as LoadBmp.
+SourceImage ReadBmpHeader(const std::string& path, const std::string& where);
 
 // The page band of a page in the band depth the colour mode declares (1, 8
 // or 24 bits): the image placed on a white page of the given size. An image
@@ -123,6 +128,9 @@ SourceImage LoadBmp(const std::string& path, const std::string& where);
 // goes into a 1-bit band black when its gray is below 128; 1-bit dots are 0
 // or 255.
 BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height, uint16_t bitCount);
+// The same with the page's image given apart (loaded for the page).
+BandImage MakeBand(const PageSpec& page, const SourceImage& image, int32_t width, int32_t height,
+                   uint16_t bitCount);
 
 // The job file's text as UTF-8: UTF-8 as it is (a byte-order mark dropped),
 // UTF-16 with a byte-order mark converted. Throws JobError for UTF-16
@@ -143,6 +151,10 @@ void KeepHeapWarm();
 // each first touch: a page image's buffers are hundreds of pages, and on a
 // virtual machine those faults cost more than the work done in the buffers.
 void PrefaultHeap(uint64_t bytes);
+
+// A value from outside as messages echo it: at most 80 characters (whole
+// UTF-8 sequences), then "..." and the full length.
+std::string EchoValue(const std::string& value);
 
 // Property id of a "PIDX_..." name, or 0.
 int PropertyIdByName(const std::string& name);

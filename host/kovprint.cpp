@@ -2,17 +2,16 @@
 // machine and writes the printer command stream (or a listing of it).
 //
 //   kovprint JOB.ini [-o OUT] [--list] [--runtime DIR] [--root DIR] [--log DIR]
-//                             [--banding]
+//                             [--banding] [--printer NAME]
 //   kovprint --models
 //
 // Without -o the stream goes to standard output when that is not a terminal.
 // Exit codes: 0 done (what the job asked for but did not get printed is one
 // "kovprint: warning: " line each on standard error); 1 usage; 2 the job file
 // is wrong; 3 the run failed. On failure nothing is written to OUT.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -20,7 +19,10 @@
 
 #include "host/job.h"
 #include "host/model_names.h"
+#include "host/output_file.h"
+#include "host/stored_printer.h"
 #include "host/unidrv_host.h"
+#include "platform/base/strings.h"
 
 namespace {
 
@@ -43,30 +45,9 @@ void Usage() {
                "  --log DIR      turn the plug-in's log on, writing under DIR (a Windows path\n"
                "                 in the machine, e.g. C:\\logs); use with --root to read it\n"
                "  --banding      Unidrv bands the page (StartBanding/NextBand) instead of\n"
-               "                 SendPage\n");
-}
-
-// Writes all bytes or nothing: a temporary file renamed over the target.
-bool WriteOutput(const std::string& path, const std::string& bytes) {
-  if (path == "-") {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-           std::fflush(stdout) == 0;
-  }
-  std::string temp = path + ".kovprint-tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
+               "                 SendPage\n"
+               "  --printer NAME print on this existing printer of the --root machine, with\n"
+               "                 its stored settings (the job's must not disagree with them)\n");
 }
 
 }  // namespace
@@ -74,6 +55,7 @@ bool WriteOutput(const std::string& path, const std::string& bytes) {
 int main(int argc, char** argv) {
   std::string jobPath, outPath;
   bool listing = false;
+  std::string printerName;
   kovhost::RunOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -90,6 +72,7 @@ int main(int argc, char** argv) {
     else if (arg == "--root") options.machineRoot = next("--root");
     else if (arg == "--log") options.logFolder = next("--log");
     else if (arg == "--banding") options.banding = true;
+    else if (arg == "--printer") printerName = next("--printer");
     else if (arg == "--models") {
       std::fputs(kovhost::FormatModelList().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : kExitRun;
@@ -119,16 +102,27 @@ int main(int argc, char** argv) {
     outPath.assign(1, '-');  // standard output (assign: GCC 12 warns falsely on = "-")
   }
   if (options.runtimeDir.empty()) options.runtimeDir = kovhost::DefaultRuntimeDir();
+  // A reader that goes away (a closed pipe or FIFO) is a write error with
+  // its reason, not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     kovhost::KeepHeapWarm();
     kovhost::JobSpec job = kovhost::ParseJobFile(jobPath);
+    if (!printerName.empty()) {
+      if (options.machineRoot.empty()) {
+        std::fprintf(stderr, "kovprint: --printer needs --root (the machine that has the printer)\n");
+        return kExitUsage;
+      }
+      kovhost::UseExistingPrinter(kov::Utf8ToUtf16(printerName), &job, &options);
+    }
     kovhost::JobResult result = kovhost::RunJob(job, options);
     for (const std::string& warning : result.warnings)
       std::fprintf(stderr, "kovprint: warning: %s\n", warning.c_str());
     std::string out = listing ? kovhost::FormatListing(result)
                               : std::string(result.bytes.begin(), result.bytes.end());
-    if (!WriteOutput(outPath, out)) {
-      std::fprintf(stderr, "kovprint: cannot write %s\n", outPath.c_str());
+    std::string failure = kovhost::WriteOutputFile(outPath, out);
+    if (!failure.empty()) {
+      std::fprintf(stderr, "kovprint: cannot write %s: %s\n", outPath.c_str(), failure.c_str());
       return kExitRun;
     }
   } catch (const kovhost::JobError& e) {

@@ -1,8 +1,11 @@
 #include "host/unidrv_host.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,9 +13,12 @@
 #include <memory>
 
 #include "core/printer/printer.h"
+#include "core/property/pidx.h"
 #include "core/property/property.h"
+#include "core/property/value_rules.h"
 #include "host/model_names.h"
 #include "host/raster_text.h"
+#include "platform/base/host_io.h"
 #include "platform/ddk/gpd_file.h"
 #include "platform/registry/registry.h"
 #include "platform/kernel/machine.h"
@@ -47,11 +53,12 @@ struct HostRun {
   bool bandSize = false;         // the plug-in announced SetBandSize
   bool filterGraphics = false;   // ... and FilterGraphics
   const PageSpec* page = nullptr;
+  const SourceImage* image = nullptr;  // the page's loaded image
   int32_t pageWidth = 0;         // the band of the current orientation
   int32_t pageHeight = 0;
   std::vector<std::vector<uint8_t>> fontMetrics;  // one IFIMETRICS block per face
   kov::GpdFile dataFile;         // the printer's data file, as installed
-  kov::GpdColorMode colorMode;   // the band Unidrv renders this job into
+  kov::GpdColorMode colorMode;   // the band Unidrv renders this page into
   const TextRun* currentText = nullptr;         // the run GDI is drawing
   std::vector<const TextRun*> rasterTexts;      // this page's runs Unidrv rasterises
 };
@@ -129,7 +136,8 @@ PBYTE GrayPalette() {
 void RenderBand(HostPdev* host) {
   HostRun* run = host->run;
   if (run->page == nullptr) return;
-  BandImage band = MakeBand(*run->page, run->pageWidth, run->pageHeight,
+  BandImage band = MakeBand(*run->page, run->image ? *run->image : run->page->image,
+                            run->pageWidth, run->pageHeight,
                             static_cast<uint16_t>(run->colorMode.bitsPerPixel));
   // Text in application fonts is Unidrv's to draw, into its raster.
   for (const TextRun* text : run->rasterTexts) {
@@ -328,6 +336,7 @@ BOOL StubTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ* pfo, CLIPOBJ*, RECTL*, RECTL*, 
     host->run->rasterTexts.push_back(host->run->currentText);
   return TRUE;
 }
+
 BOOL StubTransparentBlt(SURFOBJ* pso, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG,
                         ULONG) {
   Count(HostOf(pso), INDEX_DrvTransparentBlt);
@@ -563,17 +572,82 @@ std::filesystem::path ModelDataFile(const std::filesystem::path& runtime, const 
   return found;
 }
 
-// Copies every library of the runtime folder into the driver folder, lists
-// them with the map file as the driver's dependent files, adds the printer.
-// On a kept machine root an unchanged driver is left as it is.
-// The log settings file of the plug-in (a Windows path).
-std::string LogSettingsFile() {
-  WCHAR docs[MAX_PATH] = {};
-  SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
-  return U8(docs) + "\\DrvLogSet\\DrvLogSet.ini";
+// The driver map with this job's driver name mapped to its model, beside the
+// names other jobs registered in the same machine root. *remapped tells
+// whether the stored map had the name for another model.
+std::string MergedMap(const std::string& stored, const JobSpec& job, bool* remapped) {
+  const std::string name = U8(job.driverName), model = U8(job.model);
+  std::string map = "[PrinterMap]\r\n";
+  bool listed = false;
+  *remapped = false;
+  size_t pos = 0;
+  while (pos < stored.size()) {
+    size_t end = stored.find('\n', pos);
+    if (end == std::string::npos) end = stored.size();
+    std::string line = stored.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || line[0] == '[') continue;
+    if (kov::U16EqualNoCase(U16(line.substr(0, eq)), job.driverName)) {
+      if (listed) continue;
+      listed = true;
+      if (line.substr(eq + 1) != model) {
+        *remapped = true;
+        line = name + "=" + model;
+      }
+    }
+    map += line + "\r\n";
+  }
+  if (!listed) map += name + "=" + model + "\r\n";
+  return map;
 }
 
-void InstallDriver(const JobSpec& job, const RunOptions& options) {
+// A flock of its own on a lock file of the machine root, shared or
+// exclusive; released when destroyed.
+class RootFileLock {
+ public:
+  RootFileLock(const std::string& name, bool shared) {
+    const std::string folder = kov::MachineRoot() + "/locks";
+    kov::detail::MakeDirs(folder);
+    m_fd = ::open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd >= 0)
+      while (::flock(m_fd, shared ? LOCK_SH : LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~RootFileLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  RootFileLock(const RootFileLock&) = delete;
+  RootFileLock& operator=(const RootFileLock&) = delete;
+
+ private:
+  int m_fd = -1;
+};
+
+// The lock file name of a printer or driver name: the name folded to upper
+// case and hashed (FNV-1a), so any name gives a plain file name.
+std::string NameLock(const char* kind, const std::u16string& name) {
+  uint64_t hash = 1469598103934665603ull;
+  for (char16_t c : name) {
+    const char16_t upper = kov::U16ToUpper(c);
+    hash = (hash ^ (upper & 0xFF)) * 1099511628211ull;
+    hash = (hash ^ (upper >> 8)) * 1099511628211ull;
+  }
+  char text[48];
+  std::snprintf(text, sizeof(text), "%s-%016llx", kind, static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// Copies every library of the runtime folder into the driver folder and lists
+// them with the map file as the driver's dependent files; on a kept machine
+// root an unchanged driver is left as it is. Other processes install into
+// and print from the same root: the driver folder is locked while it is
+// checked and written, and the job's driver name stays in use (a shared lock,
+// returned to be held until the job ends) so no other job maps the name to
+// another model meanwhile; a job that must do so waits for the name's
+// exclusive lock.
+std::unique_ptr<RootFileLock> InstallDriverFiles(const JobSpec& job, const RunOptions& options) {
   std::filesystem::path runtime(options.runtimeDir);
   if (!std::filesystem::exists(runtime / kPluginFile))
     throw HostError("the plug-in " + (runtime / kPluginFile).string() +
@@ -584,11 +658,11 @@ void InstallDriver(const JobSpec& job, const RunOptions& options) {
     libraries.push_back(entry.path());
   }
   std::sort(libraries.begin(), libraries.end());
-  std::filesystem::path dataFile = ModelDataFile(runtime, job);
-  std::string map = "[PrinterMap]\r\n" + U8(job.driverName) + "=" + U8(job.model) + "\r\n";
+  const std::filesystem::path dataFile = ModelDataFile(runtime, job);
+  const std::string folder = DriverFolder();
+  const std::string mapPath = kov::HostPath(folder + U8(kMapFileName));
   const char16_t* environment = WideArchitecture() ? kov::kEnvironmentX64 : kov::kEnvironmentX86;
-  if (options.machineRoot.empty() ||
-      !DriverUpToDate(environment, job.driverName, dataFile, libraries, map)) {
+  auto install = [&](const std::string& map) {
     // The data file first among the dependent files, as the installer lists it.
     std::vector<kov::DriverFile> files;
     files.push_back({U16(dataFile.filename().string()), ReadFileBytes(dataFile)});
@@ -607,35 +681,97 @@ void InstallDriver(const JobSpec& job, const RunOptions& options) {
       throw HostError("cannot register the driver's data file");
     }
     RegCloseKey(key);
-    std::string folder = DriverFolder();
     std::error_code ec;
     for (const auto& library : libraries)
       std::filesystem::last_write_time(kov::HostPath(folder + library.filename().string()),
                                        std::filesystem::last_write_time(library, ec), ec);
+  };
+  const std::string lockName = NameLock("driver", job.driverName);
+  constexpr int kAttempts = 16;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto inUse = std::make_unique<RootFileLock>(lockName, true);
+    bool remapped = false;
+    {
+      kov::detail::StoreLock driversLock(kov::MachineRoot(), "drivers");
+      const std::string map = MergedMap(ReadFileBytes(mapPath), job, &remapped);
+      if (!remapped) {
+        if (options.machineRoot.empty() ||
+            !DriverUpToDate(environment, job.driverName, dataFile, libraries, map))
+          install(map);
+        return inUse;
+      }
+    }
+    inUse.reset();
+    RootFileLock change(lockName, false);  // no job of this driver name prints now
+    kov::detail::StoreLock driversLock(kov::MachineRoot(), "drivers");
+    install(MergedMap(ReadFileBytes(mapPath), job, &remapped));
   }
-  HANDLE existing = nullptr;
+  throw HostError("the driver '" + EchoValue(U8(job.driverName)) +
+                  "' keeps being installed for other models by other processes");
+}
+
+// Adds the job's printer, or points a kept printer of that name at the job's
+// driver, as an administrator would with SetPrinter: a printer prints with
+// its own driver, and the job must come out in its model's language.
+void PointPrinterAtDriver(const JobSpec& job) {
   std::u16string name = job.printerName;
-  if (OpenPrinterW(name.data(), &existing, nullptr)) {
-    ClosePrinter(existing);
-  } else if (!kov::AddTestPrinter(job.printerName, job.driverName, job.portName, {})) {
-    throw HostError("cannot add the printer '" + U8(job.printerName) + "'");
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE existing = nullptr;
+  if (!OpenPrinterW(name.data(), &existing, &admin)) {
+    if (!kov::AddTestPrinter(job.printerName, job.driverName, job.portName, {}))
+      throw HostError("cannot add the printer '" + EchoValue(U8(job.printerName)) + "'");
+    return;
   }
-  if (!options.logFolder.empty()) {
-    // Logging is configured by hand on a real machine; the host writes the
-    // same settings file and puts the log library where the plug-in looks.
-    WCHAR docs[MAX_PATH] = {};
-    SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
-    std::string setFolder = U8(docs) + "\\DrvLogSet";
-    std::string arch = setFolder + (WideArchitecture() ? "\\x64" : "\\x86");
-    kov::EnsureWindowsDirectory(arch);
-    kov::EnsureWindowsDirectory(options.logFolder);
-    std::filesystem::copy_file(runtime / "Quillet.dll", kov::HostPath(arch + "\\Quillet.dll"),
-                               std::filesystem::copy_options::overwrite_existing);
-    std::string ini = setFolder + "\\DrvLogSet.ini";
-    WritePrivateProfileStringA("DrvLog", "logpath", options.logFolder.c_str(), ini.c_str());
-    if (options.logFolder == kBarcodeWatchFolder)
-      WritePrivateProfileStringA("DrvLog", "bmpMaxCount", "0", ini.c_str());
+  DWORD needed = 0;
+  GetPrinterW(existing, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2W)));
+  bool ok = GetPrinterW(existing, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+  const std::u16string stored = info->pDriverName ? info->pDriverName : u"";
+  if (ok && !kov::U16EqualNoCase(stored, job.driverName)) {
+    std::u16string driver = job.driverName;
+    info->pDriverName = driver.data();
+    info->pDevMode = nullptr;  // the old driver's settings go with it
+    ok = SetPrinterW(existing, 2, buffer.data(), 0);
   }
+  ClosePrinter(existing);
+  if (!ok)
+    throw HostError("cannot point the printer '" + EchoValue(U8(job.printerName)) +
+                    "' at the driver '" + EchoValue(U8(job.driverName)) + "'");
+}
+
+// The log settings file of the plug-in (a Windows path).
+std::string LogSettingsFile() {
+  WCHAR docs[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
+  return U8(docs) + "\\DrvLogSet\\DrvLogSet.ini";
+}
+
+// Logging is configured by hand on a real machine; the host writes the same
+// settings file and puts the log library where the plug-in looks.
+void SetUpLog(const RunOptions& options) {
+  std::filesystem::path runtime(options.runtimeDir);
+  WCHAR docs[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
+  std::string setFolder = U8(docs) + "\\DrvLogSet";
+  std::string arch = setFolder + (WideArchitecture() ? "\\x64" : "\\x86");
+  kov::EnsureWindowsDirectory(arch);
+  kov::EnsureWindowsDirectory(options.logFolder);
+  std::filesystem::copy_file(runtime / "Quillet.dll", kov::HostPath(arch + "\\Quillet.dll"),
+                             std::filesystem::copy_options::overwrite_existing);
+  std::string ini = setFolder + "\\DrvLogSet.ini";
+  WritePrivateProfileStringA("DrvLog", "logpath", options.logFolder.c_str(), ini.c_str());
+  if (options.logFolder == kBarcodeWatchFolder)
+    WritePrivateProfileStringA("DrvLog", "bmpMaxCount", "0", ini.c_str());
+}
+
+// Sets the machine up for the job; the returned lock keeps the job's driver
+// name in use until the job ends.
+std::unique_ptr<RootFileLock> InstallDriver(const JobSpec& job, const RunOptions& options) {
+  std::unique_ptr<RootFileLock> driverInUse = InstallDriverFiles(job, options);
+  PointPrinterAtDriver(job);
+  if (!options.logFolder.empty()) SetUpLog(options);
+  return driverInUse;
 }
 
 void CheckModel(const JobSpec& job) {
@@ -720,8 +856,67 @@ std::string Unescape(const std::string& text) {
   return out;
 }
 
+// One [Settings] value parsed for its property's class: the integer or the
+// floating-point value; a failure names why.
+struct ParsedSetting {
+  bool isDouble = false;
+  long long integer = 0;
+  double real = 0.0;
+  std::string failure;
+};
+
+ParsedSetting ParseSettingValue(const SettingOverride& s, int width, int group) {
+  ParsedSetting p;
+  const std::string shown = "'" + EchoValue(s.value) + "'";
+  try {
+    size_t used = 0;
+    if (group == 4000 || group == 5000) {
+      p.isDouble = true;
+      p.real = group == 4000 ? std::stof(s.value, &used) : std::stod(s.value, &used);
+    } else {
+      p.integer = std::stoll(s.value, &used, 0);
+    }
+    if (used != s.value.size()) p.failure = shown + " is not a number";
+  } catch (const std::out_of_range&) {
+    p.failure = shown + " is too large for the property";
+  } catch (const std::exception&) {
+    p.failure = shown + " is not a number";
+  }
+  if (p.failure.empty() && !p.isDouble) {
+    long long lo = width == 8 ? INT64_MIN : -(1LL << (width * 8 - 1));
+    long long hi = width == 8 ? INT64_MAX : (1LL << (width * 8)) - 1;
+    if (p.integer < lo || p.integer > hi)
+      p.failure = shown + " is too large for the property's " + std::to_string(width * 8) + " bits";
+  }
+  return p;
+}
+
+constexpr kov::property::ValueRule kMaskSettingAsBitNumber = [] {
+  kov::property::ValueRule r;
+  r.kind = kov::property::RuleKind::kIntRange;
+  r.min = 0;
+  r.max = 31;
+  r.printerSetting = true;
+  return r;
+}();
+
+// Reads a value property of the record as an integer, as wide as its class.
+bool ReadIntegerProperty(CPrinter* printer, int id, int64_t* value) {
+  const int width = PropertyWidth(id);
+  if (width == 0 || PropertyGroup(id) == 4000 || PropertyGroup(id) == 5000) return false;
+  uint8_t raw[8] = {};
+  if (printer->GetPropertyData(id, raw, 0) != 0) return false;
+  uint64_t bits = 0;
+  std::memcpy(&bits, raw, static_cast<size_t>(width));  // little-endian low bytes
+  // 1, 2 and 4-byte properties read as unsigned, as the pages read them.
+  *value = static_cast<int64_t>(bits);
+  return true;
+}
+
 // Writes the job's [Settings] into the private record through the printer
-// core, as the UI plug-in would have done.
+// core, as the UI plug-in would have done, then checks every value against
+// the settings rules of the core, with the record as the values' context
+// (masks of the model, resolution, paper-out mode).
 void ApplySettings(const JobSpec& job, DEVMODEW* publicDM, void* privateDM) {
   if (job.settings.empty()) return;
   CPrinter* printer = GetPrinterHandle(job.printerName.c_str(), job.driverName.c_str());
@@ -729,51 +924,74 @@ void ApplySettings(const JobSpec& job, DEVMODEW* publicDM, void* privateDM) {
   printer->InitDataPublicDM(publicDM);
   printer->InitDataPrivateDM(privateDM);
   std::string failure;
-  for (const SettingOverride& s : job.settings) {
-    std::string where = job.file + ": [Settings] " + s.key;
+  std::vector<ParsedSetting> parsed(job.settings.size());
+  for (size_t i = 0; i < job.settings.size() && failure.empty(); ++i) {
+    const SettingOverride& s = job.settings[i];
+    std::string where = job.file + ": [Settings] " + EchoValue(s.key);
     int width = PropertyWidth(s.id);
     int group = PropertyGroup(s.id);
     int rc = 0;
-    try {
-      if (group == 44000) {
-        std::u16string text = U16(s.value);
-        rc = printer->SetPropertyString(s.id, text.data(),
-                                        static_cast<int>((text.size() + 1) * sizeof(WCHAR)), s.index);
-      } else if (group == 45000) {
-        std::string bytes = Unescape(s.value);
-        rc = printer->SetPropertyString(s.id, bytes.data(), static_cast<int>(bytes.size()), s.index);
-      } else if (group == 4000) {
-        float v = std::stof(s.value);
-        rc = printer->SetPropertyData(s.id, &v, s.index);
-      } else if (group == 5000) {
-        double v = std::stod(s.value);
-        rc = printer->SetPropertyData(s.id, &v, s.index);
-      } else if (width > 0) {
-        size_t used = 0;
-        long long v = std::stoll(s.value, &used, 0);
-        if (used != s.value.size()) throw std::invalid_argument("trailing");
-        long long lo = width == 8 ? INT64_MIN : -(1LL << (width * 8 - 1));
-        long long hi = width == 8 ? INT64_MAX : (1LL << (width * 8)) - 1;
-        if (v < lo || v > hi) {
-          failure = where + ": " + s.value + " does not fit the property's " +
-                    std::to_string(width * 8) + " bits";
-          break;
-        }
-        uint8_t raw[8] = {};
-        std::memcpy(raw, &v, static_cast<size_t>(width));  // little-endian low bytes
-        rc = printer->SetPropertyData(s.id, raw, s.index);
-      } else {
-        failure = where + ": property " + std::to_string(s.id) + " has no value to set";
+    if (group == 44000) {
+      std::u16string text = U16(s.value);
+      rc = printer->SetPropertyString(s.id, text.data(),
+                                      static_cast<int>((text.size() + 1) * sizeof(WCHAR)), s.index);
+    } else if (group == 45000) {
+      std::string bytes = Unescape(s.value);
+      rc = printer->SetPropertyString(s.id, bytes.data(), static_cast<int>(bytes.size()), s.index);
+    } else if (width > 0) {
+      parsed[i] = ParseSettingValue(s, width, group);
+      if (!parsed[i].failure.empty()) {
+        failure = where + ": " + parsed[i].failure;
         break;
       }
-    } catch (const std::exception&) {
-      failure = where + ": '" + s.value + "' is not a number";
+      if (group == 4000) {
+        float v = static_cast<float>(parsed[i].real);
+        rc = printer->SetPropertyData(s.id, &v, s.index);
+      } else if (group == 5000) {
+        double v = parsed[i].real;
+        rc = printer->SetPropertyData(s.id, &v, s.index);
+      } else {
+        uint8_t raw[8] = {};
+        std::memcpy(raw, &parsed[i].integer, static_cast<size_t>(width));  // little-endian low bytes
+        rc = printer->SetPropertyData(s.id, raw, s.index);
+      }
+    } else {
+      failure = where + ": property " + std::to_string(s.id) + " has no value to set";
       break;
     }
-    if (rc != 0) {
+    if (rc == kNoDevMode) {
+      failure = where + ": the printer's driver '" + EchoValue(U8(job.driverName)) +
+                "' is unknown to the printer core (no model of that name)";
+    } else if (rc == kNotHandled) {
+      failure = where + ": not a setting of this printer's language";
+    } else if (rc != 0) {
       failure = where + ": the printer core refused the value (code " + std::to_string(rc) + ")";
-      break;
     }
+  }
+  // The rules, against the record as the whole [Settings] section left it.
+  int64_t commandSet = 0;
+  ReadIntegerProperty(printer, PIDX_bCommandSet, &commandSet);
+  const kov::property::PropertyReader read = [printer](int id, int64_t* value) {
+    return ReadIntegerProperty(printer, id, value);
+  };
+  for (size_t i = 0; i < job.settings.size() && failure.empty(); ++i) {
+    const SettingOverride& s = job.settings[i];
+    const int group = PropertyGroup(s.id);
+    if (PropertyWidth(s.id) == 0) continue;
+    kov::property::ValueRule rule =
+        kov::property::FindValueRule(s.id, static_cast<int>(commandSet));
+    // A job file may choose what the model's lists do not offer (inline
+    // graphics, bZip 1, are offered by no KOVZ model's mask and are what the
+    // stored streams use): a mask setting is checked as a bit number, so it
+    // stays a well-formed command.
+    if (rule.kind == kov::property::RuleKind::kMaskBit) rule = kMaskSettingAsBitNumber;
+    const kov::property::RuleVerdict verdict =
+        group == 4000 || group == 5000
+            ? kov::property::CheckDoubleValue(rule, parsed[i].real, read)
+            : kov::property::CheckIntValue(rule, parsed[i].integer, read);
+    if (!verdict.passes)
+      failure = job.file + ": [Settings] " + EchoValue(s.key) + ": '" + EchoValue(s.value) +
+                "' is not allowed (allowed: " + verdict.allowed + ")";
   }
   DeletePrinterHandle(printer);
   if (!failure.empty()) throw JobError(failure);
@@ -893,6 +1111,10 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   CheckModel(job);
   PrefaultHeap(PageWorkingBytes(job));
   MachineScope machine(options.machineRoot);
+  // A printer prints one job at a time, as a spooler's queue does: other
+  // processes printing on the same printer of a kept root wait here, so none
+  // re-points the printer or replaces its stored DEVMODE mid-job.
+  RootFileLock printerLock(NameLock("printer", job.printerName), false);
   // A job with barcode fonts is logged (into the user's log, or a folder of
   // the host's own removed afterwards): the plug-in logs each barcode field
   // whose data its encoder refuses, and leaves it out of the stream.
@@ -902,7 +1124,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
     for (const TextRun& t : page.texts) barcodes = barcodes || (t.face.size() > 1 && t.face[0] == u'#');
   const bool ownLog = barcodes && options.logFolder.empty();
   if (ownLog) effective.logFolder = kBarcodeWatchFolder;
-  InstallDriver(job, effective);
+  std::unique_ptr<RootFileLock> driverInUse = InstallDriver(job, effective);
   std::string logFile;
   uintmax_t logStart = 0;
   if (barcodes) {
@@ -1016,6 +1238,10 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   dm.cbBufSize = privateSize;
   if (session.plugin->DevMode(OEMDM_DEFAULT, &dm) != S_OK) throw HostError("DevMode (defaults) failed");
   ApplySettings(job, publicDM, privateDM);
+  const std::vector<uint8_t>& kept = options.storedDevMode;
+  if (privateDM != nullptr && kept.size() >= sizeof(DEVMODEW) + privateSize &&
+      reinterpret_cast<const DEVMODEW*>(kept.data())->dmDriverExtra == privateSize)
+    std::memcpy(privateDM, kept.data() + kept.size() - privateSize, privateSize);
   if (session.plugin->DevMode(OEMDM_MERGE, &dm) != S_OK) throw HostError("DevMode (merge) failed");
   // The spooler keeps the job's DEVMODE as the user's default of the printer,
   // where the printer core reads it when nothing is bound.
@@ -1138,9 +1364,13 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   if (options.repeatStartDoc) startDoc(&surface, docName.data(), 1);
   HookOf<PFN_DrvEscape>(hooks, INDEX_DrvEscape)(&surface, 8, 0, nullptr, 0, nullptr);
 
+  // One page's image at a time: loaded when its page prints, and kept for
+  // the next page only when that page uses the same file.
+  std::shared_ptr<const SourceImage> image;
   for (size_t p = 0; p < job.pages.size(); ++p) {
     const PageSpec& page = job.pages[p];
     run.page = &page;
+    run.image = nullptr;
     run.rasterTexts.clear();
     run.colorMode = ChooseColorMode(job, run.dataFile, page);
     result.bandFormats.push_back({static_cast<uint16_t>(run.colorMode.bitsPerPixel),
@@ -1153,6 +1383,13 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
                                 std::to_string(page.imageX) + ", " + std::to_string(page.imageY) +
                                 ") lies wholly outside the " + std::to_string(run.pageWidth) +
                                 " x " + std::to_string(run.pageHeight) + "-dot label; left out");
+    if (page.hasImage && page.image.pixels.empty()) {
+      if (!image || image->path != page.image.path) {
+        image.reset();  // freed before the next one is loaded
+        image = std::make_shared<const SourceImage>(LoadBmp(page.image.path, page.imageWhere));
+      }
+      run.image = image.get();
+    }
     if (!HookOf<PFN_DrvStartPage>(hooks, INDEX_DrvStartPage)(&surface))
       throw HostError("StartPage failed");
     // What an application draws besides text reaches Unidrv's raster through
@@ -1247,6 +1484,11 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
         WarningPlace(job.file, "Printer", "DriverName") + ": the plug-in wrote nothing: the driver name '" +
         U8(job.driverName) + "' leads to no model through the driver's map file");
   return result;
+}
+
+void InstallPrinter(const JobSpec& job, const RunOptions& options) {
+  CheckModel(job);
+  InstallDriver(job, options);
 }
 
 std::string FormatListing(const JobResult& result) {

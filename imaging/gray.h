@@ -7,8 +7,8 @@
 // coefficient has two integer shapes that differ by one level on some colours:
 // the whole-image stage divides the sum of both weighted terms once, the
 // per-pixel shape (used by the direct 24-bit halftone route) divides each term
-// on its own. Both are kept because pages halftoned either way are specified
-// to come out exactly as each shape gives them.
+// on its own. Both are kept: each route's pages come out dot for dot as its
+// own shape gives them, and stored jobs are compared against those pages.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,9 @@ set -euo pipefail
 
 KOV_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
               libbenchmark-dev libdeflate-dev libzint-dev
-              libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei)
+              libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei)
+# Cabinets: libmspack reads them, gcab builds the test cabinets.
+KOV_PACKAGES+=(libmspack-dev gcab)
 
 kov_install_missing() {
   local missing=()

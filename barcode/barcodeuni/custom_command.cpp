@@ -112,7 +112,10 @@ int SendCommandFontText(const OEMPDEV* pdev, const CDeviceFontStore& store,
         ReadStoredCommand(pdev, PIDX_strCMDPrefixData, kCommandFontTextBytes, index);
     const WORD length =
         prefixMode == 2 ? ReadProperty<WORD>(pdev, PIDX_wCMDPrefixDataLength, index) : WORD{0};
-    if (SendStoredCommand(pdev, prefixMode, prefix, length)) SendCarriageReturn(pdev, framing);
+    SendStoredCommand(pdev, prefixMode, prefix, length);
+    // The CR closes the prefix line whether or not its bytes could be sent
+    // (a missing prefix file still ends a line), so the text starts a line.
+    if (prefixMode == 1 || prefixMode == 2) SendCarriageReturn(pdev, framing);
   }
   // The text as drawn: neither decoded nor escaped.
   PdevCommandSet(pdev)->Write(record.text.data(), record.length);

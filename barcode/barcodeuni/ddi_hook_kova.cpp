@@ -304,5 +304,5 @@ BOOL CDDIHook_KOVA::OEMTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOB
 
 PIFIMETRICS CDDIHook_KOVA::OEMQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace,
                                         ULONG_PTR* pid) {
-  return m_Store.QueryFont(dhpdev, iFile, iFace, pid);
+  return m_Store.QueryFont(dhpdev, iFile, iFace, pid, false);
 }

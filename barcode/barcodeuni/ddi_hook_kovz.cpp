@@ -4,6 +4,7 @@
 
 #include "barcode/barcodeuni/drv_log.h"
 #include "barcode/barcodeuni/kovz_fields.h"
+#include "barcode/barcodeuni/oem_uni_impl.h"
 #include "core/command/command_set_base.h"
 #include "core/property/pidx.h"
 #include "platform/base/strings.h"
@@ -121,10 +122,20 @@ BOOL CDDIHook_KOVZ::OEMStartPage(SURFOBJ* pso) {
     const DEVMODEW* dm = pdevobj->pPublicDM;
     const std::string form = kov::Utf16ToUtf8(std::u16string_view(
         dm->dmFormName, kov::U16LenBounded(dm->dmFormName, std::size(dm->dmFormName))));
-    DrvLogPrintf(log, "[%s] [OEMStartPage] form:%s width:%d length:%d paper:%d orientation:%d",
-                 kHook, form.c_str(), dm->dmPaperWidth, dm->dmPaperLength, dm->dmPaperSize,
-                 orientation);
+    // One value a line, as the other steps log theirs.
+    DrvLogPrintf(log, "[%s] [OEMStartPage] Printer Driver dmFormName = %s", kHook, form.c_str());
+    DrvLogPrintf(log, "[%s] [OEMStartPage] Printer Driver dmPaperWidth = %d", kHook,
+                 dm->dmPaperWidth);
+    DrvLogPrintf(log, "[%s] [OEMStartPage] Printer Driver dmPaperLength = %d", kHook,
+                 dm->dmPaperLength);
+    DrvLogPrintf(log, "[%s] [OEMStartPage] Printer Driver dmPaperSize = %d", kHook,
+                 dm->dmPaperSize);
   }
+  DrvLogPrintf(log, "[%s] [OEMStartPage] Printer Driver PIDX_iOrientation = %d", kHook,
+               orientation);
+  // A page image that shortened the last page gives the full height back
+  // before this page's label length is taken from it.
+  if (m_PDEV->m_pOemUniImpl != nullptr) m_PDEV->m_pOemUniImpl->StartPage();
   // The margins start at 0 with the PDEV and a matching spooler form would
   // only set them to 0 again, so the forms are not looked up.
   const PageStocks& st = m_PDEV->m_stStocks;
@@ -249,10 +260,16 @@ void CDDIHook_KOVZ::SendFieldsAndCloseLabel(DWORD offset, bool deleteStoredGraph
   const BYTE pause = ReadProperty<BYTE>(m_PDEV, PIDX_bPause);
   const DWORD cutter = ReadProperty<DWORD>(m_PDEV, PIDX_dwCutterGroup);
   const DWORD interval = ReadProperty<DWORD>(m_PDEV, PIDX_dwInterval);
-  DrvLogPrintf(log,
-               "[%s] [AchieveSendpageAndNextband] PIDX_iCopies = %d PIDX_bOperationMode = %d "
-               "PIDX_bPause = %d PIDX_dwCutterGroup = %u PIDX_dwInterval = %u m_dwCurPages = %u",
-               kHook, copies, mode, pause, cutter, interval, m_PDEV->m_dwCurPages);
+  auto logValue = [&](const char* name, long long value) {
+    DrvLogPrintf(log, "[%s] [AchieveSendpageAndNextband] Printer Driver %s = %lld", kHook, name,
+                 value);
+  };
+  logValue("PIDX_iCopies", copies);
+  logValue("PIDX_bOperationMode", mode);
+  logValue("PIDX_bPause", pause);
+  logValue("PIDX_dwCutterGroup", cutter);
+  logValue("PIDX_dwInterval", interval);
+  logValue("m_dwCurPages", m_PDEV->m_dwCurPages);
   c->SetPrintQuantity(static_cast<DWORD>(static_cast<int32_t>(copies)), mode, cutter, interval,
                       m_PDEV->m_dwCurPages, pause);
   c->SendFormatDelimiter(1);

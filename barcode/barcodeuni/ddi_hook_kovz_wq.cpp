@@ -1,6 +1,7 @@
 #include "barcode/barcodeuni/ddi_hook_kovz_wq.h"
 
 #include "barcode/barcodeuni/drv_log.h"
+#include "barcode/barcodeuni/oem_uni_impl.h"
 #include "core/command/command_set_base.h"
 
 namespace {
@@ -25,6 +26,7 @@ int CDDIHook_KOVZ_WQ::AchieveStartPage(DWORD dwTop) {
 
 BOOL CDDIHook_KOVZ_WQ::OEMStartPage(SURFOBJ* pso) {
   m_PDEV->m_dwCurPages += 1;
+  if (m_PDEV->m_pOemUniImpl != nullptr) m_PDEV->m_pOemUniImpl->StartPage();
   // The margins stay 0 (see CDDIHook_KOVZ::OEMStartPage), so no form lookup.
   const DWORD offset = PageOffset();
   AchieveStartPage(offset);

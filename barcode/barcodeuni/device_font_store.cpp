@@ -318,8 +318,8 @@ std::u16string NumberedName(const char* format, int index) {
 }  // namespace
 
 PIFIMETRICS CDeviceFontStore::QueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace,
-                                        ULONG_PTR* pid) {
-  const uint32_t log = m_PDEV->m_bLogEnable;
+                                        ULONG_PTR* pid, bool logSteps) {
+  const uint32_t log = logSteps ? m_PDEV->m_bLogEnable : 0;
   DrvLogPrintf(log, "[ddihook] [OEMQueryFont] OEMQueryFont entry.");
   DrvLogPrintf(log, "[ddihook] [OEMQueryFont] Printer font ID = %d", static_cast<int>(iFace));
   auto fn = m_PDEV->m_pfnDrvQueryFont;

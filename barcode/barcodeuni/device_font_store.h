@@ -93,8 +93,10 @@ class CDeviceFontStore {
                RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque,
                POINTL* pptlOrg, MIX mix);
   // Unidrv's DrvQueryFont hooked: barcode and command fonts get a patched
-  // copy of Unidrv's metrics named "#" + their record name.
-  PIFIMETRICS QueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
+  // copy of Unidrv's metrics named "#" + their record name. The KOVZ hooks
+  // log their steps; the KOVA hook (logSteps false) writes no line.
+  PIFIMETRICS QueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid,
+                        bool logSteps = true);
 
   int32_t m_lLastRight = -1000;
   int32_t m_lLastTop = -1000;

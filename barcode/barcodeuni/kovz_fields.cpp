@@ -345,7 +345,11 @@ void BuildBarcodeField(const OEMPDEV* pdev, const CDeviceFontStore& store,
     in.iLength = static_cast<int32_t>(text.size());
     out.pBuffer = buffer.data();
     out.iLength = static_cast<int32_t>(buffer.size());
-    const int32_t result = strimo(kStrimoMode[s.type], &in, &out);
+    // The field's wide-to-narrow ratio rides in bits 8-15 of the mode, in
+    // tenths, so that the calculator counts the wide elements of Code 39,
+    // 2 of 5 and Codabar as the printer draws them.
+    const int32_t ratioTenths = static_cast<int32_t>(ratio * 10 + 0.5);
+    const int32_t result = strimo(kStrimoMode[s.type] | (ratioTenths << 8), &in, &out);
     if (result != 0 || out.iLength <= 0 || static_cast<size_t>(out.iLength) > buffer.size()) {
       DrvLogPrintf(log, "[CDDIHook_KOVZ] [BuildBarcodeField] type %d refuses its data (%d); left out.",
                    s.type, result);

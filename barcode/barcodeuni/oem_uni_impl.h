@@ -44,6 +44,10 @@ class COemUniImpl {
   virtual HRESULT TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco,
                                   RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
                                   BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+  // Called by the hook object at each page start, before the page's label is
+  // opened: a page image that changed the page geometry for one page puts it
+  // back here. The base class has nothing to put back.
+  virtual void StartPage() {}
   virtual HRESULT GetPDEVAdjustment(PDEVOBJ pdevobj, DWORD dwAdjustType, PVOID pBuf,
                                     DWORD cbBuffer, BOOL* pbAdjustmentDone);
 

@@ -69,6 +69,9 @@ HRESULT COemUniImpl_KOVZ_QE::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcBitmap,
                                              PBITMAPINFOHEADER pBitmapInfoHeader, PBYTE,
                                              DWORD dwCallbackID, PIPPARAMS, PBYTE* ppbResult) {
   CPageImageCall call(m_PDEV, pdevobj, kClass, pSrcBitmap, pBitmapInfoHeader, dwCallbackID);
+  // The page dumps of this class are the bare page bytes (the gray source
+  // dump alone is a BMP).
+  call.SetDumpForm(CPageImageCall::DumpForm::kRaw);
   auto finish = [&](HRESULT hr) {
     call.Log("exit.");
     return hr;

@@ -25,15 +25,16 @@ int32_t PrintedRows(const BYTE* bits, size_t rowBytes, int32_t rows) {
   return rows < kGraphicUnit ? rows : kGraphicUnit;
 }
 
-void COemUniImpl_KOVZ_SavePaper::RestorePageHeight() {
+void COemUniImpl_KOVZ_SavePaper::StartPage() {
   ULONG& height = m_PDEV->m_stStocks.ulVertRes;
   // A height someone else set since is the page's own and is kept.
   if (m_heightWritten && height == m_writtenVertRes) height = m_fullVertRes;
-  m_fullVertRes = height;
   m_heightWritten = false;
 }
 
 void COemUniImpl_KOVZ_SavePaper::SetPageHeight(ULONG rows) {
+  // The first shortening of a page remembers the full height to put back.
+  if (!m_heightWritten) m_fullVertRes = m_PDEV->m_stStocks.ulVertRes;
   m_PDEV->m_stStocks.ulVertRes = rows;
   m_writtenVertRes = rows;
   m_heightWritten = true;
@@ -62,7 +63,6 @@ HRESULT COemUniImpl_KOVZ_SavePaper::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcB
   call.Log("Print Driver Set dmOrientation = %d", orientation);
   call.Log("Print Driver Orientation = %d", call.DevModeOrientation());
   call.Log("Print Driver Set bmptype = %d", static_cast<int>(dwCallbackID));
-  RestorePageHeight();
   if (dwCallbackID == 1) LogMonoDithering(call);
   const bool trim = orientation == 1 && paperType == 0 && zip != 1 && m_PDEV->m_bRasterText != 0;
 
@@ -77,6 +77,8 @@ HRESULT COemUniImpl_KOVZ_SavePaper::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcB
 
   const bool turn = orientation != 1;
   PreparedPage page;
+  // The printed dump shows the page as sent: after the cut below.
+  call.HoldPrintedDump();
   step = call.InvertAndTurn(reverse, turn, true, &page);
   if (step != PageStep::kGoOn) return finish(PageStepResult(step));
   const int64_t widthDot = page.widthDots;
@@ -92,6 +94,13 @@ HRESULT COemUniImpl_KOVZ_SavePaper::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcB
     std::memset(page.bits + page.rowBytes * static_cast<size_t>(rows), 0,
                 page.rowBytes * static_cast<size_t>(filled - rows));
     heightDot = rows;
+  }
+  if (turn) {
+    call.DumpPrinted(page.bits, page.rowBytes * static_cast<uint64_t>(page.rows), call.Height(),
+                     page.rows);
+  } else {
+    call.DumpPrinted(page.bits, page.rowBytes * static_cast<uint64_t>(heightDot),
+                     static_cast<int32_t>(widthDot), static_cast<int32_t>(heightDot));
   }
   LogGraphicSizes(call, widthDot, heightDot);
 

@@ -15,11 +15,12 @@ class COemUniImpl_KOVZ_SavePaper : public COemUniImpl_KOVZ_Common {
   HRESULT ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcBitmap, PBITMAPINFOHEADER pBitmapInfoHeader,
                           PBYTE pColorTable, DWORD dwCallbackID, PIPPARAMS pIPParams,
                           PBYTE* ppbResult) override;
+  // Each page starts from the page's full height: the height shortened for
+  // one page is put back before the next page's label is opened, also when
+  // that page never reaches ImageProcessing.
+  void StartPage() override;
 
  private:
-  // Each page starts from the page's full height: the height shortened for
-  // one page is put back before the next one is made.
-  void RestorePageHeight();
   void SetPageHeight(ULONG rows);
 
   ULONG m_fullVertRes = 0;     // the page height before this object shortened it

@@ -200,11 +200,15 @@ void CPageImageCall::LogSizes() const {
 }
 
 void CPageImageCall::DumpMono(const BYTE* bits, uint64_t bytes, int32_t width, int32_t height,
-                              uint32_t isPrint) const {
-  if (m_log == 0) return;
+                              uint32_t isPrint, bool releasePrinted) const {
+  if (m_log == 0 || (isPrint == 1 && m_holdPrintedDump && !releasePrinted)) return;
   WCHAR name[MAX_PATH] = {};
   GetBmpName(m_pdev->m_szLogPath, name, isPrint);
   Log("Source bmp= %s", kov::Utf16ToUtf8(name).c_str());
+  if (m_dumpForm == DumpForm::kRaw) {
+    SaveRawData(bits, static_cast<uint32_t>(bytes), width, height, name);
+    return;
+  }
   WriteMonoBmpDump(bits, static_cast<uint32_t>(bytes), static_cast<uint32_t>(width),
                    static_cast<uint32_t>(height), name);
 }

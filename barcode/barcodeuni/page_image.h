@@ -126,6 +126,18 @@ class CPageImageCall {
   // beyond the page), so the caller may read whole 32-row groups.
   PageStep InvertAndTurn(BYTE fill, bool turn, bool padRowsTo32, PreparedPage* page);
 
+  // How the page dumps are written while logging: as 1-bit BMP files, or
+  // as the bare bytes (no header) for the classes whose dump tools read raw
+  // pages.
+  enum class DumpForm { kBmp, kRaw };
+  void SetDumpForm(DumpForm form) { m_dumpForm = form; }
+  // The printed-page dump is left to the class (a class that shortens the
+  // page after InvertAndTurn dumps the page it sends, with DumpPrinted).
+  void HoldPrintedDump() { m_holdPrintedDump = true; }
+  void DumpPrinted(const BYTE* bits, uint64_t bytes, int32_t width, int32_t height) const {
+    DumpMono(bits, bytes, width, height, 1, true);
+  }
+
   // Whitens the band and gives it back (the last step of a sent page).
   void ReturnWhiteBand(PBYTE* ppbResult);
 
@@ -135,7 +147,7 @@ class CPageImageCall {
  private:
   PageStep HalftoneColorBand(uint16_t colorDumpBits);
   void DumpMono(const BYTE* bits, uint64_t bytes, int32_t width, int32_t height,
-                uint32_t isPrint) const;
+                uint32_t isPrint, bool releasePrinted = false) const;
 
   OEMPDEV* m_pdev;
   PDEVOBJ m_pdevobj;
@@ -155,4 +167,6 @@ class CPageImageCall {
   HeapBytes m_page;          // the inverted, turned page handed out by InvertAndTurn
   bool m_takeHalftoneHeight = false;
   bool m_trimBottom = false;
+  DumpForm m_dumpForm = DumpForm::kBmp;
+  bool m_holdPrintedDump = false;
 };

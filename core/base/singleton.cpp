@@ -1,8 +1,9 @@
 #include "core/base/singleton.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
+
+#include "core/base/thread_locker.h"
 
 namespace kov_detail {
 namespace {
@@ -18,7 +19,7 @@ class TeardownList {
   ~TeardownList() {
     std::vector<TeardownStep> steps;
     {
-      std::lock_guard<std::mutex> hold(m_mutex);
+      LockGuard hold(m_lock);
       steps.swap(m_steps);
     }
     std::stable_sort(steps.begin(), steps.end(), [](const TeardownStep& a, const TeardownStep& b) {
@@ -27,12 +28,12 @@ class TeardownList {
     for (const TeardownStep& step : steps) step.destroy();
   }
   void Add(TeardownStep step) {
-    std::lock_guard<std::mutex> hold(m_mutex);
+    LockGuard hold(m_lock);
     m_steps.push_back(step);
   }
 
  private:
-  std::mutex m_mutex;
+  CThreadLocker m_lock;
   std::vector<TeardownStep> m_steps;
 };
 

@@ -286,6 +286,9 @@ CPrinterImplBase* CreatePrinterImpl(const WCHAR* printerName, const WCHAR* drive
   if (it == registry.end()) return new CPrinterImpl_Null();
 
   CPrinterImplBase* impl = it->second->m_pfnCreate();
+  // A creator answers null when the model could not be allocated: the
+  // printer then gets the null model, as for an unknown one.
+  if (impl == nullptr) return new CPrinterImpl_Null();
   HANDLE printer = nullptr;
   if (!OpenPrinterW(const_cast<WCHAR*>(printerName), &printer, nullptr) || printer == nullptr) {
     delete impl;
@@ -296,8 +299,13 @@ CPrinterImplBase* CreatePrinterImpl(const WCHAR* printerName, const WCHAR* drive
 }
 
 CPrinter* GetPrinterHandle(const WCHAR* printerName, const WCHAR* driverName) {
+  // After the exit-time teardown there is no registry to hold the printer,
+  // and an object nobody can delete through it is not handed out: null, which
+  // the plug-ins take as "no printer".
+  CDeviceManager* devices = CDeviceManager::GetInstance();
+  if (devices == nullptr) return nullptr;
   auto* printer = new CPrinter(CreatePrinterImpl(printerName, driverName));
-  CDeviceManager::GetInstance()->Add(printer, printer);
+  devices->Add(printer, printer);
   return printer;
 }
 

@@ -89,7 +89,8 @@ std::map<std::u16string, CPrinterRegistrar*>& GetPrinterRegistry();
 // Every registered name in registration order.
 std::vector<std::u16string> GetRegisteredModelNames();
 
-// Always a new, registered printer object whose model object is never null.
+// A new, registered printer object whose model object is never null; null
+// only after the exit-time teardown, when no registry can hold it.
 CPrinter* GetPrinterHandle(const WCHAR* printerName, const WCHAR* driverName);
 // -4 when the handle is not registered, else 0 (the object is deleted).
 int DeletePrinterHandle(void* handle);

@@ -1,10 +1,18 @@
+// Host-side helpers of the stand-ins: whole-file reads, atomic replacement,
+// the cross-process store locks, folders and the directory-query copy-outs.
 #include "platform/base/host_io.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,18 +35,102 @@ bool ReadWholeFile(const std::string& hostPath, std::string* out) {
   return ok;
 }
 
-bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
-  // Pid and a counter keep concurrent writers' temporaries apart.
+namespace {
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name in the folder of hostPath no other writer uses: pid and a counter.
+std::string TemporaryName(const std::string& hostPath) {
   static std::atomic<unsigned> counter{0};
-  const std::string tmp = hostPath + ".tmp" + std::to_string(getpid()) + "_" +
-                          std::to_string(counter.fetch_add(1));
-  std::FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = (std::fclose(f) == 0) && ok;
+  return hostPath + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter.fetch_add(1));
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
+  const int fd = ::open(FolderOf(hostPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    bool ok = WriteAll(fd, data);
+    // The unnamed file gets a name only now, complete; the name exists for
+    // the moment between the link and the rename.
+    const std::string tmp = TemporaryName(hostPath);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const bool linked =
+        ok && (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+               ::linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0);
+    ::close(fd);
+    if (!ok) return false;
+    if (linked) {
+      if (std::rename(tmp.c_str(), hostPath.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+      }
+      return true;
+    }
+    // No /proc and no right to link by descriptor: a named temporary below.
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return false;
+  }
+  const std::string tmp = TemporaryName(hostPath);
+  const int named = ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  if (named < 0) return false;
+  bool ok = WriteAll(named, data);
+  ok = ::close(named) == 0 && ok;
   if (ok) ok = std::rename(tmp.c_str(), hostPath.c_str()) == 0;
   if (!ok) std::remove(tmp.c_str());
   return ok;
+}
+
+// One per lock file in this process: the threads' recursive lock, and the
+// flock held while any of them holds it.
+struct StoreLock::Entry {
+  std::recursive_mutex threads;
+  int depth = 0;
+  int fd = -1;
+};
+
+StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
+  static std::mutex tableLock;
+  static std::map<std::string, std::unique_ptr<Entry>> table;
+  const std::string folder = machineRoot + "/locks";
+  const std::string file = folder + "/" + std::string(store) + ".lock";
+  {
+    std::lock_guard<std::mutex> guard(tableLock);
+    std::unique_ptr<Entry>& slot = table[file];
+    if (!slot) slot = std::make_unique<Entry>();
+    m_entry = slot.get();
+  }
+  m_entry->threads.lock();
+  if (m_entry->depth++ > 0 || machineRoot.empty()) return;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT && MakeDirs(folder))
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  m_entry->fd = fd;
+}
+
+StoreLock::~StoreLock() {
+  if (--m_entry->depth == 0 && m_entry->fd >= 0) {
+    ::close(m_entry->fd);  // releases the flock
+    m_entry->fd = -1;
+  }
+  m_entry->threads.unlock();
 }
 
 bool MakeDirs(const std::string& hostPath) {

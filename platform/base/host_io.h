@@ -10,9 +10,32 @@ namespace kov::detail {
 
 // Whole file into *out. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& hostPath, std::string* out);
-// Writes a sibling temporary file and renames it over the target, so readers
-// see the old or the new content, never a part.
+// Replaces the file at hostPath with data, so readers see the old or the new
+// content, never a part. The data is written to an unnamed file in the same
+// folder (O_TMPFILE) that gets its name only when complete: a process killed
+// while writing leaves nothing behind. Where the file system has no unnamed
+// files, a named temporary is written and renamed instead.
 bool WriteFileAtomic(const std::string& hostPath, std::string_view data);
+
+// An exclusive lock on one store of the machine root (the registry, the
+// spooler's printers, the profile files, the driver folder, ...), held across
+// processes for a read-modify-write of it: the lock file
+// "<root>/locks/<store>.lock" of the machine root, locked with flock. Within one process it is a
+// recursive lock, so a store's function may call another of the same store.
+// Where the lock file cannot be made (a read-only root), only the threads of
+// this process are kept apart. Several stores are always taken in the order
+// drivers, spooler, registry, profiles.
+class StoreLock {
+ public:
+  StoreLock(const std::string& machineRoot, std::string_view store);
+  ~StoreLock();
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+
+ private:
+  struct Entry;
+  Entry* m_entry;
+};
 // mkdir -p. True when the folder exists afterwards.
 bool MakeDirs(const std::string& hostPath);
 bool IsDirectory(const std::string& hostPath);

@@ -1,4 +1,5 @@
 #include "platform/kernel/files.h"
+#include "platform/kernel/file_search.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,9 +11,12 @@
 #include "platform/base/handles.h"
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
 #include "platform/base/strings.h"
 
 namespace {
+
+constexpr DWORD ERROR_SHARING_VIOLATION_CODE = 32;
 
 using kov::detail::ErrorFromErrno;
 
@@ -82,7 +86,9 @@ HANDLE OpenFile(const std::string& windowsPath, DWORD access, DWORD disposition)
     return INVALID_HANDLE_VALUE;
   }
   const bool existed = kov::detail::Exists(host);
-  const int fd = open(host.c_str(), flags, 0666);
+  // Opening never waits for the other end of a FIFO, as CreateFile does not.
+  const int fd = open(host.c_str(), flags | O_NONBLOCK, 0666);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
     SetLastError(err == EEXIST ? static_cast<DWORD>(ERROR_FILE_EXISTS) : MissingError(host, err));
@@ -106,6 +112,8 @@ std::string Folder(int csidl, const kov::MachineSettings& s) {
       return s.windowsDirectory;
     case CSIDL_SYSTEM:
       return s.windowsDirectory + "\\system32";
+    case CSIDL_PROGRAM_FILES:  // a 32-bit process on 64-bit Windows gets the x86 folder
+      return kov::CurrentProcess().wow64 ? s.programFilesX86 : s.programFiles;
     default:
       return std::string();
   }
@@ -279,6 +287,10 @@ BOOL DeleteFileHost(const std::string& windowsPath) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (kov::detail::FileInUse(host)) {
+    SetLastError(ERROR_SHARING_VIOLATION_CODE);
+    return FALSE;
+  }
   if (unlink(host.c_str()) != 0) {
     SetLastError(MissingError(host, errno));
     return FALSE;
@@ -305,7 +317,9 @@ DWORD AttributesHost(const std::string& windowsPath) {
     SetLastError(MissingError(host, errno));
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+                     : S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_ARCHIVE
+                                           : FILE_ATTRIBUTE_DEVICE;
   if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes;
 }
@@ -382,6 +396,22 @@ DWORD GetFileAttributesA(LPCSTR lpFileName) {
   return AttributesHost(lpFileName);
 }
 
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
+  std::string host;
+  if (lpFileName == nullptr || !Map(kov::detail::Narrow(lpFileName), &host)) return FALSE;
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) {
+    SetLastError(MissingError(host, errno));
+    return FALSE;
+  }
+  const mode_t mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~0222) : (st.st_mode | 0200);
+  if (chmod(host.c_str(), mode) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
   std::string from, to;
   if (lpExistingFileName == nullptr || lpNewFileName == nullptr) {
@@ -395,6 +425,10 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
   if (kov::detail::IsDirectory(from) || !kov::detail::ReadWholeFile(from, &data)) {
     SetLastError(kov::detail::IsDirectory(from) ? static_cast<DWORD>(ERROR_ACCESS_DENIED)
                                                 : MissingError(from, errno));
+    return FALSE;
+  }
+  if (kov::detail::FileInUse(to)) {  // a process holds the target open
+    SetLastError(ERROR_SHARING_VIOLATION_CODE);
     return FALSE;
   }
   if (bFailIfExists && kov::detail::Exists(to)) {

@@ -28,6 +28,8 @@ constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
 constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
+// A device, FIFO or socket rather than a file.
+constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x00000040;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
 
 constexpr DWORD FILE_BEGIN = 0;
@@ -76,6 +78,9 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttribu
 BOOL RemoveDirectoryW(LPCWSTR lpPathName);
 DWORD GetFileAttributesW(LPCWSTR lpFileName);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
+// FILE_ATTRIBUTE_READONLY makes the file read-only, anything else writable.
+// A missing file: ERROR_FILE_NOT_FOUND.
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 // The machine's temp folder in Windows form with a trailing '\' (created when
 // missing). Result as GetWindowsDirectoryW, but counted in characters.
@@ -86,6 +91,7 @@ DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
 constexpr int CSIDL_WINDOWS = 0x0024;
 constexpr int CSIDL_SYSTEM = 0x0025;
 constexpr int CSIDL_COMMON_DOCUMENTS = 0x002E;
+constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 constexpr int CSIDL_FLAG_CREATE = 0x8000;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 // pszPath receives MAX_PATH characters at most. CSIDL_FLAG_CREATE (or fCreate)

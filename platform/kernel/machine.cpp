@@ -1,17 +1,20 @@
 #include "platform/kernel/machine.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/wow64.h"
 
 namespace kov {
 
@@ -84,6 +87,7 @@ bool MapPath(std::string_view windowsPath, std::string* hostPath) {
   }
 
   std::string base;  // folder the components are resolved in
+  char driveLetter = 0;  // of a drive path, for the WOW64 redirection
   const bool hasDrive = p.size() >= 2 && p[1] == ':' &&
                         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
   if (hasDrive || p[0] == '\\') {
@@ -97,6 +101,7 @@ bool MapPath(std::string_view windowsPath, std::string* hostPath) {
       drive = static_cast<char>(p[0] | 0x20);
       p.remove_prefix(2);
     }
+    driveLetter = drive;
     base = root + "/" + drive;
   } else {
     char cwd[4096];
@@ -128,6 +133,7 @@ bool MapPath(std::string_view windowsPath, std::string* hostPath) {
     }
     parts.push_back(std::move(comp));
   }
+  if (driveLetter != 0) kov::detail::RedirectComponents(driveLetter, &parts);
 
   std::string out = base;
   bool resolving = detail::IsDirectory(base);
@@ -213,9 +219,12 @@ MachineSettings ReadMachineSettings() {
   num("producttype", s.productType);
   num("servicepackmajor", s.servicePackMajor);
   num("defaultlangid", s.defaultLangId);
+  num("ansicodepage", s.ansiCodePage);
   str("windowsdirectory", s.windowsDirectory);
   str("commondocuments", s.commonDocuments);
   str("tempdirectory", s.tempDirectory);
+  str("programfiles", s.programFiles);
+  str("programfilesx86", s.programFilesX86);
   num("hasiswow64process", s.hasIsWow64Process);
   num("hasgetnativesysteminfo", s.hasGetNativeSystemInfo);
   num("iswow64processfails", s.isWow64ProcessFails);
@@ -244,14 +253,61 @@ bool WriteMachineSettings(const MachineSettings& s) {
   add("ProductType", std::to_string(s.productType));
   add("ServicePackMajor", std::to_string(s.servicePackMajor));
   add("DefaultLangId", std::to_string(s.defaultLangId));
+  add("AnsiCodePage", std::to_string(s.ansiCodePage));
   add("WindowsDirectory", s.windowsDirectory);
   add("CommonDocuments", s.commonDocuments);
   add("TempDirectory", s.tempDirectory);
+  add("ProgramFiles", s.programFiles);
+  add("ProgramFilesX86", s.programFilesX86);
   add("HasIsWow64Process", s.hasIsWow64Process ? "1" : "0");
   add("HasGetNativeSystemInfo", s.hasGetNativeSystemInfo ? "1" : "0");
   add("IsWow64ProcessFails", s.isWow64ProcessFails ? "1" : "0");
   return detail::MakeDirs(MachineRoot()) && detail::WriteFileAtomic(file, t);
 }
+
+}  // namespace kov
+
+namespace {
+
+// The code page is asked for at every conversion: it is read again only when
+// the root or its machine.ini changed.
+struct CodePageCache {
+  std::mutex lock;
+  std::string root;
+  long long stamp = -1;
+  UINT codePage = 65001;
+};
+
+UINT CachedAnsiCodePage() {
+  static CodePageCache cache;
+  const std::string root = kov::MachineRoot();
+  struct stat st {};
+  const long long stamp =
+      root.empty() || stat((root + "/machine.ini").c_str(), &st) != 0
+          ? -2
+          : static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size;
+  std::lock_guard<std::mutex> guard(cache.lock);
+  if (cache.root != root || cache.stamp != stamp) {
+    cache.root = root;
+    cache.stamp = stamp;
+    cache.codePage = kov::ReadMachineSettings().ansiCodePage;
+    if (cache.codePage == CP_ACP || cache.codePage == CP_OEMCP || cache.codePage == CP_THREAD_ACP)
+      cache.codePage = CP_UTF8;
+  }
+  return cache.codePage;
+}
+
+}  // namespace
+
+UINT GetACP() { return CachedAnsiCodePage(); }
+
+// The OEM code page of a Western machine is 437; elsewhere it is the ANSI one.
+UINT GetOEMCP() {
+  const UINT ansi = GetACP();
+  return ansi == 1252 ? 437 : ansi;
+}
+
+namespace kov {
 
 TestMachineRoot::TestMachineRoot(const MachineSettings& settings) {
   if (const char* env = std::getenv("KOV_ROOT")) {

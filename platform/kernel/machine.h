@@ -8,6 +8,7 @@
 //   c/ d/ ...              drive letters; "C:\Windows\x" is $KOV_ROOT/c/Windows/x
 //   registry/HKLM.reg ...  registry hives (see registry.h)
 //   spool/printers/<n>/    one folder per printer (see spooler.h)
+//   spool/forms.txt        the forms users and drivers added (see forms.h)
 #pragma once
 
 #include <string>
@@ -35,9 +36,13 @@ struct MachineSettings {
   BYTE productType = 1;  // 1 workstation, 2 domain controller, 3 server
   WORD servicePackMajor = 0;
   LANGID defaultLangId = 1033;
+  // The ANSI code page (strings.h): 65001 UTF-8, 936 Chinese, 1252 Western.
+  UINT ansiCodePage = 65001;
   std::string windowsDirectory = "C:\\Windows";   // Windows form, no trailing '\'
   std::string commonDocuments = "C:\\Users\\Public\\Documents";
   std::string tempDirectory = "C:\\Windows\\Temp";
+  std::string programFiles = "C:\\Program Files";
+  std::string programFilesX86 = "C:\\Program Files (x86)";
   // What the pseudo module "kernel32.dll" exports (see loader.h), so the
   // fallbacks of code that looks these up at run time can be exercised.
   bool hasIsWow64Process = true;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <mutex>
 
 #include "platform/base/handles.h"
 #include "platform/base/host_io.h"
@@ -49,11 +48,6 @@ struct KeyObject : kov::detail::KernelObject {
 };
 
 constexpr const char* kHiveFiles[] = {"HKCR.reg", "HKCU.reg", "HKLM.reg", "HKU.reg"};
-
-std::mutex& RegistryLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 std::u16string Upper(std::u16string_view s) {
   std::u16string out(s);
@@ -435,7 +429,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM s
                       PHKEY phkResult) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  std::lock_guard<std::mutex> guard(RegistryLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
   int hive;
   std::u16string base;
   REGSAM access;
@@ -455,7 +449,7 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDes
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
                          LPBYTE lpData, LPDWORD lpcbData) {
-  std::lock_guard<std::mutex> guard(RegistryLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
   OpenKey k = Open(hKey, KEY_QUERY_VALUE);
   if (k.status != ERROR_SUCCESS) return k.status;
   const RegValue* v = FindValue(*k.key, lpValueName);
@@ -477,7 +471,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
                         LPDWORD lpdwDisposition) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  std::lock_guard<std::mutex> guard(RegistryLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
   OpenKey k = Open(hKey, 0);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::u16string shown = JoinPath(k.key->path, lpSubKey);
@@ -500,7 +494,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
                        const BYTE* lpData, DWORD cbData) {
   if (lpData == nullptr && cbData > 0) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::mutex> guard(RegistryLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
   OpenKey k = Open(hKey, KEY_SET_VALUE);
   if (k.status != ERROR_SUCCESS) return k.status;
   RegValue* v = FindValue(*k.key, lpValueName);
@@ -515,7 +509,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-  std::lock_guard<std::mutex> guard(RegistryLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
   OpenKey k = Open(hKey, KEY_SET_VALUE);
   if (k.status != ERROR_SUCCESS) return k.status;
   RegValue* v = FindValue(*k.key, lpValueName);
@@ -529,7 +523,7 @@ namespace {
 // Removes path and (when tree) everything below it. ERROR_ACCESS_DENIED for
 // a key with subkeys when not tree, as the system answers.
 LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
-  std::lock_guard<std::mutex> guard(RegistryLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
   OpenKey k = Open(hKey, 0);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::u16string path = Upper(JoinPath(k.key->path, lpSubKey));
@@ -563,7 +557,7 @@ LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) { return DeleteKey(hKey, lpS
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
                       LPDWORD /*lpReserved*/, LPWSTR lpClass, LPDWORD lpcchClass,
                       PFILETIME lpftLastWriteTime) {
-  std::lock_guard<std::mutex> guard(RegistryLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
   OpenKey k = Open(hKey, KEY_ENUMERATE_SUB_KEYS);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::vector<std::u16string> names = SubkeyNames(k.data, k.path);
@@ -578,7 +572,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
 
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                       LPDWORD /*lpReserved*/, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  std::lock_guard<std::mutex> guard(RegistryLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
   OpenKey k = Open(hKey, KEY_QUERY_VALUE);
   if (k.status != ERROR_SUCCESS) return k.status;
   if (dwIndex >= k.key->values.size()) return ERROR_NO_MORE_ITEMS;

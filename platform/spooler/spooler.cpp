@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -11,24 +12,27 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <mutex>
 
 #include "platform/base/handles.h"
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/base/strings.h"
+#include "platform/services/services.h"
+#include "platform/spooler/ports.h"
+
+namespace kov::detail {
+// Port check and Printers key of printer_list.cpp.
+DWORD CheckNewPrinterPort(std::u16string_view port);
+void PrinterAdded(const std::u16string& name, const std::u16string& port, const std::u16string& driver);
+void PrinterDeleted(const std::u16string& name);
+}  // namespace kov::detail
 
 namespace {
 
 constexpr DWORD kDeleteAccess = 0x00010000;  // the standard DELETE right
 // Smallest DEVMODE the spooler takes: the fields up to and including dmFields.
 constexpr WORD kMinDevModeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
-
-std::mutex& SpoolerLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 // The text fields of a printer, by their names in printer.ini.
 constexpr const char* kTextFields[] = {"Name",           "Share",    "Port",       "Driver",
@@ -286,7 +290,11 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
     return FALSE;
   }
   *phPrinter = nullptr;
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  if (!kov::SpoolerAvailable()) return FALSE;
+  // ",XcvMonitor <monitor>" and ",XcvPort <port>" open a monitor's channel.
+  if (pPrinterName != nullptr && pPrinterName[0] == u',')
+    return kov::detail::OpenXcv(Text(pPrinterName + 1), phPrinter);
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   const std::string folder = pPrinterName ? FindPrinter(Text(pPrinterName)) : std::string();
   if (folder.empty()) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -299,7 +307,7 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
 }
 
 BOOL ClosePrinter(HANDLE hPrinter) {
-  if (!kov::detail::FindHandleAs<PrinterObject>(hPrinter)) {
+  if (!kov::detail::FindHandleAs<PrinterObject>(hPrinter) && !kov::detail::IsXcvHandle(hPrinter)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -308,7 +316,7 @@ BOOL ClosePrinter(HANDLE hPrinter) {
 }
 
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if (pcbNeeded == nullptr) {
@@ -355,7 +363,10 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     return TRUE;
   }
   if (Level == 8 || Level == 9) {
-    const std::vector<BYTE>& dm = Level == 8 ? rec.devMode : rec.userDevMode;
+    // Without a per-user default the user starts from a copy of the
+    // printer's default, as a new user of the printer does.
+    const std::vector<BYTE>& dm =
+        Level == 8 || rec.userDevMode.empty() ? rec.devMode : rec.userDevMode;
     InfoBuilder b(sizeof(PRINTER_INFO_9W), 0, dm.size());
     *pcbNeeded = static_cast<DWORD>(b.Size());
     if (pPrinter == nullptr || cbBuf < b.Size()) {
@@ -371,7 +382,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 }
 
 BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if (Command != 0) {
@@ -397,6 +408,7 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
   }
   if (Level == 2) {
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(pPrinter);
+    const std::u16string driverBefore = rec.text["Driver"];
     // A null string keeps the stored one.
     for (const auto& [field, value] : Info2Fields(info)) {
       if (value == nullptr) continue;
@@ -419,6 +431,18 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
     }
     rec.numbers["Attributes"] = info->Attributes;
     SetInfo2Numbers(info, &rec);
+    // Another driver's private DEVMODE part means nothing to the new one:
+    // unless a DEVMODE comes along, the printer starts from the new driver's
+    // defaults.
+    const bool newDriver = !kov::U16EqualNoCase(rec.text["Driver"], driverBefore);
+    if (newDriver && !DriverInstalled(rec.text["Driver"])) {
+      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+      return FALSE;
+    }
+    if (newDriver && info->pDevMode == nullptr) {
+      rec.devMode.clear();
+      rec.userDevMode.clear();
+    }
     if (info->pDevMode != nullptr && !CopyDevMode(info->pDevMode, &rec.devMode)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -473,29 +497,39 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  if (!kov::SpoolerAvailable()) return nullptr;
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   if (!DriverInstalled(rec.text["Driver"])) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
     return nullptr;
   }
+  if (const DWORD e = kov::detail::CheckNewPrinterPort(rec.text["Port"])) {
+    SetLastError(e);
+    return nullptr;
+  }
   const std::string folder = CreatePrinter(rec);
-  return folder.empty() ? nullptr : NewPrinterHandle(folder, PRINTER_ALL_ACCESS);
+  if (folder.empty()) return nullptr;
+  kov::detail::PrinterAdded(rec.text["Name"], rec.text["Port"], rec.text["Driver"]);
+  return NewPrinterHandle(folder, PRINTER_ALL_ACCESS);
 }
 
 BOOL DeletePrinter(HANDLE hPrinter) {
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if ((handle->access & kDeleteAccess) == 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  PrinterRecord rec;
+  LoadPrinter(handle->folder, &rec);
   std::error_code ec;
   std::filesystem::remove_all(handle->folder, ec);
   if (ec) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  kov::detail::PrinterDeleted(rec.text["Name"]);
   return TRUE;
 }
 
@@ -527,12 +561,13 @@ bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverN
   rec.numbers["Attributes"] = PRINTER_ATTRIBUTE_LOCAL;
   rec.devMode = devMode;
   rec.userDevMode = userDevMode;
-  std::lock_guard<std::mutex> guard(SpoolerLock());
+  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
   return !CreatePrinter(rec).empty();
 }
 
 bool InstallTestDriver(std::u16string_view environment, std::u16string_view driverName,
                        const std::vector<DriverFile>& dependentFiles) {
+  detail::StoreLock guard(MachineRoot(), "drivers");
   const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" +
                              std::u16string(environment) + u"\\Drivers\\Version-3\\" +
                              std::u16string(driverName);
@@ -548,6 +583,23 @@ bool InstallTestDriver(std::u16string_view environment, std::u16string_view driv
     if (host.empty() || !detail::WriteFileAtomic(host, f.content)) return false;
   }
   return true;
+}
+
+std::vector<std::u16string> PrinterNames() {
+  detail::StoreLock guard(MachineRoot(), "spooler");
+  std::vector<std::u16string> names;
+  const std::string base = PrintersFolder();
+  DIR* d = base.empty() ? nullptr : opendir(base.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    PrinterRecord rec;
+    if (LoadPrinter(base + "/" + e->d_name, &rec)) names.push_back(rec.text["Name"]);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end(),
+            [](const std::u16string& a, const std::u16string& b) { return U16CompareNoCase(a, b) < 0; });
+  return names;
 }
 
 }  // namespace kov

@@ -4,8 +4,10 @@
 // writes the data the field sends (the text itself, or for the forced Code 128
 // subsets a start code and the text with the printer's Code 128 invocation escapes)
 // and the symbol's width in modules: narrow modules, with wide elements
-// counted at zint's wide-to-narrow ratio (3:1 for 2 of 5, 2:1 for Code 39).
-// The caller multiplies the width by its module width in dots.
+// counted at the field's wide-to-narrow ratio, which the caller passes in
+// bits 8-15 of the mode in tenths (20, 25, 30); 0 there keeps zint's own
+// (3:1 for 2 of 5, 2:1 for Code 39 and Codabar). A width of a half module
+// is rounded up. The caller multiplies the width by its module width in dots.
 #include <zint.h>
 
 #include <cstring>
@@ -38,27 +40,28 @@ struct StrimoMode {
   Chars chars;
   bool checkDigitOption;  // the input's check-digit flag 1 adds the optional check digit
   const char* startCode;  // Code 128 start invocation written before the data
+  bool takesRatio;        // wide elements follow the field's wide-to-narrow ratio
 };
 
 // One row per mode the renderer passes (the KOVZ symbology it serves in the
 // comment).
 constexpr StrimoMode kModes[] = {
-    {1, BARCODE_EANX, 7, 8, Chars::kDigits, false, nullptr},              // EAN8
-    {2, BARCODE_EANX, 12, 13, Chars::kDigits, false, nullptr},            // EAN13
-    {3, BARCODE_UPCA, 11, 12, Chars::kDigits, false, nullptr},            // UPCA
-    {4, BARCODE_UPCE, 6, 8, Chars::kDigits, false, nullptr},              // UPCE
-    {5, BARCODE_CODE39, 1, 256, Chars::kCode39, true, nullptr},           // CODE39
-    {6, BARCODE_EXCODE39, 1, 256, Chars::kAscii, true, nullptr},          // CODE39EXT
-    {7, BARCODE_CODE93, 1, 256, Chars::kAscii, false, nullptr},           // CODE93
-    {8, BARCODE_CODE128, 1, 256, Chars::kAny, false, nullptr},            // CODE128 (auto)
-    {9, 0, 1, 256, Chars::kCode128A, false, ">9"},                        // CODE128A
-    {10, BARCODE_CODE128B, 1, 256, Chars::kCode128B, false, ">:"},        // CODE128B
-    {11, BARCODE_CODE128, 2, 256, Chars::kEvenDigits, false, ">;"},       // CODE128C
-    {12, BARCODE_C25INTER, 1, 256, Chars::kDigits, true, nullptr},        // I2OF5
-    {13, BARCODE_CODABAR, 1, 256, Chars::kCodabar, false, nullptr},       // CODABAR
-    {14, BARCODE_ISBNX, 9, 13, Chars::kIsbn, false, nullptr},             // BOOKLAND
-    {15, BARCODE_EANX, 2, 2, Chars::kDigits, false, nullptr},             // BOOKLAND2 (add-on)
-    {16, BARCODE_EANX, 5, 5, Chars::kDigits, false, nullptr},             // BOOKLAND5 (add-on)
+    {1, BARCODE_EANX, 7, 8, Chars::kDigits, false, nullptr, false},            // EAN8
+    {2, BARCODE_EANX, 12, 13, Chars::kDigits, false, nullptr, false},          // EAN13
+    {3, BARCODE_UPCA, 11, 12, Chars::kDigits, false, nullptr, false},          // UPCA
+    {4, BARCODE_UPCE, 6, 8, Chars::kDigits, false, nullptr, false},            // UPCE
+    {5, BARCODE_CODE39, 1, 256, Chars::kCode39, true, nullptr, true},          // CODE39
+    {6, BARCODE_EXCODE39, 1, 256, Chars::kAscii, true, nullptr, true},         // CODE39EXT
+    {7, BARCODE_CODE93, 1, 256, Chars::kAscii, false, nullptr, false},         // CODE93
+    {8, BARCODE_CODE128, 1, 256, Chars::kAny, false, nullptr, false},          // CODE128 (auto)
+    {9, 0, 1, 256, Chars::kCode128A, false, ">9", false},                      // CODE128A
+    {10, BARCODE_CODE128B, 1, 256, Chars::kCode128B, false, ">:", false},      // CODE128B
+    {11, BARCODE_CODE128, 2, 256, Chars::kEvenDigits, false, ">;", false},     // CODE128C
+    {12, BARCODE_C25INTER, 1, 256, Chars::kDigits, true, nullptr, true},       // I2OF5
+    {13, BARCODE_CODABAR, 1, 256, Chars::kCodabar, false, nullptr, true},      // CODABAR
+    {14, BARCODE_ISBNX, 9, 13, Chars::kIsbn, false, nullptr, false},           // BOOKLAND
+    {15, BARCODE_EANX, 2, 2, Chars::kDigits, false, nullptr, false},           // BOOKLAND2 (add-on)
+    {16, BARCODE_EANX, 5, 5, Chars::kDigits, false, nullptr, false},           // BOOKLAND5 (add-on)
 };
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -145,6 +148,16 @@ ZintSize Measure(const StrimoMode& mode, const char* text, int32_t n, bool check
   return ZintEncode(mode.symbology, text, n, -1, mode.checkDigitOption && checkDigit ? 1 : 0);
 }
 
+// The width of a two-width symbol with its wide elements at ratioTenths / 10
+// narrow modules, rounded up to whole modules.
+int32_t WidthAtRatio(const ZintSize& size, int32_t ratioTenths) {
+  const int64_t tenths = int64_t{size.narrowElements} * 10 + int64_t{size.wideElements} * ratioTenths;
+  return static_cast<int32_t>((tenths + 9) / 10);
+}
+
+// Ratios the printer draws, in tenths.
+bool KnownRatio(int32_t tenths) { return tenths == 0 || (tenths >= 20 && tenths <= 30); }
+
 }  // namespace
 
 // 0 on success: out->pBuffer holds the field data, out->iLength its length,
@@ -155,9 +168,12 @@ KOV_SIBLING_EXPORT int32_t Strimo(int32_t mode, const Barcode1DInRec* in, Barcod
   if (in == nullptr || out == nullptr || out->pBuffer == nullptr || out->iLength <= 0) {
     return kCalcBadCall;
   }
+  const int32_t ratioTenths = (mode >> 8) & 0xFF;
+  const int32_t symbolMode = mode & 0xFF;
+  if (mode < 0 || (mode >> 16) != 0 || !KnownRatio(ratioTenths)) return kCalcBadMode;
   const StrimoMode* row = nullptr;
   for (const StrimoMode& m : kModes) {
-    if (m.mode == mode) row = &m;
+    if (m.mode == symbolMode) row = &m;
   }
   if (row == nullptr) return kCalcBadMode;
   if (in->pData == nullptr || in->iLength <= 0) return kCalcBadCall;
@@ -170,6 +186,6 @@ KOV_SIBLING_EXPORT int32_t Strimo(int32_t mode, const Barcode1DInRec* in, Barcod
   const int32_t length = WriteFieldData(*row, in->pData, in->iLength, out->pBuffer, out->iLength);
   if (length < 0) return kCalcBadCall;
   out->iLength = length;
-  out->iWidth = size.width;
+  out->iWidth = row->takesRatio && ratioTenths != 0 ? WidthAtRatio(size, ratioTenths) : size.width;
   return kCalcOk;
 }

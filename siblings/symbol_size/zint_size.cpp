@@ -29,6 +29,17 @@ ZintSize ZintEncode(int symbology, const char* data, int32_t length, int option1
   size.result = kCalcOk;
   size.width = symbol->width;
   size.rows = symbol->rows;
+  // zint 2.11 keeps each row bit-packed, column c at bit c % 8 of byte c / 8.
+  auto dark = [&](int column) {
+    return (symbol->encoded_data[0][column / 8] >> (column % 8) & 1) != 0;
+  };
+  const int columns = symbol->width < 144 * 8 ? symbol->width : 144 * 8;
+  for (int c = 0; c < columns;) {
+    int end = c + 1;
+    while (end < columns && dark(end) == dark(c)) ++end;
+    (end - c == 1 ? size.narrowElements : size.wideElements) += 1;
+    c = end;
+  }
   return size;
 }
 

@@ -22,6 +22,11 @@ struct ZintSize {
   int32_t result = kCalcInvalidData;
   int32_t width = 0;  // modules
   int32_t rows = 0;   // rows (1 for linear symbols)
+  // Of the first row, read as alternating bars and spaces: the elements one
+  // module wide and the wider ones (zint draws a symbology's wide elements at
+  // one fixed width).
+  int32_t narrowElements = 0;
+  int32_t wideElements = 0;
 };
 
 // Encodes `length` bytes with zint's `symbology` and options (-1 / 0 leave

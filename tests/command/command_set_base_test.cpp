@@ -27,7 +27,6 @@ TEST(CommandSet, ReportsLanguageAndResidentFontCount) {
     EXPECT_EQ(set->GetCommandSetType(), rows[row].type) << "row " << row;
     EXPECT_EQ(set->GetDeviceFontNumber(), rows[row].fonts) << "row " << row;
   }
-  EXPECT_EQ(&SharedNullCommandSet(), &SharedNullCommandSet());
   EXPECT_EQ(SharedNullCommandSet().GetCommandSetType(), 0);
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "core/base/dll_load_base.h"
 #include "core/base/singleton.h"
 #include "core/base/thread_locker.h"
+#include "core/printer/printer.h"
 
 namespace {
 
@@ -84,6 +87,59 @@ TEST(LazySingleton, ConcurrentFirstUseCreatesOneObject) {
   EXPECT_EQ(g_constructed.load(), 1);
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]) << "thread " << t;
   EXPECT_NE(seen[0], nullptr);
+}
+
+// Stand-ins for the process-wide objects, one per teardown rank; each says
+// on stderr when it goes. The last one asks for a printer object after the
+// device registry went.
+template <TeardownRank Rank>
+struct TeardownProbe {
+  ~TeardownProbe() {
+    std::fprintf(stderr, "<%d>", static_cast<int>(Rank));
+    if (Rank == TeardownRank::kLogModule) {
+      std::u16string name = u"P";
+      std::fprintf(stderr, "%s",
+                   GetPrinterHandle(name.c_str(), name.c_str()) == nullptr ? "no printer" : "printer");
+    }
+  }
+};
+template <TeardownRank Rank>
+void CreateProbe() {
+  LazySingleton<TeardownProbe<Rank>, Rank>::GetInstance();
+}
+
+// At exit the device registry goes first (it still deletes printers through
+// the loaders and logs), the sibling loaders next, the log module last,
+// whatever order they were made in; a printer asked for afterwards is none.
+TEST(LazySingletonDeathTest, ExitTeardownRunsInRankOrder) {
+  EXPECT_EXIT(
+      {
+        CreateProbe<TeardownRank::kLogModule>();
+        CreateProbe<TeardownRank::kStrimoLoader>();
+        CreateProbe<TeardownRank::kZipwellLoader>();
+        CreateProbe<TeardownRank::kRastrumLoader>();
+        CreateProbe<TeardownRank::kDeviceRegistry>();
+        CDeviceManager::GetInstance();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "<" + std::to_string(static_cast<int>(TeardownRank::kDeviceRegistry)) + "><" +
+          std::to_string(static_cast<int>(TeardownRank::kZipwellLoader)) + "><" +
+          std::to_string(static_cast<int>(TeardownRank::kRastrumLoader)) + "><" +
+          std::to_string(static_cast<int>(TeardownRank::kStrimoLoader)) + "><" +
+          std::to_string(static_cast<int>(TeardownRank::kLogModule)) + ">no printer");
+  // The ranks themselves: registry before every loader, every loader before
+  // the log module.
+  constexpr TeardownRank kLoaders[] = {
+      TeardownRank::kZipwellLoader, TeardownRank::kRastrumLoader, TeardownRank::kGaugorLoader,
+      TeardownRank::kKova1DWidthCalculator, TeardownRank::kVorneLoader,
+      TeardownRank::kTesseloLoader, TeardownRank::kStackorLoader, TeardownRank::kStrimoLoader};
+  for (size_t i = 0; i < std::size(kLoaders); ++i) {
+    EXPECT_LT(static_cast<int>(TeardownRank::kDeviceRegistry), static_cast<int>(kLoaders[i]))
+        << "loader " << i;
+    EXPECT_LT(static_cast<int>(kLoaders[i]), static_cast<int>(TeardownRank::kLogModule))
+        << "loader " << i;
+  }
 }
 
 TEST(CThreadLocker, IsReentrantForItsOwner) {

@@ -146,4 +146,22 @@ TEST(Factory, MappedModelIsCreated) {
   EXPECT_EQ(DeletePrinterHandle(printer), 0);
 }
 
+// A model whose creator cannot allocate it (creators answer null then)
+// gives the printer the null model, never a null one.
+CPrinterImplBase* FailingCreator() { return nullptr; }
+CPrinterRegistrar g_failingModel(u"CORE-TEST-NOMEM(KOVZ)", &FailingCreator);
+
+TEST(Factory, ModelThatCannotBeAllocatedGivesTheNullModel) {
+  kov::TestMachineRoot machine;
+  ResetSystemBitnessCacheForTesting();
+  const std::u16string driver = u"CORE-TEST-NOMEM(KOVZ)";
+  ASSERT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX64, driver.c_str(), {}));
+  ASSERT_TRUE(kov::AddTestPrinter(u"Starved", driver.c_str(), u"USB001", {}));
+  CPrinter* printer = GetPrinterHandle(u"Starved", driver.c_str());
+  ASSERT_NE(printer, nullptr);
+  ASSERT_NE(printer->Impl(), nullptr);
+  EXPECT_TRUE(printer->Impl()->IsNull());
+  EXPECT_EQ(DeletePrinterHandle(printer), 0);
+}
+
 }  // namespace

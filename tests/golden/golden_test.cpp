@@ -2,7 +2,9 @@
 // image, one text, one barcode) through the built plug-in, and the stream is
 // compared byte for byte with fixtures/<model>.kovz (or .kova). Every page
 // graphic of a KOVZ stream is decoded back and checked against its header
-// (Z64 CRC, byte counts) and against the image's dots.
+// (Z64 CRC, byte counts) and against the image's dots; every KOVA stream is
+// read back (framing, records, the image field's rows) and checked against
+// the job, so that a wrong fixture cannot hide a fault.
 //
 // GOLDEN_REGENERATE=1 rewrites the fixtures instead (regenerate.sh); only do
 // that when a change of the streams is intended, and review the diff.
@@ -25,6 +27,7 @@
 #include "host/job.h"
 #include "host/unidrv_host.h"
 #include "platform/base/strings.h"
+#include "tests/kovajob/kova_stream_decode.h"
 #include "tests/siblings/zipwell_decode.h"
 
 namespace {
@@ -266,6 +269,43 @@ size_t BlackDots(const std::vector<uint8_t>& bitmap) {
   return n;
 }
 
+// ---- KOVA streams --------------------------------------------------------------
+
+// The KOVA stream read back on its own terms: set-up and job end around one
+// label whose image rows hold the image's dots where the job put them, and
+// whose records carry the job's text and barcode data.
+void ExpectKovaStreamPrintsTheJob(const std::string& stream, Offer offer) {
+  const kova_check::Stream k = kova_check::Decode(stream);
+  ASSERT_EQ(k.error, "");
+  ASSERT_GE(k.commands.size(), 6u);
+  EXPECT_EQ(k.commands[0], "\x02KIS");
+  EXPECT_EQ(k.commands[1], "\x01" "D");
+  EXPECT_EQ(k.commands[k.commands.size() - 2], "\x02H");
+  EXPECT_EQ(k.commands.back(), "\x02KIR");
+  EXPECT_TRUE(k.lines.empty());
+  ASSERT_EQ(k.labels.size(), 1u);
+  const kova_check::Label& label = k.labels[0];
+  EXPECT_TRUE(label.image && label.imageRowsEnded && label.imageClosed);
+  // A page of 20 x 12 mm at 203 dpi: 96 rows of 160 dots (20 bytes).
+  EXPECT_EQ(label.rows.size(), 96u);
+  EXPECT_LE(label.RowBytes(), 20u);
+  EXPECT_EQ(label.Dots(), ImageDots()) << "the image's dots, no others";
+  for (int32_t y = 0; y < kImageH; ++y)
+    for (int32_t x = 0; x < kImageW; ++x)
+      ASSERT_EQ(label.Dot(static_cast<size_t>(8 + y), static_cast<size_t>(8 + x)), ImageDot(x, y))
+          << "image dot " << x << "," << y;
+  auto hasRecordEndingIn = [&](const std::string& tail) {
+    for (const std::string& r : label.records)
+      if (r.size() > tail.size() && r.compare(r.size() - tail.size(), tail.size(), tail) == 0)
+        return true;
+    return false;
+  };
+  EXPECT_NE(std::find(label.records.begin(), label.records.end(), "Q0001"), label.records.end())
+      << "one copy";
+  EXPECT_EQ(hasRecordEndingIn("KOV 77"), offer.deviceFonts);
+  EXPECT_EQ(hasRecordEndingIn("1234"), offer.barcodes);
+}
+
 // ---- Fixtures ------------------------------------------------------------------
 
 std::string FixtureName(const ModelRow& row) {
@@ -308,7 +348,9 @@ TEST(Golden, EveryModelPrintsTheGoldenJobAsStored) {
     EXPECT_EQ(error, "");
     if (stream.empty()) continue;
 
-    if (!IsKova(row)) {
+    if (IsKova(row)) {
+      ExpectKovaStreamPrintsTheJob(stream, ProbeModel(row, ws));
+    } else {
       // Bitmap-card printers store their page graphic uncompressed.
       const bool bitmapCard = row.profile == CapProfile::kBitmap;
       const std::vector<Graphic> graphics = DecodeGraphics(stream, bitmapCard);

@@ -458,4 +458,25 @@ TEST(Kovprint, BrokenJobFilesAnswerAClearErrorAndWriteNothing) {
   EXPECT_TRUE(fs::exists(ws.dir / "ok.out"));
 }
 
+// The output's failures reach the user with their reason and exit 3.
+TEST(Kovprint, OutputFailuresNameTheReason) {
+  Workspace ws;
+  fs::path job = ws.Write("ok.ini", JobText("TLX-R102(KOVZ)"));
+  const struct {
+    std::string out;
+    std::string reason;
+  } rows[] = {
+      {(ws.dir / "missing" / "y.kovz").string(), "No such file or directory"},
+      {ws.dir.string(), "Is a directory"},
+      {"/dev/full", "No space left on device"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    std::string err;
+    EXPECT_EQ(RunKovprint(job.string() + " -o " + rows[i].out, &err), 3) << "row " << i;
+    EXPECT_NE(err.find("kovprint: cannot write " + rows[i].out + ": " + rows[i].reason),
+              std::string::npos)
+        << "row " << i << ": " << err;
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace rastrum_test {
@@ -93,11 +94,28 @@ inline std::vector<uint8_t> MakeBmp(const BmpSpec& s, const PixelFn& pixel,
   return v;
 }
 
-// A file name in the temporary folder that no other test process uses.
-inline std::filesystem::path TempPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() /
-         ("rastrum_test_" + std::to_string(::getpid()) + "_" + name);
+// A folder of this test process's own, made by mkdtemp (so no other process,
+// nor a file left by an earlier process of the same id, can share a name in
+// it) and removed when the process ends.
+inline const std::filesystem::path& PrivateTempFolder() {
+  struct Folder {
+    Folder() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "rastrum_test_XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+      path = pattern;
+    }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+  };
+  static const Folder folder;
+  return folder.path;
 }
+
+// A file name in the process's private temporary folder.
+inline std::filesystem::path TempPath(const std::string& name) { return PrivateTempFolder() / name; }
 
 // A 24-bit pixel pattern that differs in every row and column.
 inline Pixel Pattern(int32_t x, int32_t y) {

@@ -393,6 +393,10 @@ TEST(BmpWriter, UnwritablePathOrFullDiskIsAFileError) {
     ImageDataRec toFull{full.data(), 0};
     EXPECT_EQ(StoreBmpImage(&image, 0, &toFull), RASTRUM_ERR_FILE);
   }
+  // A folder where the file should be.
+  std::string folder = PrivateTempFolder().string();
+  ImageDataRec toFolder{folder.data(), 0};
+  EXPECT_EQ(StoreBmpImage(&image, 0, &toFolder), RASTRUM_ERR_FILE);
   ImageDataRec noPath{nullptr, 0};
   EXPECT_EQ(StoreBmpImage(&image, 0, &noPath), RASTRUM_ERR_PARAM);
   image.bitCount = 4;

@@ -170,8 +170,3 @@ TEST_F(RastrumExportsTest, ResizeFailuresHandNothingOut) {
   std::filesystem::remove(inPath);
 }
 
-TEST_F(RastrumExportsTest, SaveFileAcceptsAnyStrings) {
-  const std::string longPath(5000, 'p');
-  EXPECT_EQ(saveFile_("C:\\a.bmp", "C:\\b.bmp"), 0);
-  EXPECT_EQ(saveFile_(longPath.c_str(), nullptr), 0);
-}

@@ -268,5 +268,61 @@ TEST(GrayConversion, WholeImageStagesMatchRowRulesForEveryWorkerCount) {
   EXPECT_EQ(ConvertToGrayLuma(src.get(), nullptr), RASTRUM_ERR_PARAM);
 }
 
+// The histogram of gray compression samples every second row and column from
+// the top-left pixel, counts only pixels whose luma is below 251 and, in the
+// colour-only form, only pixels that are not neutral; with fewer than 100
+// counted the cut-offs are 0 and 255. Each image is built so that breaking
+// one of these rules changes its output. (200, 100, 50) has luma 124, which
+// maps to 124 x 110 / 255 + 10 = 63 with the cut-offs 0 and 255.
+TEST(GrayCompression, HistogramSamplesRulesThroughBothForms) {
+  const bool kColorOnly = true;
+  const struct {
+    bool colorOnly;
+    // The pixel at (x, y), sampled or not.
+    uint32_t (*pixel)(int32_t x, int32_t y, bool sampled);
+    // (pixel value, expected gray) pairs checked over the image.
+    std::vector<std::pair<uint32_t, int>> expected;
+  } rows[] = {
+      // 90 sampled colour pixels in neutral gray: neutrals are not counted.
+      /* 0*/ {kColorOnly,
+              [](int32_t x, int32_t y, bool sampled) -> uint32_t {
+                return sampled && x < 20 && y < 18 ? 0xC86432u : 0x808080u;
+              },
+              {{0xC86432u, 63}, {0x808080u, 0x80}}},
+      // 90 sampled grays of 124 on white: white is not counted.
+      /* 1*/ {!kColorOnly,
+              [](int32_t x, int32_t y, bool sampled) -> uint32_t {
+                return sampled && x < 20 && y < 18 ? 0x7C7C7Cu : 0xFFFFFFu;
+              },
+              {{0x7C7C7Cu, 63}, {0xFFFFFFu, 120}}},
+      // Only the pixels between the samples are dark: nothing is counted and
+      // the grays stay as they are.
+      /* 2*/ {!kColorOnly,
+              [](int32_t x, int32_t, bool sampled) -> uint32_t {
+                return sampled ? 0xFFFFFFu : x < 20 ? 0x141414u : 0xE6E6E6u;
+              },
+              {{0xFFFFFFu, 255}, {0x141414u, 0x14}, {0xE6E6E6u, 0xE6}}},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    TestImage src(40, 40, 24), out(40, 40, 8);
+    auto pixel = rows[i].pixel;
+    src.FillRgb([pixel](int32_t x, int32_t y) { return pixel(x, y, x % 2 == 0 && y % 2 == 0); });
+    ASSERT_EQ(rows[i].colorOnly ? CompressGrayColorOnly(src.get(), 120, out.get())
+                                : CompressGrayAll(src.get(), 120, out.get()),
+              RASTRUM_OK)
+        << "row " << i;
+    for (const auto& [value, gray] : rows[i].expected) {
+      bool seen = false;
+      for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+          if (pixel(x, y, x % 2 == 0 && y % 2 == 0) != value) continue;
+          seen = true;
+          ASSERT_EQ(out.Gray(x, y), gray) << "row " << i << " at " << x << "," << y;
+        }
+      EXPECT_TRUE(seen) << "row " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rastrum

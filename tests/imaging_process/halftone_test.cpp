@@ -84,6 +84,15 @@ TEST(OrderedDither, EveryMatrixMatchesThePlainRule) {
     ASSERT_EQ(DitherOrdered8(src.get(), method, out.get()), RASTRUM_OK);
     EXPECT_EQ(out.Bits(), test::RefOrdered(src.GrayValues(), 83, 45, method)) << method;
   }
+  // Every gray over whole 16 x 16 tiles: each matrix cell's threshold shows
+  // exactly, tile by tile.
+  TestImage tiles(16, -16 * 256, 8);
+  tiles.FillGray([](int32_t, int32_t y) { return static_cast<uint8_t>(y / 16); });
+  for (int32_t method = 1; method <= 4; ++method) {
+    TestImage out(16, -16 * 256, 1);
+    ASSERT_EQ(DitherOrdered8(tiles.get(), method, out.get()), RASTRUM_OK);
+    EXPECT_EQ(out.Bits(), test::RefOrdered(tiles.GrayValues(), 16, 16 * 256, method)) << method;
+  }
   TestImage out(83, -45, 1);
   EXPECT_EQ(DitherOrdered8(src.get(), 0, out.get()), RASTRUM_ERR_PARAM);
   EXPECT_EQ(DitherOrdered8(src.get(), 5, out.get()), RASTRUM_ERR_PARAM);
@@ -231,6 +240,21 @@ TEST(Otsu, TallPagesAreSampledByStoredRows) {
   }
   ASSERT_EQ(OtsuThreshold(shorter.get(), &t), RASTRUM_OK);
   EXPECT_EQ(t, 101);
+}
+
+TEST(Otsu, WidePagesAreSampledEveryFewColumns) {
+  // 10001 columns: every third column is counted, from column 0. Those hold
+  // 40 (top rows) and 200; the others 100, which would move the split.
+  for (int32_t width : {10001, 9999}) {
+    TestImage wide(width, 4, 8);
+    for (int32_t stored = 0; stored < 4; ++stored) {
+      uint8_t* row = wide.get()->pixelData + static_cast<size_t>(stored) * wide->stride;
+      for (int32_t x = 0; x < width; ++x) row[x] = x % 3 == 0 ? (stored < 2 ? 40 : 200) : 100;
+    }
+    int32_t t = 0;
+    ASSERT_EQ(OtsuThreshold(wide.get(), &t), RASTRUM_OK) << width;
+    EXPECT_EQ(t, width > 10000 ? 41 : 101) << width;
+  }
 }
 
 TEST(PackAtLeast, WritesLeftmostPixelInTheTopBitAndZeroPadding) {

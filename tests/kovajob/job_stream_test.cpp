@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "core/command/command_set_kova.h"
 #include "host/job.h"
 #include "host/unidrv_host.h"
+#include "tests/kovajob/kova_stream_decode.h"
 
 namespace {
 
@@ -190,6 +192,39 @@ TEST(KovaJobStream, FieldsOfEveryKindMatchTheirFixture) {
   ASSERT_NE(qr, std::string::npos);
   EXPECT_GT(std::stoi(stream.substr(qr + 11, 4)), 400);
   ExpectFixture("fields.dpl", stream);
+
+  // Read back on its own: one label whose records carry each drawn text,
+  // the 2D records with their byte counts matching what follows them.
+  const kova_check::Stream k = kova_check::Decode(stream);
+  ASSERT_EQ(k.error, "");
+  ASSERT_EQ(k.labels.size(), 1u);
+  auto record = [&](const std::string& head) -> std::string {
+    for (const std::string& r : k.labels[0].records)
+      if (r.compare(0, head.size(), head) == 0) return r;
+    return std::string();
+  };
+  auto endsWith = [](const std::string& r, const std::string& tail) {
+    return r.size() >= tail.size() && r.compare(r.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  EXPECT_TRUE(endsWith(record("1033"), "RESIDENT 1"));
+  EXPECT_TRUE(endsWith(record("1911"), "GROUP NINE"));
+  EXPECT_TRUE(endsWith(record("1f"), "590123412345"));
+  // QR: the count after model and magnification covers the error level,
+  // "A," and the data (automatic mask).
+  const std::string qrRecord = record("1v00000");
+  ASSERT_GE(qrRecord.size(), 23u);
+  const std::string qrTail = qrRecord.substr(23);
+  EXPECT_EQ(std::stoul(qrRecord.substr(19, 4)), qrTail.size());
+  EXPECT_EQ(qrTail, "MA,HELLO KOVA");
+  // PDF417: the data length in the last four digits of the head.
+  const std::string pdf = record("1Z");
+  ASSERT_GE(pdf.size(), 27u);
+  EXPECT_EQ(std::stoul(pdf.substr(23, 4)), pdf.size() - 27);
+  EXPECT_EQ(pdf.substr(27), "PDF417 DATA");
+  EXPECT_TRUE(endsWith(record("1u"), "MAXICODE\x04"));
+  // The command font after the label: its prefix command, then its text.
+  EXPECT_NE(std::find(k.commands.begin(), k.commands.end(), "\x02M"), k.commands.end());
+  EXPECT_NE(std::find(k.lines.begin(), k.lines.end(), "FEED"), k.lines.end());
 }
 
 }  // namespace

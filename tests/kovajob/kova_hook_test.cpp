@@ -279,3 +279,45 @@ TEST(KovaJobSequence, PageEndSendsCommandFontsTextAndBarcodeFieldsInTheirPasses)
 }
 
 }  // namespace
+
+namespace {
+
+// A KOVA command-font prefix of mode 1 or 2 always ends with a CR, also when
+// its bytes could not be sent (a missing file); other modes send neither.
+TEST(KovaJobSequence, CommandFontPrefixOfModeOneOrTwoAlwaysEndsWithACarriageReturn) {
+  struct Row {
+    BYTE mode;
+    const char* text;
+    WORD length;
+    std::string expected;
+  } rows[] = {
+      /* 0*/ {1, "C:\\missing\\prefix.txt", 0, std::string("\rRAW\r")},
+      /* 1*/ {2, "<\\x02>P", 7, std::string("\x02P\rRAW\r")},
+      /* 2*/ {2, "", 0, std::string("\rRAW\r")},  // an empty text is still sent
+      /* 3*/ {0, "P", 1, std::string("RAW\r")},
+      /* 4*/ {3, "P", 1, std::string("RAW\r")},   // an unknown mode sends nothing
+  };
+  for (size_t row = 0; row < std::size(rows); ++row) {
+    KovaJob job;
+    ASSERT_GE(job.oem->m_pPrinter->AddCMDFont(), 0);
+    job.Set<BYTE>(PIDX_bCMDPosition, 0);
+    job.Set<BYTE>(PIDX_bCMDPrefixType, rows[row].mode);
+    job.SetText(PIDX_strCMDPrefixData, rows[row].text);
+    job.Set<WORD>(PIDX_wCMDPrefixDataLength, rows[row].length);
+    job.Set<BYTE>(PIDX_bCMDPostfixType, 0);
+    job.Run([&] { job.hook.OEMStartPage(&job.surface); });
+    const CDeviceFontStore& store = job.hook.Store();
+    const ULONG commandFace = store.DeviceFontNumber + store.BarCodeFontNumber + 1;
+    ASSERT_TRUE(Draw(job, commandFace, 0, 0, 10, 10, u"RAW")) << "row " << row;
+    job.Pdev()->m_lHeight = 10;
+    const std::string& expected = rows[row].expected;
+    EXPECT_EQ(job.Run([&] { job.hook.OEMSendPage(&job.surface); }),
+              job.bytes([&](CCommandSetBase& cs) {
+                cs.Write(expected.data(), static_cast<DWORD>(expected.size()));
+                cs.RecallPageGraphic();
+              }))
+        << "row " << row;
+  }
+}
+
+}  // namespace

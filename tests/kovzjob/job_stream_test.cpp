@@ -4,6 +4,7 @@
 // image. KOVZJOB_REGENERATE=1 rewrites the fixtures instead (regenerate.sh).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -177,7 +178,38 @@ TEST(KovzJobStream, TwoDimensionalSymbologies) {
       {16, "PDF417 data"}, {17, "DM~data"}, {18, "MAXI"}, {24, "QR ^~\\"},
       {16, "second"},      {24, "12345"},
   };
-  ExpectFixture("two_dimensional.zpl", RunJob(BarcodeJob("portrait", kRows, 6)));
+  const std::string stream = RunJob(BarcodeJob("portrait", kRows, 6));
+  ExpectFixture("two_dimensional.zpl", stream);
+  // Read back on their own: each field's symbol command in the job's order,
+  // its data unescaped (^FH with the backslash) equal to the drawn text (QR
+  // data after the error level and the automatic mode "A,"; MaxiCode data
+  // ends with EOT).
+  static constexpr struct {
+    const char* command;
+    const char* prefix;
+    const char* suffix;
+  } kRead[] = {{"^B7", "", ""}, {"^BX", "", ""}, {"^BD", "", "\x04"}, {"^BQ", "MA,", ""},
+               {"^B7", "", ""}, {"^BQ", "MA,", ""}};
+  size_t at = 0;
+  for (size_t i = 0; i < std::size(kRows); ++i) {
+    const size_t symbol = stream.find(kRead[i].command, at);
+    ASSERT_NE(symbol, std::string::npos) << "row " << i;
+    const size_t fh = stream.find("^FH\\^FD", symbol);
+    const size_t fs = stream.find("^FS", symbol);
+    ASSERT_LT(fh, fs) << "row " << i;
+    EXPECT_EQ(stream.find("^B", symbol + 1), stream.find("^B", fs)) << "row " << i << ": one symbol a field";
+    std::string data;
+    for (size_t k = fh + 7; k < fs; ++k) {
+      if (stream[k] == '\\' && k + 2 < fs) {
+        data += static_cast<char>(std::stoi(stream.substr(k + 1, 2), nullptr, 16));
+        k += 2;
+      } else {
+        data += stream[k];
+      }
+    }
+    EXPECT_EQ(data, std::string(kRead[i].prefix) + kRows[i].data + kRead[i].suffix) << "row " << i;
+    at = fs;
+  }
 }
 
 TEST(KovzJobStream, InvalidBarcodeDataLeavesOnlyThatFieldOut) {
@@ -197,6 +229,60 @@ TEST(KovzJobStream, InvalidBarcodeDataLeavesOnlyThatFieldOut) {
   EXPECT_NE(stream.find("^FDVALID^FS"), std::string::npos);
   EXPECT_NE(stream.find("^FDstill here^FS"), std::string::npos);
   EXPECT_NE(stream.find("^PQ1"), std::string::npos) << "the label still ends";
+}
+
+}  // namespace
+
+namespace {
+
+// A Code 39 field turned by 90 degrees is anchored by its far end, so its
+// origin moves with the symbol's length: at each of the three wide-to-narrow
+// ratios the field must span the symbol as the printer draws it. By hand:
+// "ABC" is the start character, three data characters and the stop character,
+// each of six narrow and three wide elements, with a narrow gap between two
+// characters: 5 x (6 n + 3 r n) + 4 n dots. A half module is rounded up.
+TEST(KovzJobStream, TurnedCode39FieldSpansTheSymbolAtEachRatio) {
+  struct Row {
+    int ratioIndex;
+    int moduleDots;  // X dimension 0 is one dot, doubled for 2.5
+    double ratio;
+  } rows[] = {
+      /* 0*/ {0, 1, 2.0},
+      /* 1*/ {1, 1, 3.0},
+      /* 2*/ {2, 2, 2.5},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    const std::string job =
+        Header("portrait") +
+        "[Settings]\nPIDX_bBarCodeFontNumber=1\nPIDX_bBarcodeType[0]=5\n"
+        "PIDX_strBarCodeFontName[0]=B0\nPIDX_bCheckDigit[0]=0\nPIDX_bRotation[0]=1\n"
+        "PIDX_bHumanReadable[0]=0\nPIDX_bXDimensions[0]=0\nPIDX_bRatio[0]=" +
+        std::to_string(r.ratioIndex) +
+        "\nPIDX_bFontHeight[0]=0\nPIDX_dbYDimensions[0]=5.0\n\n"
+        "[Page1]\nText1=20,10,40,#B0,ABC\n";
+    const std::string stream = RunJob(job);
+    const size_t symbol = stream.find("^B3B");
+    ASSERT_NE(symbol, std::string::npos) << "row " << i;
+    const size_t by = stream.rfind("^BY", symbol);
+    const size_t ft = stream.rfind("^FT", symbol);
+    ASSERT_NE(by, std::string::npos) << "row " << i;
+    ASSERT_NE(ft, std::string::npos) << "row " << i;
+    int module = 0, barHeight = 0, x = 0, y = 0;
+    double ratio = 0;
+    ASSERT_EQ(std::sscanf(stream.c_str() + by, "^BY%d,%lf,%d", &module, &ratio, &barHeight), 3)
+        << "row " << i;
+    ASSERT_EQ(std::sscanf(stream.c_str() + ft, "^FT%d,%d", &x, &y), 2) << "row " << i;
+    EXPECT_EQ(module, r.moduleDots) << "row " << i;
+    EXPECT_DOUBLE_EQ(ratio, r.ratio) << "row " << i;
+    const double wide = r.ratio * module;
+    const int handWidth = static_cast<int>(5 * (6 * module + 3 * wide) + 4 * module);
+    // The run's box ends on row 50; the bars stand above it, the field's far
+    // end lies one symbol length further down.
+    const int fieldWidth = y - (50 - barHeight);
+    EXPECT_GE(fieldWidth, handWidth) << "row " << i;
+    EXPECT_LT(fieldWidth - handWidth, module) << "row " << i;
+  }
 }
 
 }  // namespace

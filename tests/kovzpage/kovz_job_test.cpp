@@ -215,3 +215,47 @@ TEST(KovzJob, LogAndBitmapDumpsOfAColourPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The KOVZ hook logs each quantity value and each page value on a line of
+// its own and its font queries under "[ddihook]"; the KOVA hook's font
+// queries write no line.
+TEST(KovzJob, LogLinesOfTheHooksOneValueALineAndNoKovaFontQueryLines) {
+  struct Row {
+    const char* driver;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  } rows[] = {
+      /* 0*/ {"TLX-R102(KOVZ)",
+              {"[CDDIHook_KOVZ] [AchieveSendpageAndNextband] Printer Driver PIDX_iCopies = 1\r\n",
+               "[CDDIHook_KOVZ] [AchieveSendpageAndNextband] Printer Driver PIDX_dwInterval = ",
+               "[CDDIHook_KOVZ] [AchieveSendpageAndNextband] Printer Driver m_dwCurPages = 1\r\n",
+               "[CDDIHook_KOVZ] [OEMStartPage] Printer Driver dmPaperWidth = ",
+               "[CDDIHook_KOVZ] [OEMStartPage] Printer Driver PIDX_iOrientation = 1\r\n",
+               "[ddihook] [OEMQueryFont] OEMQueryFont entry."},
+              {"PIDX_bOperationMode = 0 PIDX_bPause", "width:"}},
+      /* 1*/ {"TLX-R102(KOVA)", {"[CDDIHook_KOVA] [OEMStartPage]"}, {"[ddihook]"}},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Workspace ws;
+    fs::path root = ws.dir / "machine";
+    kovhost::RunOptions options;
+    options.machineRoot = root.string();
+    options.logFolder = "C:\\logs";
+    kovhost::JobResult r = RunText(ws,
+                                   std::string("[Printer]\nDriver=") + rows[i].driver +
+                                       "\n[Document]\nResolution=203\nPaperWidthMm=20\n"
+                                       "PaperLengthMm=15\n[Page1]\nText1=10,20,24,@1,LOGGED\n",
+                                   options);
+    EXPECT_GT(r.deviceFonts, 0u) << "row " << i;
+    const std::string log = ReadAll(root / "c" / "logs" / rows[i].driver / "DrvLog.log");
+    ASSERT_FALSE(log.empty()) << "row " << i;
+    for (const std::string& line : rows[i].present)
+      EXPECT_NE(log.find(line), std::string::npos) << "row " << i << ": " << line;
+    for (const std::string& line : rows[i].absent)
+      EXPECT_EQ(log.find(line), std::string::npos) << "row " << i << ": " << line;
+  }
+}
+
+}  // namespace

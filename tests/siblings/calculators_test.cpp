@@ -101,6 +101,18 @@ TEST(Strimo, ChecksTheDataAndReportsFieldDataAndWidthInModules) {
       /* 36*/ {17, "123", 1, 3, nullptr, 0},
       /* 37*/ {-5, "123", 1, 3, nullptr, 0},
       /* 38*/ {5, std::string(257, 'A'), 0, 2, nullptr, 0},
+      // The wide-to-narrow ratio in tenths in bits 8-15: Code 39 "ABC" is
+      // 5 x (6 + 3r) + 4 modules, 2 of 5 "012345" is 4 + 3 x (6 + 4r) + 2 + r,
+      // a half module rounded up; Code 93 has no wide elements.
+      /* 39*/ {5 | 20 << 8, "ABC", 0, 0, nullptr, 64},
+      /* 40*/ {5 | 25 << 8, "ABC", 0, 0, nullptr, 72},
+      /* 41*/ {5 | 30 << 8, "ABC", 0, 0, nullptr, 79},
+      /* 42*/ {12 | 20 << 8, "012345", 0, 0, nullptr, 50},
+      /* 43*/ {12 | 25 << 8, "012345", 0, 0, nullptr, 57},
+      /* 44*/ {12 | 30 << 8, "012345", 0, 0, nullptr, 63},
+      /* 45*/ {7 | 30 << 8, "a,b", 1, 0, nullptr, 91},
+      /* 46*/ {5 | 40 << 8, "ABC", 0, 3, nullptr, 0},  // no such ratio
+      /* 47*/ {5 | 1 << 16, "ABC", 0, 3, nullptr, 0},
   };
   for (size_t row = 0; row < std::size(cases); ++row) {
     const auto& c = cases[row];

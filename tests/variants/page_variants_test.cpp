@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,12 @@ TEST(SavePaper, ShortenedHeightDoesNotCarryOverToTheNextPage) {
   EXPECT_NE(p.Take().find(length), std::string::npos) << length;
   EXPECT_EQ(p.Pdev()->m_stStocks.ulVertRes, full);
   EXPECT_NE(SavePaperPage(p, 900).find("^LL0905"), std::string::npos);
+  // A page that never reaches the page image (nothing drawn, no band) after
+  // a trimmed one is labelled with the full height too.
+  p.StartPage();
+  p.SendPage();
+  EXPECT_NE(p.Take().find(length), std::string::npos) << length;
+  EXPECT_EQ(p.Pdev()->m_stStocks.ulVertRes, full);
 }
 
 // A 24-bit band of 64 x 200 dots, white with a black block on columns 0-31
@@ -357,23 +365,30 @@ TEST(QePage, OtherBandsAreTakenAsOneBit) {
 namespace {
 
 // With logging on, every variant writes its source and printed-page dumps
-// and still sends its graphic.
+// and still sends its graphic. The QE page writes its 1-bit dumps as bare
+// page bytes (its gray source dump alone is a BMP); the paper-saving page
+// dumps the page it sends, after the cut.
 TEST(PageVariants, DumpPagesWhileLogging) {
   struct Row {
     const char16_t* model;
     SHORT orientation;
     WORD bits;
     DWORD callback;
+    bool sourceIsBmp;
+    bool printIsBmp;
+    uint64_t printBytes;  // the printed dump's pixel bytes
+    int32_t printRows;    // its rows when a BMP
   } rows[] = {
-      /* 0*/ {kQe, 1, 8, 2},
-      /* 1*/ {kQe, 1, 1, 1},
-      /* 2*/ {kBitmap, 2, 1, 1},
-      /* 3*/ {kSavePaper, 1, 1, 1},
+      /* 0*/ {kQe, 1, 8, 2, true, false, 8 * 64, 0},
+      /* 1*/ {kQe, 1, 1, 1, false, false, 8 * 64, 0},
+      /* 2*/ {kBitmap, 2, 1, 1, true, true, 8 * 40, 40},
+      /* 3*/ {kSavePaper, 1, 1, 1, true, true, 4 * 5, 5},  // dot on row 0: 5 rows kept
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const std::string at = "row " + std::to_string(i);
-    VariantPrinter p(rows[i].model, rows[i].orientation);
-    p.Set<SHORT>(PIDX_iOrientation, rows[i].orientation);
+    const Row& r = rows[i];
+    VariantPrinter p(r.model, r.orientation);
+    p.Set<SHORT>(PIDX_iOrientation, r.orientation);
     p.Set<BYTE>(PIDX_bZip, 0);
     p.Set<BYTE>(PIDX_bPaperType, 0);
     p.Pdev()->m_bRasterText = 1;
@@ -383,7 +398,7 @@ TEST(PageVariants, DumpPagesWhileLogging) {
     std::copy(logs.begin(), logs.end(), p.Pdev()->m_szLogPath);
     p.Pdev()->m_bLogEnable = 1;
     std::vector<uint8_t> band;
-    if (rows[i].bits == 8) {
+    if (r.bits == 8) {
       band.assign(40 * 64, 255);
       band[5] = 0;
     } else {
@@ -391,10 +406,33 @@ TEST(PageVariants, DumpPagesWhileLogging) {
       mono.Black(5, 0);
       band = mono.bits;
     }
-    ASSERT_EQ(p.Band(band, 40, 64, rows[i].bits, rows[i].callback), S_OK) << at;
+    const std::string sent(band.begin(), band.end());  // the band comes back white
+    ASSERT_EQ(p.Band(band, 40, 64, r.bits, r.callback), S_OK) << at;
     EXPECT_NE(p.Take().find("000.GRF,"), std::string::npos) << at;
-    EXPECT_TRUE(std::filesystem::exists(folder / "Source_1.bmp")) << at;
-    EXPECT_TRUE(std::filesystem::exists(folder / "Print_1.bmp")) << at;
+    auto read = [](const std::filesystem::path& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string source = read(folder / "Source_1.bmp");
+    const std::string print = read(folder / "Print_1.bmp");
+    ASSERT_FALSE(source.empty()) << at;
+    ASSERT_FALSE(print.empty()) << at;
+    EXPECT_EQ(source.compare(0, 2, "BM") == 0, r.sourceIsBmp) << at;
+    if (!r.sourceIsBmp) {
+      EXPECT_EQ(source, sent) << at;
+    }
+    if (r.printIsBmp) {
+      ASSERT_EQ(print.compare(0, 2, "BM"), 0) << at;
+      int32_t height = 0;
+      std::memcpy(&height, print.data() + 22, 4);
+      EXPECT_EQ(height < 0 ? -height : height, r.printRows) << at;
+    } else {
+      // The inverted page: the one dot black (a set bit), nothing else.
+      ASSERT_EQ(print.size(), r.printBytes) << at;
+      EXPECT_EQ(static_cast<uint8_t>(print[0]), 0x04) << at;
+      EXPECT_EQ(std::count(print.begin(), print.end(), '\0'),
+                static_cast<std::ptrdiff_t>(print.size() - 1)) << at;
+    }
   }
 }
 

@@ -1,0 +1,135 @@
+// The custom paper dialog's field rules: shown texts, the margin rule, the
+// size corrections, the save plan and the number fields' character filter.
+#include "barcode/barcodeui/paper/custom_paper_rules.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "barcode/barcodeui/paper/paper_units.h"
+
+namespace {
+
+// The margin a margin field is kept against, and the size both share.
+struct MarginPair {
+  std::u16string PaperFieldTexts::*own;
+  std::u16string PaperFieldTexts::*opposite;
+  std::u16string PaperFieldTexts::*size;
+};
+
+MarginPair PairOf(Margin margin) {
+  switch (margin) {
+    case Margin::kLeft:
+      return {&PaperFieldTexts::left, &PaperFieldTexts::right, &PaperFieldTexts::width};
+    case Margin::kRight:
+      return {&PaperFieldTexts::right, &PaperFieldTexts::left, &PaperFieldTexts::width};
+    case Margin::kTop:
+      return {&PaperFieldTexts::top, &PaperFieldTexts::bottom, &PaperFieldTexts::height};
+    case Margin::kBottom:
+    default:
+      return {&PaperFieldTexts::bottom, &PaperFieldTexts::top, &PaperFieldTexts::height};
+  }
+}
+
+constexpr Margin kMargins[] = {Margin::kLeft, Margin::kRight, Margin::kTop, Margin::kBottom};
+
+}  // namespace
+
+PaperLimits LimitsInUnit(int minWidth, int maxWidth, int minLength, int maxLength, int unit) {
+  return {ToUnit(minWidth, unit), ToUnit(maxWidth, unit), ToUnit(minLength, unit),
+          ToUnit(maxLength, unit)};
+}
+
+PaperFieldTexts TextsForRecord(const PaperRecord* record, int unit, const PaperLimits& limits) {
+  if (record == nullptr) {
+    const std::u16string zero = FormatNumber(0);
+    return {kNewPaperName, FormatNumber(limits.minWidth), FormatNumber(limits.minLength),
+            zero,          zero,
+            zero,          zero};
+  }
+  return {PaperName(*record),
+          FormatInUnit(record->width, unit),
+          FormatInUnit(record->height, unit),
+          FormatInUnit(record->left, unit),
+          FormatInUnit(record->top, unit),
+          FormatInUnit(record->right, unit),
+          FormatInUnit(record->bottom, unit)};
+}
+
+std::optional<std::u16string> CorrectMargin(const PaperFieldTexts& texts, Margin margin) {
+  const MarginPair pair = PairOf(margin);
+  const std::u16string& current = texts.*pair.own;
+  const double value = ReadNumber(current);
+  const double opposite = ReadNumber(texts.*pair.opposite);
+  const double size = ReadNumber(texts.*pair.size);
+  std::optional<std::u16string> next;
+  if (value < 0) next = FormatNumber(0);
+  // The sum is checked with the value read, not the corrected one.
+  if (value + opposite > size - 1) next = FormatNumber(std::max(0.0, size - 1 - opposite));
+  if (next && *next == current) return std::nullopt;
+  return next;
+}
+
+std::optional<std::u16string> CorrectSize(std::u16string_view text, double minimum, double maximum) {
+  double value = ReadNumber(text);
+  std::optional<std::u16string> next;
+  if (value < minimum) {
+    next = FormatNumber(minimum);
+    value = minimum;
+  }
+  if (value > maximum) next = FormatNumber(maximum);
+  if (next && *next == text) return std::nullopt;
+  return next;
+}
+
+SavePlan PlanSave(const PaperFieldTexts& texts, int unit, const PaperLimits& limits,
+                  CustomPaperMode mode) {
+  SavePlan plan;
+  plan.texts = texts;
+  const char* failed = mode == CustomPaperMode::kAdd ? kMsgAddFormFailed : kMsgSetFormFailed;
+  if (texts.name.size() > kMaxCustomPaperName) {
+    plan.messageKey = kMsgNameTooLong;
+    return plan;
+  }
+  if (auto w = CorrectSize(plan.texts.width, limits.minWidth, limits.maxWidth)) plan.texts.width = *w;
+  if (auto h = CorrectSize(plan.texts.height, limits.minLength, limits.maxLength))
+    plan.texts.height = *h;
+  for (Margin m : kMargins)
+    if (auto t = CorrectMargin(plan.texts, m)) plan.texts.*PairOf(m).own = *t;
+  PaperRecord& r = plan.record;
+  SetPaperName(r, plan.texts.name);
+  r.width = FromUnit(ReadNumber(plan.texts.width), unit);
+  r.height = FromUnit(ReadNumber(plan.texts.height), unit);
+  r.left = FromUnit(ReadNumber(plan.texts.left), unit);
+  r.right = FromUnit(ReadNumber(plan.texts.right), unit);
+  r.top = FromUnit(ReadNumber(plan.texts.top), unit);
+  r.bottom = FromUnit(ReadNumber(plan.texts.bottom), unit);
+  // 64-bit sums: the values come from typed text.
+  const bool printable = r.width > 0 && r.height > 0 && r.left >= 0 && r.right >= 0 && r.top >= 0 &&
+                         r.bottom >= 0 && std::int64_t{r.left} + r.right < r.width &&
+                         std::int64_t{r.top} + r.bottom < r.height &&
+                         std::int64_t{r.width} * 100 <= INT32_MAX &&
+                         std::int64_t{r.height} * 100 <= INT32_MAX;
+  if (!printable) {
+    plan.messageKey = failed;
+    return plan;
+  }
+  plan.ok = true;
+  return plan;
+}
+
+bool DecimalEditAccepts(char16_t ch, std::u16string_view text, int selStart, int selEnd) {
+  constexpr char16_t kBackspace = 8;
+  const bool digit = ch >= u'0' && ch <= u'9';
+  if (!digit && ch != kBackspace && ch != u'.' && ch != u'-') return false;
+  const std::size_t minus = text.find(u'-');
+  if (minus != std::u16string_view::npos && selStart == 0 && selEnd == 0) return false;
+  if (digit || ch == kBackspace) return true;
+  if (ch == u'.') {
+    const std::size_t point = text.find(u'.');
+    if (point == std::u16string_view::npos) return selStart != 0;
+    return selStart != 0 && static_cast<int>(point) >= selStart && static_cast<int>(point) < selEnd;
+  }
+  // '-'
+  if (minus == std::u16string_view::npos) return selStart == 0;
+  return static_cast<int>(minus) == selStart && selEnd > selStart;
+}

@@ -1,0 +1,80 @@
+// kovmachine: shows what a simulated machine holds.
+//
+//   kovmachine --root DIR list printers|drivers|ports|monitors|forms|jobs|launches
+//   kovmachine --root DIR usb add|list|remove ...   (see kovmachine_usb.h)
+//
+// One item a line, fields separated by tabs. Exit codes: 0 done; 1 usage;
+// 2 the root is not a machine folder.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/kovmachine_usb.h"
+#include "host/machine_lists.h"
+#include <iostream>
+
+namespace {
+
+constexpr int kExitUsage = 1;
+constexpr int kExitRoot = 2;
+
+void Usage() {
+  std::string lists;
+  for (const std::string& name : kovhost::MachineListNames())
+    lists += (lists.empty() ? "" : "|") + name;
+  std::fprintf(stderr,
+               "usage: kovmachine --root DIR list %s\n"
+               "       kovmachine --root DIR usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"
+               "                                     [--name TEXT] [--api|--class] [--id N]\n"
+               "       kovmachine --root DIR usb list | usb remove ID...\n",
+               lists.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string root, list;
+  bool listing = false;
+  std::vector<std::string> usbArgs;
+  bool usb = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--root" && i + 1 < argc) {
+      root = argv[++i];
+    } else if (arg == "list" && i + 1 < argc && !listing) {
+      listing = true;
+      list = argv[++i];
+    } else if (arg == "usb" && !listing && !usb) {
+      usb = true;
+      for (++i; i < argc; ++i) usbArgs.push_back(argv[i]);
+    } else if (arg == "-h" || arg == "--help") {
+      Usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "kovmachine: unexpected argument '%s'\n", arg.c_str());
+      Usage();
+      return kExitUsage;
+    }
+  }
+  if (root.empty() || (!listing && !usb)) {
+    Usage();
+    return kExitUsage;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) {
+    std::fprintf(stderr, "kovmachine: %s: no such machine folder\n", root.c_str());
+    return kExitRoot;
+  }
+  setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+  if (usb) return RunUsbCommand(usbArgs, std::cout, std::cerr);
+  std::vector<std::string> lines;
+  if (!kovhost::MachineList(list, &lines)) {
+    std::fprintf(stderr, "kovmachine: unknown list '%s'\n", list.c_str());
+    Usage();
+    return kExitUsage;
+  }
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+  return 0;
+}

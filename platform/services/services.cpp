@@ -1,0 +1,292 @@
+// The service control manager over services/<name>.ini under the machine
+// root: the spooler's state, its pending deadline and its settings.
+#include "platform/services/services.h"
+
+#include <mutex>
+#include <string>
+
+#include "platform/base/handles.h"
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+#include "platform/base/sync.h"
+#include "platform/kernel/machine.h"
+
+namespace kov::detail {
+// The spooler's own reaction to coming up and going down (spooler/monitors.cpp).
+void SpoolerStarted();
+void SpoolerStopped();
+}  // namespace kov::detail
+
+namespace {
+
+// The services this machine has: name and image.
+struct KnownService {
+  const char16_t* name;
+  const char* image;
+};
+constexpr KnownService kServices[] = {
+    {kov::kSpoolerService, kov::kSpoolerImage},
+};
+
+struct ServiceRecord {
+  DWORD state = SERVICE_RUNNING;
+  DWORD dueTick = 0;  // when a pending state ends
+  kov::ServiceSettings settings;
+};
+
+struct ManagerObject : kov::detail::KernelObject {
+  bool ClosedByCloseHandle() const override { return false; }
+};
+struct ServiceObject : kov::detail::KernelObject {
+  std::u16string name;
+  DWORD access = 0;
+  bool ClosedByCloseHandle() const override { return false; }
+};
+
+std::recursive_mutex& Lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+const KnownService* Find(std::u16string_view name) {
+  for (const KnownService& s : kServices)
+    if (kov::U16EqualNoCase(name, s.name)) return &s;
+  return nullptr;
+}
+
+std::string RecordFile(std::u16string_view name) {
+  const std::string root = kov::MachineRoot();
+  if (root.empty()) return std::string();
+  return root + "/services/" + kov::Utf16ToUtf8(name) + ".ini";
+}
+
+DWORD Number(const std::string& text, const char* key, DWORD fallback) {
+  const std::string k = std::string("\n") + key + "=";
+  const std::size_t at = ("\n" + text).find(k);
+  if (at == std::string::npos) return fallback;
+  return static_cast<DWORD>(std::strtoul(text.c_str() + at + k.size() - 1, nullptr, 10));
+}
+
+ServiceRecord Load(std::u16string_view name) {
+  ServiceRecord r;
+  std::string text;
+  if (!kov::detail::ReadWholeFile(RecordFile(name), &text)) return r;
+  r.state = Number(text, "State", SERVICE_RUNNING);
+  r.dueTick = Number(text, "DueTick", 0);
+  r.settings.startDelayMs = Number(text, "StartDelayMs", 0);
+  r.settings.stopDelayMs = Number(text, "StopDelayMs", 0);
+  r.settings.neverStarts = Number(text, "NeverStarts", 0) != 0;
+  return r;
+}
+
+bool Save(std::u16string_view name, const ServiceRecord& r) {
+  const std::string file = RecordFile(name);
+  if (file.empty() || !kov::detail::MakeDirs(kov::MachineRoot() + "/services")) return false;
+  const std::string text = "[Service]\nState=" + std::to_string(r.state) +
+                           "\nDueTick=" + std::to_string(r.dueTick) +
+                           "\nStartDelayMs=" + std::to_string(r.settings.startDelayMs) +
+                           "\nStopDelayMs=" + std::to_string(r.settings.stopDelayMs) +
+                           "\nNeverStarts=" + (r.settings.neverStarts ? "1" : "0") + "\n";
+  return kov::detail::WriteFileAtomic(file, text);
+}
+
+bool IsSpooler(std::u16string_view name) { return kov::U16EqualNoCase(name, kov::kSpoolerService); }
+
+// Moves a pending service on when its time has come; saves the change.
+ServiceRecord Current(std::u16string_view name) {
+  ServiceRecord r = Load(name);
+  const bool pending = r.state == SERVICE_START_PENDING || r.state == SERVICE_STOP_PENDING;
+  if (!pending || static_cast<LONG>(GetTickCount() - r.dueTick) < 0) return r;
+  if (r.state == SERVICE_START_PENDING) {
+    r.state = r.settings.neverStarts ? SERVICE_STOPPED : SERVICE_RUNNING;
+  } else {
+    r.state = SERVICE_STOPPED;
+  }
+  Save(name, r);
+  if (IsSpooler(name)) {
+    if (r.state == SERVICE_RUNNING) kov::detail::SpoolerStarted();
+    else kov::detail::SpoolerStopped();
+  }
+  return r;
+}
+
+std::shared_ptr<ServiceObject> FindService(SC_HANDLE h, DWORD right) {
+  auto s = kov::detail::FindHandleAs<ServiceObject>(h);
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if ((s->access & right) != right) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return s;
+}
+
+void Fill(const ServiceRecord& r, LPSERVICE_STATUS status) {
+  if (status == nullptr) return;
+  *status = SERVICE_STATUS{};
+  status->dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  status->dwCurrentState = r.state;
+  status->dwControlsAccepted = r.state == SERVICE_RUNNING ? 1u : 0u;  // SERVICE_ACCEPT_STOP
+  status->dwWaitHint = r.state == SERVICE_START_PENDING   ? r.settings.startDelayMs
+                       : r.state == SERVICE_STOP_PENDING ? r.settings.stopDelayMs
+                                                          : 0;
+}
+
+}  // namespace
+
+SC_HANDLE OpenSCManagerW(LPCWSTR lpMachineName, LPCWSTR /*lpDatabaseName*/, DWORD /*dwDesiredAccess*/) {
+  if (lpMachineName != nullptr && lpMachineName[0] != 0) {
+    SetLastError(RPC_S_SERVER_UNAVAILABLE);
+    return nullptr;
+  }
+  if (kov::MachineRoot().empty()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return kov::detail::AddHandle(std::make_shared<ManagerObject>());
+}
+
+SC_HANDLE OpenServiceW(SC_HANDLE hSCManager, LPCWSTR lpServiceName, DWORD dwDesiredAccess) {
+  if (!kov::detail::FindHandleAs<ManagerObject>(hSCManager)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const KnownService* known = lpServiceName ? Find(lpServiceName) : nullptr;
+  if (known == nullptr) {
+    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
+    return nullptr;
+  }
+  auto s = std::make_shared<ServiceObject>();
+  s->name = known->name;
+  s->access = dwDesiredAccess == SERVICE_ALL_ACCESS ? 0xFFFFFFFFu : dwDesiredAccess;
+  return kov::detail::AddHandle(s);
+}
+
+BOOL CloseServiceHandle(SC_HANDLE hSCObject) {
+  auto obj = kov::detail::FindHandle(hSCObject);
+  if (!std::dynamic_pointer_cast<ServiceObject>(obj) &&
+      !std::dynamic_pointer_cast<ManagerObject>(obj)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  kov::detail::RemoveHandle(hSCObject);
+  return TRUE;
+}
+
+BOOL StartServiceW(SC_HANDLE hService, DWORD /*dwNumServiceArgs*/, LPCWSTR* /*lpServiceArgVectors*/) {
+  auto s = FindService(hService, SERVICE_START);
+  if (!s) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  ServiceRecord r = Current(s->name);
+  if (r.state != SERVICE_STOPPED) {
+    SetLastError(ERROR_SERVICE_ALREADY_RUNNING);
+    return FALSE;
+  }
+  r.state = SERVICE_START_PENDING;
+  r.dueTick = GetTickCount() + r.settings.startDelayMs;
+  if (!Save(s->name, r)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  Current(s->name);  // a start without delay is done at once
+  return TRUE;
+}
+
+BOOL ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS lpServiceStatus) {
+  const DWORD right = dwControl == SERVICE_CONTROL_STOP ? SERVICE_STOP : SERVICE_QUERY_STATUS;
+  auto s = FindService(hService, right);
+  if (!s) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  ServiceRecord r = Current(s->name);
+  if (dwControl == SERVICE_CONTROL_INTERROGATE) {
+    Fill(r, lpServiceStatus);
+    return TRUE;
+  }
+  if (dwControl != SERVICE_CONTROL_STOP) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (r.state == SERVICE_STOPPED) {
+    SetLastError(ERROR_SERVICE_NOT_ACTIVE);
+    return FALSE;
+  }
+  if (r.state != SERVICE_RUNNING) {
+    SetLastError(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+    return FALSE;
+  }
+  r.state = SERVICE_STOP_PENDING;
+  r.dueTick = GetTickCount() + r.settings.stopDelayMs;
+  Save(s->name, r);
+  r = Current(s->name);
+  Fill(r, lpServiceStatus);
+  return TRUE;
+}
+
+BOOL QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceStatus) {
+  auto s = FindService(hService, SERVICE_QUERY_STATUS);
+  if (!s) return FALSE;
+  if (lpServiceStatus == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  Fill(Current(s->name), lpServiceStatus);
+  return TRUE;
+}
+
+namespace kov {
+
+DWORD SpoolerState() {
+  if (MachineRoot().empty()) return 0;
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  return Current(kSpoolerService).state;
+}
+
+bool SpoolerAvailable() {
+  if (SpoolerState() == SERVICE_RUNNING) return true;
+  SetLastError(RPC_S_SERVER_UNAVAILABLE);
+  return false;
+}
+
+bool ServiceImageRunning(std::string_view imageName) {
+  for (const KnownService& s : kServices) {
+    if (!U16EqualNoCase(Utf8ToUtf16(imageName), Utf8ToUtf16(s.image))) continue;
+    if (MachineRoot().empty()) return false;
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    const DWORD state = Current(s.name).state;
+    if (state == SERVICE_RUNNING || state == SERVICE_STOP_PENDING) return true;
+  }
+  return false;
+}
+
+bool SetServiceSettings(std::u16string_view service, const ServiceSettings& settings) {
+  if (Find(service) == nullptr) return false;
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  ServiceRecord r = Load(service);
+  r.settings = settings;
+  return Save(service, r);
+}
+
+ServiceSettings GetServiceSettings(std::u16string_view service) {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  return Load(service).settings;
+}
+
+bool SetServiceState(std::u16string_view service, DWORD state) {
+  if (Find(service) == nullptr || state < SERVICE_STOPPED || state > SERVICE_RUNNING) return false;
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  ServiceRecord r = Load(service);
+  const DWORD before = r.state;
+  r.state = state;
+  r.dueTick = GetTickCount();
+  if (!Save(service, r)) return false;
+  if (IsSpooler(service) && before != state) {
+    if (state == SERVICE_RUNNING) detail::SpoolerStarted();
+    else if (state == SERVICE_STOPPED) detail::SpoolerStopped();
+  }
+  return true;
+}
+
+}  // namespace kov

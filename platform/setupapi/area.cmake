@@ -1,0 +1,1 @@
+list(APPEND KOV_PLATFORM_LIBS mspack)

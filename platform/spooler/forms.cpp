@@ -1,0 +1,404 @@
+// The spooler's forms: the built-in table, the store of added forms under the
+// machine root, and the five form calls over them.
+#include "platform/spooler/forms.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
+#include "platform/spooler/spooler.h"
+
+namespace {
+
+struct BuiltinForm {
+  const char16_t* name;
+  LONG width;   // 0.001 mm
+  LONG length;  // 0.001 mm
+};
+
+// The spooler's own forms, in the order it lists them. Their printable area
+// is the whole sheet.
+constexpr BuiltinForm kBuiltinForms[] = {
+    {u"Letter", 215900, 279400},
+    {u"Tabloid", 279400, 431800},
+    {u"Legal", 215900, 355600},
+    {u"Statement", 139700, 215900},
+    {u"Executive", 184150, 266700},
+    {u"A3", 297000, 420000},
+    {u"A4", 210000, 297000},
+    {u"A5", 148000, 210000},
+    {u"A6", 105000, 148000},
+    {u"B4 (JIS)", 257000, 364000},
+    {u"B5 (JIS)", 182000, 257000},
+    {u"Envelope #10", 104775, 241300},
+    {u"Envelope DL", 110000, 220000},
+    {u"Envelope C5", 162000, 229000},
+    {u"Envelope C6", 114000, 162000},
+    {u"Envelope Monarch", 98425, 190500},
+};
+
+constexpr std::size_t kCallKinds = static_cast<std::size_t>(kov::FormCall::kCount);
+
+// Injected failures and call counts of the test hooks.
+struct CallHooks {
+  std::mutex lock;
+  std::array<DWORD, kCallKinds> failure{};
+  std::array<int, kCallKinds> count{};
+};
+
+CallHooks& Hooks() {
+  static CallHooks hooks;
+  return hooks;
+}
+
+// Counts the call; false (with the injected error set) when it is to fail.
+bool EnterCall(kov::FormCall call) {
+  CallHooks& h = Hooks();
+  std::lock_guard<std::mutex> guard(h.lock);
+  const auto i = static_cast<std::size_t>(call);
+  ++h.count[i];
+  if (h.failure[i] == 0) return true;
+  SetLastError(h.failure[i]);
+  return false;
+}
+
+// The forms store's lock, held across processes for each read-modify-write.
+// It is taken alone: no other store is locked while it is held (the printer
+// handle is checked before it is taken).
+class FormsLock {
+ public:
+  FormsLock() : m_lock(kov::MachineRoot(), "forms") {}
+
+ private:
+  kov::detail::StoreLock m_lock;
+};
+
+std::string StorePath() {
+  const std::string root = kov::MachineRoot();
+  return root.empty() ? std::string() : root + "/spool/forms.txt";
+}
+
+// 0 when the name, size and printable area make a form, else the error.
+DWORD CheckForm(std::u16string_view name, const SIZEL& size, const RECTL& area) {
+  if (name.empty() || name.size() > kov::kMaxFormName) return ERROR_INVALID_FORM_NAME;
+  for (char16_t c : name)
+    if (c < 0x20 || c == 0x7F) return ERROR_INVALID_FORM_NAME;
+  if (size.cx <= 0 || size.cy <= 0) return ERROR_INVALID_FORM_SIZE;
+  if (area.left < 0 || area.top < 0 || area.right > size.cx || area.bottom > size.cy ||
+      area.left >= area.right || area.top >= area.bottom)
+    return ERROR_INVALID_FORM_SIZE;
+  return 0;
+}
+
+std::vector<kov::Form> BuiltinForms() {
+  std::vector<kov::Form> out;
+  for (const BuiltinForm& b : kBuiltinForms)
+    out.push_back({b.name, FORM_BUILTIN, {b.width, b.length}, {0, 0, b.width, b.length}});
+  return out;
+}
+
+// The added forms from the store; the caller holds the lock. No file: none.
+std::vector<kov::Form> ReadStore() {
+  const std::string path = StorePath();
+  std::string text;
+  if (path.empty() || !kov::detail::ReadWholeFile(path, &text)) return {};
+  return kov::detail::ParseFormStore(text);
+}
+
+bool WriteStore(const std::vector<kov::Form>& forms) {
+  const std::string path = StorePath();
+  if (path.empty()) return false;
+  const std::size_t slash = path.rfind('/');
+  return kov::detail::MakeDirs(path.substr(0, slash)) &&
+         kov::detail::WriteFileAtomic(path, kov::detail::FormatFormStore(forms));
+}
+
+const kov::Form* FindBuiltin(std::u16string_view name) {
+  static const std::vector<kov::Form> builtin = BuiltinForms();
+  for (const kov::Form& f : builtin)
+    if (kov::U16EqualNoCase(f.name, name)) return &f;
+  return nullptr;
+}
+
+std::vector<kov::Form>::iterator FindStored(std::vector<kov::Form>& forms,
+                                            std::u16string_view name) {
+  for (auto it = forms.begin(); it != forms.end(); ++it)
+    if (kov::U16EqualNoCase(it->name, name)) return it;
+  return forms.end();
+}
+
+// A printer handle the spooler knows: its level-2 size query is answered.
+bool IsPrinterHandle(HANDLE h) {
+  DWORD needed = 0;
+  if (GetPrinterW(h, 2, nullptr, 0, &needed) || GetLastError() == ERROR_INSUFFICIENT_BUFFER)
+    return true;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return false;
+}
+
+// Checks shared by the calls: the handle, then the level.
+bool CheckCall(HANDLE h, DWORD level) {
+  if (!IsPrinterHandle(h)) return false;
+  if (level != 1) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return false;
+  }
+  return true;
+}
+
+std::size_t RecordsSize(const std::vector<kov::Form>& forms) {
+  std::size_t size = forms.size() * sizeof(FORM_INFO_1W);
+  for (const kov::Form& f : forms) size += (f.name.size() + 1) * sizeof(WCHAR);
+  return size;
+}
+
+// Writes the records at the buffer's start and their names after them.
+void WriteRecords(const std::vector<kov::Form>& forms, BYTE* buffer) {
+  auto* records = reinterpret_cast<FORM_INFO_1W*>(buffer);
+  BYTE* text = buffer + forms.size() * sizeof(FORM_INFO_1W);
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const kov::Form& f = forms[i];
+    const std::size_t bytes = (f.name.size() + 1) * sizeof(WCHAR);
+    std::memcpy(text, f.name.c_str(), bytes);
+    records[i].Flags = f.flags;
+    records[i].pName = reinterpret_cast<LPWSTR>(text);
+    records[i].Size = f.size;
+    records[i].ImageableArea = f.imageableArea;
+    text += bytes;
+  }
+}
+
+// Answers a listing of forms into the caller's buffer the two-call way.
+BOOL AnswerRecords(const std::vector<kov::Form>& forms, LPBYTE buffer, DWORD cbBuf,
+                   LPDWORD pcbNeeded) {
+  const std::size_t size = RecordsSize(forms);
+  *pcbNeeded = static_cast<DWORD>(size);
+  if (buffer == nullptr || cbBuf < size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  WriteRecords(forms, buffer);
+  return TRUE;
+}
+
+std::u16string Text(LPCWSTR s) { return std::u16string(s ? s : u"", kov::U16Len(s)); }
+
+// Adds a form of the given flags; the checks of AddFormW. Sets the error.
+bool AddToStore(const kov::Form& form) {
+  if (const DWORD error = CheckForm(form.name, form.size, form.imageableArea)) {
+    SetLastError(error);
+    return false;
+  }
+  FormsLock guard;
+  std::vector<kov::Form> stored = ReadStore();
+  if (FindBuiltin(form.name) != nullptr || FindStored(stored, form.name) != stored.end()) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+  }
+  stored.push_back(form);
+  if (!WriteStore(stored)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return true;
+}
+
+// Finds the user form to change or delete; the caller holds the lock. Sets
+// the error when there is none.
+std::vector<kov::Form>::iterator FindUserForm(std::vector<kov::Form>& stored,
+                                              std::u16string_view name) {
+  auto it = FindStored(stored, name);
+  if (FindBuiltin(name) != nullptr || (it != stored.end() && it->flags != FORM_USER)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return stored.end();
+  }
+  if (it == stored.end()) SetLastError(ERROR_INVALID_FORM_NAME);
+  return it;
+}
+
+}  // namespace
+
+BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                LPDWORD pcReturned) {
+  if (!EnterCall(kov::FormCall::kEnum)) return FALSE;
+  if (pcbNeeded == nullptr || pcReturned == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *pcReturned = 0;
+  if (!CheckCall(hPrinter, Level)) return FALSE;
+  const std::vector<kov::Form> forms = kov::ListForms();
+  if (!AnswerRecords(forms, pForm, cbBuf, pcbNeeded)) return FALSE;
+  *pcReturned = static_cast<DWORD>(forms.size());
+  return TRUE;
+}
+
+BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
+              LPDWORD pcbNeeded) {
+  if (!EnterCall(kov::FormCall::kGet)) return FALSE;
+  if (pcbNeeded == nullptr || pFormName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!CheckCall(hPrinter, Level)) return FALSE;
+  const std::u16string name = Text(pFormName);
+  for (const kov::Form& f : kov::ListForms())
+    if (kov::U16EqualNoCase(f.name, name)) return AnswerRecords({f}, pForm, cbBuf, pcbNeeded);
+  SetLastError(ERROR_INVALID_FORM_NAME);
+  return FALSE;
+}
+
+BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
+  if (!EnterCall(kov::FormCall::kAdd)) return FALSE;
+  if (!CheckCall(hPrinter, Level)) return FALSE;
+  const auto* info = reinterpret_cast<const FORM_INFO_1W*>(pForm);
+  if (info == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return AddToStore({Text(info->pName), FORM_USER, info->Size, info->ImageableArea}) ? TRUE
+                                                                                     : FALSE;
+}
+
+BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
+  if (!EnterCall(kov::FormCall::kSet)) return FALSE;
+  if (!CheckCall(hPrinter, Level)) return FALSE;
+  const auto* info = reinterpret_cast<const FORM_INFO_1W*>(pForm);
+  if (info == nullptr || pFormName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  FormsLock guard;
+  std::vector<kov::Form> stored = ReadStore();
+  auto it = FindUserForm(stored, Text(pFormName));
+  if (it == stored.end()) return FALSE;
+  if (const DWORD error = CheckForm(it->name, info->Size, info->ImageableArea)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  it->size = info->Size;
+  it->imageableArea = info->ImageableArea;
+  if (!WriteStore(stored)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
+  if (!EnterCall(kov::FormCall::kDelete)) return FALSE;
+  if (!IsPrinterHandle(hPrinter)) return FALSE;
+  if (pFormName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  FormsLock guard;
+  std::vector<kov::Form> stored = ReadStore();
+  auto it = FindUserForm(stored, Text(pFormName));
+  if (it == stored.end()) return FALSE;
+  stored.erase(it);
+  if (!WriteStore(stored)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+namespace kov {
+
+std::vector<Form> ListForms() {
+  std::vector<Form> forms = BuiltinForms();
+  std::vector<Form> stored;
+  {
+    FormsLock guard;
+    stored = ReadStore();
+  }
+  // A stored form may not shadow a built-in one.
+  for (Form& f : stored)
+    if (FindBuiltin(f.name) == nullptr) forms.push_back(std::move(f));
+  return forms;
+}
+
+bool AddPrinterForm(const Form& form) {
+  Form f = form;
+  f.flags = FORM_PRINTER;
+  return AddToStore(f);
+}
+
+void SetFormCallFailure(FormCall call, DWORD error) {
+  if (call == FormCall::kCount) return;
+  std::lock_guard<std::mutex> guard(Hooks().lock);
+  Hooks().failure[static_cast<std::size_t>(call)] = error;
+}
+
+int FormCallCount(FormCall call) {
+  if (call == FormCall::kCount) return 0;
+  std::lock_guard<std::mutex> guard(Hooks().lock);
+  return Hooks().count[static_cast<std::size_t>(call)];
+}
+
+void ResetFormCallsForTesting() {
+  std::lock_guard<std::mutex> guard(Hooks().lock);
+  Hooks().failure.fill(0);
+  Hooks().count.fill(0);
+}
+
+namespace detail {
+
+// One form a line: flags, width, length, left, top, right, bottom and the
+// name (UTF-8, last so that it may hold spaces), separated by tabs.
+std::vector<Form> ParseFormStore(std::string_view text) {
+  std::vector<Form> forms;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string line(text.substr(pos, end - pos));
+    pos = end + 1;
+    long long v[7];
+    const char* p = line.c_str();
+    bool ok = true;
+    for (long long& n : v) {
+      char* after = nullptr;
+      errno = 0;
+      n = std::strtoll(p, &after, 10);
+      if (after == p || *after != '\t' || errno != 0 || n < INT32_MIN || n > INT32_MAX) {
+        ok = false;
+        break;
+      }
+      p = after + 1;
+    }
+    if (!ok || (v[0] != FORM_USER && v[0] != FORM_PRINTER)) continue;
+    Form f;
+    f.flags = static_cast<DWORD>(v[0]);
+    f.size = {static_cast<LONG>(v[1]), static_cast<LONG>(v[2])};
+    f.imageableArea = {static_cast<LONG>(v[3]), static_cast<LONG>(v[4]), static_cast<LONG>(v[5]),
+                       static_cast<LONG>(v[6])};
+    f.name = Utf8ToUtf16(p);
+    if (CheckForm(f.name, f.size, f.imageableArea) != 0) continue;
+    if (FindStored(forms, f.name) != forms.end()) continue;
+    forms.push_back(std::move(f));
+  }
+  return forms;
+}
+
+std::string FormatFormStore(const std::vector<Form>& forms) {
+  std::string out;
+  for (const Form& f : forms) {
+    const LONG numbers[] = {static_cast<LONG>(f.flags), f.size.cx, f.size.cy,
+                            f.imageableArea.left, f.imageableArea.top, f.imageableArea.right,
+                            f.imageableArea.bottom};
+    for (LONG n : numbers) out += std::to_string(n) + "\t";
+    out += Utf16ToUtf8(f.name) + "\n";
+  }
+  return out;
+}
+
+}  // namespace detail
+}  // namespace kov

@@ -1,0 +1,93 @@
+// The spooler's forms: named paper sizes shared by every printer of the
+// machine. The built-in forms (Letter, A4, ...) are part of the spooler; the
+// forms that users and drivers add are kept in $KOV_ROOT/spool/forms.txt.
+//
+// Sizes are in thousandths of a millimetre. A form's printable area is a
+// rectangle in the same unit, measured from the paper's top-left corner.
+// Form names compare without regard to case. Every call takes a printer
+// handle (OpenPrinterW); the forms do not depend on which printer it is.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
+#include "platform/ddk/gdi_records.h"
+
+constexpr LONG ERROR_INVALID_FORM_NAME = 1902;
+constexpr LONG ERROR_INVALID_FORM_SIZE = 1903;
+
+// FORM_INFO_1W and the FORM_ flags are the DDI's records (gdi_records.h).
+using PFORM_INFO_1W = FORM_INFO_1W*;
+using LPFORM_INFO_1W = FORM_INFO_1W*;
+
+// Every call answers FALSE with the reason in GetLastError: ERROR_INVALID_HANDLE
+// for a handle that is not an open printer, ERROR_INVALID_LEVEL for a level
+// other than 1, ERROR_INVALID_PARAMETER for a missing pointer.
+
+// All forms: the built-in ones first, in their fixed order, then the added
+// ones in the order they were added. A null or short buffer: FALSE with
+// ERROR_INSUFFICIENT_BUFFER, the size in *pcbNeeded and 0 in *pcReturned.
+// The names are placed in the buffer after the records.
+BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
+                LPDWORD pcReturned);
+// One form by name. An unknown name: ERROR_INVALID_FORM_NAME. A null or short
+// buffer: FALSE with ERROR_INSUFFICIENT_BUFFER and the size in *pcbNeeded, so
+// the size query of a two-call read always answers FALSE.
+BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
+              LPDWORD pcbNeeded);
+// Adds a user form (the record's Flags are not taken: the form is FORM_USER).
+// Refused: a name that exists in any case (ERROR_FILE_EXISTS); an empty name,
+// one longer than kMaxFormName units or holding a control character
+// (ERROR_INVALID_FORM_NAME); a width or length not above 0, or a printable
+// area that is empty, inverted or not inside the paper (ERROR_INVALID_FORM_SIZE).
+BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm);
+// Changes the size and printable area of the user form pFormName (the
+// record's name and flags are not taken). Refused: an unknown name
+// (ERROR_INVALID_FORM_NAME), a built-in or printer form (ERROR_ACCESS_DENIED),
+// a size or area AddFormW would refuse (ERROR_INVALID_FORM_SIZE).
+BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm);
+// Removes a user form. Refused as SetFormW refuses.
+BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
+
+namespace kov {
+
+// Longest form name the spooler keeps, in UTF-16 units.
+inline constexpr std::size_t kMaxFormName = 255;
+
+// A form as the spooler keeps it.
+struct Form {
+  std::u16string name;
+  DWORD flags = FORM_USER;
+  SIZEL size{};
+  RECTL imageableArea{};
+};
+
+// Every form, as EnumFormsW lists them (built-in first). Empty names never
+// occur. Answers the built-in forms alone when the store cannot be read.
+std::vector<Form> ListForms();
+
+// Adds a form that a printer driver brings (FORM_PRINTER), as a driver
+// installation does; the same checks as AddFormW. False when refused.
+bool AddPrinterForm(const Form& form);
+
+// The five form calls, for failure injection and call counting in tests.
+enum class FormCall { kEnum, kGet, kAdd, kSet, kDelete, kCount };
+// Every later call of that kind fails with this error before doing anything
+// (0: no more failures). A failed size query also fails with it.
+void SetFormCallFailure(FormCall call, DWORD error);
+// Calls of that kind made since the last reset, failed ones included.
+int FormCallCount(FormCall call);
+// Clears the injected failures and the counts.
+void ResetFormCallsForTesting();
+
+namespace detail {
+// The store file's text to forms and back; lines that do not parse, forms that
+// the checks of AddFormW would refuse and repeated names are skipped.
+std::vector<Form> ParseFormStore(std::string_view text);
+std::string FormatFormStore(const std::vector<Form>& forms);
+}  // namespace detail
+
+}  // namespace kov

@@ -1,0 +1,629 @@
+// Ports, port monitors, the Xcv channel, the loaded-monitor rule and the
+// port sinks.
+#include "platform/spooler/ports.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/base/handles.h"
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/file_search.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/wow64.h"
+#include "platform/services/services.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/spool_store.h"
+#include "platform/spooler/spooler.h"
+
+using namespace kov::detail;
+
+namespace {
+
+std::recursive_mutex& PortLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+// Built-in local ports of a fresh machine, with their stored values.
+constexpr struct {
+  const char16_t* name;
+  const char16_t* value;
+} kLocalPorts[] = {
+    {u"COM1:", u"9600,n,8,1"}, {u"COM2:", u"9600,n,8,1"}, {u"COM3:", u"9600,n,8,1"},
+    {u"COM4:", u"9600,n,8,1"}, {u"FILE:", u""},           {u"LPT1:", u""},
+    {u"LPT2:", u""},           {u"LPT3:", u""},
+};
+constexpr struct {
+  const char16_t* name;
+  const char16_t* dll;
+} kBuiltInMonitors[] = {
+    {kLocalPortMonitor, u"localspl.dll"},
+    {kTcpPortMonitor, u"tcpmon.dll"},
+};
+
+bool IsBuiltInMonitor(std::u16string_view name) {
+  for (const auto& m : kBuiltInMonitors)
+    if (kov::U16EqualNoCase(name, m.name)) return true;
+  return false;
+}
+
+std::u16string MonitorKey(std::u16string_view monitor) {
+  return std::u16string(kMonitorsKey) + u"\\" + std::u16string(monitor);
+}
+std::u16string MonitorPortsKey(std::u16string_view monitor) { return MonitorKey(monitor) + u"\\Ports"; }
+
+// The monitor's name as its key spells it, or empty.
+std::u16string FindMonitor(std::u16string_view name) {
+  for (const std::u16string& m : RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey))
+    if (kov::U16EqualNoCase(m, name)) return m;
+  return std::u16string();
+}
+
+struct PortEntry {
+  std::u16string name;
+  std::u16string monitor;
+};
+
+std::vector<PortEntry> AllPorts() {
+  std::vector<PortEntry> out;
+  std::vector<std::u16string> local = RegValueNames(HKEY_LOCAL_MACHINE, kLocalPortsKey);
+  std::sort(local.begin(), local.end(),
+            [](const std::u16string& a, const std::u16string& b) { return kov::U16CompareNoCase(a, b) < 0; });
+  for (const std::u16string& p : local) out.push_back({p, kLocalPortMonitor});
+  for (const std::u16string& m : RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey)) {
+    if (kov::U16EqualNoCase(m, kLocalPortMonitor)) continue;
+    for (const std::u16string& p : RegSubKeys(HKEY_LOCAL_MACHINE, MonitorPortsKey(m))) out.push_back({p, m});
+  }
+  return out;
+}
+
+const PortEntry* FindPort(const std::vector<PortEntry>& ports, std::u16string_view name) {
+  for (const PortEntry& p : ports)
+    if (kov::U16EqualNoCase(p.name, name)) return &p;
+  return nullptr;
+}
+
+bool PortUsedByPrinter(std::u16string_view port) {
+  for (const PrinterEntry& p : ListPrinters()) {
+    // A printer may list several ports, separated by commas.
+    std::u16string_view rest = p.port;
+    while (!rest.empty()) {
+      const std::size_t comma = rest.find(u',');
+      std::u16string_view one = rest.substr(0, comma);
+      while (!one.empty() && one.front() == u' ') one.remove_prefix(1);
+      if (kov::U16EqualNoCase(one, port)) return true;
+      rest = comma == std::u16string_view::npos ? std::u16string_view() : rest.substr(comma + 1);
+    }
+  }
+  return false;
+}
+
+// A port name a monitor may create: not empty, at most 63 units, no comma,
+// backslash or control character (the name becomes a registry key name and
+// part of ",XcvPort <name>").
+bool ValidPortName(std::u16string_view name) {
+  if (name.empty() || name.size() > 63) return false;
+  for (char16_t c : name)
+    if (c < 0x20 || c == u',' || c == u'\\') return false;
+  return true;
+}
+
+// ---- Loaded monitor DLLs ------------------------------------------------
+
+std::string LoadedListOwner() { return "spooler-monitors"; }
+
+// Host paths of every package monitor's DLL that exists.
+std::vector<std::string> MonitorDllPaths() {
+  std::vector<std::string> out;
+  NativePathScope native;
+  for (const std::u16string& m : RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey)) {
+    if (IsBuiltInMonitor(m)) continue;
+    const auto dll = RegReadString(HKEY_LOCAL_MACHINE, MonitorKey(m), u"Driver");
+    if (!dll || dll->empty()) continue;
+    const std::string host = kov::HostPath(NativeSystemDirectory() + "\\" + kov::Utf16ToUtf8(*dll));
+    if (!host.empty() && kov::detail::Exists(host)) out.push_back(host);
+  }
+  return out;
+}
+
+// ---- Xcv ------------------------------------------------------------------
+
+struct XcvObject : kov::detail::KernelObject {
+  std::u16string monitor;
+  std::u16string port;  // set for ",XcvPort"
+  bool ClosedByCloseHandle() const override { return false; }
+};
+
+std::u16string FixedText(const WCHAR* field, std::size_t units) {
+  return std::u16string(field, kov::U16LenBounded(field, units));
+}
+
+std::u16string TcpPortKey(std::u16string_view port) {
+  return MonitorPortsKey(kTcpPortMonitor) + u"\\" + std::u16string(port);
+}
+
+bool StoreTcpPort(const PORT_DATA_1& d) {
+  const std::u16string name = FixedText(d.sztPortName, 64);
+  const std::u16string key = TcpPortKey(name);
+  return kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"Protocol", d.dwProtocol) &&
+         kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"Version", d.dwVersion) &&
+         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"HostName", FixedText(d.sztHostAddress, 49)) &&
+         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"IPAddress", FixedText(d.sztIPAddress, 16)) &&
+         kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"PortNumber", d.dwPortNumber) &&
+         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"SNMP Community", FixedText(d.sztSNMPCommunity, 33)) &&
+         kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"SNMP Enabled", d.dwSNMPEnabled) &&
+         kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"SNMP Index", d.dwSNMPDevIndex) &&
+         kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"Double Spool", d.dwDoubleSpool) &&
+         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Queue", FixedText(d.sztQueue, 33));
+}
+
+PORT_DATA_1 LoadTcpPort(std::u16string_view port) {
+  PORT_DATA_1 d{};
+  const std::u16string key = TcpPortKey(port);
+  auto s = [&](const char16_t* v) { return RegReadString(HKEY_LOCAL_MACHINE, key, v).value_or(u""); };
+  auto n = [&](const char16_t* v) { return RegReadDword(HKEY_LOCAL_MACHINE, key, v).value_or(0); };
+  kov::U16CopyTruncated(d.sztPortName, 64, port);
+  d.dwVersion = n(u"Version");
+  d.dwProtocol = n(u"Protocol");
+  d.cbSize = sizeof(PORT_DATA_1);
+  kov::U16CopyTruncated(d.sztHostAddress, 49, s(u"HostName"));
+  kov::U16CopyTruncated(d.sztSNMPCommunity, 33, s(u"SNMP Community"));
+  d.dwDoubleSpool = n(u"Double Spool");
+  kov::U16CopyTruncated(d.sztQueue, 33, s(u"Queue"));
+  kov::U16CopyTruncated(d.sztIPAddress, 16, s(u"IPAddress"));
+  d.dwPortNumber = n(u"PortNumber");
+  d.dwSNMPEnabled = n(u"SNMP Enabled");
+  d.dwSNMPDevIndex = n(u"SNMP Index");
+  return d;
+}
+
+// A TCP/IP port record the monitor takes: version 1, raw or LPR, a name and
+// an address.
+DWORD CheckTcpRecord(const BYTE* in, DWORD size, PORT_DATA_1* out) {
+  if (in == nullptr || size < sizeof(PORT_DATA_1)) return ERROR_INVALID_PARAMETER;
+  std::memcpy(out, in, sizeof *out);
+  if (out->dwVersion != 1 ||
+      (out->dwProtocol != PROTOCOL_RAWTCP_TYPE && out->dwProtocol != PROTOCOL_LPR_TYPE))
+    return ERROR_INVALID_PARAMETER;
+  if (!ValidPortName(FixedText(out->sztPortName, 64))) return ERROR_INVALID_NAME;
+  if (FixedText(out->sztHostAddress, 49).empty() && FixedText(out->sztIPAddress, 16).empty())
+    return ERROR_INVALID_PARAMETER;
+  return ERROR_SUCCESS;
+}
+
+DWORD AddNamedPort(std::u16string_view monitor, const BYTE* in, DWORD size) {
+  if (in == nullptr || size < 2) return ERROR_INVALID_PARAMETER;
+  const std::u16string name(reinterpret_cast<const WCHAR*>(in), kov::U16LenBounded(reinterpret_cast<const WCHAR*>(in), size / 2));
+  if (!ValidPortName(name)) return ERROR_INVALID_NAME;
+  if (FindPort(AllPorts(), name)) return ERROR_ALREADY_EXISTS;
+  const bool ok = kov::U16EqualNoCase(monitor, kLocalPortMonitor)
+                      ? kov::RegWriteString(HKEY_LOCAL_MACHINE, kLocalPortsKey, name, u"")
+                      : RegWriteBinary(HKEY_LOCAL_MACHINE, MonitorPortsKey(monitor) + u"\\" + name, u"", REG_SZ, u"", 2);
+  return ok ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+DWORD DeleteNamedPort(std::u16string_view name) {
+  const std::vector<PortEntry> ports = AllPorts();
+  const PortEntry* p = FindPort(ports, name);
+  if (p == nullptr) return ERROR_UNKNOWN_PORT;
+  if (PortUsedByPrinter(p->name)) return ERROR_BUSY;
+  if (kov::U16EqualNoCase(p->monitor, kLocalPortMonitor)) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLocalPortsKey, 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS)
+      return ERROR_ACCESS_DENIED;
+    RegDeleteValueW(h, p->name.c_str());
+    RegCloseKey(h);
+  } else {
+    RegDeleteKeyTree(HKEY_LOCAL_MACHINE, MonitorPortsKey(p->monitor) + u"\\" + p->name);
+  }
+  std::remove(kov::PortSinkPath(p->name).c_str());
+  return ERROR_SUCCESS;
+}
+
+DWORD TcpXcv(const XcvObject& x, std::u16string_view request, const BYTE* in, DWORD inSize,
+             BYTE* out, DWORD outSize, DWORD* needed) {
+  if (request == u"AddPort") {
+    PORT_DATA_1 d;
+    if (DWORD e = CheckTcpRecord(in, inSize, &d)) return e;
+    if (FindPort(AllPorts(), FixedText(d.sztPortName, 64))) return ERROR_ALREADY_EXISTS;
+    return StoreTcpPort(d) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  }
+  if (request == u"DeletePort") {
+    if (in == nullptr || inSize < sizeof(DELETE_PORT_DATA_1)) return ERROR_INVALID_PARAMETER;
+    return DeleteNamedPort(FixedText(reinterpret_cast<const DELETE_PORT_DATA_1*>(in)->psztPortName, 64));
+  }
+  if (x.port.empty()) return ERROR_INVALID_PARAMETER;  // the rest needs ",XcvPort"
+  if (request == u"GetConfigInfo") {
+    if (in == nullptr || inSize < sizeof(CONFIG_INFO_DATA_1)) return ERROR_INVALID_PARAMETER;
+    if (needed) *needed = sizeof(PORT_DATA_1);
+    if (out == nullptr || outSize < sizeof(PORT_DATA_1)) return ERROR_INSUFFICIENT_BUFFER;
+    const PORT_DATA_1 d = LoadTcpPort(x.port);
+    std::memcpy(out, &d, sizeof d);
+    return ERROR_SUCCESS;
+  }
+  if (request == u"ConfigPort") {
+    PORT_DATA_1 d;
+    if (DWORD e = CheckTcpRecord(in, inSize, &d)) return e;
+    if (!kov::U16EqualNoCase(FixedText(d.sztPortName, 64), x.port)) return ERROR_INVALID_PARAMETER;
+    kov::U16CopyTruncated(d.sztPortName, 64, x.port);
+    return StoreTcpPort(d) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  }
+  return ERROR_INVALID_FUNCTION;
+}
+
+}  // namespace
+
+namespace kov::detail {
+
+// The spooler process comes up: it loads every package monitor's DLL.
+void SpoolerStarted() { kov::SetFilesInUse(LoadedListOwner(), MonitorDllPaths()); }
+// It goes down: nothing of it is loaded any more.
+void SpoolerStopped() { kov::SetFilesInUse(LoadedListOwner(), {}); }
+
+BOOL OpenXcv(std::u16string_view name, HANDLE* phPrinter) {
+  if (!kov::SpoolerAvailable()) return FALSE;
+  kov::EnsureSpoolerBasics();
+  auto x = std::make_shared<XcvObject>();
+  constexpr std::u16string_view kMonitor = u"XcvMonitor ", kPort = u"XcvPort ";
+  if (name.substr(0, kMonitor.size()) == kMonitor) {
+    x->monitor = FindMonitor(name.substr(kMonitor.size()));
+  } else if (name.substr(0, kPort.size()) == kPort) {
+    const std::vector<PortEntry> ports = AllPorts();
+    if (const PortEntry* p = FindPort(ports, name.substr(kPort.size()))) {
+      x->port = p->name;
+      x->monitor = p->monitor;
+    }
+  }
+  if (x->monitor.empty()) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  *phPrinter = kov::detail::AddHandle(x);
+  return TRUE;
+}
+
+bool IsXcvHandle(HANDLE h) { return kov::detail::FindHandleAs<XcvObject>(h) != nullptr; }
+
+}  // namespace kov::detail
+
+BOOL XcvDataW(HANDLE hXcv, LPCWSTR pszDataName, LPBYTE pInputData, DWORD cbInputData,
+              LPBYTE pOutputData, DWORD cbOutputData, LPDWORD pcbOutputNeeded, LPDWORD pdwStatus) {
+  auto x = kov::detail::FindHandleAs<XcvObject>(hXcv);
+  if (!x) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (pszDataName == nullptr || pdwStatus == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!kov::SpoolerAvailable()) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  const std::u16string request = pszDataName;
+  if (pcbOutputNeeded) *pcbOutputNeeded = 0;
+  if (kov::U16EqualNoCase(x->monitor, kTcpPortMonitor)) {
+    *pdwStatus = TcpXcv(*x, request, pInputData, cbInputData, pOutputData, cbOutputData, pcbOutputNeeded);
+  } else if (request == u"AddPort") {
+    *pdwStatus = AddNamedPort(x->monitor, pInputData, cbInputData);
+  } else if (request == u"DeletePort") {
+    *pdwStatus = pInputData == nullptr
+                     ? static_cast<DWORD>(ERROR_INVALID_PARAMETER)
+                     : DeleteNamedPort(std::u16string(reinterpret_cast<const WCHAR*>(pInputData),
+                                                      kov::U16LenBounded(reinterpret_cast<const WCHAR*>(pInputData), cbInputData / 2)));
+  } else {
+    *pdwStatus = ERROR_INVALID_FUNCTION;
+  }
+  return TRUE;
+}
+
+BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded,
+                LPDWORD pcReturned) {
+  if (pName != nullptr && pName[0] != 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (!kov::SpoolerAvailable()) return FALSE;
+  if (Level != 1 && Level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (pcbNeeded == nullptr || pcReturned == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *pcReturned = 0;
+  kov::EnsureSpoolerBasics();
+  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  const std::vector<PortEntry> ports = AllPorts();
+  RecordPacker p(Level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W), ports.size());
+  auto fill = [&](bool place) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      LPWSTR name = p.String(ports[i].name);
+      if (Level == 1) {
+        if (place) reinterpret_cast<PORT_INFO_1W*>(p.Record(i))->pName = name;
+        continue;
+      }
+      LPWSTR monitor = p.String(ports[i].monitor);
+      LPWSTR description = p.String(ports[i].monitor);
+      if (!place) continue;
+      auto* r = reinterpret_cast<PORT_INFO_2W*>(p.Record(i));
+      r->pPortName = name;
+      r->pMonitorName = monitor;
+      r->pDescription = description;
+      r->fPortType = PORT_TYPE_WRITE;
+    }
+  };
+  fill(false);
+  if (!p.Begin(pPort, cbBuf, pcbNeeded)) return FALSE;
+  fill(true);
+  *pcReturned = static_cast<DWORD>(ports.size());
+  return TRUE;
+}
+
+BOOL DeletePortW(LPWSTR pName, HWND /*hWnd*/, LPWSTR pPortName) {
+  if (pName != nullptr && pName[0] != 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (!kov::SpoolerAvailable()) return FALSE;
+  if (pPortName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  const DWORD e = DeleteNamedPort(pPortName);
+  if (e != ERROR_SUCCESS) {
+    SetLastError(e);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL AddMonitorW(LPWSTR pName, DWORD Level, LPBYTE pMonitors) {
+  if (pName != nullptr && pName[0] != 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (!kov::SpoolerAvailable()) return FALSE;
+  if (Level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  const auto* info = reinterpret_cast<const MONITOR_INFO_2W*>(pMonitors);
+  if (info == nullptr || info->pName == nullptr || info->pName[0] == 0 || info->pDLLName == nullptr ||
+      info->pDLLName[0] == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string name = info->pName, dll = info->pDLLName;
+  if (name.find(u'\\') != std::u16string::npos || dll.find_first_of(u"\\/") != std::u16string::npos) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (ResolveEnvironment(info->pEnvironment).empty()) return FALSE;
+  kov::EnsureSpoolerBasics();
+  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  const std::u16string existing = FindMonitor(name);
+  if (!existing.empty()) {
+    const bool complete = RegReadString(HKEY_LOCAL_MACHINE, MonitorKey(existing), u"Driver").has_value();
+    SetLastError(complete ? ERROR_PRINT_MONITOR_ALREADY_INSTALLED : ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  NativePathScope native;
+  const std::string host = kov::HostPath(NativeSystemDirectory() + "\\" + kov::Utf16ToUtf8(dll));
+  if (host.empty() || !kov::detail::Exists(host)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (!kov::RegWriteString(HKEY_LOCAL_MACHINE, MonitorKey(name), u"Driver", dll)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  SpoolerStarted();  // the new monitor's DLL is loaded now
+  return TRUE;
+}
+
+BOOL DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorName) {
+  if (pName != nullptr && pName[0] != 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (!kov::SpoolerAvailable()) return FALSE;
+  if (pMonitorName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (ResolveEnvironment(pEnvironment).empty()) return FALSE;
+  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  const std::u16string monitor = FindMonitor(pMonitorName);
+  if (monitor.empty()) {
+    SetLastError(ERROR_UNKNOWN_PRINT_MONITOR);
+    return FALSE;
+  }
+  bool inUse = IsBuiltInMonitor(monitor);
+  for (const PortEntry& p : AllPorts())
+    if (kov::U16EqualNoCase(p.monitor, monitor) && PortUsedByPrinter(p.name)) inUse = true;
+  if (inUse) {
+    SetLastError(ERROR_PRINT_MONITOR_IN_USE);
+    return FALSE;
+  }
+  RegDeleteKeyTree(HKEY_LOCAL_MACHINE, MonitorKey(monitor));
+  // The DLL stays loaded until the spooler stops, as a real spooler keeps it.
+  return TRUE;
+}
+
+BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDWORD pcbNeeded,
+                   LPDWORD pcReturned) {
+  if (pName != nullptr && pName[0] != 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (!kov::SpoolerAvailable()) return FALSE;
+  if (Level != 1 && Level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (pcbNeeded == nullptr || pcReturned == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *pcReturned = 0;
+  kov::EnsureSpoolerBasics();
+  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  const std::vector<std::u16string> monitors = RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey);
+  const std::u16string env = ResolveEnvironment(nullptr);
+  RecordPacker p(Level == 1 ? sizeof(MONITOR_INFO_1W) : sizeof(MONITOR_INFO_2W), monitors.size());
+  auto fill = [&](bool place) {
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+      LPWSTR name = p.String(monitors[i]);
+      if (Level == 1) {
+        if (place) reinterpret_cast<MONITOR_INFO_1W*>(p.Record(i))->pName = name;
+        continue;
+      }
+      LPWSTR environment = p.String(env);
+      LPWSTR dll = p.String(RegReadString(HKEY_LOCAL_MACHINE, MonitorKey(monitors[i]), u"Driver").value_or(u""));
+      if (!place) continue;
+      auto* r = reinterpret_cast<MONITOR_INFO_2W*>(p.Record(i));
+      r->pName = name;
+      r->pEnvironment = environment;
+      r->pDLLName = dll;
+    }
+  };
+  fill(false);
+  if (!p.Begin(pMonitor, cbBuf, pcbNeeded)) return FALSE;
+  fill(true);
+  *pcReturned = static_cast<DWORD>(monitors.size());
+  return TRUE;
+}
+
+BOOL GetDefaultCommConfigW(LPCWSTR lpszName, LPCOMMCONFIG lpCC, LPDWORD lpdwSize) {
+  if (lpszName == nullptr || lpdwSize == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string port = lpszName;
+  if (port.empty() || port.back() != u':') port += u':';
+  std::optional<std::u16string> value;
+  for (const std::u16string& name : RegValueNames(HKEY_LOCAL_MACHINE, kLocalPortsKey))
+    if (kov::U16EqualNoCase(name, port) && port.size() > 3 && kov::U16EqualNoCase(port.substr(0, 3), u"COM"))
+      value = RegReadString(HKEY_LOCAL_MACHINE, kLocalPortsKey, name);
+  if (!value) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  const DWORD size = sizeof(COMMCONFIG);
+  if (lpCC == nullptr || *lpdwSize < size) {
+    *lpdwSize = size;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  // "baud,parity,data bits,stop bits[,flow]" as the Ports key keeps it.
+  std::vector<std::string> parts;
+  std::string text = kov::Utf16ToUtf8(*value);
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t comma = text.find(',', pos);
+    if (comma == std::string::npos) comma = text.size();
+    parts.push_back(text.substr(pos, comma - pos));
+    pos = comma + 1;
+  }
+  auto part = [&](std::size_t i, const char* fallback) {
+    return i < parts.size() && !parts[i].empty() ? parts[i] : std::string(fallback);
+  };
+  COMMCONFIG cc{};
+  cc.dwSize = size;
+  cc.wVersion = 1;
+  cc.dcb.DCBlength = sizeof(DCB);
+  cc.dcb.BaudRate = static_cast<DWORD>(std::strtoul(part(0, "9600").c_str(), nullptr, 10));
+  const char parity = static_cast<char>(std::tolower(static_cast<unsigned char>(part(1, "n")[0])));
+  cc.dcb.Parity = parity == 'o' ? 1 : parity == 'e' ? 2 : parity == 'm' ? 3 : parity == 's' ? 4 : 0;
+  cc.dcb.ByteSize = static_cast<BYTE>(std::strtoul(part(2, "8").c_str(), nullptr, 10));
+  const std::string stop = part(3, "1");
+  cc.dcb.StopBits = stop == "1.5" ? 1 : stop == "2" ? 2 : 0;
+  const char flow = static_cast<char>(std::tolower(static_cast<unsigned char>(part(4, " ")[0])));
+  cc.dcb.fFlags = 0x1 | (cc.dcb.Parity ? 0x2u : 0u) | (flow == 'x' ? 0x300u : 0u) |
+                  (flow == 'p' ? 0x2004u : 0u);
+  cc.dcb.XonChar = 0x11;
+  cc.dcb.XoffChar = 0x13;
+  std::memcpy(lpCC, &cc, size);
+  *lpdwSize = size;
+  return TRUE;
+}
+
+namespace kov {
+
+std::string PortSinkPath(std::u16string_view portName) {
+  const std::string root = MachineRoot();
+  if (root.empty()) return std::string();
+  // The name escaped so it is one safe file name whatever it holds.
+  std::string file;
+  for (unsigned char c : Utf16ToUtf8(portName)) {
+    if (std::isalnum(c) || c == '_' || c == '-' || c == '(' || c == ')' || (c == '.' && !file.empty())) {
+      file += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      file += hex;
+    }
+  }
+  return root + "/spool/sinks/" + file + ".prn";
+}
+
+std::u16string PortMonitorOf(std::u16string_view portName) {
+  EnsureSpoolerBasics();
+  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  const std::vector<PortEntry> ports = AllPorts();
+  const PortEntry* p = FindPort(ports, portName);
+  return p ? p->monitor : std::u16string();
+}
+
+bool SendToPort(std::u16string_view portName, const void* data, std::size_t size) {
+  if (!SpoolerAvailable()) return false;
+  if (PortMonitorOf(portName).empty()) {
+    SetLastError(ERROR_UNKNOWN_PORT);
+    return false;
+  }
+  const std::string sink = PortSinkPath(portName);
+  if (!detail::MakeDirs(MachineRoot() + "/spool/sinks")) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  std::FILE* f = std::fopen(sink.c_str(), "ab");
+  if (f == nullptr) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+bool SendToPrinter(std::u16string_view printerName, const void* data, std::size_t size) {
+  HANDLE h = nullptr;
+  std::u16string name(printerName);
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return false;
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  const bool got = needed && GetPrinterW(h, 2, buf.data(), needed, &needed);
+  ClosePrinter(h);
+  if (!got) return false;
+  std::u16string port = detail::Text16(reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->pPortName);
+  port = port.substr(0, port.find(u','));  // the first of its ports
+  return SendToPort(port, data, size);
+}
+
+void EnsureSpoolerBasics() {
+  if (MachineRoot().empty()) return;
+  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  for (const auto& m : kBuiltInMonitors)
+    if (!RegKeyExists(HKEY_LOCAL_MACHINE, MonitorKey(m.name)))
+      RegWriteString(HKEY_LOCAL_MACHINE, MonitorKey(m.name), u"Driver", m.dll);
+  if (!RegKeyExists(HKEY_LOCAL_MACHINE, kLocalPortsKey))
+    for (const auto& p : kLocalPorts) RegWriteString(HKEY_LOCAL_MACHINE, kLocalPortsKey, p.name, p.value);
+}
+
+}  // namespace kov

@@ -1,0 +1,210 @@
+// EnumPrintersW, the default printer and the job counts.
+#include "platform/spooler/printer_list.h"
+
+#include <cstring>
+#include <optional>
+
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+#include "platform/registry/registry.h"
+#include "platform/services/services.h"
+#include "platform/spooler/spool_store.h"
+#include "platform/spooler/ports.h"
+#include "platform/spooler/spooler.h"
+
+using namespace kov::detail;
+
+namespace {
+
+constexpr char16_t kWindowsKey[] = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+
+std::u16string DefaultPrinterName() {
+  const std::u16string device = RegReadString(HKEY_CURRENT_USER, kWindowsKey, u"Device").value_or(u"");
+  return device.substr(0, device.find(u','));
+}
+
+const PrinterEntry* Find(const std::vector<PrinterEntry>& list, std::u16string_view name) {
+  for (const PrinterEntry& p : list)
+    if (kov::U16EqualNoCase(p.name, name)) return &p;
+  return nullptr;
+}
+
+// The printer's level-2 record as GetPrinterW gives it.
+std::vector<BYTE> Level2(const std::u16string& name) {
+  HANDLE h = nullptr;
+  std::u16string n = name;
+  if (!OpenPrinterW(n.data(), &h, nullptr)) return {};
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  if (needed == 0 || !GetPrinterW(h, 2, buf.data(), needed, &needed)) buf.clear();
+  ClosePrinter(h);
+  return buf;
+}
+
+}  // namespace
+
+BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
+                   LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  if (Name != nullptr && Name[0] != 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (!kov::SpoolerAvailable()) return FALSE;
+  if (Level != 1 && Level != 2 && Level != 4 && Level != 5) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (pcbNeeded == nullptr || pcReturned == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *pcReturned = 0;
+  std::vector<PrinterEntry> printers;
+  if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_DEFAULT)) printers = ListPrinters();
+  const std::u16string def = DefaultPrinterName();
+  if ((Flags & PRINTER_ENUM_LOCAL) == 0 && (Flags & PRINTER_ENUM_DEFAULT)) {
+    std::vector<PrinterEntry> only;
+    if (const PrinterEntry* p = Find(printers, def)) only.push_back(*p);
+    printers = only;
+  }
+  std::vector<std::vector<BYTE>> records;
+  for (const PrinterEntry& p : printers) records.push_back(Level2(p.name));
+  const std::size_t size = Level == 1 ? sizeof(PRINTER_INFO_1W) : Level == 2 ? sizeof(PRINTER_INFO_2W)
+                           : Level == 4 ? sizeof(PRINTER_INFO_4W) : sizeof(PRINTER_INFO_5W);
+  RecordPacker pk(size, printers.size());
+  auto fill = [&](bool place) {
+    for (std::size_t i = 0; i < printers.size(); ++i) {
+      if (records[i].empty()) continue;
+      const auto* src = reinterpret_cast<const PRINTER_INFO_2W*>(records[i].data());
+      const DWORD attributes =
+          src->Attributes | (kov::U16EqualNoCase(printers[i].name, def) ? PRINTER_ATTRIBUTE_DEFAULT : 0u);
+      if (Level == 1) {
+        LPWSTR description = pk.String(Text16(src->pPrinterName) + u"," + Text16(src->pDriverName) + u"," + Text16(src->pLocation));
+        LPWSTR name = pk.String(Text16(src->pPrinterName));
+        LPWSTR comment = pk.String(Text16(src->pComment));
+        if (!place) continue;
+        auto* r = reinterpret_cast<PRINTER_INFO_1W*>(pk.Record(i));
+        *r = {0x00800000u /* PRINTER_ENUM_ICON8 */, description, name, comment};
+      } else if (Level == 4) {
+        LPWSTR name = pk.String(Text16(src->pPrinterName));
+        if (place) *reinterpret_cast<PRINTER_INFO_4W*>(pk.Record(i)) = {name, nullptr, attributes};
+      } else if (Level == 5) {
+        LPWSTR name = pk.String(Text16(src->pPrinterName));
+        LPWSTR port = pk.String(Text16(src->pPortName));
+        if (place) *reinterpret_cast<PRINTER_INFO_5W*>(pk.Record(i)) = {name, port, attributes, 15000, 45000};
+      } else {
+        PRINTER_INFO_2W r = *src;
+        r.pPrinterName = pk.String(Text16(src->pPrinterName));
+        r.pShareName = pk.String(Text16(src->pShareName));
+        r.pPortName = pk.String(Text16(src->pPortName));
+        r.pDriverName = pk.String(Text16(src->pDriverName));
+        r.pComment = pk.String(Text16(src->pComment));
+        r.pLocation = pk.String(Text16(src->pLocation));
+        r.pSepFile = pk.String(Text16(src->pSepFile));
+        r.pPrintProcessor = pk.String(Text16(src->pPrintProcessor));
+        r.pDatatype = pk.String(Text16(src->pDatatype));
+        r.pParameters = pk.String(Text16(src->pParameters));
+        r.pDevMode = src->pDevMode == nullptr
+                         ? nullptr
+                         : static_cast<DEVMODEW*>(pk.Bytes(src->pDevMode, std::size_t{src->pDevMode->dmSize} +
+                                                                              src->pDevMode->dmDriverExtra));
+        r.Attributes = attributes;
+        r.cJobs = kov::PrinterJobCount(printers[i].name);
+        if (place) std::memcpy(pk.Record(i), &r, sizeof r);
+      }
+    }
+  };
+  fill(false);
+  if (!pk.Begin(pPrinterEnum, cbBuf, pcbNeeded)) return FALSE;
+  fill(true);
+  *pcReturned = static_cast<DWORD>(printers.size());
+  return TRUE;
+}
+
+BOOL SetDefaultPrinterW(LPCWSTR pszPrinter) {
+  if (!kov::SpoolerAvailable()) return FALSE;
+  const std::vector<PrinterEntry> printers = ListPrinters();
+  const PrinterEntry* p = pszPrinter && pszPrinter[0] ? Find(printers, pszPrinter)
+                          : printers.empty()          ? nullptr
+                                                      : &printers.front();
+  if (p == nullptr) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  if (!kov::RegWriteString(HKEY_CURRENT_USER, kWindowsKey, u"Device", p->name + u",winspool," + p->port)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer) {
+  if (pcchBuffer == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string name = DefaultPrinterName();
+  if (name.empty() || !Find(ListPrinters(), name)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  const DWORD needed = static_cast<DWORD>(name.size() + 1);
+  if (pszBuffer == nullptr || *pcchBuffer < needed) {
+    *pcchBuffer = needed;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memcpy(pszBuffer, name.c_str(), needed * sizeof(WCHAR));
+  *pcchBuffer = needed;
+  return TRUE;
+}
+
+namespace kov {
+
+bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
+  const std::vector<PrinterEntry> printers = ListPrinters();
+  const PrinterEntry* p = Find(printers, printerName);
+  return p != nullptr && detail::WriteFileAtomic(p->folder + "/jobs", std::to_string(jobs));
+}
+
+DWORD PrinterJobCount(std::u16string_view printerName) {
+  const std::vector<PrinterEntry> printers = ListPrinters();
+  const PrinterEntry* p = Find(printers, printerName);
+  std::string text;
+  if (p == nullptr || !detail::ReadWholeFile(p->folder + "/jobs", &text)) return 0;
+  return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
+}
+
+}  // namespace kov
+
+namespace kov::detail {
+
+// Every port a new printer names must exist (it may name several, separated
+// by commas).
+DWORD CheckNewPrinterPort(std::u16string_view ports) {
+  std::u16string_view rest = ports;
+  if (rest.empty()) return ERROR_UNKNOWN_PORT;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(u',');
+    std::u16string_view one = rest.substr(0, comma);
+    while (!one.empty() && one.front() == u' ') one.remove_prefix(1);
+    if (!one.empty() && kov::PortMonitorOf(one).empty()) return ERROR_UNKNOWN_PORT;
+    rest = comma == std::u16string_view::npos ? std::u16string_view() : rest.substr(comma + 1);
+  }
+  return 0;
+}
+
+// The printer's key under the Printers key, as the spooler keeps one.
+void PrinterAdded(const std::u16string& name, const std::u16string& port, const std::u16string& driver) {
+  const std::u16string key = std::u16string(kPrintersKey) + u"\\" + name;
+  kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Name", name);
+  kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Port", port);
+  kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Printer Driver", driver);
+}
+
+void PrinterDeleted(const std::u16string& name) {
+  if (!name.empty()) RegDeleteKeyTree(HKEY_LOCAL_MACHINE, std::u16string(kPrintersKey) + u"\\" + name);
+}
+
+}  // namespace kov::detail

@@ -1,0 +1,83 @@
+// What the spooler's parts share: its registry paths, the environment of a
+// call, the driver folders, the list of printers, and small registry reads.
+// Internal to the spooler stand-in.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/win_types.h"
+#include "platform/registry/registry.h"
+
+namespace kov::detail {
+
+inline constexpr char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors";
+inline constexpr char16_t kEnvironmentsKey[] =
+    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments";
+inline constexpr char16_t kLocalPortsKey[] =
+    u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports";
+inline constexpr char16_t kPrintersKey[] =
+    u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Printers";
+inline constexpr char16_t kLocalPortMonitor[] = u"Local Port";
+inline constexpr char16_t kTcpPortMonitor[] = u"Standard TCP/IP Port";
+
+// The environment a call names: null or empty is the machine's native one.
+// Empty result for an unknown environment (ERROR_INVALID_ENVIRONMENT set).
+std::u16string ResolveEnvironment(LPCWSTR environment);
+// "C:\Windows\system32\spool\drivers\x64" (no trailing '\').
+std::string DriverDirectory(std::u16string_view environment);
+// HKLM path of a driver's key.
+std::u16string DriverKey(std::u16string_view environment, std::u16string_view driver);
+// The machine's system folder (native, never redirected), Windows form.
+std::string NativeSystemDirectory();
+
+struct PrinterEntry {
+  std::u16string name;
+  std::u16string driver;
+  std::u16string port;
+  std::string folder;  // host folder
+};
+// Every printer in the store, in folder order.
+std::vector<PrinterEntry> ListPrinters();
+
+// Registry reads below HKLM (or the given root).
+bool RegKeyExists(HKEY root, std::u16string_view key);
+std::optional<std::u16string> RegReadString(HKEY root, std::u16string_view key,
+                                            std::u16string_view name);
+std::optional<DWORD> RegReadDword(HKEY root, std::u16string_view key, std::u16string_view name);
+std::vector<std::u16string> RegReadMultiString(HKEY root, std::u16string_view key,
+                                               std::u16string_view name);
+std::vector<std::u16string> RegSubKeys(HKEY root, std::u16string_view key);
+std::vector<std::u16string> RegValueNames(HKEY root, std::u16string_view key);
+bool RegWriteBinary(HKEY root, std::u16string_view key, std::u16string_view name, DWORD type,
+                    const void* data, DWORD size);
+bool RegDeleteKeyTree(HKEY root, std::u16string_view key);
+
+// Packs records with their strings into a caller's buffer, the way the
+// Enum/Get calls answer: the fixed records first, the strings behind them.
+class RecordPacker {
+ public:
+  RecordPacker(std::size_t recordSize, std::size_t count) : m_recordSize(recordSize), m_count(count) {}
+  // First pass: count a string; second pass: place it.
+  LPWSTR String(std::u16string_view s);
+  // The same for a block of bytes (placed 8-byte aligned); null for size 0.
+  void* Bytes(const void* data, std::size_t size);
+  // Sizes the buffer; false (ERROR_INSUFFICIENT_BUFFER, *needed set) when
+  // it is too small. Afterwards String() places texts.
+  bool Begin(BYTE* buffer, DWORD size, DWORD* needed);
+  BYTE* Record(std::size_t i) { return m_buffer + i * m_recordSize; }
+
+ private:
+  std::size_t m_recordSize;
+  std::size_t m_count;
+  std::size_t m_extraBytes = 0;
+  BYTE* m_buffer = nullptr;
+  std::size_t m_next = 0;
+};
+
+// Text of a nullable wide pointer.
+inline std::u16string Text16(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
+
+}  // namespace kov::detail

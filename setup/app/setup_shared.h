@@ -1,0 +1,89 @@
+// The installer's process-wide functions: its folders, the readers of
+// "DRVCONFIG/setup.ini", the 32-on-64-bit and Windows-version tests, the
+// spooler service helpers, the process test, and the registry key class that
+// always addresses the 64-bit registry view.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "platform/base/win_types.h"
+
+namespace setup {
+
+// The program folder, ending in a separator. It is the running program's
+// folder unless a runner names the package folder (kovsetup --package).
+std::u16string GetExeDir();
+void SetExeDir(std::u16string_view folder);
+// A file below the program folder: "DRVCONFIG/setup.ini", "W64\x.dll". A
+// host folder gets '/' separators, a Windows folder keeps what is given.
+std::u16string ExePath(std::u16string_view relative);
+std::u16string GetWindowsDir();
+// GetPrinterDriverDirectoryW (local machine, this process's environment,
+// level 1) with a trailing backslash; empty when the spooler cannot say.
+std::u16string GetDriverDir();
+std::u16string GetProgramFilesDir();
+
+// GetPrivateProfileIntW / GetPrivateProfileStringW on the program's
+// "DRVCONFIG/setup.ini".
+UINT ReadSetupInt(const char16_t* section, const char16_t* key, INT fallback);
+std::u16string ReadSetupString(const char16_t* section, const char16_t* key,
+                               const char16_t* fallback, DWORD size = 2048);
+
+// A 32-bit process on 64-bit Windows.
+bool IsWow64();
+// 0 Windows XP (and a 64-bit XP workstation), 1 Server 2003, 2 the others.
+int GetOsClass();
+// The spooler's dwCurrentState, 0 when it cannot be asked.
+DWORD GetSpoolerState();
+// 1 when a process of the machine runs this executable (without case).
+int IsProcessRunning(const char16_t* exeName);
+// Last-write time of the program file (throws std::runtime_error naming
+// the failed step).
+FILETIME GetExeWriteTime();
+
+// Restarts the spooler: stop, wait 300 ms, start, and poll for up to 90 s.
+// Answers the spooler's state at the end (4 running); a stop that fails and
+// a spooler that does not come back are logged at error level.
+DWORD ResetSpool();
+
+// The state word a worker writes and the progress dialog reads: 0 running,
+// 1 failed, 2 done.
+enum ProgressState : LONG { kProgressRunning = 0, kProgressFailed = 1, kProgressDone = 2 };
+struct ProgressChannel {
+  std::atomic<LONG> state{kProgressRunning};
+  std::u16string textKey;  // section "Progress"
+};
+// The spooler start thread's body: start, poll every 500 ms for up to
+// 90000 ms (restarting a stopped service), and set the channel's state.
+DWORD StartSpoolerProc(ProgressChannel* channel);
+
+// A registry key opened with the installer's mask: KEY_READ | KEY_WRITE |
+// KEY_WOW64_64KEY under WOW64, KEY_ALL_ACCESS otherwise.
+class CSetupRegKey {
+ public:
+  CSetupRegKey() = default;
+  ~CSetupRegKey();
+  CSetupRegKey(const CSetupRegKey&) = delete;
+  CSetupRegKey& operator=(const CSetupRegKey&) = delete;
+
+  int Open(HKEY root, const char16_t* subKey);
+  int SetDword(const char16_t* name, DWORD value);
+  int SetString(const char16_t* name, const char16_t* text);
+  // Creates (or opens) the key under HKEY_LOCAL_MACHINE and closes it again.
+  int CreateKey(const char16_t* subKey);
+  DWORD LastError() const { return m_dwLastError; }
+
+  static REGSAM AccessMask();
+
+ private:
+  void Close();
+
+  HKEY m_hKey = nullptr;
+  DWORD m_dwLastError = 0;
+  DWORD m_dwLastKind = 0;  // 4 after a DWORD, 2000 after a string
+  std::u16string m_strPath;
+};
+
+}  // namespace setup

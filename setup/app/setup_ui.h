@@ -1,0 +1,43 @@
+// What the install engine shows: message boxes and the modal wait for a
+// worker. Run headless (kovsetup, tests) a message box is answered by a
+// scripted answer (OK, or Yes for a question) and recorded in the transcript;
+// the wizard's progress dialog is a view over the same worker run.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_types.h"
+#include "setup/app/setup_shared.h"
+
+namespace setup {
+
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_YESNO = 0x00000004;
+constexpr UINT MB_ICONINFORMATION = 0x00000040;
+constexpr int IDOK = 1;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+struct MessageRecord {
+  std::u16string caption;
+  std::u16string text;
+  UINT style = 0;
+  int answer = 0;
+};
+
+// Shows (records) a box and answers it.
+int SetupMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT style);
+// The boxes shown so far in this process, oldest first; Clear empties it.
+std::vector<MessageRecord> MessageTranscript();
+void ClearMessageTranscript();
+// The answer questions (MB_YESNO) get from now on: IDYES or IDNO.
+void SetQuestionAnswer(int answer);
+
+// Runs worker on its own thread with the channel, waits until it has set the
+// channel's state (the modal progress dialog's part) and joined, and answers
+// that state.
+LONG RunWithProgress(ProgressChannel& channel, const std::function<void(ProgressChannel*)>& worker);
+
+}  // namespace setup

@@ -1,0 +1,365 @@
+// CInstallService: Install on the caller's thread, the worker's steps, the
+// driver and printer registration and the registry values.
+#include "setup/engine/install_service.h"
+
+#include <cstring>
+#include <functional>
+
+#include "platform/base/strings.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/ports.h"
+#include "platform/spooler/printer_list.h"
+#include "setup/app/setup_logger.h"
+#include "setup/app/setup_ui.h"
+
+namespace setup {
+
+namespace {
+
+constexpr char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
+constexpr char16_t kPortNameKey[] = u"SOFTWARE\\TULMERO\\PORTNAME\\";
+constexpr char16_t kPrinterPortKey[] = u"SOFTWARE\\TULMERO\\PRINTERPORT\\";
+constexpr char16_t kPrintersKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Printers\\";
+constexpr char16_t kPortsKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports";
+// The printer-name buffer the renumbering writes into holds 130 units; the
+// base is cut so that the longest "(98)" still fits with its terminator.
+constexpr std::size_t kNameUnits = 130;
+constexpr std::size_t kLongestNumberSuffix = 4;  // "(98)"
+constexpr int kLastRenumber = 98;
+
+bool Contains(const std::u16string& text, const char16_t* part) { return text.find(part) != std::u16string::npos; }
+
+// "text" + "\n" + the system's message for the error, when it has one.
+std::u16string WithSystemMessage(std::u16string text, DWORD error) {
+  const std::u16string message = SystemMessage(error);
+  if (!message.empty()) text += u"\n" + message;
+  return text;
+}
+
+// Port types: suffix of the printer name and the success text.
+struct PortTypeRow {
+  int portType;
+  const char16_t* suffix;
+  const char16_t* successKey;
+};
+constexpr PortTypeRow kPortTypes[] = {
+    {kPortSerial, u"(S)", u"IDS_INF_NTRESTART"},
+    {kPortParallel, u"(P)", u"IDS_INF_NTRESTART"},
+    {kPortTcp, u"(E)", u"IDS_INF_NTRESTART"},
+};
+
+const PortTypeRow* RowOf(int portType) {
+  for (const PortTypeRow& r : kPortTypes)
+    if (r.portType == portType) return &r;
+  return nullptr;
+}
+
+// The driver version from the digits between "UNI" and "." of the rendering
+// DLL's name: 30012 gives 3.0.1.0 (the last digit is not used).
+ULONGLONG DriverVersionOf(const std::u16string& dllName) {
+  const std::size_t uni = dllName.find(u"UNI");
+  const std::size_t dot = dllName.find(u'.');
+  if (uni == std::u16string::npos || dot == std::u16string::npos) return 0;
+  unsigned long long v = 0;
+  for (std::size_t i = uni + 3; i < dot && i < dllName.size(); ++i) {
+    if (dllName[i] < u'0' || dllName[i] > u'9') break;
+    v = v * 10 + (dllName[i] - u'0');
+    if (v > 0xFFFFFFFFull) break;
+  }
+  unsigned long long major, minor, build;
+  if (v >= 20001 && v <= 199999) {
+    major = v / 10000, minor = (v % 10000) / 1000, build = (v % 1000) / 10;
+  } else if (v > 200000) {
+    major = v / 100000, minor = (v % 100000) / 10000, build = (v % 10000) / 10;
+  } else {
+    major = v / 1000, minor = (v % 1000) / 100, build = (v % 100) / 10;
+  }
+  return ((major & 0xFFFF) << 48) | ((minor & 0xFFFF) << 32) | ((build & 0xFFFF) << 16);
+}
+
+// A program name from the package that becomes the program folder's
+// "Utility\<name>.exe": one plain file name, never a path.
+bool SafeProgramName(const std::u16string& name) {
+  return !name.empty() && name.find_first_of(u"\\/:") == std::u16string::npos && name.find(u"..") == std::u16string::npos;
+}
+
+}  // namespace
+
+int PortTypeOfName(const std::u16string& port) {
+  if (Contains(port, u"USB_")) return kPortUsbApi;
+  if (Contains(port, u"USB0") || Contains(port, u"TUUSBC_")) return kPortUsbClass;
+  if (Contains(port, u"COM")) return kPortSerial;
+  if (Contains(port, u"LPT")) return kPortParallel;
+  if (Contains(port, u"TUIP") || Contains(port, u"DRAX")) return kPortTcp;
+  return 5;
+}
+
+CInstallService::CInstallService() : m_texts(u"Message") {}
+
+void CInstallService::ChooseLanguageMonitor() {
+  const UINT mask = ReadSetupInt(m_printerName.c_str(), u"SupportLMonitorPort", 0);
+  const bool wanted = m_portType >= 0 && m_portType < 32 && (mask & (1u << m_portType)) != 0 &&
+                      (m_portType != kPortUsbClass || Contains(m_portName, u"TUUSBC_"));
+  m_monitorName = wanted ? m_langMonitor.name : std::u16string();
+  m_driverInfo.pMonitorName = m_monitorName.data();
+}
+
+void CInstallService::Prepare(const std::u16string& printerName, const std::u16string& portName, int portType,
+                              BYTE setDefault) {
+  m_printerInfo = PRINTER_INFO_2W{};
+  m_driverInfo = DRIVER_INFO_3W{};
+  m_langMonitor = MonitorRecord{};
+  m_resultText.clear();
+  m_setDefault = setDefault;
+  m_portType = portType;
+  m_printerName = printerName;
+  m_portName = portName;
+  m_modelSetup.BuildPrinterInfo(m_printerName, &m_printerInfo, m_portType);
+  m_printerInfo.pPortName = m_portName.data();
+  m_modelSetup.GetLangMonitorInfo(m_printerName, &m_langMonitor, m_portType);
+  m_dependentListFits = m_modelSetup.DriverFileSet(m_printerName, &m_driverInfo, m_portType);
+  ChooseLanguageMonitor();
+  const PortTypeRow* row = RowOf(m_portType);
+  m_suffixedName = m_printerName + (row ? row->suffix : u"");
+  m_printerInfo.pPrinterName = m_suffixedName.data();
+}
+
+int CInstallService::Install(const std::u16string& printerName, const std::u16string& portName, int portType,
+                             BYTE setDefault, HWND owner, int /*usbInternalId*/) {
+  CSetupLogger& log = GetSetupLogger();
+  log.Trace(u"Enter Install---PrinterName:%s,PortName:%s,PortType:%d,Def:%d", printerName.c_str(),
+            portName.c_str(), portType, static_cast<int>(setDefault));
+  if (portType == kPortUsbClass || portType == kPortUsbApi) {
+    // USB ports need the USB libraries and the printer's id handling.
+    log.Error(u"Install---port type %d needs the USB setup", portType);
+    return -1;
+  }
+  Prepare(printerName, portName, portType, setDefault);
+  ProgressChannel channel;
+  channel.textKey = u"Wait";
+  const LONG state = RunWithProgress(channel, [this](ProgressChannel* c) { InstallProc(c); });
+
+  // A failure that left no text of its own must not read as a success.
+  std::u16string shown = m_resultText;
+  if (shown.empty()) shown = m_texts.Read(state == kProgressFailed ? u"IDS_ERR_INSTALLFAILED" : u"IDS_INF_NTRESTART");
+  SetupMessageBox(owner, shown, GetSetupText().Read(u"Caption"), MB_ICONINFORMATION);
+  log.Trace(u"%s", shown.c_str());
+  if (state == kProgressFailed) return -1;
+
+  const std::u16string program = ReadSetupString(u"DEVICENAME", u"SHELLEXENAME", u"ERR");
+  if (program != u"ERR") {
+    if (SafeProgramName(program)) {
+      const std::u16string path = ExePath(u"Utility\\" + program + u".exe");
+      ShellExecuteW(nullptr, nullptr, path.c_str(), u"/VERYSILENT", nullptr, SW_SHOWNORMAL);
+    } else {
+      log.Error(u"Install---SHELLEXENAME refused:%s", program.c_str());
+    }
+  }
+  return 0;
+}
+
+void CInstallService::InstallProc(ProgressChannel* channel) {
+  CSetupLogger& log = GetSetupLogger();
+  log.Trace(u"+++++++++++++++Start Install+++++++++++++++++");
+  // The worker's steps in order; each answers false when the installation
+  // stops there (resultText holds the failed step's text).
+  const std::function<bool()> steps[] = {
+      [&] {  // the language monitor the driver names
+        if (m_monitorName.empty() || !IsSet(m_langMonitor.dllName)) return true;
+        log.Trace(u"Start Install LanguageMonitor......");
+        const int r = InstallLangMonitor(&m_resultText);
+        if (r == kMonitorAddFailed) return false;
+        return r != kLangMonitorOlder || RestartSpoolerAndUpdateMonitor(&m_resultText, true, m_portType) != 0;
+      },
+      [&] { return (m_portType != kPortTcp && m_portType != kPortUsbApi) || CheckPorts(&m_resultText) != 0; },
+      [&] {
+        log.Trace(u"Start Copy Files......");
+        if (!m_dependentListFits) {
+          m_resultText = m_texts.Read(u"IDS_ERR_LOSTDRIVERFILE");
+          log.Error(u"Proc---dependent file list too long");
+          return false;
+        }
+        if (m_fileManager.copyAllFile(m_printerName, m_portType, &m_resultText) == 0) {
+          log.Error(u"Proc---copyAllFile failed: %s", m_resultText.c_str());
+          return false;
+        }
+        if (m_fileManager.copyCommonFile(m_printerName, m_portType, &m_resultText) == 0) {
+          log.Error(u"Proc---copyCommonFile failed: %s", m_resultText.c_str());
+          return false;
+        }
+        return true;
+      },
+      [&] {
+        log.Trace(u"Start Add PrinterDriver......");
+        if (InstallPrinterDriver(&m_driverInfo, &m_resultText) != 0) return true;
+        log.Error(u"Proc---Add PrinterDriver failed: %s", m_resultText.c_str());
+        return false;
+      },
+      [&] {
+        if (m_portType == kPortUsbApi) SetPrinterPortValue(m_portName);
+        log.Trace(u"Start Add Printer......");
+        const bool noRenumber = m_portType == kPortUsbApi || (m_portType == kPortUsbClass && Contains(m_portName, u"TUUSBC_"));
+        if (QtuAddprinter(&m_printerInfo, noRenumber, &m_resultText) == 0) {
+          log.Error(u"Proc---Add Printer failed: %s", m_resultText.c_str());
+          return false;
+        }
+        m_printerName = m_printerInfo.pPrinterName ? m_printerInfo.pPrinterName : u"";
+        return !m_printerName.empty();
+      },
+      [&] {
+        if (m_setDefault) {
+          log.Trace(u"Start Set Default Printer......PrinterName:%s", m_printerName.c_str());
+          SetDefaultPrinter(m_printerName);
+        }
+        if (IsSet(m_fileManager.FileList().driverLogIni) && GetOsClass() != 2) SetSpoolDirectory(m_printerName);
+        return true;
+      },
+  };
+  for (const auto& step : steps) {
+    if (!step()) {
+      channel->state = kProgressFailed;
+      return;
+    }
+  }
+  const PortTypeRow* row = RowOf(m_portType);
+  m_resultText = m_texts.Read(row ? row->successKey : u"IDS_INF_NTRESTART");
+  channel->state = kProgressDone;
+}
+
+int CInstallService::InstallPrinterDriver(DRIVER_INFO_3W* driverInfo, std::u16string* text) {
+  const std::u16string uniDll = ReadSetupString(u"COMMON", u"DataOemuniDLL", u"0", 512);
+  FILETIME date{};
+  try {
+    date = GetExeWriteTime();
+  } catch (const std::exception&) {
+  }
+  std::u16string provider = u"TAVR";
+  auto add = [&]() -> bool {
+    DRIVER_INFO_8W d8{};
+    std::memcpy(&d8, driverInfo, sizeof *driverInfo);
+    d8.cVersion = 3;
+    d8.ftDriverDate = date;
+    d8.dwlDriverVersion = DriverVersionOf(uniDll);
+    d8.pszProvider = provider.data();
+    if (AddPrinterDriverW(nullptr, 8, reinterpret_cast<LPBYTE>(&d8))) return true;
+    if (GetLastError() != static_cast<DWORD>(ERROR_INVALID_LEVEL)) return false;
+    return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(driverInfo)) != FALSE;
+  };
+  if (add()) return 1;
+  if (GetLastError() == static_cast<DWORD>(ERROR_UNKNOWN_PRINT_MONITOR)) {
+    m_modelSetup.GetLangMonitorInfo(m_printerName, &m_langMonitor, m_portType);
+    // Only a named monitor's key is removed: an empty name would remove the
+    // key of every monitor.
+    if (!m_langMonitor.name.empty())
+      RegDeleteTreeW(HKEY_LOCAL_MACHINE, (std::u16string(kMonitorsKey) + m_langMonitor.name).c_str());
+    std::u16string ignored;
+    InstallLangMonitor(&ignored);
+    m_monitorName = m_langMonitor.name;
+    driverInfo->pMonitorName = m_monitorName.data();
+    if (add()) return 1;
+  }
+  *text = WithSystemMessage(m_texts.Read(u"IDS_ERR_ADDPRNDRV3"), GetLastError());
+  return 0;
+}
+
+int CInstallService::QtuAddprinter(PRINTER_INFO_2W* printerInfo, bool noRenumber, std::u16string* text) {
+  auto tryAdd = [&]() {
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(printerInfo));
+    if (h == nullptr) return false;
+    ClosePrinter(h);
+    return true;
+  };
+  if (tryAdd()) return 1;
+  DWORD error = GetLastError();
+  GetSetupLogger().Error(u"CInstallService::QtuAddprinter failed dwErr:%d......", static_cast<int>(error));
+  if (error == static_cast<DWORD>(ERROR_PRINTER_ALREADY_EXISTS)) {
+    if (noRenumber) {
+      *text = m_texts.Read(u"IDS_ERR_TOOMANY");
+      return 0;
+    }
+    std::u16string base = printerInfo->pPrinterName ? printerInfo->pPrinterName : u"";
+    if (base.size() > kNameUnits - 1 - kLongestNumberSuffix) base.resize(kNameUnits - 1 - kLongestNumberSuffix);
+    for (int k = 1; k <= kLastRenumber; ++k) {
+      m_suffixedName = base + u"(" + kov::Utf8ToUtf16(std::to_string(k)) + u")";
+      printerInfo->pPrinterName = m_suffixedName.data();
+      if (tryAdd()) return 1;
+      error = GetLastError();
+      if (error != static_cast<DWORD>(ERROR_PRINTER_ALREADY_EXISTS)) {
+        *text += WithSystemMessage(m_texts.Read(u"IDS_ERR_ADDPRINTER"), error);
+        m_suffixedName.clear();
+        printerInfo->pPrinterName = m_suffixedName.data();
+        return 0;
+      }
+    }
+    *text = m_texts.Read(u"IDS_ERR_TOOMANY");
+    return 0;
+  }
+  if (error == static_cast<DWORD>(ERROR_UNKNOWN_PORT)) {
+    ResetSpool();
+    if (m_portType == kPortUsbApi) {
+      GetSetupLogger().Trace(u"addprinter failed, reinstall Install PortMonitor......");
+      RegDeleteTreeW(HKEY_LOCAL_MACHINE, (std::u16string(kMonitorsKey) + u"USB Printer Port").c_str());
+      std::u16string ignored;
+      InstallPortMonitor(&ignored, kPortUsbApi);
+      CheckPorts(&ignored);
+    }
+    if (tryAdd()) return 1;
+  }
+  *text = WithSystemMessage(m_texts.Read(u"IDS_ERR_ADDPRINTER"), error);
+  m_suffixedName.clear();
+  printerInfo->pPrinterName = m_suffixedName.data();
+  return 0;
+}
+
+int CInstallService::SetDefaultPrinter(const std::u16string& name) {
+  if (name.empty()) return 0;
+  return SetDefaultPrinterW(name.c_str()) ? 1 : 0;
+}
+
+void CInstallService::SetSpoolDirectory(const std::u16string& printerName) {
+  CSetupRegKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, (std::u16string(kPrintersKey) + printerName).c_str())) {
+    // The Windows folder's own spool folder (not the drive root's "windows").
+    const std::u16string folder = GetWindowsDir() + u"\\system32\\spool\\printers";
+    key.SetString(u"SpoolDirectory", folder.c_str());
+  }
+  ResetSpool();
+}
+
+void CInstallService::SetPortPrinterId(const std::u16string& model, const std::u16string& portName) {
+  if (portName.empty()) return;
+  const DWORD base = ReadSetupInt(model.c_str(), u"IFaceUSBDevID", 0);
+  const char16_t last = portName.back();
+  const DWORD value = base + static_cast<DWORD>(last >= u'0' && last <= u'9' ? last - u'0' : 0) - 1;
+  CSetupRegKey key;
+  if (!key.Open(HKEY_LOCAL_MACHINE, kPortNameKey)) {
+    key.CreateKey(kPortNameKey);
+    key.Open(HKEY_LOCAL_MACHINE, kPortNameKey);
+  }
+  key.SetDword(portName.c_str(), value);
+}
+
+void CInstallService::SetPrinterPortValue(const std::u16string& portName) {
+  CSetupRegKey key;
+  // Kept as on Windows: on a 32-bit system the value is written only where
+  // the key already exists.
+  if (!key.Open(HKEY_LOCAL_MACHINE, kPrinterPortKey)) {
+    if (!IsWow64()) return;
+    key.CreateKey(kPrinterPortKey);
+    if (!key.Open(HKEY_LOCAL_MACHINE, kPrinterPortKey)) return;
+  }
+  key.SetDword(portName.c_str(), 0);
+}
+
+void CInstallService::WriteComPortSettings(SerialPortSettings* s) {
+  s->parity = kov::U16ToLower(s->parity);
+  const std::u16string text =
+      s->stopBits == 1.5 ? Format(u"%d,%c,%d,%.1f,%c", s->baudRate, s->parity, s->dataBits, s->stopBits, s->flowControl)
+                         : Format(u"%d,%c,%d,%.0f,%c", s->baudRate, s->parity, s->dataBits, s->stopBits, s->flowControl);
+  CSetupRegKey key;
+  if (key.Open(HKEY_LOCAL_MACHINE, kPortsKey)) key.SetString(s->portName.c_str(), text.c_str());
+}
+
+}  // namespace setup

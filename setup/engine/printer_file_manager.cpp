@@ -1,0 +1,335 @@
+// CPrinterFileManager: the driver files of a model, copied where Windows
+// needs them.
+#include "setup/engine/printer_file_manager.h"
+
+#include "platform/base/strings.h"
+#include "platform/kernel/file_search.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/kernel/wow64.h"
+#include "platform/setupapi/cabinet.h"
+#include "setup/app/setup_logger.h"
+#include "setup/app/setup_shared.h"
+#include "setup/engine/model_setup_info.h"
+
+namespace setup {
+
+namespace {
+
+// The Unidrv core files the cabinets of the driver cache hold (exact names).
+constexpr const char16_t* kCabinetFiles[] = {u"unidrvui.dll", u"unidrv.dll",   u"unires.dll",
+                                             u"unidrv.hlp",   u"stdnames.gpd", u"ttfsub.gpd"};
+constexpr const char16_t* kUnidrvMarks[] = {u"UNIDRV", u"STDNAMES", u"TTFSUB", u"UNIRES"};
+
+std::u16string SystemDir() {
+  WCHAR buf[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  return std::u16string(buf, n < MAX_PATH ? n : 0);
+}
+
+std::u16string TempDir() {
+  WCHAR buf[MAX_PATH] = {};
+  const DWORD n = GetTempPathW(MAX_PATH, buf);
+  return std::u16string(buf, n < MAX_PATH ? n : 0);
+}
+
+bool Exists(const std::u16string& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool MakeFolder(const std::u16string& folder) {
+  return kov::EnsureWindowsDirectory(kov::Utf16ToUtf8(folder));
+}
+
+// Redirection off while a scope lives, on a 64-bit system only (the process
+// runs under WOW64 there).
+class RedirectionOff {
+ public:
+  explicit RedirectionOff(bool active) : m_active(active) {
+    if (m_active) Wow64DisableWow64FsRedirection(&m_old);
+  }
+  ~RedirectionOff() {
+    if (m_active) Wow64RevertWow64FsRedirection(m_old);
+  }
+
+ private:
+  bool m_active;
+  PVOID m_old = nullptr;
+};
+
+// Cabinet handler: the six core files into the temporary folder.
+UINT CabinetCallback(PVOID, UINT notification, UINT_PTR param1, UINT_PTR) {
+  if (notification != SPFILENOTIFY_FILEINCABINET) return ERROR_SUCCESS;
+  auto* info = reinterpret_cast<FILE_IN_CABINET_INFO_W*>(param1);
+  for (const char16_t* wanted : kCabinetFiles) {
+    if (std::u16string_view(info->NameInCabinet) != wanted) continue;
+    kov::U16CopyTruncated(info->FullTargetName, MAX_PATH, TempDir() + info->NameInCabinet);
+    return FILEOP_DOIT;
+  }
+  return FILEOP_SKIP;
+}
+
+}  // namespace
+
+std::u16string SystemMessage(DWORD error) {
+  // The messages of the errors an installation meets; others have none.
+  switch (error) {
+    case 2: return u"The system cannot find the file specified.";
+    case 3: return u"The system cannot find the path specified.";
+    case 5: return u"Access is denied.";
+    case 32: return u"The process cannot access the file because it is being used by another process.";
+    case 87: return u"The parameter is incorrect.";
+    case 124: return u"The system call level is not correct.";
+    case 1722: return u"The RPC server is unavailable.";
+    case 1796: return u"The specified port is unknown.";
+    case 1797: return u"The printer driver is unknown.";
+    case 1802: return u"The printer already exists.";
+    case 3000: return u"The specified print monitor is unknown.";
+    case 3006: return u"The specified print monitor has already been installed.";
+    default: return std::u16string();
+  }
+}
+
+int CPrinterFileManager::CopyDriverFile(std::u16string name, int type, int prefixed, std::u16string* text) {
+  if (name.empty() || name[0] == u'0') return 0;
+  for (char16_t& c : name) c = kov::U16ToUpper(c);
+  for (const char16_t* mark : kUnidrvMarks) {
+    if (name.find(mark) == std::u16string::npos) continue;
+    bool fallBack = false;
+    const int r = CopyUnidrvFile(name, text, &fallBack);
+    if (!fallBack) return r;
+    break;
+  }
+  return CopyPackageFile(name, type, prefixed, text);
+}
+
+int CPrinterFileManager::CopyUnidrvFile(const std::u16string& name, std::u16string* text, bool* fallBack) {
+  CSetupLogger& log = GetSetupLogger();
+  const std::u16string driverDir = GetDriverDir();
+  if (driverDir.empty()) {
+    *text = m_texts.Read(u"IDS_ERR_GETDRIVERDIR");
+    return 0;
+  }
+  const std::u16string target = driverDir + name;
+  const bool wide = IsWow64();
+  if (GetOsClass() != 2) {
+    if (m_extractPending) {
+      m_extractPending = false;
+      if (!ExtractFilesFromCAB()) log.Error(u"ExtractFilesFromCAB failed");
+    }
+    const std::u16string source = TempDir() + name;
+    if (CopyFileW(source.c_str(), target.c_str(), FALSE)) return 1;
+    log.Error(u"source:%s-------strPrinterDRVDir:%s", source.c_str(), driverDir.c_str());
+    *fallBack = true;
+    return 0;
+  }
+  const std::u16string repository = GetWindowsDir() + u"\\System32\\DriverStore\\FileRepository\\";
+  WIN32_FIND_DATAW found{};
+  HANDLE search;
+  {
+    RedirectionOff off(wide);
+    search = FindFirstFileW((repository + u"ntprint*").c_str(), &found);
+  }
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    *text += m_texts.Read(u"IDS_ERR_FINDSYSFILE");
+    if (!SystemMessage(e).empty()) *text += u"\n" + SystemMessage(e);
+    return 0;
+  }
+  const std::u16string source = repository + found.cFileName + (wide ? u"\\AMD64\\" : u"\\I386\\") + name;
+  BOOL copied;
+  DWORD error = 0;
+  {
+    RedirectionOff off(wide);
+    copied = CopyFileW(source.c_str(), target.c_str(), FALSE);
+    error = copied ? 0 : GetLastError();
+  }
+  int result = 1;
+  if (!copied && wide) {
+    log.Error(u"PrnterFileManager strPrinterDRVDir:%s", target.c_str());
+    if (!Exists(target)) result = 0;
+  } else if (!copied) {
+    if (error == 32 || error == 5) {
+      result = static_cast<int>(error);
+    } else {
+      const std::u16string fallback = ExePath(u"\\W32\\") + name;
+      copied = CopyFileW(fallback.c_str(), target.c_str(), FALSE);
+      error = copied ? 0 : GetLastError();
+      result = copied ? 1 : (error == 32 || error == 5) ? static_cast<int>(error) : 0;
+    }
+  }
+  if (result == 0) {
+    const std::u16string message = SystemMessage(error);
+    *text = m_texts.Read(u"IDS_ERR_COPYFIEL") + name;
+    if (!message.empty()) *text += u"\n" + message + source;
+  }
+  if (!FindClose(search) && result == 1) {
+    *text = m_texts.Read(u"IDS_ERR_CLOSEHANDLE");
+    return 0;
+  }
+  return result;
+}
+
+int CPrinterFileManager::CopyPackageFile(const std::u16string& name, int type, int prefixed, std::u16string* text) {
+  const bool wide = IsWow64();
+  std::u16string folder;
+  switch (type) {
+    case kDestDriverDir:
+    case kDestDriverVersionDir:
+      folder = GetDriverDir();
+      if (folder.empty()) {
+        *text = m_texts.Read(u"IDS_ERR_GETDRIVERDIR");
+        return 0;
+      }
+      folder.pop_back();  // the trailing backslash
+      if (type == kDestDriverVersionDir) folder += u"\\3";
+      MakeFolder(folder);
+      break;
+    case kDestSystemNative:
+    case kDestSystemIfAbsent:
+    case kDestWbem:
+      folder = SystemDir();
+      if (folder.empty()) {
+        *text = m_texts.Read(u"IDS_ERR_GETSYSDIR");
+        return 0;
+      }
+      if (type == kDestSystemIfAbsent && Exists(folder + u"\\" + name)) return 1;
+      if (type == kDestWbem) {
+        if ((GetOsClass() == 2 && Exists(folder + u"\\" + name)) || Exists(folder + u"\\wbem\\" + name)) return 1;
+        folder += u"\\wbem";
+        MakeFolder(folder);
+      }
+      break;
+    case kDestDriverLog:
+      folder = GetWindowsDir().substr(0, 3) + u"TAVRDriverlog";
+      MakeFolder(folder);
+      break;
+    default:
+      *text = m_texts.Read(u"IDS_ERR_DIRTYPE");
+      return 0;
+  }
+  const std::u16string source = ExePath(wide ? u"\\W64\\" : u"\\W32\\") + name;
+  const std::u16string target = folder + u"\\" + (prefixed ? u"n" + name : name);
+  RedirectionOff off(wide && type == kDestSystemNative);
+  SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+  if (CopyFileW(source.c_str(), target.c_str(), FALSE)) return 1;
+  const DWORD error = GetLastError();
+  if (error == 32 || error == 5) return static_cast<int>(error);
+  const std::u16string message = SystemMessage(error);
+  *text = m_texts.Read(u"IDS_ERR_COPYFIEL");
+  if (!message.empty()) *text += target + u"\n" + message + m_texts.Read(u"IDS_ERR_COPYFIEL1");
+  return 0;
+}
+
+void CPrinterFileManager::ReadDriverFileList(const std::u16string& model, DriverFileList* list, int portType) {
+  auto common = [](const char16_t* key) { return ReadSetupString(u"COMMON", key, u"0", 512); };
+  auto modelValue = [&](const char16_t* key, DWORD size = 512) {
+    return ReadSetupString(model.c_str(), key, u"0", size);
+  };
+  list->driverPath = common(u"DriverPath");
+  list->dataFile = modelValue(portType == kPortSerial ? u"STDDataFile" : u"GDIDataFile");
+  list->configFile = common(u"ConfigFile");
+  list->helpFile = common(u"HelpFile");
+  list->dataFileDll = modelValue(portType == kPortSerial ? u"STDDataFileDLLName" : u"GDIDataFileDLLName");
+  list->dataOemuniDll = common(u"DataOemuniDLL");
+  list->dataOemuniIni = common(u"DataOemuniini");
+  list->dataOemuiDll = common(u"DataOemuiDLL");
+  list->controlFontFile = modelValue(u"ControlFontFile");
+  list->usbInternalId = modelValue(u"USBInternalID");
+  list->driverLogIni = common(u"DriverlogINI");
+  list->printerMapName = common(u"PrinterMapName");
+  list->driverLogViewer = common(u"DriverlogViewer");
+  const char16_t* rcKeys[] = {u"CompressRCFile", u"BarCodeRCFile", u"BitMapRCFile", u"LanguageRCFile"};
+  for (int i = 0; i < 4; ++i) list->rcLists[i] = modelValue(rcKeys[i], 2048);
+}
+
+int CPrinterFileManager::copyAllFile(const std::u16string& model, int portType, std::u16string* text) {
+  ReadDriverFileList(model, &m_list, portType);
+  const DriverFileList& l = m_list;
+  // A required entry that is missing ("0") counts as lost, like an empty one.
+  for (const std::u16string* required : {&l.driverPath, &l.dataFile, &l.configFile, &l.helpFile}) {
+    if (!IsSet(*required)) {
+      *text = m_texts.Read(u"IDS_ERR_LOSTDRIVERFILE");
+      GetSetupLogger().Error(u"%s", text->c_str());
+      return 0;
+    }
+  }
+  struct Step {
+    const std::u16string* name;
+    int type;
+    bool optional;
+  };
+  const Step steps[] = {
+      {&l.configFile, kDestDriverDir, false},     {&l.dataFile, kDestDriverDir, false},
+      {&l.driverPath, kDestDriverDir, false},     {&l.helpFile, kDestDriverDir, false},
+      {&l.dataFileDll, kDestDriverDir, true},     {&l.dataOemuiDll, kDestDriverDir, true},
+      {&l.dataOemuniDll, kDestDriverDir, true},   {&l.dataOemuniIni, kDestDriverDir, true},
+      {&l.printerMapName, kDestDriverDir, true},  {&l.controlFontFile, kDestDriverVersionDir, true},
+      {&l.usbInternalId, kDestDriverVersionDir, true},
+  };
+  for (const Step& s : steps) {
+    if (s.optional && !IsSet(*s.name)) continue;
+    if (CopyDriverFile(*s.name, s.type, 0, text) == 0) return 0;  // 32 and 5 go on
+  }
+  for (const std::u16string& list : l.rcLists) {
+    if (!IsSet(list)) continue;
+    for (const std::u16string& f : SplitList(list))
+      if (CopyDriverFile(f, kDestDriverDir, 0, text) == 0) return 0;
+  }
+  for (const std::u16string* tool : {&l.driverLogIni, &l.driverLogViewer})
+    if (IsSet(*tool) && CopyDriverFile(*tool, kDestDriverLog, 0, text) == 0) return 0;
+  if (GetOsClass() == 0 && !IsWow64()) {
+    if (CopyDriverFile(u"srclient.dll", kDestSystemIfAbsent, 0, text) == 0 ||
+        CopyDriverFile(u"framedyn.dll", kDestWbem, 0, text) == 0 ||
+        CopyDriverFile(u"newdev.dll", kDestSystemIfAbsent, 0, text) == 0)
+      return 0;
+  }
+  return 1;
+}
+
+bool CPrinterFileManager::IsDdkFileSetEnabled(const std::u16string& model, int portType) {
+  return ReadSetupInt(model.c_str(), portType == kPortSerial ? u"STD2KDDKDEV" : u"GDI2KDDKDEV", 0) == 1;
+}
+
+int CPrinterFileManager::copyCommonFile(const std::u16string& model, int portType, std::u16string* text) {
+  if (IsDdkFileSetEnabled(model, portType))
+    for (const char16_t* f : {u"TTFSUB.GPD", u"STDNAMES.GPD", u"UNIRES.DLL"}) CopyDriverFile(f, kDestDriverDir, 0, text);
+  return 1;
+}
+
+void CPrinterFileManager::CopyDriverLogTools() {
+  std::u16string ignored;
+  for (const char16_t* key : {u"DriverlogViewer", u"DriverlogINI"}) {
+    const std::u16string v = ReadSetupString(u"COMMON", key, u"0", 512);
+    if (IsSet(v)) CopyDriverFile(v, kDestDriverLog, 0, &ignored);
+  }
+}
+
+std::vector<std::u16string> CPrinterFileManager::ListDriverCacheCabs() {
+  std::vector<std::u16string> out;
+  const std::u16string folder =
+      GetWindowsDir() + (IsWow64() ? u"\\Driver Cache\\AMD64\\" : u"\\Driver Cache\\i386\\");
+  WIN32_FIND_DATAW f{};
+  HANDLE h = FindFirstFileW((folder + u"*.cab").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    if ((f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) out.push_back(folder + f.cFileName);
+  } while (FindNextFileW(h, &f));
+  FindClose(h);
+  return out;
+}
+
+bool CPrinterFileManager::ExtractFilesFromCAB() {
+  const std::vector<std::u16string> cabs = ListDriverCacheCabs();
+  bool result = false;
+  for (std::size_t i = 0; i < cabs.size(); ++i) {
+    result = SetupIterateCabinetW(cabs[i].c_str(), 0, CabinetCallback, nullptr) != FALSE;
+    GetSetupLogger().Trace(u"i:%d+++++++++++CABFilePath:%s++++++++ret:%d", static_cast<int>(i), cabs[i].c_str(),
+                           result ? 1 : 0);
+  }
+  return result;  // the last cabinet's
+}
+
+}  // namespace setup

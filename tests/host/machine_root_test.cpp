@@ -1,0 +1,210 @@
+// One kept machine root shared by many jobs and processes: a printer kept
+// from an earlier job prints with the new job's driver, and eight processes
+// printing and changing the root's stores at once give the same streams as
+// each job alone.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/job.h"
+#include "host/unidrv_host.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/spooler.h"
+#include "platform/win.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Folder {
+  Folder() {
+    dir = fs::temp_directory_path() / ("kovroot_test_" + std::to_string(::getpid()) + "_" +
+                                       std::to_string(counter++));
+    fs::create_directories(dir);
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path Write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+  }
+  fs::path dir;
+  static inline int counter = 0;
+};
+
+// Points this process's platform at a kept root for a while.
+struct RootScope {
+  explicit RootScope(const std::string& root) { ::setenv("KOV_ROOT", root.c_str(), 1); }
+  ~RootScope() { ::unsetenv("KOV_ROOT"); }
+};
+
+// A job of one model; printer and driver names as given (empty: defaults).
+std::string Job(const std::string& model, const std::string& printer,
+                const std::string& driverName, const std::string& settings) {
+  std::string text = "[Printer]\nDriver=" + model + "\n";
+  if (!printer.empty()) text += "Name=" + printer + "\n";
+  if (!driverName.empty()) text += "DriverName=" + driverName + "\n";
+  text += "[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n";
+  if (!settings.empty()) text += "[Settings]\n" + settings + "\n";
+  text += "[Page1]\nText1=10,10,30,@1,Label " + model + "\n";
+  return text;
+}
+
+std::vector<uint8_t> RunIn(const std::string& jobText, const fs::path& dir, const std::string& root) {
+  std::ofstream(dir / "job.ini", std::ios::binary) << jobText;
+  kovhost::JobSpec job = kovhost::ParseJobFile((dir / "job.ini").string());
+  kovhost::RunOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  options.machineRoot = root;
+  return kovhost::RunJob(job, options).bytes;
+}
+
+TEST(MachineRoot, KeptPrinterPrintsWithTheJobsDriver) {
+  Folder f;
+  const std::string root = (f.dir / "root").string();
+  const std::string kovz = Job("TLX-R102(KOVZ)", "", "", "PIDX_bDarkness=12");
+  const std::string kova = Job("TLX-R102(KOVA)", "", "", "");
+  const std::vector<uint8_t> soloKovz = RunIn(kovz, f.dir, "");
+  const std::vector<uint8_t> soloKova = RunIn(kova, f.dir, "");
+  ASSERT_NE(soloKovz, soloKova);
+  EXPECT_EQ(RunIn(kovz, f.dir, root), soloKovz);
+  EXPECT_EQ(RunIn(kova, f.dir, root), soloKova) << "the kept printer is pointed at the KOVA driver";
+  EXPECT_EQ(RunIn(kovz, f.dir, root), soloKovz) << "and back";
+  // A registered driver name mapped to another model is mapped again.
+  const std::string renamed = Job("TLX-R102(KOVA)", "Other", "Label Driver", "");
+  const std::string renamedKovz = Job("TLX-R102(KOVZ)", "Other", "Label Driver", "PIDX_bDarkness=12");
+  EXPECT_EQ(RunIn(renamed, f.dir, root), soloKova);
+  EXPECT_EQ(RunIn(renamedKovz, f.dir, root), soloKovz);
+  // The old driver's stored DEVMODE went with it: one printer folder, the
+  // KOVZ driver's record.
+  RootScope scope(root);
+  HANDLE printer = nullptr;
+  std::u16string name = u"KOV Label Printer";
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  std::vector<BYTE> buffer(8192);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterW(printer, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed));
+  EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDriverName),
+            u"TLX-R102(KOVZ)");
+  ClosePrinter(printer);
+}
+
+// What another program (the UI plug-in's host, the installer) does to the
+// same root meanwhile: install a driver, add printers, store DEVMODEs, write
+// profile entries and registry values.
+bool ChangeTheStores(int worker) {
+  for (int k = 0; k < 20; ++k) {
+    std::u16string driver = u"Installed " + std::u16string(1, static_cast<char16_t>(u'A' + worker));
+    if (!kov::InstallTestDriver(kov::kEnvironmentX64, driver, {{u"EXTRA.dll", "data"}})) return false;
+    std::u16string printer = driver + u" " + std::u16string(1, static_cast<char16_t>(u'a' + k));
+    if (!kov::AddTestPrinter(printer, driver, u"USB002:", {})) return false;
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(printer.data(), &h, nullptr)) return false;
+    DEVMODEW dm{};
+    dm.dmSize = sizeof(dm);
+    dm.dmCopies = static_cast<SHORT>(k + 1);
+    PRINTER_INFO_9W info{&dm};
+    const bool stored = SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 0);
+    ClosePrinter(h);
+    if (!stored) return false;
+    if (!kov::RegWriteDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KOV\\Tools", driver, static_cast<DWORD>(k)))
+      return false;
+    WritePrivateProfileStringA("Tools", "last", std::to_string(k).c_str(), "C:\\Windows\\kovtools.ini");
+  }
+  return true;
+}
+
+TEST(MachineRoot, EightProcessesMixingInstallsAndJobsGiveTheSoloStreams) {
+  Folder f;
+  const std::string root = (f.dir / "root").string();
+  // Jobs on the default printer in both languages, a second printer, a
+  // driver name mapped to a model, and settings of their own.
+  const std::vector<std::string> jobs = {
+      Job("TLX-R102(KOVZ)", "", "", "PIDX_bDarkness=12"),
+      Job("TLX-R102(KOVA)", "", "", ""),
+      Job("TLX-R102(KOVZ)", "Second", "", "PIDX_iCopies=3"),
+      Job("TLX-R102(KOVA)", "Second", "KOVA Label", "PIDX_iCopies=2"),
+      Job("TLX-R102(KOVZ)", "", "", "PIDX_bDarkness=20"),
+      Job("TLX-R102(KOVA)", "Third", "", ""),
+  };
+  std::vector<std::string> solo;
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    std::vector<uint8_t> bytes = RunIn(jobs[j], f.dir, "");
+    solo.emplace_back(bytes.begin(), bytes.end());
+    f.Write("job" + std::to_string(j) + ".ini", jobs[j]);
+  }
+  constexpr int kWorkers = 8;
+  constexpr int kJobsEach = 6;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWorkers; ++w) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (w % 4 == 3) {  // two of eight change the stores as other programs would
+        RootScope scope(root);
+        _exit(ChangeTheStores(w) ? 0 : 10);
+      }
+      for (int k = 0; k < kJobsEach; ++k) {
+        const size_t j = static_cast<size_t>(w + k) % jobs.size();
+        const std::string out = (f.dir / ("out" + std::to_string(w) + "_" + std::to_string(k) +
+                                          "_" + std::to_string(j)))
+                                    .string();
+        const std::string command = std::string(KOVPRINT_PATH) + " " +
+                                    (f.dir / ("job" + std::to_string(j) + ".ini")).string() +
+                                    " -o " + out + " --root " + root + " 2>>" +
+                                    (f.dir / "errors.txt").string();
+        int status = std::system(command.c_str());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) _exit(20 + k);
+      }
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (size_t w = 0; w < children.size(); ++w) {
+    int status = 0;
+    ::waitpid(children[w], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "worker " << w << " status " << status << ": " << ReadAll(f.dir / "errors.txt");
+  }
+  int compared = 0;
+  for (int w = 0; w < kWorkers; ++w)
+    for (int k = 0; k < kJobsEach; ++k) {
+      if (w % 4 == 3) continue;
+      const size_t j = static_cast<size_t>(w + k) % jobs.size();
+      const fs::path out = f.dir / ("out" + std::to_string(w) + "_" + std::to_string(k) + "_" +
+                                    std::to_string(j));
+      EXPECT_EQ(ReadAll(out), solo[j]) << "worker " << w << " job " << k << " (job " << j << ")";
+      ++compared;
+    }
+  EXPECT_EQ(compared, 6 * kJobsEach);
+  // Every change of the two store-changing workers is there.
+  RootScope scope(root);
+  for (int w : {3, 7})
+    for (int k = 0; k < 20; ++k) {
+      std::u16string printer = u"Installed " + std::u16string(1, static_cast<char16_t>(u'A' + w)) +
+                               u" " + std::u16string(1, static_cast<char16_t>(u'a' + k));
+      HANDLE h = nullptr;
+      EXPECT_TRUE(OpenPrinterW(printer.data(), &h, nullptr)) << "worker " << w << " printer " << k;
+      if (h) ClosePrinter(h);
+    }
+}
+
+}  // namespace

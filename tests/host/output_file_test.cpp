@@ -1,0 +1,265 @@
+// kovprint's output path: every kind of node it may name. Files are replaced
+// all or nothing; devices, FIFOs, sockets and the nodes behind links are
+// written into and never replaced; every failure names its reason.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "host/output_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kovhost::WriteOutputFile;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Folder {
+  Folder() {
+    dir = fs::temp_directory_path() / ("kovprint_out_" + std::to_string(::getpid()) + "_" +
+                                       std::to_string(counter++));
+    fs::create_directories(dir);
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+  }
+  // Every name in the folder, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir;
+  static inline int counter = 0;
+};
+
+mode_t KindOf(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+class OutputFile : public ::testing::Test {
+ protected:
+  void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
+};
+
+TEST_F(OutputFile, NewAndExistingFilesAreWrittenWholeAndKeepTheirMode) {
+  Folder f;
+  EXPECT_EQ(WriteOutputFile((f.dir / "new.kovz").string(), "^XA^XZ"), "");
+  EXPECT_EQ(ReadAll(f.dir / "new.kovz"), "^XA^XZ");
+  std::ofstream(f.dir / "old.kovz") << "a much longer old content";
+  fs::permissions(f.dir / "old.kovz", fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read);
+  EXPECT_EQ(WriteOutputFile((f.dir / "old.kovz").string(), "new"), "");
+  EXPECT_EQ(ReadAll(f.dir / "old.kovz"), "new");
+  EXPECT_EQ(fs::status(f.dir / "old.kovz").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"new.kovz", "old.kovz"}));
+}
+
+TEST_F(OutputFile, FailuresNameTheReasonAndChangeNothing) {
+  Folder f;
+  fs::create_directory(f.dir / "sub");
+  std::ofstream(f.dir / "sub" / "keep") << "kept";
+  EXPECT_EQ(WriteOutputFile((f.dir / "sub").string(), "x"), "Is a directory");
+  EXPECT_EQ(ReadAll(f.dir / "sub" / "keep"), "kept");
+  EXPECT_EQ(WriteOutputFile((f.dir / "missing" / "y.kovz").string(), "x"),
+            "No such file or directory");
+  fs::create_symlink(f.dir / "sub", f.dir / "link-to-dir");
+  EXPECT_EQ(WriteOutputFile((f.dir / "link-to-dir").string(), "x"), "Is a directory");
+  fs::create_symlink("loop", f.dir / "loop");
+  EXPECT_EQ(WriteOutputFile((f.dir / "loop").string(), "x"), std::strerror(ELOOP));
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"link-to-dir", "loop", "sub"}));
+  EXPECT_EQ(KindOf(f.dir / "link-to-dir"), S_IFLNK);
+}
+
+// Root writes into any folder: the check then runs in a child process that
+// has given up root for the "nobody" user.
+TEST_F(OutputFile, ReadOnlyFolderIsPermissionDenied) {
+  Folder f;
+  std::ofstream(f.dir / "old.kovz") << "old";
+  fs::permissions(f.dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                             fs::perms::others_exec | fs::perms::group_read |
+                             fs::perms::group_exec);
+  auto check = [&] {
+    return WriteOutputFile((f.dir / "old.kovz").string(), "new") == "Permission denied" &&
+           WriteOutputFile((f.dir / "new.kovz").string(), "new") == "Permission denied";
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(check());
+  } else {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(2);
+      _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(ReadAll(f.dir / "old.kovz"), "old");
+  EXPECT_EQ(f.Names(), std::vector<std::string>{"old.kovz"});
+}
+
+TEST_F(OutputFile, LinkToAFileReplacesTheFileAndKeepsTheLink) {
+  Folder f;
+  std::ofstream(f.dir / "target.kovz") << "old";
+  fs::create_symlink("target.kovz", f.dir / "link.kovz");
+  EXPECT_EQ(WriteOutputFile((f.dir / "link.kovz").string(), "new stream"), "");
+  EXPECT_EQ(KindOf(f.dir / "link.kovz"), S_IFLNK);
+  EXPECT_EQ(ReadAll(f.dir / "target.kovz"), "new stream");
+  // A link to a file not made yet makes the file.
+  fs::create_symlink("later.kovz", f.dir / "dangling.kovz");
+  EXPECT_EQ(WriteOutputFile((f.dir / "dangling.kovz").string(), "later"), "");
+  EXPECT_EQ(KindOf(f.dir / "dangling.kovz"), S_IFLNK);
+  EXPECT_EQ(ReadAll(f.dir / "later.kovz"), "later");
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"dangling.kovz", "later.kovz", "link.kovz",
+                                                  "target.kovz"}));
+}
+
+TEST_F(OutputFile, DevicesAreWrittenIntoAndNeverReplaced) {
+  ASSERT_EQ(KindOf("/dev/null"), S_IFCHR);
+  EXPECT_EQ(WriteOutputFile("/dev/null", "^XA^XZ"), "");
+  EXPECT_EQ(KindOf("/dev/null"), S_IFCHR);
+  if (KindOf("/dev/full") == S_IFCHR) {
+    EXPECT_EQ(WriteOutputFile("/dev/full", "^XA^XZ"), "No space left on device");
+    EXPECT_EQ(KindOf("/dev/full"), S_IFCHR);
+  }
+  Folder f;
+  fs::create_symlink("/dev/null", f.dir / "printer");
+  EXPECT_EQ(WriteOutputFile((f.dir / "printer").string(), "^XA^XZ"), "");
+  EXPECT_EQ(KindOf(f.dir / "printer"), S_IFLNK);
+  EXPECT_EQ(KindOf("/dev/null"), S_IFCHR);
+}
+
+// A character device node of the test's own (the null device's numbers), so
+// a mistake replaces nothing of the machine's.
+TEST_F(OutputFile, PrivateCharacterDeviceNodeIsKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  Folder f;
+  const fs::path node = f.dir / "lp0";
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  EXPECT_EQ(WriteOutputFile(node.string(), "^XA^XZ"), "");
+  EXPECT_EQ(KindOf(node), S_IFCHR);
+  EXPECT_EQ(f.Names(), std::vector<std::string>{"lp0"});
+}
+
+TEST_F(OutputFile, FifoWithAReaderGetsTheStream) {
+  Folder f;
+  const fs::path fifo = f.dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string stream(300000, 'z');  // more than a pipe holds at once
+  std::string received;
+  std::thread reader([&] {
+    int fd = ::open(fifo.c_str(), O_RDONLY);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0) received.append(buffer, n);
+    ::close(fd);
+  });
+  std::string failure;
+  // The reader may not have opened yet: the writer does not wait for one.
+  for (int i = 0; i < 500; ++i) {
+    failure = WriteOutputFile(fifo.string(), stream);
+    if (failure != "no process reads the FIFO") break;
+    ::usleep(2000);
+  }
+  reader.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(received.size(), stream.size());
+  EXPECT_EQ(KindOf(fifo), S_IFIFO);
+}
+
+TEST_F(OutputFile, FifoWithoutAReaderOrWithAClosedOneFails) {
+  Folder f;
+  const fs::path fifo = f.dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(WriteOutputFile(fifo.string(), "x"), "no process reads the FIFO");
+  // The reader reads nothing and leaves: the writer gets EPIPE.
+  int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(readEnd, 0);
+  std::thread closer([&] {
+    ::usleep(20000);
+    ::close(readEnd);
+  });
+  EXPECT_EQ(WriteOutputFile(fifo.string(), std::string(1 << 20, 'x')), "Broken pipe");
+  closer.join();
+  EXPECT_EQ(KindOf(fifo), S_IFIFO);
+}
+
+TEST_F(OutputFile, SocketGetsTheStream) {
+  Folder f;
+  const fs::path path = f.dir / "sock";
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::string received;
+  std::thread server([&] {
+    int fd = ::accept(listener, nullptr, nullptr);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof(buffer))) > 0) received.append(buffer, n);
+    ::close(fd);
+  });
+  EXPECT_EQ(WriteOutputFile(path.string(), "^XA^FDsocket^FS^XZ"), "");
+  server.join();
+  ::close(listener);
+  EXPECT_EQ(received, "^XA^FDsocket^FS^XZ");
+  EXPECT_EQ(KindOf(path), S_IFSOCK);
+}
+
+// A process killed at any moment of writing leaves the old file or the
+// complete new one, and no temporary name.
+TEST_F(OutputFile, KillDuringTheWriteLeavesNoStrayFile) {
+  Folder f;
+  const std::string out = (f.dir / "out.kovz").string();
+  const std::string stream(48u << 20, 's');
+  for (int delayMs : {0, 2, 10, 30, 80}) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      for (;;) WriteOutputFile(out, stream);
+    }
+    ASSERT_GT(pid, 0);
+    ::usleep(static_cast<useconds_t>(delayMs) * 1000);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    std::vector<std::string> names = f.Names();
+    EXPECT_TRUE(names.empty() || names == std::vector<std::string>{"out.kovz"})
+        << delayMs << " ms: " << names.size() << " names, first " << names[0];
+    std::error_code ec;
+    if (fs::exists(out, ec)) {
+      EXPECT_EQ(fs::file_size(out, ec), stream.size()) << delayMs << " ms";
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// The spooler's forms: listing, reading, adding, changing and deleting, every
+// refusal with its error code, the store under the machine root, and the
+// test hooks (injected failures, call counts).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/machine.h"
+#include "platform/spooler/forms.h"
+#include "platform/spooler/spooler.h"
+
+namespace {
+
+FORM_INFO_1W Info(const char16_t* name, LONG cx, LONG cy, RECTL area, DWORD flags = FORM_USER) {
+  return {flags, const_cast<LPWSTR>(name), {cx, cy}, area};
+}
+
+// The 50 x 30 mm label with 2 mm margins.
+FORM_INFO_1W Label(const char16_t* name = u"Label50x30") {
+  return Info(name, 50000, 30000, {2000, 2000, 48000, 28000});
+}
+
+LPBYTE Bytes(FORM_INFO_1W* info) { return reinterpret_cast<LPBYTE>(info); }
+LPWSTR W(const char16_t* s) { return const_cast<LPWSTR>(s); }
+
+// One form read the two-call way, as the paper list reads it.
+struct ReadForm {
+  bool ok = false;
+  DWORD flags = 0;
+  std::u16string name;
+  SIZEL size{};
+  RECTL area{};
+};
+
+ReadForm Get(HANDLE h, const char16_t* name) {
+  ReadForm out;
+  DWORD needed = 0;
+  if (GetFormW(h, W(name), 1, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return out;
+  std::vector<BYTE> buf(needed);
+  if (!GetFormW(h, W(name), 1, buf.data(), needed, &needed)) return out;
+  const auto* info = reinterpret_cast<const FORM_INFO_1W*>(buf.data());
+  out = {true, info->Flags, info->pName, info->Size, info->ImageableArea};
+  return out;
+}
+
+std::vector<std::u16string> EnumNames(HANDLE h) {
+  DWORD needed = 0, returned = 7;
+  EXPECT_FALSE(EnumFormsW(h, 1, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(returned, 0u);
+  std::vector<BYTE> buf(needed);
+  EXPECT_FALSE(EnumFormsW(h, 1, buf.data(), needed - 1, &needed, &returned));
+  EXPECT_TRUE(EnumFormsW(h, 1, buf.data(), needed, &needed, &returned));
+  std::vector<std::u16string> names;
+  const auto* info = reinterpret_cast<const FORM_INFO_1W*>(buf.data());
+  for (DWORD i = 0; i < returned; ++i) names.push_back(info[i].pName);
+  return names;
+}
+
+class FormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kov::ResetFormCallsForTesting();
+    ASSERT_TRUE(kov::AddTestPrinter(u"Label Printer", u"TLX", u"USB001", {}));
+    ASSERT_TRUE(kov::AddTestPrinter(u"Second", u"TLX", u"USB002", {}));
+    ASSERT_TRUE(OpenPrinterW(W(u"Label Printer"), &h, nullptr));
+  }
+  void TearDown() override {
+    ClosePrinter(h);
+    kov::ResetFormCallsForTesting();
+  }
+  kov::TestMachineRoot machine;
+  HANDLE h = nullptr;
+};
+
+TEST_F(FormsTest, BuiltinFormsComeFirstFlaggedAndAddedFormsFollowInOrder) {
+  FORM_INFO_1W a = Label(u"Zeta"), b = Label(u"Alpha");
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&a)));
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&b)));
+  const std::vector<std::u16string> names = EnumNames(h);
+  ASSERT_GE(names.size(), 4u);
+  EXPECT_EQ(names[0], u"Letter");
+  EXPECT_EQ(names[names.size() - 2], u"Zeta");
+  EXPECT_EQ(names.back(), u"Alpha");
+
+  const ReadForm a4 = Get(h, u"a4");
+  ASSERT_TRUE(a4.ok);
+  EXPECT_EQ(a4.name, u"A4");
+  EXPECT_EQ(a4.flags, FORM_BUILTIN);
+  EXPECT_EQ(a4.size.cx, 210000);
+  EXPECT_EQ(a4.size.cy, 297000);
+  EXPECT_EQ(a4.area.right, 210000);
+  const ReadForm letter = Get(h, u"LETTER");
+  ASSERT_TRUE(letter.ok);
+  EXPECT_EQ(letter.size.cx, 215900);
+}
+
+TEST_F(FormsTest, AddedFormIsAUserFormSharedByEveryPrinterAndKeptOnDisk) {
+  FORM_INFO_1W f = Label();
+  f.Flags = FORM_BUILTIN;  // not taken
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&f)));
+
+  HANDLE other = nullptr;
+  ASSERT_TRUE(OpenPrinterW(W(u"Second"), &other, nullptr));
+  const ReadForm r = Get(other, u"LABEL50X30");
+  ClosePrinter(other);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.name, u"Label50x30");
+  EXPECT_EQ(r.flags, FORM_USER);
+  EXPECT_EQ(r.size.cx, 50000);
+  EXPECT_EQ(r.size.cy, 30000);
+  EXPECT_EQ(r.area.left, 2000);
+  EXPECT_EQ(r.area.top, 2000);
+  EXPECT_EQ(r.area.right, 48000);
+  EXPECT_EQ(r.area.bottom, 28000);
+
+  std::ifstream store(machine.Path() + "/spool/forms.txt");
+  std::string line;
+  std::getline(store, line);
+  EXPECT_EQ(line, "0\t50000\t30000\t2000\t2000\t48000\t28000\tLabel50x30");
+}
+
+TEST_F(FormsTest, SetChangesSizeKeepingNameAndFlagsAndDeleteFreesTheName) {
+  FORM_INFO_1W f = Label();
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&f)));
+  FORM_INFO_1W changed = Info(u"ignored", 60000, 30000, {2000, 2000, 58000, 28000}, FORM_PRINTER);
+  ASSERT_TRUE(SetFormW(h, W(u"label50X30"), 1, Bytes(&changed)));
+  ReadForm r = Get(h, u"Label50x30");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.name, u"Label50x30");
+  EXPECT_EQ(r.flags, FORM_USER);
+  EXPECT_EQ(r.size.cx, 60000);
+  EXPECT_EQ(r.area.right, 58000);
+  EXPECT_FALSE(Get(h, u"ignored").ok);
+
+  ASSERT_TRUE(DeleteFormW(h, W(u"LABEL50x30")));
+  EXPECT_FALSE(Get(h, u"Label50x30").ok);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FORM_NAME));
+  EXPECT_TRUE(AddFormW(h, 1, Bytes(&f)));
+}
+
+TEST_F(FormsTest, SizeQueriesAnswerFalseWithTheSizeNeeded) {
+  DWORD needed = 0;
+  EXPECT_FALSE(GetFormW(h, W(u"A4"), 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, sizeof(FORM_INFO_1W) + sizeof(u"A4"));
+  std::vector<BYTE> buf(needed);
+  DWORD again = 0;
+  EXPECT_FALSE(GetFormW(h, W(u"A4"), 1, buf.data(), needed - 1, &again));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(again, needed);
+  EXPECT_TRUE(GetFormW(h, W(u"A4"), 1, buf.data(), needed, &again));
+}
+
+// Every refusal: the call, its error, and that the forms are unchanged.
+TEST_F(FormsTest, EveryRefusalAnswersItsErrorAndChangesNothing) {
+  FORM_INFO_1W user = Label(u"Mine");
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&user)));
+  ASSERT_TRUE(kov::AddPrinterForm({u"Driver Label", FORM_USER, {40000, 20000}, {0, 0, 40000, 20000}}));
+  HANDLE closed = nullptr;
+  ASSERT_TRUE(OpenPrinterW(W(u"Second"), &closed, nullptr));
+  ClosePrinter(closed);
+
+  const std::u16string longName(kov::kMaxFormName + 1, u'x');
+  FORM_INFO_1W okSize = Label(u"Fresh");
+  struct Row {
+    const char* what;
+    std::function<BOOL()> call;
+    LONG error;
+  };
+  auto add = [&](FORM_INFO_1W f) { return AddFormW(h, 1, Bytes(&f)); };
+  auto set = [&](const char16_t* name, FORM_INFO_1W f) { return SetFormW(h, W(name), 1, Bytes(&f)); };
+  const Row rows[] = {
+      /*  0 */ {"add a name that exists, other case", [&] { return add(Label(u"MINE")); }, ERROR_FILE_EXISTS},
+      /*  1 */ {"add a built-in name", [&] { return add(Label(u"a4")); }, ERROR_FILE_EXISTS},
+      /*  2 */ {"add a printer form's name", [&] { return add(Label(u"driver label")); }, ERROR_FILE_EXISTS},
+      /*  3 */ {"add an empty name", [&] { return add(Label(u"")); }, ERROR_INVALID_FORM_NAME},
+      /*  4 */ {"add a null name", [&] { return add(Label(nullptr)); }, ERROR_INVALID_FORM_NAME},
+      /*  5 */ {"add a name too long", [&] { return add(Label(longName.c_str())); }, ERROR_INVALID_FORM_NAME},
+      /*  6 */ {"add a name with a tab", [&] { return add(Label(u"a\tb")); }, ERROR_INVALID_FORM_NAME},
+      /*  7 */ {"add width 0", [&] { return add(Info(u"F", 0, 30000, {0, 0, 0, 30000})); }, ERROR_INVALID_FORM_SIZE},
+      /*  8 */ {"add length -5", [&] { return add(Info(u"F", 5000, -5, {0, -10, 5000, -5})); }, ERROR_INVALID_FORM_SIZE},
+      /*  9 */ {"add area inverted", [&] { return add(Info(u"F", 5000, 5000, {4000, 0, 1000, 5000})); }, ERROR_INVALID_FORM_SIZE},
+      /* 10 */ {"add area empty", [&] { return add(Info(u"F", 5000, 5000, {0, 2000, 5000, 2000})); }, ERROR_INVALID_FORM_SIZE},
+      /* 11 */ {"add area right outside", [&] { return add(Info(u"F", 5000, 5000, {0, 0, 5001, 5000})); }, ERROR_INVALID_FORM_SIZE},
+      /* 12 */ {"add area bottom outside", [&] { return add(Info(u"F", 5000, 5000, {0, 0, 5000, 5001})); }, ERROR_INVALID_FORM_SIZE},
+      /* 13 */ {"add area left negative", [&] { return add(Info(u"F", 5000, 5000, {-1, 0, 5000, 5000})); }, ERROR_INVALID_FORM_SIZE},
+      /* 14 */ {"add level 2", [&] { return AddFormW(h, 2, Bytes(&okSize)); }, ERROR_INVALID_LEVEL},
+      /* 15 */ {"add no record", [&] { return AddFormW(h, 1, nullptr); }, ERROR_INVALID_PARAMETER},
+      /* 16 */ {"add on a closed handle", [&] { return AddFormW(closed, 1, Bytes(&okSize)); }, ERROR_INVALID_HANDLE},
+      /* 17 */ {"set an unknown name", [&] { return set(u"Nope", Label()); }, ERROR_INVALID_FORM_NAME},
+      /* 18 */ {"set a built-in form", [&] { return set(u"letter", Label()); }, ERROR_ACCESS_DENIED},
+      /* 19 */ {"set a printer form", [&] { return set(u"Driver Label", Label()); }, ERROR_ACCESS_DENIED},
+      /* 20 */ {"set width 0", [&] { return set(u"Mine", Info(u"Mine", 0, 30000, {0, 0, 0, 30000})); }, ERROR_INVALID_FORM_SIZE},
+      /* 21 */ {"set area outside", [&] { return set(u"Mine", Info(u"Mine", 50000, 30000, {0, 0, 50001, 30000})); }, ERROR_INVALID_FORM_SIZE},
+      /* 22 */ {"set level 2", [&] { return SetFormW(h, W(u"Mine"), 2, Bytes(&okSize)); }, ERROR_INVALID_LEVEL},
+      /* 23 */ {"set no name", [&] { return SetFormW(h, nullptr, 1, Bytes(&okSize)); }, ERROR_INVALID_PARAMETER},
+      /* 24 */ {"delete an unknown name", [&] { return DeleteFormW(h, W(u"Nope")); }, ERROR_INVALID_FORM_NAME},
+      /* 25 */ {"delete a built-in form", [&] { return DeleteFormW(h, W(u"A4")); }, ERROR_ACCESS_DENIED},
+      /* 26 */ {"delete a printer form", [&] { return DeleteFormW(h, W(u"DRIVER LABEL")); }, ERROR_ACCESS_DENIED},
+      /* 27 */ {"delete on a closed handle", [&] { return DeleteFormW(closed, W(u"Mine")); }, ERROR_INVALID_HANDLE},
+      /* 28 */ {"get an unknown name", [&] { DWORD n = 0; return GetFormW(h, W(u"Nope"), 1, nullptr, 0, &n); }, ERROR_INVALID_FORM_NAME},
+      /* 29 */ {"get level 2", [&] { DWORD n = 0; return GetFormW(h, W(u"A4"), 2, nullptr, 0, &n); }, ERROR_INVALID_LEVEL},
+      /* 30 */ {"get on a closed handle", [&] { DWORD n = 0; return GetFormW(closed, W(u"A4"), 1, nullptr, 0, &n); }, ERROR_INVALID_HANDLE},
+      /* 31 */ {"get without a size variable", [&] { return GetFormW(h, W(u"A4"), 1, nullptr, 0, nullptr); }, ERROR_INVALID_PARAMETER},
+      /* 32 */ {"enum level 2", [&] { DWORD n = 0, r = 0; return EnumFormsW(h, 2, nullptr, 0, &n, &r); }, ERROR_INVALID_LEVEL},
+      /* 33 */ {"enum without a count", [&] { DWORD n = 0; return EnumFormsW(h, 1, nullptr, 0, &n, nullptr); }, ERROR_INVALID_PARAMETER},
+  };
+  const std::vector<std::u16string> before = EnumNames(h);
+  const ReadForm mineBefore = Get(h, u"Mine");
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SetLastError(0);
+    EXPECT_FALSE(rows[i].call()) << "row " << i << ": " << rows[i].what;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(rows[i].error)) << "row " << i << ": " << rows[i].what;
+    EXPECT_EQ(EnumNames(h), before) << "row " << i;
+    EXPECT_EQ(Get(h, u"Mine").size.cx, mineBefore.size.cx) << "row " << i;
+  }
+}
+
+TEST_F(FormsTest, InjectedFailuresFailBeforeAnythingIsDoneAndCallsAreCounted) {
+  kov::SetFormCallFailure(kov::FormCall::kAdd, ERROR_ACCESS_DENIED);
+  FORM_INFO_1W f = Label();
+  EXPECT_FALSE(AddFormW(h, 1, Bytes(&f)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(Get(h, u"Label50x30").ok);
+  EXPECT_EQ(kov::FormCallCount(kov::FormCall::kAdd), 1);
+  kov::SetFormCallFailure(kov::FormCall::kAdd, 0);
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&f)));
+
+  // A failing read fails its size query too.
+  kov::SetFormCallFailure(kov::FormCall::kGet, ERROR_NOT_ENOUGH_MEMORY);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetFormW(h, W(u"Label50x30"), 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  kov::SetFormCallFailure(kov::FormCall::kSet, ERROR_ACCESS_DENIED);
+  kov::SetFormCallFailure(kov::FormCall::kDelete, ERROR_ACCESS_DENIED);
+  kov::SetFormCallFailure(kov::FormCall::kEnum, ERROR_ACCESS_DENIED);
+  FORM_INFO_1W wider = Info(u"Label50x30", 60000, 30000, {0, 0, 60000, 30000});
+  EXPECT_FALSE(SetFormW(h, W(u"Label50x30"), 1, Bytes(&wider)));
+  EXPECT_FALSE(DeleteFormW(h, W(u"Label50x30")));
+  DWORD returned = 0;
+  EXPECT_FALSE(EnumFormsW(h, 1, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(kov::FormCallCount(kov::FormCall::kDelete), 1);
+
+  kov::ResetFormCallsForTesting();
+  EXPECT_EQ(kov::FormCallCount(kov::FormCall::kAdd), 0);
+  const ReadForm r = Get(h, u"Label50x30");
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.size.cx, 50000);
+}
+
+// Eight processes adding forms at once: every form of every process is kept.
+TEST_F(FormsTest, FormsAddedByConcurrentProcessesAreAllKept) {
+  constexpr int kProcesses = 8, kFormsEach = 10;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      bool ok = true;
+      for (int k = 0; k < kFormsEach; ++k) {
+        const std::string name = "P" + std::to_string(i) + "-" + std::to_string(k);
+        const std::u16string wide(name.begin(), name.end());
+        FORM_INFO_1W f = Label(wide.c_str());
+        ok = ok && AddFormW(h, 1, Bytes(&f));
+      }
+      _exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::vector<kov::Form> forms = kov::ListForms();
+  for (int i = 0; i < kProcesses; ++i)
+    for (int k = 0; k < kFormsEach; ++k) {
+      const std::string name = "P" + std::to_string(i) + "-" + std::to_string(k);
+      const std::u16string wide(name.begin(), name.end());
+      EXPECT_TRUE(std::any_of(forms.begin(), forms.end(),
+                              [&](const kov::Form& f) { return f.name == wide; }))
+          << name;
+    }
+}
+
+// The store file is outside input: a damaged line is skipped, not trusted.
+TEST(FormStoreTest, DamagedLinesAreSkipped) {
+  struct Row {
+    const char* line;
+    bool kept;
+  } rows[] = {
+      /*  0 */ {"0\t50000\t30000\t0\t0\t50000\t30000\tGood", true},
+      /*  1 */ {"2\t50000\t30000\t0\t0\t50000\t30000\tDriver", true},
+      /*  2 */ {"1\t50000\t30000\t0\t0\t50000\t30000\tClaims built-in", false},
+      /*  3 */ {"0\t50000\t30000\t0\t0\t50000\t30000\t", false},
+      /*  4 */ {"0\t50000\t30000\t0\t0\t50001\t30000\tOutside", false},
+      /*  5 */ {"0\t99999999999\t30000\t0\t0\t50000\t30000\tHuge", false},
+      /*  6 */ {"0\t50000\t30000\t0\t0\t50000\tName", false},
+      /*  7 */ {"0 50000 30000 0 0 50000 30000 Spaces", false},
+      /*  8 */ {"", false},
+      /*  9 */ {"0\t50000\t30000\t0\t0\t50000\t30000\tGOOD", false},  // repeats row 0's name
+  };
+  std::string text;
+  for (const Row& r : rows) text += std::string(r.line) + "\n";
+  const std::vector<kov::Form> forms = kov::detail::ParseFormStore(text);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    if (!rows[i].kept) continue;
+    ASSERT_LT(next, forms.size()) << "row " << i;
+    EXPECT_EQ(kov::detail::FormatFormStore({forms[next]}), std::string(rows[i].line) + "\n")
+        << "row " << i;
+    ++next;
+  }
+  EXPECT_EQ(next, forms.size());
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The stores of one machine root shared by several processes: every
+// read-modify-write of the registry, the spooler's printers and the profile
+// files keeps the other processes' changes, and replaced files leave no
+// temporary behind.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/profile.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/spooler.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr int kProcesses = 8;
+constexpr int kChangesEach = 25;
+
+// Runs work(i) in kProcesses child processes at once; true when every child
+// reported success.
+bool InChildren(const std::function<bool(int)>& work) {
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(work(i) ? 0 : 1);
+    if (pid < 0) return false;
+    children.push_back(pid);
+  }
+  bool ok = true;
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok;
+}
+
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// Names in the folder tree that are neither the store's files nor lock files.
+std::vector<std::string> Temporaries(const std::string& root) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.path().filename().string().find(".tmp") != std::string::npos)
+      found.push_back(e.path().string());
+  return found;
+}
+
+TEST(StoreLockTest, ConcurrentRegistryWritesAreAllKept) {
+  kov::TestMachineRoot root;
+  ASSERT_TRUE(InChildren([](int i) {
+    for (int k = 0; k < kChangesEach; ++k) {
+      std::u16string key = u"SOFTWARE\\KOV\\P" + U16(std::to_string(i));
+      if (!kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, U16("V" + std::to_string(k)),
+                              static_cast<DWORD>(i * 1000 + k)))
+        return false;
+    }
+    return true;
+  }));
+  for (int i = 0; i < kProcesses; ++i) {
+    std::u16string key = u"SOFTWARE\\KOV\\P" + U16(std::to_string(i));
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h), ERROR_SUCCESS) << i;
+    for (int k = 0; k < kChangesEach; ++k) {
+      DWORD value = 0, size = sizeof(value), type = 0;
+      std::u16string name = U16("V" + std::to_string(k));
+      ASSERT_EQ(RegQueryValueExW(h, name.c_str(), nullptr, &type,
+                                 reinterpret_cast<LPBYTE>(&value), &size),
+                ERROR_SUCCESS)
+          << "process " << i << " value " << k;
+      EXPECT_EQ(value, static_cast<DWORD>(i * 1000 + k));
+    }
+    RegCloseKey(h);
+  }
+  EXPECT_TRUE(Temporaries(root.Path()).empty());
+}
+
+TEST(StoreLockTest, ConcurrentProfileWritesAreAllKept) {
+  kov::TestMachineRoot root;
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\conf"));
+  ASSERT_TRUE(InChildren([](int i) {
+    for (int k = 0; k < kChangesEach; ++k) {
+      std::string app = "S" + std::to_string(i), key = "K" + std::to_string(k);
+      if (!WritePrivateProfileStringA(app.c_str(), key.c_str(), std::to_string(k).c_str(),
+                                      "C:\\conf\\shared.ini"))
+        return false;
+    }
+    return true;
+  }));
+  for (int i = 0; i < kProcesses; ++i)
+    for (int k = 0; k < kChangesEach; ++k) {
+      std::string app = "S" + std::to_string(i), key = "K" + std::to_string(k);
+      char value[16] = {};
+      GetPrivateProfileStringA(app.c_str(), key.c_str(), "", value, sizeof(value),
+                               "C:\\conf\\shared.ini");
+      EXPECT_EQ(std::string(value), std::to_string(k)) << "process " << i << " key " << k;
+    }
+  EXPECT_TRUE(Temporaries(root.Path()).empty());
+}
+
+TEST(StoreLockTest, ConcurrentPrinterAddsAndSettingsAreAllKept) {
+  kov::TestMachineRoot root;
+  ASSERT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX64, u"Drv", {{u"a.dll", "x"}}));
+  ASSERT_TRUE(InChildren([](int i) {
+    std::u16string name = u"Printer " + U16(std::to_string(i));
+    if (!kov::AddTestPrinter(name, u"Drv", u"USB001:", {})) return false;
+    // Adding the same printer again from every process: exactly one wins.
+    kov::AddTestPrinter(u"Shared", u"Drv", u"USB001:", {});
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return false;
+    DEVMODEW dm{};
+    dm.dmSize = sizeof(dm);
+    dm.dmCopies = static_cast<SHORT>(i + 1);
+    for (int k = 0; k < kChangesEach; ++k) {
+      PRINTER_INFO_9W info{&dm};
+      if (!SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 0)) return false;
+    }
+    ClosePrinter(h);
+    return true;
+  }));
+  int shared = 0;
+  for (const auto& e : std::filesystem::directory_iterator(root.Path() + "/spool/printers")) {
+    std::string ini;
+    ASSERT_TRUE(kov::detail::ReadWholeFile(e.path().string() + "/printer.ini", &ini));
+    if (ini.find("Name=Shared\n") != std::string::npos) ++shared;
+  }
+  EXPECT_EQ(shared, 1);
+  for (int i = 0; i < kProcesses; ++i) {
+    std::u16string name = u"Printer " + U16(std::to_string(i));
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr)) << i;
+    std::vector<BYTE> buffer(4096);
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterW(h, 9, buffer.data(), static_cast<DWORD>(buffer.size()), &needed));
+    const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_9W*>(buffer.data())->pDevMode;
+    ASSERT_NE(dm, nullptr);
+    EXPECT_EQ(dm->dmCopies, i + 1);
+    ClosePrinter(h);
+  }
+  EXPECT_TRUE(Temporaries(root.Path()).empty());
+}
+
+TEST(StoreLockTest, ReplacedFileHasTheNewBytesAndNoTemporary) {
+  kov::TestMachineRoot root;
+  const std::string path = root.Path() + "/file.bin";
+  ASSERT_TRUE(kov::detail::WriteFileAtomic(path, "old"));
+  ASSERT_TRUE(kov::detail::WriteFileAtomic(path, std::string(100000, 'n')));
+  std::string read;
+  ASSERT_TRUE(kov::detail::ReadWholeFile(path, &read));
+  EXPECT_EQ(read, std::string(100000, 'n'));
+  EXPECT_FALSE(kov::detail::WriteFileAtomic(root.Path() + "/missing/file.bin", "x"));
+  EXPECT_TRUE(Temporaries(root.Path()).empty());
+}
+
+// A process killed while it writes a store file leaves neither a part of
+// the file nor a temporary.
+TEST(StoreLockTest, KillDuringWriteLeavesNoStrayFile) {
+  kov::TestMachineRoot root;
+  const std::string path = root.Path() + "/big.bin";
+  const std::string big(32u << 20, 'b');
+  for (int delayMs : {1, 5, 20, 60}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (;;) kov::detail::WriteFileAtomic(path, big);
+    }
+    ASSERT_GT(pid, 0);
+    usleep(static_cast<useconds_t>(delayMs) * 1000);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_TRUE(Temporaries(root.Path()).empty()) << delayMs << " ms";
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+      EXPECT_EQ(std::filesystem::file_size(path, ec), big.size()) << delayMs << " ms";
+    }
+  }
+}
+
+}  // namespace

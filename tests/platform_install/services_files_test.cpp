@@ -1,0 +1,185 @@
+// The service manager's spooler, file search, WOW64 redirection, the shell
+// calls and cabinets (made with gcab here, never committed).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "platform/base/sync.h"
+#include "platform/kernel/file_search.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/wow64.h"
+#include "platform/services/services.h"
+#include "platform/setupapi/cabinet.h"
+#include "platform/shell/shell.h"
+#include "platform/spooler/ports.h"
+#include "platform/spooler/spooler.h"
+#include "tests/platform_install/test_support.h"
+
+namespace {
+
+using kovtest::HasFile;
+using kovtest::PutFile;
+
+DWORD QueryState(SC_HANDLE s) {
+  SERVICE_STATUS st{};
+  return QueryServiceStatus(s, &st) ? st.dwCurrentState : 0;
+}
+
+TEST(ServicesTest, SpoolerGoesThroughPendingStatesAndIsGoneWhileStopped) {
+  kov::TestMachineRoot machine;
+  ASSERT_TRUE(kov::SetServiceSettings(kov::kSpoolerService, {.startDelayMs = 60, .stopDelayMs = 40}));
+  SC_HANDLE m = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(OpenServiceW(m, u"Fax", SERVICE_START), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+  SC_HANDLE s = OpenServiceW(m, u"spooler", SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
+  ASSERT_NE(s, nullptr);
+  SC_HANDLE queryOnly = OpenServiceW(m, u"Spooler", SERVICE_QUERY_STATUS);
+  SERVICE_STATUS st{};
+  EXPECT_FALSE(ControlService(queryOnly, SERVICE_CONTROL_STOP, &st));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  EXPECT_EQ(QueryState(s), SERVICE_RUNNING);
+  ASSERT_TRUE(ControlService(s, SERVICE_CONTROL_STOP, &st));
+  EXPECT_EQ(st.dwCurrentState, SERVICE_STOP_PENDING);
+  EXPECT_TRUE(kov::ServiceImageRunning("SPOOLSV.EXE"));  // still there while stopping
+  Sleep(60);
+  EXPECT_EQ(QueryState(s), SERVICE_STOPPED);
+  EXPECT_FALSE(kov::ServiceImageRunning("spoolsv.exe"));
+  // Every spooler call fails while it is down.
+  HANDLE h = nullptr;
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Local Port"), &h, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(RPC_S_SERVER_UNAVAILABLE));
+  EXPECT_FALSE(ControlService(s, SERVICE_CONTROL_STOP, &st));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+
+  ASSERT_TRUE(StartServiceW(s, 0, nullptr));
+  EXPECT_EQ(QueryState(s), SERVICE_START_PENDING);
+  EXPECT_FALSE(StartServiceW(s, 0, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING));
+  Sleep(80);
+  EXPECT_EQ(QueryState(s), SERVICE_RUNNING);
+  EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Local Port"), &h, nullptr));
+  ClosePrinter(h);
+
+  // One that never starts falls back to stopped.
+  ASSERT_TRUE(kov::SetServiceSettings(kov::kSpoolerService, {.neverStarts = true}));
+  ASSERT_TRUE(ControlService(s, SERVICE_CONTROL_STOP, &st));
+  ASSERT_TRUE(StartServiceW(s, 0, nullptr));
+  EXPECT_EQ(QueryState(s), SERVICE_STOPPED);
+  for (SC_HANDLE x : {s, queryOnly, m}) EXPECT_TRUE(CloseServiceHandle(x));
+}
+
+TEST(FilesTest, WildcardSearchSortsAndMatchesWithoutCase) {
+  kov::TestMachineRoot machine;
+  const std::string repo = "C:\\Windows\\System32\\DriverStore\\FileRepository\\";
+  for (const char* f : {"ntprint.inf_amd64_9\\a", "NTPRINT.inf_amd64_1\\a", "prnms001.inf_x\\a"})
+    ASSERT_TRUE(PutFile(repo + f));
+  WIN32_FIND_DATAW fd{};
+  HANDLE h = FindFirstFileW(kov::Utf8ToUtf16(repo + "ntprint*").c_str(), &fd);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::u16string(fd.cFileName), u"NTPRINT.inf_amd64_1");
+  EXPECT_NE(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  ASSERT_TRUE(FindNextFileW(h, &fd));
+  EXPECT_EQ(std::u16string(fd.cFileName), u"ntprint.inf_amd64_9");
+  EXPECT_FALSE(FindNextFileW(h, &fd));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_TRUE(FindClose(h));
+  EXPECT_EQ(FindFirstFileW(kov::Utf8ToUtf16(repo + "*.cab").c_str(), &fd), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  const struct {
+    const char16_t* pattern;
+    const char16_t* name;
+    bool match;
+  } rows[] = {{u"*.cab", u"DRIVER.CAB", true}, {u"n?print*", u"ntprint.inf", true},
+              {u"*.*", u"noext", true},         {u"a*b*c", u"aXbYc", true},
+              {u"a*b*c", u"aXbY", false},       {u"?", u"", false}};
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(kov::WildcardMatch(rows[i].pattern, rows[i].name), rows[i].match) << "row " << i;
+}
+
+TEST(FilesTest, Wow64RedirectsSystem32PerThreadExceptTheSpoolFolder) {
+  kov::MachineSettings settings;
+  settings.wow64 = true;
+  kov::TestMachineRoot machine(settings);
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\SysWOW64"));
+  ASSERT_TRUE(PutFile("C:\\Windows\\system32\\x.dll", "wow"));
+  EXPECT_EQ(kovtest::ReadFile("C:\\Windows\\SysWOW64\\x.dll"), "wow");  // redirected
+  EXPECT_EQ(kov::HostPath("C:\\Windows\\System32\\spool\\drivers").find("SysWOW64"), std::string::npos);
+  PVOID old = nullptr;
+  ASSERT_TRUE(Wow64DisableWow64FsRedirection(&old));
+  EXPECT_EQ(kovtest::ReadFile("C:\\Windows\\system32\\x.dll"), "");
+  ASSERT_TRUE(PutFile("C:\\Windows\\system32\\y.dll", "native"));
+  ASSERT_TRUE(Wow64RevertWow64FsRedirection(old));
+  EXPECT_TRUE(HasFile("C:\\Windows\\SysWOW64\\x.dll"));
+  EXPECT_FALSE(HasFile("C:\\Windows\\system32\\y.dll"));
+  {
+    kov::detail::NativePathScope native;
+    EXPECT_TRUE(HasFile("C:\\Windows\\system32\\y.dll"));
+  }
+  WCHAR folder[MAX_PATH];
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, folder, CSIDL_PROGRAM_FILES, TRUE));
+  EXPECT_EQ(std::u16string(folder), u"C:\\Program Files (x86)");
+}
+
+TEST(ShellTest, VersionNumbersAndRecordedRestart) {
+  kov::MachineSettings settings;
+  settings.majorVersion = 6;
+  settings.minorVersion = 1;
+  settings.buildNumber = 7601;
+  kov::TestMachineRoot machine(settings);
+  DWORD major = 0, minor = 0, build = 0;
+  RtlGetNtVersionNumbers(&major, &minor, &build);
+  EXPECT_EQ(major, 6u);
+  EXPECT_EQ(minor, 1u);
+  EXPECT_EQ(build, 0xF0001DB1u);
+  ASSERT_TRUE(ExitWindowsEx(EWX_REBOOT, 0));
+  EXPECT_EQ(kov::ExitWindowsRequests(), std::vector<std::string>{"flags=0x00000002 reason=0x00000000"});
+}
+
+// Cabinet handler: extracts the names in the wanted list into C:\out.
+struct CabRun {
+  std::map<std::u16string, DWORD> seen;
+  std::vector<std::u16string> wanted;
+};
+UINT CabHandler(PVOID context, UINT notification, UINT_PTR p1, UINT_PTR) {
+  auto* run = static_cast<CabRun*>(context);
+  if (notification != SPFILENOTIFY_FILEINCABINET) return ERROR_SUCCESS;
+  auto* info = reinterpret_cast<FILE_IN_CABINET_INFO_W*>(p1);
+  run->seen[info->NameInCabinet] = info->FileSize;
+  for (const std::u16string& w : run->wanted) {
+    if (w != info->NameInCabinet) continue;
+    const std::u16string target = u"C:\\out\\" + w;
+    kov::U16CopyTruncated(info->FullTargetName, MAX_PATH, target);
+    return FILEOP_DOIT;
+  }
+  return FILEOP_SKIP;
+}
+
+TEST(CabinetTest, IteratesAGcabCabinetAndExtractsWhatTheHandlerAsks) {
+  if (std::string(GCAB_PROGRAM).empty() || std::string(GCAB_PROGRAM).find("NOTFOUND") != std::string::npos)
+    GTEST_SKIP() << "gcab is not installed (scripts/deps.sh installs it)";
+  kov::TestMachineRoot machine;
+  ASSERT_TRUE(PutFile("C:\\src\\unidrv.dll", std::string(5000, 'u')));
+  ASSERT_TRUE(PutFile("C:\\src\\other.txt", "other"));
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\out"));
+  const std::string cab = kov::HostPath("C:\\Windows\\driver.cab");
+  const std::string cmd = std::string(GCAB_PROGRAM) + " -c -z -n " + cab + " " + kov::HostPath("C:\\src\\unidrv.dll") +
+                          " " + kov::HostPath("C:\\src\\other.txt");
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  CabRun run;
+  run.wanted = {u"unidrv.dll"};
+  ASSERT_TRUE(SetupIterateCabinetW(u"C:\\Windows\\DRIVER.CAB", 0, CabHandler, &run)) << GetLastError();
+  EXPECT_EQ(run.seen.size(), 2u);
+  EXPECT_EQ(run.seen[u"unidrv.dll"], 5000u);
+  EXPECT_EQ(kovtest::ReadFile("C:\\out\\unidrv.dll"), std::string(5000, 'u'));
+  EXPECT_FALSE(HasFile("C:\\out\\other.txt"));
+
+  ASSERT_TRUE(PutFile("C:\\Windows\\bad.cab", "MSCF but not really"));
+  EXPECT_FALSE(SetupIterateCabinetW(u"C:\\Windows\\bad.cab", 0, CabHandler, &run));
+  EXPECT_FALSE(SetupIterateCabinetW(u"C:\\Windows\\none.cab", 0, CabHandler, &run));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// Printer drivers and printers in the spooler stand-in.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "platform/registry/registry.h"
+#include "platform/services/services.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/ports.h"
+#include "platform/spooler/printer_list.h"
+#include "platform/spooler/spooler.h"
+#include "tests/platform_install/test_support.h"
+
+namespace {
+
+using kovtest::HasFile;
+using kovtest::PutFile;
+
+constexpr char kDriverDir[] = "C:\\Windows\\system32\\spool\\drivers\\x64";
+
+class DriverTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    for (const char* f : {"UNIDRV.DLL", "UNIDRVUI.DLL", "UNIDRV.HLP", "TLX.GPD", "KOVZUNI.DLL", "KOVLABEL.lbpm"})
+      ASSERT_TRUE(PutFile(std::string(kDriverDir) + "\\" + f, f));
+  }
+  // A level-3 record of the driver "TLX" (strings kept in the fixture).
+  DRIVER_INFO_3W Info3(const char16_t* monitor = u"") {
+    DRIVER_INFO_3W d{};
+    d.cVersion = 3;
+    d.pName = m_name.data();
+    d.pDriverPath = m_driver.data();
+    d.pDataFile = m_data.data();
+    d.pConfigFile = m_config.data();
+    d.pHelpFile = m_help.data();
+    d.pDependentFiles = m_dependent.data();
+    m_monitor = monitor;
+    d.pMonitorName = m_monitor.data();
+    return d;
+  }
+
+  kov::TestMachineRoot machine;
+  std::u16string m_name = u"TLX", m_driver = u"UNIDRV.DLL", m_data = u"TLX.GPD",
+                 m_config = u"UNIDRVUI.DLL", m_help = u"UNIDRV.HLP", m_monitor;
+  std::u16string m_dependent{u"TLX.GPD\0KOVZUNI.DLL\0KOVLABEL.lbpm\0\0", 35};
+};
+
+TEST_F(DriverTest, Level8CopiesTheFilesAndRegistersTheDriverAsTheCoreReadsIt) {
+  DRIVER_INFO_8W d8{};
+  DRIVER_INFO_3W d3 = Info3();
+  std::memcpy(&d8, &d3, sizeof d3);
+  std::u16string provider = u"TAVR";
+  d8.pszProvider = provider.data();
+  d8.dwlDriverVersion = (3ULL << 48) | (0ULL << 32) | (1ULL << 16);
+  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 8, reinterpret_cast<LPBYTE>(&d8), 0)) << GetLastError();
+  for (const char* f : {"UNIDRV.DLL", "TLX.GPD", "KOVZUNI.DLL", "KOVLABEL.lbpm"})
+    EXPECT_TRUE(HasFile(std::string(kDriverDir) + "\\3\\" + f)) << f;
+  const std::u16string key =
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\TLX";
+  HKEY h = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h), ERROR_SUCCESS);
+  WCHAR list[128] = {};
+  DWORD size = sizeof list, type = 0;
+  ASSERT_EQ(RegQueryValueExW(h, u"Dependent Files", nullptr, &type, reinterpret_cast<LPBYTE>(list), &size), ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_EQ(type, REG_MULTI_SZ);
+  EXPECT_EQ(std::u16string(list, size / 2), m_dependent);
+
+  // Read back at level 8 through a printer of the driver.
+  std::u16string port = u"LPT1:";
+  PRINTER_INFO_2W p{};
+  std::u16string printer = u"Label", processor = u"WinPrint";
+  p.pPrinterName = printer.data();
+  p.pPortName = port.data();
+  p.pDriverName = m_name.data();
+  p.pPrintProcessor = processor.data();
+  HANDLE hp = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+  ASSERT_NE(hp, nullptr) << GetLastError();
+  DWORD count = 0;
+  std::vector<BYTE> buf = kovtest::TwoCalls(
+      [&](BYTE* b, DWORD n, DWORD* need, DWORD*) { return GetPrinterDriverW(hp, nullptr, 8, b, n, need); }, &count);
+  ASSERT_FALSE(buf.empty());
+  const auto* got = reinterpret_cast<const DRIVER_INFO_8W*>(buf.data());
+  EXPECT_EQ(got->cVersion, 3u);
+  EXPECT_EQ(std::u16string(got->pszProvider), u"TAVR");
+  EXPECT_EQ(got->dwlDriverVersion, d8.dwlDriverVersion);
+  EXPECT_EQ(std::u16string(got->pDriverPath), u"C:\\Windows\\system32\\spool\\drivers\\x64\\3\\UNIDRV.DLL");
+  // In use by the printer: 3001; once the printer is gone the unused files go too.
+  EXPECT_FALSE(DeletePrinterDriverExW(nullptr, nullptr, m_name.data(), DPD_DELETE_UNUSED_FILES, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_DRIVER_IN_USE));
+  ASSERT_TRUE(DeletePrinter(hp));
+  ClosePrinter(hp);
+  EXPECT_TRUE(DeletePrinterDriverExW(nullptr, nullptr, m_name.data(), DPD_DELETE_UNUSED_FILES, 0));
+  EXPECT_FALSE(HasFile(std::string(kDriverDir) + "\\3\\KOVZUNI.DLL"));
+  EXPECT_FALSE(DeletePrinterDriverExW(nullptr, nullptr, m_name.data(), 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+}
+
+TEST_F(DriverTest, RefusalsGiveTheSystemsCodes) {
+  struct Case {
+    const char* what;
+    std::function<void(DriverTest&, DRIVER_INFO_3W&)> change;
+    DWORD level;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"missing dependent file", [](DriverTest& t, DRIVER_INFO_3W& d) {
+         t.m_dependent = std::u16string(u"NOPE.DLL\0\0", 10);
+         d.pDependentFiles = t.m_dependent.data();
+       }, 3, ERROR_FILE_NOT_FOUND},
+      {"unknown language monitor", [](DriverTest&, DRIVER_INFO_3W& d) {
+         d.pMonitorName = const_cast<LPWSTR>(u"TU Language Monitor");
+       }, 3, ERROR_UNKNOWN_PRINT_MONITOR},
+      {"level 2", [](DriverTest&, DRIVER_INFO_3W&) {}, 2, ERROR_INVALID_LEVEL},
+      {"unknown environment", [](DriverTest&, DRIVER_INFO_3W& d) {
+         d.pEnvironment = const_cast<LPWSTR>(u"Windows 4.0");
+       }, 3, ERROR_INVALID_ENVIRONMENT},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    DRIVER_INFO_3W d = Info3();
+    cases[i].change(*this, d);
+    EXPECT_FALSE(AddPrinterDriverW(nullptr, cases[i].level, reinterpret_cast<LPBYTE>(&d))) << i;
+    EXPECT_EQ(GetLastError(), cases[i].error) << "row " << i << ": " << cases[i].what;
+  }
+  // The switch that refuses level 8 leaves level 3 working.
+  m_dependent = std::u16string(u"TLX.GPD\0\0", 9);
+  ASSERT_TRUE(kov::WriteSpoolerSettings({.refuseDriverLevel8 = true}));
+  DRIVER_INFO_8W d8{};
+  DRIVER_INFO_3W d3 = Info3();
+  std::memcpy(&d8, &d3, sizeof d3);
+  EXPECT_FALSE(AddPrinterDriverW(nullptr, 8, reinterpret_cast<LPBYTE>(&d8)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d3)));
+  DWORD count = 0;
+  std::vector<BYTE> list = kovtest::TwoCalls(
+      [](BYTE* b, DWORD n, DWORD* need, DWORD* c) { return EnumPrinterDriversW(nullptr, nullptr, 3, b, n, need, c); }, &count);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<DRIVER_INFO_3W*>(list.data())->pName), u"TLX");
+
+  WCHAR dir[MAX_PATH];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed));
+  EXPECT_EQ(std::u16string(dir), u"C:\\Windows\\system32\\spool\\drivers\\x64");
+  EXPECT_EQ(needed, (std::u16string(dir).size() + 1) * 2);
+}
+
+TEST_F(DriverTest, AddPrinterChecksNamePortAndDriverAndEnumeratesWithJobs) {
+  DRIVER_INFO_3W d = Info3();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+  std::u16string name = u"Label", port = u"COM1:", processor = u"WinPrint", driver = u"TLX";
+  auto add = [&](const char16_t* n, const char16_t* p, const char16_t* drv) {
+    name = n;
+    port = p;
+    driver = drv;
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name.data();
+    info.pPortName = port.data();
+    info.pDriverName = driver.data();
+    info.pPrintProcessor = processor.data();
+    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    if (h) ClosePrinter(h);
+    return h != nullptr ? DWORD{0} : GetLastError();
+  };
+  EXPECT_EQ(add(u"Label", u"COM1:", u"TLX"), 0u);
+  EXPECT_EQ(add(u"LABEL", u"COM1:", u"TLX"), static_cast<DWORD>(ERROR_PRINTER_ALREADY_EXISTS));
+  EXPECT_EQ(add(u"Other", u"TUIP_nowhere", u"TLX"), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
+  EXPECT_EQ(add(u"Other", u"COM2:", u"No Such Driver"), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+  EXPECT_EQ(add(u"Second", u"LPT1:", u"TLX"), 0u);
+  HKEY key = nullptr;  // the spooler keeps a key per printer
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Printers\\Label",
+                          0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+
+  ASSERT_TRUE(kov::SetPrinterJobCount(u"Second", 3));
+  ASSERT_TRUE(SetDefaultPrinterW(u"second"));
+  DWORD count = 0;
+  std::vector<BYTE> buf = kovtest::TwoCalls(
+      [](BYTE* b, DWORD n, DWORD* need, DWORD* c) { return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, b, n, need, c); }, &count);
+  ASSERT_EQ(count, 2u);
+  const auto* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  EXPECT_EQ(std::u16string(p2[1].pPrinterName), u"Second");
+  EXPECT_EQ(p2[1].cJobs, 3u);
+  EXPECT_NE(p2[1].Attributes & PRINTER_ATTRIBUTE_DEFAULT, 0u);
+  EXPECT_EQ(p2[0].Attributes & PRINTER_ATTRIBUTE_DEFAULT, 0u);
+  buf = kovtest::TwoCalls(
+      [](BYTE* b, DWORD n, DWORD* need, DWORD* c) { return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, b, n, need, c); }, &count);
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const PRINTER_INFO_5W*>(buf.data())[0].pPortName), u"COM1:");
+  WCHAR def[64];
+  DWORD cch = 64;
+  ASSERT_TRUE(GetDefaultPrinterW(def, &cch));
+  EXPECT_EQ(std::u16string(def), u"Second");
+  EXPECT_FALSE(SetDefaultPrinterW(u"Nobody"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// Ports, monitors, the Xcv channel and the port sinks of the spooler stand-in.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/kernel/files.h"
+#include "platform/registry/registry.h"
+#include "platform/services/services.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/ports.h"
+#include "platform/spooler/spooler.h"
+#include "tests/platform_install/test_support.h"
+
+namespace {
+
+using kovtest::PutFile;
+
+class PortTest : public ::testing::Test {
+ protected:
+  kov::TestMachineRoot machine;
+};
+
+std::vector<std::u16string> PortNames(DWORD level) {
+  DWORD count = 0;
+  std::vector<BYTE> buf = kovtest::TwoCalls(
+      [level](BYTE* b, DWORD n, DWORD* need, DWORD* c) { return EnumPortsW(nullptr, level, b, n, need, c); }, &count);
+  std::vector<std::u16string> out;
+  for (DWORD i = 0; i < count; ++i)
+    out.push_back(level == 1 ? reinterpret_cast<PORT_INFO_1W*>(buf.data())[i].pName
+                             : reinterpret_cast<PORT_INFO_2W*>(buf.data())[i].pPortName);
+  return out;
+}
+
+// The record a TCP/IP port is added with, built field by field.
+PORT_DATA_1 TcpRecord(const char16_t* name, const char16_t* address) {
+  PORT_DATA_1 d{};
+  std::memcpy(d.sztPortName, name, std::char_traits<char16_t>::length(name) * 2);
+  d.dwVersion = 1;
+  d.dwProtocol = PROTOCOL_RAWTCP_TYPE;
+  d.cbSize = sizeof d;
+  std::memcpy(d.sztHostAddress, address, std::char_traits<char16_t>::length(address) * 2);
+  std::memcpy(d.sztSNMPCommunity, u"public", 12);
+  d.dwDoubleSpool = 1;
+  d.dwPortNumber = 9100;
+  d.dwSNMPEnabled = 0;
+  d.dwSNMPDevIndex = 1;
+  return d;
+}
+
+TEST_F(PortTest, TcpPortThroughXcvComesBackByteForByte) {
+  HANDLE x = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
+  PORT_DATA_1 in = TcpRecord(u"TUIP_lab", u"192.0.2.15");
+  DWORD needed = 0, status = 99;
+  ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&in), sizeof in, nullptr, 0, &needed, &status));
+  EXPECT_EQ(status, 0u);
+  // A second add reaches the monitor (TRUE) and the monitor refuses it.
+  ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&in), sizeof in, nullptr, 0, &needed, &status));
+  EXPECT_EQ(status, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  PORT_DATA_1 bad = TcpRecord(u"TUIP_a,b", u"192.0.2.16");
+  ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&bad), sizeof bad, nullptr, 0, &needed, &status));
+  EXPECT_EQ(status, static_cast<DWORD>(ERROR_INVALID_NAME));
+  ClosePrinter(x);
+
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvPort tuip_LAB"), &x, nullptr));
+  CONFIG_INFO_DATA_1 ask{};
+  ask.dwVersion = 1;
+  BYTE out[964];
+  ASSERT_TRUE(XcvDataW(x, u"GetConfigInfo", reinterpret_cast<LPBYTE>(&ask), sizeof ask, out, 100, &needed, &status));
+  EXPECT_EQ(status, static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, 964u);
+  ASSERT_TRUE(XcvDataW(x, u"GetConfigInfo", reinterpret_cast<LPBYTE>(&ask), sizeof ask, out, sizeof out, &needed, &status));
+  EXPECT_EQ(status, 0u);
+  EXPECT_EQ(std::memcmp(out, &in, sizeof in), 0);
+  in.dwPortNumber = 6101;
+  ASSERT_TRUE(XcvDataW(x, u"ConfigPort", reinterpret_cast<LPBYTE>(&in), sizeof in, nullptr, 0, &needed, &status));
+  ASSERT_TRUE(XcvDataW(x, u"GetConfigInfo", reinterpret_cast<LPBYTE>(&ask), sizeof ask, out, sizeof out, &needed, &status));
+  EXPECT_EQ(reinterpret_cast<PORT_DATA_1*>(out)->dwPortNumber, 6101u);
+  ClosePrinter(x);
+
+  const std::vector<std::u16string> ports = PortNames(2);
+  EXPECT_EQ(ports.front(), u"COM1:");
+  EXPECT_EQ(ports.back(), u"TUIP_lab");
+  EXPECT_EQ(kov::PortMonitorOf(u"TUIP_LAB"), u"Standard TCP/IP Port");
+  // The port's job bytes land in its sink.
+  ASSERT_TRUE(kov::SendToPort(u"TUIP_lab", "^XA^XZ", 6));
+  ASSERT_TRUE(kov::SendToPort(u"TUIP_lab", "!", 1));
+  std::string sink;
+  ASSERT_TRUE(kov::detail::ReadWholeFile(kov::PortSinkPath(u"TUIP_lab"), &sink));
+  EXPECT_EQ(sink, "^XA^XZ!");
+  EXPECT_TRUE(DeletePortW(nullptr, nullptr, const_cast<LPWSTR>(u"TUIP_lab")));
+  EXPECT_FALSE(DeletePortW(nullptr, nullptr, const_cast<LPWSTR>(u"TUIP_lab")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor No Monitor"), &x, nullptr));
+}
+
+TEST_F(PortTest, MonitorRulesAndTheLoadedDllStaysInUseUntilTheSpoolerRestarts) {
+  const std::string dll = "C:\\Windows\\system32\\tuport.dll";
+  ASSERT_TRUE(PutFile(dll, "v1"));
+  std::u16string name = u"TU Port", file = u"tuport.dll";
+  MONITOR_INFO_2W m{name.data(), nullptr, file.data()};
+  ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&m))) << GetLastError();
+  EXPECT_FALSE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&m)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_MONITOR_ALREADY_INSTALLED));
+  std::u16string missing = u"none.dll", other = u"Other";
+  MONITOR_INFO_2W m2{other.data(), nullptr, missing.data()};
+  EXPECT_FALSE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&m2)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  // A key without "Driver" (left by a half install) answers 183.
+  ASSERT_TRUE(kov::RegWriteDword(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Other", u"DriverVersion", 1));
+  EXPECT_FALSE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&m2)));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+  // Loaded: copying over the DLL fails with 32 until the spooler restarts.
+  ASSERT_TRUE(PutFile("C:\\pkg\\tuport.dll", "v2"));
+  EXPECT_FALSE(CopyFileW(u"C:\\pkg\\tuport.dll", kov::Utf8ToUtf16(dll).c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_STOPPED));
+  EXPECT_TRUE(CopyFileW(u"C:\\pkg\\tuport.dll", kov::Utf8ToUtf16(dll).c_str(), FALSE));
+  ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_RUNNING));
+  EXPECT_FALSE(DeleteFileW(kov::Utf8ToUtf16(dll).c_str()));
+
+  // A port of the monitor used by a printer keeps the monitor (3008).
+  HANDLE x = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor TU Port"), &x, nullptr));
+  BYTE input[2048] = {};
+  std::memcpy(input, u"TUUSBC_TLX_1", 26);
+  DWORD needed = 0, status = 1;
+  ASSERT_TRUE(XcvDataW(x, u"AddPort", input, sizeof input, nullptr, 0, &needed, &status));
+  EXPECT_EQ(status, 0u);
+  ClosePrinter(x);
+  ASSERT_TRUE(kov::AddTestPrinter(u"P", u"D", u"TUUSBC_TLX_1", {}));
+  EXPECT_FALSE(DeleteMonitorW(nullptr, nullptr, name.data()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_MONITOR_IN_USE));
+  EXPECT_FALSE(DeletePortW(nullptr, nullptr, const_cast<LPWSTR>(u"TUUSBC_TLX_1")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUSY));
+  EXPECT_FALSE(DeleteMonitorW(nullptr, nullptr, const_cast<LPWSTR>(u"Local Port")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_MONITOR_IN_USE));
+  EXPECT_FALSE(DeleteMonitorW(nullptr, nullptr, const_cast<LPWSTR>(u"Nobody")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINT_MONITOR));
+
+  DWORD count = 0;
+  std::vector<BYTE> buf = kovtest::TwoCalls(
+      [](BYTE* b, DWORD n, DWORD* need, DWORD* c) { return EnumMonitorsW(nullptr, 2, b, n, need, c); }, &count);
+  ASSERT_EQ(count, 4u);  // Local Port, Other, Standard TCP/IP Port, TU Port
+  const auto* mi = reinterpret_cast<const MONITOR_INFO_2W*>(buf.data());
+  EXPECT_EQ(std::u16string(mi[3].pName), u"TU Port");
+  EXPECT_EQ(std::u16string(mi[3].pDLLName), u"tuport.dll");
+}
+
+TEST_F(PortTest, SerialSettingsFromThePortsKey) {
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports",
+                                  u"COM2:", u"19200,e,7,1.5,x"));
+  kov::EnsureSpoolerBasics();
+  COMMCONFIG cc{};
+  DWORD size = sizeof cc;
+  ASSERT_TRUE(GetDefaultCommConfigW(u"COM2", &cc, &size));
+  EXPECT_EQ(cc.dcb.BaudRate, 19200u);
+  EXPECT_EQ(cc.dcb.Parity, 2);
+  EXPECT_EQ(cc.dcb.ByteSize, 7);
+  EXPECT_EQ(cc.dcb.StopBits, 1);
+  EXPECT_FALSE(GetDefaultCommConfigW(u"COM9", &cc, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// kovmachine's usb command: plugging printers in, listing, unplugging, and
+// the errors a user sees.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/kovmachine_usb.h"
+#include "platform/devices/usb_devices.h"
+#include "platform/kernel/machine.h"
+
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+Outcome Usb(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int code = RunUsbCommand(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(KovmachineUsb, AddListRemove) {
+  kov::TestMachineRoot machine;
+  Outcome r = Usb({"add", "--model", "TLX-R102", "--lang", "KOVZ", "--dpi", "203"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "plugged in device 1: TUUSB-0\n");
+  r = Usb({"add", "--model", "TLX-R102", "--lang", "KOVA", "--dpi", "300", "--class", "--name", "Shelf\r\n"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "plugged in device 2: class printer \"TAVR TLX-R102(KOVA) 1\" on USB001\n");
+  kov::UsbPrinterWrite("1", "\x02\x48\x0D^XA", 6);
+
+  r = Usb({"list"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out,
+            "1\tpresent\tapi TUUSB-0\tTLX-R102\tKOVA\t203dpi\tname=\"TLX-R102\"\tinternal-id=0\treceived=6"
+            "\tcommands=language KOVA\n"
+            "2\tpresent\tclass \"TAVR TLX-R102(KOVA) 1\" USB001\tTLX-R102\tKOVA\t300dpi"
+            "\tname=\"Shelf\\x0D\\x0A\"\tinternal-id=0\treceived=0\tcommands=\n");
+  const auto named = kov::LoadUsbDevice("2");
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->name, "Shelf\r\n");  // kept byte for byte
+
+  r = Usb({"remove", "2", "9"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.out, "unplugged device 2\n");
+  EXPECT_NE(r.err.find("no device \"9\""), std::string::npos);
+  EXPECT_NE(Usb({"list"}).out.find("2\tunplugged"), std::string::npos);
+}
+
+TEST(KovmachineUsb, MistakesAreNamed) {
+  kov::TestMachineRoot machine;
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  } rows[] = {
+      /*0*/ {{}, 1, "usb needs add, list or remove"},
+      /*1*/ {{"add", "--model", "M", "--lang", "PCL", "--dpi", "203"}, 1, "--lang takes KOVZ or KOVA"},
+      /*2*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "600"}, 1, "--dpi takes 203 or 300"},
+      /*3*/ {{"add", "--model", "M", "--lang", "KOVZ"}, 1, "needs --model, --lang and --dpi"},
+      /*4*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--api", "--class"}, 1, "exclude"},
+      /*5*/ {{"add", "--model"}, 1, "--model needs a value"},
+      /*6*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--colour"}, 1, "unknown option"},
+      /*7*/ {{"remove"}, 1, "needs a device id"},
+      /*8*/ {{"plug"}, 1, "unknown usb command"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Outcome r = Usb(rows[i].args);
+    EXPECT_EQ(r.code, rows[i].code) << "row " << i;
+    EXPECT_NE(r.err.find(rows[i].says), std::string::npos) << "row " << i << ": " << r.err;
+  }
+  EXPECT_TRUE(kov::LoadUsbDevices().empty());
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The USB driver set-up: version texts compared part by part, the driver
+// setup's launch and its bounded window wait, the class printer numbers from
+// Tranzo's list, and the class driver installer's command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/resources/version.h"
+#include "setup/usb/usb_driver_setup.h"
+#include "setup/usb/version_compare.h"
+#include "tests/usb/usb_fixture.h"
+
+namespace {
+
+using kov::UsbDriverKind;
+
+constexpr char16_t kPontix[] = u"C:\\Package\\USBDRV\\Pontix.exe";
+constexpr char16_t kSysDriver[] = u"C:\\Windows\\system32\\drivers\\TUPUSB.sys";
+
+class UsbDriver : public UsbMachineTest {};
+
+kov::MachineSettings Wow64Machine() {
+  kov::MachineSettings s;
+  s.wow64 = true;
+  return s;
+}
+class UsbDriverOnWow64 : public UsbMachineTest {
+ protected:
+  UsbDriverOnWow64() : UsbMachineTest(Wow64Machine()) {}
+};
+
+TEST(VersionTexts, CompareLikeVersionsPartByPart) {
+  const struct {
+    const char16_t *a, *b;
+    int result;
+  } rows[] = {
+      /*0*/ {u"1.0.3.4", u"1.0.3.5", -1},
+      /*1*/ {u"1.9", u"1.10", -1},
+      /*2*/ {u"2.0.0.0", u"1.10.0.0", 1},  // stripping the dots would say 2000 < 11000
+      /*3*/ {u"1.0", u"1.0.0.0", 0},
+      /*4*/ {u"1, 0, 3, 5", u"1.0.3.4", 1},
+      /*5*/ {u"", u"0.0.0.0", 0},
+      /*6*/ {u"10.0.19041.1", u"10.0.19041.1", 0},
+      /*7*/ {u"1.2beta", u"1.2", 0},
+      /*8*/ {u"99999999999999999999999.1", u"1.1", 1},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(CompareVersionTexts(rows[i].a, rows[i].b), rows[i].result) << "row " << i;
+    EXPECT_EQ(CompareVersionTexts(rows[i].b, rows[i].a), -rows[i].result) << "row " << i;
+  }
+  EXPECT_TRUE(IsZeroVersion(u"0.0.0.0"));
+  EXPECT_FALSE(IsZeroVersion(u"0.0.0.1"));
+}
+
+TEST_F(UsbDriver, TheDriverSetupStartsOnlyWhenThePackageHoldsANewerDriver) {
+  const struct {
+    const char16_t* package;  // null: no version resource
+    const char16_t* system;
+    int newer;
+  } rows[] = {
+      /*0*/ {nullptr, nullptr, 0},  // both "0.0.0.0"
+      /*1*/ {u"1.0.3.5", u"1.0.3.4", 1},
+      /*2*/ {u"1.0.3.5", u"1.0.3.5", 0},
+      /*3*/ {u"1.0.3.4", u"1.0.3.5", 0},
+      /*4*/ {u"1.0.0.0", nullptr, 1},  // no driver installed
+      /*5*/ {u"2.0.0.0", u"1.10.0.0", 1},
+      /*6*/ {u"1.9.0.0", u"1.10.0.0", 0},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    g_usb.versions.clear();
+    g_usb.launches.clear();
+    if (rows[i].package) g_usb.versions[kPontix] = rows[i].package;
+    if (rows[i].system) g_usb.versions[kSysDriver] = rows[i].system;
+    EXPECT_EQ(CompareUsbVersion(), rows[i].newer) << "row " << i;
+    SetupUSBDeviceDriver();
+    ASSERT_EQ(g_usb.launches.size(), static_cast<std::size_t>(rows[i].newer)) << "row " << i;
+    if (rows[i].newer) {
+      EXPECT_EQ(g_usb.launches[0].file, kPontix) << "row " << i;
+      EXPECT_EQ(g_usb.launches[0].verb, u"") << "row " << i;
+      EXPECT_EQ(g_usb.launches[0].parameters, u"/VERYSILENT") << "row " << i;
+      EXPECT_EQ(g_usb.launches[0].show, SW_SHOWNORMAL) << "row " << i;
+    }
+  }
+  EXPECT_TRUE(g_usb.Logged("CInstallService::SetupUSBDeviceDriver---CompareUsbVersion Failed"));
+  EXPECT_TRUE(g_usb.Logged("strCurUsb 1.9.0.0;strSysUsb 1.10.0.0;isWow64 0"));
+}
+
+TEST_F(UsbDriver, VersionsComeFromTheMachinesVersionTable) {
+  UsbEnv().GetFileVersionInfoSizeW = ::GetFileVersionInfoSizeW;
+  UsbEnv().GetFileVersionInfoW = ::GetFileVersionInfoW;
+  UsbEnv().VerQueryValueW = ::VerQueryValueW;
+  for (const char* file : {"C:\\Package\\USBDRV\\Pontix.exe", "C:\\Windows\\system32\\drivers\\TUPUSB.sys"}) {
+    std::filesystem::create_directories(std::filesystem::path(m_machine.Host(file)).parent_path());
+    std::ofstream(m_machine.Host(file)) << "stub";
+  }
+  std::ofstream(m_machine.Path() + "/versions.ini")
+      << "[C:\\Package\\USBDRV\\Pontix.exe]\nFileVersion=1.10.0.0\n[TUPUSB.sys]\nFileVersion=1.9.0.0\n";
+  EXPECT_EQ(GetFileVersionString(u"C:\\Package\\USBDRV\\Pontix.exe"), u"1.10.0.0");
+  EXPECT_EQ(GetFileVersionString(u"C:\\Package\\USBDRV\\Other.exe"), u"0.0.0.0");
+  EXPECT_EQ(CompareUsbVersion(), 1);
+}
+
+TEST_F(UsbDriverOnWow64, WithoutTheRedirectionCallsA32BitInstallerStartsNothing) {
+  g_usb.versions[kPontix] = u"2.0.0.0";
+  EXPECT_EQ(CompareUsbVersion(), 0);
+  EXPECT_TRUE(g_usb.Logged("strCurUsb 2.0.0.0;strSysUsb 0.0.0.0;isWow64 1"));
+}
+
+TEST_F(UsbDriver, TheWaitForTheSetupWindowIsBounded) {
+  const struct {
+    int appearsAfter, staysFor;
+    std::intptr_t launch;
+    int looksAtMost;
+    DWORD waitedAtLeast, waitedAtMost;
+  } rows[] = {
+      /*0*/ {2, 3, 42, 6, 4000, 5000},    // appears late, closes: waited for both
+      /*1*/ {0, 2, 42, 3, 1000, 1000},    // shows at once, closes after one second
+      /*2*/ {1000000, 0, 42, 12, kDriverSetupAppearWait, kDriverSetupAppearWait + 1000},  // never shows
+      /*3*/ {0, -1, 42, 602, kDriverSetupOpenWait, kDriverSetupOpenWait + 1000},  // never closes
+      /*4*/ {0, -1, 2, 0, 0, 0},          // the launch failed: no window to wait for
+  };
+  g_usb.versions[kPontix] = u"1.0.0.1";
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    g_usb.windowAppearsAfter = rows[i].appearsAfter;
+    g_usb.windowStaysFor = rows[i].staysFor;
+    g_usb.windowLooks = 0;
+    g_usb.launchResult = rows[i].launch;
+    const DWORD start = g_usb.clock;
+    SetupUSBDeviceDriver();
+    EXPECT_LE(g_usb.windowLooks, rows[i].looksAtMost) << "row " << i;
+    EXPECT_GE(g_usb.clock - start, rows[i].waitedAtLeast) << "row " << i;
+    EXPECT_LE(g_usb.clock - start, rows[i].waitedAtMost) << "row " << i;
+  }
+}
+
+TEST(ClassPrinterList, TheNumberEndingAnEntryIsThePrintersIndex) {
+  const struct {
+    const char16_t* list;
+    const char16_t* name;
+    int index;
+  } rows[] = {
+      /*0*/ {u"TAVR TLX-R102(KOVZ) 1@", u"TLX-R102", 1},
+      /*1*/ {u"TLX-R102@", u"TLX-R102", 999},
+      /*2*/ {u"TLX-R115 2@TLX-R102(KOVZ) 3@", u"TLX-R102", 3},
+      /*3*/ {u"TLX-R102(KOVZ)@", u"TLX-R102", 999},  // no digit 1 to 4 near the "@"
+      /*4*/ {u"TLX-R102 7@", u"TLX-R102", 2},        // three characters back reach the name's own 2
+      /*5*/ {u"TLX-R102 2xx@", u"TLX-R102", 2},      // the third character before the "@"
+      /*6*/ {u"TLX-R102 2xxx@", u"TLX-R102", 999},
+      /*7*/ {u"TLX-R115 1@", u"TLX-R102", 0},
+      /*8*/ {u"Thermal Printer(USB)3@", u"TLX-R134", 3},
+      /*9*/ {u"Thermal Printer(USB)3@TLX-R102 4@", u"TLX-R102", 4},  // not R134: the Thermal entry is passed
+      /*10*/ {u"", u"TLX-R102", 0},
+      /*11*/ {u"TLX-(R102) 1@", u"R102", 0},  // compared before its first "("
+      /*12*/ {u"Thermal(x)9999999999999999999999999999999999@", u"R134", 999999999},  // saturates
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(ClassPrinterIndexInList(rows[i].list, rows[i].name), rows[i].index) << "row " << i;
+
+  EXPECT_EQ(ClassPrinterIndexOfHardwareId(u"TAVR TLX-R102(KOVZ) 2@", u"USBPRINT\\TAVR_TLX-R102(KOVZ)7B4F"), 2);
+  EXPECT_EQ(ClassPrinterIndexOfHardwareId(u"TAVR TLX-R102(KOVZ)@", u"USBPRINT\\TAVR_TLX-R102(KOVZ)7B4F"), 999);
+  EXPECT_EQ(ClassPrinterIndexOfHardwareId(u"TAVR TLX-R102(KOVZ) 2@", u"USBPRINT\\TAVR_R102(KOVZ)7B4F"), 0);
+  EXPECT_EQ(ClassPrinterIndexOfHardwareId(u"TLX-R102 2@", u"TLX-"), 0);
+}
+
+TEST_F(UsbDriver, TheClassDriverInstallerGetsTheInfHardwareIdAndKey) {
+  WriteSetupIni(
+      "[TLX-R102(KOVA)]\r\nTLX-R102(KOVA)(U)4=USBPRINT\\TAVR_TLX-R102(KOVA)1A2B\r\n"
+      "[TLX-R102(KOVZ)]\r\nTLX-R102(KOVZ)(U)1=USBPRINT\\TAVR_TLX-R102(KOVZ)7B4F\r\n"
+      "TLX-R102(KOVZ)(U)=USBPRINT\\TAVR_TLX-R102(KOVZ)0000\r\n"
+      "[TLX-R115(KOVZ)]\r\nTLX-R115(KOVZ)(U)1=USBPRINT\\TAVR_TLX-R115\"(KOVZ)0000\r\n");
+  // A KOVA model looks for its base name with 2 appended, then 3, then alone.
+  auto kova = Plug("TLX-R1023", "KOVA", 203, UsbDriverKind::Class);
+  kova.className = "TLX-R1023 4";
+  ASSERT_TRUE(kov::SaveUsbDevice(&kova));
+  EXPECT_EQ(InstalledVirtualClassDriver(u"TLX-R102(KOVA)"), 1);
+  ASSERT_EQ(g_usb.launches.size(), 1u);
+  EXPECT_EQ(g_usb.launches[0].verb, u"open");
+  EXPECT_EQ(g_usb.launches[0].file, u"C:\\Package\\W32\\Install.exe");
+  EXPECT_EQ(g_usb.launches[0].parameters,
+            u"3 \"C:\\Package\\W32\\Vellum.inf\" \"USBPRINT\\TAVR_TLX-R102(KOVA)1A2B\" 1 \"TLX-R102(KOVA)(U)4\"");
+  EXPECT_EQ(g_usb.logToolCopies, 1);
+  kov::UnplugUsbDevice(kova.id);
+
+  // Not in the list by name: found by the hardware id's model part; an entry
+  // without a number uses the key without one.
+  auto kovz = Plug("X", "KOVZ", 203, UsbDriverKind::Class);
+  kovz.className = "Label TLX-R102(KOVZ)";
+  ASSERT_TRUE(kov::SaveUsbDevice(&kovz));
+  EXPECT_EQ(InstalledVirtualClassDriver(u"TLX-R102(KOVZ)"), 1);
+  ASSERT_EQ(g_usb.launches.size(), 2u);
+  EXPECT_EQ(g_usb.launches[1].parameters,
+            u"3 \"C:\\Package\\W32\\Vellum.inf\" \"USBPRINT\\TAVR_TLX-R102(KOVZ)0000\" 1 \"TLX-R102(KOVZ)(U)\"");
+
+  // Missing hardware ids, a quote in one, and a printer in no list.
+  g_usb.boxes.clear();
+  const struct {
+    const char16_t* printer;
+    const char16_t* box;
+  } failures[] = {
+      {u"TLX-R999(KOVZ)", u"IDS_ERR_CLASSPRINTERIDERROR"},
+      {u"TLX-R115(KOVZ)", u"IDS_ERR_HARDWAREIDNULL"},
+  };
+  auto r115 = Plug("TLX-R115", "KOVZ", 203, UsbDriverKind::Class);
+  for (std::size_t i = 0; i < std::size(failures); ++i) {
+    g_usb.boxes.clear();
+    EXPECT_EQ(InstalledVirtualClassDriver(failures[i].printer), 0) << "row " << i;
+    ASSERT_FALSE(g_usb.boxes.empty()) << "row " << i;
+    EXPECT_EQ(g_usb.boxes.back().text, failures[i].box) << "row " << i;
+    EXPECT_EQ(g_usb.boxes.back().caption, u"Test caption") << "row " << i;
+    EXPECT_EQ(g_usb.boxes.back().type, MB_OK) << "row " << i;
+  }
+  EXPECT_EQ(g_usb.launches.size(), 2u);
+  // A missing key of the hardware-id lookup shows its own message first.
+  g_usb.boxes.clear();
+  EXPECT_EQ(GetClassPrinterIndexByHardwareId(u"TLX-R999(KOVZ)"), 0);
+  ASSERT_EQ(g_usb.boxes.size(), 1u);
+  EXPECT_EQ(g_usb.boxes[0].text, u"IDS_ERR_HARDWAREIDNULL");
+}
+
+TEST_F(UsbDriverOnWow64, A64BitSystemGetsThe64BitInstallerAndThe32BitInf) {
+  WriteSetupIni("[TLX-R102(KOVZ)]\r\nTLX-R102(KOVZ)(U)1=USBPRINT\\TAVR_TLX-R102(KOVZ)7B4F\r\n");
+  Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
+  EXPECT_EQ(GetClassPrinterIndex(u"TLX-R102"), 1);
+  EXPECT_EQ(InstalledVirtualClassDriver(u"TLX-R102(KOVZ)"), 1);
+  ASSERT_EQ(g_usb.launches.size(), 1u);
+  EXPECT_EQ(g_usb.launches[0].file, u"C:\\Package\\W64\\Install.exe");
+  EXPECT_NE(g_usb.launches[0].parameters.find(u"\"C:\\Package\\W32\\Vellum.inf\""), std::u16string::npos);
+}
+
+TEST_F(UsbDriver, TheClassMonitorIsConfiguredOnlyWithAllItsKeys) {
+  const std::string full =
+      "[MONITOR]\r\nUSBCLASSMonitorPName=USB Class Port\r\nUSBCLASSMonitorPDLLName=ucmon.dll\r\n"
+      "USBCLASSMonitorPUIDLLName=ucmonui.dll\r\nUSBCLASSMONitorVersion=3\r\n";
+  const struct {
+    std::string ini;
+    bool configured;
+  } rows[] = {
+      /*0*/ {full, true},
+      /*1*/ {"", false},
+      /*2*/ {"[MONITOR]\r\nUSBCLASSMonitorPName=USB Class Port\r\nUSBCLASSMonitorPDLLName=ucmon.dll\r\n"
+             "USBCLASSMonitorPUIDLLName=ucmonui.dll\r\n", false},  // no version
+      /*3*/ {"[MONITOR]\r\nUSBCLASSMonitorPName=Err\r\nUSBCLASSMonitorPDLLName=ucmon.dll\r\n"
+             "USBCLASSMonitorPUIDLLName=ucmonui.dll\r\nUSBCLASSMONitorVersion=3\r\n", false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    WriteSetupIni(rows[i].ini);
+    EXPECT_EQ(IsUsbClassMonitorConfigured(), rows[i].configured) << "row " << i;
+  }
+}
+
+}  // namespace

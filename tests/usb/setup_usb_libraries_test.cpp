@@ -1,0 +1,122 @@
+// The TuUsbInt and Tranzo bindings: commands on the wire, chunked writes,
+// enumeration, and bindings that are incomplete.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "setup/usb/usb_libraries.h"
+#include "tests/usb/usb_fixture.h"
+
+namespace {
+
+using kov::UsbDriverKind;
+
+class UsbLibraries : public UsbMachineTest {};
+
+TEST(UsbCommands, SetIdCommandsAreTheBytesTheFirmwareTakes) {
+  const struct {
+    int n, form;
+    std::string bytes;
+  } rows[] = {
+      /*0*/ {1, 1, "~WN00@eep,w,34,0,12,14"},
+      /*1*/ {8, 1, "~WN00@eep,w,34,7,12,14"},
+      /*2*/ {1, 0, std::string("\x1B\x73\x42\x45KVID \x00", 10)},
+      /*3*/ {8, 2, std::string("\x1B\x73\x42\x45KVID \x07", 10)},
+      /*4*/ {0, 1, ""},
+      /*5*/ {9, 0, ""},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(SetPrinterIdCommand(rows[i].n, rows[i].form), rows[i].bytes) << "row " << i;
+}
+
+TEST_F(UsbLibraries, TuUsbIntWritesInPiecesOf1024AndSendsCommandsByInternalId) {
+  std::vector<kov::UsbDeviceRecord> devices;
+  for (int i = 0; i < 4; ++i) devices.push_back(Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Api, {}, 10 + i));
+  for (int i = 0; i < 3; ++i) kov::UnplugUsbDevice(devices[i].id);
+  const kov::UsbDeviceRecord& only = devices[3];  // the one device left, at index 3
+
+  CTuUsbIntDll& dll = CTuUsbIntDll::Instance();
+  ASSERT_EQ(dll.BindResult(), 1);
+  std::string names;
+  int32_t ids[2] = {-7, -7};
+  EXPECT_EQ(dll.Enumerate(&names, ids, 2), 1);
+  EXPECT_EQ(names, "TUUSB-3@");
+  EXPECT_EQ(ids[0], 13);
+  EXPECT_EQ(ids[1], -7);
+  int32_t untouched = -7;
+  EXPECT_EQ(dll.Enumerate(&names, &untouched, 0), 1);  // no room for ids: none written
+  EXPECT_EQ(untouched, -7);
+
+  EXPECT_EQ(dll.OpenByName("TUUSB-2"), 0);
+  ASSERT_GT(dll.OpenByName("TUUSB-3"), 0);
+  const std::string job(2500, 'j');
+  EXPECT_TRUE(dll.Write(job.data(), job.size()));
+  EXPECT_EQ(kov::UsbPrinterTransfers(only.id), (std::vector<std::size_t>{1024, 1024, 452}));
+  EXPECT_EQ(dll.GetInternalId(), 13);
+  EXPECT_TRUE(dll.Close());
+
+  EXPECT_FALSE(dll.SetPrinterId(0, 1, 13));
+  EXPECT_FALSE(dll.SetPrinterId(9, 1, 13));
+  EXPECT_EQ(kov::UsbPrinterTransfers(only.id).size(), 3u);  // nothing sent
+  EXPECT_FALSE(dll.SwitchLanguage(99));                     // no printer with that id
+  EXPECT_TRUE(dll.SwitchLanguage(13));
+  EXPECT_TRUE(dll.SetPrinterId(3, 0, 13));
+  EXPECT_TRUE(dll.SetPrinterId(5, 1, 2));  // the printer's id is 2 now
+  EXPECT_EQ(kov::UsbPrinterCommands(only.id),
+            (std::vector<std::string>{"language KOVA", "id 2 binary", "id 4 text"}));
+}
+
+TEST_F(UsbLibraries, TranzoListsOpensAndRetriesAnEmptyRead) {
+  const auto first = Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
+  const auto second = Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
+  CTranzoDll& dll = CTranzoDll::Instance();
+  ASSERT_EQ(dll.BindResult(), 1);
+  char list[1024];
+  EXPECT_EQ(dll.EnumUSBPrinter(list, sizeof list), 2);
+  EXPECT_STREQ(list, "TAVR TLX-R102(KOVZ) 1@TAVR TLX-R102(KOVZ) 2@");
+  char tiny[8];
+  EXPECT_LT(dll.EnumUSBPrinter(tiny, sizeof tiny), 0);
+
+  EXPECT_EQ(dll.Open("TAVR TLX-R102(KOVZ) 3"), -1);
+  ASSERT_GT(dll.Open("TAVR TLX-R102(KOVZ) 2"), 0);
+  int32_t written = 0, count = -1;
+  EXPECT_TRUE(dll.Write("\x1A\x44\x01", 3, &written));
+  EXPECT_EQ(written, 3);
+  char reply[30];
+  EXPECT_TRUE(dll.Read(reply, sizeof reply, &count));
+  EXPECT_EQ(std::string(reply, count), std::string("\x00\x14", 2));
+  EXPECT_FALSE(dll.Read(reply, sizeof reply, &count));  // nothing twice: false
+  EXPECT_TRUE(dll.Close());
+  EXPECT_EQ(kov::UsbPrinterReceived(first.id), "");
+
+  EXPECT_TRUE(dll.SwitchLanguage("TAVR TLX-R102(KOVZ) 1"));
+  EXPECT_TRUE(dll.SetPrinterId("TAVR TLX-R102(KOVZ) 1", 2, 1));
+  EXPECT_FALSE(dll.SetPrinterId("TAVR TLX-R102(KOVZ) 1", 9, 1));
+  EXPECT_FALSE(dll.SwitchLanguage("no such printer"));
+  EXPECT_EQ(kov::UsbPrinterCommands(first.id), (std::vector<std::string>{"language KOVA", "id 1 text"}));
+}
+
+TEST_F(UsbLibraries, AnIncompleteBindingFailsWithoutCallingIn) {
+  // No library at all, and a library that lacks the exports (Tranzo is no TuUsbInt).
+  for (const char16_t* path : {u"C:\\Package\\Resource\\Missing.dll", u"C:\\Package\\Resource\\Tranzo.dll"}) {
+    Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Api);
+    CTuUsbIntDll dll(path);
+    EXPECT_EQ(dll.BindResult(), -1);
+    std::string names = "stale";
+    EXPECT_EQ(dll.Enumerate(&names, nullptr, 0), 0);
+    EXPECT_EQ(names, "");
+    EXPECT_EQ(dll.OpenByName("TUUSB-0"), 0);
+    EXPECT_FALSE(dll.Write("x", 1));
+    EXPECT_FALSE(dll.SwitchLanguage(0));
+    EXPECT_FALSE(dll.SetPrinterId(1, 1, 0));
+    EXPECT_EQ(dll.GetInternalId(), 0);
+  }
+  CTranzoDll tranzo(u"C:\\Package\\Resource\\TuUsbInt.dll");
+  EXPECT_EQ(tranzo.BindResult(), -1);
+  char list[16];
+  EXPECT_LT(tranzo.EnumUSBPrinter(list, sizeof list), 0);
+  EXPECT_EQ(tranzo.Open("x"), -1);
+  EXPECT_FALSE(tranzo.SwitchLanguage("x"));
+}
+
+}  // namespace
