@@ -1163,8 +1163,9 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
       throw JobError(job.file + ": [GPD] " + feature + ": the model's data file offers options 1 to " +
                      std::to_string(f ? f->options.size() : 0));
   }
-  // Checks a ColorMode the job names before anything runs.
-  if (!job.pages.empty()) ChooseColorMode(job, run.dataFile, job.pages[0]);
+  // Checks a ColorMode the job names before anything runs; until the first
+  // page starts, Unidrv answers the first page's colour mode.
+  if (!job.pages.empty()) run.colorMode = ChooseColorMode(job, run.dataFile, job.pages[0]);
   PluginSession session;
   session.result = &result;
 
