@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kovhost::PageSpec page;
       page.hasImage = true;
       page.image = image;
-      kovhost::MakeBand(page, 64, 48);
+      for (uint16_t depth : {1, 8, 24}) kovhost::MakeBand(page, 64, 48, depth);
     } else {
       kovhost::ParseJobText(rest, "fuzz.ini", "/nonexistent-fuzz-folder");
     }

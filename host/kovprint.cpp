@@ -1,11 +1,14 @@
 // kovprint: prints a job file through the rendering plug-in in a simulated
 // machine and writes the printer command stream (or a listing of it).
 //
-//   kovprint JOB.ini -o OUT [--list] [--runtime DIR] [--root DIR] [--log DIR]
-//                           [--banding]
+//   kovprint JOB.ini [-o OUT] [--list] [--runtime DIR] [--root DIR] [--log DIR]
+//                             [--banding]
+//   kovprint --models
 //
-// Exit codes: 0 done; 1 usage; 2 the job file is wrong; 3 the run failed.
-// On failure nothing is written to OUT.
+// Without -o the stream goes to standard output when that is not a terminal.
+// Exit codes: 0 done (what the job asked for but did not get printed is one
+// "kovprint: warning: " line each on standard error); 1 usage; 2 the job file
+// is wrong; 3 the run failed. On failure nothing is written to OUT.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,7 +16,10 @@
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
 #include "host/job.h"
+#include "host/model_names.h"
 #include "host/unidrv_host.h"
 
 namespace {
@@ -24,8 +30,12 @@ constexpr int kExitRun = 3;
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: kovprint JOB.ini -o OUT [options]\n"
-               "  -o OUT         write the printer stream to OUT ('-' for standard output)\n"
+               "usage: kovprint JOB.ini [-o OUT] [options]\n"
+               "       kovprint --models\n"
+               "  -o OUT         write the printer stream to OUT ('-' for standard output;\n"
+               "                 without -o: standard output when it is not a terminal)\n"
+               "  --models       list the model names for [Printer] Driver= with their\n"
+               "                 language (and resolution where the name carries one)\n"
                "  --list         write one line per spool write instead of the raw bytes\n"
                "  --runtime DIR  folder of KOVZUNI.dll and the sibling libraries\n"
                "                 (default: the build's runtime folder next to kovprint)\n"
@@ -80,6 +90,10 @@ int main(int argc, char** argv) {
     else if (arg == "--root") options.machineRoot = next("--root");
     else if (arg == "--log") options.logFolder = next("--log");
     else if (arg == "--banding") options.banding = true;
+    else if (arg == "--models") {
+      std::fputs(kovhost::FormatModelList().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : kExitRun;
+    }
     else if (arg == "-h" || arg == "--help") { Usage(); return 0; }
     else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       std::fprintf(stderr, "kovprint: unknown option %s\n", arg.c_str());
@@ -91,15 +105,26 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (jobPath.empty() || outPath.empty()) {
+  if (jobPath.empty()) {
     Usage();
     return kExitUsage;
+  }
+  if (outPath.empty()) {
+    if (isatty(STDOUT_FILENO)) {
+      std::fprintf(stderr,
+                   "kovprint: -o is missing: name the output file (-o job.kovz), or send standard "
+                   "output into a file or pipe\n");
+      return kExitUsage;
+    }
+    outPath = "-";
   }
   if (options.runtimeDir.empty()) options.runtimeDir = kovhost::DefaultRuntimeDir();
   try {
     kovhost::KeepHeapWarm();
     kovhost::JobSpec job = kovhost::ParseJobFile(jobPath);
     kovhost::JobResult result = kovhost::RunJob(job, options);
+    for (const std::string& warning : result.warnings)
+      std::fprintf(stderr, "kovprint: warning: %s\n", warning.c_str());
     std::string out = listing ? kovhost::FormatListing(result)
                               : std::string(result.bytes.begin(), result.bytes.end());
     if (!WriteOutput(outPath, out)) {

@@ -11,6 +11,10 @@
 
 #include "core/printer/printer.h"
 #include "core/property/property.h"
+#include "host/model_names.h"
+#include "host/raster_text.h"
+#include "platform/ddk/gpd_file.h"
+#include "platform/registry/registry.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/spooler.h"
 #include "platform/base/strings.h"
@@ -42,6 +46,10 @@ struct HostRun {
   int32_t pageWidth = 0;         // the band of the current orientation
   int32_t pageHeight = 0;
   std::vector<std::vector<uint8_t>> fontMetrics;  // one IFIMETRICS block per face
+  kov::GpdFile dataFile;         // the printer's data file, as installed
+  kov::GpdColorMode colorMode;   // the band Unidrv renders this job into
+  const TextRun* currentText = nullptr;         // the run GDI is drawing
+  std::vector<const TextRun*> rasterTexts;      // this page's runs Unidrv rasterises
 };
 
 // Unidrv's record for the PDEV; DEVOBJ first so a PDEVOBJ finds its host.
@@ -71,23 +79,28 @@ LONG HostWriteSpoolBuf(void* pdevobj, void* buffer, DWORD size) {
   return static_cast<LONG>(size);
 }
 
-// GPD options are named "Option" followed by their number.
+// The selected option of a feature of the printer's data file: what the job
+// chose ([GPD], the document's orientation, the colour mode picked for the
+// job), else the file's default.
 BOOL HostGetDriverSetting(void* pdevobj, PCSTR feature, PVOID output, DWORD size, PDWORD needed,
                           PDWORD optionsReturned) {
   HostPdev* host = HostOf(pdevobj);
   if (host == nullptr || feature == nullptr || needed == nullptr) return FALSE;
-  const JobSpec& job = *host->run->job;
-  int option = 1;
-  if (std::strcmp(feature, "Orientation") == 0) option = job.orientation;
-  auto it = job.gpdOptions.find(feature);
-  if (it != job.gpdOptions.end()) {
-    option = it->second;
-  } else if (std::strcmp(feature, "ColorMode") != 0 && std::strcmp(feature, "Halftone") != 0 &&
-             std::strcmp(feature, "SpotOption") != 0 && std::strcmp(feature, "Orientation") != 0) {
+  const HostRun& run = *host->run;
+  const kov::GpdFeature* f = run.dataFile.Feature(feature);
+  if (f == nullptr) {
     *needed = 0;
     return FALSE;
   }
-  std::string name = "Option" + std::to_string(option);
+  std::string name = f->defaultOption;
+  auto it = run.job->gpdOptions.find(feature);
+  if (std::strcmp(feature, "ColorMode") == 0) {
+    name = run.colorMode.keyword;
+  } else if (it != run.job->gpdOptions.end()) {
+    name = "Option" + std::to_string(it->second);
+  } else if (std::strcmp(feature, "Orientation") == 0) {
+    name = "Option" + std::to_string(run.job->orientation);
+  }
   *needed = static_cast<DWORD>(name.size() + 1);
   if (optionsReturned) *optionsReturned = 1;
   if (output == nullptr || size < *needed) return FALSE;
@@ -97,17 +110,41 @@ BOOL HostGetDriverSetting(void* pdevobj, PCSTR feature, PVOID output, DWORD size
 
 // ---- Band output inside Unidrv's SendPage / NextBand ---------------------
 
+// 256 RGBQUADs from black to white.
+PBYTE GrayPalette() {
+  static uint8_t table[256 * 4] = {};
+  static const bool filled = [] {
+    for (int i = 0; i < 256; ++i)
+      table[i * 4] = table[i * 4 + 1] = table[i * 4 + 2] = static_cast<uint8_t>(i);
+    return true;
+  }();
+  (void)filled;
+  return table;
+}
+
 void RenderBand(HostPdev* host) {
   HostRun* run = host->run;
   if (run->page == nullptr) return;
-  BandImage band = MakeBand(*run->page, run->pageWidth, run->pageHeight);
+  BandImage band = MakeBand(*run->page, run->pageWidth, run->pageHeight,
+                            static_cast<uint16_t>(run->colorMode.bitsPerPixel));
+  // Text in application fonts is Unidrv's to draw, into its raster.
+  for (const TextRun* text : run->rasterTexts) {
+    RasterTextResult drawn = DrawApplicationText(&band, *text);
+    std::string place = WarningPlace(run->job->file, "Page" + std::to_string(run->page->number), text->key);
+    if (drawn.noFont)
+      run->result->warnings.push_back(place + ": no font on this machine draws '" +
+                                      U8(text->face.substr(1)) + "'; text left out");
+    else if (drawn.missingGlyphs > 0)
+      run->result->warnings.push_back(place + ": " + std::to_string(drawn.missingGlyphs) +
+                                      " character(s) that no installed font draws were left out");
+  }
   PDEVOBJ pdevobj = &host->devobj;
   DWORD stride = band.Stride();
   DWORD bandHeight = static_cast<DWORD>(band.height);
   if (run->bandSize) {
     DWORD required = bandHeight;
-    // The surface format: BMF_1BPP (1) or BMF_24BPP (4).
-    DWORD format = band.bitCount == 1 ? 1 : 4;
+    // The surface format: BMF_1BPP (1), BMF_8BPP (3) or BMF_24BPP (4).
+    DWORD format = band.bitCount == 1 ? 1 : band.bitCount == 8 ? 3 : 4;
     if (run->plugin->SetBandSize(pdevobj, format, stride, bandHeight, 512, &required) ==
             S_OK &&
         required > 0 && required < bandHeight)
@@ -127,11 +164,12 @@ void RenderBand(HostPdev* host) {
     bih.biBitCount = band.bitCount;
     bih.biCompression = BI_RGB;
     bih.biSizeImage = bitsSize;
-    // The GPD's image callback ids: 1 for 1-bit bands, 3 for 24-bit ones.
-    DWORD callbackId = band.bitCount == 1 ? 1 : 3;
+    // The data file's image callback id of the colour mode; an 8-bit band
+    // comes with its gray palette.
     PBYTE result = nullptr;
-    HRESULT hr = run->plugin->ImageProcessing(pdevobj, bits, &bih, nullptr, callbackId,
-                                              nullptr, &result);
+    HRESULT hr = run->plugin->ImageProcessing(pdevobj, bits, &bih,
+                                              band.bitCount == 8 ? GrayPalette() : nullptr,
+                                              run->colorMode.callbackId, nullptr, &result);
     ++run->result->imageProcessingCalls;
     run->result->lastImageProcessing = hr;
     // What Unidrv would send of its own raster goes through FilterGraphics.
@@ -276,9 +314,14 @@ BOOL StubStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POIN
   Count(HostOf(pso), INDEX_DrvStrokePath);
   return TRUE;
 }
-BOOL StubTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
-                 POINTL*, MIX) {
-  Count(HostOf(pso), INDEX_DrvTextOut);
+// Text that reaches Unidrv in a TrueType font is drawn into the band when the
+// page is rendered; device-font text the plug-in handed on draws nothing here.
+BOOL StubTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ* pfo, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                 BRUSHOBJ*, POINTL*, MIX) {
+  HostPdev* host = HostOf(pso);
+  Count(host, INDEX_DrvTextOut);
+  if (host && pfo && (pfo->flFontType & TRUETYPE_FONTTYPE) && host->run->currentText)
+    host->run->rasterTexts.push_back(host->run->currentText);
   return TRUE;
 }
 BOOL StubTransparentBlt(SURFOBJ* pso, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG,
@@ -436,8 +479,10 @@ std::u16string DriverKey(const char16_t* environment, const std::u16string& driv
 // time), and the same map file. Then nothing is copied or written again, as
 // a spooler does not reinstall a driver for each job.
 bool DriverUpToDate(const char16_t* environment, const std::u16string& driverName,
+                    const std::filesystem::path& dataFile,
                     const std::vector<std::filesystem::path>& libraries, const std::string& map) {
   std::vector<std::u16string> names;
+  names.push_back(U16(dataFile.filename().string()));
   for (const auto& library : libraries) names.push_back(U16(library.filename().string()));
   names.push_back(kMapFileName);
   std::u16string listed;  // REG_MULTI_SZ: each name and its terminator, one more at the end
@@ -453,7 +498,13 @@ bool DriverUpToDate(const char16_t* environment, const std::u16string& driverNam
   DWORD bytes = static_cast<DWORD>(stored.size() * sizeof(char16_t));
   LSTATUS rc = RegQueryValueExW(handle, u"Dependent Files", nullptr, &type,
                                 reinterpret_cast<LPBYTE>(stored.data()), &bytes);
+  std::u16string dataName = names[0];
+  char16_t storedData[MAX_PATH] = {};
+  DWORD dataType = 0, dataBytes = sizeof(storedData) - sizeof(char16_t);
+  LSTATUS dataRc = RegQueryValueExW(handle, u"Data File", nullptr, &dataType,
+                                    reinterpret_cast<LPBYTE>(storedData), &dataBytes);
   RegCloseKey(handle);
+  if (dataRc != ERROR_SUCCESS || dataType != REG_SZ || dataName != storedData) return false;
   if (rc != ERROR_SUCCESS || type != REG_MULTI_SZ ||
       bytes != listed.size() * sizeof(char16_t) || stored.compare(0, listed.size(), listed) != 0)
     return false;
@@ -470,7 +521,23 @@ bool DriverUpToDate(const char16_t* environment, const std::u16string& driverNam
         a || b || c || d)
       return false;
   }
-  return ReadFileBytes(folder / U8(kMapFileName)) == map;
+  return ReadFileBytes(folder / U8(kMapFileName)) == map &&
+         ReadFileBytes(folder / dataFile.filename()) == ReadFileBytes(dataFile);
+}
+
+// The data file among the runtime folder's that serves the model.
+std::filesystem::path ModelDataFile(const std::filesystem::path& runtime, const JobSpec& job) {
+  std::vector<std::string> candidates;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime))
+    if (entry.is_regular_file() && entry.path().extension() == ".gpd")
+      candidates.push_back(entry.path().string());
+  std::sort(candidates.begin(), candidates.end());
+  std::string error;
+  std::string found = kov::FindModelDataFile(candidates, job.model, &error);
+  if (found.empty())
+    throw HostError(error + " (in " + runtime.string() +
+                    "; build the driver, or name its runtime folder with --runtime)");
+  return found;
 }
 
 // Copies every library of the runtime folder into the driver folder, lists
@@ -487,16 +554,29 @@ void InstallDriver(const JobSpec& job, const RunOptions& options) {
     libraries.push_back(entry.path());
   }
   std::sort(libraries.begin(), libraries.end());
+  std::filesystem::path dataFile = ModelDataFile(runtime, job);
   std::string map = "[PrinterMap]\r\n" + U8(job.driverName) + "=" + U8(job.model) + "\r\n";
   const char16_t* environment = WideArchitecture() ? kov::kEnvironmentX64 : kov::kEnvironmentX86;
   if (options.machineRoot.empty() ||
-      !DriverUpToDate(environment, job.driverName, libraries, map)) {
+      !DriverUpToDate(environment, job.driverName, dataFile, libraries, map)) {
+    // The data file first among the dependent files, as the installer lists it.
     std::vector<kov::DriverFile> files;
+    files.push_back({U16(dataFile.filename().string()), ReadFileBytes(dataFile)});
     for (const auto& library : libraries)
       files.push_back({U16(library.filename().string()), ReadFileBytes(library)});
     files.push_back({kMapFileName, map});
     if (!kov::InstallTestDriver(environment, job.driverName, files))
       throw HostError("cannot install the driver into the machine root");
+    std::u16string dataName = U16(dataFile.filename().string());
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, job.driverName).c_str(), 0,
+                        nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS ||
+        RegSetValueExW(key, u"Data File", 0, REG_SZ, reinterpret_cast<const BYTE*>(dataName.c_str()),
+                       static_cast<DWORD>((dataName.size() + 1) * sizeof(char16_t))) != ERROR_SUCCESS) {
+      if (key) RegCloseKey(key);
+      throw HostError("cannot register the driver's data file");
+    }
+    RegCloseKey(key);
     std::string folder = DriverFolder();
     std::error_code ec;
     for (const auto& library : libraries)
@@ -529,7 +609,49 @@ void InstallDriver(const JobSpec& job, const RunOptions& options) {
 void CheckModel(const JobSpec& job) {
   for (const std::u16string& name : GetRegisteredModelNames())
     if (name == job.model) return;
-  throw JobError(job.file + ": [Printer] Driver: unknown model '" + U8(job.model) + "'");
+  throw JobError(job.file + ": [Printer] Driver: " + UnknownModelMessage(U8(job.model)));
+}
+
+// The printer's data file, as the driver registered it: Unidrv reads it from
+// the driver folder.
+kov::GpdFile ReadInstalledDataFile(const JobSpec& job) {
+  const char16_t* environment = WideArchitecture() ? kov::kEnvironmentX64 : kov::kEnvironmentX86;
+  HKEY key = nullptr;
+  char16_t name[MAX_PATH] = {};
+  DWORD type = 0, bytes = sizeof(name) - sizeof(char16_t);
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, job.driverName).c_str(), 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    throw HostError("the driver is not installed");
+  LSTATUS rc = RegQueryValueExW(key, u"Data File", nullptr, &type, reinterpret_cast<LPBYTE>(name),
+                                &bytes);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) throw HostError("the driver names no data file");
+  std::string error;
+  std::optional<kov::GpdFile> file =
+      kov::ReadGpdFile(kov::HostPath(DriverFolder() + U8(name)), &error);
+  if (!file) throw HostError("the driver's data file cannot be read: " + error);
+  return std::move(*file);
+}
+
+// The colour mode a page prints in: the one [GPD] ColorMode names, else the
+// data file's first 1-bit mode for a page whose image is 1-bit (or that has
+// none), else the file's default; as an application that sets the colour
+// page by page (ResetDC between pages).
+kov::GpdColorMode ChooseColorMode(const JobSpec& job, const kov::GpdFile& dataFile,
+                                  const PageSpec& page) {
+  std::vector<kov::GpdColorMode> modes = dataFile.ColorModes();
+  auto chosen = job.gpdOptions.find("ColorMode");
+  if (chosen != job.gpdOptions.end()) {
+    if (chosen->second < 1 || static_cast<size_t>(chosen->second) > modes.size())
+      throw JobError(job.file + ": [GPD] ColorMode: the model's data file offers colour modes 1 to " +
+                     std::to_string(modes.size()));
+    return modes[static_cast<size_t>(chosen->second - 1)];
+  }
+  if (!page.hasImage || page.image.bitCount == 1)
+    for (const kov::GpdColorMode& m : modes)
+      if (m.bitsPerPixel == 1) return m;
+  const kov::GpdFeature& feature = *dataFile.Feature("ColorMode");
+  return modes[static_cast<size_t>(feature.IndexOf(feature.defaultOption))];
 }
 
 // Escapes \r \n \t \\ and \xNN in a byte-buffer setting.
@@ -675,9 +797,19 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   InstallDriver(job, options);
 
   JobResult result;
+  result.warnings = job.warnings;
   HostRun run;
   run.job = &job;
   run.result = &result;
+  run.dataFile = ReadInstalledDataFile(job);
+  for (const auto& [feature, option] : job.gpdOptions) {
+    const kov::GpdFeature* f = run.dataFile.Feature(feature);
+    if (f == nullptr || static_cast<size_t>(option) > f->options.size())
+      throw JobError(job.file + ": [GPD] " + feature + ": the model's data file offers options 1 to " +
+                     std::to_string(f ? f->options.size() : 0));
+  }
+  // Checks a ColorMode the job names before anything runs.
+  if (!job.pages.empty()) ChooseColorMode(job, run.dataFile, job.pages[0]);
   PluginSession session;
   session.result = &result;
 
@@ -832,10 +964,21 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
       }
       for (size_t i = 0; face == 0 && i < result.faceNames.size(); ++i)
         if (result.faceNames[i] == t.face) face = static_cast<ULONG>(i + 1);
-      if (face == 0 || face > result.deviceFonts)
-        throw JobError(job.file + ": [Page" + std::to_string(job.pages[p].number) + "] " + t.key +
-                       ": unknown face '" + U8(t.face) + "' (this printer offers " +
-                       std::to_string(result.deviceFonts) + " device fonts)");
+      if (face == 0 || face > result.deviceFonts) {
+        std::string where = job.file + ": [Page" + std::to_string(job.pages[p].number) + "] " +
+                            t.key + ": unknown face '" + U8(t.face) + "' ";
+        // The plug-in offers no device fonts from 610 dpi up.
+        constexpr int kNoDeviceFontsFrom = 610;
+        if (result.deviceFonts == 0 && job.resolution >= kNoDeviceFontsFrom)
+          throw JobError(where + "(the model has no device fonts at " +
+                         std::to_string(job.resolution) + " dpi: they end below " +
+                         std::to_string(kNoDeviceFontsFrom) + " dpi)");
+        if (result.deviceFonts == 0)
+          throw JobError(where + "(this printer offers no device fonts)");
+        throw JobError(where + "(this printer offers " + std::to_string(result.deviceFonts) +
+                       " device fonts; '@1' to '@" + std::to_string(result.deviceFonts) +
+                       "' or their names)");
+      }
       faces[p].push_back(face);
     }
   }
@@ -862,6 +1005,18 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   for (size_t p = 0; p < job.pages.size(); ++p) {
     const PageSpec& page = job.pages[p];
     run.page = &page;
+    run.rasterTexts.clear();
+    run.colorMode = ChooseColorMode(job, run.dataFile, page);
+    result.bandFormats.push_back({static_cast<uint16_t>(run.colorMode.bitsPerPixel),
+                                  run.colorMode.callbackId});
+    const std::string section = "Page" + std::to_string(page.number);
+    if (page.hasImage &&
+        (int64_t{page.imageX} >= run.pageWidth || int64_t{page.imageY} >= run.pageHeight ||
+         int64_t{page.imageX} + page.image.width <= 0 || int64_t{page.imageY} + page.image.height <= 0))
+      result.warnings.push_back(WarningPlace(job.file, section, "Image") + ": the image at (" +
+                                std::to_string(page.imageX) + ", " + std::to_string(page.imageY) +
+                                ") lies wholly outside the " + std::to_string(run.pageWidth) +
+                                " x " + std::to_string(run.pageHeight) + "-dot label; left out");
     if (!HookOf<PFN_DrvStartPage>(hooks, INDEX_DrvStartPage)(&surface))
       throw HostError("StartPage failed");
     // What an application draws besides text reaches Unidrv's raster through
@@ -903,6 +1058,14 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
     auto textOut = HookOf<PFN_DrvTextOut>(hooks, INDEX_DrvTextOut);
     for (size_t i = 0; i < page.texts.size(); ++i) {
       const TextRun& t = page.texts[i];
+      // Handed on all the same (the stream keeps the field), but nothing of
+      // it can come out of the printer.
+      if (t.x >= run.pageWidth || t.y >= run.pageHeight)
+        result.warnings.push_back(WarningPlace(job.file, section, t.key) + ": the text at (" +
+                                  std::to_string(t.x) + ", " + std::to_string(t.y) +
+                                  ") lies outside the " + std::to_string(run.pageWidth) + " x " +
+                                  std::to_string(run.pageHeight) +
+                                  "-dot label; the printer leaves it out");
       std::u16string chars = t.text;
       STROBJ str{};
       str.cGlyphs = static_cast<ULONG>(chars.size());
@@ -918,7 +1081,9 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
         runFont.flFontType = TRUETYPE_FONTTYPE;
       }
       POINTL org{t.x, t.y + t.height};
+      run.currentText = &t;
       textOut(&surface, &str, &runFont, nullptr, nullptr, nullptr, nullptr, nullptr, &org, 0x0D0D);
+      run.currentText = nullptr;
     }
 
     if (options.banding) {
@@ -940,6 +1105,10 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   session.plugin->Release();
   session.plugin = nullptr;
   result.canUnloadAfterRelease = session.canUnload();
+  if (result.bytes.empty())
+    result.warnings.push_back(
+        WarningPlace(job.file, "Printer", "DriverName") + ": the plug-in wrote nothing: the driver name '" +
+        U8(job.driverName) + "' leads to no model through the driver's map file");
   return result;
 }
 
