@@ -2,7 +2,7 @@
 // machine and writes the printer command stream (or a listing of it).
 //
 //   kovprint JOB.ini [-o OUT] [--list] [--runtime DIR] [--root DIR] [--log DIR]
-//                             [--banding]
+//                             [--banding] [--printer NAME]
 //   kovprint --models
 //
 // Without -o the stream goes to standard output when that is not a terminal.
@@ -20,7 +20,9 @@
 
 #include "host/job.h"
 #include "host/model_names.h"
+#include "host/stored_printer.h"
 #include "host/unidrv_host.h"
+#include "platform/base/strings.h"
 
 namespace {
 
@@ -43,7 +45,9 @@ void Usage() {
                "  --log DIR      turn the plug-in's log on, writing under DIR (a Windows path\n"
                "                 in the machine, e.g. C:\\logs); use with --root to read it\n"
                "  --banding      Unidrv bands the page (StartBanding/NextBand) instead of\n"
-               "                 SendPage\n");
+               "                 SendPage\n"
+               "  --printer NAME print on this existing printer of the --root machine, with\n"
+               "                 its stored settings (the job's must not disagree with them)\n");
 }
 
 // Writes all bytes or nothing: a temporary file renamed over the target.
@@ -74,6 +78,7 @@ bool WriteOutput(const std::string& path, const std::string& bytes) {
 int main(int argc, char** argv) {
   std::string jobPath, outPath;
   bool listing = false;
+  std::string printerName;
   kovhost::RunOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
       std::fputs(kovhost::FormatModelList().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : kExitRun;
     }
+    else if (arg == "--printer") printerName = next("--printer");
     else if (arg == "-h" || arg == "--help") { Usage(); return 0; }
     else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       std::fprintf(stderr, "kovprint: unknown option %s\n", arg.c_str());
@@ -122,6 +128,13 @@ int main(int argc, char** argv) {
   try {
     kovhost::KeepHeapWarm();
     kovhost::JobSpec job = kovhost::ParseJobFile(jobPath);
+    if (!printerName.empty()) {
+      if (options.machineRoot.empty()) {
+        std::fprintf(stderr, "kovprint: --printer needs --root (the machine that has the printer)\n");
+        return kExitUsage;
+      }
+      kovhost::UseExistingPrinter(kov::Utf8ToUtf16(printerName), &job, &options);
+    }
     kovhost::JobResult result = kovhost::RunJob(job, options);
     for (const std::string& warning : result.warnings)
       std::fprintf(stderr, "kovprint: warning: %s\n", warning.c_str());

@@ -883,6 +883,10 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   dm.cbBufSize = privateSize;
   if (session.plugin->DevMode(OEMDM_DEFAULT, &dm) != S_OK) throw HostError("DevMode (defaults) failed");
   ApplySettings(job, publicDM, privateDM);
+  const std::vector<uint8_t>& kept = options.storedDevMode;
+  if (privateDM != nullptr && kept.size() >= sizeof(DEVMODEW) + privateSize &&
+      reinterpret_cast<const DEVMODEW*>(kept.data())->dmDriverExtra == privateSize)
+    std::memcpy(privateDM, kept.data() + kept.size() - privateSize, privateSize);
   if (session.plugin->DevMode(OEMDM_MERGE, &dm) != S_OK) throw HostError("DevMode (merge) failed");
   // The spooler keeps the job's DEVMODE as the user's default of the printer,
   // where the printer core reads it when nothing is bound.
@@ -1110,6 +1114,11 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
         WarningPlace(job.file, "Printer", "DriverName") + ": the plug-in wrote nothing: the driver name '" +
         U8(job.driverName) + "' leads to no model through the driver's map file");
   return result;
+}
+
+void InstallPrinter(const JobSpec& job, const RunOptions& options) {
+  CheckModel(job);
+  InstallDriver(job, options);
 }
 
 std::string FormatListing(const JobResult& result) {

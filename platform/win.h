@@ -13,3 +13,6 @@
 #include "platform/kernel/loader.h"
 #include "platform/base/sync.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/actctx.h"

@@ -46,18 +46,4 @@ LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange, LONG 
   return Comperand;  // the former value, whether or not it was replaced
 }
 
-void Sleep(DWORD dwMilliseconds) {
-  timespec ts{static_cast<time_t>(dwMilliseconds / 1000),
-              static_cast<long>(dwMilliseconds % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
-}
-
 DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
-
-DWORD GetTickCount() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<DWORD>(static_cast<unsigned long long>(ts.tv_sec) * 1000u +
-                            static_cast<unsigned long long>(ts.tv_nsec) / 1000000u);
-}

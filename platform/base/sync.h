@@ -26,6 +26,7 @@ LONG InterlockedDecrement(LONG volatile* Addend);
 LONG InterlockedExchange(LONG volatile* Target, LONG Value);
 LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange, LONG Comperand);
 
-void Sleep(DWORD dwMilliseconds);
 DWORD GetCurrentThreadId();
-DWORD GetTickCount();
+
+// Sleep and GetTickCount run on the machine's clock (kernel/clock.h).
+#include "platform/kernel/clock.h"

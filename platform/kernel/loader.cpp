@@ -8,8 +8,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/kernel/actctx.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/process.h"
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
 #include "platform/base/strings.h"
@@ -19,11 +23,69 @@ namespace {
 
 thread_local std::string t_loaderError;
 
-// The pseudo modules' handles: addresses of two tags, never freed.
-const int kKernel32Tag = 0;
-const int kShell32Tag = 0;
-HMODULE Kernel32() { return const_cast<int*>(&kKernel32Tag); }
-HMODULE Shell32() { return const_cast<int*>(&kShell32Tag); }
+// The system modules: no file, their exports are this library's own
+// functions (or what other platform areas register). Each handle is the
+// address of its table entry, never freed.
+struct SystemModule {
+  const char* name;
+  bool present = true;
+  // Export name -> function, and whether a test hid it.
+  std::map<std::string, std::pair<FARPROC, bool>> exports;
+};
+
+UINT DefaultDpiForWindow(HWND hwnd);
+
+std::mutex& SystemLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+template <class Fn>
+FARPROC AsProc(Fn* fn) {
+  return reinterpret_cast<FARPROC>(fn);
+}
+
+std::vector<SystemModule>& SystemModules() {
+  static auto* modules = [] {
+    auto* m = new std::vector<SystemModule>(4);  // lives to exit; entries never move
+    (*m)[0].name = "kernel32.dll";
+    (*m)[0].exports = {
+        {"IsWow64Process", {AsProc(&IsWow64Process), true}},
+        {"GetNativeSystemInfo", {AsProc(&GetNativeSystemInfo), true}},
+        {"GetSystemInfo", {AsProc(&GetSystemInfo), true}},
+        {"GetVersionExW", {AsProc(static_cast<BOOL (*)(LPOSVERSIONINFOW)>(&GetVersionExW)), true}},
+        {"CreateActCtxW", {AsProc(&CreateActCtxW), true}},
+        {"ReleaseActCtx", {AsProc(&ReleaseActCtx), true}},
+        {"ActivateActCtx", {AsProc(&ActivateActCtx), true}},
+        {"DeactivateActCtx", {AsProc(&DeactivateActCtx), true}},
+    };
+    (*m)[1].name = "shell32.dll";
+    (*m)[1].exports = {
+        {"SHGetSpecialFolderPathW", {AsProc(&SHGetSpecialFolderPathW), true}},
+        {"SHGetFolderPathW", {AsProc(&SHGetFolderPathW), true}},
+        {"ShellExecuteW", {AsProc(&ShellExecuteW), true}},
+    };
+    (*m)[2].name = "user32.dll";
+    (*m)[2].exports = {{"GetDpiForWindow", {AsProc(&DefaultDpiForWindow), true}}};
+    (*m)[3].name = "comdlg32.dll";
+    return m;
+  }();
+  return *modules;
+}
+
+// The system module of a handle, or null.
+SystemModule* SystemModuleOf(HMODULE module) {
+  for (SystemModule& m : SystemModules())
+    if (module == &m) return &m;
+  return nullptr;
+}
+
+// The entry for a lower-case file name, or null.
+SystemModule* FindSystemModule(const std::string& lowerName) {
+  for (SystemModule& m : SystemModules())
+    if (lowerName == m.name) return &m;
+  return nullptr;
+}
 
 std::mutex& ModulesLock() {
   static std::mutex lock;
@@ -54,8 +116,11 @@ void Split(const std::string& path, std::string* folder, std::string* name) {
 HMODULE PseudoModule(const std::string& folder, const std::string& name) {
   std::string lower = Lower(name);
   if (lower.find('.') == std::string::npos) lower += ".dll";
-  HMODULE module = lower == "kernel32.dll" ? Kernel32() : lower == "shell32.dll" ? Shell32() : nullptr;
-  if (module == nullptr || folder.empty()) return module;
+  std::lock_guard<std::mutex> guard(SystemLock());
+  SystemModule* entry = FindSystemModule(lower);
+  if (entry == nullptr || !entry->present) return nullptr;
+  HMODULE module = entry;
+  if (folder.empty()) return module;
   // By full path only in the system directory.
   const std::string given = kov::HostPath(folder);
   const std::string system = kov::HostPath(SystemDirectory());
@@ -71,6 +136,17 @@ HMODULE Load(const std::string& path) {
     return nullptr;
   }
   if (HMODULE pseudo = PseudoModule(folder, name)) return pseudo;
+  {
+    // A hidden system module is missing, not looked for on disk.
+    std::string lower = Lower(name);
+    if (lower.find('.') == std::string::npos) lower += ".dll";
+    std::lock_guard<std::mutex> guard(SystemLock());
+    if (FindSystemModule(lower) != nullptr) {
+      t_loaderError = "system module not present: " + name;
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+  }
   // A trailing '.' means "no extension"; without one ".dll" is implied.
   if (name.back() == '.')
     name.pop_back();
@@ -115,25 +191,21 @@ bool IsLoaded(void* handle) {
   return Modules().count(handle) != 0;
 }
 
-// The pseudo modules' exports.
-FARPROC PseudoExport(HMODULE module, const char* name) {
-  if (module == Kernel32()) {
+// A system module's export, or null when it has none or a test hid it.
+FARPROC PseudoExport(SystemModule* module, const char* name) {
+  if (std::strcmp(module->name, "kernel32.dll") == 0) {
+    // The machine settings can take these two away, as older systems lack them.
     const kov::MachineSettings s = kov::ReadMachineSettings();
-    if (std::strcmp(name, "IsWow64Process") == 0 && s.hasIsWow64Process)
-      return reinterpret_cast<FARPROC>(&IsWow64Process);
-    if (std::strcmp(name, "GetNativeSystemInfo") == 0 && s.hasGetNativeSystemInfo)
-      return reinterpret_cast<FARPROC>(&GetNativeSystemInfo);
-    if (std::strcmp(name, "GetSystemInfo") == 0) return reinterpret_cast<FARPROC>(&GetSystemInfo);
-    if (std::strcmp(name, "GetVersionExW") == 0)
-      return reinterpret_cast<FARPROC>(static_cast<BOOL (*)(LPOSVERSIONINFOW)>(&GetVersionExW));
-  } else {
-    if (std::strcmp(name, "SHGetSpecialFolderPathW") == 0)
-      return reinterpret_cast<FARPROC>(&SHGetSpecialFolderPathW);
-    if (std::strcmp(name, "SHGetFolderPathW") == 0)
-      return reinterpret_cast<FARPROC>(&SHGetFolderPathW);
+    if (std::strcmp(name, "IsWow64Process") == 0 && !s.hasIsWow64Process) return nullptr;
+    if (std::strcmp(name, "GetNativeSystemInfo") == 0 && !s.hasGetNativeSystemInfo) return nullptr;
   }
-  return nullptr;
+  std::lock_guard<std::mutex> guard(SystemLock());
+  auto it = module->exports.find(name);
+  return it != module->exports.end() && it->second.second ? it->second.first : nullptr;
 }
+
+// Without a window engine every window is on a 96-dpi screen.
+UINT DefaultDpiForWindow(HWND hwnd) { return hwnd != nullptr ? 96 : 0; }
 
 // Host file of a module handle or of an address inside a module.
 std::string ModuleHostPath(HMODULE module) {
@@ -154,8 +226,8 @@ std::string ModuleHostPath(HMODULE module) {
 }
 
 std::string ModuleWindowsPath(HMODULE module) {
-  if (module == Kernel32()) return SystemDirectory() + "\\kernel32.dll";
-  if (module == Shell32()) return SystemDirectory() + "\\shell32.dll";
+  if (SystemModule* system = SystemModuleOf(module))
+    return SystemDirectory() + "\\" + system->name;
   const std::string host = ModuleHostPath(module);
   return host.empty() ? host : kov::WindowsPathOf(host);
 }
@@ -200,8 +272,8 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     SetLastError(ERROR_PROC_NOT_FOUND);  // ordinals: no export table to look in
     return nullptr;
   }
-  if (hModule == Kernel32() || hModule == Shell32()) {
-    FARPROC f = PseudoExport(hModule, lpProcName);
+  if (SystemModule* system = SystemModuleOf(hModule)) {
+    FARPROC f = PseudoExport(system, lpProcName);
     if (f == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
     return f;
   }
@@ -225,7 +297,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 }
 
 BOOL FreeLibrary(HMODULE hLibModule) {
-  if (hLibModule == Kernel32() || hLibModule == Shell32()) return TRUE;
+  if (SystemModuleOf(hLibModule) != nullptr) return TRUE;
   {
     std::lock_guard<std::mutex> guard(ModulesLock());
     auto it = Modules().find(hLibModule);
@@ -259,4 +331,30 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
 
 namespace kov {
 const char* KovLoaderError() { return t_loaderError.c_str(); }
+
+void RegisterSystemExport(const char* module, const char* name, FARPROC function) {
+  std::lock_guard<std::mutex> guard(SystemLock());
+  if (SystemModule* m = FindSystemModule(Lower(module))) m->exports[name] = {function, true};
+}
+
+void SetSystemModulePresent(const char* module, bool present) {
+  std::lock_guard<std::mutex> guard(SystemLock());
+  if (SystemModule* m = FindSystemModule(Lower(module))) m->present = present;
+}
+
+void SetSystemExportPresent(const char* module, const char* name, bool present) {
+  std::lock_guard<std::mutex> guard(SystemLock());
+  SystemModule* m = FindSystemModule(Lower(module));
+  if (m == nullptr) return;
+  auto it = m->exports.find(name);
+  if (it != m->exports.end()) it->second.second = present;
+}
+
+void ResetSystemModules() {
+  std::lock_guard<std::mutex> guard(SystemLock());
+  for (SystemModule& m : SystemModules()) {
+    m.present = true;
+    for (auto& entry : m.exports) entry.second.second = true;
+  }
+}
 }  // namespace kov

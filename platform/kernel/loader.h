@@ -5,12 +5,17 @@
 // Windows directory of the machine (".dll" is appended when the name has no
 // extension). The handle is dlopen's, validated on every call.
 //
-// "kernel32.dll" and "shell32.dll" (by plain name, or by full path in the
-// system directory) are pseudo modules: they need no file, and GetProcAddress
-// on them answers this library's own functions:
+// The system modules (by plain name, or by full path in the system
+// directory) need no file; GetProcAddress on them answers this library's own
+// functions, or what another platform area registered:
 //   kernel32.dll: IsWow64Process, GetNativeSystemInfo (each unless the machine
-//                 settings hide it), GetSystemInfo, GetVersionExW
-//   shell32.dll:  SHGetSpecialFolderPathW, SHGetFolderPathW
+//                 settings hide it), GetSystemInfo, GetVersionExW, and the
+//                 activation-context functions (actctx.h)
+//   shell32.dll:  SHGetSpecialFolderPathW, SHGetFolderPathW, ShellExecuteW
+//   user32.dll:   GetDpiForWindow (96 for any window until the window engine
+//                 registers its own)
+//   comdlg32.dll: what the common dialogs register
+// A test can make a module or one export absent, as on older systems.
 #pragma once
 
 #include "platform/base/errors.h"
@@ -42,4 +47,14 @@ namespace kov {
 // The host loader's message of the last failed load on this thread (empty
 // when none), for diagnostics.
 const char* KovLoaderError();
+
+// module: "kernel32.dll", "shell32.dll", "user32.dll" or "comdlg32.dll"
+// (other names are ignored). Adds or replaces an export.
+void RegisterSystemExport(const char* module, const char* name, FARPROC function);
+// An absent module fails to load (ERROR_MOD_NOT_FOUND); an absent export is
+// not found (ERROR_PROC_NOT_FOUND). Process-wide until reset.
+void SetSystemModulePresent(const char* module, bool present);
+void SetSystemExportPresent(const char* module, const char* name, bool present);
+// Every system module and export present again.
+void ResetSystemModules();
 }  // namespace kov

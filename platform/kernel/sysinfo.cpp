@@ -6,6 +6,7 @@
 
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -62,7 +63,7 @@ BOOL IsWow64Process(HANDLE hProcess, PBOOL Wow64Process) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  *Wow64Process = s.wow64 ? TRUE : FALSE;
+  *Wow64Process = kov::CurrentProcess().wow64 ? TRUE : FALSE;
   return TRUE;
 }
 
@@ -70,8 +71,8 @@ void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
   if (lpSystemInfo == nullptr) return;
   const kov::MachineSettings s = kov::ReadMachineSettings();
   // A 32-bit process under WOW64 sees an x86 machine.
-  FillSystemInfo(lpSystemInfo, s.wow64 ? PROCESSOR_ARCHITECTURE_INTEL : s.processorArchitecture,
-                 s);
+  const bool wow64 = kov::CurrentProcess().wow64;
+  FillSystemInfo(lpSystemInfo, wow64 ? PROCESSOR_ARCHITECTURE_INTEL : s.processorArchitecture, s);
 }
 
 void GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo) {

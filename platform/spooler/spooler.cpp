@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -355,7 +356,10 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     return TRUE;
   }
   if (Level == 8 || Level == 9) {
-    const std::vector<BYTE>& dm = Level == 8 ? rec.devMode : rec.userDevMode;
+    // Without a per-user default the user starts from a copy of the
+    // printer's default, as a new user of the printer does.
+    const std::vector<BYTE>& dm =
+        Level == 8 || rec.userDevMode.empty() ? rec.devMode : rec.userDevMode;
     InfoBuilder b(sizeof(PRINTER_INFO_9W), 0, dm.size());
     *pcbNeeded = static_cast<DWORD>(b.Size());
     if (pPrinter == nullptr || cbBuf < b.Size()) {
@@ -548,6 +552,23 @@ bool InstallTestDriver(std::u16string_view environment, std::u16string_view driv
     if (host.empty() || !detail::WriteFileAtomic(host, f.content)) return false;
   }
   return true;
+}
+
+std::vector<std::u16string> PrinterNames() {
+  std::lock_guard<std::mutex> guard(SpoolerLock());
+  std::vector<std::u16string> names;
+  const std::string base = PrintersFolder();
+  DIR* d = base.empty() ? nullptr : opendir(base.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    PrinterRecord rec;
+    if (LoadPrinter(base + "/" + e->d_name, &rec)) names.push_back(rec.text["Name"]);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end(),
+            [](const std::u16string& a, const std::u16string& b) { return U16CompareNoCase(a, b) < 0; });
+  return names;
 }
 
 }  // namespace kov

@@ -70,7 +70,8 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
 BOOL ClosePrinter(HANDLE hPrinter);
 // Levels 2, 8 and 9. pPrinter null or cbBuf too small: FALSE with
 // ERROR_INSUFFICIENT_BUFFER and the size in *pcbNeeded. Level 9 without a
-// user default answers a record whose pDevMode is null.
+// user default answers a copy of the printer's default (pDevMode null when
+// the printer has none either).
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 // Level 2 (needs PRINTER_ACCESS_ADMINISTER): port, driver, comment, location,
 // share, attributes, and the DEVMODE when pDevMode is set. Level 8 (the same
@@ -88,6 +89,9 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
 BOOL DeletePrinter(HANDLE hPrinter);
 
 namespace kov {
+
+// The names of every printer of the machine, sorted without regard to case.
+std::vector<std::u16string> PrinterNames();
 
 // Spooler environment names of the driver store.
 inline constexpr char16_t kEnvironmentX64[] = u"Windows x64";

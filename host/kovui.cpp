@@ -1,0 +1,236 @@
+// kovui: the UI plug-in's side of a printer, as Unidrv's UI side drives it.
+//
+//   kovui --printer NAME [--driver MODEL] --devcaps papernames|papersize|papers|maxextent|minextent
+//   kovui --printer NAME --get PIDX_name|id [--index N]
+//   kovui --printer NAME --set PIDX_name=value [--index N]
+//   common options: --root DIR (keep the simulated machine in DIR), --runtime DIR
+//
+// A missing printer is created as kovprint creates it when --driver names its
+// model. --set writes the value through the printer core into the printer's
+// stored DEVMODE, which kovprint --printer prints with.
+//
+// Exit codes: 0 done; 1 usage; 2 a wrong printer, model, property or value;
+// 3 the run failed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/printer/printer.h"
+#include "core/property/property.h"
+#include "host/job.h"
+#include "host/property_text.h"
+#include "host/unidrv_host.h"
+#include "host/unidrv_ui_host.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
+#include "platform/spooler/spooler.h"
+
+namespace {
+
+constexpr int kExitUsage = 1;
+constexpr int kExitInput = 2;
+constexpr int kExitRun = 3;
+
+using kovhost::InputError;
+using kovhost::PropertyId;
+using kovhost::GetValue;
+using kovhost::SetValue;
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: kovui --printer NAME [options] ACTION\n"
+               "actions:\n"
+               "  --devcaps papernames|papersize|papers|maxextent|minextent\n"
+               "  --get PIDX_name|id           print a setting of the printer's DEVMODE\n"
+               "  --set PIDX_name=value        change it and store the DEVMODE\n"
+               "options:\n"
+               "  --driver MODEL   the printer's model; creates the printer when it is missing\n"
+               "  --index N        record index for table settings (barcode fonts, ...)\n"
+               "  --root DIR       keep the simulated machine in DIR (default: a temporary one)\n"
+               "  --runtime DIR    folder of the built libraries (default: the build's runtime)\n");
+}
+
+std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
+std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
+
+// The machine root for the run: DIR kept as it is, or a temporary one.
+std::unique_ptr<kov::TestMachineRoot> UseMachine(const std::string& root) {
+  if (root.empty()) return std::make_unique<kov::TestMachineRoot>();
+  std::filesystem::create_directories(root);
+  setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+  const kov::MachineSettings settings = kov::ReadMachineSettings();
+  if (!std::filesystem::exists(std::filesystem::path(root) / "machine.ini"))
+    kov::WriteMachineSettings(settings);
+  for (const std::string& folder :
+       {settings.windowsDirectory, settings.commonDocuments, settings.tempDirectory,
+        settings.windowsDirectory + "\\system32\\spool\\drivers\\x64\\3",
+        settings.windowsDirectory + "\\system32\\spool\\drivers\\w32x86\\3"})
+    kov::EnsureWindowsDirectory(folder);
+  return nullptr;
+}
+
+// The printer's driver name, or empty when the printer does not exist.
+std::u16string DriverOf(const std::u16string& printer) {
+  std::u16string name = printer;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return std::u16string();
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  std::u16string driver;
+  if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    driver = info->pDriverName ? info->pDriverName : u"";
+  }
+  ClosePrinter(h);
+  return driver;
+}
+
+int DevCaps(kovhost::UnidrvUiHost& host, const std::string& what) {
+  struct Row {
+    const char* name;
+    WORD capability;
+  };
+  constexpr Row kRows[] = {{"papernames", DC_PAPERNAMES}, {"papersize", DC_PAPERSIZE},
+                           {"papers", DC_PAPERS},         {"maxextent", DC_MAXEXTENT},
+                           {"minextent", DC_MINEXTENT}};
+  for (const Row& row : kRows) {
+    if (what != row.name) continue;
+    std::vector<BYTE> out;
+    const bool list = row.capability == DC_PAPERNAMES || row.capability == DC_PAPERSIZE ||
+                      row.capability == DC_PAPERS;
+    const LONG result = host.DeviceCapabilities(row.capability, list ? &out : nullptr);
+    if (result < 0) throw kovhost::HostError("the plug-in does not answer " + what);
+    if (!list) {  // width in the low word, length in the high word, 0.1 mm
+      std::printf("%u x %u\n", static_cast<unsigned>(result & 0xFFFF),
+                  static_cast<unsigned>(static_cast<DWORD>(result) >> 16));
+      return 0;
+    }
+    for (LONG i = 0; i < result; ++i) {
+      if (row.capability == DC_PAPERNAMES) {
+        const auto* name = reinterpret_cast<const WCHAR*>(out.data() + i * kPaperNameChars * 2);
+        std::printf("%s\n", U8(std::u16string(name, kov::U16LenBounded(name, kPaperNameChars))).c_str());
+      } else if (row.capability == DC_PAPERSIZE) {
+        LONG size[2];
+        std::memcpy(size, out.data() + i * sizeof size, sizeof size);
+        std::printf("%d x %d\n", size[0], size[1]);
+      } else {
+        WORD id;
+        std::memcpy(&id, out.data() + i * sizeof id, sizeof id);
+        std::printf("%u\n", id);
+      }
+    }
+    return 0;
+  }
+  throw InputError("unknown capability '" + what + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string printer, driver, root, runtime, devcaps, get, set;
+  int index = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&](const char* what) -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "kovui: %s needs a value\n", what);
+        std::exit(kExitUsage);
+      }
+      return argv[++i];
+    };
+    if (arg == "--printer") printer = next("--printer");
+    else if (arg == "--driver") driver = next("--driver");
+    else if (arg == "--root") root = next("--root");
+    else if (arg == "--runtime") runtime = next("--runtime");
+    else if (arg == "--devcaps") devcaps = next("--devcaps");
+    else if (arg == "--get") get = next("--get");
+    else if (arg == "--set") set = next("--set");
+    else if (arg == "--index") {
+      const std::string v = next("--index");
+      if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos) {
+        std::fprintf(stderr, "kovui: --index: '%s' is not a record index\n", v.c_str());
+        return kExitUsage;
+      }
+      index = std::atoi(v.c_str());
+    } else if (arg == "-h" || arg == "--help") {
+      Usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "kovui: unknown argument %s\n", arg.c_str());
+      Usage();
+      return kExitUsage;
+    }
+  }
+  const int actions = !devcaps.empty() + !get.empty() + !set.empty();
+  if (printer.empty() || actions != 1) {
+    Usage();
+    return kExitUsage;
+  }
+  if (runtime.empty()) runtime = kovhost::DefaultRuntimeDir();
+  try {
+    auto machine = UseMachine(root);
+    const std::u16string name = U16(printer);
+    std::u16string driverName = DriverOf(name);
+    if (driverName.empty() && driver.empty())
+      throw InputError("no printer '" + printer + "' in the machine (give --driver MODEL to create it)");
+    if (!driverName.empty() && !driver.empty() && ResolveModelKey(driverName.c_str()) != U16(driver))
+      throw InputError("the printer '" + printer + "' is a " + U8(ResolveModelKey(driverName.c_str())) +
+                       ", not a " + driver);
+    // The driver (with the UI plug-in) installed as kovprint installs it.
+    kovhost::JobSpec job;
+    job.file = "kovui";
+    job.printerName = name;
+    job.driverName = driverName.empty() ? U16(driver) : driverName;
+    job.model = driverName.empty() ? U16(driver) : ResolveModelKey(driverName.c_str());
+    kovhost::RunOptions options;
+    options.runtimeDir = runtime;
+    options.machineRoot = root;
+    kovhost::InstallPrinter(job, options);
+
+    kovhost::UiHostOptions uiOptions;
+    uiOptions.runtimeDir = runtime;
+    kovhost::UnidrvUiHost host(name, uiOptions);
+    if (!devcaps.empty()) return DevCaps(host, devcaps);
+
+    const std::string key = get.empty() ? set.substr(0, set.find('=')) : get;
+    if (get.empty() && set.find('=') == std::string::npos)
+      throw InputError("--set needs PIDX_name=value");
+    const int id = PropertyId(key);
+    std::vector<BYTE> dm = host.StoredDevMode();
+    IPrintOemUI2* plugin = host.CreatePlugin();
+    kovhost::DocumentSheet sheet(host, plugin, dm);
+    sheet.Open();
+    CPrinter* core = GetPrinterHandle(name.c_str(), host.DriverName().c_str());
+    core->InitDataPublicDM(sheet.PublicDM());
+    if (sheet.PrivateDM() != nullptr) core->InitDataPrivateDM(sheet.PrivateDM());
+    std::string failure;
+    try {
+      if (!get.empty()) {
+        std::printf("%s\n", GetValue(core, id, index).c_str());
+      } else {
+        SetValue(core, id, index, set.substr(set.find('=') + 1));
+        host.StoreDevMode(sheet.Image());
+      }
+    } catch (const InputError& e) {
+      failure = e.what();
+    }
+    DeletePrinterHandle(core);
+    plugin->Release();
+    if (!failure.empty()) throw InputError(failure);
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "kovui: %s\n", e.what());
+    return kExitInput;
+  } catch (const kovhost::JobError& e) {
+    std::fprintf(stderr, "kovui: %s\n", e.what());
+    return kExitInput;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kovui: %s\n", e.what());
+    return kExitRun;
+  }
+  return 0;
+}
