@@ -245,11 +245,24 @@ cairo_font_options_t* FixedOptions() {
   return options;
 }
 
-cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double em) {
+cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double em, double widthScale = 1.0) {
   cairo_matrix_t size, ctm;
-  cairo_matrix_init_scale(&size, em, em);
+  cairo_matrix_init_scale(&size, em * widthScale, em);
   cairo_matrix_init_identity(&ctm);
   return cairo_scaled_font_create(face, &size, &ctm, FixedOptions());
+}
+
+// Dialog layouts were made for the Windows dialog faces, which run narrower
+// than DejaVu Sans that draws them here: those faces are drawn at 88 % of
+// their width, so labels fit the boxes their templates give them.
+constexpr double kDialogFaceWidth = 0.88;
+constexpr const char16_t* kDialogFaces[] = {u"MS Shell Dlg", u"MS Shell Dlg 2", u"Tahoma", u"Microsoft Sans Serif",
+                                            u"MS Sans Serif", u"Segoe UI"};
+
+double WidthScaleOf(std::u16string_view face) {
+  for (const char16_t* f : kDialogFaces)
+    if (kov::U16EqualNoCase(face, f)) return kDialogFaceWidth;
+  return 1.0;
 }
 
 }  // namespace
@@ -293,8 +306,9 @@ void PrepareFont(FontObject& f) {
   }
   cairo_scaled_font_destroy(f.primaryScaled);
   f.em = em;
-  f.primaryScaled = Scaled(f.primary, em);
-  if (f.fallback) f.fallbackScaled = Scaled(f.fallback, em);
+  double width = WidthScaleOf(face);
+  f.primaryScaled = Scaled(f.primary, em, width);
+  if (f.fallback) f.fallbackScaled = Scaled(f.fallback, em, width);
   cairo_font_extents_t e;
   cairo_scaled_font_extents(f.primaryScaled, &e);
   f.ascent = e.ascent;

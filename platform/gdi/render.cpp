@@ -1,12 +1,13 @@
 // Painting a window tree into its top-level surface and out as PNG: the
 // frame and caption of a top-level window, then every visible window,
-// parents before children and lower siblings before upper ones, each through
+// parents before children and siblings in z-order, each through
 // its own WM_PAINT (so owner-drawn parts draw through their owners' code).
 #include <cairo.h>
 
 #include <algorithm>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/png_writer.h"
 #include "platform/user/user.h"
 
 namespace kov::gdi {
@@ -56,8 +57,10 @@ void PaintTree(HWND hwnd) {
   InvalidateRect(hwnd, nullptr, TRUE);
   ValidateRect(hwnd, nullptr);
   SendMessageW(hwnd, WM_PAINT, 0, 0);
-  std::vector<HWND> children = kov::ui::Children(hwnd);
-  for (auto it = children.rbegin(); it != children.rend(); ++it) PaintTree(*it);
+  // Siblings are painted from the top of the z-order down, and nothing
+  // clips them: a lower sibling that overlaps an upper one draws over it
+  // (as a heading drawn over the rule line that runs under it).
+  for (HWND child : kov::ui::Children(hwnd)) PaintTree(child);
 }
 
 bool Render(HWND hwnd, cairo_surface_t** out, RECT* crop) {
@@ -82,18 +85,10 @@ bool Render(HWND hwnd, cairo_surface_t** out, RECT* crop) {
 }  // namespace
 
 bool RenderWindow(HWND hwnd, const std::string& pngPath) {
-  cairo_surface_t* surface = nullptr;
-  RECT crop;
-  if (!Render(hwnd, &surface, &crop)) return false;
-  int w = std::max<LONG>(1, crop.right - crop.left), h = std::max<LONG>(1, crop.bottom - crop.top);
-  cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  cairo_t* cr = cairo_create(part);
-  cairo_set_source_surface(cr, surface, -crop.left, -crop.top);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  bool ok = cairo_surface_write_to_png(part, pngPath.c_str()) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(part);
-  return ok;
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  if (!RenderWindowPixels(hwnd, &w, &h, &pixels)) return false;
+  return WritePng(pngPath, pixels.data(), w, h, w * 4);
 }
 
 bool RenderWindowPixels(HWND hwnd, int* width, int* height, std::vector<std::uint32_t>* pixels) {

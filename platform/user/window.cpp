@@ -192,7 +192,7 @@ void PaintTree(HWND hwnd) {
   if (!w || !(w->style & WS_VISIBLE)) return;
   UpdateWindow(hwnd);
   std::vector<HWND> children = w->children;
-  for (auto it = children.rbegin(); it != children.rend(); ++it) PaintTree(*it);
+  for (HWND child : children) PaintTree(child);
 }
 
 }  // namespace

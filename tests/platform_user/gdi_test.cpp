@@ -187,11 +187,12 @@ TEST(Gdi, TextExtentsArePinnedAndGlyphsLandInsideThem) {
   ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"Copies:", 7, &latin));
   ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"\u4EFD\u6570", 2, &chinese));
   ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"", 0, &empty));
-  // The fonts are fixed (DejaVu Sans and WenQuanYi Micro Hei, no hinting),
+  // The fonts are fixed (DejaVu Sans and WenQuanYi Micro Hei, no hinting,
+  // dialog faces at 88 % width),
   // so these figures are the same on every machine with those packages.
-  EXPECT_EQ(latin.cx, 41);
+  EXPECT_EQ(latin.cx, 36);
   EXPECT_EQ(latin.cy, 13);
-  EXPECT_EQ(chinese.cx, 22);
+  EXPECT_EQ(chinese.cx, 19);
   EXPECT_EQ(empty.cx, 0);
   SetBkMode(m.dc, TRANSPARENT);
   ASSERT_TRUE(TextOutW(m.dc, 10, 10, u"Copies:", 7));

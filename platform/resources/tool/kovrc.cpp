@@ -26,6 +26,8 @@
 //     BEGIN BLOCK "StringFileInfo" BEGIN BLOCK "040904b0" BEGIN VALUE "k", "v" ... END END
 //           BLOCK "VarFileInfo" BEGIN VALUE "Translation", lang, cp END END
 //   name TYPE "file"           (a custom type such as RES: the file's bytes)
+// Dialogs named by a #define also get their symbolic name recorded, in one
+// resource of type KOVDLGNAMES (id 1): "id=NAME" lines, UTF-8.
 // A name #defined to a number is an integer id, any other name a string
 // (upper-cased). Texts are UTF-8 in the script and UTF-16 in the module;
 // "" and \" stand for a quote, \n \t \\ for the usual characters. Files are
@@ -291,6 +293,18 @@ class Compiler {
 
   std::vector<Resource> Run() {
     while (!AtEnd()) Statement();
+    if (!m_dialogNames.empty()) {
+      // The symbolic names of the dialogs, "id=NAME" lines: a template's UI
+      // text section is named after it, and tools look the name up here.
+      Resource r;
+      r.typeName = u"KOVDLGNAMES";
+      r.nameId = 1;
+      for (const auto& n : m_dialogNames) {
+        std::string line = std::to_string(n.first) + "=" + n.second + "\n";
+        r.data.insert(r.data.end(), line.begin(), line.end());
+      }
+      m_out.push_back(std::move(r));
+    }
     for (auto& block : m_strings) {
       Resource r;
       r.typeId = 6;
@@ -388,13 +402,15 @@ class Compiler {
   }
   void NameOf(Resource* r) {
     const Token& t = Next();
+    m_lastSymbol.clear();
     if (t.kind == Token::kNumber) {
       r->nameId = static_cast<WORD>(t.number);
     } else if (t.kind == Token::kName) {
       auto d = m_script.Defines().find(t.text);
-      if (d != m_script.Defines().end())
+      if (d != m_script.Defines().end()) {
         r->nameId = static_cast<WORD>(d->second);
-      else
+        m_lastSymbol = t.text;
+      } else
         r->nameName = Upper(t.text);
     } else if (t.kind == Token::kString) {
       r->nameName = Upper(t.text);
@@ -438,6 +454,7 @@ class Compiler {
     if (kind.kind != Token::kName) Fail("resource type expected");
     if (kind.text == "DIALOGEX" || kind.text == "DIALOG") {
       r.typeId = 5;
+      if (!m_lastSymbol.empty()) m_dialogNames.emplace_back(r.nameId, m_lastSymbol);
       r.data = kov::WriteDialogTemplate(Dialog());
     } else if (kind.text == "MENU" || kind.text == "MENUEX") {
       r.typeId = 4;
@@ -705,6 +722,8 @@ class Compiler {
   std::size_t m_pos = 0;
   std::vector<Resource> m_out;
   std::map<int, Block16> m_strings;
+  std::string m_lastSymbol;
+  std::vector<std::pair<int, std::string>> m_dialogNames;
 };
 
 std::string Literal(const std::u16string& s) {
