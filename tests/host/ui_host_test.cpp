@@ -120,6 +120,26 @@ TEST(Kovui, SetDarknessThenPrintOnThePrinter) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// The rendering side sends text in the machine's ANSI code page: UTF-8 as
+// always on a machine without the setting, GBK on a Chinese one.
+TEST(Kovprint, TextFieldsInTheMachinesCodePage) {
+  const struct {
+    const char* setting;
+    std::string bytes;
+  } rows[] = {{"", "^FD\xE4\xB8\xAD\xE6\x96\x87"}, {"AnsiCodePage=936\n", "^FD\xD6\xD0\xCE\xC4"}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    if (rows[i].setting[0] != 0) std::ofstream(fs::path(m.path) / "machine.ini") << "[Machine]\n" << rows[i].setting;
+    const fs::path job = fs::path(m.path) / "job.ini";
+    std::ofstream(job) << "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                          "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,\xE4\xB8\xAD\xE6\x96\x87\n";
+    const fs::path out = fs::path(m.path) / "job.kovz";
+    Outcome r = Command(kKovprint, m.Arg() + " " + job.string() + " -o " + out.string());
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    EXPECT_NE(ReadFile(out).find(rows[i].bytes), std::string::npos) << "row " << i;
+  }
+}
+
 TEST(Kovui, WrongInputAnswersAClearError) {
   KeptMachine m;
   ASSERT_EQ(Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVA)' --get PIDX_bSpeed").code, 0);
