@@ -16,19 +16,15 @@ struct MarginPair {
   std::u16string PaperFieldTexts::*size;
 };
 
-MarginPair PairOf(Margin margin) {
-  switch (margin) {
-    case Margin::kLeft:
-      return {&PaperFieldTexts::left, &PaperFieldTexts::right, &PaperFieldTexts::width};
-    case Margin::kRight:
-      return {&PaperFieldTexts::right, &PaperFieldTexts::left, &PaperFieldTexts::width};
-    case Margin::kTop:
-      return {&PaperFieldTexts::top, &PaperFieldTexts::bottom, &PaperFieldTexts::height};
-    case Margin::kBottom:
-    default:
-      return {&PaperFieldTexts::bottom, &PaperFieldTexts::top, &PaperFieldTexts::height};
-  }
-}
+// One row a margin, in the order of Margin.
+constexpr MarginPair kMarginPairs[] = {
+    {&PaperFieldTexts::left, &PaperFieldTexts::right, &PaperFieldTexts::width},
+    {&PaperFieldTexts::top, &PaperFieldTexts::bottom, &PaperFieldTexts::height},
+    {&PaperFieldTexts::right, &PaperFieldTexts::left, &PaperFieldTexts::width},
+    {&PaperFieldTexts::bottom, &PaperFieldTexts::top, &PaperFieldTexts::height},
+};
+
+const MarginPair& PairOf(Margin margin) { return kMarginPairs[static_cast<int>(margin)]; }
 
 constexpr Margin kMargins[] = {Margin::kLeft, Margin::kRight, Margin::kTop, Margin::kBottom};
 
@@ -43,8 +39,7 @@ PaperFieldTexts TextsForRecord(const PaperRecord* record, int unit, const PaperL
   if (record == nullptr) {
     const std::u16string zero = FormatNumber(0);
     return {kNewPaperName, FormatNumber(limits.minWidth), FormatNumber(limits.minLength),
-            zero,          zero,
-            zero,          zero};
+            zero, zero, zero, zero};
   }
   return {PaperName(*record),
           FormatInUnit(record->width, unit),
@@ -56,7 +51,7 @@ PaperFieldTexts TextsForRecord(const PaperRecord* record, int unit, const PaperL
 }
 
 std::optional<std::u16string> CorrectMargin(const PaperFieldTexts& texts, Margin margin) {
-  const MarginPair pair = PairOf(margin);
+  const MarginPair& pair = PairOf(margin);
   const std::u16string& current = texts.*pair.own;
   const double value = ReadNumber(current);
   const double opposite = ReadNumber(texts.*pair.opposite);

@@ -23,10 +23,8 @@ inline constexpr std::size_t kMaxCustomPaperName = 31;
 inline constexpr char kMsgAddFormFailed[] = "MSG_STOCKS_ADDFORMFAILED";
 inline constexpr char kMsgSetFormFailed[] = "MSG_STOCKS_SETFORMFAILED";
 inline constexpr char kMsgAddFormNameExists[] = "MSG_STOCKS_ADDFORMNAMEEXIST";
+// A name longer than kMaxCustomPaperName.
 inline constexpr char kMsgNameTooLong[] = "MSG_STOCKS_NAMETOOLONG";
-// The texts of the new key for the section's two languages.
-inline constexpr char16_t kMsgNameTooLongEnglish[] = u"The name is too long (31 characters at most)!";
-inline constexpr char16_t kMsgNameTooLongChinese[] = u"名称过长（最多 31 个字符）！";
 
 // The name shown in mode add when no paper of the caller's name exists.
 inline constexpr char16_t kNewPaperName[] = u"New Name";
