@@ -78,10 +78,13 @@ long long ParseInteger(const std::string& text, long long lo, long long hi, cons
   char* end = nullptr;
   errno = 0;
   long long v = std::strtoll(t.c_str(), &end, 10);
-  if (t.empty() || *end != '\0' || errno == ERANGE)
-    throw JobError(where + ": '" + text + "' is not a whole number");
+  if (!t.empty() && *end == '\0' && errno == ERANGE)
+    throw JobError(where + ": '" + EchoValue(text) + "' is too large (" + std::to_string(lo) +
+                   " to " + std::to_string(hi) + ")");
+  if (t.empty() || *end != '\0')
+    throw JobError(where + ": '" + EchoValue(text) + "' is not a whole number");
   if (v < lo || v > hi)
-    throw JobError(where + ": " + t + " is out of range (" + std::to_string(lo) + " to " +
+    throw JobError(where + ": " + EchoValue(t) + " is out of range (" + std::to_string(lo) + " to " +
                    std::to_string(hi) + ")");
   return v;
 }
@@ -91,10 +94,12 @@ double ParseDecimal(const std::string& text, double lo, double hi, const std::st
   char* end = nullptr;
   errno = 0;
   double v = std::strtod(t.c_str(), &end);
-  if (t.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-    throw JobError(where + ": '" + text + "' is not a number");
+  if (!t.empty() && *end == '\0' && (errno == ERANGE || std::isinf(v)))
+    throw JobError(where + ": '" + EchoValue(text) + "' is too large");
+  if (t.empty() || *end != '\0' || !std::isfinite(v))
+    throw JobError(where + ": '" + EchoValue(text) + "' is not a number");
   if (v < lo || v > hi)
-    throw JobError(where + ": " + t + " is out of range");
+    throw JobError(where + ": " + EchoValue(t) + " is out of range");
   return v;
 }
 
@@ -178,7 +183,7 @@ void ParseSettingKey(const std::string& key, const std::string& where, SettingOv
     out->id = static_cast<int>(ParseInteger(name, 1, 99999, where));
   } else {
     out->id = PropertyIdByName(name);
-    if (out->id == 0) throw JobError(where + ": unknown property name '" + name + "'");
+    if (out->id == 0) throw JobError(where + ": unknown property name '" + EchoValue(name) + "'");
   }
 }
 
@@ -523,7 +528,7 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
         else if (EqualNoCase(e.key, "Orientation")) {
           if (EqualNoCase(e.value, "portrait")) job.orientation = 1;
           else if (EqualNoCase(e.value, "landscape")) job.orientation = 2;
-          else throw JobError(where(e) + ": '" + e.value + "' is neither portrait nor landscape");
+          else throw JobError(where(e) + ": '" + EchoValue(e.value) + "' is neither portrait nor landscape");
         } else if (EqualNoCase(e.key, "Copies"))
           job.copies = static_cast<int>(ParseInteger(e.value, 1, 32767, where(e)));
         else if (EqualNoCase(e.key, "PaperWidthMm"))

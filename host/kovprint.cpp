@@ -6,10 +6,12 @@
 //
 // Exit codes: 0 done; 1 usage; 2 the job file is wrong; 3 the run failed.
 // On failure nothing is written to OUT.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "host/job.h"
@@ -42,6 +44,34 @@ void Usage() {
                "                 its stored settings (the job's must not disagree with them);\n"
                "                 without -o the stream goes to the printer's port, as a\n"
                "                 spooler sends it (the port's sink under the root)\n");
+}
+
+// What kovprint is doing, for a message when memory runs out.
+enum class Stage { kReading, kPrinting, kWriting };
+
+// What was too large for the memory, by what kovprint was doing.
+std::string TooLarge(Stage stage, const kovhost::JobSpec& job, size_t streamBytes) {
+  switch (stage) {
+    case Stage::kReading:
+      return "the job file or one of its images is too large to read";
+    case Stage::kPrinting: {
+      int32_t widest = 0, tallest = 0;
+      for (const kovhost::PageSpec& page : job.pages)
+        if (page.hasImage) {
+          widest = std::max(widest, page.image.width);
+          tallest = std::max(tallest, page.image.height);
+        }
+      std::string what = "the page of " + std::to_string(job.PaperWidthDots()) + " x " +
+                         std::to_string(job.PaperLengthDots()) + " dots";
+      if (widest > 0)
+        what += " with images up to " + std::to_string(widest) + " x " + std::to_string(tallest) +
+                " dots";
+      return what + " is too large to print";
+    }
+    case Stage::kWriting:
+      break;
+  }
+  return "the printer stream of " + std::to_string(streamBytes) + " bytes is too large to write";
 }
 
 }  // namespace
@@ -87,9 +117,12 @@ int main(int argc, char** argv) {
   // A reader that goes away (a closed pipe or FIFO) is a write error with
   // its reason, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
+  Stage stage = Stage::kReading;
+  kovhost::JobSpec job;
+  size_t streamBytes = 0;
   try {
     kovhost::KeepHeapWarm();
-    kovhost::JobSpec job = kovhost::ParseJobFile(jobPath);
+    job = kovhost::ParseJobFile(jobPath);
     if (!printerName.empty()) {
       if (options.machineRoot.empty()) {
         std::fprintf(stderr, "kovprint: --printer needs --root (the machine that has the printer)\n");
@@ -97,7 +130,10 @@ int main(int argc, char** argv) {
       }
       kovhost::UseExistingPrinter(kov::Utf8ToUtf16(printerName), &job, &options);
     }
+    stage = Stage::kPrinting;
     kovhost::JobResult result = kovhost::RunJob(job, options);
+    stage = Stage::kWriting;
+    streamBytes = result.bytes.size();
     std::string out = listing ? kovhost::FormatListing(result)
                               : std::string(result.bytes.begin(), result.bytes.end());
     if (outPath.empty()) {
@@ -116,6 +152,10 @@ int main(int argc, char** argv) {
   } catch (const kovhost::JobError& e) {
     std::fprintf(stderr, "kovprint: %s\n", e.what());
     return kExitJob;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "kovprint: %s: not enough memory: %s\n", jobPath.c_str(),
+                 TooLarge(stage, job, streamBytes).c_str());
+    return kExitRun;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kovprint: %s\n", e.what());
     return kExitRun;

@@ -664,7 +664,7 @@ std::unique_ptr<RootFileLock> InstallDriver(const JobSpec& job, const RunOptions
 void CheckModel(const JobSpec& job) {
   for (const std::u16string& name : GetRegisteredModelNames())
     if (name == job.model) return;
-  throw JobError(job.file + ": [Printer] Driver: unknown model '" + U8(job.model) + "'");
+  throw JobError(job.file + ": [Printer] Driver: unknown model '" + EchoValue(U8(job.model)) + "'");
 }
 
 // Escapes \r \n \t \\ and \xNN in a byte-buffer setting.
@@ -841,6 +841,8 @@ Fn HookOf(const DRVENABLEDATA& ded, ULONG index) {
 
 // Releases what the run holds in reverse order, on every path.
 struct PluginSession {
+  // Unidrv's helper outlives the plug-in's DisableDriver, which releases it.
+  DriverHelper helper;
   HMODULE module = nullptr;
   IPrintOemUniBandSize* plugin = nullptr;
   std::unique_ptr<HostPdev> pdev = std::make_unique<HostPdev>();
@@ -927,8 +929,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   session.plugin = static_cast<IPrintOemUniBandSize*>(static_cast<IPrintOemUni3*>(object));
   run.plugin = session.plugin;
 
-  DriverHelper helper;
-  if (session.plugin->PublishDriverInterface(&helper) != S_OK)
+  if (session.plugin->PublishDriverInterface(&session.helper) != S_OK)
     throw HostError("PublishDriverInterface failed");
   DWORD value = 0, needed = 0;
   if (session.plugin->GetInfo(OEMGI_GETSIGNATURE, &value, sizeof(value), &needed) != S_OK)
@@ -942,7 +943,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
 
   std::u16string printerName = job.printerName;
   if (!OpenPrinterW(printerName.data(), &session.printer, nullptr))
-    throw HostError("cannot open the printer '" + U8(job.printerName) + "'");
+    throw HostError("cannot open the printer '" + EchoValue(U8(job.printerName)) + "'");
 
   // The job's DEVMODE: the public part, then the plug-in's private record.
   OEMDMPARAM dm{};
@@ -1061,7 +1062,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
         if (result.faceNames[i] == t.face) face = static_cast<ULONG>(i + 1);
       if (face == 0 || face > result.deviceFonts)
         throw JobError(job.file + ": [Page" + std::to_string(job.pages[p].number) + "] " + t.key +
-                       ": unknown face '" + U8(t.face) + "' (this printer offers " +
+                       ": unknown face '" + EchoValue(U8(t.face)) + "' (this printer offers " +
                        std::to_string(result.deviceFonts) + " device fonts)");
       faces[p].push_back(face);
     }
@@ -1216,5 +1217,7 @@ std::string FormatListing(const JobResult& result) {
   }
   return out;
 }
+
+std::string UnescapeSettingBytes(const std::string& text) { return Unescape(text); }
 
 }  // namespace kovhost

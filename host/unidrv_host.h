@@ -79,4 +79,9 @@ void InstallPrinter(const JobSpec& job, const RunOptions& options);
 // long writes (graphic data) summarised by their size and checksum.
 std::string FormatListing(const JobResult& result);
 
+// The bytes of a [Settings] value of a byte-buffer property (ids 45000 and
+// up): \r, \n, \t and \xNN stand for their bytes, a backslash before any
+// other character for that character.
+std::string UnescapeSettingBytes(const std::string& text);
+
 }  // namespace kovhost

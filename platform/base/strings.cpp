@@ -1,7 +1,12 @@
 #include "platform/base/strings.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace kov {
 
@@ -187,25 +192,148 @@ std::size_t U16CopyTruncated(char16_t* dst, std::size_t size, std::u16string_vie
 
 namespace {
 
-bool KnownCodePage(UINT codePage) {
-  return codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP ||
-         codePage == CP_UTF8;
+// The code page a conversion uses.
+UINT Resolve(UINT codePage) {
+  if (codePage == CP_ACP || codePage == CP_THREAD_ACP) return GetACP();
+  if (codePage == CP_OEMCP) return GetOEMCP();
+  return codePage;
+}
+
+// Windows 1252 leaves five bytes undefined and maps each to the character of
+// the same value; iconv refuses them.
+bool Undefined1252(unsigned value) {
+  return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
+}
+
+// One iconv descriptor per thread, code page and direction (a descriptor
+// keeps state and may not be shared between threads).
+struct Converters {
+  std::map<std::pair<UINT, bool>, iconv_t> open;
+  ~Converters() {
+    for (auto& entry : open)
+      if (entry.second != reinterpret_cast<iconv_t>(-1)) iconv_close(entry.second);
+  }
+};
+
+iconv_t Converter(UINT codePage, bool toWide) {
+  thread_local Converters converters;
+  auto it = converters.open.find({codePage, toWide});
+  if (it != converters.open.end()) return it->second;
+  const std::string name = "CP" + std::to_string(codePage);
+  iconv_t cd = toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-32LE");
+  converters.open[{codePage, toWide}] = cd;
+  return cd;
+}
+
+bool Supported(UINT codePage) {
+  return codePage == CP_UTF8 || Converter(codePage, true) != reinterpret_cast<iconv_t>(-1);
+}
+
+// UTF-16 -> the code page, character by character so that each one the code
+// page lacks becomes the default character.
+std::string ToCodePage(UINT codePage, std::u16string_view text, char defaultChar, bool* usedDefault) {
+  if (codePage == CP_UTF8) return kov::Utf16ToUtf8(text);
+  iconv_t cd = Converter(codePage, false);
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (codePage == 1252 && Undefined1252(cp)) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
+                  static_cast<char>((cp >> 16) & 0xFF), static_cast<char>(cp >> 24)};
+    char buffer[16];
+    char* inPtr = in;
+    char* outPtr = buffer;
+    std::size_t inLeft = sizeof in, outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    if (!surrogate && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) {
+      out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    } else {
+      out += defaultChar;
+      if (usedDefault) *usedDefault = true;
+    }
+  }
+  return out;
+}
+
+// The code page -> UTF-16; a byte that starts no character becomes U+FFFD.
+std::u16string FromCodePage(UINT codePage, std::string_view text) {
+  if (codePage == CP_UTF8) return kov::Utf8ToUtf16(text);
+  iconv_t cd = Converter(codePage, true);
+  std::u16string out;
+  out.reserve(text.size());
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::size_t pos = 0;
+  std::vector<char> buffer(text.size() * 4 + 16);
+  while (pos < text.size()) {
+    char* inPtr = const_cast<char*>(text.data() + pos);
+    std::size_t inLeft = text.size() - pos;
+    char* outPtr = buffer.data();
+    std::size_t outLeft = buffer.size();
+    const std::size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    const std::size_t produced = static_cast<std::size_t>(outPtr - buffer.data()) / 2;
+    for (std::size_t k = 0; k < produced; ++k)
+      out += static_cast<char16_t>(static_cast<unsigned char>(buffer[2 * k]) |
+                                   (static_cast<unsigned char>(buffer[2 * k + 1]) << 8));
+    pos = text.size() - inLeft;
+    if (rc != static_cast<std::size_t>(-1)) break;
+    // A byte iconv cannot start a character with.
+    const auto b = static_cast<unsigned char>(text[pos]);
+    out += codePage == 1252 && Undefined1252(b) ? static_cast<char16_t>(b) : u'\uFFFD';
+    ++pos;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  return out;
 }
 
 }  // namespace
 
+namespace kov {
+
+std::u16string AnsiToUtf16(std::string_view text) {
+  const UINT cp = GetACP();
+  return Supported(cp) ? FromCodePage(cp, text) : Utf8ToUtf16(text);
+}
+
+std::string Utf16ToAnsi(std::u16string_view text) {
+  const UINT cp = GetACP();
+  return Supported(cp) ? ToCodePage(cp, text, '?', nullptr) : Utf16ToUtf8(text);
+}
+
+}  // namespace kov
+
+BOOL IsValidCodePage(UINT CodePage) {
+  return CodePage != CP_ACP && CodePage != CP_OEMCP && CodePage != CP_THREAD_ACP &&
+                 Supported(CodePage)
+             ? TRUE
+             : FALSE;
+}
+
 int WideCharToMultiByte(UINT CodePage, DWORD /*dwFlags*/, LPCWSTR lpWideCharStr, int cchWideChar,
-                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR /*lpDefaultChar*/,
+                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                         LPBOOL lpUsedDefaultChar) {
-  if (!KnownCodePage(CodePage) || lpWideCharStr == nullptr || cchWideChar == 0 ||
+  const UINT codePage = Resolve(CodePage);
+  if (!Supported(codePage) || lpWideCharStr == nullptr || cchWideChar == 0 ||
       cchWideChar < -1 || cbMultiByte < 0 || (cbMultiByte > 0 && lpMultiByteStr == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = FALSE;
   const std::size_t inLen =
       cchWideChar == -1 ? kov::U16Len(lpWideCharStr) + 1 : static_cast<std::size_t>(cchWideChar);
-  const std::string out = kov::Utf16ToUtf8(std::u16string_view(lpWideCharStr, inLen));
+  bool usedDefault = false;
+  const char defaultChar = lpDefaultChar != nullptr && lpDefaultChar[0] != 0 ? lpDefaultChar[0] : '?';
+  const std::string out =
+      ToCodePage(codePage, std::u16string_view(lpWideCharStr, inLen), defaultChar, &usedDefault);
+  if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
   if (out.size() > 0x7FFFFFFF) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -221,14 +349,15 @@ int WideCharToMultiByte(UINT CodePage, DWORD /*dwFlags*/, LPCWSTR lpWideCharStr,
 
 int MultiByteToWideChar(UINT CodePage, DWORD /*dwFlags*/, LPCSTR lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar) {
-  if (!KnownCodePage(CodePage) || lpMultiByteStr == nullptr || cbMultiByte == 0 ||
+  const UINT codePage = Resolve(CodePage);
+  if (!Supported(codePage) || lpMultiByteStr == nullptr || cbMultiByte == 0 ||
       cbMultiByte < -1 || cchWideChar < 0 || (cchWideChar > 0 && lpWideCharStr == nullptr)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   const std::size_t inLen =
       cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<std::size_t>(cbMultiByte);
-  const std::u16string out = kov::Utf8ToUtf16(std::string_view(lpMultiByteStr, inLen));
+  const std::u16string out = FromCodePage(codePage, std::string_view(lpMultiByteStr, inLen));
   if (out.size() > 0x7FFFFFFF) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

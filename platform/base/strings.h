@@ -1,8 +1,12 @@
 // UTF-16 text helpers and the code-page conversions the code calls.
 //
-// WCHAR text is UTF-16 (char16_t). The "ANSI" code page of this machine is
-// UTF-8: CP_ACP, CP_THREAD_ACP and CP_UTF8 all convert to and from UTF-8, so a
-// narrow path or log line round-trips every character.
+// WCHAR text is UTF-16 (char16_t). The "ANSI" code page is a setting of the
+// simulated machine (machine.ini "AnsiCodePage"): 65001 (UTF-8, the default,
+// so a narrow log line or text field round-trips every character), 936
+// (Chinese, double-byte), 1252 (Western), or any other code page glibc's
+// iconv knows as "CP<n>". CP_ACP and CP_THREAD_ACP convert with it, CP_OEMCP
+// with the machine's OEM code page (437 beside 1252, otherwise the ANSI one).
+// File paths stay UTF-8 whatever the code page: they name host files.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +24,13 @@ constexpr UINT CP_UTF8 = 65001;
 // cchWideChar / cbMultiByte of -1: the input is NUL-terminated and the
 // terminator is converted (and counted) too. An output size of 0 asks for
 // the needed size. A too small output fails with ERROR_INSUFFICIENT_BUFFER.
-// Invalid input (a lone surrogate, a bad UTF-8 sequence) is replaced by
-// U+FFFD, as the system does without MB_ERR_INVALID_CHARS.
+// Invalid input (a lone surrogate, a bad UTF-8 sequence, a byte the code page
+// does not define) is replaced by U+FFFD, as the system does without
+// MB_ERR_INVALID_CHARS. A character the code page cannot hold becomes the
+// default character ("?", or lpDefaultChar's first byte) and sets
+// *lpUsedDefaultChar. In 1252 the five undefined bytes 0x81, 0x8D, 0x8F,
+// 0x90 and 0x9D stand for the characters of the same value, as on Windows.
+// An unknown code page: 0 with ERROR_INVALID_PARAMETER.
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                         LPBOOL lpUsedDefaultChar);
@@ -29,6 +38,11 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
                         LPWSTR lpWideCharStr, int cchWideChar);
 
 // The lstr family over WCHAR text. A null pointer counts as an empty text.
+// The machine's ANSI and OEM code pages.
+UINT GetACP();
+UINT GetOEMCP();
+BOOL IsValidCodePage(UINT CodePage);
+
 int lstrlenW(LPCWSTR lpString);
 int lstrcmpW(LPCWSTR lpString1, LPCWSTR lpString2);
 int lstrcmpiW(LPCWSTR lpString1, LPCWSTR lpString2);
@@ -40,6 +54,10 @@ namespace kov {
 // UTF-8 <-> UTF-16; invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// Narrow text of the machine's ANSI code page <-> UTF-16.
+std::u16string AnsiToUtf16(std::string_view text);
+std::string Utf16ToAnsi(std::u16string_view text);
 
 // Length of a NUL-terminated UTF-16 text (0 for null).
 std::size_t U16Len(const char16_t* text);

@@ -4,6 +4,9 @@
 #include "platform/devices/usb_devices.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -234,6 +237,25 @@ bool StartsWith(std::string_view data, std::size_t at, const void* pattern, std:
   return at + size <= data.size() && std::memcmp(data.data() + at, pattern, size) == 0;
 }
 
+// Holds a device's lock file while a transfer reads and rewrites its files,
+// so a program reading answers and another writing a job (each its own
+// process on one machine root) do not lose each other's bytes.
+class DeviceLock {
+ public:
+  explicit DeviceLock(const std::string& folder)
+      : m_fd(open((folder + "/lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)) {
+    if (m_fd >= 0) flock(m_fd, LOCK_EX);
+  }
+  ~DeviceLock() {
+    if (m_fd >= 0) close(m_fd);  // closing releases the lock
+  }
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+
+ private:
+  int m_fd;
+};
+
 std::string AnswerFor(const UsbDeviceRecord& r, UsbQuery q) {
   const auto it = r.answers.find(kUsbQueryKeys[static_cast<int>(q)]);
   return it != r.answers.end() ? it->second : UsbModelAnswer(r, q);
@@ -381,6 +403,8 @@ bool UnplugUsbDevice(std::string_view id) {
 }
 
 bool UsbPrinterWrite(std::string_view id, const void* data, std::size_t size) {
+  if (!ValidId(id) || DevicesFolder().empty()) return false;
+  const DeviceLock lock(DeviceFolder(id));
   std::optional<UsbDeviceRecord> r = LoadUsbDevice(id);
   if (!r || !r->present) return false;
   const std::string folder = DeviceFolder(id);
@@ -453,6 +477,8 @@ bool UsbPrinterWrite(std::string_view id, const void* data, std::size_t size) {
 }
 
 long UsbPrinterRead(std::string_view id, void* buffer, std::size_t max) {
+  if (!ValidId(id) || DevicesFolder().empty()) return -1;
+  const DeviceLock lock(DeviceFolder(id));
   std::optional<UsbDeviceRecord> r = LoadUsbDevice(id);
   if (!r || !r->present || (buffer == nullptr && max > 0)) return -1;
   const std::string path = DeviceFolder(id) + "/pending.bin";

@@ -18,6 +18,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/sysinfo.h"
+#include "platform/kernel/wow64.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ std::vector<SystemModule>& SystemModules() {
         {"ReleaseActCtx", {AsProc(&ReleaseActCtx), true}},
         {"ActivateActCtx", {AsProc(&ActivateActCtx), true}},
         {"DeactivateActCtx", {AsProc(&DeactivateActCtx), true}},
+        {"Wow64DisableWow64FsRedirection", {AsProc(&Wow64DisableWow64FsRedirection), true}},
+        {"Wow64RevertWow64FsRedirection", {AsProc(&Wow64RevertWow64FsRedirection), true}},
     };
     (*m)[1].name = "shell32.dll";
     (*m)[1].exports = {

@@ -9,8 +9,9 @@
 // directory) need no file; GetProcAddress on them answers this library's own
 // functions, or what another platform area registered:
 //   kernel32.dll: IsWow64Process, GetNativeSystemInfo (each unless the machine
-//                 settings hide it), GetSystemInfo, GetVersionExW, and the
-//                 activation-context functions (actctx.h)
+//                 settings hide it), GetSystemInfo, GetVersionExW, the
+//                 activation-context functions (actctx.h) and the WOW64
+//                 redirection calls (wow64.h)
 //   shell32.dll:  SHGetSpecialFolderPathW, SHGetFolderPathW, ShellExecuteW
 //   user32.dll:   GetDpiForWindow (96 for any window until the window engine
 //                 registers its own)

@@ -1,12 +1,14 @@
 #include "platform/kernel/machine.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -217,6 +219,7 @@ MachineSettings ReadMachineSettings() {
   num("producttype", s.productType);
   num("servicepackmajor", s.servicePackMajor);
   num("defaultlangid", s.defaultLangId);
+  num("ansicodepage", s.ansiCodePage);
   str("windowsdirectory", s.windowsDirectory);
   str("commondocuments", s.commonDocuments);
   str("tempdirectory", s.tempDirectory);
@@ -250,6 +253,7 @@ bool WriteMachineSettings(const MachineSettings& s) {
   add("ProductType", std::to_string(s.productType));
   add("ServicePackMajor", std::to_string(s.servicePackMajor));
   add("DefaultLangId", std::to_string(s.defaultLangId));
+  add("AnsiCodePage", std::to_string(s.ansiCodePage));
   add("WindowsDirectory", s.windowsDirectory);
   add("CommonDocuments", s.commonDocuments);
   add("TempDirectory", s.tempDirectory);
@@ -260,6 +264,50 @@ bool WriteMachineSettings(const MachineSettings& s) {
   add("IsWow64ProcessFails", s.isWow64ProcessFails ? "1" : "0");
   return detail::MakeDirs(MachineRoot()) && detail::WriteFileAtomic(file, t);
 }
+
+}  // namespace kov
+
+namespace {
+
+// The code page is asked for at every conversion: it is read again only when
+// the root or its machine.ini changed.
+struct CodePageCache {
+  std::mutex lock;
+  std::string root;
+  long long stamp = -1;
+  UINT codePage = 65001;
+};
+
+UINT CachedAnsiCodePage() {
+  static CodePageCache cache;
+  const std::string root = kov::MachineRoot();
+  struct stat st {};
+  const long long stamp =
+      root.empty() || stat((root + "/machine.ini").c_str(), &st) != 0
+          ? -2
+          : static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size;
+  std::lock_guard<std::mutex> guard(cache.lock);
+  if (cache.root != root || cache.stamp != stamp) {
+    cache.root = root;
+    cache.stamp = stamp;
+    cache.codePage = kov::ReadMachineSettings().ansiCodePage;
+    if (cache.codePage == CP_ACP || cache.codePage == CP_OEMCP || cache.codePage == CP_THREAD_ACP)
+      cache.codePage = CP_UTF8;
+  }
+  return cache.codePage;
+}
+
+}  // namespace
+
+UINT GetACP() { return CachedAnsiCodePage(); }
+
+// The OEM code page of a Western machine is 437; elsewhere it is the ANSI one.
+UINT GetOEMCP() {
+  const UINT ansi = GetACP();
+  return ansi == 1252 ? 437 : ansi;
+}
+
+namespace kov {
 
 TestMachineRoot::TestMachineRoot(const MachineSettings& settings) {
   if (const char* env = std::getenv("KOV_ROOT")) {

@@ -36,6 +36,8 @@ struct MachineSettings {
   BYTE productType = 1;  // 1 workstation, 2 domain controller, 3 server
   WORD servicePackMajor = 0;
   LANGID defaultLangId = 1033;
+  // The ANSI code page (strings.h): 65001 UTF-8, 936 Chinese, 1252 Western.
+  UINT ansiCodePage = 65001;
   std::string windowsDirectory = "C:\\Windows";   // Windows form, no trailing '\'
   std::string commonDocuments = "C:\\Users\\Public\\Documents";
   std::string tempDirectory = "C:\\Windows\\Temp";

@@ -85,7 +85,7 @@ ProfileFile Load(const std::string& host) {
     f.encoding = Encoding::kUtf8Bom;
     text = kov::Utf8ToUtf16(std::string_view(bytes).substr(3));
   } else {
-    text = kov::Utf8ToUtf16(bytes);
+    text = kov::AnsiToUtf16(bytes);  // the machine's ANSI code page
   }
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -118,8 +118,10 @@ bool Save(const std::string& host, const ProfileFile& f) {
     bytes.resize(at + text.size() * 2);
     std::memcpy(bytes.data() + at, text.data(), text.size() * 2);
   } else {
-    if (f.encoding == Encoding::kUtf8Bom) bytes = "\xEF\xBB\xBF";
-    bytes += kov::Utf16ToUtf8(text);
+    if (f.encoding == Encoding::kUtf8Bom)
+      bytes = "\xEF\xBB\xBF" + kov::Utf16ToUtf8(text);
+    else
+      bytes = kov::Utf16ToAnsi(text);
   }
   return kov::detail::WriteFileAtomic(host, bytes);
 }
@@ -224,16 +226,29 @@ DWORD CopyAnswer(const std::basic_string<CharT>& text, bool list, CharT* buf, DW
   return size - 2;
 }
 
-// Cuts a UTF-8 text so that it does not end inside a character.
-std::string Utf8Prefix(const std::string& s, std::size_t max) {
-  if (s.size() <= max) return s;
-  std::size_t n = max;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
+// The longest ANSI form of a leading part of text within max bytes: a cut
+// value never ends inside a character, double-byte ones included.
+std::string AnsiPrefix(const std::u16string& text, std::size_t max) {
+  std::string whole = kov::Utf16ToAnsi(text);
+  if (whole.size() <= max) return whole;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t units = 1;
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) units = 2;
+    const std::string piece = kov::Utf16ToAnsi(std::u16string_view(text).substr(i, units));
+    if (out.size() + piece.size() > max) break;
+    out += piece;
+    i += units - 1;
+  }
+  return out;
 }
 
-std::u16string Wide(LPCSTR s) { return kov::Utf8ToUtf16(s ? s : ""); }
+// Narrow names and values are ANSI text; narrow file names stay UTF-8, as
+// every path of this machine.
+std::u16string Wide(LPCSTR s) { return kov::AnsiToUtf16(s ? s : ""); }
+std::u16string WidePath(LPCSTR s) { return kov::Utf8ToUtf16(s ? s : ""); }
 std::u16string Wide(LPCWSTR s) { return std::u16string(s ? s : u"", kov::U16Len(s)); }
+std::u16string WidePath(LPCWSTR s) { return Wide(s); }
 
 UINT ParseInt(const std::u16string& text, INT nDefault) {
   if (text.empty()) return static_cast<UINT>(nDefault);
@@ -333,7 +348,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
                                LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
   const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName);
   const Answer a = Read(lpAppName ? &app : nullptr, lpKeyName ? &key : nullptr, Wide(lpDefault),
-                        Wide(lpFileName));
+                        WidePath(lpFileName));
   if (a.fileMissing) SetLastError(ERROR_FILE_NOT_FOUND);
   return CopyAnswer(a.text, a.list, lpReturnedString, nSize);
 }
@@ -342,11 +357,10 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
                                LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
   const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName);
   const Answer a = Read(lpAppName ? &app : nullptr, lpKeyName ? &key : nullptr, Wide(lpDefault),
-                        Wide(lpFileName));
+                        WidePath(lpFileName));
   if (a.fileMissing) SetLastError(ERROR_FILE_NOT_FOUND);
-  std::string text = kov::Utf16ToUtf8(a.text);
   // A cut value must not end inside a character.
-  if (!a.list && nSize > 0) text = Utf8Prefix(text, nSize - 1);
+  std::string text = !a.list && nSize > 0 ? AnsiPrefix(a.text, nSize - 1) : kov::Utf16ToAnsi(a.text);
   return CopyAnswer(text, a.list, lpReturnedString, nSize);
 }
 
@@ -354,20 +368,20 @@ UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault,
                            LPCWSTR lpFileName) {
   if (lpAppName == nullptr || lpKeyName == nullptr) return static_cast<UINT>(nDefault);
   const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName);
-  return ParseInt(Read(&app, &key, u"", Wide(lpFileName)).text, nDefault);
+  return ParseInt(Read(&app, &key, u"", WidePath(lpFileName)).text, nDefault);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
   if (lpAppName == nullptr || lpKeyName == nullptr) return static_cast<UINT>(nDefault);
   const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName);
-  return ParseInt(Read(&app, &key, u"", Wide(lpFileName)).text, nDefault);
+  return ParseInt(Read(&app, &key, u"", WidePath(lpFileName)).text, nDefault);
 }
 
 DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
                                 LPCWSTR lpFileName) {
   if (lpAppName == nullptr) return 0;
   bool mapped = false;
-  const std::string host = ProfileHostPath(Wide(lpFileName), &mapped);
+  const std::string host = ProfileHostPath(WidePath(lpFileName), &mapped);
   std::u16string text;
   {
     kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
@@ -393,7 +407,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
   }
   const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName), value = Wide(lpString);
   return Write(lpAppName ? &app : nullptr, lpKeyName ? &key : nullptr,
-               lpString ? &value : nullptr, Wide(lpFileName));
+               lpString ? &value : nullptr, WidePath(lpFileName));
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
@@ -404,5 +418,5 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
   }
   const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName), value = Wide(lpString);
   return Write(lpAppName ? &app : nullptr, lpKeyName ? &key : nullptr,
-               lpString ? &value : nullptr, Wide(lpFileName));
+               lpString ? &value : nullptr, WidePath(lpFileName));
 }

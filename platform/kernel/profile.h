@@ -2,9 +2,11 @@
 //
 // File names are Windows paths mapped into the machine root; a bare file name
 // (no separator) means a file in the Windows directory. A file is read as
-// UTF-16LE when it starts with the UTF-16LE byte-order mark, else as ANSI
-// (UTF-8 here, an optional UTF-8 mark skipped). Writing keeps the file's form;
-// a new file is ANSI, its lines ending in CR LF.
+// UTF-16LE when it starts with the UTF-16LE byte-order mark, as UTF-8 when it
+// starts with the UTF-8 mark, else as ANSI text of the machine's code page
+// (strings.h). Writing keeps the file's form; a new file is ANSI, its lines
+// ending in CR LF. The narrow (A) calls take names and values as ANSI text
+// and file names as UTF-8 paths.
 //
 // Sections and keys compare without regard to case. A value is trimmed of
 // blanks and, when it is enclosed in a pair of quotes (" or '), of those.

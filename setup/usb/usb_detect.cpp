@@ -14,6 +14,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/profile.h"
 #include "platform/registry/registry.h"
+#include "setup/app/setup_shared.h"
 #include "setup/usb/usb_libraries.h"
 #include "setup/usb/usb_services.h"
 #include "setup/usb/usb_vendors.h"
@@ -95,18 +96,6 @@ void CopyBounded(char* dst, std::size_t size, std::string_view text) {
   dst[n] = '\0';
 }
 
-std::u16string ReadSetupString(const std::u16string& section, const char16_t* key,
-                               const char16_t* fallback, DWORD size) {
-  std::vector<char16_t> buf(size + 1, u'\0');
-  const std::u16string ini = UsbSetupIni();
-  GetPrivateProfileStringW(section.c_str(), key, fallback, buf.data(), size, ini.c_str());
-  return std::u16string(buf.data());
-}
-
-int ReadSetupInt(const std::u16string& section, const char16_t* key, int fallback) {
-  const std::u16string ini = UsbSetupIni();
-  return static_cast<int>(GetPrivateProfileIntW(section.c_str(), key, fallback, ini.c_str()));
-}
 
 void Fail(const char* line) {
   if (line) UsbLog(UsbLogLevel::Error, line);
@@ -373,14 +362,14 @@ int ConnectForUSBClass(const char* deviceName, SearchPrintData* data) {
 }
 
 bool CheckPrinter(const std::u16string& modelName) {
-  const int count = ReadSetupInt(u"DEVICENAME", u"DEVICENUMBER", 0);
+  const int count = static_cast<int>(setup::ReadSetupInt(u"DEVICENAME", u"DEVICENUMBER", 0));
   if (count <= 0) {
     Fail("获取机型数量失败");
     return false;
   }
   for (int i = 1; i <= count; ++i) {
     const std::u16string key = Wide(Format("DEVICENAME%d", i).c_str());
-    if (ReadSetupString(u"DEVICENAME", key.c_str(), u"0", 256) == modelName) return true;
+    if (setup::ReadSetupString(u"DEVICENAME", key.c_str(), u"0", 256) == modelName) return true;
   }
   return false;
 }
@@ -404,7 +393,7 @@ int AutoMatchPrinter(int32_t usbType, std::u16string* modelName, const char* dev
   } else if (data->nCommandType == kCommandKovz || data->nCommandType == kCommandKova) {
     const std::u16string language = data->nCommandType == kCommandKova ? u"(KOVA)" : u"(KOVZ)";
     const std::u16string resolution = data->nDPI == kDpi300 ? u"(300DPI)" : u"(203DPI)";
-    const int withoutType = ReadSetupInt(reported, u"NameWithoutType", 0);
+    const int withoutType = static_cast<int>(setup::ReadSetupInt(reported.c_str(), u"NameWithoutType", 0));
     UsbLog(UsbLogLevel::Trace, Format("AutoMatchPrinter--bNameWtithoutType:%d", withoutType));
     if (withoutType == 1) {
       candidate = reported;

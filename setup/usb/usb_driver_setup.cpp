@@ -9,8 +9,11 @@
 
 #include "platform/base/strings.h"
 #include "platform/kernel/loader.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/sysinfo.h"
+#include "setup/app/setup_shared.h"
+#include "setup/app/setup_ui.h"
 #include "setup/usb/usb_libraries.h"
 #include "setup/usb/usb_services.h"
 #include "setup/usb/version_compare.h"
@@ -50,23 +53,11 @@ std::string Ansi(std::u16string_view wide) {
   return out;
 }
 
-bool IsWow64() {
-  BOOL wow64 = FALSE;
-  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
-std::u16string WindowsDirectory() {
-  char16_t buf[MAX_PATH] = {};
-  GetWindowsDirectoryW(buf, MAX_PATH);
-  return buf;
-}
+using setup::IsWow64;
 
 std::u16string SetupString(const std::u16string& section, const std::u16string& key,
                            const char16_t* fallback, DWORD size) {
-  std::vector<char16_t> buf(size + 1, u'\0');
-  const std::u16string ini = UsbSetupIni();
-  GetPrivateProfileStringW(section.c_str(), key.c_str(), fallback, buf.data(), size, ini.c_str());
-  return std::u16string(buf.data());
+  return setup::ReadSetupString(section.c_str(), key.c_str(), fallback, size);
 }
 
 // A message box with an installer text (owner none, the setup caption, OK),
@@ -74,7 +65,7 @@ std::u16string SetupString(const std::u16string& section, const std::u16string& 
 void ReportError(const char16_t* key) {
   const std::u16string text = UsbText(u"Message", key);
   const std::u16string caption = UsbText(u"Setup", u"Caption");
-  UsbEnv().MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
+  UsbEnv().MessageBoxW(nullptr, text.c_str(), caption.c_str(), setup::MB_OK);
   UsbLog(UsbLogLevel::Error, Ansi(text));
 }
 
@@ -149,8 +140,8 @@ std::u16string GetFileVersionString(const std::u16string& filePath) {
 }
 
 int CompareUsbVersion() {
-  const std::u16string driverPath = WindowsDirectory() + kInstalledDriver;
-  const std::u16string current = GetFileVersionString(UsbEnv().programFolder + kDriverSetupProgram);
+  const std::u16string driverPath = setup::GetWindowsDir() + kInstalledDriver;
+  const std::u16string current = GetFileVersionString(UsbProgramPath(kDriverSetupProgram));
   std::u16string system = GetFileVersionString(driverPath);
   const bool wow64 = IsWow64();
   UsbLog(UsbLogLevel::Trace, Format("strCurUsb %s;strSysUsb %s;isWow64 %d", Ansi(current).c_str(),
@@ -185,7 +176,7 @@ void SetupUSBDeviceDriver() {
     return;
   }
   UsbServices& env = UsbEnv();
-  const std::u16string program = env.programFolder + kDriverSetupProgram;
+  const std::u16string program = UsbProgramPath(kDriverSetupProgram);
   UsbLog(UsbLogLevel::Error, Ansi(program));
   const auto started = reinterpret_cast<ULONG_PTR>(
       env.ShellExecuteW(nullptr, nullptr, program.c_str(), u"/VERYSILENT", nullptr, SW_SHOWNORMAL));
@@ -296,9 +287,8 @@ int InstalledVirtualClassDriver(const std::u16string& printerName) {
     return 0;
   }
   UsbServices& env = UsbEnv();
-  const std::u16string installer =
-      env.programFolder + (IsWow64() ? kClassInstaller64 : kClassInstaller32);
-  const std::u16string inf = env.programFolder + kClassDriverInf;
+  const std::u16string installer = UsbProgramPath(IsWow64() ? kClassInstaller64 : kClassInstaller32);
+  const std::u16string inf = UsbProgramPath(kClassDriverInf);
   const std::u16string arguments =
       u"3 \"" + inf + u"\" \"" + hardwareId + u"\" 1 \"" + key + u"\"";
   env.ShellExecuteW(nullptr, u"open", installer.c_str(), arguments.c_str(), nullptr, SW_SHOWNORMAL);
@@ -311,6 +301,5 @@ bool IsUsbClassMonitorConfigured() {
                             u"USBCLASSMonitorPUIDLLName"};
   for (const char16_t* key : keys)
     if (SetupString(u"MONITOR", key, u"Err", 256) == u"Err") return false;
-  const std::u16string ini = UsbSetupIni();
-  return GetPrivateProfileIntW(u"MONITOR", u"USBCLASSMONitorVersion", 0, ini.c_str()) != 0;
+  return setup::ReadSetupInt(u"MONITOR", u"USBCLASSMONitorVersion", 0) != 0;
 }

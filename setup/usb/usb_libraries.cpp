@@ -50,7 +50,7 @@ std::string SetPrinterIdCommand(int n, int commandForm) {
 // ---- TuUsbInt ----
 
 CTuUsbIntDll& CTuUsbIntDll::Instance() {
-  static CTuUsbIntDll binding(UsbEnv().programFolder + u"Resource\\TuUsbInt.dll");
+  static CTuUsbIntDll binding(UsbProgramPath(u"Resource\\TuUsbInt.dll"));
   return binding;
 }
 
@@ -160,7 +160,7 @@ bool CTuUsbIntDll::SetPrinterId(int n, int commandForm, int32_t internalId) {
 // ---- Tranzo ----
 
 CTranzoDll& CTranzoDll::Instance() {
-  static CTranzoDll binding(UsbEnv().programFolder + u"Resource\\Tranzo.dll");
+  static CTranzoDll binding(UsbProgramPath(u"Resource\\Tranzo.dll"));
   return binding;
 }
 

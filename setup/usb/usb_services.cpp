@@ -1,32 +1,54 @@
-// The default services of the installer's USB code, and the shorthands.
+// The default services of the installer's USB code (the installer's own),
+// and the shorthands.
 #include "setup/usb/usb_services.h"
 
-#include "platform/base/sync.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/process.h"
 #include "platform/resources/version.h"
+#include "setup/app/setup_logger.h"
+#include "setup/app/setup_shared.h"
+#include "setup/app/setup_texts.h"
+#include "setup/app/setup_ui.h"
+#include "setup/engine/printer_file_manager.h"
 
 namespace {
 
-int DefaultMessageBox(HWND, LPCWSTR, LPCWSTR, UINT type) {
-  return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
+int InstallerMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  return setup::SetupMessageBox(owner, text ? text : u"", caption ? caption : u"", type);
 }
-HINSTANCE DefaultShellExecute(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT) {
-  return reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(2));  // ERROR_FILE_NOT_FOUND
+HWND NoWindow(LPCWSTR, LPCWSTR) { return nullptr; }
+
+std::u16string Wide(const std::string& ansi) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
+  if (n <= 0) return std::u16string();
+  std::u16string out(static_cast<std::size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, out.data(), n);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
 }
-HWND DefaultFindWindow(LPCWSTR, LPCWSTR) { return nullptr; }
 
 UsbServices Defaults() {
   UsbServices s;
-  s.log = [](UsbLogLevel, const std::string&) {};
-  s.text = [](const char16_t*, const char16_t* key) { return std::u16string(key ? key : u""); };
-  s.MessageBoxW = DefaultMessageBox;
-  s.ShellExecuteW = DefaultShellExecute;
-  s.FindWindowW = DefaultFindWindow;
+  s.log = [](UsbLogLevel level, const std::string& line) {
+    const std::u16string text = Wide(line);
+    if (level == UsbLogLevel::Error)
+      setup::GetSetupLogger().Error(u"%s", text.c_str());
+    else
+      setup::GetSetupLogger().Trace(u"%s", text.c_str());
+  };
+  s.text = [](const char16_t* section, const char16_t* key) {
+    return setup::CMyString(section).Read(key);
+  };
+  s.MessageBoxW = InstallerMessageBox;
+  s.ShellExecuteW = ::ShellExecuteW;
+  s.FindWindowW = NoWindow;
   s.GetFileVersionInfoSizeW = ::GetFileVersionInfoSizeW;
   s.GetFileVersionInfoW = ::GetFileVersionInfoW;
   s.VerQueryValueW = ::VerQueryValueW;
   s.Sleep = ::Sleep;
   s.GetTickCount = ::GetTickCount;
-  s.copyDriverLogTools = [] {};
+  s.copyDriverLogTools = [] { setup::CPrinterFileManager().CopyDriverLogTools(); };
   return s;
 }
 
@@ -44,7 +66,7 @@ void UsbLog(UsbLogLevel level, const std::string& line) {
 }
 
 std::u16string UsbText(const char16_t* section, const char16_t* key) {
-  return UsbEnv().text ? UsbEnv().text(section, key) : std::u16string(key ? key : u"");
+  return UsbEnv().text ? UsbEnv().text(section, key) : std::u16string();
 }
 
-std::u16string UsbSetupIni() { return UsbEnv().programFolder + u"DRVCONFIG\\setup.ini"; }
+std::u16string UsbProgramPath(std::u16string_view relative) { return setup::ExePath(relative); }

@@ -1,32 +1,28 @@
-// What the installer's USB code takes from the program around it: the
-// program folder, the log, the texts, message boxes, and the shell, window
-// and version-resource calls. Each is one replaceable entry, so tests script
-// them and the installer points them at its own logger and texts.
+// What the installer's USB code takes from the program around it: the log,
+// the texts, message boxes, the shell, window and version-resource calls,
+// the clock of its waits, and the driver file manager's copy of the log
+// tools. Each is one replaceable entry whose default is the installer's own
+// (its logger, its language file, its message boxes, the platform's launch
+// log, version table and clock), so tests can script any one of them.
 //
-// The Win32-shaped entries keep the system's signatures. The version-resource
-// calls default to the platform's; ShellExecuteW, FindWindowW and MessageBoxW
-// become the platform's once the window engine and the launch log offer
-// them, and until then answer as a machine without them would (nothing
-// started, no window, the message box's default button).
+// The Win32-shaped entries keep the system's signatures. FindWindowW answers
+// "no window" until the window engine offers the call. The program folder is
+// the installer's (setup::GetExeDir).
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "platform/base/win_types.h"
-#include "platform/user/user_types.h"
 
 
 // Log levels of the installer's log (trace lines, errors).
 enum class UsbLogLevel { Trace, Error };
 
 struct UsbServices {
-  // The installer's folder, ending in '\' (the package's root).
-  std::u16string programFolder;
   // One log line (ANSI text).
   std::function<void(UsbLogLevel level, const std::string& line)> log;
-  // An installer text: section and key of the language file (the key itself
-  // when there is none).
+  // An installer text: section and key of the language file.
   std::function<std::u16string(const char16_t* section, const char16_t* key)> text;
 
   int (*MessageBoxW)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) = nullptr;
@@ -40,8 +36,7 @@ struct UsbServices {
   // The clock of the waits (the platform's by default).
   void (*Sleep)(DWORD milliseconds) = nullptr;
   DWORD (*GetTickCount)() = nullptr;
-  // The driver file manager's copy of the driver-log tools (nothing by
-  // default, until the install engine provides it).
+  // The driver file manager's copy of the driver-log tools.
   std::function<void()> copyDriverLogTools;
 };
 
@@ -53,4 +48,5 @@ void ResetUsbEnv();
 // Shorthands over UsbEnv().
 void UsbLog(UsbLogLevel level, const std::string& line);
 std::u16string UsbText(const char16_t* section, const char16_t* key);
-std::u16string UsbSetupIni();  // program folder + "DRVCONFIG\setup.ini"
+// The program folder + a relative path ("Resource\Tranzo.dll").
+std::u16string UsbProgramPath(std::u16string_view relative);

@@ -59,7 +59,9 @@ TEST_F(StoredDevMode, UnboundReadsAnswerFromTheStoredRecord) {
   EXPECT_EQ(dm->GetSetPublicValue(PIDX_iOrientation, &orientation, 0, false), -3);
 }
 
-TEST_F(StoredDevMode, DefaultsWhenTheUserHasNoneOrTheStoredRecordIsNotOurs) {
+// Without a per-user DEVMODE the spooler answers level 9 with a copy of the
+// printer's default, so the user's settings are the printer's.
+TEST_F(StoredDevMode, DefaultsWhenTheStoredRecordIsNotOurs) {
   auto dm = MakeDevMode(Lang::KOVA);
   auto good = DefaultRecord(*dm);
   good[4242] = 5;
@@ -72,16 +74,17 @@ TEST_F(StoredDevMode, DefaultsWhenTheUserHasNoneOrTheStoredRecordIsNotOurs) {
     const char* what;
     const std::vector<std::uint8_t>* record;
     bool userDefault;
-  } rows[] = {{"no per-user DEVMODE", &good, false},
-              {"foreign signature", &foreign, true},
-              {"other language", &kovz, true}};
+    BYTE speed;
+  } rows[] = {{"no per-user DEVMODE: the printer's", &good, false, 5},
+              {"foreign signature", &foreign, true, 255},
+              {"other language", &kovz, true, 255}};
   int n = 0;
   for (const auto& row : rows) {
     const std::string ascii = "Label" + std::to_string(n++);
     dm->SetPrinterHandle(AddPrinter(*row.record, row.userDefault, std::u16string(ascii.begin(), ascii.end())));
     BYTE speed = 0;
     EXPECT_EQ(dm->GetSetValue(PIDX_bSpeed, &speed, 0, true), 0) << row.what;
-    EXPECT_EQ(speed, 255) << row.what;
+    EXPECT_EQ(speed, row.speed) << row.what;
   }
 }
 

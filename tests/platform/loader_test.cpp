@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/kernel/actctx.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/machine.h"
@@ -136,6 +137,81 @@ TEST(PseudoModules, Shell32GivesTheSpecialFolderFunction) {
   WCHAR path[MAX_PATH];
   ASSERT_TRUE(get(nullptr, path, CSIDL_COMMON_DOCUMENTS, TRUE));
   EXPECT_EQ(std::u16string(path), u"C:\\Users\\Public\\Documents");
+}
+
+}  // namespace
+
+namespace {
+
+// System modules a test makes present or absent, as older systems lack them.
+TEST(SystemModules, PresentOrAbsentPerTest) {
+  kov::TestMachineRoot root;
+  struct Reset {
+    ~Reset() { kov::ResetSystemModules(); }
+  } reset;
+  HMODULE user32 = LoadLibraryW(u"user32.dll");
+  ASSERT_NE(user32, nullptr);
+  using DpiFn = UINT (*)(HWND);
+  auto dpi = reinterpret_cast<DpiFn>(GetProcAddress(user32, "GetDpiForWindow"));
+  ASSERT_NE(dpi, nullptr);
+  int window = 0;
+  EXPECT_EQ(dpi(&window), 96u);
+  ASSERT_NE(LoadLibraryW(u"comdlg32"), nullptr);
+  WCHAR path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(user32, path, MAX_PATH), 0u);
+  EXPECT_EQ(std::u16string(path), u"C:\\Windows\\system32\\user32.dll");
+
+  kov::SetSystemExportPresent("user32.dll", "GetDpiForWindow", false);
+  EXPECT_EQ(GetProcAddress(user32, "GetDpiForWindow"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+  kov::SetSystemModulePresent("comdlg32.dll", false);
+  EXPECT_EQ(LoadLibraryW(u"comdlg32.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+
+  // A registered export replaces the stand-in.
+  kov::ResetSystemModules();
+  kov::RegisterSystemExport("user32.dll", "GetDpiForWindow",
+                            reinterpret_cast<FARPROC>(+[](HWND) -> UINT { return 144; }));
+  dpi = reinterpret_cast<DpiFn>(GetProcAddress(user32, "GetDpiForWindow"));
+  EXPECT_EQ(dpi(&window), 144u);
+  kov::RegisterSystemExport("user32.dll", "GetDpiForWindow",
+                            reinterpret_cast<FARPROC>(+[](HWND h) -> UINT { return h ? 96 : 0; }));
+}
+
+TEST(SystemModules, ActivationContextsFromKernel32) {
+  kov::TestMachineRoot root;
+  struct Reset {
+    ~Reset() { kov::ResetSystemModules(); }
+  } reset;
+  HMODULE kernel32 = LoadLibraryW(u"kernel32.dll");
+  auto create = reinterpret_cast<PFN_CreateActCtxW>(GetProcAddress(kernel32, "CreateActCtxW"));
+  auto activate = reinterpret_cast<PFN_ActivateActCtx>(GetProcAddress(kernel32, "ActivateActCtx"));
+  auto deactivate = reinterpret_cast<PFN_DeactivateActCtx>(GetProcAddress(kernel32, "DeactivateActCtx"));
+  auto release = reinterpret_cast<PFN_ReleaseActCtx>(GetProcAddress(kernel32, "ReleaseActCtx"));
+  ASSERT_TRUE(create && activate && deactivate && release);
+
+  const std::u16string module = kov::Utf8ToUtf16(KOV_PLATFORM_PROBE);
+  ACTCTXW context{};
+  context.cbSize = sizeof context;
+  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.lpSource = module.c_str();
+  context.lpResourceName = MakeIntResourceW(2);
+  HANDLE h = create(&context);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ULONG_PTR outer = 0, inner = 0;
+  ASSERT_TRUE(activate(h, &outer));
+  ASSERT_TRUE(activate(h, &inner));
+  EXPECT_FALSE(deactivate(0, outer));  // not the innermost
+  EXPECT_TRUE(deactivate(0, inner));
+  EXPECT_TRUE(deactivate(0, outer));
+  release(h);
+
+  context.lpSource = u"C:\\no\\such.dll";
+  EXPECT_EQ(create(&context), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  kov::SetSystemExportPresent("kernel32.dll", "CreateActCtxW", false);
+  EXPECT_EQ(GetProcAddress(kernel32, "CreateActCtxW"), nullptr);
 }
 
 }  // namespace

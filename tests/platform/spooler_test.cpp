@@ -213,3 +213,29 @@ TEST_F(SpoolerTest, UnknownPrinterCannotBeOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user without settings of their own starts from the printer's default.
+TEST(SpoolerUserDefault, Level9AnswersACopyOfThePrintersDefault) {
+  kov::TestMachineRoot root;
+  DEVMODEW pub{};
+  pub.dmSize = sizeof pub;
+  pub.dmOrientation = 2;
+  const std::vector<BYTE> priv(40, 7);
+  const std::vector<BYTE> dm = kov::MakeDevMode(pub, priv.data(), priv.size());
+  ASSERT_TRUE(kov::AddTestPrinter(u"P", u"D", u"LPT1:", dm));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+  DWORD needed = 0;
+  GetPrinterW(h, 9, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(GetPrinterW(h, 9, buf.data(), needed, &needed));
+  const DEVMODEW* got = reinterpret_cast<PRINTER_INFO_9W*>(buf.data())->pDevMode;
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(std::memcmp(got, dm.data(), dm.size()), 0);
+  EXPECT_EQ(kov::PrinterNames(), std::vector<std::u16string>{u"P"});
+  ClosePrinter(h);
+}
+
+}  // namespace

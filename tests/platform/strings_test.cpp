@@ -54,7 +54,7 @@ TEST(Strings, CodePageConversionSizesAndBuffers) {
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "ab", -1, nullptr, 0), 3);
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "ab", -1, wide, 8), 3);
   EXPECT_EQ(std::u16string(wide), u"ab");
-  EXPECT_EQ(MultiByteToWideChar(1252, 0, "ab", -1, wide, 8), 0);  // unsupported code page
+  EXPECT_EQ(MultiByteToWideChar(12345, 0, "ab", -1, wide, 8), 0);  // unknown code page
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 

@@ -6,7 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/kernel/clock.h"
+#include "platform/kernel/loader.h"
+#include "platform/kernel/process.h"
 #include "platform/resources/version.h"
+#include "setup/app/setup_ui.h"
 #include "setup/usb/usb_driver_setup.h"
 #include "setup/usb/version_compare.h"
 #include "tests/usb/usb_fixture.h"
@@ -101,10 +105,73 @@ TEST_F(UsbDriver, VersionsComeFromTheMachinesVersionTable) {
   EXPECT_EQ(CompareUsbVersion(), 1);
 }
 
-TEST_F(UsbDriverOnWow64, WithoutTheRedirectionCallsA32BitInstallerStartsNothing) {
-  g_usb.versions[kPontix] = u"2.0.0.0";
-  EXPECT_EQ(CompareUsbVersion(), 0);
-  EXPECT_TRUE(g_usb.Logged("strCurUsb 2.0.0.0;strSysUsb 0.0.0.0;isWow64 1"));
+TEST_F(UsbDriver, TheInstallersOwnServicesRecordTheLaunchAndTheMessage) {
+  ResetUsbEnv();  // the installer's log, texts, message boxes, launch log, versions and clock
+  kov::SetClockMode(kov::ClockMode::kVirtual);
+  std::filesystem::create_directories(m_machine.Host("C:\\Package\\language"));
+  std::ofstream(m_machine.Host("C:\\Package\\language\\setup_EN.ini"))
+      << "[Setup]\r\nCaption=Label printer setup\r\n[Message]\r\nIDS_ERR_HARDWAREIDNULL=No hardware id for this printer.\r\n";
+  for (const char* file : {"C:\\Package\\USBDRV\\Pontix.exe"}) {
+    std::filesystem::create_directories(std::filesystem::path(m_machine.Host(file)).parent_path());
+    std::ofstream(m_machine.Host(file)) << "stub";
+  }
+  std::ofstream(m_machine.Path() + "/versions.ini") << "[Pontix.exe]\nFileVersion=1.0.0.2\n";
+  setup::ClearMessageTranscript();
+
+  const DWORD before = GetTickCount();
+  SetupUSBDeviceDriver();  // no driver installed: the setup starts; its window never shows
+  EXPECT_GE(GetTickCount() - before, kDriverSetupAppearWait);
+  const std::vector<kov::LaunchRecord> launches = kov::ReadLaunchLog();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].program, "C:\\Package\\USBDRV\\Pontix.exe");
+  EXPECT_EQ(launches[0].arguments, "/VERYSILENT");
+  EXPECT_EQ(launches[0].show, SW_SHOWNORMAL);
+
+  Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
+  EXPECT_EQ(InstalledVirtualClassDriver(u"TLX-R102(KOVZ)"), 0);  // setup.ini names no hardware id
+  const std::vector<setup::MessageRecord> boxes = setup::MessageTranscript();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, u"Label printer setup");
+  EXPECT_EQ(boxes[0].text, u"No hardware id for this printer.");
+  EXPECT_EQ(boxes[0].style, setup::MB_OK);
+  EXPECT_EQ(kov::ReadLaunchLog().size(), 1u);
+  kov::SetClockMode(kov::ClockMode::kReal);
+}
+
+TEST_F(UsbDriverOnWow64, A32BitInstallerReadsTheNativeDriverWithRedirectionOff) {
+  UsbEnv().GetFileVersionInfoSizeW = ::GetFileVersionInfoSizeW;
+  UsbEnv().GetFileVersionInfoW = ::GetFileVersionInfoW;
+  UsbEnv().VerQueryValueW = ::VerQueryValueW;
+  // The driver lives in the native system folder, which a 32-bit process
+  // sees only with redirection off (its "system32" is SysWOW64).
+  for (const char* file : {"C:\\Package\\USBDRV\\Pontix.exe"}) {
+    std::filesystem::create_directories(std::filesystem::path(m_machine.Host(file)).parent_path());
+    std::ofstream(m_machine.Host(file)) << "stub";
+  }
+  const std::string native = m_machine.Path() + "/c/Windows/system32/drivers";
+  std::filesystem::create_directories(native);
+  std::ofstream(native + "/TUPUSB.sys") << "driver";
+  const struct {
+    const char* installed;
+    bool exportsPresent;
+    int newer;
+  } rows[] = {
+      /*0*/ {"1.0.3.4", true, 1},
+      /*1*/ {"1.0.3.5", true, 0},
+      /*2*/ {"1.0.3.4", false, 0},  // a system without the calls: nothing is started
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    g_usb.log.clear();
+    std::ofstream(m_machine.Path() + "/versions.ini")
+        << "[Pontix.exe]\nFileVersion=1.0.3.5\n[TUPUSB.sys]\nFileVersion=" << rows[i].installed << "\n";
+    for (const char* name : {"Wow64DisableWow64FsRedirection", "Wow64RevertWow64FsRedirection"})
+      kov::SetSystemExportPresent("kernel32.dll", name, rows[i].exportsPresent);
+    EXPECT_EQ(CompareUsbVersion(), rows[i].newer) << "row " << i;
+    // Redirected, the first look finds no driver.
+    EXPECT_TRUE(g_usb.Logged("strCurUsb 1.0.3.5;strSysUsb 0.0.0.0;isWow64 1")) << "row " << i;
+  }
+  for (const char* name : {"Wow64DisableWow64FsRedirection", "Wow64RevertWow64FsRedirection"})
+    kov::SetSystemExportPresent("kernel32.dll", name, true);
 }
 
 TEST_F(UsbDriver, TheWaitForTheSetupWindowIsBounded) {
@@ -208,7 +275,7 @@ TEST_F(UsbDriver, TheClassDriverInstallerGetsTheInfHardwareIdAndKey) {
     ASSERT_FALSE(g_usb.boxes.empty()) << "row " << i;
     EXPECT_EQ(g_usb.boxes.back().text, failures[i].box) << "row " << i;
     EXPECT_EQ(g_usb.boxes.back().caption, u"Test caption") << "row " << i;
-    EXPECT_EQ(g_usb.boxes.back().type, MB_OK) << "row " << i;
+    EXPECT_EQ(g_usb.boxes.back().type, setup::MB_OK) << "row " << i;
   }
   EXPECT_EQ(g_usb.launches.size(), 2u);
   // A missing key of the hardware-id lookup shows its own message first.

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "platform/base/strings.h"
+#include "setup/app/setup_shared.h"
+#include "setup/app/setup_ui.h"
 
 UsbRecorder g_usb;
 
@@ -21,7 +23,7 @@ namespace {
 
 int RecordBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
   g_usb.boxes.push_back({text ? text : u"", caption ? caption : u"", type});
-  return IDOK;
+  return setup::IDOK;
 }
 
 HINSTANCE RecordLaunch(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR, INT show) {
@@ -86,9 +88,9 @@ void UsbMachineTest::SetUp() {
   for (const char* lib : {"TuUsbInt.dll", "Tranzo.dll"})
     std::filesystem::create_symlink(std::string(KOV_RUNTIME_DIR) + "/" + lib, resource + "/" + lib);
 
+  setup::SetExeDir(kPackage);
   ResetUsbEnv();
   UsbServices& env = UsbEnv();
-  env.programFolder = kPackage;
   env.log = [](UsbLogLevel level, const std::string& line) {
     g_usb.log.push_back((level == UsbLogLevel::Error ? "E " : "T ") + line);
   };
@@ -106,7 +108,10 @@ void UsbMachineTest::SetUp() {
   env.copyDriverLogTools = [] { ++g_usb.logToolCopies; };
 }
 
-void UsbMachineTest::TearDown() { ResetUsbEnv(); }
+void UsbMachineTest::TearDown() {
+  ResetUsbEnv();
+  setup::SetExeDir(u"");
+}
 
 void UsbMachineTest::WriteSetupIni(const std::string& text) {
   std::ofstream(m_machine.Host("C:\\Package\\DRVCONFIG\\setup.ini"), std::ios::binary) << text;

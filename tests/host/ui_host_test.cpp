@@ -1,0 +1,229 @@
+// Unidrv's UI side with the real KOVZUI.dll loaded by path, and the commands
+// kovui, kovmachine and kovprint --printer on one kept machine.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/printer/printer.h"
+#include "core/property/pidx.h"
+#include "host/job.h"
+#include "host/unidrv_host.h"
+#include "host/unidrv_ui_host.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
+#include "platform/spooler/spooler.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a command line of the build with stdout and stderr captured.
+Outcome Command(const std::string& program, const std::string& args) {
+  const fs::path base = fs::temp_directory_path() / ("ui_host_" + std::to_string(::getpid()));
+  const std::string command = program + " " + args + " >" + base.string() + ".out 2>" +
+                              base.string() + ".err";
+  const int status = std::system(command.c_str());
+  Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(base.string() + ".out"),
+          ReadFile(base.string() + ".err")};
+  fs::remove(base.string() + ".out");
+  fs::remove(base.string() + ".err");
+  return run;
+}
+
+// A kept machine folder for the command lines, removed afterwards.
+struct KeptMachine {
+  KeptMachine() {
+    char tmpl[] = "/tmp/kovui_test.XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~KeptMachine() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string Arg() const { return "--root " + path; }
+  std::string path;
+};
+
+const std::string kKovui = KOVUI_PATH;
+const std::string kKovprint = KOVPRINT_PATH;
+const std::string kKovmachine = KOVMACHINE_PATH;
+
+TEST(Kovui, DevcapsListTheDataFilesPapersThenTheUserPaper) {
+  KeptMachine m;
+  Outcome r = Command(kKovui, m.Arg() + " --printer 'Label 1' --driver 'TLX-R102(KOVZ)' --devcaps papernames");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> names;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names.front(), "50x25mm");
+  EXPECT_EQ(names.back(), "User defined");
+  r = Command(kKovui, m.Arg() + " --printer 'Label 1' --devcaps papers");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), "256\n");
+  r = Command(kKovui, m.Arg() + " --printer 'Label 1' --devcaps maxextent");
+  EXPECT_EQ(r.out, "1040 x 10100\n");
+  r = Command(kKovmachine, m.Arg() + " list printers");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Label 1\tTLX-R102(KOVZ)\tUSB001:\n");
+  r = Command(kKovmachine, m.Arg() + " list launches");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  r = Command(kKovmachine, m.Arg() + " list tables");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("unknown list 'tables'"), std::string::npos) << r.err;
+}
+
+// A setting changed with kovui reaches the stream kovprint sends.
+TEST(Kovui, SetDarknessThenPrintOnThePrinter) {
+  KeptMachine m;
+  const fs::path job = fs::path(m.path) / "job.ini";
+  std::ofstream(job) << "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                        "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n";
+  Outcome r = Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)' --set PIDX_bDarkness=12");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Command(kKovui, m.Arg() + " --printer P --get 2002");
+  EXPECT_EQ(r.out, "12\n");
+  const fs::path out = fs::path(m.path) / "job.kovz";
+  r = Command(kKovprint, m.Arg() + " --printer P " + job.string() + " -o " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(ReadFile(out).find("~SD12"), std::string::npos);
+
+  // A job that disagrees with the printer says so and prints nothing.
+  std::ofstream(job, std::ios::app) << "[Settings]\nPIDX_bDarkness=20\n";
+  fs::remove(out);
+  r = Command(kKovprint, m.Arg() + " --printer P " + job.string() + " -o " + out.string());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("[Settings] PIDX_bDarkness: 20 disagrees with the printer's stored value 12"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(Kovui, WrongInputAnswersAClearError) {
+  KeptMachine m;
+  ASSERT_EQ(Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVA)' --get PIDX_bSpeed").code, 0);
+  const struct {
+    std::string args;
+    int code;
+    std::string message;
+  } rows[] = {
+      /* 0*/ {"--printer Q --get PIDX_bSpeed", 2, "no printer 'Q' in the machine (give --driver MODEL"},
+      /* 1*/ {"--printer P --get PIDX_bNothing", 2, "unknown property 'PIDX_bNothing'"},
+      /* 2*/ {"--printer P --set PIDX_bDarkness=300", 2, "'300' does not fit the property's 8 bits"},
+      /* 3*/ {"--printer P --set PIDX_bDarkness=dark", 2, "'dark' is not a number"},
+      /* 4*/ {"--printer P --set PIDX_bDarkness", 2, "--set needs PIDX_name=value"},
+      /* 5*/ {"--printer P --get 2035", 2, "property 2035: the printer core refused it"},  // KOVZ-only id
+      /* 6*/ {"--printer P --driver 'TLX-R102(KOVZ)' --get 2002", 2, "is a TLX-R102(KOVA), not a TLX-R102(KOVZ)"},
+      /* 7*/ {"--printer P --devcaps bins", 2, "unknown capability 'bins'"},
+      /* 8*/ {"--printer P", 1, "usage: kovui"},
+      /* 9*/ {"--printer P --get 2002 --index x", 1, "not a record index"},
+      /*10*/ {"--printer Q --driver 'TLX-NONE(KOVZ)' --get 2002", 2, "unknown model 'TLX-NONE(KOVZ)'"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    Outcome r = Command(kKovui, m.Arg() + " " + rows[i].args);
+    EXPECT_EQ(r.code, rows[i].code) << "row " << i << ": " << r.err;
+    EXPECT_NE(r.err.find(rows[i].message), std::string::npos) << "row " << i << ": " << r.err;
+  }
+}
+
+// In process: the plug-in from the driver folder, each DEVMODE buffer freed
+// after its call (AddressSanitizer catches a plug-in that keeps one).
+class UIHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kovhost::JobSpec job;
+    job.printerName = u"P";
+    job.model = job.driverName = u"TLX-R120(KOVZ)";
+    kovhost::RunOptions options;
+    options.runtimeDir = KOV_RUNTIME_DIR;
+    kovhost::InstallPrinter(job, options);
+  }
+  kov::TestMachineRoot root;
+};
+
+TEST_F(UIHost, DeviceCapabilitiesAndTheStoredDevMode) {
+  kovhost::UiHostOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::UnidrvUiHost host(u"P", options);
+  ASSERT_NE(host.DataFile(), nullptr);
+  const size_t papers = host.DataFile()->Papers().size();
+  std::vector<BYTE> out;
+  EXPECT_EQ(host.DeviceCapabilities(DC_PAPERSIZE, &out), static_cast<LONG>(papers + 1));
+  ASSERT_EQ(out.size(), (papers + 1) * 8);
+  LONG user[2];
+  std::memcpy(user, out.data() + papers * 8, sizeof user);
+  EXPECT_EQ(user[0], 480);  // the two-inch model's user paper
+  EXPECT_EQ(user[1], 800);
+  EXPECT_EQ(host.DeviceCapabilities(DC_PAPERNAMES, nullptr), static_cast<LONG>(papers + 1));
+  EXPECT_EQ(host.DeviceCapabilities(DC_BINS, nullptr), -1);
+
+  // A fresh printer: Unidrv's defaults with the plug-in's record.
+  std::vector<BYTE> dm = host.StoredDevMode();
+  ASSERT_EQ(kovhost::PrivateSize(dm), 21320u);
+  const auto* pub = reinterpret_cast<const DEVMODEW*>(dm.data());
+  EXPECT_EQ(pub->dmPaperSize, static_cast<SHORT>(host.DataFile()->DefaultPaper().id));
+
+  // A record cut short by an older driver is brought up to date by MERGE.
+  CPrinter* core = GetPrinterHandle(u"P", u"TLX-R120(KOVZ)");
+  core->InitDataPublicDM(reinterpret_cast<DEVMODEW*>(dm.data()));
+  core->InitDataPrivateDM(dm.data() + sizeof(DEVMODEW));
+  BYTE darkness = 9;
+  ASSERT_EQ(core->SetPropertyData(PIDX_bDarkness, &darkness, 0), 0);
+  DeletePrinterHandle(core);
+  host.StoreDevMode(dm);
+  std::vector<BYTE> again = host.StoredDevMode();
+  EXPECT_EQ(again, dm);
+}
+
+TEST_F(UIHost, DocumentSheetBindsTheBuffersAndBridgesTheFeatures) {
+  kovhost::UiHostOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::UnidrvUiHost host(u"P", options);
+  IPrintOemUI2* plugin = host.CreatePlugin();
+  EXPECT_EQ(plugin->HideStandardUI(OEMCUIP_DOCPROP), S_OK);  // the core helper was published
+  kovhost::DocumentSheet sheet(host, plugin, host.StoredDevMode());
+  EXPECT_EQ(sheet.Open(), S_OK);
+  // Every DevMode mode on fresh buffers.
+  std::vector<BYTE> dm = sheet.Image();
+  DWORD size = 0;
+  EXPECT_EQ(host.DevMode(plugin, OEMDM_SIZE, nullptr, &size), S_OK);
+  EXPECT_EQ(size, 21320u);
+  for (DWORD mode : {OEMDM_DEFAULT, OEMDM_CONVERT, OEMDM_MERGE})
+    EXPECT_EQ(host.DevMode(plugin, mode, &dm), S_OK) << "mode " << mode;
+  plugin->Release();
+}
+
+TEST_F(UIHost, OnlyTheUIServicesPublished) {
+  kovhost::UiHostOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  options.publishCoreHelper = false;
+  kovhost::UnidrvUiHost host(u"P", options);
+  IPrintOemUI2* plugin = host.CreatePlugin();
+  EXPECT_EQ(plugin->HideStandardUI(OEMCUIP_DOCPROP), E_NOTIMPL);
+  kovhost::DocumentSheet sheet(host, plugin, host.StoredDevMode());
+  EXPECT_EQ(sheet.Open(OEMCUIP_PRNPROP), S_OK);
+  plugin->Release();
+}
+
+}  // namespace
