@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!WriteFile(TempFile("bmp"), rest.size() > 8 ? rest.substr(8) : std::string())) return 0;
         page.hasImage = true;
         page.image = kovhost::LoadBmp(TempFile("bmp"), "fuzz");
-        kovhost::MakeBand(page, width, height);
+        for (uint16_t depth : {1, 8, 24}) kovhost::MakeBand(page, width, height, depth);
         break;
       }
       case 2:

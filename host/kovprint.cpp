@@ -1,11 +1,15 @@
 // kovprint: prints a job file through the rendering plug-in in a simulated
 // machine and writes the printer command stream (or a listing of it).
 //
-//   kovprint JOB.ini -o OUT [--list] [--runtime DIR] [--root DIR] [--log DIR]
-//                           [--banding] [--printer NAME]
+//   kovprint JOB.ini [-o OUT] [--list] [--runtime DIR] [--root DIR] [--log DIR]
+//                             [--banding] [--printer NAME]
+//   kovprint --models
 //
-// Exit codes: 0 done; 1 usage; 2 the job file is wrong; 3 the run failed.
-// On failure nothing is written to OUT.
+// Without -o the stream goes to the printer's port when --printer names an
+// existing printer, else to standard output when that is not a terminal.
+// Exit codes: 0 done (what the job asked for but did not get printed is one
+// "kovprint: warning: " line each on standard error); 1 usage; 2 the job file
+// is wrong; 3 the run failed. On failure nothing is written to OUT.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -14,10 +18,13 @@
 #include <new>
 #include <string>
 
+#include <unistd.h>
+
 #include "host/job.h"
-#include "host/stored_printer.h"
+#include "host/model_names.h"
 #include "platform/spooler/ports.h"
 #include "host/output_file.h"
+#include "host/stored_printer.h"
 #include "host/unidrv_host.h"
 #include "platform/base/strings.h"
 
@@ -29,9 +36,14 @@ constexpr int kExitRun = 3;
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: kovprint JOB.ini -o OUT [options]\n"
+               "usage: kovprint JOB.ini [-o OUT] [options]\n"
                "       kovprint JOB.ini --root DIR --printer NAME [-o OUT] [options]\n"
-               "  -o OUT         write the printer stream to OUT ('-' for standard output)\n"
+               "       kovprint --models\n"
+               "  -o OUT         write the printer stream to OUT ('-' for standard output;\n"
+               "                 without -o: the printer's port with --printer, else\n"
+               "                 standard output when it is not a terminal)\n"
+               "  --models       list the model names for [Printer] Driver= with their\n"
+               "                 language (and resolution where the name carries one)\n"
                "  --list         write one line per spool write instead of the raw bytes\n"
                "  --runtime DIR  folder of KOVZUNI.dll and the sibling libraries\n"
                "                 (default: the build's runtime folder next to kovprint)\n"
@@ -97,6 +109,10 @@ int main(int argc, char** argv) {
     else if (arg == "--log") options.logFolder = next("--log");
     else if (arg == "--banding") options.banding = true;
     else if (arg == "--printer") printerName = next("--printer");
+    else if (arg == "--models") {
+      std::fputs(kovhost::FormatModelList().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : kExitRun;
+    }
     else if (arg == "-h" || arg == "--help") { Usage(); return 0; }
     else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       std::fprintf(stderr, "kovprint: unknown option %s\n", arg.c_str());
@@ -109,9 +125,18 @@ int main(int argc, char** argv) {
     }
   }
   // On an existing printer without -o the job goes to the printer's port.
-  if (jobPath.empty() || (outPath.empty() && printerName.empty())) {
+  if (jobPath.empty()) {
     Usage();
     return kExitUsage;
+  }
+  if (outPath.empty() && printerName.empty()) {
+    if (isatty(STDOUT_FILENO)) {
+      std::fprintf(stderr,
+                   "kovprint: -o is missing: name the output file (-o job.kovz), or send standard "
+                   "output into a file or pipe\n");
+      return kExitUsage;
+    }
+    outPath.assign(1, '-');  // standard output (assign: GCC 12 warns falsely on = "-")
   }
   if (options.runtimeDir.empty()) options.runtimeDir = kovhost::DefaultRuntimeDir();
   // A reader that goes away (a closed pipe or FIFO) is a write error with
@@ -132,6 +157,8 @@ int main(int argc, char** argv) {
     }
     stage = Stage::kPrinting;
     kovhost::JobResult result = kovhost::RunJob(job, options);
+    for (const std::string& warning : result.warnings)
+      std::fprintf(stderr, "kovprint: warning: %s\n", warning.c_str());
     stage = Stage::kWriting;
     streamBytes = result.bytes.size();
     std::string out = listing ? kovhost::FormatListing(result)

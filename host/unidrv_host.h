@@ -60,6 +60,16 @@ struct JobResult {
   int imageProcessingCalls = 0;
   HRESULT lastImageProcessing = 0;
   HRESULT canUnloadAfterRelease = 0;
+  // What the job asked for that is not in the stream, one line each naming
+  // the file, section and key ("job.ini [Page1] Text3: ...").
+  std::vector<std::string> warnings;
+  // Per page: the depth of the band Unidrv rendered and the image callback
+  // id it came with (the page's colour mode in the data file).
+  struct BandFormat {
+    uint16_t bits = 0;
+    uint32_t callbackId = 0;
+  };
+  std::vector<BandFormat> bandFormats;
 };
 
 // The folder of the running program's build tree that holds the runtime
