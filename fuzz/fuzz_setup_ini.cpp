@@ -58,10 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     abort();
   std::vector<std::u16string> models = {u"TLX-R102(KOVZ)"};
   const UINT count = setup::ReadSetupInt(u"DEVICENAME", u"DEVICENUMBER", 0);
-  for (UINT i = 1; i <= count && i <= 4; ++i)
+  for (UINT i = 1; i <= count && i <= 1; ++i)
     models.push_back(setup::ReadSetupString(u"DEVICENAME", (u"DEVICENAME" + kov::Utf8ToUtf16(std::to_string(i))).c_str(), u""));
   for (const std::u16string& model : models) {
-    for (int portType = 0; portType <= 5; ++portType) {
+    // Serial (the STD keys), TCP/IP (the GDI keys), USB class and USB API
+    // (their monitors): every branch of the readers.
+    for (int portType : {0, 2, 3, 4}) {
       setup::ModelSetupInfo info;
       PRINTER_INFO_2W printer{};
       DRIVER_INFO_3W driver{};

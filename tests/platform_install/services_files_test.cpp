@@ -12,6 +12,7 @@
 #include "platform/services/services.h"
 #include "platform/setupapi/cabinet.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/shell_files.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
 #include "tests/platform_install/test_support.h"
@@ -180,6 +181,58 @@ TEST(CabinetTest, IteratesAGcabCabinetAndExtractsWhatTheHandlerAsks) {
   EXPECT_FALSE(SetupIterateCabinetW(u"C:\\Windows\\bad.cab", 0, CabHandler, &run));
   EXPECT_FALSE(SetupIterateCabinetW(u"C:\\Windows\\none.cab", 0, CabHandler, &run));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShellFilesTest, FileOperationsExpandWildcardsAndStopAtTheFirstFailure) {
+  kov::TestMachineRoot machine;
+  for (const char* f : {"C:\\Program Files\\TUMonitorService\\a.exe", "C:\\Program Files\\TUMonitorService\\b.ini",
+                        "C:\\Program Files\\TUMonitorService\\sub\\c.dat"})
+    ASSERT_TRUE(PutFile(f));
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_COPY;
+  op.pFrom = u"C:\\Program Files\\TUMonitorService\\*.*\0";
+  op.pTo = u"C:\\Backup\0";
+  op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
+  ASSERT_EQ(SHFileOperationW(&op), 0);
+  EXPECT_TRUE(HasFile("C:\\Backup\\sub\\c.dat"));
+  op.wFunc = FO_DELETE;
+  op.pTo = nullptr;
+  op.fFlags |= FOF_FILESONLY;
+  ASSERT_EQ(SHFileOperationW(&op), 0);
+  EXPECT_FALSE(HasFile("C:\\Program Files\\TUMonitorService\\a.exe"));
+  EXPECT_TRUE(HasFile("C:\\Program Files\\TUMonitorService\\sub\\c.dat"));  // folders stay with FOF_FILESONLY
+  op.pFrom = u"C:\\Program Files\\TUMonitorService\\*.exe\0";
+  EXPECT_EQ(SHFileOperationW(&op), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(ShellFilesTest, ShellLinkSavesWhatItStarts) {
+  kov::TestMachineRoot machine;
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Start"));
+  EXPECT_EQ(CoInitialize(nullptr), S_OK);
+  IShellLinkW* link = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                             reinterpret_cast<void**>(&link)),
+            S_OK);
+  EXPECT_EQ(link->SetPath(u"C:\\Program Files\\TUMonitorService\\TUStatusMonitor.exe"), S_OK);
+  EXPECT_EQ(link->SetArguments(u"/min"), S_OK);
+  EXPECT_EQ(link->SetDescription(u"bad\r\nline"), E_INVALIDARG);
+  IPersistFile* file = nullptr;
+  ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+  EXPECT_EQ(file->Save(u"C:\\Start\\TUStatusMonitor.lnk", TRUE), S_OK);
+  file->Release();
+  link->Release();
+  CoUninitialize();
+  const std::string text = kovtest::ReadFile("C:\\Start\\TUStatusMonitor.lnk");
+  EXPECT_NE(text.find("Path=C:\\Program Files\\TUMonitorService\\TUStatusMonitor.exe\r\nArguments=/min\r\n"),
+            std::string::npos)
+      << text;
+  void* other = nullptr;
+  EXPECT_EQ(CoCreateInstance(IID_IPersistFile, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &other),
+            REGDB_E_CLASSNOTREG);
 }
 
 }  // namespace

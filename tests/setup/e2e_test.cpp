@@ -89,6 +89,58 @@ TEST_F(EndToEnd, KovaPrinterOnASerialPortPrintsTheFreshMachinesStream) {
   InstallAndPrint("TLX-R102(KOVA)", "COM1:", "", "TLX-R102(KOVA)(S)");
 }
 
+// A package copy whose Resource folder holds the given "Quillet.dll" (none
+// when from is empty); everything else links to the built package.
+fs::path PackageWithLogLibrary(const fs::path& dir, const fs::path& from) {
+  const fs::path package = dir / "package";
+  fs::create_directories(package / "Resource");
+  for (const auto& e : fs::directory_iterator(KOV_PACKAGE_DIR))
+    if (e.path().filename() != "Resource" && e.path().filename() != "kovsetup")
+      fs::create_symlink(e.path(), package / e.path().filename());
+  fs::copy_file(fs::path(KOV_PACKAGE_DIR) / "kovsetup", package / "kovsetup");
+  for (const char* f : {"Kelvo.dll", "setuplog.ini"})
+    fs::copy_file(fs::path(KOV_PACKAGE_DIR) / "Resource" / f, package / "Resource" / f);
+  if (!from.empty()) fs::copy_file(from, package / "Resource" / "Quillet.dll");
+  return package;
+}
+
+TEST_F(EndToEnd, WithoutItsLogLibraryTheSetupSaysSoOnceAndInstalls) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init"), 0);
+  const fs::path package = PackageWithLogLibrary(dir_, {});
+  ASSERT_EQ(Run(Q(package / "kovsetup") + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " +
+                Q(dir_ / "t.txt")),
+            0)
+      << Output();
+  EXPECT_EQ(ReadAll(dir_ / "t.txt"),
+            "TAVR Label Printer Driver Setup: The setup log library could not be loaded. The setup goes on without "
+            "a log.\nTAVR Label Printer Driver Setup: The printer was installed.\n");
+  EXPECT_FALSE(fs::exists(root_ / "c" / "TAVRSetupLog" / "setup.log"));
+}
+
+TEST_F(EndToEnd, ALogLibraryWithoutItsExportsKeepsLoggingOff) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init"), 0);
+  const fs::path package = PackageWithLogLibrary(dir_, fs::path(KOV_PACKAGE_DIR) / "Resource" / "Kelvo.dll");
+  ASSERT_EQ(Run(Q(package / "kovsetup") + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " +
+                Q(dir_ / "t.txt")),
+            0)
+      << Output();
+  EXPECT_EQ(ReadAll(dir_ / "t.txt"), "TAVR Label Printer Driver Setup: The printer was installed.\n");
+  EXPECT_FALSE(fs::exists(root_ / "c" / "TAVRSetupLog" / "setup.log"));
+}
+
+TEST_F(EndToEnd, ASpoolerThatNeverStartsEndsTheSetupWithItsMessage) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --spooler-never-starts"), 0);
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")), 3);
+  EXPECT_EQ(ReadAll(dir_ / "t.txt"),
+            "TAVR Label Printer Driver Setup: The print spooler service could not be started.\r\nStart it in the "
+            "service manager and run the setup again.\n");
+  // One that starts after 3 s (virtual) is waited for.
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --spooler-stopped --spooler-start-delay 3000"), 0);
+  EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")), 0)
+      << Output();
+}
+
 TEST_F(EndToEnd, CommandErrorsNameWhatIsWrong) {
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init"), 0);
   const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_);
