@@ -1,18 +1,23 @@
-// Feeds arbitrary bytes to the BMP loader as a memory image, then walks every
-// pixel row it accepted and runs trimming and a small resize over it, so any
-// read outside the caller's buffer shows up under AddressSanitizer.
+// Feeds arbitrary bytes to the BMP loader as a memory image and, through a
+// file, in its load-from-path mode; then walks every pixel row it accepted
+// and runs trimming and a small resize over it, so any read outside the
+// caller's buffer or the file's bytes shows up under AddressSanitizer.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "imaging/bmp.h"
 #include "imaging/trim_resize.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return 0;
-  ImageDataRec in{const_cast<uint8_t*>(data), static_cast<int32_t>(size)};
+namespace {
+
+void Exercise(ImageDataRec in) {
   rastrum::BmpInfoDataRec image;
-  if (rastrum::LoadBmpImage(&in, &image) != RASTRUM_OK) return 0;
+  if (rastrum::LoadBmpImage(&in, &image) != RASTRUM_OK) return;
 
   const size_t rowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.bitCount / 8);
   volatile uint32_t sum = 0;
@@ -34,5 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rastrum::ReleaseBmpImage(&trimmed);
   rastrum::ReleaseBmpImage(&resized);
   rastrum::ReleaseBmpImage(&image);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0 || size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return 0;
+  Exercise(ImageDataRec{const_cast<uint8_t*>(data), static_cast<int32_t>(size)});
+  // The same bytes as a file named by its path (size 0 selects the path).
+  static std::string path = "/tmp/fuzz_rastrum_load_" + std::to_string(::getpid()) + ".bmp";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  Exercise(ImageDataRec{path.data(), 0});
   return 0;
 }

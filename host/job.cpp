@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -78,10 +79,13 @@ long long ParseInteger(const std::string& text, long long lo, long long hi, cons
   char* end = nullptr;
   errno = 0;
   long long v = std::strtoll(t.c_str(), &end, 10);
-  if (t.empty() || *end != '\0' || errno == ERANGE)
-    throw JobError(where + ": '" + text + "' is not a whole number");
+  if (!t.empty() && *end == '\0' && errno == ERANGE)
+    throw JobError(where + ": '" + EchoValue(text) + "' is too large (" + std::to_string(lo) +
+                   " to " + std::to_string(hi) + ")");
+  if (t.empty() || *end != '\0')
+    throw JobError(where + ": '" + EchoValue(text) + "' is not a whole number");
   if (v < lo || v > hi)
-    throw JobError(where + ": " + t + " is out of range (" + std::to_string(lo) + " to " +
+    throw JobError(where + ": " + EchoValue(t) + " is out of range (" + std::to_string(lo) + " to " +
                    std::to_string(hi) + ")");
   return v;
 }
@@ -91,10 +95,12 @@ double ParseDecimal(const std::string& text, double lo, double hi, const std::st
   char* end = nullptr;
   errno = 0;
   double v = std::strtod(t.c_str(), &end);
-  if (t.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v))
-    throw JobError(where + ": '" + text + "' is not a number");
+  if (!t.empty() && *end == '\0' && (errno == ERANGE || std::isinf(v)))
+    throw JobError(where + ": '" + EchoValue(text) + "' is too large");
+  if (t.empty() || *end != '\0' || !std::isfinite(v))
+    throw JobError(where + ": '" + EchoValue(text) + "' is not a number");
   if (v < lo || v > hi)
-    throw JobError(where + ": " + t + " is out of range");
+    throw JobError(where + ": " + EchoValue(t) + " is out of range");
   return v;
 }
 
@@ -178,7 +184,7 @@ void ParseSettingKey(const std::string& key, const std::string& where, SettingOv
     out->id = static_cast<int>(ParseInteger(name, 1, 99999, where));
   } else {
     out->id = PropertyIdByName(name);
-    if (out->id == 0) throw JobError(where + ": unknown property name '" + name + "'");
+    if (out->id == 0) throw JobError(where + ": unknown property name '" + EchoValue(name) + "'");
   }
 }
 
@@ -206,6 +212,42 @@ TextRun ParseTextRun(const std::string& value, const std::string& where) {
 
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// BMP compression values.
+constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiJpeg = 4,
+                   kBiPng = 5, kBiAlphaBitfields = 6;
+
+// A colour's gray, as everywhere in the host: (299 R + 587 G + 114 B) / 1000.
+uint8_t Luminance(uint32_t r, uint32_t g, uint32_t b) {
+  return static_cast<uint8_t>((r * 299 + g * 587 + b * 114) / 1000);
+}
+
+// The channel masks of a 32-bit dot; alpha 0: opaque.
+struct ColorMasks {
+  uint32_t red = 0, green = 0, blue = 0, alpha = 0;
+
+  static bool EightBits(uint32_t mask) {
+    if (mask == 0) return false;
+    uint32_t low = mask >> std::countr_zero(mask);
+    return low == 0xFF;
+  }
+  bool Valid() const {
+    return EightBits(red) && EightBits(green) && EightBits(blue) &&
+           (alpha == 0 || EightBits(alpha)) && ((red & green) | (red & blue) | (green & blue) |
+                                                 (alpha & (red | green | blue))) == 0;
+  }
+  static uint32_t Channel(uint32_t dot, uint32_t mask) {
+    return (dot & mask) >> std::countr_zero(mask);
+  }
+  // Red, green, blue of the dot over a white background.
+  void ToRgbOnWhite(uint32_t dot, uint8_t* rgb) const {
+    const uint32_t a = alpha ? Channel(dot, alpha) : 255;
+    const uint32_t c[3] = {Channel(dot, red), Channel(dot, green), Channel(dot, blue)};
+    for (int i = 0; i < 3; ++i)
+      rgb[i] = static_cast<uint8_t>((c[i] * a + 255 * (255 - a) + 127) / 255);
+  }
+};
+
 
 // Reads a regular file of at most maxBytes: the whole of it, or only its
 // first prefixBytes when prefixBytes is not 0. Opened without blocking and
@@ -263,6 +305,13 @@ struct BmpLayout {
   uint16_t bits = 0;
   uint64_t stride = 0;
   uint8_t gray[256] = {};
+  // 32-bit images: the channel masks; for BI_RGB the fourth byte is alpha
+  // only when some dot's is not 0 (LoadBmp looks).
+  ColorMasks masks;
+  bool alphaByteMayBeOpaque = false;
+  // The depth the image has once loaded: 4-bit images become 8-bit gray,
+  // 32-bit ones 24-bit colour.
+  uint16_t LoadedBits() const { return bits == 32 ? 24 : bits == 4 ? 8 : bits; }
 };
 
 BmpLayout ReadBmpLayout(const std::vector<uint8_t>& head, uint64_t fileSize,
@@ -277,8 +326,23 @@ BmpLayout ReadBmpLayout(const std::vector<uint8_t>& head, uint64_t fileSize,
   l.bits = U16(&head[28]);
   uint32_t compression = U32(&head[30]);
   uint32_t colorsUsed = U32(&head[46]);
-  if (compression != 0) throw bad("compressed images are not supported");
-  if (l.bits != 1 && l.bits != 8 && l.bits != 24) throw bad("only 1, 8 and 24-bit images are supported");
+  if (compression == kBiRle8 || compression == kBiRle4)
+    throw bad(std::string(compression == kBiRle8 ? "RLE8" : "RLE4") +
+              " compression is not supported; save the image uncompressed");
+  if (compression == kBiJpeg || compression == kBiPng)
+    throw bad(std::string(compression == kBiJpeg ? "JPEG" : "PNG") +
+              " data inside a BMP is not supported; save the image as an uncompressed BMP");
+  const bool bitfields = compression == kBiBitfields || compression == kBiAlphaBitfields;
+  if (compression != kBiRgb && !bitfields)
+    throw bad("compression " + std::to_string(compression) +
+              " is not supported; save the image uncompressed");
+  if (bitfields && l.bits != 32)
+    throw bad(std::to_string(l.bits) +
+              "-bit images with colour masks are not supported; save the image with 24 bits");
+  if (l.bits != 1 && l.bits != 4 && l.bits != 8 && l.bits != 24 && l.bits != 32)
+    throw bad(std::to_string(l.bits) +
+              "-bit images are not supported (1, 4, 8, 24 and 32 bits are); save the image with "
+              "24 bits");
   if (l.width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) throw bad("bad image size");
   l.bottomUp = rawHeight > 0;
   l.height = l.bottomUp ? rawHeight : -rawHeight;
@@ -286,8 +350,8 @@ BmpLayout ReadBmpLayout(const std::vector<uint8_t>& head, uint64_t fileSize,
   l.stride = (uint64_t{static_cast<uint32_t>(l.width)} * l.bits + 31) / 32 * 4;
   if (l.offset > fileSize || l.stride * static_cast<uint64_t>(l.height) > fileSize - l.offset)
     throw bad("pixel data is truncated");
-  // Palette luminance for 1 and 8-bit images.
-  if (l.bits != 24) {
+  // Palette luminance for 1, 4 and 8-bit images.
+  if (l.bits <= 8) {
     uint32_t entries = colorsUsed ? colorsUsed : (1u << l.bits);
     uint64_t paletteAt = uint64_t{14} + headerSize;
     if (entries > (1u << l.bits) || paletteAt + uint64_t{entries} * 4 > l.offset ||
@@ -295,10 +359,37 @@ BmpLayout ReadBmpLayout(const std::vector<uint8_t>& head, uint64_t fileSize,
       throw bad("bad palette");
     for (uint32_t i = 0; i < entries; ++i) {
       const uint8_t* q = &head[paletteAt + i * 4];  // blue, green, red, reserved
-      l.gray[i] = static_cast<uint8_t>((q[2] * 299 + q[1] * 587 + q[0] * 114) / 1000);
+      l.gray[i] = Luminance(q[2], q[1], q[0]);
     }
   }
+  // The colour masks of a 32-bit image: in the header from the version-4
+  // header on, else the three (four) values after a 40-byte header.
+  if (l.bits == 32 && bitfields) {
+    uint64_t at = headerSize >= 52 ? 14 + 40 : uint64_t{14} + headerSize;
+    bool alpha = compression == kBiAlphaBitfields || headerSize >= 56;
+    if (at + (alpha ? 16 : 12) > l.offset || at + (alpha ? 16 : 12) > head.size())
+      throw bad("the colour masks are missing");
+    l.masks = {U32(&head[at]), U32(&head[at + 4]), U32(&head[at + 8]), alpha ? U32(&head[at + 12]) : 0};
+    if (!l.masks.Valid())
+      throw bad("the colour masks are not 8 contiguous bits each; save the image with 24 bits");
+  } else if (l.bits == 32) {
+    // BI_RGB: blue, green, red and a fourth byte that many programs use for
+    // alpha.
+    l.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    l.alphaByteMayBeOpaque = true;
+  }
   return l;
+}
+
+// The spooler's rule for local printer names, with '/' added: the name
+// becomes a folder of the machine root.
+void CheckPrinterName(const std::u16string& name, const std::string& where) {
+  constexpr size_t kMaxPrinterName = 220;
+  bool control = std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20; });
+  if (name.size() > kMaxPrinterName || control ||
+      name.find_first_of(u",\\/!") != std::u16string::npos)
+    throw JobError(where + ": a printer name may not hold ',', '\\', '/', '!' or control "
+                           "characters and has at most 220 characters");
 }
 
 }  // namespace
@@ -366,7 +457,7 @@ SourceImage ReadBmpHeader(const std::string& path, const std::string& where) {
   image.path = path;
   image.width = l.width;
   image.height = l.height;
-  image.bitCount = l.bits;
+  image.bitCount = l.LoadedBits();
   return image;
 }
 
@@ -383,18 +474,27 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
   auto bad = [&](const std::string& why) {
     return JobError(where + ": image '" + EchoValue(path) + "': " + why);
   };
-  const BmpLayout l = ReadBmpLayout(file, file.size(), bad);
+  BmpLayout l = ReadBmpLayout(file, file.size(), bad);
   const uint32_t offset = l.offset;
   const int32_t width = l.width, height = l.height;
   const uint16_t bits = l.bits;
   const bool bottomUp = l.bottomUp;
   const uint64_t stride = l.stride;
   const uint8_t* gray = l.gray;
+  if (l.alphaByteMayBeOpaque) {
+    // An image whose fourth bytes are all 0 is opaque.
+    bool anyAlpha = false;
+    for (int32_t y = 0; y < height && !anyAlpha; ++y) {
+      const uint8_t* row = &file[offset + stride * static_cast<uint64_t>(y)];
+      for (int32_t x = 0; x < width && !anyAlpha; ++x) anyAlpha = row[x * 4 + 3] != 0;
+    }
+    if (!anyAlpha) l.masks.alpha = 0;
+  }
   SourceImage image;
   image.path = path;
   image.width = width;
   image.height = height;
-  image.bitCount = bits;
+  image.bitCount = l.LoadedBits();
   const size_t rowBytes = image.RowBytes();
   if (bits == 1) {
     // The file's rows are kept where they are, each mapped in place: a set
@@ -427,6 +527,11 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
         out[x * 3 + 1] = row[x * 3 + 1];
         out[x * 3 + 2] = row[x * 3 + 0];
       }
+    } else if (bits == 32) {
+      for (int32_t x = 0; x < width; ++x) l.masks.ToRgbOnWhite(U32(&row[x * 4]), &out[x * 3]);
+    } else if (bits == 4) {
+      for (int32_t x = 0; x < width; ++x)
+        out[x] = gray[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
     } else {
       for (int32_t x = 0; x < width; ++x) out[x] = gray[row[x]];
     }
@@ -434,15 +539,16 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
   return image;
 }
 
-BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height) {
-  return MakeBand(page, page.image, width, height);
+BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height, uint16_t bitCount) {
+  return MakeBand(page, page.image, width, height, bitCount);
 }
 
-BandImage MakeBand(const PageSpec& page, const SourceImage& img, int32_t width, int32_t height) {
+BandImage MakeBand(const PageSpec& page, const SourceImage& img, int32_t width, int32_t height,
+                   uint16_t bitCount) {
   BandImage band;
   band.width = width;
   band.height = height;
-  band.bitCount = page.hasImage && img.bitCount != 1 ? 24 : 1;
+  band.bitCount = bitCount;
   uint32_t stride = band.Stride();
   band.bits.assign(static_cast<size_t>(stride) * height, 0xFF);  // white
   // An image whose pixels were not loaded (headers only) draws nothing.
@@ -458,10 +564,41 @@ BandImage MakeBand(const PageSpec& page, const SourceImage& img, int32_t width, 
   const size_t count = static_cast<size_t>(x1 - x0);
   std::vector<uint8_t> padded;
   if (band.bitCount == 1) padded.assign(rowBytes + 2, 0xFF);
+  // A 1-bit image dot: white when its bit is set.
+  auto monoDot = [](const uint8_t* src, size_t i) {
+    return static_cast<uint8_t>((src[i >> 3] >> (7 - (i & 7))) & 1 ? 255 : 0);
+  };
   for (int64_t y = y0; y < y1; ++y) {
     uint8_t* row = &band.bits[static_cast<size_t>(y) * stride];
     const uint8_t* src = img.Row(static_cast<int32_t>(y - page.imageY));
-    if (band.bitCount == 1) {
+    if (band.bitCount == 1 && img.bitCount != 1) {
+      // Unidrv's own rendering of a gray or colour image into a 1-bit band:
+      // black below half gray.
+      for (size_t i = 0; i < count; ++i) {
+        const size_t sx = sx0 + i;
+        const uint8_t g = img.bitCount == 8 ? src[sx]
+                                            : Luminance(src[sx * 3], src[sx * 3 + 1], src[sx * 3 + 2]);
+        if (g < 128) {
+          const size_t x = static_cast<size_t>(x0) + i;
+          row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+        }
+      }
+    } else if (band.bitCount == 8) {
+      uint8_t* out = &row[x0];
+      if (img.bitCount == 8) {
+        std::memcpy(out, &src[sx0], count);
+      } else if (img.bitCount == 24) {
+        for (size_t i = 0; i < count; ++i) {
+          const uint8_t* c = &src[(sx0 + i) * 3];
+          out[i] = Luminance(c[0], c[1], c[2]);
+        }
+      } else {
+        for (size_t i = 0; i < count; ++i) out[i] = monoDot(src, sx0 + i);
+      }
+    } else if (band.bitCount == 24 && img.bitCount == 1) {
+      uint8_t* out = &row[x0 * 3];
+      for (size_t i = 0; i < count; ++i) out[i * 3] = out[i * 3 + 1] = out[i * 3 + 2] = monoDot(src, sx0 + i);
+    } else if (band.bitCount == 1) {
       // Dot x of the band is bit (x - imageX) of the image row. The row is
       // read through a copy with a white byte on either side, so each band
       // byte is one 16-bit window of it shifted into place; only the covered
@@ -510,7 +647,10 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
     if (EqualNoCase(sec, "Printer")) {
       for (const IniEntry& e : section.entries) {
         if (e.value.empty()) throw JobError(where(e) + ": empty value");
-        if (EqualNoCase(e.key, "Name")) job.printerName = kov::Utf8ToUtf16(e.value);
+        if (EqualNoCase(e.key, "Name")) {
+          job.printerName = kov::Utf8ToUtf16(e.value);
+          CheckPrinterName(job.printerName, where(e));
+        }
         else if (EqualNoCase(e.key, "Driver")) { job.model = kov::Utf8ToUtf16(e.value); haveDriver = true; }
         else if (EqualNoCase(e.key, "DriverName")) job.driverName = kov::Utf8ToUtf16(e.value);
         else if (EqualNoCase(e.key, "Port")) job.portName = kov::Utf8ToUtf16(e.value);
@@ -523,7 +663,7 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
         else if (EqualNoCase(e.key, "Orientation")) {
           if (EqualNoCase(e.value, "portrait")) job.orientation = 1;
           else if (EqualNoCase(e.value, "landscape")) job.orientation = 2;
-          else throw JobError(where(e) + ": '" + e.value + "' is neither portrait nor landscape");
+          else throw JobError(where(e) + ": '" + EchoValue(e.value) + "' is neither portrait nor landscape");
         } else if (EqualNoCase(e.key, "Copies"))
           job.copies = static_cast<int>(ParseInteger(e.value, 1, 32767, where(e)));
         else if (EqualNoCase(e.key, "PaperWidthMm"))
@@ -596,8 +736,40 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
     PageSpec blank;
     blank.number = 1;
     job.pages.push_back(blank);
+    job.warnings.push_back(file + ": no [PageN] section; one blank label printed");
   }
   return job;
+}
+
+std::string DecodeJobText(const std::string& bytes, const std::string& file) {
+  auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const bool little = bytes.size() >= 2 && at(0) == 0xFF && at(1) == 0xFE;
+  const bool big = bytes.size() >= 2 && at(0) == 0xFE && at(1) == 0xFF;
+  if (little || big) {
+    if (bytes.size() % 2 != 0) throw JobError(file + ": UTF-16 text with an odd number of bytes");
+    std::u16string units;
+    units.reserve(bytes.size() / 2 - 1);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+      units.push_back(static_cast<char16_t>(little ? at(i) | at(i + 1) << 8 : at(i) << 8 | at(i + 1)));
+    if (units.find(u'\0') != std::u16string::npos)
+      throw JobError(file + ": the job file holds a NUL character");
+    return kov::Utf16ToUtf8(units);
+  }
+  size_t nul = bytes.find('\0');
+  if (nul != std::string::npos) {
+    // Every other byte 0 in the first line: UTF-16 that lost its mark.
+    bool wide = bytes.size() >= 4 && (at(0) == 0 || at(1) == 0) && (at(2) == 0 || at(3) == 0);
+    throw JobError(file + (wide ? ": the job file looks like UTF-16 without a byte-order mark; save "
+                                  "it as UTF-8, or as UTF-16 with a byte-order mark"
+                                : ": the job file holds a NUL byte at offset " + std::to_string(nul) +
+                                      " (a job file is UTF-8 or UTF-16 text)"));
+  }
+  return bytes;
+}
+
+std::string WarningPlace(const std::string& file, const std::string& section,
+                         const std::string& key) {
+  return file + " [" + section + "]" + (key.empty() ? "" : " " + key);
 }
 
 JobSpec ParseJobFile(const std::string& path) {
@@ -606,7 +778,7 @@ JobSpec ParseJobFile(const std::string& path) {
   std::string failure = ReadRegularFile(path, kMaxJobFileBytes, 0, &bytes, &size);
   if (!failure.empty()) throw JobError(path + ": cannot open the job file: " + failure);
   std::string base = std::filesystem::path(path).parent_path().string();
-  return ParseJobText(std::string(bytes.begin(), bytes.end()), path, base);
+  return ParseJobText(DecodeJobText(std::string(bytes.begin(), bytes.end()), path), path, base);
 }
 
 }  // namespace kovhost

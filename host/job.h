@@ -17,7 +17,8 @@ class JobError : public std::runtime_error {
 };
 
 // A page band as Unidrv hands it over: rows top first, each padded to 4 bytes.
-// 1-bit: a set bit is white; 24-bit: red, green, blue per pixel.
+// 1-bit: a set bit is white; 8-bit: one gray byte a dot (0 black); 24-bit:
+// red, green, blue per dot.
 struct BandImage {
   int32_t width = 0;
   int32_t height = 0;
@@ -26,7 +27,9 @@ struct BandImage {
   uint32_t Stride() const { return (static_cast<uint32_t>(width) * bitCount + 31) / 32 * 4; }
 };
 
-// A BMP file (1, 8 or 24 bits, uncompressed) as loaded from disk.
+// A BMP file as loaded from disk: 1-bit images stay 1-bit, 4 and 8-bit
+// palette images become 8-bit gray, 24 and 32-bit images 24-bit colour (a
+// 32-bit image's alpha composited on white).
 struct SourceImage {
   std::string path;
   int32_t width = 0;
@@ -96,6 +99,9 @@ struct JobSpec {
   std::map<std::string, int> gpdOptions;  // feature keyword -> option number
   std::vector<SettingOverride> settings;
   std::vector<PageSpec> pages;
+  // What the job asks for that will not be printed (one line each, naming
+  // the file, section and key), found while reading it.
+  std::vector<std::string> warnings;
 
   // Page size in dots, portrait (GDI's printable area).
   int32_t PaperWidthDots() const;
@@ -115,11 +121,25 @@ SourceImage LoadBmp(const std::string& path, const std::string& where);
 // without the pixels; the same errors as LoadBmp.
 SourceImage ReadBmpHeader(const std::string& path, const std::string& where);
 
-// The page band of a page: the image placed on a white page of the given
-// size; 1-bit images give a 1-bit band, 8 and 24-bit images a 24-bit band.
-BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height);
+// The page band of a page in the band depth the colour mode declares (1, 8
+// or 24 bits): the image placed on a white page of the given size. An image
+// of another depth is converted as Unidrv renders it into such a band: a
+// colour dot's gray is (299 red + 587 green + 114 blue) / 1000; a gray dot
+// goes into a 1-bit band black when its gray is below 128; 1-bit dots are 0
+// or 255.
+BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height, uint16_t bitCount);
 // The same with the page's image given apart (loaded for the page).
-BandImage MakeBand(const PageSpec& page, const SourceImage& image, int32_t width, int32_t height);
+BandImage MakeBand(const PageSpec& page, const SourceImage& image, int32_t width, int32_t height,
+                   uint16_t bitCount);
+
+// The job file's text as UTF-8: UTF-8 as it is (a byte-order mark dropped),
+// UTF-16 with a byte-order mark converted. Throws JobError for UTF-16
+// without a byte-order mark and for NUL bytes.
+std::string DecodeJobText(const std::string& bytes, const std::string& file);
+
+// "job.ini [Page1] Text3": where a warning points.
+std::string WarningPlace(const std::string& file, const std::string& section,
+                         const std::string& key);
 
 // For a process that prints one job and ends (kovprint), where a spooler is
 // a long-lived process whose heap is in use already: freed page buffers stay

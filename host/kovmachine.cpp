@@ -1,6 +1,10 @@
 // kovmachine: shows what a simulated machine holds.
 //
 //   kovmachine --root DIR list printers|drivers|ports|monitors|forms|jobs|launches
+//   kovmachine --root DIR init [--arch 9] [--wow64 1] [--lang 2052] [--acp 936]
+//                              [--os 10.0] [--build N] [--product 1]
+//                              [--spooler-start-delay MS] [--spooler-stopped]
+//                              [--spooler-never-starts]
 //   kovmachine --root DIR usb add|list|remove ...   (see kovmachine_usb.h)
 //
 // One item a line, fields separated by tabs. Exit codes: 0 done; 1 usage;
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "host/kovmachine_usb.h"
+#include "host/machine_init.h"
 #include "host/machine_lists.h"
 #include <iostream>
 
@@ -28,7 +33,10 @@ void Usage() {
                "usage: kovmachine --root DIR list %s\n"
                "       kovmachine --root DIR usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"
                "                                     [--name TEXT] [--api|--class] [--id N]\n"
-               "       kovmachine --root DIR usb list | usb remove ID...\n",
+               "       kovmachine --root DIR usb list | usb remove ID...\n"
+               "       kovmachine --root DIR init [--arch N] [--wow64 0|1] [--lang LANGID] [--acp N]\n"
+               "                                  [--os MAJOR.MINOR] [--build N] [--product N]\n"
+               "                                  [--spooler-start-delay MS] [--spooler-stopped] [--spooler-never-starts]\n",
                lists.c_str());
 }
 
@@ -37,8 +45,8 @@ void Usage() {
 int main(int argc, char** argv) {
   std::string root, list;
   bool listing = false;
-  std::vector<std::string> usbArgs;
-  bool usb = false;
+  std::vector<std::string> usbArgs, initArgs;
+  bool usb = false, init = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--root" && i + 1 < argc) {
@@ -49,6 +57,9 @@ int main(int argc, char** argv) {
     } else if (arg == "usb" && !listing && !usb) {
       usb = true;
       for (++i; i < argc; ++i) usbArgs.push_back(argv[i]);
+    } else if (arg == "init" && !listing && !usb && !init) {
+      init = true;
+      for (++i; i < argc; ++i) initArgs.push_back(argv[i]);
     } else if (arg == "-h" || arg == "--help") {
       Usage();
       return 0;
@@ -58,11 +69,25 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (root.empty() || (!listing && !usb)) {
+  if (root.empty() || (!listing && !usb && !init)) {
     Usage();
     return kExitUsage;
   }
   std::error_code ec;
+  if (init) {
+    std::filesystem::create_directories(root, ec);
+    setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+    try {
+      kovhost::InitMachine(initArgs);
+    } catch (const std::invalid_argument& e) {
+      std::fprintf(stderr, "kovmachine: init: %s\n", e.what());
+      return kExitUsage;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kovmachine: init: %s\n", e.what());
+      return kExitRoot;
+    }
+    return 0;
+  }
   if (!std::filesystem::is_directory(root, ec)) {
     std::fprintf(stderr, "kovmachine: %s: no such machine folder\n", root.c_str());
     return kExitRoot;

@@ -1,20 +1,30 @@
 // kovprint: prints a job file through the rendering plug-in in a simulated
 // machine and writes the printer command stream (or a listing of it).
 //
-//   kovprint JOB.ini -o OUT [--list] [--runtime DIR] [--root DIR] [--log DIR]
-//                           [--banding] [--printer NAME]
+//   kovprint JOB.ini [-o OUT] [--list] [--runtime DIR] [--root DIR] [--log DIR]
+//                             [--banding] [--printer NAME]
+//   kovprint --models
 //
-// Exit codes: 0 done; 1 usage; 2 the job file is wrong; 3 the run failed.
-// On failure nothing is written to OUT.
+// Without -o the stream goes to the printer's port when --printer names an
+// existing printer, else to standard output when that is not a terminal.
+// Exit codes: 0 done (what the job asked for but did not get printed is one
+// "kovprint: warning: " line each on standard error); 1 usage; 2 the job file
+// is wrong; 3 the run failed. On failure nothing is written to OUT.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 
+#include <unistd.h>
+
 #include "host/job.h"
-#include "host/stored_printer.h"
+#include "host/model_names.h"
+#include "platform/spooler/ports.h"
 #include "host/output_file.h"
+#include "host/stored_printer.h"
 #include "host/unidrv_host.h"
 #include "platform/base/strings.h"
 
@@ -26,8 +36,14 @@ constexpr int kExitRun = 3;
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: kovprint JOB.ini -o OUT [options]\n"
-               "  -o OUT         write the printer stream to OUT ('-' for standard output)\n"
+               "usage: kovprint JOB.ini [-o OUT] [options]\n"
+               "       kovprint JOB.ini --root DIR --printer NAME [-o OUT] [options]\n"
+               "       kovprint --models\n"
+               "  -o OUT         write the printer stream to OUT ('-' for standard output;\n"
+               "                 without -o: the printer's port with --printer, else\n"
+               "                 standard output when it is not a terminal)\n"
+               "  --models       list the model names for [Printer] Driver= with their\n"
+               "                 language (and resolution where the name carries one)\n"
                "  --list         write one line per spool write instead of the raw bytes\n"
                "  --runtime DIR  folder of KOVZUNI.dll and the sibling libraries\n"
                "                 (default: the build's runtime folder next to kovprint)\n"
@@ -37,7 +53,37 @@ void Usage() {
                "  --banding      Unidrv bands the page (StartBanding/NextBand) instead of\n"
                "                 SendPage\n"
                "  --printer NAME print on this existing printer of the --root machine, with\n"
-               "                 its stored settings (the job's must not disagree with them)\n");
+               "                 its stored settings (the job's must not disagree with them);\n"
+               "                 without -o the stream goes to the printer's port, as a\n"
+               "                 spooler sends it (the port's sink under the root)\n");
+}
+
+// What kovprint is doing, for a message when memory runs out.
+enum class Stage { kReading, kPrinting, kWriting };
+
+// What was too large for the memory, by what kovprint was doing.
+std::string TooLarge(Stage stage, const kovhost::JobSpec& job, size_t streamBytes) {
+  switch (stage) {
+    case Stage::kReading:
+      return "the job file or one of its images is too large to read";
+    case Stage::kPrinting: {
+      int32_t widest = 0, tallest = 0;
+      for (const kovhost::PageSpec& page : job.pages)
+        if (page.hasImage) {
+          widest = std::max(widest, page.image.width);
+          tallest = std::max(tallest, page.image.height);
+        }
+      std::string what = "the page of " + std::to_string(job.PaperWidthDots()) + " x " +
+                         std::to_string(job.PaperLengthDots()) + " dots";
+      if (widest > 0)
+        what += " with images up to " + std::to_string(widest) + " x " + std::to_string(tallest) +
+                " dots";
+      return what + " is too large to print";
+    }
+    case Stage::kWriting:
+      break;
+  }
+  return "the printer stream of " + std::to_string(streamBytes) + " bytes is too large to write";
 }
 
 }  // namespace
@@ -63,6 +109,10 @@ int main(int argc, char** argv) {
     else if (arg == "--log") options.logFolder = next("--log");
     else if (arg == "--banding") options.banding = true;
     else if (arg == "--printer") printerName = next("--printer");
+    else if (arg == "--models") {
+      std::fputs(kovhost::FormatModelList().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : kExitRun;
+    }
     else if (arg == "-h" || arg == "--help") { Usage(); return 0; }
     else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       std::fprintf(stderr, "kovprint: unknown option %s\n", arg.c_str());
@@ -74,17 +124,30 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (jobPath.empty() || outPath.empty()) {
+  // On an existing printer without -o the job goes to the printer's port.
+  if (jobPath.empty()) {
     Usage();
     return kExitUsage;
+  }
+  if (outPath.empty() && printerName.empty()) {
+    if (isatty(STDOUT_FILENO)) {
+      std::fprintf(stderr,
+                   "kovprint: -o is missing: name the output file (-o job.kovz), or send standard "
+                   "output into a file or pipe\n");
+      return kExitUsage;
+    }
+    outPath.assign(1, '-');  // standard output (assign: GCC 12 warns falsely on = "-")
   }
   if (options.runtimeDir.empty()) options.runtimeDir = kovhost::DefaultRuntimeDir();
   // A reader that goes away (a closed pipe or FIFO) is a write error with
   // its reason, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
+  Stage stage = Stage::kReading;
+  kovhost::JobSpec job;
+  size_t streamBytes = 0;
   try {
     kovhost::KeepHeapWarm();
-    kovhost::JobSpec job = kovhost::ParseJobFile(jobPath);
+    job = kovhost::ParseJobFile(jobPath);
     if (!printerName.empty()) {
       if (options.machineRoot.empty()) {
         std::fprintf(stderr, "kovprint: --printer needs --root (the machine that has the printer)\n");
@@ -92,9 +155,22 @@ int main(int argc, char** argv) {
       }
       kovhost::UseExistingPrinter(kov::Utf8ToUtf16(printerName), &job, &options);
     }
+    stage = Stage::kPrinting;
     kovhost::JobResult result = kovhost::RunJob(job, options);
+    for (const std::string& warning : result.warnings)
+      std::fprintf(stderr, "kovprint: warning: %s\n", warning.c_str());
+    stage = Stage::kWriting;
+    streamBytes = result.bytes.size();
     std::string out = listing ? kovhost::FormatListing(result)
                               : std::string(result.bytes.begin(), result.bytes.end());
+    if (outPath.empty()) {
+      if (!kov::SendToPrinter(kov::Utf8ToUtf16(printerName), out.data(), out.size())) {
+        std::fprintf(stderr, "kovprint: cannot send the job to the port of '%s' (error %u)\n",
+                     printerName.c_str(), static_cast<unsigned>(GetLastError()));
+        return kExitRun;
+      }
+      return 0;
+    }
     std::string failure = kovhost::WriteOutputFile(outPath, out);
     if (!failure.empty()) {
       std::fprintf(stderr, "kovprint: cannot write %s: %s\n", outPath.c_str(), failure.c_str());
@@ -103,6 +179,10 @@ int main(int argc, char** argv) {
   } catch (const kovhost::JobError& e) {
     std::fprintf(stderr, "kovprint: %s\n", e.what());
     return kExitJob;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "kovprint: %s: not enough memory: %s\n", jobPath.c_str(),
+                 TooLarge(stage, job, streamBytes).c_str());
+    return kExitRun;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kovprint: %s\n", e.what());
     return kExitRun;

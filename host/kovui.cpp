@@ -3,6 +3,8 @@
 //   kovui --printer NAME [--driver MODEL] --devcaps papernames|papersize|papers|maxextent|minextent
 //   kovui --printer NAME --get PIDX_name|id [--index N]
 //   kovui --printer NAME --set PIDX_name=value [--index N]
+//   kovui --render-template MODULE:ID [--lang en|zh] -o dialog.png
+//   kovui --render-template MODULE --all [--lang en|zh] -o DIR   (kovui_render.cpp)
 //   common options: --root DIR (keep the simulated machine in DIR), --runtime DIR
 //
 // A missing printer is created as kovprint creates it when --driver names its
@@ -22,6 +24,7 @@
 #include "core/printer/printer.h"
 #include "core/property/property.h"
 #include "host/job.h"
+#include "host/kovui_render.h"
 #include "host/property_text.h"
 #include "host/unidrv_host.h"
 #include "host/unidrv_ui_host.h"
@@ -132,6 +135,7 @@ int DevCaps(kovhost::UnidrvUiHost& host, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (kovhost::IsRenderTemplateCommand(argc, argv)) return kovhost::RunRenderTemplate(argc, argv);
   std::string printer, driver, root, runtime, devcaps, get, set;
   int index = 0;
   for (int i = 1; i < argc; ++i) {

@@ -6,6 +6,7 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/ports.h"
 #include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
 
@@ -60,6 +61,26 @@ void ListLaunches(std::vector<std::string>* lines) {
     lines->push_back(r.call + "\t" + r.program + "\t" + r.arguments + "\t" + std::to_string(r.show));
 }
 
+// "NAME<tab>MONITOR", from the spooler's port list.
+void ListPorts(std::vector<std::string>* lines) {
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  if (!EnumPortsW(nullptr, 2, buffer.data(), needed, &needed, &count)) return;
+  const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) lines->push_back(U8(ports[i].pPortName) + "\t" + U8(ports[i].pMonitorName));
+}
+
+// "NAME<tab>DLL"
+void ListMonitors(std::vector<std::string>* lines) {
+  DWORD needed = 0, count = 0;
+  EnumMonitorsW(nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  if (!EnumMonitorsW(nullptr, 2, buffer.data(), needed, &needed, &count)) return;
+  const auto* monitors = reinterpret_cast<const MONITOR_INFO_2W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) lines->push_back(U8(monitors[i].pName) + "\t" + U8(monitors[i].pDLLName));
+}
+
 // "NAME<tab>WIDTH<tab>LENGTH<tab>KIND": the spooler's forms, sizes in
 // thousandths of a millimetre, kind "builtin", "user" or "printer".
 void ListForms(std::vector<std::string>* lines) {
@@ -78,8 +99,8 @@ struct ListRow {
 };
 
 constexpr ListRow kLists[] = {
-    {"printers", &ListPrinters}, {"drivers", &ListDrivers},  {"ports", &ListNothingYet},
-    {"monitors", &ListNothingYet}, {"forms", &ListForms}, {"jobs", &ListNothingYet},
+    {"printers", &ListPrinters}, {"drivers", &ListDrivers},  {"ports", &ListPorts},
+    {"monitors", &ListMonitors}, {"forms", &ListForms}, {"jobs", &ListNothingYet},
     {"launches", &ListLaunches},
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/printer/printer.h"
+#include "host/installed_driver.h"
 #include "host/property_text.h"
 #include "host/unidrv_ui_host.h"
 #include "platform/base/strings.h"
@@ -77,7 +78,10 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
                    "' disagrees with the printer's driver '" + U8(driver) + "'");
   job->printerName = printer;
   job->driverName = driver;
-  InstallPrinter(*job, *options);
+  // A driver an installer put there is used as it is; the host installs its
+  // own only for printers it made.
+  options->installedPlugin = InstalledPluginPath(printer);
+  if (options->installedPlugin.empty()) InstallPrinter(*job, *options);
 
   UiHostOptions uiOptions;
   uiOptions.runtimeDir = options->runtimeDir;

@@ -16,7 +16,11 @@
 #include "core/property/pidx.h"
 #include "core/property/property.h"
 #include "core/property/value_rules.h"
+#include "host/model_names.h"
+#include "host/raster_text.h"
 #include "platform/base/host_io.h"
+#include "platform/ddk/gpd_file.h"
+#include "platform/registry/registry.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/spooler.h"
 #include "platform/base/strings.h"
@@ -26,6 +30,10 @@
 
 namespace kovhost {
 namespace {
+
+// Where the host has the plug-in log a job with barcode fonts when the user
+// asked for no log: the plug-in says there which barcode fields it left out.
+constexpr char kBarcodeWatchFolder[] = "C:\\kovprint\\barcode-log";
 
 // The map file the driver lists among its dependent files.
 constexpr char16_t kMapFileName[] = u"KOVLABEL.lbpm";
@@ -49,6 +57,10 @@ struct HostRun {
   int32_t pageWidth = 0;         // the band of the current orientation
   int32_t pageHeight = 0;
   std::vector<std::vector<uint8_t>> fontMetrics;  // one IFIMETRICS block per face
+  kov::GpdFile dataFile;         // the printer's data file, as installed
+  kov::GpdColorMode colorMode;   // the band Unidrv renders this page into
+  const TextRun* currentText = nullptr;         // the run GDI is drawing
+  std::vector<const TextRun*> rasterTexts;      // this page's runs Unidrv rasterises
 };
 
 // Unidrv's record for the PDEV; DEVOBJ first so a PDEVOBJ finds its host.
@@ -78,23 +90,28 @@ LONG HostWriteSpoolBuf(void* pdevobj, void* buffer, DWORD size) {
   return static_cast<LONG>(size);
 }
 
-// GPD options are named "Option" followed by their number.
+// The selected option of a feature of the printer's data file: what the job
+// chose ([GPD], the document's orientation, the colour mode picked for the
+// job), else the file's default.
 BOOL HostGetDriverSetting(void* pdevobj, PCSTR feature, PVOID output, DWORD size, PDWORD needed,
                           PDWORD optionsReturned) {
   HostPdev* host = HostOf(pdevobj);
   if (host == nullptr || feature == nullptr || needed == nullptr) return FALSE;
-  const JobSpec& job = *host->run->job;
-  int option = 1;
-  if (std::strcmp(feature, "Orientation") == 0) option = job.orientation;
-  auto it = job.gpdOptions.find(feature);
-  if (it != job.gpdOptions.end()) {
-    option = it->second;
-  } else if (std::strcmp(feature, "ColorMode") != 0 && std::strcmp(feature, "Halftone") != 0 &&
-             std::strcmp(feature, "SpotOption") != 0 && std::strcmp(feature, "Orientation") != 0) {
+  const HostRun& run = *host->run;
+  const kov::GpdFeature* f = run.dataFile.Feature(feature);
+  if (f == nullptr) {
     *needed = 0;
     return FALSE;
   }
-  std::string name = "Option" + std::to_string(option);
+  std::string name = f->defaultOption;
+  auto it = run.job->gpdOptions.find(feature);
+  if (std::strcmp(feature, "ColorMode") == 0) {
+    name = run.colorMode.keyword;
+  } else if (it != run.job->gpdOptions.end()) {
+    name = "Option" + std::to_string(it->second);
+  } else if (std::strcmp(feature, "Orientation") == 0) {
+    name = "Option" + std::to_string(run.job->orientation);
+  }
   *needed = static_cast<DWORD>(name.size() + 1);
   if (optionsReturned) *optionsReturned = 1;
   if (output == nullptr || size < *needed) return FALSE;
@@ -104,18 +121,42 @@ BOOL HostGetDriverSetting(void* pdevobj, PCSTR feature, PVOID output, DWORD size
 
 // ---- Band output inside Unidrv's SendPage / NextBand ---------------------
 
+// 256 RGBQUADs from black to white.
+PBYTE GrayPalette() {
+  static uint8_t table[256 * 4] = {};
+  static const bool filled = [] {
+    for (int i = 0; i < 256; ++i)
+      table[i * 4] = table[i * 4 + 1] = table[i * 4 + 2] = static_cast<uint8_t>(i);
+    return true;
+  }();
+  (void)filled;
+  return table;
+}
+
 void RenderBand(HostPdev* host) {
   HostRun* run = host->run;
   if (run->page == nullptr) return;
   BandImage band = MakeBand(*run->page, run->image ? *run->image : run->page->image,
-                            run->pageWidth, run->pageHeight);
+                            run->pageWidth, run->pageHeight,
+                            static_cast<uint16_t>(run->colorMode.bitsPerPixel));
+  // Text in application fonts is Unidrv's to draw, into its raster.
+  for (const TextRun* text : run->rasterTexts) {
+    RasterTextResult drawn = DrawApplicationText(&band, *text);
+    std::string place = WarningPlace(run->job->file, "Page" + std::to_string(run->page->number), text->key);
+    if (drawn.noFont)
+      run->result->warnings.push_back(place + ": no font on this machine draws '" +
+                                      U8(text->face.substr(1)) + "'; text left out");
+    else if (drawn.missingGlyphs > 0)
+      run->result->warnings.push_back(place + ": " + std::to_string(drawn.missingGlyphs) +
+                                      " character(s) that no installed font draws were left out");
+  }
   PDEVOBJ pdevobj = &host->devobj;
   DWORD stride = band.Stride();
   DWORD bandHeight = static_cast<DWORD>(band.height);
   if (run->bandSize) {
     DWORD required = bandHeight;
-    // The surface format: BMF_1BPP (1) or BMF_24BPP (4).
-    DWORD format = band.bitCount == 1 ? 1 : 4;
+    // The surface format: BMF_1BPP (1), BMF_8BPP (3) or BMF_24BPP (4).
+    DWORD format = band.bitCount == 1 ? 1 : band.bitCount == 8 ? 3 : 4;
     if (run->plugin->SetBandSize(pdevobj, format, stride, bandHeight, 512, &required) ==
             S_OK &&
         required > 0 && required < bandHeight)
@@ -135,11 +176,12 @@ void RenderBand(HostPdev* host) {
     bih.biBitCount = band.bitCount;
     bih.biCompression = BI_RGB;
     bih.biSizeImage = bitsSize;
-    // The GPD's image callback ids: 1 for 1-bit bands, 3 for 24-bit ones.
-    DWORD callbackId = band.bitCount == 1 ? 1 : 3;
+    // The data file's image callback id of the colour mode; an 8-bit band
+    // comes with its gray palette.
     PBYTE result = nullptr;
-    HRESULT hr = run->plugin->ImageProcessing(pdevobj, bits, &bih, nullptr, callbackId,
-                                              nullptr, &result);
+    HRESULT hr = run->plugin->ImageProcessing(pdevobj, bits, &bih,
+                                              band.bitCount == 8 ? GrayPalette() : nullptr,
+                                              run->colorMode.callbackId, nullptr, &result);
     ++run->result->imageProcessingCalls;
     run->result->lastImageProcessing = hr;
     // What Unidrv would send of its own raster goes through FilterGraphics.
@@ -284,11 +326,17 @@ BOOL StubStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POIN
   Count(HostOf(pso), INDEX_DrvStrokePath);
   return TRUE;
 }
-BOOL StubTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
-                 POINTL*, MIX) {
-  Count(HostOf(pso), INDEX_DrvTextOut);
+// Text that reaches Unidrv in a TrueType font is drawn into the band when the
+// page is rendered; device-font text the plug-in handed on draws nothing here.
+BOOL StubTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ* pfo, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                 BRUSHOBJ*, POINTL*, MIX) {
+  HostPdev* host = HostOf(pso);
+  Count(host, INDEX_DrvTextOut);
+  if (host && pfo && (pfo->flFontType & TRUETYPE_FONTTYPE) && host->run->currentText)
+    host->run->rasterTexts.push_back(host->run->currentText);
   return TRUE;
 }
+
 BOOL StubTransparentBlt(SURFOBJ* pso, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG,
                         ULONG) {
   Count(HostOf(pso), INDEX_DrvTransparentBlt);
@@ -373,35 +421,54 @@ class DriverHelper final : public IPrintOemDriverUni {
 class MachineScope {
  public:
   explicit MachineScope(const std::string& root) {
-    if (root.empty()) {
-      m_temp = std::make_unique<kov::TestMachineRoot>();
-      return;
+    std::string folder = root;
+    if (folder.empty()) {
+      // A machine for this run alone, in memory where the system offers a
+      // memory file system: on a disk, creating and removing its twenty-odd
+      // files costs several times the job (bench/README.md, "A batch of
+      // labels").
+      std::error_code ec;
+      std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) &&
+                                           access("/dev/shm", W_OK | X_OK) == 0
+                                       ? std::filesystem::path("/dev/shm")
+                                       : std::filesystem::temp_directory_path(ec);
+      std::string pattern = (base / "kovprint.XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) {
+        m_fallback = std::make_unique<kov::TestMachineRoot>();
+        return;
+      }
+      folder = m_temporary = pattern;
     }
     std::error_code ec;
-    std::filesystem::create_directories(root, ec);
+    std::filesystem::create_directories(folder, ec);
     const char* old = std::getenv("KOV_ROOT");
     if (old) m_saved = old;
     m_hadSaved = old != nullptr;
-    setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+    setenv("KOV_ROOT", std::filesystem::absolute(folder).string().c_str(), 1);
     kov::MachineSettings settings = kov::ReadMachineSettings();
-    if (!std::filesystem::exists(std::filesystem::path(root) / "machine.ini"))
+    if (!std::filesystem::exists(std::filesystem::path(folder) / "machine.ini"))
       kov::WriteMachineSettings(settings);
-    for (const std::string& folder :
+    for (const std::string& windowsFolder :
          {settings.windowsDirectory, settings.commonDocuments, settings.tempDirectory,
           settings.windowsDirectory + "\\system32\\spool\\drivers\\x64\\3",
           settings.windowsDirectory + "\\system32\\spool\\drivers\\w32x86\\3"})
-      kov::EnsureWindowsDirectory(folder);
+      kov::EnsureWindowsDirectory(windowsFolder);
   }
   ~MachineScope() {
-    if (m_temp) return;
+    if (m_fallback) return;
     if (m_hadSaved)
       setenv("KOV_ROOT", m_saved.c_str(), 1);
     else
       unsetenv("KOV_ROOT");
+    if (!m_temporary.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(m_temporary, ec);
+    }
   }
 
  private:
-  std::unique_ptr<kov::TestMachineRoot> m_temp;
+  std::unique_ptr<kov::TestMachineRoot> m_fallback;
+  std::string m_temporary;  // removed at the end
   std::string m_saved;
   bool m_hadSaved = false;
 };
@@ -444,8 +511,10 @@ std::u16string DriverKey(const char16_t* environment, const std::u16string& driv
 // time), and the same map file. Then nothing is copied or written again, as
 // a spooler does not reinstall a driver for each job.
 bool DriverUpToDate(const char16_t* environment, const std::u16string& driverName,
+                    const std::filesystem::path& dataFile,
                     const std::vector<std::filesystem::path>& libraries, const std::string& map) {
   std::vector<std::u16string> names;
+  names.push_back(U16(dataFile.filename().string()));
   for (const auto& library : libraries) names.push_back(U16(library.filename().string()));
   names.push_back(kMapFileName);
   std::u16string listed;  // REG_MULTI_SZ: each name and its terminator, one more at the end
@@ -461,7 +530,13 @@ bool DriverUpToDate(const char16_t* environment, const std::u16string& driverNam
   DWORD bytes = static_cast<DWORD>(stored.size() * sizeof(char16_t));
   LSTATUS rc = RegQueryValueExW(handle, u"Dependent Files", nullptr, &type,
                                 reinterpret_cast<LPBYTE>(stored.data()), &bytes);
+  std::u16string dataName = names[0];
+  char16_t storedData[MAX_PATH] = {};
+  DWORD dataType = 0, dataBytes = sizeof(storedData) - sizeof(char16_t);
+  LSTATUS dataRc = RegQueryValueExW(handle, u"Data File", nullptr, &dataType,
+                                    reinterpret_cast<LPBYTE>(storedData), &dataBytes);
   RegCloseKey(handle);
+  if (dataRc != ERROR_SUCCESS || dataType != REG_SZ || dataName != storedData) return false;
   if (rc != ERROR_SUCCESS || type != REG_MULTI_SZ ||
       bytes != listed.size() * sizeof(char16_t) || stored.compare(0, listed.size(), listed) != 0)
     return false;
@@ -478,7 +553,23 @@ bool DriverUpToDate(const char16_t* environment, const std::u16string& driverNam
         a || b || c || d)
       return false;
   }
-  return ReadFileBytes(folder / U8(kMapFileName)) == map;
+  return ReadFileBytes(folder / U8(kMapFileName)) == map &&
+         ReadFileBytes(folder / dataFile.filename()) == ReadFileBytes(dataFile);
+}
+
+// The data file among the runtime folder's that serves the model.
+std::filesystem::path ModelDataFile(const std::filesystem::path& runtime, const JobSpec& job) {
+  std::vector<std::string> candidates;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime))
+    if (entry.is_regular_file() && entry.path().extension() == ".gpd")
+      candidates.push_back(entry.path().string());
+  std::sort(candidates.begin(), candidates.end());
+  std::string error;
+  std::string found = kov::FindModelDataFile(candidates, job.model, &error);
+  if (found.empty())
+    throw HostError(error + " (in " + runtime.string() +
+                    "; build the driver, or name its runtime folder with --runtime)");
+  return found;
 }
 
 // The driver map with this job's driver name mapped to its model, beside the
@@ -567,16 +658,29 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const JobSpec& job, const RunOp
     libraries.push_back(entry.path());
   }
   std::sort(libraries.begin(), libraries.end());
+  const std::filesystem::path dataFile = ModelDataFile(runtime, job);
   const std::string folder = DriverFolder();
   const std::string mapPath = kov::HostPath(folder + U8(kMapFileName));
   const char16_t* environment = WideArchitecture() ? kov::kEnvironmentX64 : kov::kEnvironmentX86;
   auto install = [&](const std::string& map) {
+    // The data file first among the dependent files, as the installer lists it.
     std::vector<kov::DriverFile> files;
+    files.push_back({U16(dataFile.filename().string()), ReadFileBytes(dataFile)});
     for (const auto& library : libraries)
       files.push_back({U16(library.filename().string()), ReadFileBytes(library)});
     files.push_back({kMapFileName, map});
     if (!kov::InstallTestDriver(environment, job.driverName, files))
       throw HostError("cannot install the driver into the machine root");
+    std::u16string dataName = U16(dataFile.filename().string());
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, job.driverName).c_str(), 0,
+                        nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS ||
+        RegSetValueExW(key, u"Data File", 0, REG_SZ, reinterpret_cast<const BYTE*>(dataName.c_str()),
+                       static_cast<DWORD>((dataName.size() + 1) * sizeof(char16_t))) != ERROR_SUCCESS) {
+      if (key) RegCloseKey(key);
+      throw HostError("cannot register the driver's data file");
+    }
+    RegCloseKey(key);
     std::error_code ec;
     for (const auto& library : libraries)
       std::filesystem::last_write_time(kov::HostPath(folder + library.filename().string()),
@@ -592,7 +696,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const JobSpec& job, const RunOp
       const std::string map = MergedMap(ReadFileBytes(mapPath), job, &remapped);
       if (!remapped) {
         if (options.machineRoot.empty() ||
-            !DriverUpToDate(environment, job.driverName, libraries, map))
+            !DriverUpToDate(environment, job.driverName, dataFile, libraries, map))
           install(map);
         return inUse;
       }
@@ -636,6 +740,13 @@ void PointPrinterAtDriver(const JobSpec& job) {
                     "' at the driver '" + EchoValue(U8(job.driverName)) + "'");
 }
 
+// The log settings file of the plug-in (a Windows path).
+std::string LogSettingsFile() {
+  WCHAR docs[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
+  return U8(docs) + "\\DrvLogSet\\DrvLogSet.ini";
+}
+
 // Logging is configured by hand on a real machine; the host writes the same
 // settings file and puts the log library where the plug-in looks.
 void SetUpLog(const RunOptions& options) {
@@ -650,6 +761,8 @@ void SetUpLog(const RunOptions& options) {
                              std::filesystem::copy_options::overwrite_existing);
   std::string ini = setFolder + "\\DrvLogSet.ini";
   WritePrivateProfileStringA("DrvLog", "logpath", options.logFolder.c_str(), ini.c_str());
+  if (options.logFolder == kBarcodeWatchFolder)
+    WritePrivateProfileStringA("DrvLog", "bmpMaxCount", "0", ini.c_str());
 }
 
 // Sets the machine up for the job; the returned lock keeps the job's driver
@@ -664,7 +777,59 @@ std::unique_ptr<RootFileLock> InstallDriver(const JobSpec& job, const RunOptions
 void CheckModel(const JobSpec& job) {
   for (const std::u16string& name : GetRegisteredModelNames())
     if (name == job.model) return;
-  throw JobError(job.file + ": [Printer] Driver: unknown model '" + U8(job.model) + "'");
+  throw JobError(job.file + ": [Printer] Driver: " + UnknownModelMessage(EchoValue(U8(job.model))));
+}
+
+// Whether the driver name can be a key of the map file's "PrinterMap"
+// section: the profile reader trims blanks round a key, ends it at the first
+// '=' and takes a line starting ';' for a comment and '[' for a section.
+bool MapKeyExpressible(const std::u16string& name) {
+  if (name.empty() || name.front() == u';' || name.front() == u'[' || name.front() == u' ' ||
+      name.front() == u'\t' || name.back() == u' ' || name.back() == u'\t')
+    return false;
+  return name.find_first_of(u"=\r\n") == std::u16string::npos;
+}
+
+// The printer's data file, as the driver registered it: Unidrv reads it from
+// the driver folder.
+kov::GpdFile ReadInstalledDataFile(const JobSpec& job) {
+  const char16_t* environment = WideArchitecture() ? kov::kEnvironmentX64 : kov::kEnvironmentX86;
+  HKEY key = nullptr;
+  char16_t name[MAX_PATH] = {};
+  DWORD type = 0, bytes = sizeof(name) - sizeof(char16_t);
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, job.driverName).c_str(), 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    throw HostError("the driver is not installed");
+  LSTATUS rc = RegQueryValueExW(key, u"Data File", nullptr, &type, reinterpret_cast<LPBYTE>(name),
+                                &bytes);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) throw HostError("the driver names no data file");
+  std::string error;
+  std::optional<kov::GpdFile> file =
+      kov::ReadGpdFile(kov::HostPath(DriverFolder() + U8(name)), &error);
+  if (!file) throw HostError("the driver's data file cannot be read: " + error);
+  return std::move(*file);
+}
+
+// The colour mode a page prints in: the one [GPD] ColorMode names, else the
+// data file's first 1-bit mode for a page whose image is 1-bit (or that has
+// none), else the file's default; as an application that sets the colour
+// page by page (ResetDC between pages).
+kov::GpdColorMode ChooseColorMode(const JobSpec& job, const kov::GpdFile& dataFile,
+                                  const PageSpec& page) {
+  std::vector<kov::GpdColorMode> modes = dataFile.ColorModes();
+  auto chosen = job.gpdOptions.find("ColorMode");
+  if (chosen != job.gpdOptions.end()) {
+    if (chosen->second < 1 || static_cast<size_t>(chosen->second) > modes.size())
+      throw JobError(job.file + ": [GPD] ColorMode: the model's data file offers colour modes 1 to " +
+                     std::to_string(modes.size()));
+    return modes[static_cast<size_t>(chosen->second - 1)];
+  }
+  if (!page.hasImage || page.image.bitCount == 1)
+    for (const kov::GpdColorMode& m : modes)
+      if (m.bitsPerPixel == 1) return m;
+  const kov::GpdFeature& feature = *dataFile.Feature("ColorMode");
+  return modes[static_cast<size_t>(feature.IndexOf(feature.defaultOption))];
 }
 
 // Escapes \r \n \t \\ and \xNN in a byte-buffer setting.
@@ -841,6 +1006,8 @@ Fn HookOf(const DRVENABLEDATA& ded, ULONG index) {
 
 // Releases what the run holds in reverse order, on every path.
 struct PluginSession {
+  // Unidrv's helper outlives the plug-in's DisableDriver, which releases it.
+  DriverHelper helper;
   HMODULE module = nullptr;
   IPrintOemUniBandSize* plugin = nullptr;
   std::unique_ptr<HostPdev> pdev = std::make_unique<HostPdev>();
@@ -860,16 +1027,73 @@ struct PluginSession {
   }
 };
 
-// About what one page needs at its peak beside the loaded image (measured):
-// 4 copies of a 24-bit band (the band, Rastrum's image of it, its output, the
-// plug-in's pages) or 6 of a 1-bit page (the band, the plug-in's work page and
-// inverted page, twice the page each, and its output).
+// What a page touches first beside the loaded image, made present at once:
+// 2 copies of a 24-bit band (the band and Rastrum's image of it; the 1-bit
+// pages after the halftone fit in what those leave free), or 6 of a 1-bit
+// page (the band, the plug-in's work page and inverted page, twice the page
+// each, and its output). Pre-faulting more costs more than the faults it
+// saves (bench/README.md, "A batch of labels").
 uint64_t PageWorkingBytes(const JobSpec& job) {
   bool color = false;
   for (const PageSpec& page : job.pages) color = color || (page.hasImage && page.image.bitCount != 1);
   const uint64_t width = static_cast<uint64_t>(job.PaperWidthDots());
   const uint64_t length = static_cast<uint64_t>(job.PaperLengthDots());
-  return color ? width * length * 3 * 4 : (width + 31) / 32 * 4 * length * 6;
+  return color ? width * length * 3 * 2 : (width + 31) / 32 * 4 * length * 6;
+}
+
+// Turns the plug-in's "left out" lines of barcode fields into warnings. The
+// log names the page (its page counter) but not the field. A page's
+// barcode-font runs whose data stands in the stream as a KOVZ field's data
+// ("^FD" or a QR field's "A," before it) were printed; the others are the
+// candidates, named one by one when they are as many as the refusals, else
+// each refusal names them all.
+void ReportRefusedBarcodes(const JobSpec& job, const std::vector<uint8_t>& stream,
+                           const std::string& logFile, uintmax_t start,
+                           std::vector<std::string>* warnings) {
+  const std::string bytes(stream.begin(), stream.end());
+  std::ifstream in(logFile, std::ios::binary);
+  if (!in) return;
+  in.seekg(static_cast<std::streamoff>(start));
+  std::vector<int> refusals(job.pages.size(), 0);
+  int page = 0;
+  std::string line;
+  constexpr char kPageMark[] = "[OEMStartPage] page = ";
+  while (std::getline(in, line)) {
+    size_t at = line.find(kPageMark);
+    if (at != std::string::npos) page = std::atoi(line.c_str() + at + sizeof(kPageMark) - 1);
+    else if (line.find("[BuildBarcodeField]") != std::string::npos &&
+             line.find("left out") != std::string::npos && page >= 1 &&
+             static_cast<size_t>(page) <= job.pages.size())
+      ++refusals[static_cast<size_t>(page - 1)];
+  }
+  for (size_t p = 0; p < job.pages.size(); ++p) {
+    if (refusals[p] == 0) continue;
+    std::vector<const TextRun*> runs, unseen;
+    for (const TextRun& t : job.pages[p].texts) {
+      if (t.face.size() <= 1 || t.face[0] != u'#') continue;
+      runs.push_back(&t);
+      const std::string data = U8(t.text);
+      if (bytes.find("^FD" + data) == std::string::npos && bytes.find("A," + data) == std::string::npos)
+        unseen.push_back(&t);
+    }
+    if (unseen.size() == static_cast<size_t>(refusals[p])) runs = unseen;
+    const std::string section = "Page" + std::to_string(job.pages[p].number);
+    if (runs.size() == static_cast<size_t>(refusals[p]) || runs.size() == 1) {
+      for (const TextRun* t : runs)
+        warnings->push_back(WarningPlace(job.file, section, t->key) + ": barcode \"" +
+                            U8(t->face.substr(1)) + "\" refused its data; field left out");
+      continue;
+    }
+    std::string keys, faces;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const char* sep = i == 0 ? "" : i + 1 == runs.size() ? " or " : ", ";
+      keys += sep + runs[i]->key;
+      faces += std::string(sep) + "\"" + U8(runs[i]->face.substr(1)) + "\"";
+    }
+    for (int i = 0; i < refusals[p]; ++i)
+      warnings->push_back(WarningPlace(job.file, section, keys) + ": a barcode (" + faces +
+                          ") refused its data; field left out");
+  }
 }
 
 }  // namespace
@@ -893,17 +1117,64 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   // processes printing on the same printer of a kept root wait here, so none
   // re-points the printer or replaces its stored DEVMODE mid-job.
   RootFileLock printerLock(NameLock("printer", job.printerName), false);
-  std::unique_ptr<RootFileLock> driverInUse = InstallDriver(job, options);
+  // A job with barcode fonts is logged (into the user's log, or a folder of
+  // the host's own removed afterwards): the plug-in logs each barcode field
+  // whose data its encoder refuses, and leaves it out of the stream.
+  RunOptions effective = options;
+  bool barcodes = false;
+  for (const PageSpec& page : job.pages)
+    for (const TextRun& t : page.texts) barcodes = barcodes || (t.face.size() > 1 && t.face[0] == u'#');
+  const bool ownLog = barcodes && options.logFolder.empty();
+  if (ownLog) effective.logFolder = kBarcodeWatchFolder;
+  std::unique_ptr<RootFileLock> driverInUse =
+      options.installedPlugin.empty() ? InstallDriver(job, effective) : nullptr;
+  std::string logFile;
+  uintmax_t logStart = 0;
+  if (barcodes) {
+    logFile = kov::HostPath(effective.logFolder + "\\" + U8(job.driverName) + "\\DrvLog.log");
+    std::error_code ec;
+    logStart = std::filesystem::file_size(logFile, ec);
+    if (ec) logStart = 0;
+  }
+  struct LogCleanup {
+    bool own;
+    std::string file;
+    ~LogCleanup() {
+      if (!own) return;
+      std::error_code ec;
+      std::filesystem::remove(kov::HostPath(LogSettingsFile()), ec);
+      if (!file.empty()) std::filesystem::remove(file, ec);
+    }
+  } cleanup{ownLog, logFile};
 
   JobResult result;
+  result.warnings = job.warnings;
+  const bool mapped = MapKeyExpressible(job.driverName);
+  if (!mapped)
+    result.warnings.push_back(WarningPlace(job.file, "Printer", "DriverName") + ": '" +
+                              U8(job.driverName) +
+                              "' cannot be a key of the driver's map file (a key holds no '=', line "
+                              "break or blank at either end and starts with neither ';' nor '['), "
+                              "so it leads to no model and nothing is printed");
   HostRun run;
   run.job = &job;
   run.result = &result;
+  run.dataFile = ReadInstalledDataFile(job);
+  for (const auto& [feature, option] : job.gpdOptions) {
+    const kov::GpdFeature* f = run.dataFile.Feature(feature);
+    if (f == nullptr || static_cast<size_t>(option) > f->options.size())
+      throw JobError(job.file + ": [GPD] " + feature + ": the model's data file offers options 1 to " +
+                     std::to_string(f ? f->options.size() : 0));
+  }
+  // Checks a ColorMode the job names before anything runs; until the first
+  // page starts, Unidrv answers the first page's colour mode.
+  if (!job.pages.empty()) run.colorMode = ChooseColorMode(job, run.dataFile, job.pages[0]);
   PluginSession session;
   session.result = &result;
 
   // Load the plug-in by its full path, as Unidrv does.
-  std::string pluginPath = DriverFolder() + kPluginFile;
+  std::string pluginPath =
+      options.installedPlugin.empty() ? DriverFolder() + kPluginFile : options.installedPlugin;
   session.module = LoadLibraryA(pluginPath.c_str());
   if (session.module == nullptr)
     throw HostError("cannot load " + pluginPath + ": " + kov::KovLoaderError());
@@ -925,8 +1196,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   session.plugin = static_cast<IPrintOemUniBandSize*>(static_cast<IPrintOemUni3*>(object));
   run.plugin = session.plugin;
 
-  DriverHelper helper;
-  if (session.plugin->PublishDriverInterface(&helper) != S_OK)
+  if (session.plugin->PublishDriverInterface(&session.helper) != S_OK)
     throw HostError("PublishDriverInterface failed");
   DWORD value = 0, needed = 0;
   if (session.plugin->GetInfo(OEMGI_GETSIGNATURE, &value, sizeof(value), &needed) != S_OK)
@@ -940,7 +1210,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
 
   std::u16string printerName = job.printerName;
   if (!OpenPrinterW(printerName.data(), &session.printer, nullptr))
-    throw HostError("cannot open the printer '" + U8(job.printerName) + "'");
+    throw HostError("cannot open the printer '" + EchoValue(U8(job.printerName)) + "'");
 
   // The job's DEVMODE: the public part, then the plug-in's private record.
   OEMDMPARAM dm{};
@@ -1057,10 +1327,24 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
       }
       for (size_t i = 0; face == 0 && i < result.faceNames.size(); ++i)
         if (result.faceNames[i] == t.face) face = static_cast<ULONG>(i + 1);
-      if (face == 0 || face > result.deviceFonts)
-        throw JobError(job.file + ": [Page" + std::to_string(job.pages[p].number) + "] " + t.key +
-                       ": unknown face '" + U8(t.face) + "' (this printer offers " +
-                       std::to_string(result.deviceFonts) + " device fonts)");
+      if (face == 0 || face > result.deviceFonts) {
+        std::string where = job.file + ": [Page" + std::to_string(job.pages[p].number) + "] " +
+                            t.key + ": unknown face '" + EchoValue(U8(t.face)) + "' ";
+        // The plug-in offers no device fonts from 610 dpi up.
+        constexpr int kNoDeviceFontsFrom = 610;
+        if (result.deviceFonts == 0 && job.resolution >= kNoDeviceFontsFrom)
+          throw JobError(where + "(the model has no device fonts at " +
+                         std::to_string(job.resolution) + " dpi: they end below " +
+                         std::to_string(kNoDeviceFontsFrom) + " dpi)");
+        if (result.deviceFonts == 0 && !mapped)
+          throw JobError(where + "(the driver name leads to no model, so the printer offers no "
+                                 "device fonts)");
+        if (result.deviceFonts == 0)
+          throw JobError(where + "(this printer offers no device fonts)");
+        throw JobError(where + "(this printer offers " + std::to_string(result.deviceFonts) +
+                       " device fonts; '@1' to '@" + std::to_string(result.deviceFonts) +
+                       "' or their names)");
+      }
       faces[p].push_back(face);
     }
   }
@@ -1091,6 +1375,18 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
     const PageSpec& page = job.pages[p];
     run.page = &page;
     run.image = nullptr;
+    run.rasterTexts.clear();
+    run.colorMode = ChooseColorMode(job, run.dataFile, page);
+    result.bandFormats.push_back({static_cast<uint16_t>(run.colorMode.bitsPerPixel),
+                                  run.colorMode.callbackId});
+    const std::string section = "Page" + std::to_string(page.number);
+    if (page.hasImage &&
+        (int64_t{page.imageX} >= run.pageWidth || int64_t{page.imageY} >= run.pageHeight ||
+         int64_t{page.imageX} + page.image.width <= 0 || int64_t{page.imageY} + page.image.height <= 0))
+      result.warnings.push_back(WarningPlace(job.file, section, "Image") + ": the image at (" +
+                                std::to_string(page.imageX) + ", " + std::to_string(page.imageY) +
+                                ") lies wholly outside the " + std::to_string(run.pageWidth) +
+                                " x " + std::to_string(run.pageHeight) + "-dot label; left out");
     if (page.hasImage && page.image.pixels.empty()) {
       if (!image || image->path != page.image.path) {
         image.reset();  // freed before the next one is loaded
@@ -1139,6 +1435,14 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
     auto textOut = HookOf<PFN_DrvTextOut>(hooks, INDEX_DrvTextOut);
     for (size_t i = 0; i < page.texts.size(); ++i) {
       const TextRun& t = page.texts[i];
+      // Handed on all the same (the stream keeps the field), but nothing of
+      // it can come out of the printer.
+      if (t.x >= run.pageWidth || t.y >= run.pageHeight)
+        result.warnings.push_back(WarningPlace(job.file, section, t.key) + ": the text at (" +
+                                  std::to_string(t.x) + ", " + std::to_string(t.y) +
+                                  ") lies outside the " + std::to_string(run.pageWidth) + " x " +
+                                  std::to_string(run.pageHeight) +
+                                  "-dot label; the printer leaves it out");
       std::u16string chars = t.text;
       STROBJ str{};
       str.cGlyphs = static_cast<ULONG>(chars.size());
@@ -1154,7 +1458,9 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
         runFont.flFontType = TRUETYPE_FONTTYPE;
       }
       POINTL org{t.x, t.y + t.height};
+      run.currentText = &t;
       textOut(&surface, &str, &runFont, nullptr, nullptr, nullptr, nullptr, nullptr, &org, 0x0D0D);
+      run.currentText = nullptr;
     }
 
     if (options.banding) {
@@ -1176,6 +1482,11 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   session.plugin->Release();
   session.plugin = nullptr;
   result.canUnloadAfterRelease = session.canUnload();
+  if (barcodes) ReportRefusedBarcodes(job, result.bytes, logFile, logStart, &result.warnings);
+  if (result.bytes.empty() && mapped)
+    result.warnings.push_back(
+        WarningPlace(job.file, "Printer", "DriverName") + ": the plug-in wrote nothing: the driver name '" +
+        U8(job.driverName) + "' leads to no model through the driver's map file");
   return result;
 }
 
@@ -1214,5 +1525,7 @@ std::string FormatListing(const JobResult& result) {
   }
   return out;
 }
+
+std::string UnescapeSettingBytes(const std::string& text) { return Unescape(text); }
 
 }  // namespace kovhost

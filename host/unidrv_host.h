@@ -39,6 +39,10 @@ struct RunOptions {
   // An existing printer's stored DEVMODE (stored_printer.h): its private
   // record is the job's, in place of the job's [Settings].
   std::vector<uint8_t> storedDevMode;
+  // The printer's driver was put on the machine by an installer: the host
+  // installs nothing and loads this rendering plug-in (a Windows path, see
+  // installed_driver.h).
+  std::string installedPlugin;
 };
 
 struct SpoolWrite {
@@ -56,6 +60,16 @@ struct JobResult {
   int imageProcessingCalls = 0;
   HRESULT lastImageProcessing = 0;
   HRESULT canUnloadAfterRelease = 0;
+  // What the job asked for that is not in the stream, one line each naming
+  // the file, section and key ("job.ini [Page1] Text3: ...").
+  std::vector<std::string> warnings;
+  // Per page: the depth of the band Unidrv rendered and the image callback
+  // id it came with (the page's colour mode in the data file).
+  struct BandFormat {
+    uint16_t bits = 0;
+    uint32_t callbackId = 0;
+  };
+  std::vector<BandFormat> bandFormats;
 };
 
 // The folder of the running program's build tree that holds the runtime
@@ -74,5 +88,10 @@ void InstallPrinter(const JobSpec& job, const RunOptions& options);
 // One line per spool write: printable bytes as they are, others as \xNN;
 // long writes (graphic data) summarised by their size and checksum.
 std::string FormatListing(const JobResult& result);
+
+// The bytes of a [Settings] value of a byte-buffer property (ids 45000 and
+// up): \r, \n, \t and \xNN stand for their bytes, a backslash before any
+// other character for that character.
+std::string UnescapeSettingBytes(const std::string& text);
 
 }  // namespace kovhost

@@ -15,6 +15,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/devcaps.h"
 #include "platform/spooler/spooler.h"
 
 namespace kovhost {
@@ -318,9 +319,16 @@ UnidrvUiHost::UnidrvUiHost(const std::u16string& printerName, const UiHostOption
   m_getClassObject =
       reinterpret_cast<PFN_DllGetClassObject>(GetProcAddress(m_module, "DllGetClassObject"));
   if (m_getClassObject == nullptr) throw HostError("the UI plug-in lacks DllGetClassObject");
+  // The spooler's DeviceCapabilitiesW for this printer is answered here, as
+  // Unidrv's UI side answers it; the plug-in's paper list asks it.
+  kov::SetDeviceCapabilitiesHandler(m_printerName, [this](WORD capability, LPWSTR output,
+                                                          const DEVMODEW*) {
+    return DeviceCapabilitiesInto(capability, output);
+  });
 }
 
 UnidrvUiHost::~UnidrvUiHost() {
+  kov::SetDeviceCapabilitiesHandler(m_printerName, nullptr);
   if (m_module) FreeLibrary(m_module);
   if (m_printer) ClosePrinter(m_printer);
 }
@@ -444,6 +452,17 @@ void UnidrvUiHost::StoreDevMode(const std::vector<BYTE>& dm) {
   if (!SetPrinterW(m_printer, 9, reinterpret_cast<LPBYTE>(&info), 0))
     throw HostError("the spooler refused the printer's settings (error " +
                     std::to_string(GetLastError()) + ")");
+}
+
+int UnidrvUiHost::DeviceCapabilitiesInto(WORD capability, LPWSTR output) {
+  try {
+    std::vector<BYTE> list;
+    const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr);
+    if (output != nullptr && result > 0) std::memcpy(output, list.data(), list.size());
+    return static_cast<int>(result);
+  } catch (...) {
+    return -1;  // nothing thrown crosses the spooler's call
+  }
 }
 
 void UnidrvUiHost::AppendFormPapers(std::vector<kov::GpdPaper>* papers) {

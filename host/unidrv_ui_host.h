@@ -147,6 +147,9 @@ class UnidrvUiHost {
   // Appends the spooler's forms within the model's extents (asked of the
   // plug-in) to the data file's papers, with ids that collide with none.
   void AppendFormPapers(std::vector<kov::GpdPaper>* papers);
+  // DeviceCapabilitiesW's answer for this printer, into the caller's buffer
+  // (sized by a count query first, as the system's callers do).
+  int DeviceCapabilitiesInto(WORD capability, LPWSTR output);
 
   HANDLE Printer() const { return m_printer; }
   const std::u16string& PrinterName() const { return m_printerName; }

@@ -67,24 +67,31 @@ __attribute__((target("ssse3"))) void GrayRowLumaSsse3(const uint8_t* bgr, int32
   GrayRowLumaScalar(bgr + 3 * x, width - x, gray + x);
 }
 
-// The same four-pixel steps, eight pixels a 256-bit register (pixels 0-3 in
-// the low half, 4-7 in the high half), 16 a step.
+// Eight pixels a 256-bit register (pixels 0-3 in the low half, 4-7 in the
+// high half, each half's pixels in its first 12 bytes), without a horizontal
+// add: one shuffle spreads each pixel's blue and green to the two words of
+// its 32-bit lane, another its red with the constant 2 beside it, and two
+// pairwise multiplies with 117 601 and 306 256 give the two halves of the
+// sum (2 x 256 is the + 512 rounding term) in the same lane. Exactly the
+// integer formula; two shuffles a step instead of five keep the shuffle unit,
+// the one these steps queue on, free for the packing.
 __attribute__((target("avx2"))) inline __m256i LumaOfEight(const uint8_t* p) {
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  const __m256i rounding = _mm256_setr_epi8(0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2,
-                                            0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2);
-  const __m256i weights = _mm256_setr_epi16(kLumaBlue, kLumaGreen, kLumaRed, 256, kLumaBlue,
-                                            kLumaGreen, kLumaRed, 256, kLumaBlue, kLumaGreen,
-                                            kLumaRed, 256, kLumaBlue, kLumaGreen, kLumaRed, 256);
-  const __m256i zero = _mm256_setzero_si256();
+  const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1,
+                                             0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10,
+                                             -1);
+  const __m256i redOnly = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1,
+                                           -1, 2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1,
+                                           -1, -1);
+  const __m256i two = _mm256_set1_epi32(2 << 16);
+  const __m256i weightsBG = _mm256_set1_epi32(kLumaGreen << 16 | kLumaBlue);
+  const __m256i weightsR = _mm256_set1_epi32(256 << 16 | kLumaRed);
   const __m256i twelve = _mm256_inserti128_si256(
       _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-  const __m256i px = _mm256_or_si256(_mm256_shuffle_epi8(twelve, spread), rounding);
-  const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi8(px, zero), weights);
-  const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi8(px, zero), weights);
-  return _mm256_srli_epi32(_mm256_hadd_epi32(lo, hi), 10);
+  const __m256i bg = _mm256_madd_epi16(_mm256_shuffle_epi8(twelve, blueGreen), weightsBG);
+  const __m256i r = _mm256_madd_epi16(
+      _mm256_or_si256(_mm256_shuffle_epi8(twelve, redOnly), two), weightsR);
+  return _mm256_srli_epi32(_mm256_add_epi32(bg, r), 10);
 }
 
 // The high half of the last eight pixels is loaded from 36 bytes in, so a
@@ -97,9 +104,11 @@ __attribute__((target("avx2"))) void GrayRowLumaAvx2(const uint8_t* bgr, int32_t
   for (; x + 18 <= width; x += 16) {
     const __m256i a = LumaOfEight(bgr + 3 * x);
     const __m256i b = LumaOfEight(bgr + 3 * x + 24);
-    const __m128i wa = _mm_packs_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
-    const __m128i wb = _mm_packs_epi32(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x), _mm_packus_epi16(wa, wb));
+    // Words a0-3 b0-3 | a4-7 b4-7, put in pixel order, then bytes.
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(gray + x),
+                     _mm_packus_epi16(_mm256_castsi256_si128(words),
+                                      _mm256_extracti128_si256(words, 1)));
   }
   // Clean upper register halves before any SSE code runs again; left dirty,
   // they slow every SSE instruction after them (the whole halftone stage).

@@ -5,11 +5,12 @@
 
 #include <cstring>
 
+#include "imaging/cpu_features.h"
 #include "imaging/gray.h"
 #include "imaging/row_buffer.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace rastrum {
@@ -60,6 +61,61 @@ void PackAtLeast(const uint8_t* gray, const uint8_t* thresholds, int32_t width, 
     for (int32_t i = 0; i < n; ++i) bits = (bits << 1) | (gray[x + i] >= thresholds[x + i]);
     out[x >> 3] = static_cast<uint8_t>(bits << (8 - n));
   }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+
+// 32 pixels a step. The bytes of each group of eight are put in reverse
+// order first (the thresholds once, the gray each step), so that the compare
+// mask's bits come out with the leftmost pixel in the high bit, as the
+// printer wants them: four output bytes stored as they are. The pixels done
+// are returned; the caller finishes the row.
+__attribute__((target("avx2"))) int32_t PackRepeatingAvx2(const uint8_t* gray,
+                                                          const uint8_t pattern[16],
+                                                          int32_t width, uint8_t* out) {
+  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
+                                           7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+  const __m256i t = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(p), p, 1),
+                                        reverse);
+  int32_t x = 0;
+  for (; x + 32 <= width; x += 32) {
+    const __m256i g = _mm256_shuffle_epi8(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gray + x)), reverse);
+    const uint32_t mask = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(g, t), g)));
+    std::memcpy(out + (x >> 3), &mask, 4);  // little-endian: byte k holds pixels 8k..8k+7
+  }
+  _mm256_zeroupper();
+  return x;
+}
+
+}  // namespace
+#endif
+
+void PackAtLeastRepeating(const uint8_t* gray, const uint8_t pattern[16], int32_t width,
+                          uint8_t* out) {
+  int32_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (SimdLevelInUse() == SimdLevel::kAvx2) x = PackRepeatingAvx2(gray, pattern, width, out);
+#endif
+#if defined(__SSE2__)
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+  for (; x + 16 <= width; x += 16) {
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gray + x));
+    StoreMask16(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(g, t), g)), out + (x >> 3));
+  }
+#endif
+  uint32_t bits = 0;
+  for (; x < width; ++x) {
+    bits = (bits << 1) | (gray[x] >= pattern[x & 15]);
+    if ((x & 7) == 7) {
+      out[x >> 3] = static_cast<uint8_t>(bits);
+      bits = 0;
+    }
+  }
+  if (width & 7) out[width >> 3] = static_cast<uint8_t>(bits << (8 - (width & 7)));
 }
 
 // Floyd-Steinberg with weights 7/16 right, 3/16 below left, 5/16 below, 1/16
@@ -228,8 +284,19 @@ int32_t DiffuseImage(GrayRowSource& rows, int32_t width, int32_t height,
   return RASTRUM_OK;
 }
 
-// Ordered dither: each matrix row tiled across the image width once per call,
-// so a pixel row is one vector compare against a ready threshold row.
+// Calls row(source, y) for every row y of the page, on the calling thread.
+// Splitting the rows over the row-band workers gives the same bytes, but was
+// measured to lose: on a busy machine a started thread waits milliseconds for
+// its first time slice, many times the whole page's work (bench/README.md).
+template <class MakeRow>
+int32_t ForEachRow(GrayRowSource& rows, const BmpInfoDataRec& source, MakeRow&& row) {
+  for (int32_t y = 0; y < RowCount(source); ++y) row(rows, y);
+  return RASTRUM_OK;
+}
+
+// Ordered dither: the matrix sizes divide 16, so each matrix row repeated
+// makes one 16-byte threshold vector, and a pixel row is one vector compare
+// against it.
 int32_t OrderedImage(GrayRowSource& rows, int32_t method, const BmpInfoDataRec& source,
                      BmpInfoDataRec* output) {
   const uint8_t* cells;
@@ -241,27 +308,23 @@ int32_t OrderedImage(GrayRowSource& rows, int32_t method, const BmpInfoDataRec& 
     case 4: cells = &kDither16[0][0]; n = 16; break;
     default: return RASTRUM_ERR_PARAM;
   }
-  const int32_t width = source.width;
-  ScratchBuffer<uint8_t> tiled;
-  if (!tiled.Allocate(static_cast<size_t>(n) * width)) return RASTRUM_ERR_MEMORY;
+  uint8_t patterns[16][16];
   for (int32_t r = 0; r < n; ++r)
-    for (int32_t x = 0; x < width; ++x)
-      tiled[static_cast<size_t>(r) * width + x] = cells[r * n + x % n];
-  for (int32_t y = 0; y < RowCount(source); ++y)
-    PackAtLeast(rows.Row(y), tiled.get() + static_cast<size_t>(y % n) * width, width,
-                VisualRow(*output, y));
-  return RASTRUM_OK;
+    for (int32_t x = 0; x < 16; ++x) patterns[r][x] = cells[r * n + x % n];
+  const int32_t width = source.width;
+  return ForEachRow(rows, source, [&](GrayRowSource& own, int32_t y) {
+    PackAtLeastRepeating(own.Row(y), patterns[y % n], width, VisualRow(*output, y));
+  });
 }
 
 int32_t ThresholdImage(GrayRowSource& rows, int32_t threshold, const BmpInfoDataRec& source,
                        BmpInfoDataRec* output) {
+  uint8_t pattern[16];
+  std::memset(pattern, threshold, sizeof(pattern));
   const int32_t width = source.width;
-  ScratchBuffer<uint8_t> level;
-  if (!level.Allocate(static_cast<size_t>(width))) return RASTRUM_ERR_MEMORY;
-  std::memset(level.get(), threshold, static_cast<size_t>(width));
-  for (int32_t y = 0; y < RowCount(source); ++y)
-    PackAtLeast(rows.Row(y), level.get(), width, VisualRow(*output, y));
-  return RASTRUM_OK;
+  return ForEachRow(rows, source, [&](GrayRowSource& own, int32_t y) {
+    PackAtLeastRepeating(own.Row(y), pattern, width, VisualRow(*output, y));
+  });
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ extern const uint8_t kDither16[16][16];           // method 4
 
 // out bit x = gray[x] >= thresholds[x].
 void PackAtLeast(const uint8_t* gray, const uint8_t* thresholds, int32_t width, uint8_t* out);
+// The same with the threshold of pixel x taken from pattern[x % 16]: one
+// vector of thresholds for the whole row (an ordered-dither matrix row of 2,
+// 8 or 16 cells repeated, or one fixed threshold), nothing loaded but the
+// gray row.
+void PackAtLeastRepeating(const uint8_t* gray, const uint8_t pattern[16], int32_t width,
+                          uint8_t* out);
 
 // ---- Stages (descriptor in, 1-bit descriptor out) ----
 // 24-bit forms also reject a colorToGrayMethod outside 0..2.

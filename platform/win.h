@@ -11,6 +11,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/forms.h"
+#include "platform/spooler/devcaps.h"
 #include "platform/kernel/loader.h"
 #include "platform/base/sync.h"
 #include "platform/kernel/files.h"

@@ -6,6 +6,7 @@
 
 #include "platform/com/com.h"
 #include "platform/ddk/unidrv_ui.h"
+#include "barcode/barcodeui/paper/paper_record.h"
 
 class CPrinter;
 class CPropertyPage;
@@ -99,6 +100,13 @@ class COemUI : public IPrintOemUI2 {
   // option callback. A null private DEVMODE unbinds the one of an earlier
   // call, which Unidrv may have freed since.
   void BindDevMode(DEVMODEW* publicDM, PVOID privateDM);
+
+  // The paper services (paper/oem_ui_paper.cpp). BuildPaperList replaces the
+  // list with the printer's papers and their forms (empty when they cannot
+  // be read); ApplyPaper writes the chosen paper into the handed-over DEVMODE
+  // and reports it to the document sheet. ApplyPaper always answers 1.
+  void BuildPaperList(PaperList& list);
+  int ApplyPaper(const PaperRecord& record);
 
   // Fields, in the order the plug-in's pages know them.
   CPropertyPage* m_pDocumentPages[kDocumentPageSlots] = {};  // owned by the sheet

@@ -94,6 +94,10 @@ HRESULT COemUI::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) {
       case OEMDM_CONVERT:
       case OEMDM_MERGE: {
         if (m_pPrinter == nullptr) return S_OK;
+        // The conversion reads the bound public DEVMODE (the resolution of
+        // the preset defaults): bind this call's, never leave one of an
+        // earlier call that Unidrv may have freed since.
+        m_pPrinter->InitDataPublicDM(pOemDMParam->pPublicDMOut);
         // The stored record is outside input: it cannot hold more than the
         // DEVMODE's driver-extra bytes, whatever its own size word says.
         const DEVMODEW* in = pOemDMParam->pPublicDMIn;

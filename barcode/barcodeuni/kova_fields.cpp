@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "barcode/barcodeuni/device_font_store.h"
+#include "barcode/barcodeuni/drv_log.h"
 #include "barcode/barcodeuni/global_dll.h"
 #include "barcode/barcodeuni/kova1d/kova_1d_width.h"
 #include "core/command/command_set_base.h"
@@ -244,6 +245,23 @@ KovaResidentMetrics ComputeKovaResidentMetrics(DWORD fontId, LONG top, LONG bott
   return metrics;
 }
 
+namespace {
+
+// A control byte (0x00-0x1F, 0x7F) would end the label-format record (CR)
+// or start a command (STX, SOH) in the middle of a field's data.
+bool IsControlByte(char ch) {
+  const unsigned char c = static_cast<unsigned char>(ch);
+  return c < 0x20 || c == 0x7F;
+}
+
+}  // namespace
+
+std::string KovaFieldData(const char* text, DWORD length) {
+  std::string data(text ? text : "", text ? length : 0);
+  std::replace_if(data.begin(), data.end(), IsControlByte, ' ');
+  return data;
+}
+
 void SendKovaTextField(CCommandSetBase& commands, const KovaFieldPage& page, DWORD pageOffset,
                        const KovaFieldText& run) {
   const BYTE group = KovaResidentFontGroup(run.fontId);
@@ -260,10 +278,11 @@ void SendKovaTextField(CCommandSetBase& commands, const KovaFieldPage& page, DWO
     row = Clamp(run.x, page.horzRes);
   }
   const double height = std::trunc(run.height);
+  const std::string data = KovaFieldData(run.text, run.length);
   commands.SendTextField(column, static_cast<LONG>(std::min<int64_t>(row + pageOffset, INT32_MAX)),
                          group, static_cast<BYTE>(orientation), run.width,
-                         height > 0 ? static_cast<DWORD>(std::min(height, 4e9)) : 0, run.length,
-                         run.text);
+                         height > 0 ? static_cast<DWORD>(std::min(height, 4e9)) : 0,
+                         static_cast<DWORD>(data.size()), data.data());
 }
 
 KovaAnchor GetBarcodeAnchor(const KovaFieldPage& page, int64_t w, int64_t h, LONG x, LONG y,
@@ -307,6 +326,13 @@ void SendKovaBarcodeField(const OEMPDEV* pdev, CCommandSetBase& commands,
   if (s.type > kQR) return;
   // The calculators read the text up to a zero byte behind it.
   std::string text(run.text ? run.text : "", run.text ? run.length : 0);
+  // A barcode's data cannot be changed like text: with a control byte in it
+  // the field is left out.
+  if (std::any_of(text.begin(), text.end(), IsControlByte)) {
+    DrvLogPrintf(pdev->m_bLogEnable,
+                 "[CDDIHook_KOVA] [SendKovaBarcodeField] data holds a control byte; left out.");
+    return;
+  }
   std::vector<BYTE> out(2 * size_t{run.length} + 5, 0);
   CGLOBALDLL_KOVA2DBarcodeEncSize* gaugor = CGLOBALDLL_KOVA2DBarcodeEncSize::GetInstance();
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/base/win_types.h"
 
@@ -62,9 +63,14 @@ struct KovaFieldText {
 
 // ---- Text fields --------------------------------------------------------------
 
-// One resident-font run as a text field. Portrait (3000 = 1): orientation
-// '1', column x, row vertRes - y; any other orientation: '4', column y, row x.
-// pageOffset is added to the row.
+// A text field's data: the run's bytes with each control byte (0x00-0x1F,
+// 0x7F) replaced by a space, since the record has no escape: a CR would end
+// it and an STX or SOH start a command.
+std::string KovaFieldData(const char* text, DWORD length);
+
+// One resident-font run as a text field (its data as KovaFieldData gives
+// it). Portrait (3000 = 1): orientation '1', column x, row vertRes - y; any
+// other orientation: '4', column y, row x. pageOffset is added to the row.
 void SendKovaTextField(CCommandSetBase& commands, const KovaFieldPage& page, DWORD pageOffset,
                        const KovaFieldText& run);
 
@@ -86,7 +92,8 @@ KovaAnchor GetBarcodeAnchor(const KovaFieldPage& page, int64_t w, int64_t h, LON
 // One barcode-font run (barcode font `fontIndex`, 0-based) as a barcode
 // field, with the barcode font's settings read through the PDEV's printer. Types 0-18
 // are linear (not sent when the width calculator refuses the data), 19
-// MaxiCode, 20 PDF417, 21 QR; others send nothing.
+// MaxiCode, 20 PDF417, 21 QR; others send nothing. Data holding a control
+// byte is not sent (logged).
 void SendKovaBarcodeField(const OEMPDEV* pdev, CCommandSetBase& commands,
                           const KovaFieldPage& page, int fontIndex, const KovaFieldText& run);
 

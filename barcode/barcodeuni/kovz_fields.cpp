@@ -152,7 +152,7 @@ std::string EscapeFieldData(const char* text, uint32_t length) {
   out.reserve(size_t{length} * 3);
   for (uint32_t i = 0; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '~' || c == '^' || c == '\\') {
+    if (c == '~' || c == '^' || c == '\\' || c < 0x20 || c == 0x7F) {
       out.push_back('\\');
       out.push_back(kHex[c >> 4]);
       out.push_back(kHex[c & 15]);
@@ -161,6 +161,13 @@ std::string EscapeFieldData(const char* text, uint32_t length) {
     }
   }
   return out;
+}
+
+bool PlainFieldData(const std::string& data) {
+  return std::none_of(data.begin(), data.end(), [](char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c == '^' || c == '~' || c < 0x20 || c == 0x7F;
+  });
 }
 
 void BuildTextField(const OEMPDEV* pdev, const CDeviceFontStore& store, DeviceFontRecord* record,
@@ -357,6 +364,15 @@ void BuildBarcodeField(const OEMPDEV* pdev, const CDeviceFontStore& store,
     }
     data = s.type == kCODE128 ? EscapeFieldData(text.data(), static_cast<uint32_t>(text.size()))
                               : std::string(buffer.data(), static_cast<size_t>(out.iLength));
+    // The other linear kinds are sent without ^FH: data that could start a
+    // command or end the field is not sent at all.
+    if (s.type != kCODE128 && !PlainFieldData(data)) {
+      DrvLogPrintf(log,
+                   "[CDDIHook_KOVZ] [BuildBarcodeField] type %d data holds ^, ~ or a control "
+                   "byte; left out.",
+                   s.type);
+      return;
+    }
     // The calculator counts modules; the field is that many module widths.
     W = static_cast<uint32_t>(std::max(out.iWidth, 0)) * m;
   }

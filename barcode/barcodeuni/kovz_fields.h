@@ -31,9 +31,15 @@ using FieldRotation = BYTE;
 // 0 none, 1 below, 2 above.
 using HumanReadableMode = BYTE;
 
-// Field data with "~", "^" and "\" written as "\7E", "\5E" and "\5C" (the
-// field announces "\" as its hexadecimal escape).
+// Field data with "~", "^", "\" and the control bytes 0x00-0x1F and 0x7F
+// written as "\7E", "\5E", "\5C", "\0D", ... (the field announces "\" as its
+// hexadecimal escape): the printer takes every byte as data, none can start
+// a command or end the field.
 std::string EscapeFieldData(const char* text, uint32_t length);
+
+// Whether data may follow "^FD" of a field sent without "^FH": no "^" or "~"
+// (they would start a command) and no control byte.
+bool PlainFieldData(const std::string& data);
 
 // One text field for a resident-font record (turned in place for landscape).
 // Records of other fonts and empty records send nothing.

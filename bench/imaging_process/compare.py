@@ -1,42 +1,42 @@
 #!/usr/bin/env python3
-"""Side-by-side timing of Rastrum's ImageProcess against well-known C
-implementations of the same operations, in one run on one machine.
+"""Side-by-side timing of Rastrum's ImageProcess against the fastest well-known
+implementation of each operation, in one run on one machine.
 
   method 0     Floyd-Steinberg      Pillow  Image.convert("1") (RGB in)
-  methods 1-4  ordered dither       ImageMagick  -colorspace Gray -ordered-dither
-  method 5     fixed threshold      ImageMagick  -colorspace Gray -threshold 50%
-  method 7     local mean binarise  OpenCV  cvtColor + adaptiveThreshold(MEAN_C)
+  methods 1-4  ordered dither       OpenCV  cvtColor(BGR2GRAY) + compare(>=) against
+                                            the matrix tiled over the page beforehand
+  method 5     fixed threshold      OpenCV  cvtColor(BGR2GRAY) + threshold
+  method 7     local mean binarise  OpenCV  cvtColor(BGR2GRAY) + adaptiveThreshold(MEAN_C)
 
 Only the operation is timed: Rastrum's ImageProcess in memory mode (a BMP file
-image in memory in, a 1-bit BMP out); Pillow's and OpenCV's calls on images
-already in memory; for ImageMagick, which has no in-process binding here, the
-time of `convert page.mpc <op> null:` minus that of `convert page.mpc null:`
-(MPC is ImageMagick's memory-mapped pixel cache, so reading it is nearly free).
-Every figure is the best of several repetitions, ours and the peer's taken
-alternately so that both see the same machine load.
+image in memory in, a 1-bit BMP out, the call through ctypes included); the
+peers' calls on images already in memory (their output is one byte a pixel,
+Rastrum's one bit). The repetitions are interleaved: each one times Rastrum
+and the peer back to back, in alternating order, so both see the same machine
+load; the figures are medians, and the ratio is the median of the per-pair
+ratios with its interquartile range.
 
-Thread counts are made equal by CPU affinity: for the "1 CPU" rows both sides
-run on one logical processor (OpenCV with setNumThreads(1), ImageMagick with
-MAGICK_THREAD_LIMIT=1); Rastrum starts its row-band workers as always, but they
-share that one processor.
+Both sides are pinned to the same logical processors by CPU affinity: "1 CPU"
+rows run on one processor (OpenCV with setNumThreads(1); Rastrum then keeps
+the direct route on its calling thread), "4 CPUs" rows on four (OpenCV with
+setNumThreads(4); Rastrum's row-band workers). Pillow is single-threaded.
 
-The peers come from Debian (python3-pil, python3-opencv, imagemagick); they are
-installed here when missing, for this benchmark only.
+The peers come from Debian (python3-pil, python3-opencv); they are installed
+here when missing, for this benchmark only.
 
   python3 bench/imaging_process/compare.py [--lib build/runtime/Rastrum.dll]
-      [--sizes 812x1218,1200x1800,2400x3600] [--reps 5] [--readme bench/README.md]
+      [--sizes 812x1218,1200x1800,2400x3600] [--reps 63] [--cpus 1,4]
+      [--methods 0,1,2,3,4,5,7] [--readme bench/README.md]
 """
 import argparse
 import ctypes
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
-PEER_PACKAGES = ["python3-pil", "python3-opencv", "python3-numpy", "imagemagick"]
+PEER_PACKAGES = ["python3-pil", "python3-opencv", "python3-numpy"]
 
 
 def ensure_peers():
@@ -44,8 +44,7 @@ def ensure_peers():
         import numpy  # noqa: F401
         import PIL  # noqa: F401
         import cv2  # noqa: F401
-        if shutil.which("convert") and os.path.exists("/usr/bin/convert"):
-            return
+        return
     except ImportError:
         pass
     if os.environ.get("RASTRUM_COMPARE_REEXEC"):
@@ -63,8 +62,6 @@ ensure_peers()
 import numpy as np  # noqa: E402
 from PIL import Image  # noqa: E402
 import cv2  # noqa: E402
-
-CONVERT = "/usr/bin/convert"
 
 
 class ImageDataRec(ctypes.Structure):
@@ -166,24 +163,60 @@ class Rastrum:
         return elapsed
 
 
-def run_convert(args, threads):
-    env = dict(os.environ, MAGICK_THREAD_LIMIT=str(threads))
-    t0 = time.perf_counter()
-    subprocess.run([CONVERT] + args, check=True, env=env)
-    return time.perf_counter() - t0
+MATRIX_SIZES = {1: 16, 2: 2, 3: 8, 4: 16}
+METHOD_NAMES = {0: "0 Floyd-Steinberg", 1: "1 ordered 16 x 16 supercell", 2: "2 ordered 2 x 2",
+                3: "3 ordered 8 x 8", 4: "4 ordered 16 x 16", 5: "5 threshold",
+                7: "7 local mean, block 21"}
+PEER_NAMES = {0: "Pillow convert('1')", 5: "OpenCV cvtColor + threshold",
+              7: "OpenCV cvtColor + adaptiveThreshold"}
 
 
-IM_OPS = {
-    1: ["-colorspace", "Gray", "-ordered-dither", "h16x16o"],
-    2: ["-colorspace", "Gray", "-ordered-dither", "o2x2"],
-    3: ["-colorspace", "Gray", "-ordered-dither", "o8x8"],
-    4: ["-colorspace", "Gray", "-ordered-dither", "h16x16o"],
-    5: ["-colorspace", "Gray", "-threshold", "50%"],
-}
+def peer_for(method, rgb, bgr):
+    """The peer's operation as a timed callable, its inputs made beforehand."""
+    if method == 0:
+        image = Image.fromarray(rgb, "RGB")
+
+        def pillow():
+            t0 = time.perf_counter()
+            image.convert("1")
+            return time.perf_counter() - t0
+        return pillow
+    if method in MATRIX_SIZES:
+        n = MATRIX_SIZES[method]
+        cells = np.random.default_rng(method).integers(1, 255, size=(n, n), dtype=np.uint8)
+        height, width = bgr.shape[:2]
+        tiled = np.tile(cells, ((height + n - 1) // n, (width + n - 1) // n))[:height, :width].copy()
+
+        def ordered():
+            t0 = time.perf_counter()
+            gray = cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
+            cv2.compare(gray, tiled, cv2.CMP_GE)
+            return time.perf_counter() - t0
+        return ordered
+    if method == 5:
+        def threshold():
+            t0 = time.perf_counter()
+            gray = cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
+            cv2.threshold(gray, 127, 255, cv2.THRESH_BINARY)
+            return time.perf_counter() - t0
+        return threshold
+
+    def adaptive():
+        t0 = time.perf_counter()
+        gray = cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
+        cv2.adaptiveThreshold(gray, 255, cv2.ADAPTIVE_THRESH_MEAN_C, cv2.THRESH_BINARY, 21, 10)
+        return time.perf_counter() - t0
+    return adaptive
 
 
-def best(fn, reps):
-    return min(fn() for _ in range(reps))
+def quartiles(values):
+    v = sorted(values)
+    def at(q):
+        pos = q * (len(v) - 1)
+        lo = int(pos)
+        hi = min(lo + 1, len(v) - 1)
+        return v[lo] + (v[hi] - v[lo]) * (pos - lo)
+    return at(0.25), at(0.5), at(0.75)
 
 
 def main():
@@ -192,82 +225,56 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--lib", default=os.path.join(root, "build", "runtime", "Rastrum.dll"))
     parser.add_argument("--sizes", default="812x1218,1200x1800,2400x3600")
-    parser.add_argument("--reps", type=int, default=5)
-    parser.add_argument("--cpus", default="1,4", help="CPU counts for the method 7 rows")
+    parser.add_argument("--reps", type=int, default=63)
+    parser.add_argument("--cpus", default="1,4")
+    parser.add_argument("--methods", default="0,1,2,3,4,5,7")
     parser.add_argument("--readme", help="replace this area's section of the given README")
     args = parser.parse_args()
 
     rastrum = Rastrum(args.lib)
     all_cpus = sorted(os.sched_getaffinity(0))
-    one_cpu = {all_cpus[-1]}
     sizes = [tuple(int(v) for v in s.split("x")) for s in args.sizes.split(",")]
+    methods = [int(m) for m in args.methods.split(",")]
     rows = []
-    tmp = tempfile.mkdtemp(prefix="rastrum_compare_")
-    try:
-        for width, height in sizes:
-            rgb = label_page(width, height)
-            bmp = bmp24_top_down(rgb)
-            buf = ctypes.create_string_buffer(bmp, len(bmp))
-            pixels = width * height
-            pil_image = Image.fromarray(rgb, "RGB")
-            bgr = np.ascontiguousarray(rgb[:, :, ::-1])
-            mpc = os.path.join(tmp, "page.mpc")
-            Image.fromarray(rgb, "RGB").save(os.path.join(tmp, "page.png"))
-            subprocess.run([CONVERT, os.path.join(tmp, "page.png"), mpc], check=True)
+    for width, height in sizes:
+        rgb = label_page(width, height)
+        bmp = bmp24_top_down(rgb)
+        buf = ctypes.create_string_buffer(bmp, len(bmp))
+        bgr = np.ascontiguousarray(rgb[:, :, ::-1])
+        pixels = width * height
+        # Most CPUs first: OpenCV's thread pool keeps the size it starts with.
+        for cpus in sorted((int(c) for c in args.cpus.split(",")), reverse=True):
+            os.sched_setaffinity(0, set(all_cpus[-cpus:]))
+            cv2.setNumThreads(cpus)
+            for method in methods:
+                peer = peer_for(method, rgb, bgr)
+                ours = lambda: rastrum.process(buf, len(bmp), method)  # noqa: E731
+                ours()
+                peer()  # first touches and thread pools before timing
+                a_times, b_times, ratios = [], [], []
+                for rep in range(args.reps):
+                    if rep % 2 == 0:
+                        a = ours()
+                        b = peer()
+                    else:
+                        b = peer()
+                        a = ours()
+                    a_times.append(a)
+                    b_times.append(b)
+                    ratios.append(b / a)
+                rows.append((width, height, METHOD_NAMES[method],
+                             PEER_NAMES.get(method, "OpenCV cvtColor + compare"), cpus,
+                             quartiles(a_times)[1], quartiles(b_times)[1], quartiles(ratios)))
+                print("%d x %d, %s, %d CPU: %.2fx" % (width, height, METHOD_NAMES[method], cpus,
+                                                      rows[-1][7][1]), file=sys.stderr)
+        os.sched_setaffinity(0, set(all_cpus))
 
-            def ours(method, **kw):
-                return lambda: rastrum.process(buf, len(bmp), method, **kw)
-
-            def pillow():
-                t0 = time.perf_counter()
-                pil_image.convert("1")
-                return time.perf_counter() - t0
-
-            os.sched_setaffinity(0, one_cpu)
-            # Method 0 against Pillow, one CPU each (Pillow is single-threaded).
-            a = b = float("inf")
-            for _ in range(args.reps):
-                a = min(a, ours(0)())
-                b = min(b, pillow())
-            rows.append((width, height, "0 Floyd-Steinberg", "Pillow convert('1')", 1, a, b, pixels))
-            # Methods 1-5 against ImageMagick, one thread each.
-            base = best(lambda: run_convert([mpc, "null:"], 1), args.reps)
-            for method in range(1, 6):
-                a = b = float("inf")
-                for _ in range(args.reps):
-                    a = min(a, ours(method)())
-                    b = min(b, run_convert([mpc] + IM_OPS[method] + ["null:"], 1))
-                peer = max(b - base, 1e-9)
-                rows.append((width, height, "%d %s" % (method, "threshold" if method == 5 else
-                                                       "ordered dither"),
-                             "ImageMagick " + " ".join(IM_OPS[method][2:]), 1, a, peer, pixels))
-            # Method 7 against OpenCV at equal CPU counts.
-            # Most CPUs first: OpenCV's thread pool keeps the size it starts with.
-            for cpus in sorted((int(c) for c in args.cpus.split(",")), reverse=True):
-                os.sched_setaffinity(0, set(all_cpus[-cpus:]))
-                cv2.setNumThreads(cpus)
-                for block in (21, 351):
-                    def opencv():
-                        t0 = time.perf_counter()
-                        gray = cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
-                        cv2.adaptiveThreshold(gray, 255, cv2.ADAPTIVE_THRESH_MEAN_C,
-                                              cv2.THRESH_BINARY, block, 10)
-                        return time.perf_counter() - t0
-                    a = b = float("inf")
-                    for _ in range(args.reps):
-                        a = min(a, ours(7, block=block)())
-                        b = min(b, opencv())
-                    rows.append((width, height, "7 local mean, block %d" % block,
-                                 "OpenCV adaptiveThreshold", cpus, a, b, pixels))
-            os.sched_setaffinity(0, set(all_cpus))
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
-
-    lines = ["| page | method | peer | CPUs | Rastrum ns/px | peer ns/px | peer / Rastrum |",
+    lines = ["| page | method | peer | CPUs | Rastrum ns/px | peer ns/px | peer / Rastrum (IQR) |",
              "|---|---|---|---|---|---|---|"]
-    for width, height, method, peer, cpus, a, b, pixels in rows:
-        lines.append("| %d x %d | %s | %s | %d | %.2f | %.2f | %.1f |" % (
-            width, height, method, peer, cpus, a * 1e9 / pixels, b * 1e9 / pixels, b / a))
+    for width, height, method, peer, cpus, a, b, (q1, q2, q3) in rows:
+        lines.append("| %d x %d | %s | %s | %d | %.2f | %.2f | %.2f (%.2f-%.2f) |" % (
+            width, height, method, peer, cpus, a * 1e9 / pixels_of(width, height),
+            b * 1e9 / pixels_of(width, height), q2, q1, q3))
     table = "\n".join(lines)
     print(table)
     if args.readme:
@@ -279,6 +286,10 @@ def main():
         else:
             text = text.rstrip("\n") + "\n\n" + block + "\n"
         open(args.readme, "w").write(text)
+
+
+def pixels_of(width, height):
+    return width * height
 
 
 if __name__ == "__main__":

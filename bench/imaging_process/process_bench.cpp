@@ -6,6 +6,8 @@
 //   imaging_process_bench --benchmark_filter=Method
 #include <benchmark/benchmark.h>
 
+#include <immintrin.h>
+
 #include <map>
 #include <memory>
 #include <utility>
@@ -136,6 +138,49 @@ void BM_DirectErrorDiffusionStage(benchmark::State& state) {
       2400.0 * 3600.0 * static_cast<double>(state.iterations()) * 1e-9,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The floor for any method that reads the colour page once: one AVX2 pass
+// that only reads the page's pixel bytes (an OR of every 32-byte block).
+__attribute__((target("avx2"))) uint64_t ReadPass(const uint8_t* p, size_t bytes) {
+  __m256i acc = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32)
+    acc = _mm256_or_si256(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+  uint64_t lanes[4];
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), acc);
+  return lanes[0] | lanes[1] | lanes[2] | lanes[3];
+}
+
+void PerPixel(benchmark::State& state, double pixels) {
+  state.counters["ns_per_px"] = benchmark::Counter(
+      pixels * static_cast<double>(state.iterations()) * 1e-9,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ReadPass24(benchmark::State& state) {
+  TestImage& page = PageFor(state, 24);
+  const size_t bytes = static_cast<size_t>(page->stride) * static_cast<size_t>(page.rows());
+  for (auto _ : state) benchmark::DoNotOptimize(ReadPass(page->pixelData, bytes));
+  PerPixel(state, static_cast<double>(page.width()) * page.rows());
+}
+
+// The direct threshold stage alone (colour rows in, bits out, one worker):
+// what ImageProcess adds around it is the rest of BM_Method/m5.
+void BM_ThresholdStage(benchmark::State& state) {
+  TestImage& page = PageFor(state, 24);
+  TestImage out(page.width(), page.rows(), 1);
+  SetProcessorCountForTesting(1);
+  for (auto _ : state) {
+    const int32_t rc = ThresholdFixed24(page.get(), 128, 0, GrayParamRec{0.6f, 0, 100},
+                                        BrightContrastRec{0, 0}, out.get());
+    benchmark::DoNotOptimize(rc);
+  }
+  SetProcessorCountForTesting(0);
+  PerPixel(state, static_cast<double>(page.width()) * page.rows());
+}
+
+BENCHMARK(BM_ReadPass24)->Apply([](auto* b) { SizeArgs(b, false); });
+BENCHMARK(BM_ThresholdStage)->Apply([](auto* b) { SizeArgs(b, false); });
 
 #define METHOD(n) \
   BENCHMARK_CAPTURE(BM_Method, m##n, n)->Apply([](auto* b) { SizeArgs(b, n == 6 || n == 7); })

@@ -29,7 +29,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The libraries as a release would ship them: without debug sections.
 mkdir -p "$work/runtime"
-cp "$build"/runtime/*.dll "$work/runtime/"
+cp "$build"/runtime/*.dll "$build"/runtime/*.gpd "$work/runtime/"
 strip --strip-unneeded "$work"/runtime/*.dll
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

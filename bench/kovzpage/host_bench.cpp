@@ -69,7 +69,7 @@ void BM_HostBand(benchmark::State& state) {
   page.image = kovhost::LoadBmp(path, "bench");
   std::filesystem::remove(path);
   for (auto _ : state) {
-    kovhost::BandImage band = kovhost::MakeBand(page, 4 * dpi, 6 * dpi);
+    kovhost::BandImage band = kovhost::MakeBand(page, 4 * dpi, 6 * dpi, page.image.bitCount == 1 ? 1 : 24);
     benchmark::DoNotOptimize(band.bits.data());
   }
 }

@@ -207,13 +207,21 @@ bool Undefined1252(unsigned value) {
 
 // One iconv descriptor per thread, code page and direction (a descriptor
 // keeps state and may not be shared between threads).
+struct Converters {
+  std::map<std::pair<UINT, bool>, iconv_t> open;
+  ~Converters() {
+    for (auto& entry : open)
+      if (entry.second != reinterpret_cast<iconv_t>(-1)) iconv_close(entry.second);
+  }
+};
+
 iconv_t Converter(UINT codePage, bool toWide) {
-  thread_local std::map<std::pair<UINT, bool>, iconv_t> converters;
-  auto it = converters.find({codePage, toWide});
-  if (it != converters.end()) return it->second;
+  thread_local Converters converters;
+  auto it = converters.open.find({codePage, toWide});
+  if (it != converters.open.end()) return it->second;
   const std::string name = "CP" + std::to_string(codePage);
   iconv_t cd = toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-32LE");
-  converters[{codePage, toWide}] = cd;
+  converters.open[{codePage, toWide}] = cd;
   return cd;
 }
 

@@ -181,6 +181,34 @@ DWORD SizeofResource(HMODULE, HRSRC hResInfo) {
 
 BOOL FreeResource(HGLOBAL) { return FALSE; }
 
+BOOL EnumResourceNamesW(HMODULE hModule, LPCWSTR lpType, ENUMRESNAMEPROCW proc, LONG_PTR lParam) {
+  if (proc == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The names are copied first: the callback may load or free modules.
+  std::vector<std::pair<std::uint16_t, std::u16string>> names;
+  {
+    const void* base = kov::ResolveModule(hModule);
+    std::lock_guard<std::mutex> guard(kov::Lock());
+    auto it = base ? kov::Modules().find(base) : kov::Modules().end();
+    if (it != kov::Modules().end())
+      for (const kov::ModuleResources& table : it->second)
+        for (std::size_t i = 0; i < table.count; ++i)
+          if (kov::NameMatches(table.entries[i].typeId, table.entries[i].typeName, lpType))
+            names.emplace_back(table.entries[i].nameId, table.entries[i].nameName ? table.entries[i].nameName : u"");
+  }
+  if (names.empty()) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return FALSE;
+  }
+  for (auto& n : names) {
+    LPWSTR name = n.second.empty() ? MAKEINTRESOURCEW(n.first) : n.second.data();
+    if (!proc(hModule, lpType, name, lParam)) break;
+  }
+  return TRUE;
+}
+
 int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
   if (lpBuffer == nullptr) return 0;
   const unsigned char* data = nullptr;

@@ -1,6 +1,7 @@
 // EnumPrintersW, the default printer and the job counts.
 #include "platform/spooler/printer_list.h"
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -13,6 +14,10 @@
 #include "platform/spooler/spooler.h"
 
 using namespace kov::detail;
+
+namespace kov::detail {
+std::atomic<kov::NewPrinterDevModeProvider> g_devModeProvider{nullptr};
+}  // namespace kov::detail
 
 namespace {
 
@@ -162,6 +167,8 @@ BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer) {
 
 namespace kov {
 
+void SetNewPrinterDevModeProvider(NewPrinterDevModeProvider provider) { detail::g_devModeProvider = provider; }
+
 bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = Find(printers, printerName);
@@ -201,6 +208,15 @@ void PrinterAdded(const std::u16string& name, const std::u16string& port, const 
   kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Name", name);
   kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Port", port);
   kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Printer Driver", driver);
+}
+
+void ApplyNewPrinterDevMode(HANDLE printer, const std::u16string& name) {
+  const kov::NewPrinterDevModeProvider provider = g_devModeProvider.load();
+  if (provider == nullptr || printer == nullptr) return;
+  std::vector<BYTE> dm = provider(name);
+  if (dm.size() < sizeof(DEVMODEW)) return;
+  PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(dm.data())};
+  SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
 }
 
 void PrinterDeleted(const std::u16string& name) {

@@ -7,7 +7,9 @@
 // ("<printer>,winspool,<port>").
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/base/win_types.h"
@@ -48,6 +50,13 @@ BOOL SetDefaultPrinterW(LPCWSTR pszPrinter);
 BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer);
 
 namespace kov {
+// Where a new printer's default DEVMODE comes from: the spooler asks its
+// driver's UI plug-in (DevMode, size then default). A program that hosts
+// Unidrv's UI side sets the provider; without one, or when it answers an
+// empty image, the printer has no default DEVMODE.
+using NewPrinterDevModeProvider = std::vector<BYTE> (*)(const std::u16string& printerName);
+void SetNewPrinterDevModeProvider(NewPrinterDevModeProvider provider);
+
 // The number of queued jobs the spooler reports for a printer (tests).
 bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs);
 DWORD PrinterJobCount(std::u16string_view printerName);

@@ -26,6 +26,7 @@ namespace kov::detail {
 DWORD CheckNewPrinterPort(std::u16string_view port);
 void PrinterAdded(const std::u16string& name, const std::u16string& port, const std::u16string& driver);
 void PrinterDeleted(const std::u16string& name);
+void ApplyNewPrinterDevMode(HANDLE printer, const std::u16string& name);
 }  // namespace kov::detail
 
 namespace {
@@ -498,19 +499,25 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     return nullptr;
   }
   if (!kov::SpoolerAvailable()) return nullptr;
-  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
-  if (!DriverInstalled(rec.text["Driver"])) {
-    SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-    return nullptr;
+  std::string folder;
+  {
+    kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+    if (!DriverInstalled(rec.text["Driver"])) {
+      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+      return nullptr;
+    }
+    if (const DWORD e = kov::detail::CheckNewPrinterPort(rec.text["Port"])) {
+      SetLastError(e);
+      return nullptr;
+    }
+    folder = CreatePrinter(rec);
+    if (folder.empty()) return nullptr;
+    kov::detail::PrinterAdded(rec.text["Name"], rec.text["Port"], rec.text["Driver"]);
   }
-  if (const DWORD e = kov::detail::CheckNewPrinterPort(rec.text["Port"])) {
-    SetLastError(e);
-    return nullptr;
-  }
-  const std::string folder = CreatePrinter(rec);
-  if (folder.empty()) return nullptr;
-  kov::detail::PrinterAdded(rec.text["Name"], rec.text["Port"], rec.text["Driver"]);
-  return NewPrinterHandle(folder, PRINTER_ALL_ACCESS);
+  HANDLE printer = NewPrinterHandle(folder, PRINTER_ALL_ACCESS);
+  // Without a DEVMODE of its own the printer gets its driver's default.
+  if (rec.devMode.empty()) kov::detail::ApplyNewPrinterDevMode(printer, rec.text["Name"]);
+  return printer;
 }
 
 BOOL DeletePrinter(HANDLE hPrinter) {

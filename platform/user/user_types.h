@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/base/win_types.h"
+#include "platform/kernel/process.h"  // SW_HIDE, SW_SHOW (ShowWindow shares them)
 
 struct HMENU__;
 using HMENU = HMENU__*;
@@ -577,9 +578,6 @@ constexpr int GWLP_ID = -12;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;
 constexpr int GWLP_USERDATA = -21;
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOW = 5;
 constexpr int SW_SHOWNA = 8;
 constexpr UINT SWP_NOSIZE = 0x1;
 constexpr UINT SWP_NOMOVE = 0x2;

@@ -2,6 +2,7 @@
 #include "setup/app/setup_logger.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/base/strings.h"
@@ -70,9 +71,16 @@ std::u16string Format(const char16_t* format, ...) {
   return s;
 }
 
+// The process-wide logger is closed by an exit handler registered after
+// Quillet was loaded, so it runs before the library's own statics go; the
+// object itself is never destroyed.
+namespace {
+CSetupLogger* g_processLogger = nullptr;
+void CloseProcessLogger() { g_processLogger->Close(); }
+}  // namespace
+
 CSetupLogger::~CSetupLogger() {
-  if (m_hLog != 0 && pfnDestroy) pfnDestroy(&m_hLog);
-  m_hLog = 0;
+  Close();
   if (m_hModule) FreeLibrary(m_hModule);
 }
 
@@ -84,6 +92,10 @@ bool CSetupLogger::Load() {
     SetupMessageBox(nullptr, CMyString().Read(u"IDS_ERR_LOGLOADFAILED"), GetSetupText().Read(u"Caption"),
                     MB_ICONINFORMATION);
     return false;
+  }
+  if (this == g_processLogger) {
+    static const bool registered = std::atexit(CloseProcessLogger) == 0;
+    (void)registered;
   }
   pfnInit = reinterpret_cast<PfnInit>(GetProcAddress(m_hModule, "LOG_MODULE_INIT"));
   pfnTrace = reinterpret_cast<PfnLine>(GetProcAddress(m_hModule, "LOG_TRACE"));
@@ -142,8 +154,14 @@ void CSetupLogger::Error(const char16_t* format, ...) {
 }
 
 CSetupLogger& GetSetupLogger() {
-  static CSetupLogger logger;
-  return logger;
+  static CSetupLogger* logger = g_processLogger = new CSetupLogger();
+  return *logger;
+}
+
+void CSetupLogger::Close() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_hLog != 0 && pfnDestroy) pfnDestroy(&m_hLog);
+  m_hLog = 0;
 }
 
 }  // namespace setup

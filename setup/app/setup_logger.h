@@ -25,6 +25,8 @@ class CSetupLogger {
   // 1 logging on; -1 the library is not there; -2 LOG_MODULE_INIT failed.
   int Init();
   bool IsOn() const { return m_hLog != 0; }
+  // Closes the log (LOG_MODULE_DESTORY) when it is open.
+  void Close();
 
   // Wide printf formats ("%s" takes a char16_t*, "%d" an int).
   void Trace(const char16_t* format, ...);

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 
@@ -66,6 +67,29 @@ std::u16string ExePath(std::u16string_view relative) {
   std::u16string out = dir;
   for (char16_t c : relative) out += host && c == u'\\' ? u'/' : c;
   return out;
+}
+
+std::u16string MountPackage(const std::string& hostFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = kov::MachineRoot();
+  if (root.empty()) return std::u16string();
+  const fs::path package = fs::absolute(hostFolder).lexically_normal();
+  for (char letter = 'd'; letter <= 'z'; ++letter) {
+    const fs::path link = root / std::string(1, letter);
+    std::error_code ec;
+    bool mine = false;
+    if (fs::is_symlink(link, ec)) {
+      mine = fs::read_symlink(link, ec) == package;
+      if (!mine) continue;
+    } else if (fs::exists(link, ec)) {
+      continue;
+    } else {
+      fs::create_directory_symlink(package, link, ec);
+      mine = !ec;
+    }
+    if (mine) return std::u16string(1, static_cast<char16_t>(letter - 'a' + 'A')) + u":\\";
+  }
+  return std::u16string();
 }
 
 std::u16string GetWindowsDir() {

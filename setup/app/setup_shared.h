@@ -19,6 +19,12 @@ void SetExeDir(std::u16string_view folder);
 // A file below the program folder: "DRVCONFIG/setup.ini", "W64\x.dll". A
 // host folder gets '/' separators, a Windows folder keeps what is given.
 std::u16string ExePath(std::u16string_view relative);
+// A runner's way to the package: the host folder becomes a drive of the
+// machine ($KOV_ROOT/<letter> links to it), the first letter from D: that is
+// free or already this folder, as an installer runs from a disc; names in it
+// then resolve without regard to case. Answers "D:\", empty when no letter
+// is left.
+std::u16string MountPackage(const std::string& hostFolder);
 std::u16string GetWindowsDir();
 // GetPrinterDriverDirectoryW (local machine, this process's environment,
 // level 1) with a trailing backslash; empty when the spooler cannot say.

@@ -56,8 +56,9 @@ const PortTypeRow* RowOf(int portType) {
   return nullptr;
 }
 
-// The driver version from the digits between "UNI" and "." of the rendering
-// DLL's name: 30012 gives 3.0.1.0 (the last digit is not used).
+}  // namespace
+
+// The last digit of the number is not used.
 ULONGLONG DriverVersionOf(const std::u16string& dllName) {
   const std::size_t uni = dllName.find(u"UNI");
   const std::size_t dot = dllName.find(u'.');
@@ -78,6 +79,8 @@ ULONGLONG DriverVersionOf(const std::u16string& dllName) {
   }
   return ((major & 0xFFFF) << 48) | ((minor & 0xFFFF) << 32) | ((build & 0xFFFF) << 16);
 }
+
+namespace {
 
 // A program name from the package that becomes the program folder's
 // "Utility\<name>.exe": one plain file name, never a path.

@@ -32,6 +32,10 @@ struct SerialPortSettings {
 // "USB_" 4, "USB0" or "TUUSBC_" 3, "COM" 0, "LPT" 1, "TUIP" or "DRAX" 2, else 5.
 int PortTypeOfName(const std::u16string& portName);
 
+// The driver version a rendering DLL's name carries between "UNI" and ".":
+// "KOVZUNI30012.DLL" gives 3.0.1.0 (major << 48 | minor << 32 | build << 16).
+ULONGLONG DriverVersionOf(const std::u16string& dllName);
+
 // Monitor results.
 constexpr int kMonitorAddFailed = -15;
 constexpr int kMonitorCurrent = 0;

@@ -32,6 +32,9 @@ constexpr std::size_t kDependentFilesUnits = 2048;
 
 // A setup.ini value that is set: not empty and not beginning with "0".
 bool IsSet(const std::u16string& value);
+// A file name from the package's data that may be copied: one plain name,
+// no folder, drive or "..", at most 255 units, no control characters.
+bool IsPlainFileName(const std::u16string& name);
 // A comma-separated list of file names (empty entries dropped).
 std::vector<std::u16string> SplitList(const std::u16string& list);
 
@@ -54,7 +57,8 @@ class ModelSetupInfo {
 
  private:
   std::u16string m_printerName;
-  std::u16string m_driverName;
+  std::u16string m_printerDriverName;  // the printer record's
+  std::u16string m_driverName;         // the driver record's
   std::u16string m_printProcessor = u"WinPrint";
   std::u16string m_dataFile, m_driverPath, m_configFile, m_helpFile, m_dataOemuniDll;
   std::u16string m_dependentFiles;  // NUL-separated, double-NUL ended

@@ -94,6 +94,13 @@ std::u16string SystemMessage(DWORD error) {
 
 int CPrinterFileManager::CopyDriverFile(std::u16string name, int type, int prefixed, std::u16string* text) {
   if (name.empty() || name[0] == u'0') return 0;
+  // The name comes from the package's data: a path there would copy from or
+  // to anywhere, so only plain file names are copied.
+  if (!IsPlainFileName(name)) {
+    *text = m_texts.Read(u"IDS_ERR_COPYFIEL") + name;
+    GetSetupLogger().Error(u"CopyDriverFile---not a file name:%s", name.c_str());
+    return 0;
+  }
   for (char16_t& c : name) c = kov::U16ToUpper(c);
   for (const char16_t* mark : kUnidrvMarks) {
     if (name.find(mark) == std::u16string::npos) continue;

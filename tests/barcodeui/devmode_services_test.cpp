@@ -140,6 +140,29 @@ TEST(UIDevMode, NullPrivateBufferNeverReadsAnEarlierOne) {
   EXPECT_EQ(size[1], 700);
 }
 
+// DEFAULT binds its buffers; Unidrv frees them; a later conversion must not
+// read the public DEVMODE of that call (AddressSanitizer sees it if it does).
+TEST(UIDevMode, ConvertAfterTheDefaultsBuffersWereFreed) {
+  UIFixture f;
+  auto first = std::make_unique<std::vector<BYTE>>(f.DefaultedDevMode());
+  std::vector<BYTE> in(*first);
+  first.reset();
+  std::vector<BYTE> out(in.size(), 0);
+  auto* outPublic = reinterpret_cast<DEVMODEW*>(out.data());
+  outPublic->dmYResolution = 300;
+  OEMDMPARAM p{};
+  p.cbSize = sizeof p;
+  p.hPrinter = f.printer;
+  p.pPublicDMIn = reinterpret_cast<DEVMODEW*>(in.data());
+  p.pOEMDMIn = in.data() + sizeof(DEVMODEW);
+  p.pPublicDMOut = outPublic;
+  p.pOEMDMOut = out.data() + sizeof(DEVMODEW);
+  EXPECT_EQ(f.ui->DevMode(OEMDM_CONVERT, &p), S_OK);
+  EXPECT_EQ(std::memcmp(out.data() + sizeof(DEVMODEW), in.data() + sizeof(DEVMODEW),
+                        in.size() - sizeof(DEVMODEW)),
+            0);
+}
+
 TEST(UIDeviceCapabilities, AppendsTheUserPaperAfterUnidrvsEntries) {
   UIFixture f;
   std::vector<BYTE> dm = f.DefaultedDevMode();

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "barcode/barcodeui/oem_ui.h"
+#include "barcode/barcodeui/ui_app.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
 #include "tests/barcodeui/ui_fixture.h"
 
@@ -172,6 +175,27 @@ TEST(UIEntry, ShellHostIsTheProcessNamedLikeTheShell) {
   ASSERT_TRUE(kov::AddMachineProcess("explorer.exe", 1000));
   EXPECT_FALSE(f.ui->IsShellHost());
   kov::ResetCurrentProcess();
+}
+
+}  // namespace
+
+namespace {
+
+// The application object makes its activation context from the module's own
+// file; where the system lacks the function it keeps none (-1).
+TEST(UIApp, ActivationContextFromTheModuleOrNone) {
+  kov::TestMachineRoot root;
+  {
+    CUIApp app;
+    EXPECT_FALSE(app.ModulePath().empty());
+    EXPECT_NE(app.ActivationContext(), INVALID_HANDLE_VALUE);
+  }
+  kov::SetSystemExportPresent("kernel32.dll", "CreateActCtxW", false);
+  {
+    CUIApp app;
+    EXPECT_EQ(app.ActivationContext(), INVALID_HANDLE_VALUE);
+  }
+  kov::ResetSystemModules();
 }
 
 }  // namespace

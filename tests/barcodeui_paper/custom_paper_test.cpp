@@ -346,7 +346,7 @@ TEST_F(CustomPaperFormsTest, TheLongestNameRoundTripsThroughTheDevMode) {
   const PaperRecord r = Planned(Texts(u"50", u"30", u"0", u"0", u"0", u"0", name.c_str()), kUnitMm,
                                 CustomPaperMode::kAdd);
   ASSERT_TRUE(CreateForm(handle, r, EnumFormNames(handle)).ok);
-  ApplyPaper(*printer, r, nullptr);
+  WritePaperChoice(*printer, r, nullptr);
   WCHAR field[33] = {};
   printer->GetPropertyString(PIDX_strFormName, field, 64, 0);
   const std::u16string back(field);

@@ -69,7 +69,7 @@ class PaperListTest : public paper_test::PaperMachine {
   void CheckThreePapers(int userWidth, int userLength) {
     ThreePapers();
     PaperList list = {Record(u"stale", 1, 1)};
-    BuildPaperList(handle, *printer, &Capabilities, list);
+    ReadPrinterPapers(handle, *printer, &Capabilities, list);
     ASSERT_EQ(list.size(), 3u);
 
     EXPECT_EQ(PaperName(list[0]), u"A");
@@ -115,7 +115,7 @@ TEST_F(PaperListTest, ASixtyFourUnitNameIsTakenWholeAndNoFurther) {
   // The slot after it holds the next name: nothing of it may join the first.
   Answers().papers = {{name64, {500, 300}, 300}, {u"Next", {500, 300}, 301}};
   PaperList list;
-  BuildPaperList(handle, *printer, &Capabilities, list);
+  ReadPrinterPapers(handle, *printer, &Capabilities, list);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(PaperName(list[0]), name64);
   EXPECT_EQ(list[0].formFlags, FORM_USER);  // its form was found by that name
@@ -145,7 +145,7 @@ TEST_F(PaperListTest, UnreadablePrinterOrNoPapersGiveAnEmptyList) {
       handle = nullptr;
     }
     PaperList list = {Record(u"stale", 1, 1)};
-    BuildPaperList(h, *printer, &Capabilities, list);
+    ReadPrinterPapers(h, *printer, &Capabilities, list);
     EXPECT_TRUE(list.empty()) << "row " << i << ": " << rows[i].what;
   }
 }
@@ -166,7 +166,7 @@ TEST_F(ApplyPaperTest, FormPaperSetsTheFormNameBitsAndKeepsTheOthers) {
   SetFields(kOther | DM_PAPERLENGTH | DM_PAPERWIDTH);
   int reports = 0;
   const PaperRecord r = Record(u"Label50x30", 500, 300, 20, 20, 20, 20, 300);
-  EXPECT_EQ(ApplyPaper(*printer, r, [&] { ++reports; }), 1);
+  EXPECT_EQ(WritePaperChoice(*printer, r, [&] { ++reports; }), 1);
   EXPECT_EQ(reports, 2);
   EXPECT_EQ(GetDword(PIDX_dwFields), kOther | DM_FORMNAME | DM_PAPERSIZE);
   EXPECT_EQ(GetShort(PIDX_iPaperSize), 300);
@@ -183,7 +183,7 @@ TEST_F(ApplyPaperTest, UserPaperSetsItsSizeBitsAndClearsTheFormName) {
   SetFields(kOther | DM_FORMNAME);
   const PaperRecord r = Record(kUserDefinedPaperName, 480, 800, 0, 0, 0, 0, kUserDefinedPaperId,
                                kNoFormFlags);
-  ApplyPaper(*printer, r, nullptr);
+  WritePaperChoice(*printer, r, nullptr);
   EXPECT_EQ(GetDword(PIDX_dwFields), kOther | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH);
   EXPECT_EQ(GetShort(PIDX_iPaperSize), 256);
   EXPECT_EQ(GetShort(PIDX_iPaperWidth), 480);
@@ -192,7 +192,7 @@ TEST_F(ApplyPaperTest, UserPaperSetsItsSizeBitsAndClearsTheFormName) {
 
 TEST_F(ApplyPaperTest, ALongNameFillsAllThirtyTwoUnitsWithoutTerminator) {
   const std::u16string name(40, u'x');
-  ApplyPaper(*printer, Record(name, 500, 300), nullptr);
+  WritePaperChoice(*printer, Record(name, 500, 300), nullptr);
   for (int i = 0; i < 32; ++i) EXPECT_EQ(publicDM.dmFormName[i], u'x') << i;
 }
 

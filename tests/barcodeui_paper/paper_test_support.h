@@ -48,13 +48,13 @@ inline int Capabilities(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR output,
   auto* bytes = reinterpret_cast<BYTE*>(output);
   for (int i = 0; i < n; ++i) {
     const Paper& p = a.papers[static_cast<std::size_t>(i)];
-    if (capability == kCapPaperNames) {
+    if (capability == DC_PAPERNAMES) {
       // A 64-unit slot, not terminated when the name fills it.
       const std::size_t units = std::min<std::size_t>(p.name.size(), kPaperNameSlot);
       std::memcpy(bytes + i * kPaperNameSlot * 2, p.name.data(), units * 2);
-    } else if (capability == kCapPaperSize) {
+    } else if (capability == DC_PAPERSIZE) {
       std::memcpy(bytes + i * sizeof(POINTL), &p.size, sizeof(POINTL));
-    } else if (capability == kCapPapers) {
+    } else if (capability == DC_PAPERS) {
       std::memcpy(bytes + i * sizeof(WORD), &p.id, sizeof(WORD));
     } else {
       return -1;

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/form_papers.h"
+#include "host/job.h"
 #include "host/machine_lists.h"
+#include "host/unidrv_host.h"
+#include "host/unidrv_ui_host.h"
+#include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
+#include "platform/spooler/devcaps.h"
 #include "platform/spooler/forms.h"
+#include "platform/spooler/spooler.h"
 
 namespace {
 
@@ -75,6 +82,60 @@ TEST(FormPapersTest, MachineListShowsEveryFormWithItsKind) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Letter\t215900\t279400\tbuiltin");
   EXPECT_EQ(lines.back(), "Driver Label\t40000\t20000\tprinter");
+}
+
+// The real plug-in behind Unidrv's UI side: a form that fits the model comes
+// after the data file's papers and before "User defined", and the spooler's
+// DeviceCapabilitiesW answers the same for the printer.
+TEST(FormPapersTest, DeviceCapabilitiesListsAFittingFormBeforeTheUserPaper) {
+  kov::TestMachineRoot machine;
+  kovhost::JobSpec job;
+  job.printerName = u"P";
+  job.model = job.driverName = u"TLX-R102(KOVZ)";
+  kovhost::RunOptions run;
+  run.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::InstallPrinter(job, run);
+  ASSERT_TRUE(kov::AddPrinterForm(Form(u"Label50x30", 50000, 30000)));
+  ASSERT_TRUE(kov::AddPrinterForm(Form(u"Too Wide", 300000, 30000)));
+
+  kovhost::UiHostOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::UnidrvUiHost host(u"P", options);
+  ASSERT_NE(host.DataFile(), nullptr);
+  const std::vector<kov::GpdPaper> data = host.DataFile()->Papers();
+  std::vector<BYTE> names, ids;
+  const LONG count = host.DeviceCapabilities(DC_PAPERNAMES, &names);
+  ASSERT_GE(count, static_cast<LONG>(data.size() + 2));
+  ASSERT_EQ(host.DeviceCapabilities(DC_PAPERS, &ids), count);
+  auto nameAt = [&](LONG i) {
+    const auto* slot = reinterpret_cast<const char16_t*>(names.data()) + i * kPaperNameChars;
+    return std::u16string(slot, kov::U16LenBounded(slot, kPaperNameChars));
+  };
+  auto idAt = [&](LONG i) {
+    WORD id;
+    std::memcpy(&id, ids.data() + i * sizeof(WORD), sizeof id);
+    return id;
+  };
+  EXPECT_EQ(nameAt(count - 1), u"User defined");
+  EXPECT_EQ(nameAt(count - 2), u"Label50x30");  // the last form of the spooler that fits
+  for (LONG i = 0; i < count; ++i) EXPECT_NE(nameAt(i), u"Too Wide") << i;
+  const WORD formId = idAt(count - 2);
+  EXPECT_NE(formId, 256);
+  for (const kov::GpdPaper& p : data) EXPECT_NE(formId, p.id) << p.name;
+
+  // The spooler's call, sized by its count query, gives the same bytes.
+  std::u16string device = u"P";
+  ASSERT_EQ(DeviceCapabilitiesW(device.c_str(), nullptr, DC_PAPERNAMES, nullptr, nullptr), count);
+  std::vector<char16_t> spooled(static_cast<std::size_t>(count) * kPaperNameChars);
+  ASSERT_EQ(DeviceCapabilitiesW(device.c_str(), nullptr, DC_PAPERNAMES, spooled.data(), nullptr), count);
+  EXPECT_EQ(std::memcmp(spooled.data(), names.data(), spooled.size() * sizeof(char16_t)), 0);
+}
+
+TEST(FormPapersTest, ThePrinterWithoutAUiSideCannotAnswer) {
+  std::u16string device = u"Nobody";
+  SetLastError(0);
+  EXPECT_EQ(DeviceCapabilitiesW(device.c_str(), nullptr, DC_PAPERS, nullptr, nullptr), -1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 }
 
 }  // namespace

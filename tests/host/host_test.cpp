@@ -152,7 +152,7 @@ TEST(HostJob, KeptRootInstallsTheDriverOnlyWhenItChanged) {
   fs::path runtime = ws.dir / "runtime";
   fs::create_directories(runtime);
   for (const auto& entry : fs::directory_iterator(KOV_RUNTIME_DIR))
-    if (entry.path().extension() == ".dll")
+    if (entry.path().extension() == ".dll" || entry.path().extension() == ".gpd")
       fs::copy_file(entry.path(), runtime / entry.path().filename());
   kovhost::JobSpec job = kovhost::ParseJobFile(ws.Write("job.ini", JobText("TLX-R102(KOVZ)")).string());
   kovhost::RunOptions options;
@@ -353,26 +353,38 @@ TEST(JobFile, BandsHoldTheImageDotForDotWhereverItIsPlaced) {
     page.image = kovhost::LoadBmp(path.string(), "test");
     page.imageX = r.imageX;
     page.imageY = r.imageY;
-    kovhost::BandImage band = kovhost::MakeBand(page, r.bandW, r.bandH);
-    ASSERT_EQ(band.bitCount, r.bits == 1 ? 1 : 24) << "row " << i;
-    ASSERT_EQ(band.bits.size(), size_t{band.Stride()} * r.bandH) << "row " << i;
-    int wrong = 0;
-    for (int y = 0; y < r.bandH; ++y) {
-      const uint8_t* line = band.bits.data() + size_t{band.Stride()} * y;
-      for (uint32_t x = 0; x < band.Stride() * 8 / band.bitCount; ++x) {
-        // Dots past the band's width (row padding) stay white.
-        std::array<uint8_t, 3> want =
-            x < static_cast<uint32_t>(r.bandW)
-                ? FileDot(file, r.bits, r.w, r.h, r.topDown, x - int64_t{r.imageX}, y - int64_t{r.imageY})
-                : std::array<uint8_t, 3>{255, 255, 255};
-        bool ok;
-        if (band.bitCount == 1) {
-          bool white = (line[x / 8] >> (7 - x % 8)) & 1;
-          ok = white == (want[0] >= 128);
-        } else {
-          ok = line[x * 3] == want[0] && line[x * 3 + 1] == want[1] && line[x * 3 + 2] == want[2];
+    // Every band depth a colour mode may declare; other depths converted.
+    for (uint16_t depth : {1, 8, 24}) {
+      kovhost::BandImage band = kovhost::MakeBand(page, r.bandW, r.bandH, depth);
+      ASSERT_EQ(band.bitCount, depth) << "row " << i;
+      ASSERT_EQ(band.bits.size(), size_t{band.Stride()} * r.bandH) << "row " << i;
+      int wrong = 0;
+      for (int y = 0; y < r.bandH; ++y) {
+        const uint8_t* line = band.bits.data() + size_t{band.Stride()} * y;
+        for (uint32_t x = 0; x < band.Stride() * 8 / band.bitCount; ++x) {
+          // Dots past the band's width (row padding) stay white.
+          std::array<uint8_t, 3> want =
+              x < static_cast<uint32_t>(r.bandW)
+                  ? FileDot(file, r.bits, r.w, r.h, r.topDown, x - int64_t{r.imageX}, y - int64_t{r.imageY})
+                  : std::array<uint8_t, 3>{255, 255, 255};
+          const uint8_t gray =
+              r.bits == 24 ? static_cast<uint8_t>((want[0] * 299 + want[1] * 587 + want[2] * 114) / 1000)
+                           : want[0];
+          // A 1-bit image is black or white whatever its palette's grays.
+          const uint8_t level = r.bits == 1 ? (gray >= 128 ? 255 : 0) : gray;
+          bool ok;
+          if (depth == 1) {
+            bool white = (line[x / 8] >> (7 - x % 8)) & 1;
+            ok = white == (gray >= 128);
+          } else if (depth == 8) {
+            ok = line[x] == level;
+          } else if (r.bits == 24) {
+            ok = line[x * 3] == want[0] && line[x * 3 + 1] == want[1] && line[x * 3 + 2] == want[2];
+          } else {
+            ok = line[x * 3] == level && line[x * 3 + 1] == level && line[x * 3 + 2] == level;
+          }
+          if (!ok && ++wrong <= 3) ADD_FAILURE() << "row " << i << " depth " << depth << ": dot " << x << "," << y;
         }
-        if (!ok && ++wrong <= 3) ADD_FAILURE() << "row " << i << ": dot " << x << "," << y;
       }
     }
   }

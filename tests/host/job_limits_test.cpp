@@ -98,6 +98,14 @@ TEST(JobSettings, EchoedValuesAreCutTo80Characters) {
   EXPECT_LT(failure.size(), 300u);
   EXPECT_NE(failure.find(std::string(80, 'n') + "... (1000000 bytes)"), std::string::npos);
   EXPECT_EQ(kovhost::EchoValue("short"), "short");
+  // A number too large for its key says so.
+  try {
+    kovhost::ParseJobText("[Printer]\nDriver=M\n[Document]\nCopies=99999999999999999999\n", "j.ini", "");
+    ADD_FAILURE() << "parsed";
+  } catch (const JobError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "j.ini: [Document] Copies: '99999999999999999999' is too large (1 to 32767)");
+  }
   // Cut at whole characters: 80 two-byte characters and no broken one.
   std::string twoByte;
   for (int i = 0; i < 100; ++i) twoByte += "\xC3\xA9";

@@ -2,6 +2,7 @@
 // Otsu, background-limited diffusion.
 #include <gtest/gtest.h>
 
+#include "imaging/cpu_features.h"
 #include "imaging/gray.h"
 #include "imaging/halftone.h"
 #include "tests/imaging_process/reference.h"
@@ -268,6 +269,33 @@ TEST(PackAtLeast, WritesLeftmostPixelInTheTopBitAndZeroPadding) {
       ASSERT_EQ(out[width / 8] & (0xFF >> (width % 8)), 0) << width;
     }
   }
+}
+
+// The repeated-threshold form on every vector level: bit x is gray[x] >=
+// pattern[x % 16], leftmost pixel in the top bit, padding bits 0, nothing
+// written past the row's bytes.
+TEST(PackAtLeast, RepeatingPatternOnEveryVectorLevel) {
+  test::Lcg rng(21);
+  uint8_t pattern[16];
+  for (uint8_t& p : pattern) p = static_cast<uint8_t>(rng.Next());
+  for (SimdLevel level : {SimdLevel::kAvx2, SimdLevel::kSsse3, SimdLevel::kScalar}) {
+    LimitSimdForTesting(level);
+    for (int32_t width = 1; width <= 131; ++width) {
+      std::vector<uint8_t> gray(static_cast<size_t>(width));
+      for (uint8_t& g : gray) g = static_cast<uint8_t>(rng.Next());
+      const size_t bytes = (static_cast<size_t>(width) + 7) / 8;
+      std::vector<uint8_t> out(bytes + 4, 0xEE);
+      PackAtLeastRepeating(gray.data(), pattern, width, out.data());
+      for (int32_t x = 0; x < width; ++x)
+        ASSERT_EQ((out[x / 8] >> (7 - x % 8)) & 1, gray[x] >= pattern[x % 16] ? 1 : 0)
+            << "level " << static_cast<int>(level) << " width " << width << " x " << x;
+      if (width % 8) {
+        ASSERT_EQ(out[width / 8] & (0xFF >> (width % 8)), 0) << width;
+      }
+      for (size_t k = bytes; k < out.size(); ++k) ASSERT_EQ(out[k], 0xEE) << width;
+    }
+  }
+  LimitSimdForTesting(SimdLevel::kAvx2);
 }
 
 }  // namespace

@@ -42,14 +42,18 @@ TEST(Process, IdentityIsSettableAndTheSnapshotListsTheMachine) {
 
   kov::SetCurrentProcess("rundll32.exe", 4321);
   ASSERT_TRUE(kov::AddMachineProcess("explorer.exe", 1200));
-  ASSERT_TRUE(kov::AddMachineProcess("spoolsv.exe", 900));
-  const auto list = Snapshot();
+  ASSERT_TRUE(kov::AddMachineProcess("winword.exe", 900));
+  // The running spooler service is listed too; the service tests check it.
+  auto list = Snapshot();
+  std::erase_if(list, [](const auto& e) { return e.second == u"spoolsv.exe"; });
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0], std::make_pair(DWORD{4321}, std::u16string(u"rundll32.exe")));  // the process itself first
-  EXPECT_EQ(list[1], std::make_pair(DWORD{900}, std::u16string(u"spoolsv.exe")));
+  EXPECT_EQ(list[1], std::make_pair(DWORD{900}, std::u16string(u"winword.exe")));
   EXPECT_EQ(list[2], std::make_pair(DWORD{1200}, std::u16string(u"explorer.exe")));
   EXPECT_TRUE(kov::RemoveMachineProcess(900));
-  EXPECT_EQ(Snapshot().size(), 2u);
+  list = Snapshot();
+  std::erase_if(list, [](const auto& e) { return e.second == u"spoolsv.exe"; });
+  EXPECT_EQ(list.size(), 2u);
 
   PROCESSENTRY32W small{};
   small.dwSize = 8;

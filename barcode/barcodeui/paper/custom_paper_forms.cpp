@@ -2,7 +2,7 @@
 #include "barcode/barcodeui/paper/custom_paper_forms.h"
 
 #include "barcode/barcodeui/paper/custom_paper_rules.h"
-#include "platform/base/strings.h"
+#include "platform/base/text.h"
 
 namespace {
 
@@ -11,8 +11,14 @@ constexpr DWORD kFirstEnumBytes = 32;
 
 std::u16string Upper(std::u16string_view text) {
   std::u16string out(text);
-  for (char16_t& c : out) c = kov::U16ToUpper(c);
+  CharUpperW(out.data());
   return out;
+}
+
+// Equal without regard to case, as the user's locale compares names.
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) ==
+         CSTR_EQUAL;
 }
 
 }  // namespace
@@ -36,8 +42,8 @@ std::vector<std::u16string> EnumFormNames(HANDLE printer) {
 FormResult CreateForm(HANDLE printer, const PaperRecord& record,
                       const std::vector<std::u16string>& formNames) {
   const std::u16string name = PaperName(record);
-  bool exists = kov::U16EqualNoCase(name, kUserDefinedPaperName);
-  for (const std::u16string& n : formNames) exists = exists || kov::U16EqualNoCase(name, n);
+  bool exists = SameName(name, kUserDefinedPaperName);
+  for (const std::u16string& n : formNames) exists = exists || SameName(name, n);
   if (exists) return {false, kMsgAddFormNameExists};
   FORM_INFO_1W form{};
   RecordToForm(record, form);

@@ -67,12 +67,12 @@ bool ReadCapabilities(HANDLE printer, DeviceCapabilitiesProc capabilities, Capab
   const std::vector<BYTE> buffer = ReadPrinterInfo2(printer);
   if (buffer.empty() || capabilities == nullptr) return false;
   const auto& info = *reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-  caps.count = capabilities(info.pPrinterName, info.pPortName, kCapPaperNames, nullptr, nullptr);
+  caps.count = capabilities(info.pPrinterName, info.pPortName, DC_PAPERNAMES, nullptr, nullptr);
   // -1 (the capability failed) is read as no papers.
   if (caps.count <= 0 || caps.count > kMostPapers) return false;
-  if (!FetchCapability(capabilities, info, kCapPaperNames, caps.count, caps.names) ||
-      !FetchCapability(capabilities, info, kCapPaperSize, caps.count, caps.sizes) ||
-      !FetchCapability(capabilities, info, kCapPapers, caps.count, caps.ids))
+  if (!FetchCapability(capabilities, info, DC_PAPERNAMES, caps.count, caps.names) ||
+      !FetchCapability(capabilities, info, DC_PAPERSIZE, caps.count, caps.sizes) ||
+      !FetchCapability(capabilities, info, DC_PAPERS, caps.count, caps.ids))
     return false;
   caps.hasDefaultPaper = info.pDevMode != nullptr;
   if (caps.hasDefaultPaper) caps.defaultPaper = info.pDevMode->dmPaperSize;
@@ -148,7 +148,7 @@ bool ReadSpoolerForm(HANDLE printer, std::u16string_view formName, SpoolerForm& 
   return true;
 }
 
-void BuildPaperList(HANDLE printer, CPrinter& printerObject, DeviceCapabilitiesProc capabilities,
+void ReadPrinterPapers(HANDLE printer, CPrinter& printerObject, DeviceCapabilitiesProc capabilities,
                     PaperList& list) {
   list.clear();
   Capabilities caps;
@@ -165,7 +165,7 @@ void BuildPaperList(HANDLE printer, CPrinter& printerObject, DeviceCapabilitiesP
   }
 }
 
-int ApplyPaper(CPrinter& printerObject, const PaperRecord& record,
+int WritePaperChoice(CPrinter& printerObject, const PaperRecord& record,
                const std::function<void()>& reportOk) {
   DWORD fields = ReadDword(printerObject, PIDX_dwFields);
   if (record.paperId == kUserDefinedPaperId)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/ddk/unidrv_ui.h"
 #include "platform/spooler/forms.h"
 
 class CPrinter;
@@ -23,7 +24,7 @@ inline constexpr char16_t kUserDefinedPaperName[] = u"User defined";
 // formFlags of a paper without a spooler form (the same value as FORM_PRINTER).
 inline constexpr DWORD kNoFormFlags = FORM_PRINTER;
 // Units of a paper-name slot of DC_PAPERNAMES; a full slot has no terminator.
-inline constexpr std::size_t kPaperNameSlot = 64;
+inline constexpr std::size_t kPaperNameSlot = kPaperNameChars;
 
 // A plain record, copied by value; a new record is all zero.
 struct PaperRecord {
@@ -63,12 +64,11 @@ struct SpoolerForm {
 bool ReadSpoolerForm(HANDLE printer, std::u16string_view formName, SpoolerForm& form);
 
 // DeviceCapabilitiesW as the spooler answers it (device and port name, the
-// capability, an output buffer or null for the count, a DEVMODE or null).
+// capability, an output buffer or null for the count, a DEVMODE or null):
+// DC_PAPERNAMES one 64-unit name slot a paper, DC_PAPERSIZE one {x, y} point
+// in 0.1 mm, DC_PAPERS one 16-bit id.
 using DeviceCapabilitiesProc = int (*)(LPCWSTR device, LPCWSTR port, WORD capability,
                                        LPWSTR output, const DEVMODEW* devMode);
-inline constexpr WORD kCapPapers = 2;       // one 16-bit id a paper
-inline constexpr WORD kCapPaperSize = 3;    // one {x, y} point a paper, 0.1 mm
-inline constexpr WORD kCapPaperNames = 16;  // one 64-unit name slot a paper
 
 // Replaces the list with the printer's papers: names, sizes and ids from the
 // printer's capabilities, margins and flags from each paper's form. A paper
@@ -76,7 +76,7 @@ inline constexpr WORD kCapPaperNames = 16;  // one 64-unit name slot a paper
 // (3014 x 3013 unless the printer's default paper is the user-defined one,
 // then 3003 x 3002), zero margins and kNoFormFlags. The list stays empty when
 // the printer cannot be read or reports no papers (a count of -1 included).
-void BuildPaperList(HANDLE printer, CPrinter& printerObject, DeviceCapabilitiesProc capabilities,
+void ReadPrinterPapers(HANDLE printer, CPrinter& printerObject, DeviceCapabilitiesProc capabilities,
                     PaperList& list);
 
 // Writes the record into the handed-over DEVMODE through the printer object:
@@ -84,5 +84,5 @@ void BuildPaperList(HANDLE printer, CPrinter& printerObject, DeviceCapabilitiesP
 // name is 32 units or longer), the paper id, length and width, then
 // DM_PAPERSIZE. reportOk tells the property sheet the page's result is OK; it
 // is called twice, as the sheet expects. Always 1.
-int ApplyPaper(CPrinter& printerObject, const PaperRecord& record,
+int WritePaperChoice(CPrinter& printerObject, const PaperRecord& record,
                const std::function<void()>& reportOk);

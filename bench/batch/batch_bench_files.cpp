@@ -1,0 +1,175 @@
+// Writes the inputs of compare_batch.sh: a batch of PAGES 4 x 6 inch labels
+// at 203 dpi, one image a page, for both sides.
+//
+//   batch_bench_files PAGES OUT_DIR
+//
+//   mono.bmp, mono.ini      the 1-bit label (bench/zipwell/label_page.h) and a
+//                           PAGES-page kovprint job of it (stored graphic)
+//   mono.ras                the same PAGES pages as one CUPS raster (1 bit)
+//   color.bmp, color.ppm    the label with a photo area of grays (24 bits),
+//   color.ini               and a PAGES-page job of it (default halftone)
+//   one.ini, one.ras        one page of the 1-bit label, for the cold job
+//   one_color.ini           one page of the 24-bit label, for the cold job
+//   label.ppd               a ZPL label PPD for rastertolabel and imagetoraster
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/zipwell/label_page.h"
+
+namespace {
+
+constexpr uint32_t kDpi = 203;
+constexpr uint32_t kWidth = 4 * kDpi, kHeight = 6 * kDpi;  // 812 x 1218 dots
+
+void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool Save(const std::string& path, const void* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  return static_cast<bool>(out.flush());
+}
+
+bool Black(const kov_bench::LabelPage& page, uint32_t x, uint32_t y) {
+  return (page.bits[size_t(y) * page.bytesPerRow + x / 8] >> (7 - x % 8)) & 1;
+}
+
+// The label's gray at (x, y): its black dots, and a shaded sphere on a light
+// ground in the logo corner.
+uint8_t Gray(const kov_bench::LabelPage& page, uint32_t x, uint32_t y) {
+  const double cx = 120, cy = 120, r = 80;
+  if (x < 240 && y < 240) {
+    double dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy);
+    if (d < r) return static_cast<uint8_t>(40 + 150 * (1 - d / r) * (dx + dy < 0 ? 1 : 0.5));
+    return 220;
+  }
+  return Black(page, x, y) ? 0 : 255;
+}
+
+std::string Job(const std::string& image, int pages, const std::string& settings) {
+  std::string job = "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nResolution=203\n"
+                    "PaperWidthMm=101.6\nPaperLengthMm=152.4\n[Settings]\n" + settings;
+  for (int p = 1; p <= pages; ++p) job += "[Page" + std::to_string(p) + "]\nImage=" + image + "\n";
+  return job;
+}
+
+// A CUPS raster (version 3, uncompressed, 1 bit, 1 = black) of pages copies
+// of the label.
+std::vector<uint8_t> Raster(const kov_bench::LabelPage& page, int pages) {
+  std::vector<uint8_t> raster(4, 0);
+  Put32(raster, 0, 0x52615333);  // "RaS3", in the writer's byte order
+  for (int p = 0; p < pages; ++p) {
+    size_t hdr = raster.size();
+    raster.resize(hdr + 1796, 0);
+    Put32(raster, hdr + 276, kDpi);          // HWResolution
+    Put32(raster, hdr + 280, kDpi);
+    Put32(raster, hdr + 340, 1);             // NumCopies
+    Put32(raster, hdr + 352, 288);           // PageSize in points
+    Put32(raster, hdr + 356, 432);
+    Put32(raster, hdr + 372, kWidth);        // cupsWidth
+    Put32(raster, hdr + 376, kHeight);       // cupsHeight
+    Put32(raster, hdr + 384, 1);             // cupsBitsPerColor
+    Put32(raster, hdr + 388, 1);             // cupsBitsPerPixel
+    Put32(raster, hdr + 392, (kWidth + 7) / 8);  // cupsBytesPerLine
+    Put32(raster, hdr + 400, 3);             // CUPS_CSPACE_K
+    Put32(raster, hdr + 420, 1);             // cupsNumColors
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      const uint8_t* row = &page.bits[size_t(y) * page.bytesPerRow];
+      raster.insert(raster.end(), row, row + (kWidth + 7) / 8);
+    }
+  }
+  return raster;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: batch_bench_files PAGES OUT_DIR\n");
+    return 1;
+  }
+  const int pages = std::atoi(argv[1]);
+  const std::string dir = argv[2];
+  if (pages < 1 || pages > 10000) return 1;
+  const kov_bench::LabelPage page = kov_bench::MakeLabelPage(kDpi);
+
+  // 1-bit BMP, top-down, palette black then white (a set bit white).
+  const uint32_t stride1 = (kWidth + 31) / 32 * 4;
+  std::vector<uint8_t> mono(62 + size_t(stride1) * kHeight, 0);
+  mono[0] = 'B';
+  mono[1] = 'M';
+  Put32(mono, 2, static_cast<uint32_t>(mono.size()));
+  Put32(mono, 10, 62);
+  Put32(mono, 14, 40);
+  Put32(mono, 18, kWidth);
+  Put32(mono, 22, static_cast<uint32_t>(-static_cast<int32_t>(kHeight)));
+  mono[26] = 1;
+  mono[28] = 1;
+  Put32(mono, 58, 0x00FFFFFF);
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t i = 0; i < stride1; ++i)
+      mono[62 + size_t(y) * stride1 + i] = static_cast<uint8_t>(~page.bits[size_t(y) * page.bytesPerRow + i]);
+
+  // 24-bit BMP (bottom-up, as most programs write it) and the same as PPM.
+  const uint32_t stride24 = (kWidth * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> color(54 + size_t(stride24) * kHeight, 0);
+  color[0] = 'B';
+  color[1] = 'M';
+  Put32(color, 2, static_cast<uint32_t>(color.size()));
+  Put32(color, 10, 54);
+  Put32(color, 14, 40);
+  Put32(color, 18, kWidth);
+  Put32(color, 22, kHeight);
+  color[26] = 1;
+  color[28] = 24;
+  std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      const uint8_t g = Gray(page, x, y);
+      uint8_t* bgr = &color[54 + size_t(kHeight - 1 - y) * stride24 + x * 3];
+      bgr[0] = bgr[1] = bgr[2] = g;
+      ppm.append(3, static_cast<char>(g));
+    }
+
+  const std::string stored = "PIDX_bZip=0\n";  // ~DG, as rastertolabel sends it
+  const std::vector<uint8_t> raster = Raster(page, pages), one = Raster(page, 1);
+  const std::string ppd =
+      "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+      "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"BATCHZPL.PPD\"\n"
+      "*Manufacturer: \"Bench\"\n*Product: \"(Bench ZPL)\"\n*ModelName: \"Bench ZPL\"\n"
+      "*ShortNickName: \"Bench ZPL\"\n*NickName: \"Bench ZPL\"\n*PSVersion: \"(3010.000) 0\"\n"
+      "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n"
+      "*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n"
+      "*TTRasterizer: Type42\n*cupsVersion: 2.4\n*cupsModelNumber: 18\n"
+      "*cupsManualCopies: True\n"
+      "*cupsFilter: \"application/vnd.cups-raster 50 rastertolabel\"\n"
+      "*OpenUI *PageSize/Media Size: PickOne\n*DefaultPageSize: w288h432\n"
+      "*PageSize w288h432/4x6: \"<</PageSize[288 432]/ImagingBBox null>>setpagedevice\"\n"
+      "*CloseUI: *PageSize\n*DefaultImageableArea: w288h432\n"
+      "*ImageableArea w288h432: \"0 0 288 432\"\n*DefaultPaperDimension: w288h432\n"
+      "*PaperDimension w288h432: \"288 432\"\n"
+      "*OpenUI *Resolution/Resolution: PickOne\n*DefaultResolution: 203dpi\n"
+      "*Resolution 203dpi: \"<</HWResolution[203 203]/cupsBitsPerColor 1/cupsRowCount 0"
+      "/cupsRowFeed 0/cupsRowStep 0/cupsColorSpace 3>>setpagedevice\"\n*CloseUI: *Resolution\n";
+  const std::string monoJob = Job("mono.bmp", pages, stored);
+  const std::string colorJob = Job("color.bmp", pages, stored);
+  const std::string oneJob = Job("mono.bmp", 1, stored);
+  const std::string oneColorJob = Job("color.bmp", 1, stored);
+  bool ok = Save(dir + "/mono.bmp", mono.data(), mono.size()) &&
+            Save(dir + "/color.bmp", color.data(), color.size()) &&
+            Save(dir + "/color.ppm", ppm.data(), ppm.size()) &&
+            Save(dir + "/mono.ras", raster.data(), raster.size()) &&
+            Save(dir + "/one.ras", one.data(), one.size()) &&
+            Save(dir + "/mono.ini", monoJob.data(), monoJob.size()) &&
+            Save(dir + "/color.ini", colorJob.data(), colorJob.size()) &&
+            Save(dir + "/one.ini", oneJob.data(), oneJob.size()) &&
+            Save(dir + "/one_color.ini", oneColorJob.data(), oneColorJob.size()) &&
+            Save(dir + "/label.ppd", ppd.data(), ppd.size());
+  return ok ? 0 : 2;
+}

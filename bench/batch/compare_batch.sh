@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# A batch of 4 x 6 inch labels at 203 dpi, one image a page, side by side in
+# one run with CUPS's filters, each side a whole process started the same way
+# (through env, output to a file), alternating, median of RUNS runs each:
+#
+#   mono   PAGES pages of the 1-bit label: kovprint (kept --root, stored
+#          graphic) against rastertolabel on the same PAGES-page raster
+#   color  PAGES pages of the 24-bit label, the default halftone: kovprint
+#          against imagetoraster | rastertolabel from the same image (PPM)
+#   cold   one page of the 1-bit label: kovprint on a fresh machine (no
+#          --root: driver installed, printer added) against rastertolabel
+#   cold24 one page of the 24-bit label, kovprint on a fresh machine against
+#          imagetoraster | rastertolabel
+#
+#   bench/batch/compare_batch.sh [BUILD_DIR] [RUNS] [PAGES]
+#
+# Prints milliseconds, pages a second and the ratio (kovprint's pages a
+# second over CUPS's). Needs rastertolabel (Debian's cups) and imagetoraster
+# (cups-filters); installs them when missing. For the benchmark only: nothing
+# in the build or the tests uses CUPS.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+runs=${2:-15}
+pages=${3:-100}
+filters=/usr/lib/cups/filter
+if [[ ! -x $filters/rastertolabel || ! -x $filters/imagetoraster ]]; then
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends cups cups-filters
+fi
+cmake --build "$build" --target kovprint batch_bench_files >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The libraries as a release would ship them: without debug sections.
+mkdir -p "$work/runtime"
+cp "$build"/runtime/*.dll "$build"/runtime/*.gpd "$work/runtime/"
+strip --strip-unneeded "$work"/runtime/*.dll
+"$build/bench/batch/batch_bench_files" "$pages" "$work"
+cd "$work"
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+elapsed() {  # elapsed COMMAND...: runs it once, prints milliseconds
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", (b - a) * 1000}'
+}
+
+kov=(env "$build/host/kovprint" --runtime "$work/runtime")
+kept=(--root "$work/machine")
+mono_kov=("${kov[@]}" mono.ini -o kov_mono.out "${kept[@]}")
+mono_cups=(env PPD=label.ppd "$filters/rastertolabel" 1 bench batch 1 '' mono.ras)
+color_kov=("${kov[@]}" color.ini -o kov_color.out "${kept[@]}")
+color_cups=(sh -c "PPD=label.ppd $filters/imagetoraster 1 bench batch $pages ppi=203 color.ppm \
+  2>/dev/null | PPD=label.ppd $filters/rastertolabel 1 bench batch 1 '' >cups_color.out 2>/dev/null")
+cold_kov=("${kov[@]}" one.ini -o kov_one.out)
+cold_cups=(env PPD=label.ppd "$filters/rastertolabel" 1 bench batch 1 '' one.ras)
+cold24_kov=("${kov[@]}" one_color.ini -o kov_one_color.out)
+cold24_cups=(sh -c "PPD=label.ppd $filters/imagetoraster 1 bench batch 1 ppi=203 color.ppm \
+  2>/dev/null | PPD=label.ppd $filters/rastertolabel 1 bench batch 1 '' >/dev/null 2>&1")
+
+"${mono_kov[@]}" >/dev/null 2>&1  # sets up the kept machine
+for name in mono color cold cold24; do : > "$name.k"; : > "$name.c"; done
+for ((i = 0; i < runs; i++)); do
+  elapsed "${mono_kov[@]}" >> mono.k
+  elapsed "${mono_cups[@]}" >> mono.c
+  elapsed "${color_kov[@]}" >> color.k
+  elapsed "${color_cups[@]}" >> color.c
+  elapsed "${cold_kov[@]}" >> cold.k
+  elapsed "${cold_cups[@]}" >> cold.c
+  elapsed "${cold24_kov[@]}" >> cold24.k
+  elapsed "${cold24_cups[@]}" >> cold24.c
+done
+
+printf '%-6s %6s %12s %9s %11s %9s %22s\n' job pages kovprint_ms kov_pps cups_ms cups_pps "kov_pps/cups_pps"
+for name in mono color cold cold24; do
+  n=$pages
+  [[ $name == cold* ]] && n=1
+  k=$(median < "$name.k"); c=$(median < "$name.c")
+  printf '%-6s %6d %12.1f %9.1f %11.1f %9.1f %22.2f\n' "$name" "$n" "$k" \
+    "$(awk -v n="$n" -v t="$k" 'BEGIN {print n * 1000 / t}')" "$c" \
+    "$(awk -v n="$n" -v t="$c" 'BEGIN {print n * 1000 / t}')" \
+    "$(awk -v a="$c" -v b="$k" 'BEGIN {print a / b}')"
+done
+# Both sides printed every page.
+"${mono_cups[@]}" > cups_mono.out 2>/dev/null
+count() { grep -ao "$1" "$2" | wc -l; }
+[ "$(count '~DG000.GRF' kov_mono.out)" = "$pages" ] || echo "warning: kovprint's mono batch lacks pages" >&2
+[ "$(count '~DGR:CUPS.GRF' cups_mono.out)" = "$pages" ] || echo "warning: rastertolabel's mono batch lacks pages" >&2
+[ "$(count '~DGR:CUPS.GRF' cups_color.out)" = "$pages" ] || echo "warning: the colour batch through CUPS lacks pages" >&2

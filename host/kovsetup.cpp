@@ -1,0 +1,241 @@
+// kovsetup: runs the installer program headlessly through its install engine,
+// as the wizard's install step does, on a simulated machine.
+//
+//   kovsetup --root R [--package DIR] --install MODEL --port PORT
+//            [--ip A.B.C.D] [--default] [-o transcript.txt]
+//
+// The port is prepared as the port page would: a TCP/IP port that does not
+// exist is added through the Standard TCP/IP Port monitor with the address
+// (stored in the port; nothing is sent over a network); a serial port gets
+// the default settings 9600,n,8,1 with hardware flow control. Message boxes
+// answer OK and go to the transcript ("caption: text" a box). Time runs on
+// the virtual clock, so the installer's waits cost nothing.
+//
+// Exit codes: 0 installed; 1 usage; 2 the machine, package, model, port or
+// address is wrong; 3 the installation failed.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/new_printer_devmode.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/services/services.h"
+#include "platform/spooler/ports.h"
+#include "platform/spooler/printer_list.h"
+#include "setup/app/setup_logger.h"
+#include "setup/app/setup_shared.h"
+#include "setup/app/setup_texts.h"
+#include "setup/app/setup_ui.h"
+#include "setup/engine/install_service.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitUsage = 1;
+constexpr int kExitInput = 2;
+constexpr int kExitFailed = 3;
+constexpr char16_t kVersion[] = u"1.0.0.0";
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: kovsetup --root R [--package DIR] --install MODEL --port PORT\n"
+               "                [--ip A.B.C.D] [--default] [-o transcript.txt]\n");
+}
+
+// Four decimal parts of at most 255 each, not 0.0.0.0.
+bool ValidAddress(const std::string& ip) {
+  int parts = 0, value = -1, sum = 0;
+  for (std::size_t i = 0; i <= ip.size(); ++i) {
+    if (i == ip.size() || ip[i] == '.') {
+      if (value < 0 || value > 255) return false;
+      sum += value;
+      ++parts;
+      value = -1;
+    } else if (ip[i] >= '0' && ip[i] <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (ip[i] - '0');
+      if (value > 255) return false;
+    } else {
+      return false;
+    }
+  }
+  return parts == 4 && sum > 0;
+}
+
+// Adds a raw TCP/IP port on 9100 as the port dialog does; the monitor's
+// status comes back.
+DWORD AddTcpPort(const std::u16string& port, const std::u16string& address) {
+  HANDLE x = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+  if (!OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, &defaults)) return GetLastError();
+  PORT_DATA_1 d{};
+  kov::U16CopyTruncated(d.sztPortName, 64, port);
+  d.dwVersion = 1;
+  d.dwProtocol = PROTOCOL_RAWTCP_TYPE;
+  d.cbSize = sizeof d;
+  kov::U16CopyTruncated(d.sztHostAddress, 49, address);
+  kov::U16CopyTruncated(d.sztSNMPCommunity, 33, u"public");
+  d.dwDoubleSpool = 1;
+  d.dwPortNumber = 9100;
+  d.dwSNMPDevIndex = 1;
+  DWORD needed = 0, status = 0;
+  const BOOL ok = XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&d), sizeof d, nullptr, 0, &needed, &status);
+  ClosePrinter(x);
+  return ok ? status : GetLastError();
+}
+
+bool WriteTranscript(const std::string& path) {
+  std::string text;
+  for (const setup::MessageRecord& m : setup::MessageTranscript())
+    text += kov::Utf16ToUtf8(m.caption) + ": " + kov::Utf16ToUtf8(m.text) + "\n";
+  if (path.empty() || path == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  return out.write(text.data(), static_cast<std::streamsize>(text.size())).good();
+}
+
+// True when the model is one of setup.ini's DEVICENAME entries.
+bool PackageHasModel(const std::u16string& model) {
+  const UINT count = setup::ReadSetupInt(u"DEVICENAME", u"DEVICENUMBER", 0);
+  for (UINT i = 1; i <= count && i < 4096; ++i) {
+    const std::u16string key = u"DEVICENAME" + kov::Utf8ToUtf16(std::to_string(i));
+    if (setup::ReadSetupString(u"DEVICENAME", key.c_str(), u"") == model) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string root, package, model, port, ip, transcript;
+  bool makeDefault = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "kovsetup: %s needs a value\n", arg.c_str());
+        std::exit(kExitUsage);
+      }
+      return argv[++i];
+    };
+    if (arg == "--root") root = next();
+    else if (arg == "--package") package = next();
+    else if (arg == "--install") model = next();
+    else if (arg == "--port") port = next();
+    else if (arg == "--ip") ip = next();
+    else if (arg == "-o") transcript = next();
+    else if (arg == "--default") makeDefault = true;
+    else if (arg == "-h" || arg == "--help") {
+      Usage();
+      return 0;
+    } else {
+      std::fprintf(stderr, "kovsetup: unexpected argument '%s'\n", arg.c_str());
+      Usage();
+      return kExitUsage;
+    }
+  }
+  if (root.empty() || model.empty() || port.empty()) {
+    Usage();
+    return kExitUsage;
+  }
+  std::error_code ec;
+  if (!fs::exists(fs::path(root) / "machine.ini", ec)) {
+    std::fprintf(stderr, "kovsetup: %s: not a machine folder (make one with kovmachine --root %s init)\n",
+                 root.c_str(), root.c_str());
+    return kExitInput;
+  }
+  setenv("KOV_ROOT", fs::absolute(root).string().c_str(), 1);
+  if (package.empty()) package = fs::path(argv[0]).parent_path().string();
+  if (!fs::exists(fs::path(package) / "DRVCONFIG" / "setup.ini", ec)) {
+    std::fprintf(stderr, "kovsetup: %s: no DRVCONFIG/setup.ini (name the package with --package)\n",
+                 package.c_str());
+    return kExitInput;
+  }
+  kov::SetClockMode(kov::ClockMode::kVirtual);
+  // The spooler asks a new printer's UI plug-in for its default DEVMODE.
+  kov::SetNewPrinterDevModeProvider(&kovhost::UiPluginDefaultDevMode);
+  // The installer is a 32-bit program: on a 64-bit machine it runs under WOW64.
+  SYSTEM_INFO native{};
+  GetNativeSystemInfo(&native);
+  kov::SetCurrentProcess("kovsetup.exe", 0, true, native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64);
+  // The package is reached as a drive of the machine, as an installer runs
+  // from a disc: its names then resolve without regard to case.
+  const std::u16string drive = setup::MountPackage(fs::absolute(package).lexically_normal().string());
+  if (drive.empty()) {
+    std::fprintf(stderr, "kovsetup: %s: cannot reach the package from the machine\n", package.c_str());
+    return kExitInput;
+  }
+  setup::SetExeDir(drive);
+
+  const setup::CMyString messages;
+  const std::u16string caption = setup::GetSetupText().Read(u"Caption");
+  // One instance: the program's named mutex.
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, u"kovsetup");
+  if (mutex != nullptr && GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS)) {
+    setup::SetupMessageBox(nullptr, messages.Read(u"IDS_ERR_PROGRAMRUN"), caption, setup::MB_ICONINFORMATION);
+    WriteTranscript(transcript);
+    return kExitFailed;
+  }
+  setup::CSetupLogger& log = setup::GetSetupLogger();
+  log.Init();
+  log.Info(u"printer driver setup version:%s", kVersion);
+
+  if (setup::GetSpoolerState() != SERVICE_RUNNING) {
+    log.Trace(u"spooler service not open");
+    setup::ProgressChannel channel;
+    channel.textKey = u"StartSpooler";
+    if (setup::RunWithProgress(channel, [](setup::ProgressChannel* c) { setup::StartSpoolerProc(c); }) ==
+        setup::kProgressFailed) {
+      setup::SetupMessageBox(nullptr, messages.Read(u"IDS_ERR_SPOOLERFAILED"), caption, setup::MB_ICONINFORMATION);
+      WriteTranscript(transcript);
+      return kExitFailed;
+    }
+  }
+
+  const std::u16string model16 = kov::Utf8ToUtf16(model), port16 = kov::Utf8ToUtf16(port);
+  if (!PackageHasModel(model16)) {
+    std::fprintf(stderr, "kovsetup: --install %s: the package has no such model (DRVCONFIG/setup.ini [DEVICENAME])\n",
+                 model.c_str());
+    return kExitInput;
+  }
+  const int portType = setup::PortTypeOfName(port16);
+  if (portType == setup::kPortUsbApi || portType == setup::kPortUsbClass) {
+    std::fprintf(stderr, "kovsetup: --port %s: USB ports are installed by the USB setup\n", port.c_str());
+    return kExitInput;
+  }
+  if (kov::PortMonitorOf(port16).empty()) {
+    if (portType != setup::kPortTcp || ip.empty()) {
+      std::fprintf(stderr, "kovsetup: --port %s: no such port on the machine%s\n", port.c_str(),
+                   portType == setup::kPortTcp ? " (give --ip to add it)" : "");
+      return kExitInput;
+    }
+    if (!ValidAddress(ip)) {
+      std::fprintf(stderr, "kovsetup: --ip %s: not an IPv4 address\n", ip.c_str());
+      return kExitInput;
+    }
+    if (const DWORD status = AddTcpPort(port16, kov::Utf8ToUtf16(ip))) {
+      std::fprintf(stderr, "kovsetup: --port %s: the TCP/IP port could not be added (error %u)\n", port.c_str(),
+                   static_cast<unsigned>(status));
+      return kExitInput;
+    }
+  }
+  setup::CInstallService service;
+  if (portType == setup::kPortSerial) {
+    setup::SerialPortSettings serial;
+    serial.portName = port16;
+    service.WriteComPortSettings(&serial);
+  }
+  const int result = service.Install(model16, port16, portType, makeDefault ? 1 : 0, nullptr, 0);
+  if (!WriteTranscript(transcript)) {
+    std::fprintf(stderr, "kovsetup: cannot write %s\n", transcript.c_str());
+    return kExitFailed;
+  }
+  if (result != 0) return kExitFailed;
+  std::printf("installed printer: %s\n", kov::Utf16ToUtf8(service.PrinterName()).c_str());
+  return 0;
+}

@@ -1,0 +1,12 @@
+// kovui --render-template: pictures of a built module's dialog templates.
+#pragma once
+
+namespace kovhost {
+
+// True when the command line asks for a picture (--render-template).
+bool IsRenderTemplateCommand(int argc, char** argv);
+// Runs it; answers kovui's exit code (0 done, 1 usage, 2 a wrong module or
+// template, 3 the run failed).
+int RunRenderTemplate(int argc, char** argv);
+
+}  // namespace kovhost

@@ -1,0 +1,23 @@
+// The model names kovprint knows: the list for `kovprint --models`, and the
+// message for a name that is none of them, with the closest names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kovhost {
+
+// One line per model in registration order: the name, a tab, its language
+// ("KOVZ" or "KOVA"), and where the name carries a resolution a tab and that
+// resolution ("300 dpi").
+std::string FormatModelList();
+
+// Up to five model names close to name: names equal to it without regard to
+// case first, then names that hold it (or that it holds), then the nearest
+// by edit distance.
+std::vector<std::string> SuggestModels(const std::string& name);
+
+// "unknown model 'X'; did you mean 'A' or 'B'? (kovprint --models lists all 77)"
+std::string UnknownModelMessage(const std::string& name);
+
+}  // namespace kovhost

@@ -1,0 +1,125 @@
+// The face table and its look-up through fontconfig.
+#include "platform/gdi/font_faces.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <mutex>
+
+#include "platform/base/strings.h"
+
+namespace kov {
+namespace {
+
+constexpr char kSans[] = "DejaVu Sans";
+constexpr char kSerif[] = "DejaVu Serif";
+constexpr char kMono[] = "DejaVu Sans Mono";
+constexpr char kChinese[] = "WenQuanYi Micro Hei";
+
+// Windows faces and the Debian family drawing each (sans for sans, serif for
+// serif, fixed pitch for fixed pitch; every Chinese face in the one Chinese
+// family installed).
+constexpr FontFaceRow kFaces[] = {
+    {u"Arial", kSans},
+    {u"Helvetica", kSans},
+    {u"Calibri", kSans},
+    {u"Segoe UI", kSans},
+    {u"Tahoma", kSans},
+    {u"Verdana", kSans},
+    {u"Microsoft Sans Serif", kSans},
+    {u"MS Shell Dlg", kSans},
+    {u"MS Shell Dlg 2", kSans},
+    {u"DejaVu Sans", kSans},
+    {u"Times New Roman", kSerif},
+    {u"Times", kSerif},
+    {u"Georgia", kSerif},
+    {u"Cambria", kSerif},
+    {u"DejaVu Serif", kSerif},
+    {u"Courier New", kMono},
+    {u"Courier", kMono},
+    {u"Consolas", kMono},
+    {u"Lucida Console", kMono},
+    {u"DejaVu Sans Mono", kMono},
+    {u"SimSun", kChinese},
+    {u"NSimSun", kChinese},
+    {u"SimHei", kChinese},
+    {u"KaiTi", kChinese},
+    {u"FangSong", kChinese},
+    {u"Microsoft YaHei", kChinese},
+    {u"Microsoft YaHei UI", kChinese},
+    {u"\u5B8B\u4F53", kChinese},              // SimSun's Chinese name
+    {u"\u65B0\u5B8B\u4F53", kChinese},        // NSimSun's
+    {u"\u9ED1\u4F53", kChinese},              // SimHei's
+    {u"\u5FAE\u8F6F\u96C5\u9ED1", kChinese},  // Microsoft YaHei's
+    {u"WenQuanYi Micro Hei", kChinese},
+};
+
+constexpr const char* kFallbacks[] = {kSans, kChinese};
+
+std::mutex g_lock;
+std::map<std::string, FontFile>& FamilyCache() {
+  static std::map<std::string, FontFile> cache;
+  return cache;
+}
+
+// fontconfig's best match for the family, kept only when it is that family
+// (fontconfig answers some font for any name).
+FontFile MatchFamily(const std::string& family) {
+  FontFile result;
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return result;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult rc = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &rc);
+  FcPatternDestroy(pattern);
+  if (match == nullptr) return result;
+  bool same = false;
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) same = true;
+  FcChar8* file = nullptr;
+  int index = 0;
+  if (same && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    result.path = reinterpret_cast<const char*>(file);
+    result.index = index;
+    result.family = family;
+  }
+  FcPatternDestroy(match);
+  return result;
+}
+
+}  // namespace
+
+std::span<const FontFaceRow> FontFaceTable() { return kFaces; }
+
+std::span<const char* const> FallbackFamilies() { return kFallbacks; }
+
+FontFile FindFamilyFile(const std::string& family) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = FamilyCache().find(family);
+  if (it != FamilyCache().end()) return it->second;
+  FontFile file = MatchFamily(family);
+  FamilyCache()[family] = file;
+  return file;
+}
+
+FontFile FindFontFile(std::u16string_view faceName) {
+  const char* family = nullptr;
+  for (const FontFaceRow& row : kFaces)
+    if (U16EqualNoCase(row.face, faceName)) {
+      family = row.family;
+      break;
+    }
+  if (family != nullptr) {
+    FontFile file = FindFamilyFile(family);
+    if (!file.path.empty()) return file;
+  }
+  FontFile file = FindFamilyFile(kFallbackFamily);
+  file.fallback = true;
+  return file;
+}
+
+}  // namespace kov

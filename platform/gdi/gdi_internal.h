@@ -1,0 +1,110 @@
+// Inside GDI: the object records behind the handles, shared by gdi.cpp, the
+// control painter and the window renderer.
+#pragma once
+
+#include <cairo.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace kov::gdi::detail {
+
+struct Object {
+  virtual ~Object() = default;
+  int type = 0;  // OBJ_*
+  bool stock = false;
+};
+
+struct PenObject : Object {
+  int style = PS_SOLID;
+  int width = 1;
+  COLORREF color = 0;
+};
+
+struct BrushObject : Object {
+  COLORREF color = 0;
+  bool null = false;
+};
+
+struct FontObject : Object {
+  ~FontObject() override;
+  LOGFONTW lf{};
+  cairo_font_face_t* primary = nullptr;
+  cairo_font_face_t* fallback = nullptr;
+  cairo_scaled_font_t* primaryScaled = nullptr;
+  cairo_scaled_font_t* fallbackScaled = nullptr;
+  std::function<bool(char32_t)> hasGlyph;
+  double em = 11;
+  double ascent = 0;
+  double descent = 0;
+};
+
+struct BitmapObject : Object {
+  BitmapObject() { type = OBJ_BITMAP; }
+  ~BitmapObject() override;
+  cairo_surface_t* surface = nullptr;  // RGB24, the drawing copy
+  int width = 0;
+  int height = 0;
+  int bpp = 32;
+  BYTE* dibBits = nullptr;             // a DIB section's own bits
+  std::vector<BYTE> ownedBits;
+  bool topDown = false;
+  std::vector<RGBQUAD> palette;
+};
+
+struct DcObject : Object {
+  ~DcObject() override;
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  POINT origin{0, 0};     // the DC's (0, 0) on the surface
+  RECT clip{0, 0, 0, 0};  // on the surface
+  RECT userClip{0, 0, 0, 0};
+  POINT viewport{0, 0};
+  POINT windowOrg{0, 0};
+  HWND window = nullptr;
+  HGDIOBJ pen = nullptr;
+  HGDIOBJ brush = nullptr;
+  HGDIOBJ font = nullptr;
+  HGDIOBJ bitmap = nullptr;
+  COLORREF textColor = 0;
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  POINT position{0, 0};
+  std::vector<std::string> log;
+  struct Saved {
+    HGDIOBJ pen, brush, font;
+    COLORREF textColor, bkColor;
+    int bkMode;
+    POINT viewport, windowOrg;
+    RECT userClip;
+  };
+  std::vector<Saved> saved;
+};
+
+struct TextRun {
+  cairo_scaled_font_t* font;
+  std::string utf8;
+  double advance;
+};
+
+void* Register(std::unique_ptr<Object> object);
+Object* Lookup(void* handle);
+COLORREF SysColor(int index);
+void SetSource(cairo_t* cr, COLORREF c);
+DcObject* DcOf(HDC hdc);
+FontObject* FontOf(HFONT font);
+void PrepareFont(FontObject& f);
+std::vector<TextRun> SplitRuns(FontObject& f, std::u16string_view text);
+double TextWidth(FontObject& f, std::u16string_view text);
+HBITMAP NewBitmap(int width, int height, int bpp);
+void SyncIn(BitmapObject& b);
+void SyncOut(BitmapObject& b);
+cairo_surface_t* WindowSurface(HWND top);
+HWND TopLevel(HWND hwnd);
+
+}  // namespace kov::gdi::detail

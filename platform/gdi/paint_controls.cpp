@@ -1,0 +1,534 @@
+// How the built-in controls draw themselves (the classic look: 3-D frames,
+// check marks, radio dots, combo arrows, tab headers, list-view grid,
+// disabled grey), and the renderer that paints a window tree into a PNG.
+// Owner-drawn buttons and statics ask their parent through WM_DRAWITEM.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdi/gdi_internal.h"
+#include "platform/base/strings.h"
+#include "platform/user/controls.h"
+
+namespace kov::gdi::detail {
+namespace {
+
+using kov::ui::detail::Find;
+using kov::ui::detail::StateOf;
+using kov::ui::detail::Window;
+
+struct Painter {
+  HDC dc;
+  RECT rc;  // client rectangle
+  bool enabled;
+  bool focused;
+  std::u16string text;
+  DWORD style;
+
+  void Fill(const RECT& r, COLORREF c) const {
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  void Fill(int l, int t, int r, int b, COLORREF c) const { Fill(RECT{l, t, r, b}, c); }
+  void Line(int x1, int y1, int x2, int y2, COLORREF c) const {
+    HPEN p = CreatePen(PS_SOLID, 1, c);
+    HGDIOBJ old = SelectObject(dc, p);
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+    SelectObject(dc, old);
+    DeleteObject(p);
+  }
+  void Sunken(RECT r) const { DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT); }
+  void Raised(RECT r) const { DrawEdge(dc, &r, EDGE_RAISED, BF_RECT); }
+  void Etched(RECT r) const { DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT); }
+  // Text in the control's colours; disabled text is grey with a white
+  // shadow, as the classic look draws it.
+  void Text(std::u16string_view t, RECT r, UINT format) const {
+    SetBkMode(dc, TRANSPARENT);
+    std::u16string s(t);
+    if (!enabled) {
+      RECT shadow{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+      SetTextColor(dc, SysColor(COLOR_BTNHIGHLIGHT));
+      DrawTextW(dc, s.c_str(), -1, &shadow, format);
+      SetTextColor(dc, SysColor(COLOR_GRAYTEXT));
+    } else {
+      SetTextColor(dc, SysColor(COLOR_BTNTEXT));
+    }
+    DrawTextW(dc, s.c_str(), -1, &r, format);
+  }
+  void Arrow(int cx, int cy, bool down, COLORREF c) const {
+    // A small filled triangle, 7 pixels wide.
+    for (int i = 0; i < 4; ++i) {
+      int y = down ? cy - 1 + i : cy + 2 - i;
+      Fill(cx - 3 + i, y, cx + 4 - i, y + 1, c);
+    }
+  }
+};
+
+void PaintDialog(const Painter& p) { p.Fill(p.rc, SysColor(COLOR_BTNFACE)); }
+
+void OwnerDraw(HWND hwnd, const Window& w, HDC dc, const RECT& rc, UINT type) {
+  struct {
+    UINT CtlType, CtlID, itemID, itemAction, itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+  } dis{type, static_cast<UINT>(w.id), 0, 1, IsWindowEnabled(hwnd) ? 0u : 4u, hwnd, dc, rc, 0};
+  SendMessageW(w.parent, WM_DRAWITEM, w.id, reinterpret_cast<LPARAM>(&dis));
+}
+
+void PaintButton(HWND hwnd, const Window& w, const Painter& p) {
+  auto* s = StateOf<kov::ui::detail::ButtonState>(hwnd);
+  DWORD kind = w.style & BS_TYPEMASK;
+  const RECT& rc = p.rc;
+  if (kind == BS_OWNERDRAW) {
+    OwnerDraw(hwnd, w, p.dc, rc, 4);  // ODT_BUTTON
+    return;
+  }
+  if (kind == BS_GROUPBOX) {  // transparent inside: the controls it frames show through
+    SIZE ext{0, 0};
+    GetTextExtentPoint32W(p.dc, p.text.c_str(), static_cast<int>(p.text.size()), &ext);
+    int mid = ext.cy / 2;
+    p.Etched(RECT{rc.left, rc.top + mid, rc.right, rc.bottom});
+    if (!p.text.empty()) {
+      p.Fill(rc.left + 6, rc.top, rc.left + 10 + ext.cx, rc.top + ext.cy, SysColor(COLOR_BTNFACE));
+      p.Text(p.text, RECT{rc.left + 8, rc.top, rc.right - 8, rc.top + ext.cy}, DT_LEFT | DT_SINGLELINE);
+    }
+    return;
+  }
+  p.Fill(rc, SysColor(COLOR_BTNFACE));
+  bool check = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE;
+  bool radio = kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+  WPARAM state = s ? s->check : 0;
+  if (check || radio) {
+    int box = 13;
+    bool left = (w.style & BS_LEFTTEXT) != 0;
+    int bx = left ? rc.right - box : rc.left;
+    int by = rc.top + (rc.bottom - rc.top - box) / 2;
+    COLORREF face = p.enabled ? RGB(255, 255, 255) : SysColor(COLOR_BTNFACE);
+    if (check) {
+      p.Fill(bx, by, bx + box, by + box, face);
+      p.Sunken(RECT{bx, by, bx + box, by + box});
+      if (state) {
+        COLORREF mark = state == BST_INDETERMINATE || !p.enabled ? SysColor(COLOR_GRAYTEXT) : RGB(0, 0, 0);
+        // The check mark: a short stroke down and a long one up, 3 pixels thick.
+        for (int i = 0; i < 7; ++i) {
+          int x = bx + 3 + i;
+          int y = i < 3 ? by + 5 + i : by + 7 - (i - 2);
+          p.Fill(x, y, x + 1, y + 3, mark);
+        }
+      }
+    } else {
+      HBRUSH fill = CreateSolidBrush(face);
+      HPEN dark = CreatePen(PS_SOLID, 1, SysColor(COLOR_BTNSHADOW));
+      HGDIOBJ ob = SelectObject(p.dc, fill), op = SelectObject(p.dc, dark);
+      Ellipse(p.dc, bx, by, bx + 12, by + 12);
+      SelectObject(p.dc, ob);
+      SelectObject(p.dc, op);
+      DeleteObject(fill);
+      DeleteObject(dark);
+      if (state == BST_CHECKED) p.Fill(bx + 4, by + 4, bx + 8, by + 8, p.enabled ? RGB(0, 0, 0) : SysColor(COLOR_GRAYTEXT));
+    }
+    RECT tr = left ? RECT{rc.left, rc.top, bx - 4, rc.bottom} : RECT{bx + box + 4, rc.top, rc.right, rc.bottom};
+    UINT format = (w.style & BS_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
+    p.Text(p.text, tr, format | (left ? DT_RIGHT : DT_LEFT));
+    if (p.focused && !p.text.empty()) {
+      SIZE ext{0, 0};
+      GetTextExtentPoint32W(p.dc, p.text.c_str(), static_cast<int>(p.text.size()), &ext);
+      int ty = tr.top + (tr.bottom - tr.top - ext.cy) / 2;
+      RECT f{tr.left - 1, ty - 1, tr.left + ext.cx + 2, ty + ext.cy + 1};
+      DrawFocusRect(p.dc, &f);
+    }
+    return;
+  }
+  // Push buttons; the default button has a black outer frame.
+  RECT r = rc;
+  bool isDefault = kind == BS_DEFPUSHBUTTON;
+  if (isDefault) {
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+    FrameRect(p.dc, &r, black);
+    DeleteObject(black);
+    r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  }
+  if (s && s->pushed) p.Sunken(r);
+  else p.Raised(r);
+  p.Text(p.text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  if (p.focused) {
+    RECT f{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+    DrawFocusRect(p.dc, &f);
+  }
+}
+
+void PaintStatic(HWND hwnd, const Window& w, const Painter& p) {
+  auto* s = StateOf<kov::ui::detail::StaticState>(hwnd);
+  DWORD kind = w.style & SS_TYPEMASK;
+  const RECT& rc = p.rc;
+  switch (kind) {
+    case SS_OWNERDRAW:
+      OwnerDraw(hwnd, w, p.dc, rc, 5);  // ODT_STATIC
+      return;
+    case SS_ETCHEDHORZ:
+      p.Line(rc.left, rc.top, rc.right, rc.top, SysColor(COLOR_BTNSHADOW));
+      p.Line(rc.left, rc.top + 1, rc.right, rc.top + 1, SysColor(COLOR_BTNHIGHLIGHT));
+      return;
+    case SS_ETCHEDVERT:
+      p.Line(rc.left, rc.top, rc.left, rc.bottom, SysColor(COLOR_BTNSHADOW));
+      p.Line(rc.left + 1, rc.top, rc.left + 1, rc.bottom, SysColor(COLOR_BTNHIGHLIGHT));
+      return;
+    case SS_ETCHEDFRAME:
+      p.Etched(rc);
+      return;
+    case SS_BLACKRECT: p.Fill(rc, RGB(0, 0, 0)); return;
+    case SS_GRAYRECT: p.Fill(rc, SysColor(COLOR_BTNSHADOW)); return;
+    case SS_WHITERECT: p.Fill(rc, RGB(255, 255, 255)); return;
+    case SS_BLACKFRAME:
+    case SS_GRAYFRAME:
+    case SS_WHITEFRAME: {
+      COLORREF c = kind == SS_BLACKFRAME ? RGB(0, 0, 0) : kind == SS_GRAYFRAME ? SysColor(COLOR_BTNSHADOW) : RGB(255, 255, 255);
+      HBRUSH b = CreateSolidBrush(c);
+      FrameRect(p.dc, &rc, b);
+      DeleteObject(b);
+      return;
+    }
+  }
+  p.Fill(rc, SysColor(COLOR_BTNFACE));
+  if (kind == SS_BITMAP) {
+    if (s && s->image && GetObjectType(s->image) == OBJ_BITMAP) {
+      BITMAP bm{};
+      GetObjectW(s->image, sizeof bm, &bm);
+      HDC mem = CreateCompatibleDC(p.dc);
+      HGDIOBJ old = SelectObject(mem, s->image);
+      int x = 0, y = 0;
+      if (w.style & SS_CENTERIMAGE) {
+        x = (rc.right - bm.bmWidth) / 2;
+        y = (rc.bottom - bm.bmHeight) / 2;
+      }
+      BitBlt(p.dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, old);
+      DeleteDC(mem);
+    }
+    return;
+  }
+  if (w.style & SS_SUNKEN) p.Sunken(rc);
+  UINT format = kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+  if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP) format |= DT_SINGLELINE;
+  else format |= DT_WORDBREAK;
+  if (w.style & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
+  if (w.style & SS_NOPREFIX) format |= DT_NOPREFIX;
+  p.Text(p.text, rc, format);
+}
+
+bool HasBorder(const Window& w) { return (w.style & WS_BORDER) || (w.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)); }
+
+void PaintEdit(HWND hwnd, const Window& w, const Painter& p) {
+  auto* s = StateOf<kov::ui::detail::EditState>(hwnd);
+  RECT rc = p.rc;
+  bool grey = !p.enabled || (w.style & ES_READONLY);
+  p.Fill(rc, grey ? SysColor(COLOR_BTNFACE) : RGB(255, 255, 255));
+  if (HasBorder(w)) {
+    p.Sunken(rc);
+    rc = RECT{rc.left + 2, rc.top + 2, rc.right - 2, rc.bottom - 2};
+  }
+  RECT tr{rc.left + 2, rc.top + 1, rc.right - 2, rc.bottom - 1};
+  std::u16string t = p.text;
+  if (w.style & ES_PASSWORD) t.assign(t.size(), u'*');
+  UINT align = (w.style & ES_CENTER) ? DT_CENTER : (w.style & ES_RIGHT) ? DT_RIGHT : DT_LEFT;
+  bool multi = (w.style & ES_MULTILINE) != 0;
+  UINT format = align | DT_NOPREFIX | (multi ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER));
+  Painter q = p;
+  if (!p.enabled) q.enabled = false;
+  if (p.enabled) {
+    SetBkMode(p.dc, TRANSPARENT);
+    SetTextColor(p.dc, SysColor(COLOR_WINDOWTEXT));
+    if (!multi && p.focused && s && s->selEnd > s->selStart && s->selEnd <= t.size()) {
+      // The selection: highlight behind its part of the line.
+      SIZE before{0, 0}, sel{0, 0};
+      GetTextExtentPoint32W(p.dc, t.c_str(), static_cast<int>(s->selStart), &before);
+      GetTextExtentPoint32W(p.dc, t.c_str() + s->selStart, static_cast<int>(s->selEnd - s->selStart), &sel);
+      TEXTMETRICW tm{};
+      GetTextMetricsW(p.dc, &tm);
+      int y = tr.top + (tr.bottom - tr.top - tm.tmHeight) / 2;
+      p.Fill(tr.left + before.cx, y, tr.left + before.cx + sel.cx, y + tm.tmHeight, SysColor(COLOR_HIGHLIGHT));
+      std::u16string a = t.substr(0, s->selStart), b = t.substr(s->selStart, s->selEnd - s->selStart), c = t.substr(s->selEnd);
+      RECT ra = tr;
+      DrawTextW(p.dc, a.c_str(), -1, &ra, format & ~(DT_CENTER | DT_RIGHT));
+      SetTextColor(p.dc, SysColor(COLOR_HIGHLIGHTTEXT));
+      RECT rb{tr.left + before.cx, tr.top, tr.right, tr.bottom};
+      DrawTextW(p.dc, b.c_str(), -1, &rb, format & ~(DT_CENTER | DT_RIGHT));
+      SetTextColor(p.dc, SysColor(COLOR_WINDOWTEXT));
+      RECT rcc{tr.left + before.cx + sel.cx, tr.top, tr.right, tr.bottom};
+      DrawTextW(p.dc, c.c_str(), -1, &rcc, format & ~(DT_CENTER | DT_RIGHT));
+      return;
+    }
+    DrawTextW(p.dc, t.c_str(), -1, &tr, format);
+  } else {
+    q.Text(t, tr, format);
+  }
+}
+
+void PaintComboBox(HWND hwnd, const Window& w, const Painter& p) {
+  auto* s = StateOf<kov::ui::detail::ListState>(hwnd);
+  RECT rc = p.rc;
+  p.Fill(rc, p.enabled ? RGB(255, 255, 255) : SysColor(COLOR_BTNFACE));
+  p.Sunken(rc);
+  int bw = 17;
+  RECT button{rc.right - 2 - bw, rc.top + 2, rc.right - 2, rc.bottom - 2};
+  p.Fill(button, SysColor(COLOR_BTNFACE));
+  p.Raised(button);
+  p.Arrow((button.left + button.right) / 2, (button.top + button.bottom) / 2 - 1, true,
+          p.enabled ? RGB(0, 0, 0) : SysColor(COLOR_GRAYTEXT));
+  std::u16string t = s && s->current >= 0 && s->current < static_cast<int>(s->items.size())
+                         ? s->items[static_cast<std::size_t>(s->current)].text
+                         : ((w.style & 3) == CBS_DROPDOWNLIST ? std::u16string() : p.text);
+  RECT tr{rc.left + 3, rc.top + 3, button.left - 1, rc.bottom - 3};
+  if (p.focused && (w.style & 3) == CBS_DROPDOWNLIST) {
+    p.Fill(tr, SysColor(COLOR_HIGHLIGHT));
+    SetBkMode(p.dc, TRANSPARENT);
+    SetTextColor(p.dc, SysColor(COLOR_HIGHLIGHTTEXT));
+    RECT inner{tr.left + 1, tr.top, tr.right, tr.bottom};
+    DrawTextW(p.dc, t.c_str(), -1, &inner, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    return;
+  }
+  Painter q = p;
+  if (p.enabled) {
+    SetBkMode(p.dc, TRANSPARENT);
+    SetTextColor(p.dc, SysColor(COLOR_WINDOWTEXT));
+    RECT inner{tr.left + 1, tr.top, tr.right, tr.bottom};
+    DrawTextW(p.dc, t.c_str(), -1, &inner, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  } else {
+    q.Text(t, RECT{tr.left + 1, tr.top, tr.right, tr.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  }
+}
+
+void PaintListBox(HWND hwnd, const Window& w, const Painter& p) {
+  auto* s = StateOf<kov::ui::detail::ListState>(hwnd);
+  RECT rc = p.rc;
+  p.Fill(rc, p.enabled ? RGB(255, 255, 255) : SysColor(COLOR_BTNFACE));
+  if (HasBorder(w)) p.Sunken(rc);
+  if (!s) return;
+  TEXTMETRICW tm{};
+  GetTextMetricsW(p.dc, &tm);
+  int rowH = tm.tmHeight + 2;
+  int y = rc.top + 2;
+  SetBkMode(p.dc, TRANSPARENT);
+  for (std::size_t i = static_cast<std::size_t>(std::max(0, s->top)); i < s->items.size() && y < rc.bottom - 2; ++i) {
+    RECT row{rc.left + 2, y, rc.right - 2, y + rowH};
+    bool sel = s->items[i].selected || static_cast<int>(i) == s->current;
+    if (sel) p.Fill(row, SysColor(COLOR_HIGHLIGHT));
+    SetTextColor(p.dc, sel ? SysColor(COLOR_HIGHLIGHTTEXT) : (p.enabled ? SysColor(COLOR_WINDOWTEXT) : SysColor(COLOR_GRAYTEXT)));
+    RECT tr{row.left + 2, row.top, row.right, row.bottom};
+    DrawTextW(p.dc, s->items[i].text.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    y += rowH;
+  }
+}
+
+void PaintUpDown(HWND, const Window& w, const Painter& p) {
+  RECT rc = p.rc;
+  bool horizontal = (w.style & UDS_HORZ) != 0;
+  COLORREF arrow = p.enabled ? RGB(0, 0, 0) : SysColor(COLOR_GRAYTEXT);
+  if (horizontal) {
+    int mid = (rc.left + rc.right) / 2;
+    RECT a{rc.left, rc.top, mid, rc.bottom}, b{mid, rc.top, rc.right, rc.bottom};
+    p.Fill(rc, SysColor(COLOR_BTNFACE));
+    p.Raised(a);
+    p.Raised(b);
+    return;
+  }
+  int mid = (rc.top + rc.bottom) / 2;
+  RECT up{rc.left, rc.top, rc.right, mid}, down{rc.left, mid, rc.right, rc.bottom};
+  p.Fill(rc, SysColor(COLOR_BTNFACE));
+  p.Raised(up);
+  p.Raised(down);
+  int cx = (rc.left + rc.right) / 2;
+  p.Arrow(cx, (up.top + up.bottom) / 2 - 2, false, arrow);
+  p.Arrow(cx, (down.top + down.bottom) / 2 - 1, true, arrow);
+}
+
+void PaintTrackbar(HWND hwnd, const Window&, const Painter& p) {
+  auto* s = StateOf<kov::ui::detail::TrackbarState>(hwnd);
+  RECT rc = p.rc;
+  p.Fill(rc, SysColor(COLOR_BTNFACE));
+  if (!s) return;
+  int left = rc.left + 8, right = rc.right - 8;
+  int cy = rc.top + 11;
+  p.Sunken(RECT{left, cy - 2, right, cy + 2});
+  int span = std::max(1, s->max - s->min);
+  if (s->ticFreq > 0 && span / s->ticFreq <= 200)
+    for (int v = s->min; v <= s->max; v += s->ticFreq) {
+      int x = left + (right - left - 1) * (v - s->min) / span;
+      p.Line(x, cy + 9, x, cy + 12, RGB(0, 0, 0));
+    }
+  int x = left + (right - left - 1) * (s->pos - s->min) / span;
+  RECT thumb{x - 5, cy - 9, x + 6, cy + 7};
+  p.Fill(thumb, SysColor(COLOR_BTNFACE));
+  p.Raised(thumb);
+}
+
+void PaintTab(HWND hwnd, const Window&, const Painter& p) {
+  auto* s = StateOf<kov::ui::detail::TabState>(hwnd);
+  RECT rc = p.rc;
+  p.Fill(rc, SysColor(COLOR_BTNFACE));
+  int header = 21;
+  RECT body{rc.left, rc.top + header - 2, rc.right, rc.bottom};
+  // The body frame: white top and left, shadows bottom and right.
+  p.Line(body.left, body.top, body.right - 1, body.top, RGB(255, 255, 255));
+  p.Line(body.left, body.top, body.left, body.bottom - 1, RGB(255, 255, 255));
+  p.Line(body.right - 1, body.top, body.right - 1, body.bottom, SysColor(COLOR_3DDKSHADOW));
+  p.Line(body.right - 2, body.top + 1, body.right - 2, body.bottom - 1, SysColor(COLOR_BTNSHADOW));
+  p.Line(body.left, body.bottom - 1, body.right, body.bottom - 1, SysColor(COLOR_3DDKSHADOW));
+  p.Line(body.left + 1, body.bottom - 2, body.right - 1, body.bottom - 2, SysColor(COLOR_BTNSHADOW));
+  if (!s) return;
+  int x = rc.left + 2;
+  for (std::size_t i = 0; i < s->items.size(); ++i) {
+    SIZE ext{0, 0};
+    GetTextExtentPoint32W(p.dc, s->items[i].text.c_str(), static_cast<int>(s->items[i].text.size()), &ext);
+    int w = std::max<int>(ext.cx + 12, 40);
+    bool sel = static_cast<int>(i) == s->current;
+    RECT t = sel ? RECT{x - 2, rc.top, x + w + 2, body.top + 1} : RECT{x, rc.top + 2, x + w, body.top};
+    p.Fill(t, SysColor(COLOR_BTNFACE));
+    p.Line(t.left, t.bottom - 1, t.left, t.top + 2, RGB(255, 255, 255));
+    p.Line(t.left + 1, t.top + 1, t.left + 2, t.top + 1, RGB(255, 255, 255));
+    p.Line(t.left + 2, t.top, t.right - 2, t.top, RGB(255, 255, 255));
+    p.Line(t.right - 2, t.top + 1, t.right - 1, t.top + 1, SysColor(COLOR_3DDKSHADOW));
+    p.Line(t.right - 1, t.top + 2, t.right - 1, t.bottom - (sel ? 1 : 0), SysColor(COLOR_3DDKSHADOW));
+    p.Line(t.right - 2, t.top + 2, t.right - 2, t.bottom - (sel ? 1 : 0), SysColor(COLOR_BTNSHADOW));
+    p.Text(s->items[i].text, RECT{t.left, t.top + 2, t.right, t.bottom}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    x += w;
+  }
+}
+
+void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
+  auto* s = StateOf<kov::ui::detail::ListViewState>(hwnd);
+  RECT rc = p.rc;
+  p.Fill(rc, RGB(255, 255, 255));
+  if (HasBorder(w)) {
+    p.Sunken(rc);
+    rc = RECT{rc.left + 2, rc.top + 2, rc.right - 2, rc.bottom - 2};
+  }
+  if (!s || (w.style & 3) != LVS_REPORT) return;
+  int headerH = 20, rowH = 17;
+  int x = rc.left;
+  SetBkMode(p.dc, TRANSPARENT);
+  for (const auto& c : s->columns) {
+    RECT h{x, rc.top, x + c.width, rc.top + headerH};
+    p.Fill(h, SysColor(COLOR_BTNFACE));
+    p.Raised(h);
+    p.Text(c.text, RECT{h.left + 6, h.top, h.right - 4, h.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    x += c.width;
+  }
+  if (x < rc.right) {
+    RECT rest{x, rc.top, rc.right, rc.top + headerH};
+    p.Fill(rest, SysColor(COLOR_BTNFACE));
+    p.Raised(rest);
+  }
+  bool grid = (s->exStyle & LVS_EX_GRIDLINES) != 0;
+  bool fullRow = (s->exStyle & LVS_EX_FULLROWSELECT) != 0;
+  bool checks = (s->exStyle & LVS_EX_CHECKBOXES) != 0;
+  int y = rc.top + headerH;
+  for (std::size_t i = static_cast<std::size_t>(std::max(0, s->top)); i < s->items.size() && y < rc.bottom; ++i) {
+    const auto& item = s->items[i];
+    bool sel = (item.state & LVIS_SELECTED) != 0;
+    int cx = rc.left;
+    for (std::size_t c = 0; c < std::max<std::size_t>(1, s->columns.size()); ++c) {
+      int cw = c < s->columns.size() ? s->columns[c].width : rc.right - rc.left;
+      RECT cell{cx, y, cx + cw, y + rowH};
+      int textLeft = cell.left + 4;
+      if (c == 0 && checks) {
+        RECT box{cell.left + 3, y + 2, cell.left + 16, y + 15};
+        p.Fill(box, RGB(255, 255, 255));
+        p.Sunken(box);
+        if ((item.state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2))
+          for (int k = 0; k < 7; ++k) {
+            int mx = box.left + 3 + k, my = k < 3 ? box.top + 5 + k : box.top + 7 - (k - 2);
+            p.Fill(mx, my, mx + 1, my + 3, RGB(0, 0, 0));
+          }
+        textLeft = box.right + 4;
+      }
+      std::u16string t = c < item.texts.size() ? item.texts[c] : u"";
+      bool highlight = sel && (fullRow || c == 0);
+      if (highlight) {
+        SIZE ext{0, 0};
+        GetTextExtentPoint32W(p.dc, t.c_str(), static_cast<int>(t.size()), &ext);
+        RECT hl = fullRow ? RECT{c == 0 ? textLeft - 2 : cell.left, y, cell.right, y + rowH}
+                          : RECT{textLeft - 2, y, std::min<LONG>(cell.right, textLeft + ext.cx + 2), y + rowH};
+        p.Fill(hl, SysColor(COLOR_HIGHLIGHT));
+      }
+      SetTextColor(p.dc, highlight ? SysColor(COLOR_HIGHLIGHTTEXT) : SysColor(COLOR_WINDOWTEXT));
+      RECT tr{textLeft, y, cell.right - 2, y + rowH};
+      DrawTextW(p.dc, t.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+      if (grid) p.Line(cell.right - 1, y, cell.right - 1, y + rowH, SysColor(COLOR_BTNFACE));
+      cx += cw;
+    }
+    if (grid) p.Line(rc.left, y + rowH - 1, rc.right, y + rowH - 1, SysColor(COLOR_BTNFACE));
+    y += rowH;
+  }
+}
+
+void PaintProgress(HWND hwnd, const Window&, const Painter& p) {
+  auto* s = StateOf<kov::ui::detail::ProgressState>(hwnd);
+  RECT rc = p.rc;
+  p.Fill(rc, SysColor(COLOR_BTNFACE));
+  p.Sunken(rc);
+  if (!s || s->max <= s->min) return;
+  int inner = rc.right - rc.left - 4;
+  int filled = inner * (s->pos - s->min) / (s->max - s->min);
+  for (int x = 0; x + 2 < filled; x += 10)
+    p.Fill(rc.left + 2 + x, rc.top + 3, rc.left + 2 + std::min(x + 8, filled), rc.bottom - 3, SysColor(COLOR_HIGHLIGHT));
+}
+
+void PaintIpAddress(HWND hwnd, const Window&, const Painter& p) {
+  auto* s = StateOf<kov::ui::detail::IpAddressState>(hwnd);
+  RECT rc = p.rc;
+  p.Fill(rc, p.enabled ? RGB(255, 255, 255) : SysColor(COLOR_BTNFACE));
+  p.Sunken(rc);
+  int fieldW = (rc.right - rc.left - 4) / 4;
+  SetBkMode(p.dc, TRANSPARENT);
+  SetTextColor(p.dc, p.enabled ? SysColor(COLOR_WINDOWTEXT) : SysColor(COLOR_GRAYTEXT));
+  for (int i = 0; i < 4; ++i) {
+    RECT f{rc.left + 2 + i * fieldW, rc.top + 2, rc.left + 2 + (i + 1) * fieldW, rc.bottom - 2};
+    if (s && s->fields[i] >= 0) {
+      std::u16string t = kov::Utf8ToUtf16(std::to_string(s->fields[i]));
+      DrawTextW(p.dc, t.c_str(), -1, &f, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    if (i < 3) {
+      RECT dot{f.right - 3, f.top, f.right + 3, f.bottom};
+      DrawTextW(p.dc, u".", -1, &dot, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kov::gdi::detail
+
+namespace kov::ui::detail {
+
+void PaintBuiltIn(HWND hwnd) {
+  using namespace kov::gdi::detail;
+  std::shared_ptr<Window> w = Find(hwnd);
+  if (!w) return;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  if (!dc) return;
+  HFONT font = w->font ? w->font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  SelectObject(dc, font);
+  Painter p{dc, ps.rcPaint, IsWindowEnabled(hwnd) != FALSE, GetFocus() == hwnd, w->text, w->style};
+  const std::u16string& c = w->className;
+  if (c == u"Button") PaintButton(hwnd, *w, p);
+  else if (c == u"Static") PaintStatic(hwnd, *w, p);
+  else if (c == u"Edit") PaintEdit(hwnd, *w, p);
+  else if (c == u"ComboBox") PaintComboBox(hwnd, *w, p);
+  else if (c == u"ListBox") PaintListBox(hwnd, *w, p);
+  else if (c == u"msctls_updown32") PaintUpDown(hwnd, *w, p);
+  else if (c == u"msctls_trackbar32") PaintTrackbar(hwnd, *w, p);
+  else if (c == u"SysTabControl32") PaintTab(hwnd, *w, p);
+  else if (c == u"SysListView32") PaintListView(hwnd, *w, p);
+  else if (c == u"msctls_progress32") PaintProgress(hwnd, *w, p);
+  else if (c == u"SysIPAddress32") PaintIpAddress(hwnd, *w, p);
+  else PaintDialog(p);
+  EndPaint(hwnd, &ps);
+}
+
+}  // namespace kov::ui::detail

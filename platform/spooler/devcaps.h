@@ -1,0 +1,29 @@
+// DeviceCapabilitiesW: the spooler hands the question to the printer
+// driver's user-interface side (Unidrv's, which asks the driver's UI
+// plug-in). Here the process that plays that side for a printer registers
+// itself as the printer's handler; a printer without one cannot answer.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/base/errors.h"
+#include "platform/base/win_types.h"
+
+// pDevice: the printer's name; pPort is not used. With pOutput null the
+// answer is the number of entries; otherwise pOutput must hold that many
+// (DC_PAPERNAMES: 64 units a paper; DC_PAPERSIZE: a POINT a paper; DC_PAPERS:
+// a WORD a paper). -1 with ERROR_INVALID_PRINTER_NAME when the printer has no
+// handler, and -1 for what the handler cannot answer.
+int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
+                        const DEVMODEW* pDevMode);
+
+namespace kov {
+
+using DeviceCapabilitiesHandler =
+    std::function<int(WORD capability, LPWSTR output, const DEVMODEW* devMode)>;
+// Makes handler answer for the printer (names compare without regard to
+// case); an empty handler removes the printer's.
+void SetDeviceCapabilitiesHandler(std::u16string_view printerName, DeviceCapabilitiesHandler handler);
+
+}  // namespace kov

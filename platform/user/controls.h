@@ -1,0 +1,98 @@
+// The state each built-in control keeps, shared by the control procedures
+// (controls.cpp) and the painter (gdi/paint_controls.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/user/engine.h"
+
+namespace kov::ui::detail {
+
+struct ButtonState : ControlState {
+  WPARAM check = BST_UNCHECKED;
+  bool pushed = false;
+  HANDLE image = nullptr;
+};
+
+struct EditState : ControlState {
+  DWORD selStart = 0;
+  DWORD selEnd = 0;
+  DWORD limit = 30000;  // the platform's default text limit of a single-line edit
+  bool modified = false;
+};
+
+struct StaticState : ControlState {
+  HANDLE image = nullptr;  // STM_SETIMAGE
+  WPARAM imageType = 0;
+};
+
+struct ListItem {
+  std::u16string text;
+  LPARAM data = 0;
+  bool selected = false;
+};
+
+struct ListState : ControlState {  // combo boxes and list boxes
+  std::vector<ListItem> items;
+  int current = -1;
+  int top = 0;
+};
+
+// Up-down control. The initial range covers 1 to 9999 (lower 1, upper
+// 9999), the position starts at 1.
+struct UpDownState : ControlState {
+  int lower = 1;
+  int upper = 9999;
+  int pos = 1;
+  HWND buddy = nullptr;
+};
+
+struct TrackbarState : ControlState {
+  int min = 0;
+  int max = 100;
+  int pos = 0;
+  int ticFreq = 1;
+  int pageSize = 20;
+  int lineSize = 1;
+};
+
+struct TabItem {
+  std::u16string text;
+  LPARAM param = 0;
+};
+struct TabState : ControlState {
+  std::vector<TabItem> items;
+  int current = -1;
+};
+
+struct ListViewColumn {
+  std::u16string text;
+  int width = 50;
+  int format = 0;
+};
+struct ListViewItem {
+  std::vector<std::u16string> texts;  // by sub-item
+  LPARAM param = 0;
+  UINT state = 0;
+};
+struct ListViewState : ControlState {
+  std::vector<ListViewColumn> columns;
+  std::vector<ListViewItem> items;
+  DWORD exStyle = 0;
+  int selectionMark = -1;
+  int top = 0;
+};
+
+struct ProgressState : ControlState {
+  int min = 0;
+  int max = 100;
+  int pos = 0;
+  int step = 10;
+};
+
+struct IpAddressState : ControlState {
+  int fields[4] = {-1, -1, -1, -1};  // -1: blank
+};
+
+}  // namespace kov::ui::detail

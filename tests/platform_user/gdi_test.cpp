@@ -1,0 +1,307 @@
+// GDI read back: pixels of shapes, lines, blits and DIBs, text extents and
+// glyph pixels, the call log, and a dialog with every control kind against a
+// reviewed picture (tests/platform_user/golden/every_control.png, rewritten
+// only with KOV_REGENERATE_UI_GOLDEN=1; look at it before committing).
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/base/strings.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/user.h"
+#include "tests/platform_user/user_test_ids.h"
+
+namespace {
+
+struct MemDc {
+  HDC dc;
+  HBITMAP bmp;
+  HGDIOBJ old;
+  MemDc(int w, int h) {
+    dc = CreateCompatibleDC(nullptr);
+    bmp = CreateCompatibleBitmap(dc, w, h);
+    old = SelectObject(dc, bmp);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~MemDc() {
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+  }
+};
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+TEST(Gdi, ShapesLeaveOutTheirRightAndBottomEdges) {
+  MemDc m(20, 20);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ oldBrush = SelectObject(m.dc, red);
+  ASSERT_TRUE(Rectangle(m.dc, 2, 2, 8, 8));
+  struct Row {
+    int x, y;
+    COLORREF color;
+  };
+  const Row rows[] = {
+      {2, 2, kBlack}, {7, 7, kBlack}, {7, 2, kBlack},           // the outline, last column and row included
+      {3, 3, RGB(255, 0, 0)}, {6, 6, RGB(255, 0, 0)},           // the inside, brush colour
+      {8, 8, kWhite}, {8, 3, kWhite}, {3, 8, kWhite},           // right and bottom edges left out
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(GetPixel(m.dc, rows[i].x, rows[i].y), rows[i].color) << "row " << i;
+  RECT fill{10, 10, 12, 12};
+  FillRect(m.dc, &fill, reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1)));
+  EXPECT_EQ(GetPixel(m.dc, 11, 11), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(GetPixel(m.dc, 12, 12), kWhite);
+  EXPECT_EQ(GetPixel(m.dc, 40, 40), CLR_INVALID);
+  SelectObject(m.dc, oldBrush);
+  DeleteObject(red);
+  std::vector<std::string> log = kov::gdi::CallLog(m.dc);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[1], "Rectangle 2,2,8,8");
+  EXPECT_EQ(log[2], "FillRect 10,10,12,12 #d4d0c8");
+}
+
+TEST(Gdi, LinesAndDottedPens) {
+  MemDc m(20, 6);
+  MoveToEx(m.dc, 0, 1, nullptr);
+  LineTo(m.dc, 10, 1);
+  EXPECT_EQ(GetPixel(m.dc, 0, 1), kBlack);
+  EXPECT_EQ(GetPixel(m.dc, 9, 1), kBlack);
+  EXPECT_EQ(GetPixel(m.dc, 10, 1), kWhite);  // the end point is not drawn
+  HPEN dot = CreatePen(PS_DOT, 1, RGB(0, 0, 255));
+  HGDIOBJ old = SelectObject(m.dc, dot);
+  MoveToEx(m.dc, 0, 4, nullptr);
+  LineTo(m.dc, 10, 4);
+  EXPECT_EQ(GetPixel(m.dc, 0, 4), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(m.dc, 1, 4), kWhite);
+  EXPECT_EQ(GetPixel(m.dc, 2, 4), RGB(0, 0, 255));
+  SelectObject(m.dc, old);
+  DeleteObject(dot);
+}
+
+TEST(Gdi, DibsInBothRowOrdersHonourTheirPalette) {
+  // 2 x 2 images: top row red, green; bottom row blue, white.
+  struct Row {
+    int bpp;
+    bool topDown;
+  };
+  const Row rows[] = {{24, false}, {24, true}, {8, false}, {8, true}, {1, false}, {1, true}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD colors[256];
+    } info{};
+    info.h.biSize = sizeof(BITMAPINFOHEADER);
+    info.h.biWidth = 2;
+    info.h.biHeight = rows[i].topDown ? -2 : 2;
+    info.h.biPlanes = 1;
+    info.h.biBitCount = static_cast<WORD>(rows[i].bpp);
+    std::size_t stride = ((2 * rows[i].bpp + 31) / 32) * 4;
+    std::vector<BYTE> bits(2 * stride, 0);
+    auto rowAt = [&](int visualRow) { return bits.data() + stride * (rows[i].topDown ? visualRow : 1 - visualRow); };
+    std::vector<COLORREF> want = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), kWhite};
+    if (rows[i].bpp == 24) {
+      for (int p = 0; p < 4; ++p) {
+        BYTE* px = rowAt(p / 2) + 3 * (p % 2);
+        px[0] = GetBValue(want[p]);
+        px[1] = GetGValue(want[p]);
+        px[2] = GetRValue(want[p]);
+      }
+    } else if (rows[i].bpp == 8) {
+      info.h.biClrUsed = 4;
+      for (int p = 0; p < 4; ++p) {
+        info.colors[p] = {GetBValue(want[p]), GetGValue(want[p]), GetRValue(want[p]), 0};
+        rowAt(p / 2)[p % 2] = static_cast<BYTE>(p);
+      }
+    } else {
+      // A 1-bit image whose palette says bit 1 is white, as Rastrum's are.
+      info.colors[0] = {0, 0, 0, 0};
+      info.colors[1] = {255, 255, 255, 0};
+      want = {kBlack, kWhite, kWhite, kBlack};
+      rowAt(0)[0] = 0x40;  // 0 1
+      rowAt(1)[0] = 0x80;  // 1 0
+    }
+    HDC screen = GetDC(nullptr);
+    HBITMAP a = CreateDIBitmap(screen, &info.h, CBM_INIT, bits.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    ASSERT_NE(a, nullptr) << "row " << i;
+    for (int p = 0; p < 4; ++p) {
+      COLORREF c;
+      ASSERT_TRUE(kov::gdi::BitmapPixel(a, p % 2, p / 2, &c));
+      EXPECT_EQ(c, want[p]) << "row " << i << " pixel " << p;
+    }
+    DeleteObject(a);
+    ReleaseDC(nullptr, screen);
+  }
+  // A claimed size the bits cannot hold is refused, not read past.
+  BITMAPINFOHEADER huge{sizeof(BITMAPINFOHEADER), 70000, 70000, 1, 24, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(CreateDIBitmap(nullptr, &huge, CBM_INIT, "", reinterpret_cast<BITMAPINFO*>(&huge), DIB_RGB_COLORS), nullptr);
+}
+
+TEST(Gdi, DibSectionsAndBlits) {
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD c[1];
+  } info{};
+  info.h = {sizeof(BITMAPINFOHEADER), 4, -4, 1, 24, 0, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(dib, nullptr);
+  ASSERT_NE(bits, nullptr);
+  static_cast<BYTE*>(bits)[2] = 255;  // pixel (0, 0) red, written through the bits
+  HDC src = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(src, dib);
+  EXPECT_EQ(GetPixel(src, 0, 0), RGB(255, 0, 0));
+  RECT r{1, 1, 2, 2};
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(src, &r, green);  // drawn through the DC, read through the bits
+  EXPECT_EQ(static_cast<BYTE*>(bits)[12 + 3 + 1], 255);
+  MemDc dst(16, 16);
+  ASSERT_TRUE(BitBlt(dst.dc, 5, 5, 4, 4, src, 0, 0, SRCCOPY));
+  EXPECT_EQ(GetPixel(dst.dc, 5, 5), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dst.dc, 6, 6), RGB(0, 255, 0));
+  ASSERT_TRUE(StretchBlt(dst.dc, 0, 8, 8, 8, src, 0, 0, 4, 4, SRCCOPY));
+  EXPECT_EQ(GetPixel(dst.dc, 1, 9), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dst.dc, 2, 10), RGB(0, 255, 0));
+  BITMAP bm{};
+  ASSERT_EQ(GetObjectW(dib, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 4);
+  EXPECT_EQ(bm.bmBitsPixel, 24);
+  EXPECT_FALSE(DeleteObject(dib));  // still selected
+  SelectObject(src, old);
+  EXPECT_TRUE(DeleteObject(dib));
+  DeleteObject(green);
+  DeleteDC(src);
+}
+
+TEST(Gdi, TextExtentsArePinnedAndGlyphsLandInsideThem) {
+  MemDc m(200, 40);
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg");
+  HGDIOBJ old = SelectObject(m.dc, font);
+  SIZE latin{}, chinese{}, empty{};
+  ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"Copies:", 7, &latin));
+  ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"\u4EFD\u6570", 2, &chinese));
+  ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"", 0, &empty));
+  // The fonts are fixed (DejaVu Sans and WenQuanYi Micro Hei, no hinting,
+  // dialog faces at 88 % width),
+  // so these figures are the same on every machine with those packages.
+  EXPECT_EQ(latin.cx, 36);
+  EXPECT_EQ(latin.cy, 13);
+  EXPECT_EQ(chinese.cx, 19);
+  EXPECT_EQ(empty.cx, 0);
+  SetBkMode(m.dc, TRANSPARENT);
+  ASSERT_TRUE(TextOutW(m.dc, 10, 10, u"Copies:", 7));
+  int dark = 0, outside = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) {
+      COLORREF c = GetPixel(m.dc, x, y);
+      if (GetRValue(c) < 128) {
+        ++dark;
+        if (x < 10 || x >= 10 + latin.cx || y < 10 || y >= 10 + latin.cy) ++outside;
+      }
+    }
+  EXPECT_GT(dark, 30);
+  EXPECT_EQ(outside, 0);
+  RECT calc{0, 0, 60, 0};
+  EXPECT_EQ(DrawTextW(m.dc, u"one two three four", -1, &calc, DT_CALCRECT | DT_WORDBREAK), 2 * latin.cy);
+  SelectObject(m.dc, old);
+  DeleteObject(font);
+}
+
+// ---- The reviewed picture ----
+
+INT_PTR QuietProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// Fills the dialog with what a page would show.
+void FillEveryControl(HWND dlg) {
+  SetDlgItemTextW(dlg, IDC_NAME, u"Shipping label");
+  SetDlgItemTextW(dlg, IDC_COPIES, u"2");
+  for (const char16_t* s : {u"4 ips", u"2 ips", u"6 ips"})
+    SendDlgItemMessageW(dlg, IDC_SPEED, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendDlgItemMessageW(dlg, IDC_SPEED, CB_SETCURSEL, 1, 0);
+  CheckDlgButton(dlg, IDC_TEAR, BST_CHECKED);
+  CheckDlgButton(dlg, IDC_CUT, BST_CHECKED);
+  CheckDlgButton(dlg, IDC_LANDSCAPE, BST_CHECKED);
+  for (const char16_t* s : {u"4 x 6 in", u"2 x 1 in", u"\u6807\u7B7E 100 x 50"})
+    SendDlgItemMessageW(dlg, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendDlgItemMessageW(dlg, IDC_LIST, LB_SETCURSEL, 1, 0);
+  SendDlgItemMessageW(dlg, IDC_TRACK, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+  SendDlgItemMessageW(dlg, IDC_TRACK, TBM_SETPOS, TRUE, 7);
+  SendDlgItemMessageW(dlg, IDC_PROGRESS, PBM_SETPOS, 60, 0);
+  HWND view = GetDlgItem(dlg, IDC_VIEW);
+  SendMessageW(view, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_CHECKBOXES);
+  const char16_t* cols[] = {u"Paper", u"Width", u"Height"};
+  for (int c = 0; c < 3; ++c) {
+    LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, c == 0 ? 200 : 120, const_cast<LPWSTR>(cols[c]), 0, c};
+    SendMessageW(view, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+  }
+  const char16_t* rows[][3] = {{u"Shipping", u"4.00", u"6.00"}, {u"Address", u"2.00", u"1.00"}};
+  for (int r = 0; r < 2; ++r) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = r;
+    item.pszText = const_cast<LPWSTR>(rows[r][0]);
+    SendMessageW(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    for (int c = 1; c < 3; ++c) {
+      LVITEMW sub{};
+      sub.iSubItem = c;
+      sub.pszText = const_cast<LPWSTR>(rows[r][c]);
+      SendMessageW(view, LVM_SETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&sub));
+    }
+  }
+  LVITEMW st{};
+  st.state = LVIS_SELECTED | INDEXTOSTATEIMAGEMASK(2);
+  st.stateMask = LVIS_SELECTED | LVIS_STATEIMAGEMASK;
+  SendMessageW(view, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&st));
+  HWND tab = GetDlgItem(dlg, IDC_TAB);
+  for (const char16_t* s : {u"General", u"Advanced", u"\u7248\u672C"}) {
+    TCITEMW t{};
+    t.mask = TCIF_TEXT;
+    t.pszText = const_cast<LPWSTR>(s);
+    SendMessageW(tab, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&t));
+  }
+  SendDlgItemMessageW(dlg, IDC_IP, IPM_SETADDRESS, 0, 0xC0A80164);  // 192.168.1.100
+  SetDlgItemTextW(dlg, IDC_NOTES, u"Multi-line note");
+}
+
+std::string GoldenPath() { return std::string(KOV_SOURCE_DIR) + "/tests/platform_user/golden/every_control.png"; }
+
+TEST(Gdi, EveryControlDialogMatchesTheReviewedPicture) {
+  kov::ui::ResetEngine();
+  HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_ALL), nullptr, QuietProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  FillEveryControl(dlg);
+  SetFocus(nullptr);
+  std::string out = std::filesystem::temp_directory_path() / "kov_every_control.png";
+  ASSERT_TRUE(kov::gdi::RenderWindow(dlg, out));
+  if (std::getenv("KOV_REGENERATE_UI_GOLDEN")) {
+    std::filesystem::create_directories(std::filesystem::path(GoldenPath()).parent_path());
+    std::filesystem::copy_file(out, GoldenPath(), std::filesystem::copy_options::overwrite_existing);
+  }
+  // Compared pixel by pixel with the reviewed picture, decoded on its own.
+  cairo_surface_t* want = cairo_image_surface_create_from_png(GoldenPath().c_str());
+  cairo_surface_t* got = cairo_image_surface_create_from_png(out.c_str());
+  ASSERT_EQ(cairo_surface_status(want), CAIRO_STATUS_SUCCESS) << GoldenPath();
+  ASSERT_EQ(cairo_surface_status(got), CAIRO_STATUS_SUCCESS);
+  int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
+  ASSERT_EQ(cairo_image_surface_get_width(want), w);
+  ASSERT_EQ(cairo_image_surface_get_height(want), h);
+  EXPECT_EQ(w, 320 * 6 / 4 + 6);
+  long differing = 0;
+  for (int y = 0; y < h; ++y) {
+    auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want));
+    auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(got) + y * cairo_image_surface_get_stride(got));
+    for (int x = 0; x < w; ++x) differing += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+  }
+  EXPECT_EQ(differing, 0) << "rendered " << out << " differs from " << GoldenPath();
+  cairo_surface_destroy(want);
+  cairo_surface_destroy(got);
+  DestroyWindow(dlg);
+}
+
+}  // namespace

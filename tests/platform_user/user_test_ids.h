@@ -1,0 +1,26 @@
+// Ids of the window-engine tests' templates.
+#define IDD_ALL 200
+#define IDD_SMALL 201
+#define IDD_PAGE1 301
+#define IDD_PAGE2 302
+#define IDD_PAGE3 303
+#define IDC_GROUP 1000
+#define IDC_NAME_LABEL 1001
+#define IDC_NAME 1002
+#define IDC_COPIES_LABEL 1003
+#define IDC_COPIES 1004
+#define IDC_COPIES_SPIN 1005
+#define IDC_SPEED_LABEL 1006
+#define IDC_SPEED 1007
+#define IDC_TEAR 1008
+#define IDC_CUT 1009
+#define IDC_PORTRAIT 1010
+#define IDC_LANDSCAPE 1011
+#define IDC_LIST 1012
+#define IDC_TRACK 1013
+#define IDC_PROGRESS 1014
+#define IDC_VIEW 1015
+#define IDC_TAB 1016
+#define IDC_IP 1017
+#define IDC_NOTES 1018
+#define IDC_LINE 1019

@@ -1,0 +1,176 @@
+// The installer's ground: texts, the log binding, the shared functions, the
+// registry key class, the spooler start and reset, and the Kelvo binding.
+#include <gtest/gtest.h>
+
+#include "platform/registry/registry.h"
+#include "platform/services/services.h"
+#include "platform/spooler/spooler.h"
+#include "setup/app/kelvo_binding.h"
+#include "setup/app/setup_texts.h"
+#include "setup/engine/install_service.h"
+#include "tests/setup/setup_fixture.h"
+
+namespace setuptest {
+namespace {
+
+class Ground : public InstallerMachine {};
+
+TEST_F(Ground, TextsReplaceTheFirstLineBreakMarkerOfEachDigitOnly) {
+  const char16_t* file = u"D:\\language\\setup_EN.ini";
+  struct Row {
+    const char16_t* stored;
+    const char16_t* read;
+  } rows[] = {
+      {u"a\\1b\\1c", u"a\r\nb\\1c"},
+      {u"x\\3y\\1z", u"x\r\ny\r\nz"},
+      {u"\\2", u"\r\n"},
+      {u"plain", u"plain"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Message", u"IDS_TEST", rows[i].stored, file));
+    EXPECT_EQ(setup::CMyString().Read(u"IDS_TEST"), rows[i].read) << "row " << i;
+  }
+  EXPECT_EQ(setup::CMyString().Read(u"IDS_NO_SUCH_KEY"), u"");
+  EXPECT_EQ(setup::GetSetupText().Read(u"Caption"), u"TAVR Label Printer Driver Setup");
+}
+
+TEST_F(Ground, LanguageFileFollowsTheSystemDefaultLanguage) {
+  struct Row {
+    LANGID lang;
+    const char16_t* file;
+  } rows[] = {{2052, u"setup_CN.ini"}, {1028, u"setup_EN.ini"}, {1033, u"setup_EN.ini"}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    kov::MachineSettings s = kov::ReadMachineSettings();
+    s.defaultLangId = rows[i].lang;
+    ASSERT_TRUE(kov::WriteMachineSettings(s));
+    const std::u16string path = setup::CMyString().Path();
+    EXPECT_EQ(path.substr(path.size() - 12), rows[i].file) << "row " << i;
+    if (rows[i].lang == 2052) {
+      EXPECT_EQ(setup::CMyString().Read(u"IDS_INF_NTRESTART"), u"打印机已安装。");
+    }
+  }
+}
+
+TEST_F(Ground, LogWritesTheBareLinesAtEachLevel) {
+  setup::GetSetupLogger().Trace(u"Step%d:%s", 3, u"copy");
+  setup::GetSetupLogger().Error(u"%.1f,%c", 1.5, u'x');
+  setup::GetSetupLogger().Info(u"%%%03d", 7);
+  EXPECT_NE(SetupLog().find("Step3:copy\n1.5,x\n%007\n"), std::string::npos) << SetupLog();
+}
+
+TEST_F(Ground, OsClassAndWow64FromTheMachine) {
+  struct Row {
+    DWORD major, minor;
+    BYTE product;
+    WORD arch;
+    int osClass;
+  } rows[] = {
+      {5, 1, 1, 0, 0},  // XP
+      {5, 2, 3, 9, 1},  // Server 2003
+      {5, 2, 1, 9, 0},  // XP x64 workstation
+      {5, 0, 1, 0, 2},  // 2000
+      {6, 1, 1, 9, 2},  // 7
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    kov::MachineSettings s = kov::ReadMachineSettings();
+    s.majorVersion = rows[i].major;
+    s.minorVersion = rows[i].minor;
+    s.productType = rows[i].product;
+    s.processorArchitecture = rows[i].arch;
+    ASSERT_TRUE(kov::WriteMachineSettings(s));
+    EXPECT_EQ(setup::GetOsClass(), rows[i].osClass) << "row " << i;
+  }
+  EXPECT_TRUE(setup::IsWow64());
+  EXPECT_EQ(setup::CSetupRegKey::AccessMask(), 0x2011Fu);
+  kov::SetCurrentProcess("kovsetup.exe", 0, true, false);
+  EXPECT_EQ(setup::CSetupRegKey::AccessMask(), 0xF003Fu);
+}
+
+TEST_F(Ground, RegistryKeyClassReportsFailuresByResult) {
+  setup::CSetupRegKey key;
+  EXPECT_EQ(key.SetDword(u"x", 1), 0);  // nothing open
+  EXPECT_EQ(key.Open(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TULMERO\\NONE"), 0);
+  EXPECT_EQ(key.LastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(key.CreateKey(u"SOFTWARE\\TULMERO\\PRINTERPORT"), 1);
+  ASSERT_EQ(key.Open(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TULMERO\\PRINTERPORT"), 1);
+  EXPECT_EQ(key.SetString(u"s", u"text"), 1);
+  HKEY h = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TULMERO\\PRINTERPORT", 0, KEY_READ, &h), ERROR_SUCCESS);
+  WCHAR text[16];
+  DWORD size = sizeof text, type = 0;
+  ASSERT_EQ(RegQueryValueExW(h, u"s", nullptr, &type, reinterpret_cast<LPBYTE>(text), &size), ERROR_SUCCESS);
+  RegCloseKey(h);
+  EXPECT_EQ(size, 10u);  // the terminator is stored
+}
+
+TEST_F(Ground, SpoolerStartWaitsOnTheVirtualClock) {
+  struct Row {
+    kov::ServiceSettings settings;
+    LONG state;
+    DWORD atLeastMs;
+  } rows[] = {
+      {{.startDelayMs = 3000}, setup::kProgressDone, 3000},
+      {{.neverStarts = true}, setup::kProgressFailed, 90000},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    ASSERT_TRUE(kov::SetServiceSettings(kov::kSpoolerService, rows[i].settings));
+    ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_STOPPED));
+    EXPECT_EQ(setup::GetSpoolerState(), SERVICE_STOPPED);
+    const DWORD start = GetTickCount();
+    setup::ProgressChannel channel;
+    EXPECT_EQ(setup::RunWithProgress(channel, [](setup::ProgressChannel* c) { setup::StartSpoolerProc(c); }),
+              rows[i].state)
+        << "row " << i;
+    EXPECT_GE(GetTickCount() - start, rows[i].atLeastMs) << "row " << i;
+  }
+}
+
+TEST_F(Ground, ResetSpoolCyclesTheSpoolerAndReportsOneLeftDown) {
+  ASSERT_TRUE(kov::SetServiceSettings(kov::kSpoolerService, {.startDelayMs = 1000, .stopDelayMs = 200}));
+  EXPECT_EQ(setup::ResetSpool(), SERVICE_RUNNING);
+  EXPECT_NE(SetupLog().find("ResetSpool===in\nResetSpool===end:"), std::string::npos);
+  ASSERT_TRUE(kov::SetServiceSettings(kov::kSpoolerService, {.neverStarts = true}));
+  EXPECT_EQ(setup::ResetSpool(), SERVICE_STOPPED);
+  EXPECT_NE(SetupLog().find("ResetSpool===spooler not running, state:1"), std::string::npos);
+  // A spooler already down: the failed stop is logged too.
+  EXPECT_EQ(setup::ResetSpool(), SERVICE_STOPPED);
+  EXPECT_NE(SetupLog().find("ResetSpool===stop failed:1062"), std::string::npos);
+}
+
+TEST_F(Ground, KelvoListsTheModelsAndMapsAnInstalledPrinter) {
+  setup::CGlobalDLL_Kelvo* kelvo = setup::CGlobalDLL_Kelvo::GetInstance();
+  ASSERT_TRUE(kelvo->Available());
+  const std::u16string list = kelvo->GetSupportPrinters();
+  EXPECT_NE(list.find(u"TLX-R102(KOVZ);"), std::u16string::npos);
+  EXPECT_NE(list.find(u"TLX-R102(KOVA);"), std::u16string::npos);
+  EXPECT_EQ(kelvo->GetDevModeSize(nullptr), -4);
+}
+
+TEST(DriverVersion, DigitsBetweenUniAndTheDot) {
+  struct Row {
+    const char16_t* name;
+    unsigned major, minor, build;
+  } rows[] = {
+      {u"KOVZUNI30012.DLL", 3, 0, 1},   {u"KOVZUNI.DLL", 0, 0, 0},      {u"KOVZUNI20000.DLL", 20, 0, 0},
+      {u"KOVZUNI199999.DLL", 19, 9, 99}, {u"KOVZUNI200000.DLL", 200, 0, 0}, {u"KOVZUNI300123.DLL", 3, 0, 12},
+      {u"NOVERSION.DLL", 0, 0, 0},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const ULONGLONG v = setup::DriverVersionOf(rows[i].name);
+    EXPECT_EQ(v, (ULONGLONG{rows[i].major} << 48) | (ULONGLONG{rows[i].minor} << 32) | (ULONGLONG{rows[i].build} << 16))
+        << "row " << i;
+  }
+}
+
+TEST(PortTypes, FirstMatchingRuleDecides) {
+  struct Row {
+    const char16_t* port;
+    int type;
+  } rows[] = {{u"USB_TLX_1", 4}, {u"USB001", 3}, {u"TUUSBC_TLX_2", 3}, {u"COM1:", 0}, {u"LPT1:", 1},
+              {u"TUIP_lab", 2},  {u"DRAXIP_x", 2}, {u"FILE:", 5},       {u"COMUSB_1", 4}};
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(setup::PortTypeOfName(rows[i].port), rows[i].type) << "row " << i;
+}
+
+}  // namespace
+}  // namespace setuptest

@@ -1,0 +1,320 @@
+// The install engine on a simulated machine with the built package: the
+// cases of the check table, the failure paths and the mended faults.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/kernel/file_search.h"
+#include "platform/registry/registry.h"
+#include "platform/services/services.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/ports.h"
+#include "platform/spooler/printer_list.h"
+#include "platform/spooler/spool_store.h"
+#include "platform/spooler/spooler.h"
+#include "host/new_printer_devmode.h"
+#include "setup/app/kelvo_binding.h"
+#include "setup/engine/install_service.h"
+#include "tests/setup/setup_fixture.h"
+
+namespace setuptest {
+namespace {
+
+constexpr char kDriverDir[] = "C:\\Windows\\system32\\spool\\drivers\\x64\\";
+constexpr char16_t kModelZ[] = u"TLX-R102(KOVZ)";
+constexpr char16_t kModelA[] = u"TLX-R102(KOVA)";
+
+class Install : public InstallerMachine {
+ protected:
+  void AddTcpPort(const char16_t* name) {
+    HANDLE x = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
+    PORT_DATA_1 d{};
+    kov::U16CopyTruncated(d.sztPortName, 64, name);
+    d.dwVersion = 1;
+    d.dwProtocol = PROTOCOL_RAWTCP_TYPE;
+    d.cbSize = sizeof d;
+    kov::U16CopyTruncated(d.sztHostAddress, 49, u"192.0.2.15");
+    d.dwPortNumber = 9100;
+    DWORD needed = 0, status = 1;
+    ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&d), sizeof d, nullptr, 0, &needed, &status));
+    ASSERT_EQ(status, 0u);
+    ClosePrinter(x);
+  }
+  std::vector<BYTE> DriverOf(const char16_t* printer, DWORD level) {
+    HANDLE h = nullptr;
+    std::u16string name = printer;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return {};
+    DWORD needed = 0;
+    GetPrinterDriverW(h, nullptr, level, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed ? needed : 1);
+    if (!GetPrinterDriverW(h, nullptr, level, buf.data(), needed, &needed)) buf.clear();
+    ClosePrinter(h);
+    return buf;
+  }
+  std::u16string LastMessage() {
+    const auto t = setup::MessageTranscript();
+    return t.empty() ? std::u16string() : t.back().text;
+  }
+};
+
+TEST_F(Install, KovzPrinterOnAnXcvTcpPortIsInstalledAsOnWindows) {
+  kov::SetNewPrinterDevModeProvider(&kovhost::UiPluginDefaultDevMode);
+  AddTcpPort(u"TUIP_lab");
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"TUIP_lab", setup::kPortTcp, 1, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVZ)(E)");
+  EXPECT_EQ(LastMessage(), u"The printer was installed.");
+
+  // Files: the package's in the driver folder, all of them in "\3\", the
+  // Unidrv files taken from the driver store.
+  for (const char* f : {"KOVZUNI30012.DLL", "KOVZUI.DLL", "KOVZ.INI", "KOVLABEL.LBPM", "KOVZ_LABEL.GPD", "ZIPWELL.DLL"})
+    EXPECT_TRUE(Exists(std::string(kDriverDir) + f)) << f;
+  for (const char* f : {"UNIDRV.DLL", "UNIDRVUI.DLL", "UNIDRV.HLP", "UNIRES.DLL", "STDNAMES.GPD", "TTFSUB.GPD"}) {
+    EXPECT_EQ(Read(std::string(kDriverDir) + "3\\" + f), std::string("stand-in: Unidrv ") + f + "\n") << f;
+  }
+  const std::vector<BYTE> d8 = DriverOf(u"TLX-R102(KOVZ)(E)", 8);
+  ASSERT_FALSE(d8.empty());
+  const auto* info = reinterpret_cast<const DRIVER_INFO_8W*>(d8.data());
+  EXPECT_EQ(info->cVersion, 3u);
+  EXPECT_EQ(std::u16string(info->pszProvider), u"TAVR");
+  EXPECT_EQ(info->dwlDriverVersion, (3ULL << 48) | (0ULL << 32) | (1ULL << 16));
+  std::vector<std::u16string> dependent;
+  for (const WCHAR* p = info->pDependentFiles; *p; p += kov::U16Len(p) + 1)
+    dependent.push_back(std::u16string(p).substr(std::u16string(p).find_last_of(u'\\') + 1));
+  const std::vector<std::u16string> expected = {
+      u"kovz_label.gpd", u"TTFSUB.GPD", u"UNIRES.DLL", u"STDNAMES.GPD", u"KOVZUI.DLL", u"KOVZUNI30012.DLL",
+      u"KOVZ.INI", u"Zipwell.dll", u"Gaugor.dll", u"Stackor.dll", u"Strimo.dll", u"Tesselo.dll", u"Vorne.dll",
+      u"Rastrum.dll", u"KOVLABEL.lbpm"};
+  EXPECT_EQ(dependent, expected);
+
+  // The printer core maps the printer to its model through the ".lbpm".
+  {
+    setup::CFramePrinterHandle handle(u"TLX-R102(KOVZ)(E)", u"TLX-R102(KOVZ)");
+    ASSERT_NE(handle.Get(), nullptr);
+    EXPECT_EQ(setup::CGlobalDLL_Kelvo::GetInstance()->GetDevModeSize(handle.Get()), 21320);
+  }
+  WCHAR def[64];
+  DWORD cch = 64;
+  ASSERT_TRUE(GetDefaultPrinterW(def, &cch));
+  EXPECT_EQ(std::u16string(def), u"TLX-R102(KOVZ)(E)");
+  // The spooler asked the UI plug-in for the new printer's default DEVMODE.
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"TLX-R102(KOVZ)(E)"), &printer, nullptr));
+  DWORD needed = 0;
+  GetPrinterW(printer, 8, nullptr, 0, &needed);
+  std::vector<BYTE> level8(needed ? needed : 1);
+  ASSERT_TRUE(GetPrinterW(printer, 8, level8.data(), needed, &needed));
+  ClosePrinter(printer);
+  const DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_8W*>(level8.data())->pDevMode;
+  ASSERT_NE(dm, nullptr);
+  EXPECT_EQ(dm->dmDriverExtra, 21320);
+  kov::SetNewPrinterDevModeProvider(nullptr);
+  const std::vector<kov::LaunchRecord> launches = kov::ReadLaunchLog();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].program, "D:\\Utility\\TUStatusMonitorSetup.exe");
+  EXPECT_EQ(launches[0].arguments, "/VERYSILENT");
+  EXPECT_NE(SetupLog().find("Start Copy Files......\nStart Add PrinterDriver......\nStart Add Printer......\n"
+                            "Start Set Default Printer......PrinterName:TLX-R102(KOVZ)(E)\n"),
+            std::string::npos)
+      << SetupLog();
+}
+
+TEST_F(Install, TwiceOnASerialPortNumbersTheSecondPrinter) {
+  setup::CInstallService service;
+  setup::SerialPortSettings serial;
+  serial.portName = u"COM1:";
+  service.WriteComPortSettings(&serial);
+  ASSERT_EQ(service.Install(kModelA, u"COM1:", setup::kPortSerial, 0, nullptr, 0), 0);
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVA)(S)");
+  setup::CInstallService again;
+  ASSERT_EQ(again.Install(kModelA, u"COM1:", setup::kPortSerial, 0, nullptr, 0), 0);
+  EXPECT_EQ(again.PrinterName(), u"TLX-R102(KOVA)(S)(1)");
+  const auto ports = [](const char16_t* name) {
+    HKEY h = nullptr;
+    RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports", 0, KEY_READ, &h);
+    WCHAR text[64] = {};
+    DWORD size = sizeof text, type = 0;
+    RegQueryValueExW(h, name, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size);
+    RegCloseKey(h);
+    return std::u16string(text);
+  };
+  EXPECT_EQ(ports(u"COM1:"), u"9600,n,8,1,p");
+  struct Row {
+    double stop;
+    char16_t parity;
+    const char16_t* stored;
+  } rows[] = {{1.5, u'E', u"19200,e,7,1.5,x"}, {2, u'O', u"19200,o,7,2,x"}, {1, u'N', u"19200,n,7,1,x"}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    setup::SerialPortSettings s{u"COM2:", 19200, 7, rows[i].stop, rows[i].parity, u'x'};
+    service.WriteComPortSettings(&s);
+    EXPECT_EQ(ports(u"COM2:"), rows[i].stored) << "row " << i;
+    EXPECT_EQ(s.parity, kov::U16ToLower(rows[i].parity)) << "row " << i;
+  }
+}
+
+TEST_F(Install, RefusedLevel8FallsBackToLevel3) {
+  ASSERT_TRUE(kov::WriteSpoolerSettings({.refuseDriverLevel8 = true}));
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0);
+  const std::vector<BYTE> d8 = DriverOf(u"TLX-R102(KOVZ)(P)", 8);
+  ASSERT_FALSE(d8.empty());
+  EXPECT_EQ(std::u16string(reinterpret_cast<const DRIVER_INFO_8W*>(d8.data())->pszProvider), u"");
+}
+
+TEST_F(Install, UnknownLanguageMonitorIsInstalledAndTheDriverAddedAgain) {
+  setup::CInstallService service;
+  service.Prepare(kModelZ, u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi, 0);
+  std::u16string text;
+  ASSERT_EQ(service.FileManager().copyAllFile(kModelZ, setup::kPortUsbApi, &text), 1) << kov::Utf16ToUtf8(text);
+  service.FileManager().copyCommonFile(kModelZ, setup::kPortUsbApi, &text);
+  // The driver names the model's language monitor, which the spooler does
+  // not know: 3000, the monitor is installed, and the second add works.
+  ASSERT_EQ(std::u16string(service.DriverInfo().pMonitorName), u"TU Language Monitor");
+  ASSERT_EQ(service.InstallPrinterDriver(&service.DriverInfo(), &text), 1) << kov::Utf16ToUtf8(text);
+  EXPECT_TRUE(Exists("C:\\Windows\\system32\\tulangmon.dll"));  // the native folder, not SysWOW64
+  EXPECT_EQ(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE,
+                                      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Language Monitor",
+                                      u"DriverVersion"),
+            10001u);
+  // A model without a language monitor name never deletes "Monitors\": the
+  // driver is added again without a monitor.
+  SetSetupValue(kModelZ, u"LMonitorName", u"0");
+  setup::CInstallService bare;
+  bare.Prepare(kModelZ, u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi, 0);
+  std::u16string unknown = u"Nobody's Monitor";
+  bare.DriverInfo().pMonitorName = unknown.data();
+  EXPECT_EQ(bare.InstallPrinterDriver(&bare.DriverInfo(), &text), 1);
+  EXPECT_EQ(std::u16string(bare.DriverInfo().pMonitorName), u"");
+  for (const char16_t* monitor : {u"Local Port", u"Standard TCP/IP Port", u"TU Language Monitor"})
+    EXPECT_TRUE(kov::detail::RegKeyExists(
+        HKEY_LOCAL_MACHINE, std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\") + monitor));
+}
+
+TEST_F(Install, UnknownPortCyclesTheSpoolerAndFailsWithTheSystemsText) {
+  setup::CInstallService service;
+  EXPECT_EQ(service.Install(kModelZ, u"TUIP_nowhere", setup::kPortTcp, 0, nullptr, 0), -1);
+  EXPECT_EQ(LastMessage(), u"The printer could not be added.\nThe specified port is unknown.");
+  const std::string log = SetupLog();
+  EXPECT_NE(log.find("CInstallService::QtuAddprinter failed dwErr:1796......\nResetSpool===in\n"), std::string::npos) << log;
+  EXPECT_EQ(setup::GetSpoolerState(), SERVICE_RUNNING);
+}
+
+TEST_F(Install, AFailureWithoutATextOfItsOwnIsNotShownAsSuccess) {
+  // A required file whose key is missing ("0").
+  SetSetupValue(u"COMMON", u"HelpFile", nullptr);
+  setup::CInstallService service;
+  EXPECT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), -1);
+  EXPECT_EQ(LastMessage(), u"A driver file named in the setup data is missing.");
+  // A data file that is not in the package: the copy's own text.
+  Boot({});
+  SetSetupValue(kModelZ, u"GDIDataFile", u"missing.gpd");
+  setup::CInstallService second;
+  EXPECT_EQ(second.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), -1);
+  EXPECT_EQ(LastMessage().substr(0, 30), u"The file could not be copied:C");
+  EXPECT_TRUE(kov::ReadLaunchLog().empty());  // nothing started after a failure
+}
+
+TEST_F(Install, BoundsHoldForLongNamesAndLists) {
+  // An RC list that would take the dependent-file list past its 2048 units
+  // is refused whole instead of losing the model map at its end.
+  std::u16string longList;
+  for (int i = 0; i < 200; ++i) longList += u"FILE" + kov::Utf8ToUtf16(std::to_string(i)) + u".DLL,";
+  SetSetupValue(kModelZ, u"LanguageRCFile", longList.c_str());
+  setup::CInstallService service;
+  EXPECT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), -1);
+  EXPECT_EQ(LastMessage(), u"A driver file named in the setup data is missing.");
+
+  // A 200-character name that exists: "name(k)" stays within 130 units.
+  Boot({});
+  setup::CInstallService first;
+  ASSERT_EQ(first.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0);
+  std::u16string name(200, u'N');
+  PRINTER_INFO_2W p{};
+  std::u16string port = u"LPT1:", driver = kModelZ, processor = u"WinPrint";
+  p.pPrinterName = name.data();
+  p.pPortName = port.data();
+  p.pDriverName = driver.data();
+  p.pPrintProcessor = processor.data();
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&p));
+  ASSERT_NE(h, nullptr);
+  ClosePrinter(h);
+  std::u16string text;
+  ASSERT_EQ(first.QtuAddprinter(&p, false, &text), 1);
+  EXPECT_EQ(std::u16string(p.pPrinterName), std::u16string(125, u'N') + u"(1)");
+}
+
+TEST_F(Install, SerialPrinterUsesTheSerialDataFileAndDriverName) {
+  SetSetupValue(kModelA, u"STDDataFile", u"kova_2inch.gpd");
+  SetSetupValue(kModelA, u"DriverNameS", u"TLX-R102(KOVA) Serial");
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelA, u"COM3:", setup::kPortSerial, 0, nullptr, 0), 0);
+  const std::vector<BYTE> d3 = DriverOf(u"TLX-R102(KOVA)(S)", 3);
+  ASSERT_FALSE(d3.empty());
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(d3.data());
+  EXPECT_EQ(std::u16string(info->pName), u"TLX-R102(KOVA) Serial");
+  const std::u16string data = info->pDataFile;
+  EXPECT_EQ(data.substr(data.find_last_of(u'\\') + 1), u"kova_2inch.gpd");
+}
+
+TEST_F(Install, MonitorInUseIsWrittenUnderItsNPrefixedNameAndTheSpoolerComesBack) {
+  setup::CInstallService service;
+  std::u16string text;
+  ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorCurrent);
+  const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Serial Port";
+  EXPECT_EQ(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"DriverVersion"), 10003u);
+  EXPECT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorCurrent);  // equal: untouched
+  // An older installed version: updated through a spooler restart. The
+  // loaded DLL stays in use while it stops, so the new one goes beside it.
+  ASSERT_TRUE(kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"DriverVersion", 10002));
+  ASSERT_TRUE(kov::SetServiceSettings(kov::kSpoolerService, {.startDelayMs = 2000, .stopDelayMs = 1000}));
+  ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kPortMonitorOlder);
+  {
+    kov::detail::NativePathScope native;
+    kov::SetFilesInUse("another-process", {kov::HostPath("C:\\Windows\\system32\\tucomport.dll")});
+  }
+  EXPECT_EQ(service.RestartSpoolerAndUpdateMonitor(&text, false, setup::kPortSerial), 1);
+  EXPECT_EQ(kov::detail::RegReadString(HKEY_LOCAL_MACHINE, key, u"Driver"), u"ntucomport.dll");
+  EXPECT_EQ(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"DriverVersion"), 10003u);
+  EXPECT_TRUE(Exists("C:\\Windows\\system32\\ntucomport.dll"));
+  EXPECT_EQ(setup::GetSpoolerState(), SERVICE_RUNNING);
+  kov::SetFilesInUse("another-process", {});
+  // A key without "DriverVersion" counts as older.
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Driver", u"tucomport.dll"));
+  HKEY h = nullptr;
+  RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &h);
+  RegDeleteValueW(h, u"DriverVersion");
+  RegCloseKey(h);
+  EXPECT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kPortMonitorOlder);
+  // A spooler that never comes back is reported.
+  ASSERT_TRUE(kov::SetServiceSettings(kov::kSpoolerService, {.neverStarts = true}));
+  text.clear();
+  EXPECT_EQ(service.RestartSpoolerAndUpdateMonitor(&text, false, setup::kPortSerial), 0);
+  EXPECT_EQ(text, u"The print spooler service could not be started.\r\nStart it in the service manager and run the setup again.");
+}
+
+TEST_F(Install, ProgramNameFromThePackageIsNeverAPath) {
+  const char16_t* names[] = {u"..\\..\\Windows\\evil", u"C:evil", u"sub/evil", u".."};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    Boot({});
+    SetSetupValue(u"DEVICENAME", u"SHELLEXENAME", names[i]);
+    setup::CInstallService service;
+    ASSERT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0) << "row " << i;
+    EXPECT_TRUE(kov::ReadLaunchLog().empty()) << "row " << i;
+    EXPECT_NE(SetupLog().find("Install---SHELLEXENAME refused:"), std::string::npos) << "row " << i;
+  }
+}
+
+TEST_F(Install, OlderSystemsTakeUnidrvFromTheDriverCacheCabinet) {
+  Boot({"--os", "5.1", "--arch", "0"});
+  kov::SetCurrentProcess("kovsetup.exe", 0, true, false);
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(Read("C:\\Windows\\system32\\spool\\drivers\\w32x86\\3\\UNIDRV.DLL"), "stand-in: Unidrv UNIDRV.DLL\n");
+  EXPECT_NE(SetupLog().find("CABFilePath:C:\\Windows\\Driver Cache\\i386\\driver.cab++++++++ret:1"), std::string::npos)
+      << SetupLog();
+  EXPECT_EQ(Read("C:\\Windows\\system32\\wbem\\FRAMEDYN.DLL"), "stand-in: WMI framework\n");
+}
+
+}  // namespace
+}  // namespace setuptest

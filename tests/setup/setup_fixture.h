@@ -1,0 +1,87 @@
+// A simulated 64-bit machine as kovmachine init makes it, the installer
+// running as a 32-bit program on it with virtual time, and the built package
+// reached as drive D: (DRVCONFIG a private copy, so a test may edit
+// setup.ini; the rest linked to the build's package).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/machine_init.h"
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/wow64.h"
+#include "setup/app/setup_logger.h"
+#include "setup/app/setup_shared.h"
+#include "setup/app/setup_ui.h"
+
+namespace setuptest {
+
+namespace fs = std::filesystem;
+
+class InstallerMachine : public ::testing::Test {
+ protected:
+  void SetUp() override { Boot({}); }
+  void TearDown() override {
+    kov::ResetCurrentProcess();
+    kov::SetClockMode(kov::ClockMode::kReal);
+  }
+
+  // (Re)makes the machine with kovmachine init's options.
+  void Boot(const std::vector<std::string>& initArgs) {
+    machine_.reset();  // the old root restores KOV_ROOT first
+    machine_ = std::make_unique<kov::TestMachineRoot>();
+    kovhost::InitMachine(initArgs);
+    kov::SetClockMode(kov::ClockMode::kVirtual);
+    kov::SetCurrentProcess("kovsetup.exe", 0, true, true);
+    const fs::path package = fs::path(machine_->Path()) / "package";
+    fs::create_directories(package / "DRVCONFIG");
+    for (const auto& e : fs::directory_iterator(KOV_PACKAGE_DIR)) {
+      if (e.path().filename() == "DRVCONFIG") continue;
+      fs::create_symlink(e.path(), package / e.path().filename());
+    }
+    for (const char* f : {"setup.ini", "Uninstall.ini"})
+      fs::copy_file(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG" / f, package / "DRVCONFIG" / f);
+    drive_ = setup::MountPackage(package.string());
+    ASSERT_EQ(drive_, u"D:\\");
+    setup::SetExeDir(drive_);
+    setup::GetSetupLogger().Init();
+    setup::ClearMessageTranscript();
+    setup::SetQuestionAnswer(setup::IDYES);
+  }
+
+  // Changes one key of the package's setup.ini.
+  void SetSetupValue(const char16_t* section, const char16_t* key, const char16_t* value) {
+    ASSERT_TRUE(WritePrivateProfileStringW(section, key, value, u"D:\\DRVCONFIG\\setup.ini"));
+  }
+
+  // Paths as the machine's own 64-bit processes see them (no redirection).
+  static bool Exists(const std::string& windowsPath) {
+    kov::detail::NativePathScope native;
+    const std::string host = kov::HostPath(windowsPath);
+    return !host.empty() && kov::detail::Exists(host);
+  }
+  static std::string Read(const std::string& windowsPath) {
+    kov::detail::NativePathScope native;
+    std::string s;
+    kov::detail::ReadWholeFile(kov::HostPath(windowsPath), &s);
+    return s;
+  }
+  // The installer's log, its line ends as "\n".
+  std::string SetupLog() {
+    std::string log = Read("C:\\TAVRSetupLog\\setup.log");
+    std::erase(log, '\r');
+    return log;
+  }
+
+  std::unique_ptr<kov::TestMachineRoot> machine_;
+  std::u16string drive_;
+};
+
+}  // namespace setuptest
