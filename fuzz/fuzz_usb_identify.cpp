@@ -18,6 +18,7 @@
 
 #include "setup/usb/usb_detect.h"
 #include "setup/usb/usb_driver_setup.h"
+#include "setup/usb/usb_services.h"
 #include "setup/usb/version_compare.h"
 
 namespace {
@@ -70,6 +71,7 @@ void CheckTerminated(const char* field, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  UsbEnv().log = [](UsbLogLevel, const std::string&) {};  // no log file in the fuzzer
   for (const IdentifyTexts* texts : {&kApiIdentifyTexts, &kClassIdentifyTexts}) {
     ScriptedLink link(data, size);
     SearchPrintData record;

@@ -16,12 +16,23 @@ constexpr int kExitFailed = 3;
 constexpr char kUsage[] =
     "usage: kovmachine --root DIR usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"
     "                                     [--name TEXT] [--api|--class] [--id N]\n"
+    "                                     [--vid HEX] [--pid HEX]\n"
     "       kovmachine --root DIR usb list\n"
     "       kovmachine --root DIR usb remove ID...\n";
 
 int UsageError(std::ostream& err, const std::string& why) {
   err << "kovmachine usb: " << why << "\n" << kUsage;
   return kExitUsage;
+}
+
+// A USB id: four hex digits at most ("3C2A", "0x3c2a").
+std::optional<WORD> HexId(const std::string& text) {
+  std::string digits = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(digits.c_str(), &end, 16);
+  if (*end != '\0') return std::nullopt;
+  return static_cast<WORD>(v);
 }
 
 std::optional<int> Number(const std::string& text) {
@@ -57,7 +68,8 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       api = true;
     } else if (a == "--class") {
       cls = true;
-    } else if ((a == "--model" || a == "--lang" || a == "--dpi" || a == "--name" || a == "--id") &&
+    } else if ((a == "--model" || a == "--lang" || a == "--dpi" || a == "--name" || a == "--id" ||
+                a == "--vid" || a == "--pid") &&
                !hasValue) {
       return UsageError(err, a + " needs a value");
     } else if (a == "--model") {
@@ -80,6 +92,10 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       const auto id = Number(args[++i]);
       if (!id || *id < 0 || *id > 255) return UsageError(err, "--id takes a number 0 to 255");
       spec.internalId = *id;
+    } else if (a == "--vid" || a == "--pid") {
+      const auto id = HexId(args[++i]);
+      if (!id) return UsageError(err, a + " takes a USB id of up to four hex digits");
+      (a == "--vid" ? spec.vendorId : spec.productId) = *id;
     } else {
       return UsageError(err, "unknown option \"" + a + "\" of usb add");
     }

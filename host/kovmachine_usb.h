@@ -9,7 +9,9 @@
 
 // args are the words after "usb" (the root is already set in KOV_ROOT):
 //   add --model NAME --lang KOVZ|KOVA --dpi 203|300 [--name TEXT] [--api|--class]
-//       [--id N]        plugs a printer in (the package's USB driver unless --class)
+//       [--id N] [--vid HEX] [--pid HEX]
+//                      plugs a printer in (the package's USB driver unless
+//                      --class; the ids default to the maker's own)
 //   list               one device a line
 //   remove ID...       unplugs devices
 // Exit codes: 0 done; 1 usage; 3 the command failed.

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
                 Utf16Le(ReadText(source / "data" / (std::string("License_") + lang + ".txt"))));
     Copy(runtime / "Kelvo.dll", out / "Resource" / "Kelvo.dll");
     Copy(runtime / "Quillet.dll", out / "Resource" / "Quillet.dll");
+    for (const char* usb : {"TuUsbInt.dll", "Tranzo.dll"}) Copy(runtime / usb, out / "Resource" / usb);
     WriteText(out / "Resource" / "setuplog.ini", Crlf(ReadText(source / "data" / "setuplog.ini")));
 
     // The driver files, the same in both folders (this build makes one

@@ -121,6 +121,9 @@ inline constexpr StandIn kOldSystemStandIns[] = {
 inline constexpr StandIn kProgramStandIns[] = {
     {"Utility/TUStatusMonitorSetup.exe", "stand-in: status monitor setup\n"},
     {"USBDRV/Pontix.exe", "stand-in: USB driver setup\n"},
+    {"W64/Install.exe", "stand-in: USB printer class driver installer\n"},
+    {"W32/Install.exe", "stand-in: USB printer class driver installer\n"},
+    {"W32/Vellum.inf", "; stand-in: USB printer class driver INF\r\n[Version]\r\nClass=Printer\r\n"},
     {"Guide/Guide_EN.pdf", "%PDF-1.4\n% stand-in: user guide\n"},
     {"Guide/Guide_CN.pdf", "%PDF-1.4\n% stand-in: user guide\n"},
 };

@@ -6,6 +6,7 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/process.h"
 #include "platform/resources/version.h"
+#include "platform/user/user.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_texts.h"
@@ -17,7 +18,6 @@ namespace {
 int InstallerMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   return setup::SetupMessageBox(owner, text ? text : u"", caption ? caption : u"", type);
 }
-HWND NoWindow(LPCWSTR, LPCWSTR) { return nullptr; }
 
 std::u16string Wide(const std::string& ansi) {
   const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
@@ -42,7 +42,7 @@ UsbServices Defaults() {
   };
   s.MessageBoxW = InstallerMessageBox;
   s.ShellExecuteW = ::ShellExecuteW;
-  s.FindWindowW = NoWindow;
+  s.FindWindowW = ::FindWindowW;
   s.GetFileVersionInfoSizeW = ::GetFileVersionInfoSizeW;
   s.GetFileVersionInfoW = ::GetFileVersionInfoW;
   s.VerQueryValueW = ::VerQueryValueW;

@@ -5,9 +5,8 @@
 // (its logger, its language file, its message boxes, the platform's launch
 // log, version table and clock), so tests can script any one of them.
 //
-// The Win32-shaped entries keep the system's signatures. FindWindowW answers
-// "no window" until the window engine offers the call. The program folder is
-// the installer's (setup::GetExeDir).
+// The Win32-shaped entries keep the system's signatures (FindWindowW is the
+// window engine's). The program folder is the installer's (setup::GetExeDir).
 #pragma once
 
 #include <functional>

@@ -31,9 +31,16 @@ TEST(KovmachineUsb, AddListRemove) {
   EXPECT_EQ(r.out, "plugged in device 2: class printer \"TAVR TLX-R102(KOVA) 1\" on USB001\n");
   kov::UsbPrinterWrite("1", "\x02\x48\x0D^XA", 6);
 
+  r = Usb({"add", "--model", "TLX-R102", "--lang", "KOVZ", "--dpi", "203", "--vid", "0x3c2b", "--pid", "1a"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const auto other = kov::LoadUsbDevice("3");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->hardwareIds[1], u"USB\\VID_3C2B&PID_001A");
+  Usb({"remove", "3"});
+
   r = Usb({"list"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(r.out.substr(0, r.out.find("3\t")),
             "1\tpresent\tapi TUUSB-0\tTLX-R102\tKOVA\t203dpi\tname=\"TLX-R102\"\tinternal-id=0\treceived=6"
             "\tcommands=language KOVA\n"
             "2\tpresent\tclass \"TAVR TLX-R102(KOVA) 1\" USB001\tTLX-R102\tKOVA\t300dpi"
@@ -65,6 +72,7 @@ TEST(KovmachineUsb, MistakesAreNamed) {
       /*6*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--colour"}, 1, "unknown option"},
       /*7*/ {{"remove"}, 1, "needs a device id"},
       /*8*/ {{"plug"}, 1, "unknown usb command"},
+      /*9*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--vid", "12345"}, 1, "four hex digits"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Outcome r = Usb(rows[i].args);
