@@ -1,6 +1,5 @@
 // The lists of kovmachine, one function per list, read through the platform
-// stand-ins of the machine named by KOV_ROOT. Lists whose store the machine
-// does not have yet (ports, monitors, jobs) are empty.
+// stand-ins of the machine named by KOV_ROOT.
 #include "host/machine_lists.h"
 
 #include "platform/base/strings.h"
@@ -8,6 +7,7 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/forms.h"
+#include "platform/spooler/jobs.h"
 #include "platform/spooler/spooler.h"
 
 namespace kovhost {
@@ -91,7 +91,14 @@ void ListForms(std::vector<std::string>* lines) {
   }
 }
 
-void ListNothingYet(std::vector<std::string>*) {}
+// "ID<tab>PRINTER<tab>DOCUMENT<tab>DATATYPE<tab>BYTES<tab>ended|open<tab>STATUS<tab>PORT"
+void ListJobs(std::vector<std::string>* lines) {
+  for (const kov::JobRecord& j : kov::ListJobs())
+    lines->push_back(std::to_string(j.id) + "\t" + U8(j.printer) + "\t" + U8(j.document) + "\t" +
+                     U8(j.datatype) + "\t" + std::to_string(j.bytes) + "\t" +
+                     (j.ended ? "ended" : "open") + "\t" + j.status + "\t" +
+                     U8(j.outputFile.empty() ? j.port : j.outputFile));
+}
 
 struct ListRow {
   const char* name;
@@ -100,7 +107,7 @@ struct ListRow {
 
 constexpr ListRow kLists[] = {
     {"printers", &ListPrinters}, {"drivers", &ListDrivers},  {"ports", &ListPorts},
-    {"monitors", &ListMonitors}, {"forms", &ListForms}, {"jobs", &ListNothingYet},
+    {"monitors", &ListMonitors}, {"forms", &ListForms}, {"jobs", &ListJobs},
     {"launches", &ListLaunches},
 };
 
