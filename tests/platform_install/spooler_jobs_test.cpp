@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
