@@ -38,7 +38,7 @@ class KovaPage : public ::testing::Test {
  protected:
   void Open() {
     f.Set<BYTE>(PIDX_bSpeedUnit, 1);
-    f.Open(new CDocPage_Advanced_KOVA(f.Owner()));
+    f.Open(new CDocPage_Advanced_KOVA(*f.Owner()));
   }
   PageFixture f{u"TLX-R102(KOVA)"};
 };

@@ -16,7 +16,7 @@ class KovzPage : public ::testing::Test {
  protected:
   void Open(BYTE unit = 1) {
     f.Set<BYTE>(PIDX_bSpeedUnit, unit);
-    f.Open(new CDocPage_Advanced_KOVZ(f.Owner()));
+    f.Open(new CDocPage_Advanced_KOVZ(*f.Owner()));
   }
   PageFixture f{u"TLX-R102(KOVZ)"};
 };
@@ -98,7 +98,7 @@ TEST_F(KovzPage, TypedOffsetsAreConvertedToMillimetresAndClamped) {
     PageFixture p{u"TLX-R102(KOVZ)"};
     p.Set<BYTE>(PIDX_bSpeedUnit, c.unit);
     p.Set<SHORT>(PIDX_iYResolution, c.resolution);
-    p.Open(new CDocPage_Advanced_KOVZ(p.Owner()));
+    p.Open(new CDocPage_Advanced_KOVZ(*p.Owner()));
     p.Type(c.field, c.typed);
     EXPECT_NEAR(p.Get<double>(c.property), c.stored, 1e-9) << "row " << row;
     EXPECT_EQ(p.Text(c.field), c.shown) << "row " << row;
@@ -204,7 +204,7 @@ TEST(KovzBitmapPage, TheOffsetBlockIsHiddenButStillFilled) {
   PageFixture f{u"TLX-R102(KOVZ)"};
   f.Set<double>(PIDX_dbAdjustTop, 2.0);
   f.Set<BYTE>(PIDX_bSpeedUnit, 1);
-  f.Open(new CDocPage_Advanced_Bitmap_KOVZ(f.Owner()));
+  f.Open(new CDocPage_Advanced_Bitmap_KOVZ(*f.Owner()));
   for (int id : {1378, 1307, 1063, 1119, 1052, 1055, 1058, 1060, 1241, 1243})
     EXPECT_FALSE(IsWindowVisible(f.Item(id))) << id;
   EXPECT_TRUE(IsWindowVisible(f.Item(1383)));

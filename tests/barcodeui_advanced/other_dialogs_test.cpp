@@ -39,7 +39,7 @@ TEST(OtherKovz, WritesAtOnceAndEscKeepsTheChange) {
   f.Set<BYTE>(PIDX_bMirror, 255);
   f.Set<BYTE>(PIDX_bPause, 1);
   f.Set<DWORD>(PIDX_dwInterval, 9);
-  f.Open(new CDocPage_Advanced_KOVZ(f.Owner()));
+  f.Open(new CDocPage_Advanced_KOVZ(*f.Owner()));
   bool ran = false;
   RunOther(f, [&](HWND dlg) {
     ran = true;
@@ -75,7 +75,7 @@ TEST(OtherKovz, WritesAtOnceAndEscKeepsTheChange) {
 
 TEST(OtherKovz, AModelWithoutBackFeedOrPauseModesOffersNone) {
   PageFixture f{u"TLX-Bitmap(KOVZ)"};
-  f.Open(new CDocPage_Advanced_KOVZ(f.Owner()));
+  f.Open(new CDocPage_Advanced_KOVZ(*f.Owner()));
   ASSERT_EQ(f.Get<BYTE>(PIDX_bBackFeedMask), 0);
   ASSERT_EQ(f.Get<BYTE>(PIDX_bPauseMask), 0);
   RunOther(f, [](HWND dlg) {
@@ -89,7 +89,7 @@ TEST(OtherKova, TheSortedReprintListStoresByItemData) {
   PageFixture f{u"TLX-R102(KOVA)"};
   f.SetLanguage(page_test::kChinese);
   f.Set<BYTE>(PIDX_bErrRePrint, 0);
-  f.Open(new CDocPage_Advanced_KOVA(f.Owner()));
+  f.Open(new CDocPage_Advanced_KOVA(*f.Owner()));
   RunOther(f, [](HWND dlg) {
     HWND reprint = GetDlgItem(dlg, 1329);
     // The list sorts its entries by their texts; whatever their places, the

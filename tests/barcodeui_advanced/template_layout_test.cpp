@@ -120,8 +120,9 @@ TEST(TemplateLayout, EveryControlSitsWhereTheLayoutTableSays) {
       EXPECT_EQ(actual.right, expected.right) << "template " << c.id << " row " << row;
       // A drop-down list's height in the template is its open list's; the
       // closed box keeps the height of one line.
-      if (std::u16string(cls) != u"ComboBox")
+      if (std::u16string(cls) != u"ComboBox") {
         EXPECT_EQ(actual.bottom, expected.bottom) << "template " << c.id << " row " << row;
+      }
     }
     DestroyWindow(dlg);
   }

@@ -34,7 +34,7 @@ TEST(ToolsPage, EveryFixedKovzCommandIsOneCalibrateJobOfItsBytes) {
       {0, 4, "~JR"}, {1, 0, "~PH"},        {1, 1, "~WC"}, {1, 2, "^XA^WD*:*.*^XZ"},
   };
   PageFixture f{u"TLX-R102(KOVZ)"};
-  f.Open(new CDocPage_Tools(f.Owner()));
+  f.Open(new CDocPage_Tools(*f.Owner()));
   EXPECT_EQ(f.Entries(kTypeList), (std::vector<std::u16string>{u"Action", u"Print"}));
   EXPECT_EQ(f.Entries(kNameList)[3], u"Load factory defaults");
   for (std::size_t row = 0; row < std::size(cases); ++row) {
@@ -56,7 +56,7 @@ TEST(ToolsPage, EveryFixedKovaCommandIsOneCalibrateJobOfItsBytes) {
       {1, 1, std::string("\x02Z\r", 3)},
   };
   PageFixture f{u"TLX-R102(KOVA)"};
-  f.Open(new CDocPage_Tools(f.Owner()));
+  f.Open(new CDocPage_Tools(*f.Owner()));
   EXPECT_EQ(f.Entries(kNameList).size(), 7u);
   for (std::size_t row = 0; row < std::size(cases); ++row) {
     SendCommand(f, cases[row].group, cases[row].entry);
@@ -68,7 +68,7 @@ TEST(ToolsPage, EveryFixedKovaCommandIsOneCalibrateJobOfItsBytes) {
 
 TEST(ToolsPage, ATypedCommandIsSentAsTypedAndSurvivesAReshow) {
   PageFixture f{u"TLX-R102(KOVZ)"};
-  f.Open(new CDocPage_Tools(f.Owner()));
+  f.Open(new CDocPage_Tools(*f.Owner()));
   kov::ui::PickItem(f.Item(kNameList), 5);  // Send command
   EXPECT_TRUE(IsWindowEnabled(f.Item(kEdit)));
   EXPECT_FALSE(IsWindowEnabled(f.Item(kBrowse)));
@@ -92,7 +92,7 @@ TEST(ToolsPage, FilesAreSentWholeAndAMissingOrEmptyFileGivesAnEmptyJob) {
   ASSERT_TRUE(kov::detail::MakeDirs(f.Host("C:\\labels")));
   ASSERT_TRUE(kov::detail::WriteFileAtomic(f.Host("C:\\labels\\a.prn"), std::string("^XA\0^XZ", 7)));
   ASSERT_TRUE(kov::detail::WriteFileAtomic(f.Host("C:\\labels\\empty.prn"), ""));
-  f.Open(new CDocPage_Tools(f.Owner()));
+  f.Open(new CDocPage_Tools(*f.Owner()));
   std::vector<kov::ui::FileDialogAnswer> answers = {{true, u"C:\\labels\\a.prn", 1},
                                                     {true, u"C:\\labels\\empty.prn", 1},
                                                     {true, u"C:\\labels\\missing.prn", 1},
@@ -124,7 +124,7 @@ TEST(ToolsPage, FilesAreSentWholeAndAMissingOrEmptyFileGivesAnEmptyJob) {
 
 TEST(ToolsPage, TheTypedCommandKeepsItsTextWhenAPathWasChosenMeanwhile) {
   PageFixture f{u"TLX-R102(KOVZ)"};
-  f.Open(new CDocPage_Tools(f.Owner()));
+  f.Open(new CDocPage_Tools(*f.Owner()));
   kov::ui::PickItem(f.Item(kNameList), 5);
   kov::ui::TypeText(f.Item(kEdit), u"~JA");
   kov::ui::SetFileDialogScript([](const kov::ui::FileDialogCall&) {
@@ -159,7 +159,7 @@ TEST(RawJobFrame, AStartDocFailureEndsNothingAndAStartPageFailureStillEndsTheDoc
 TEST(ToolsPage, ALanguageWithoutATableGivesEmptyListsAndNoJob) {
   PageFixture f{u"TLX-R102(KOVZ)"};
   f.Set<BYTE>(PIDX_bCommandSet, 3);
-  f.Open(new CDocPage_Tools(f.Owner()));
+  f.Open(new CDocPage_Tools(*f.Owner()));
   EXPECT_TRUE(f.Entries(kTypeList).empty());
   EXPECT_TRUE(f.Entries(kNameList).empty());
   kov::ui::Click(f.Item(kSend));
@@ -168,10 +168,10 @@ TEST(ToolsPage, ALanguageWithoutATableGivesEmptyListsAndNoJob) {
 
 TEST(ToolsPage, TwoPrintersOfDifferentLanguagesEachShowTheirOwnCommands) {
   PageFixture kovz{u"TLX-R102(KOVZ)"};
-  kovz.Open(new CDocPage_Tools(kovz.Owner()));
+  kovz.Open(new CDocPage_Tools(*kovz.Owner()));
   // A second printer's page in the same process, of the other language.
   COemUI* other = page_test::NewSecondOwner(u"P", u"TLX-R102(KOVA)");
-  CDocPage_Tools* second = new CDocPage_Tools(other);
+  CDocPage_Tools* second = new CDocPage_Tools(*other);
   HPROPSHEETPAGE h = second->CreatePage();
   PROPSHEETHEADERW header{};
   header.dwSize = sizeof header;

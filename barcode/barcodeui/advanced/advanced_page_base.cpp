@@ -1,7 +1,6 @@
 // The behaviour both advanced pages share (advanced_page_base.h).
 #include "barcode/barcodeui/advanced/advanced_page_base.h"
 
-#include "barcode/barcodeui/page_owner.h"
 #include "barcode/barcodeui/tools/raw_job.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
@@ -32,18 +31,9 @@ bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHEC
 
 }  // namespace
 
-AdvancedPageBase::AdvancedPageBase(UINT templateId, const char16_t* section, COemUI* owner, int copiesMaximum,
+AdvancedPageBase::AdvancedPageBase(UINT templateId, const char16_t* section, COemUI& owner, int copiesMaximum,
                                    SpeedTable speeds, const std::array<OffsetBinding, 3>& offsets)
-    : CPropertyPage(templateId, u""),
-      m_owner(owner),
-      m_text(section, OwnerPrinterName(owner), OwnerLanguage(owner)),
-      m_copiesMaximum(copiesMaximum),
-      m_speeds(speeds),
-      m_offsets(offsets) {
-  SetTitle(m_text.GetText(u"WINDOW_TITLE"));
-}
-
-CPrinter* AdvancedPageBase::Printer() const { return OwnerPrinter(m_owner); }
+    : COwnedPage(owner, templateId, section), m_copiesMaximum(copiesMaximum), m_speeds(speeds), m_offsets(offsets) {}
 
 int AdvancedPageBase::Unit() const { return Read<BYTE>(PIDX_bSpeedUnit); }
 
@@ -57,10 +47,10 @@ INT_PTR AdvancedPageBase::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void AdvancedPageBase::ShowingSequence() {
-  m_text.SetLanguage(OwnerLanguage(m_owner));
+  m_texts.SetLanguage(m_owner.m_bLanguage);
   FillControls();
   UpdateOffsetFields();
-  m_text.ApplyChildTexts(m_hWnd, KeptTexts());
+  m_texts.ApplyChildTexts(m_hWnd, KeptTexts());
 }
 
 // ---- Fill steps ----
@@ -73,7 +63,7 @@ void AdvancedPageBase::FillCopies() {
 
 void AdvancedPageBase::FillSpeedCombo() {
   const int unit = Unit();
-  const std::u16string unitText = m_text.GetText(u"IDC_ADVANCED_STATIC_SPEEDUNIT" + DecimalText(unit));
+  const std::u16string unitText = m_texts.GetText(u"IDC_ADVANCED_STATIC_SPEEDUNIT" + DecimalText(unit));
   const ComboItems items = SpeedItems(m_speeds, unit, m_defaultText, unitText);
   if (items.empty()) return;  // an unknown unit keeps the entries there are
   FillComboByMask(m_speedList, Read<DWORD>(PIDX_dwSpeedMask), items, Read<BYTE>(PIDX_bSpeed));
@@ -110,7 +100,7 @@ void AdvancedPageBase::UpdateOffsetFields() {
       SetWindowTextW(Item(b.field), LengthText(value, unit).c_str());
     }
   }
-  const std::u16string unitText = m_text.GetText(u"IDC_ADVANCED_STATIC_TOPUNIT" + DecimalText(unit));
+  const std::u16string unitText = m_texts.GetText(u"IDC_ADVANCED_STATIC_TOPUNIT" + DecimalText(unit));
   for (const OffsetBinding& b : m_offsets) SetWindowTextW(Item(b.unitLabel), unitText.c_str());
 }
 
@@ -207,5 +197,5 @@ void AdvancedPageBase::OnDefaultBox(int offset) {
 }
 
 void AdvancedPageBase::SendCalibrate(std::string_view command) {
-  SendRawPrinterJob(OwnerPrinterHandle(m_owner), command.data(), static_cast<DWORD>(command.size()));
+  SendRawPrinterJob(m_owner.m_hPrinter, command.data(), static_cast<DWORD>(command.size()));
 }

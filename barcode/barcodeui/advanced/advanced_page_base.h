@@ -15,12 +15,9 @@
 #include <vector>
 
 #include "barcode/barcodeui/advanced/advanced_lists.h"
-#include "barcode/barcodeui/window/ui_text_table.h"
+#include "barcode/barcodeui/pages/owned_page.h"
+#include "barcode/barcodeui/window/static_pro.h"
 #include "barcode/barcodeui/window/value_change.h"
-#include "barcode/barcodeui/window/window_kit.h"
-
-class COemUI;
-class CPrinter;
 
 // The offset fields take signed decimal numbers.
 using OffsetEdit = CEdit;
@@ -61,9 +58,9 @@ struct OffsetLimits {
   double upper;
 };
 
-class AdvancedPageBase : public CPropertyPage {
+class AdvancedPageBase : public COwnedPage {
  public:
-  AdvancedPageBase(UINT templateId, const char16_t* section, COemUI* owner, int copiesMaximum,
+  AdvancedPageBase(UINT templateId, const char16_t* section, COemUI& owner, int copiesMaximum,
                    SpeedTable speeds, const std::array<OffsetBinding, 3>& offsets);
 
   INT_PTR DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -71,7 +68,6 @@ class AdvancedPageBase : public CPropertyPage {
   bool Loading() const { return m_loading; }
 
  protected:
-  CPrinter* Printer() const;
   template <class T>
   T Read(int id) const {
     return ReadProperty<T>(Printer(), id);
@@ -110,8 +106,6 @@ class AdvancedPageBase : public CPropertyPage {
   HWND Item(UINT id) const { return ::GetDlgItem(m_hWnd, static_cast<int>(id)); }
   const OffsetBinding& Offset(int i) const { return m_offsets[static_cast<std::size_t>(i)]; }
 
-  COemUI* m_owner;
-  UiTextTable m_text;
   bool m_loading = true;
   bool m_refreshing = false;
   bool m_editing = false;
@@ -129,8 +123,8 @@ class AdvancedPageBase : public CPropertyPage {
   CUpDown m_copiesUpDown;
   std::array<OffsetEdit, 3> m_offsetFields;
   std::array<CButton, 3> m_defaultBoxes;
-  CStatic m_printHeading;
-  CStatic m_offsetHeading;
+  CStaticPro m_printHeading;
+  CStaticPro m_offsetHeading;
 
  private:
   void ShowingSequence();

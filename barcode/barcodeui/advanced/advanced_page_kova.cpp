@@ -65,10 +65,10 @@ OffsetLimits PaperOutDistanceLimits(int mode, unsigned resolution, unsigned tear
   }
 }
 
-CDocPage_Advanced_KOVA::CDocPage_Advanced_KOVA(COemUI* owner)
+CDocPage_Advanced_KOVA::CDocPage_Advanced_KOVA(COemUI& owner)
     : AdvancedPageBase(kAdvancedKovaTemplate, u"IDD_DOC_ADVANCED_SETUP_KOVA", owner, kCopiesMaximum,
                        KovaSpeeds(), kOffsets),
-      m_otherDialog(owner) {}
+      m_otherDialog(&owner) {}
 
 void CDocPage_Advanced_KOVA::DoDataExchange() {
   m_offsetFields[0].AttachDlgItem(kTopField, m_hWnd);
@@ -127,7 +127,7 @@ BOOL CDocPage_Advanced_KOVA::OnInitDialog() {
 
 void CDocPage_Advanced_KOVA::FillControls() {
   m_loading = true;
-  m_defaultText = m_text.GetText(u"IDC_OPTION_DEFAULT");
+  m_defaultText = m_texts.GetText(u"IDC_OPTION_DEFAULT");
   FillCopies();
   FillSpeedCombo();
   FillDarkness();
@@ -191,4 +191,4 @@ void CDocPage_Advanced_KOVA::OnOther() {
   m_otherDialog.DoModal(m_hWnd);
 }
 
-CPropertyPage* NewAdvancedKovaPage(COemUI& owner) { return new CDocPage_Advanced_KOVA(&owner); }
+CPropertyPage* NewAdvancedKovaPage(COemUI& owner) { return new CDocPage_Advanced_KOVA(owner); }

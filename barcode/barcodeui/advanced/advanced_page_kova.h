@@ -8,7 +8,7 @@
 
 class CDocPage_Advanced_KOVA : public AdvancedPageBase {
  public:
-  explicit CDocPage_Advanced_KOVA(COemUI* owner);
+  explicit CDocPage_Advanced_KOVA(COemUI& owner);
 
   void DoDataExchange() override;
   const MessageMap* GetMessageMap() const override;

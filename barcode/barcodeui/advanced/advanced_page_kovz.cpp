@@ -45,10 +45,10 @@ constexpr UINT kBitmapHidden[] = {1378, 1307, 1063, 1119, 1052, 1053, 1054, 1055
 
 }  // namespace
 
-CDocPage_Advanced_KOVZ::CDocPage_Advanced_KOVZ(COemUI* owner)
+CDocPage_Advanced_KOVZ::CDocPage_Advanced_KOVZ(COemUI& owner)
     : AdvancedPageBase(kAdvancedKovzTemplate, u"IDD_DOC_ADVANCED_SETUP_KOVZ", owner, kCopiesMaximum,
                        KovzSpeeds(), kOffsets),
-      m_otherDialog(owner) {}
+      m_otherDialog(&owner) {}
 
 void CDocPage_Advanced_KOVZ::DoDataExchange() {
   m_speedList.AttachDlgItem(kSpeedList, m_hWnd);
@@ -98,7 +98,7 @@ BOOL CDocPage_Advanced_KOVZ::OnInitDialog() {
 
 void CDocPage_Advanced_KOVZ::FillControls() {
   m_loading = true;
-  m_defaultText = m_text.GetText(u"IDC_OPTION_DEFAULT");
+  m_defaultText = m_texts.GetText(u"IDC_OPTION_DEFAULT");
   FillCopies();
   FillSpeedCombo();
   FillDarkness();
@@ -154,5 +154,5 @@ BOOL CDocPage_Advanced_Bitmap_KOVZ::OnInitDialog() {
   return result;
 }
 
-CPropertyPage* NewAdvancedKovzPage(COemUI& owner) { return new CDocPage_Advanced_KOVZ(&owner); }
-CPropertyPage* NewAdvancedBitmapKovzPage(COemUI& owner) { return new CDocPage_Advanced_Bitmap_KOVZ(&owner); }
+CPropertyPage* NewAdvancedKovzPage(COemUI& owner) { return new CDocPage_Advanced_KOVZ(owner); }
+CPropertyPage* NewAdvancedBitmapKovzPage(COemUI& owner) { return new CDocPage_Advanced_Bitmap_KOVZ(owner); }

@@ -8,7 +8,7 @@
 
 class CDocPage_Advanced_KOVZ : public AdvancedPageBase {
  public:
-  explicit CDocPage_Advanced_KOVZ(COemUI* owner);
+  explicit CDocPage_Advanced_KOVZ(COemUI& owner);
 
   void DoDataExchange() override;
   const MessageMap* GetMessageMap() const override;
@@ -44,7 +44,7 @@ class CDocPage_Advanced_KOVZ : public AdvancedPageBase {
 // their values).
 class CDocPage_Advanced_Bitmap_KOVZ : public CDocPage_Advanced_KOVZ {
  public:
-  explicit CDocPage_Advanced_Bitmap_KOVZ(COemUI* owner) : CDocPage_Advanced_KOVZ(owner) {}
+  explicit CDocPage_Advanced_Bitmap_KOVZ(COemUI& owner) : CDocPage_Advanced_KOVZ(owner) {}
   BOOL OnInitDialog() override;
 };
 

@@ -2,7 +2,7 @@
 #include "barcode/barcodeui/advanced/other_dialogs.h"
 
 #include "barcode/barcodeui/advanced/advanced_lists.h"
-#include "barcode/barcodeui/page_owner.h"
+#include "barcode/barcodeui/oem_ui.h"
 #include "core/property/pidx.h"
 
 namespace {
@@ -39,9 +39,11 @@ std::u16string TextOf(HWND w) {
 // ---- Shared ----
 
 OtherDialogBase::OtherDialogBase(UINT templateId, const char16_t* section, COemUI* owner)
-    : CDialog(templateId), m_owner(owner), m_text(section, OwnerPrinterName(owner), OwnerLanguage(owner)) {}
+    : CDialog(templateId),
+      m_owner(owner),
+      m_text(section, owner ? owner->m_szPrinterName : u"", owner ? owner->m_bLanguage : 0) {}
 
-CPrinter* OtherDialogBase::Printer() const { return OwnerPrinter(m_owner); }
+CPrinter* OtherDialogBase::Printer() const { return m_owner ? m_owner->m_pPrinter : nullptr; }
 
 void OtherDialogBase::WriteSelection(int id, HWND list) {
   Write<BYTE>(id, static_cast<BYTE>(GetSelectedItemData(list)));
@@ -49,7 +51,7 @@ void OtherDialogBase::WriteSelection(int id, HWND list) {
 
 INT_PTR OtherDialogBase::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == TRUE) {
-    m_text.SetLanguage(OwnerLanguage(m_owner));
+    m_text.SetLanguage(m_owner ? m_owner->m_bLanguage : 0);
     OnShowing();
     m_text.ApplyChildTexts(m_hWnd);
     m_text.SetTitleFromTable(this);

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "barcode/barcodeui/page_owner.h"
 #include "barcode/barcodeui/tools/raw_job.h"
 #include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/barcodeui/window/value_change.h"
@@ -52,12 +51,7 @@ std::string EditTextAnsi(HWND edit) {
 
 }  // namespace
 
-CDocPage_Tools::CDocPage_Tools(COemUI* owner)
-    : CPropertyPage(kToolsTemplate, u""),
-      m_owner(owner),
-      m_text(u"IDD_DOC_TOOLS_KOVZ", OwnerPrinterName(owner), OwnerLanguage(owner)) {
-  SetTitle(m_text.GetText(u"WINDOW_TITLE"));
-}
+CDocPage_Tools::CDocPage_Tools(COemUI& owner) : COwnedPage(owner, kToolsTemplate, u"IDD_DOC_TOOLS_KOVZ") {}
 
 void CDocPage_Tools::DoDataExchange() {
   m_typeList.AttachDlgItem(kTypeList, m_hWnd);
@@ -79,7 +73,7 @@ const MessageMap* CDocPage_Tools::GetMessageMap() const {
 }
 
 BOOL CDocPage_Tools::OnInitDialog() {
-  m_language = ReadProperty<BYTE>(OwnerPrinter(m_owner), PIDX_bCommandSet);
+  m_language = ReadProperty<BYTE>(Printer(), PIDX_bCommandSet);
   m_table = BuildToolTable(m_language);
   FillToolLists();
   return TRUE;
@@ -87,7 +81,7 @@ BOOL CDocPage_Tools::OnInitDialog() {
 
 INT_PTR CDocPage_Tools::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == TRUE) {
-    m_text.SetLanguage(OwnerLanguage(m_owner));
+    m_texts.SetLanguage(m_owner.m_bLanguage);
     ForEachChildWindow(this, m_hWnd, [this](CWnd*, HWND child, int id) { RefreshChildText(child, id); });
     FillToolLists();
   }
@@ -98,7 +92,7 @@ void CDocPage_Tools::RefreshChildText(HWND child, int id) {
   const std::u16string cls = ClassOf(child);
   if (cls == u"Edit") return;
   if (cls == u"ComboBox") {
-    m_text.TranslateCombo(child, static_cast<UINT>(id));
+    m_texts.TranslateCombo(child, static_cast<UINT>(id));
     return;
   }
   if (cls == u"ListBox") {
@@ -106,16 +100,16 @@ void CDocPage_Tools::RefreshChildText(HWND child, int id) {
     for (std::size_t g = 0; g < m_table.size(); ++g) {
       ToolGroup& group = m_table[g];
       if (id == kTypeList) {
-        group[0].label = m_text.GetText(ToolHeaderKey(static_cast<int>(g)));
+        group[0].label = m_texts.GetText(ToolHeaderKey(static_cast<int>(g)));
         continue;
       }
       for (std::size_t p = 1; p < group.size(); ++p)
-        group[p].label = m_text.GetText(ToolCommandKey(m_language, static_cast<int>(g), static_cast<int>(p)));
+        group[p].label = m_texts.GetText(ToolCommandKey(m_language, static_cast<int>(g), static_cast<int>(p)));
     }
     return;
   }
   if (id == kBrowseButton || id == kSeparator) return;
-  SetWindowTextW(child, m_text.GetText(ControlName(static_cast<UINT>(id))).c_str());
+  SetWindowTextW(child, m_texts.GetText(ControlName(static_cast<UINT>(id))).c_str());
 }
 
 void CDocPage_Tools::FillToolLists() {
@@ -194,9 +188,9 @@ void CDocPage_Tools::OnBrowseToolFile() {
 void CDocPage_Tools::OnSendTool() {
   if (ListSelection(m_typeList) < 0) return;  // no table: nothing to send
   const ToolCommandRecord* record = SelectedRecord();
-  if (record == nullptr || m_owner == nullptr) return;
+  if (record == nullptr) return;
   const ToolCommandRecord command = *record;
-  RunRawPrinterJob(OwnerPrinterHandle(m_owner), [&command](HANDLE printer) {
+  RunRawPrinterJob(m_owner.m_hPrinter, [&command](HANDLE printer) {
     if (command.kind == kToolFile) {
       SendFileToPrinter(printer, command.command.data());
       return;
@@ -207,4 +201,4 @@ void CDocPage_Tools::OnSendTool() {
   });
 }
 
-CPropertyPage* NewToolsPage(COemUI& owner) { return new CDocPage_Tools(&owner); }
+CPropertyPage* NewToolsPage(COemUI& owner) { return new CDocPage_Tools(owner); }

@@ -3,15 +3,13 @@
 // one raw job. It writes no setting.
 #pragma once
 
+#include "barcode/barcodeui/pages/owned_page.h"
 #include "barcode/barcodeui/tools/tool_commands.h"
-#include "barcode/barcodeui/window/ui_text_table.h"
-#include "barcode/barcodeui/window/window_kit.h"
+#include "barcode/barcodeui/window/static_pro.h"
 
-class COemUI;
-
-class CDocPage_Tools : public CPropertyPage {
+class CDocPage_Tools : public COwnedPage {
  public:
-  explicit CDocPage_Tools(COemUI* owner);
+  explicit CDocPage_Tools(COemUI& owner);
 
   void DoDataExchange() override;
   const MessageMap* GetMessageMap() const override;
@@ -36,12 +34,10 @@ class CDocPage_Tools : public CPropertyPage {
   void OnBrowseToolFile();
   void OnSendTool();
 
-  COemUI* m_owner;
   CListBox m_typeList;
   CListBox m_nameList;
   ToolTable m_table;
-  CStatic m_description;
-  UiTextTable m_text;
+  CStaticPro m_description;
   // The printer language the table was built for. Each page keeps its own:
   // two printers of different languages open in one process each show
   // their own commands.
