@@ -29,7 +29,7 @@ std::u16string PrinterDriver(const std::u16string& printer) {
 }
 
 void EnsureUiPrinter(const std::string& printer, const std::string& driver, const std::string& runtimeDir,
-                     const std::string& machineRoot) {
+                     const std::string& machineRoot, const std::string& port) {
   const std::u16string name = kov::Utf8ToUtf16(printer);
   const std::u16string model = kov::Utf8ToUtf16(driver);
   const std::u16string driverName = PrinterDriver(name);
@@ -44,6 +44,7 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   job.printerName = name;
   job.driverName = driverName.empty() ? model : driverName;
   job.model = driverName.empty() ? model : ResolveModelKey(driverName.c_str());
+  if (!port.empty()) job.portName = kov::Utf8ToUtf16(port);
   RunOptions options;
   options.runtimeDir = runtimeDir;
   options.machineRoot = machineRoot;

@@ -10,9 +10,10 @@ namespace kovhost {
 // The printer's driver name, or empty when the printer does not exist.
 std::u16string PrinterDriver(const std::u16string& printer);
 // Makes sure the printer exists with its driver installed; driver may be
-// empty for an existing printer. Throws InputError (no such printer and no
+// empty for an existing printer; port: a new printer's port (empty: the
+// host's default, "USB001:"). Throws InputError (no such printer and no
 // model; a printer of another model) or JobError (an unknown model).
 void EnsureUiPrinter(const std::string& printer, const std::string& driver, const std::string& runtimeDir,
-                     const std::string& machineRoot);
+                     const std::string& machineRoot, const std::string& port = std::string());
 
 }  // namespace kovhost
