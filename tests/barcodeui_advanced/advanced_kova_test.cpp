@@ -140,3 +140,42 @@ TEST_F(KovaPage, SpeedsAndTextsOfTheKovaPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The speed lists of both languages in the three units, row by row.
+TEST(SpeedLists, EveryUnitHasItsColumnAndTheDefaultFirst) {
+  const struct {
+    SpeedTable table;
+    int unit;
+    std::size_t count;
+    const char16_t* first;  // after Default
+    const char16_t* last;
+  } rows[] = {
+      {KovzSpeeds(), 1, 14, u"25 mm/s", u"355 mm/s"}, {KovzSpeeds(), 0, 14, u"2.5 cm/s", u"35.5 cm/s"},
+      {KovzSpeeds(), 2, 14, u"1 inch/s", u"14 inch/s"}, {KovaSpeeds(), 1, 20, u"13 mm/s", u"254 mm/s"},
+      {KovaSpeeds(), 0, 20, u"1.3 cm/s", u"25.4 cm/s"}, {KovaSpeeds(), 2, 20, u"0.5 inch/s", u"10 inch/s"},
+  };
+  const char16_t* units[] = {u"cm/s", u"mm/s", u"inch/s"};
+  for (std::size_t row = 0; row < std::size(rows); ++row) {
+    const ComboItems items = SpeedItems(rows[row].table, rows[row].unit, u"Default", units[rows[row].unit]);
+    ASSERT_EQ(items.size(), rows[row].count + 1) << "row " << row;
+    EXPECT_EQ(items[0].value, 0) << "row " << row;
+    EXPECT_EQ(items[1].text, rows[row].first) << "row " << row;
+    EXPECT_EQ(items.back().text, rows[row].last) << "row " << row;
+  }
+  // KOVZ lists 25 mm/s (bit 16) first; an unknown unit gives no list.
+  EXPECT_EQ(SpeedItems(KovzSpeeds(), 1, u"", u"")[1].value, 0x10000);
+  EXPECT_TRUE(SpeedItems(KovzSpeeds(), 3, u"Default", u"").empty());
+}
+
+TEST(PaperOutLists, TheModelsMaskDecidesTheEntries) {
+  PageFixture f{u"TLX-R102(KOVA)"};
+  f.Open(new CDocPage_Advanced_KOVA(*f.Owner()));
+  // Mask 31: modes 0 to 4, no Default entry.
+  EXPECT_EQ(f.Entries(1220), (std::vector<std::u16string>{u"Cutter", u"Tear Off", u"Peel Off", u"Rewind",
+                                                          u"Tear Off(unconfirmed)"}));
+  EXPECT_EQ(f.Entries(1228), (std::vector<std::u16string>{u"Default", u"Thermal Transfer", u"Thermal Direct"}));
+}
+
+}  // namespace

@@ -213,3 +213,20 @@ TEST(KovzBitmapPage, TheOffsetBlockIsHiddenButStillFilled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KovzLists, TheModelsMasksDecideTheEntries) {
+  {
+    PageFixture f{u"TLX-R102(KOVZ)"};
+    f.Open(new CDocPage_Advanced_KOVZ(*f.Owner()));
+    // Paper-out mask 23: Tear Off, Peel Off, Rewind and Cutter after Default.
+    EXPECT_EQ(f.Entries(1220),
+              (std::vector<std::u16string>{u"Default", u"Tear Off", u"Peel Off", u"Rewind", u"Cutter"}));
+  }
+  PageFixture bitmap{u"TLX-Bitmap(KOVZ)"};
+  bitmap.Open(new CDocPage_Advanced_Bitmap_KOVZ(*bitmap.Owner()));
+  EXPECT_EQ(bitmap.Entries(1220), (std::vector<std::u16string>{u"Default", u"Tear Off"}));
+}
+
+}  // namespace

@@ -138,6 +138,31 @@ TEST(ToolsPage, TheTypedCommandKeepsItsTextWhenAPathWasChosenMeanwhile) {
   EXPECT_EQ(f.Jobs().back().bytes, "~JA");
 }
 
+TEST(ToolsPage, APathOutsideTheAnsiCodePageCannotBeOpenedAndTheJobRunsEmpty) {
+  const struct {
+    UINT codePage;
+    std::string bytes;
+  } rows[] = {{65001, "~JC"}, {1252, ""}};
+  for (std::size_t row = 0; row < std::size(rows); ++row) {
+    PageFixture f{u"TLX-R102(KOVZ)"};
+    kov::MachineSettings settings = kov::ReadMachineSettings();
+    settings.ansiCodePage = rows[row].codePage;
+    ASSERT_TRUE(kov::WriteMachineSettings(settings));
+    ASSERT_TRUE(kov::detail::WriteFileAtomic(f.Host("C:\\标签.prn"), "~JC"));
+    f.Open(new CDocPage_Tools(*f.Owner()));
+    kov::ui::SetFileDialogScript([](const kov::ui::FileDialogCall&) {
+      return kov::ui::FileDialogAnswer{true, u"C:\\标签.prn", 1};
+    });
+    kov::ui::PickItem(f.Item(kNameList), 6);
+    kov::ui::Click(f.Item(kBrowse));
+    kov::ui::Click(f.Item(kSend));
+    const auto jobs = f.Jobs();
+    ASSERT_EQ(jobs.size(), 1u) << "row " << row;
+    EXPECT_EQ(jobs[0].bytes, rows[row].bytes) << "row " << row;
+    EXPECT_TRUE(jobs[0].ended) << "row " << row;
+  }
+}
+
 TEST(RawJobFrame, AStartDocFailureEndsNothingAndAStartPageFailureStillEndsTheDocument) {
   PageFixture f{u"TLX-R102(KOVZ)"};
   kov::SetJobCallFailure(kov::JobCall::kStartDoc, ERROR_ACCESS_DENIED);
