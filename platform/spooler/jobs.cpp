@@ -230,6 +230,7 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
   std::lock_guard<std::mutex> guard(Calls().lock);
   OpenJob* job = FindOpen(hPrinter);
   if (job == nullptr) return FALSE;
+  if (cbBuf == 0) return TRUE;  // nothing to add
   std::FILE* f = std::fopen(DataPath(job->record.id).c_str(), "ab");
   const bool ok = f != nullptr && std::fwrite(pBuf, 1, cbBuf, f) == cbBuf;
   if (f != nullptr && std::fclose(f) != 0) {
