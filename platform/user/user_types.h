@@ -3,6 +3,7 @@
 // numbers (resource scripts and stored templates carry them).
 #pragma once
 
+#include "platform/base/gdi_shared.h"
 #include "platform/base/win_types.h"
 #include "platform/kernel/process.h"  // SW_HIDE, SW_SHOW (ShowWindow shares them)
 
@@ -43,10 +44,6 @@ struct RECT {
   LONG top;
   LONG right;
   LONG bottom;
-};
-struct SIZE {
-  LONG cx;
-  LONG cy;
 };
 using LPRECT = RECT*;
 using LPPOINT = POINT*;

@@ -1,5 +1,5 @@
 // The custom paper dialog's field rules: shown texts, the margin rule, the
-// size corrections, the save plan and the number fields' character filter.
+// size corrections and the save plan.
 #include "barcode/barcodeui/paper/custom_paper_rules.h"
 
 #include <algorithm>
