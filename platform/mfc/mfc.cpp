@@ -21,6 +21,9 @@ std::map<HWND, CWnd*>& Objects() {
 
 // The sheet being created on this thread: its callback carries no object.
 thread_local CPropertySheet* t_creatingSheet = nullptr;
+// The dialog being created on this thread (a page's WM_INITDIALOG carries
+// its record instead).
+thread_local CDialog* t_creatingDialog = nullptr;
 
 // The modal loop's pre-translation: each object from the message's window up
 // to its top-level window.
@@ -93,12 +96,14 @@ CDialog::CDialog(UINT templateId, HINSTANCE instance) : m_templateId(templateId)
 
 INT_PTR CDialog::DoModal(HWND parent) {
   InstallPreTranslate();
+  t_creatingDialog = this;
   return DialogBoxParamW(m_instance, MAKEINTRESOURCEW(m_templateId), parent, &CDialog::DialogProc,
                          reinterpret_cast<LPARAM>(this));
 }
 
 BOOL CDialog::Create(HWND parent) {
   InstallPreTranslate();
+  t_creatingDialog = this;
   HWND h = CreateDialogParamW(m_instance, MAKEINTRESOURCEW(m_templateId), parent, &CDialog::DialogProc,
                               reinterpret_cast<LPARAM>(this));
   return h != nullptr;
@@ -112,7 +117,12 @@ INT_PTR CDialog::Answer(LRESULT result) const {
 INT_PTR CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   CDialog* self = nullptr;
   if (msg == WM_INITDIALOG) {
-    self = reinterpret_cast<CDialog*>(lParam);
+    if (t_creatingDialog != nullptr) {
+      self = t_creatingDialog;
+      t_creatingDialog = nullptr;
+    } else if (lParam != 0) {
+      self = reinterpret_cast<CDialog*>(reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
+    }
     if (self == nullptr) return FALSE;
     self->Attach(hwnd);
   } else {

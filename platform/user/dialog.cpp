@@ -729,3 +729,10 @@ void PressKey(UINT vk, bool shift) {
 }
 
 }  // namespace kov::ui
+
+namespace kov::ui {
+bool DialogEnded(HWND dialog) {
+  std::shared_ptr<detail::Window> w = detail::Find(dialog);
+  return !w || !w->dialog || w->dialog->ended;
+}
+}  // namespace kov::ui

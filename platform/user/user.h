@@ -303,5 +303,8 @@ std::vector<HWND> Children(HWND hWnd);
 std::vector<HWND> TopLevelWindows();
 // The innermost modal dialog now running on this thread, or null.
 HWND ActiveModal();
+// True once a dialog's run was ended (EndDialog, a sheet's close) or the
+// window is gone.
+bool DialogEnded(HWND dialog);
 
 }  // namespace kov::ui
