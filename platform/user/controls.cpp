@@ -875,8 +875,12 @@ LRESULT CALLBACK_ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case LVM_SCROLL: {
       // Vertical scrolling by pixels, a row being 17 pixels high.
+      // The list scrolls no further than a full last page.
       int rows = static_cast<int>(static_cast<LONG_PTR>(lParam)) / 17;
-      s->top = std::clamp(s->top + rows, 0, std::max(0, count - 1));
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      const int perPage = std::max<int>(1, (rc.bottom - 20) / 17);
+      s->top = std::clamp(s->top + rows, 0, std::max(0, count - perPage));
       return TRUE;
     }
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return s->exStyle;
