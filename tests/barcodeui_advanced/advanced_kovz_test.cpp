@@ -92,6 +92,7 @@ TEST_F(KovzPage, TypedOffsetsAreConvertedToMillimetresAndClamped) {
       {1, 203, 1057, PIDX_dbAdjustPosition, u"-106.5", -106.0, u"-106.00"},
       {2, 203, 1057, PIDX_dbAdjustPosition, u"4.17", 105.918, u"4.17"},
       {7, 203, 1055, PIDX_dbAdjustTop, u"7.5", 7.5, u"7.5"},        // unknown unit: as typed
+      {1, 203, 1056, PIDX_dbAdjustTearOff, u"x3.5.1", 3.51, u"3.51"},  // a decimal field: letters and a second point refused
   };
   for (std::size_t row = 0; row < std::size(cases); ++row) {
     const OffsetCase& c = cases[row];

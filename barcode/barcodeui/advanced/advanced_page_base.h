@@ -16,11 +16,12 @@
 
 #include "barcode/barcodeui/advanced/advanced_lists.h"
 #include "barcode/barcodeui/pages/owned_page.h"
+#include "barcode/barcodeui/window/decimal_edit.h"
 #include "barcode/barcodeui/window/static_pro.h"
 #include "barcode/barcodeui/window/value_change.h"
 
 // The offset fields take signed decimal numbers.
-using OffsetEdit = CEdit;
+using OffsetEdit = CDecimalEdit;
 
 // Offsets: stored in millimetres; exactly this value hands the setting back
 // to the printer.
