@@ -3,6 +3,8 @@
 // different languages in one process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "barcode/barcodeui/tools/raw_job.h"
 #include "barcode/barcodeui/tools/tools_page.h"
 #include "platform/base/host_io.h"
@@ -161,6 +163,21 @@ TEST(ToolsPage, APathOutsideTheAnsiCodePageCannotBeOpenedAndTheJobRunsEmpty) {
     EXPECT_EQ(jobs[0].bytes, rows[row].bytes) << "row " << row;
     EXPECT_TRUE(jobs[0].ended) << "row " << row;
   }
+}
+
+TEST(RawJobFrame, AFileOf4GiBOrMoreIsNotSentCutToItsLowSize) {
+  PageFixture f{u"TLX-R102(KOVZ)"};
+  const std::string host = f.Host("C:\\big.prn");
+  ASSERT_TRUE(kov::detail::WriteFileAtomic(host, "~JC"));
+  std::error_code ec;
+  std::filesystem::resize_file(host, (std::uintmax_t{1} << 32) + 3, ec);  // sparse: 4 GiB + 3 bytes
+  if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
+  RunRawPrinterJob(f.PrinterHandle(), [](HANDLE printer) { SendFileToPrinter(printer, "C:\\big.prn"); });
+  std::filesystem::remove(host, ec);
+  const auto jobs = f.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].bytes, "");  // not the first 3 bytes
+  EXPECT_TRUE(jobs[0].ended);
 }
 
 TEST(RawJobFrame, AStartDocFailureEndsNothingAndAStartPageFailureStillEndsTheDocument) {
