@@ -3,6 +3,14 @@
 //
 //   kovsetup --root R [--package DIR] --install MODEL --port PORT
 //            [--ip A.B.C.D] [--default] [-o transcript.txt]
+//   kovsetup --root R [--package DIR] --install-usb [--model MODEL] [-o transcript.txt]
+//
+// --install-usb installs the USB printer that is plugged in, as the automatic
+// installation does: the printer is asked for its language, resolution and
+// name, matched to one of the package's models (with --model, only that
+// model is accepted), its USB driver is set up when the package's is newer,
+// and the printer is installed on its USB port as the default printer.
+// Questions (a printer id to change) are answered Yes.
 //
 // The port is prepared as the port page would: a TCP/IP port that does not
 // exist is added through the Standard TCP/IP Port monitor with the address
@@ -33,6 +41,7 @@
 #include "setup/app/setup_texts.h"
 #include "setup/app/setup_ui.h"
 #include "setup/engine/install_service.h"
+#include "setup/usb/usb_auto_install.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +55,8 @@ constexpr char16_t kVersion[] = u"1.0.0.0";
 void Usage() {
   std::fprintf(stderr,
                "usage: kovsetup --root R [--package DIR] --install MODEL --port PORT\n"
-               "                [--ip A.B.C.D] [--default] [-o transcript.txt]\n");
+               "                [--ip A.B.C.D] [--default] [-o transcript.txt]\n"
+               "       kovsetup --root R [--package DIR] --install-usb [--model MODEL] [-o transcript.txt]\n");
 }
 
 // Four decimal parts of at most 255 each, not 0.0.0.0.
@@ -113,7 +123,7 @@ bool PackageHasModel(const std::u16string& model) {
 
 int main(int argc, char** argv) {
   std::string root, package, model, port, ip, transcript;
-  bool makeDefault = false;
+  bool makeDefault = false, usb = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string {
@@ -126,6 +136,8 @@ int main(int argc, char** argv) {
     if (arg == "--root") root = next();
     else if (arg == "--package") package = next();
     else if (arg == "--install") model = next();
+    else if (arg == "--install-usb") usb = true;
+    else if (arg == "--model") model = next();
     else if (arg == "--port") port = next();
     else if (arg == "--ip") ip = next();
     else if (arg == "-o") transcript = next();
@@ -139,7 +151,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (root.empty() || model.empty() || port.empty()) {
+  if (root.empty() || (usb ? !port.empty() || !ip.empty() || makeDefault : model.empty() || port.empty())) {
     Usage();
     return kExitUsage;
   }
@@ -198,10 +210,26 @@ int main(int argc, char** argv) {
   }
 
   const std::u16string model16 = kov::Utf8ToUtf16(model), port16 = kov::Utf8ToUtf16(port);
-  if (!PackageHasModel(model16)) {
-    std::fprintf(stderr, "kovsetup: --install %s: the package has no such model (DRVCONFIG/setup.ini [DEVICENAME])\n",
-                 model.c_str());
+  if (!model.empty() && !PackageHasModel(model16)) {
+    std::fprintf(stderr, "kovsetup: %s %s: the package has no such model (DRVCONFIG/setup.ini [DEVICENAME])\n",
+                 usb ? "--model" : "--install", model.c_str());
     return kExitInput;
+  }
+  if (usb) {
+    setup::SetQuestionAnswer(setup::IDYES);
+    const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, model16);
+    if (r.outcome != 0) setup::SetupMessageBox(nullptr, r.text, caption, setup::MB_ICONINFORMATION);
+    if (!WriteTranscript(transcript)) {
+      std::fprintf(stderr, "kovsetup: cannot write %s\n", transcript.c_str());
+      return kExitFailed;
+    }
+    if (r.outcome != 0) {
+      std::fprintf(stderr, "kovsetup: --install-usb: %s\n", kov::Utf16ToUtf8(r.text).c_str());
+      return kExitFailed;
+    }
+    std::printf("installed printer: %s on %s\n", kov::Utf16ToUtf8(r.printerName).c_str(),
+                kov::Utf16ToUtf8(r.portName).c_str());
+    return 0;
   }
   const int portType = setup::PortTypeOfName(port16);
   if (portType == setup::kPortUsbApi || portType == setup::kPortUsbClass) {
