@@ -4,6 +4,9 @@
 //   kovsetup --root R [--package DIR] --install MODEL --port PORT
 //            [--ip A.B.C.D] [--default] [-o transcript.txt]
 //   kovsetup --root R [--package DIR] --install-usb [--model MODEL] [-o transcript.txt]
+//   kovsetup --root R [--package DIR] --uninstall-list
+//   kovsetup --root R [--package DIR] --uninstall all|ITEM [--uninstall ITEM ...] [--usb-driver]
+//            [--reboot] [-o transcript.txt]
 //
 // --install-usb installs the USB printer that is plugged in, as the automatic
 // installation does: the printer is asked for its language, resolution and
@@ -11,6 +14,13 @@
 // model is accepted), its USB driver is set up when the package's is newer,
 // and the printer is installed on its USB port as the default printer.
 // Questions (a printer id to change) are answered Yes.
+//
+// --uninstall-list prints what the uninstaller offers (printers, monitors,
+// the status monitor), one item a line. --uninstall removes the items named
+// (all: every item), as the uninstall page does, and prints its message
+// lines; --usb-driver also removes the package's USB device driver. The
+// reboot it may offer is declined unless --reboot is given (the restart is
+// recorded, not done).
 //
 // The port is prepared as the port page would: a TCP/IP port that does not
 // exist is added through the Standard TCP/IP Port monitor with the address
@@ -26,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/new_printer_devmode.h"
 #include "platform/base/strings.h"
@@ -41,6 +52,7 @@
 #include "setup/app/setup_texts.h"
 #include "setup/app/setup_ui.h"
 #include "setup/engine/install_service.h"
+#include "setup/uninstall/uninstall_service.h"
 #include "setup/usb/usb_auto_install.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +68,10 @@ void Usage() {
   std::fprintf(stderr,
                "usage: kovsetup --root R [--package DIR] --install MODEL --port PORT\n"
                "                [--ip A.B.C.D] [--default] [-o transcript.txt]\n"
-               "       kovsetup --root R [--package DIR] --install-usb [--model MODEL] [-o transcript.txt]\n");
+               "       kovsetup --root R [--package DIR] --install-usb [--model MODEL] [-o transcript.txt]\n"
+               "       kovsetup --root R [--package DIR] --uninstall-list\n"
+               "       kovsetup --root R [--package DIR] --uninstall all|ITEM [--uninstall ITEM ...]\n"
+               "                [--usb-driver] [--reboot] [-o transcript.txt]\n");
 }
 
 // Four decimal parts of at most 255 each, not 0.0.0.0.
@@ -123,7 +138,8 @@ bool PackageHasModel(const std::u16string& model) {
 
 int main(int argc, char** argv) {
   std::string root, package, model, port, ip, transcript;
-  bool makeDefault = false, usb = false;
+  bool makeDefault = false, usb = false, uninstallList = false, usbDriver = false, reboot = false;
+  std::vector<std::string> uninstall;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string {
@@ -138,6 +154,10 @@ int main(int argc, char** argv) {
     else if (arg == "--install") model = next();
     else if (arg == "--install-usb") usb = true;
     else if (arg == "--model") model = next();
+    else if (arg == "--uninstall") uninstall.push_back(next());
+    else if (arg == "--uninstall-list") uninstallList = true;
+    else if (arg == "--usb-driver") usbDriver = true;
+    else if (arg == "--reboot") reboot = true;
     else if (arg == "--port") port = next();
     else if (arg == "--ip") ip = next();
     else if (arg == "-o") transcript = next();
@@ -151,7 +171,16 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (root.empty() || (usb ? !port.empty() || !ip.empty() || makeDefault : model.empty() || port.empty())) {
+  const bool removing = uninstallList || !uninstall.empty();
+  bool wrong = root.empty();
+  if (removing)
+    wrong = wrong || usb || !port.empty() || !ip.empty() || makeDefault || !model.empty() ||
+            (uninstallList && (!uninstall.empty() || usbDriver || reboot));
+  else if (usb)
+    wrong = wrong || !port.empty() || !ip.empty() || makeDefault || usbDriver || reboot;
+  else
+    wrong = wrong || model.empty() || port.empty() || usbDriver || reboot;
+  if (wrong) {
     Usage();
     return kExitUsage;
   }
@@ -207,6 +236,42 @@ int main(int argc, char** argv) {
       WriteTranscript(transcript);
       return kExitFailed;
     }
+  }
+
+  if (removing) {
+    setup::CUninstallService service;
+    service.FillList();
+    if (uninstallList) {
+      for (const setup::UninstallItem& item : service.Items()) std::printf("%s\n", kov::Utf16ToUtf8(item.name).c_str());
+      return 0;
+    }
+    for (const std::string& wanted : uninstall) {
+      if (wanted == "all") {
+        service.CheckAll();
+        continue;
+      }
+      bool found = false;
+      for (setup::UninstallItem& item : service.Items())
+        if (kov::Utf16ToUtf8(item.name) == wanted) found = item.checked = true;
+      if (!found) {
+        std::fprintf(stderr, "kovsetup: --uninstall %s: no such item (see --uninstall-list)\n", wanted.c_str());
+        return kExitInput;
+      }
+    }
+    if (usbDriver && !service.UsbDriverCheckEnabled()) {
+      std::fprintf(stderr, "kovsetup: --usb-driver: the USB device driver cannot be removed now\n");
+      return kExitInput;
+    }
+    setup::SetQuestionAnswer(reboot ? setup::IDYES : setup::IDNO);
+    const bool ran = service.Uninstall(usbDriver);
+    for (const std::u16string& line : service.Messages()) std::printf("%s\n", kov::Utf16ToUtf8(line).c_str());
+    if (!WriteTranscript(transcript)) {
+      std::fprintf(stderr, "kovsetup: cannot write %s\n", transcript.c_str());
+      return kExitFailed;
+    }
+    bool left = false;
+    for (const setup::UninstallItem& item : service.Items()) left = left || item.checked;
+    return ran && !left ? 0 : kExitFailed;
   }
 
   const std::u16string model16 = kov::Utf8ToUtf16(model), port16 = kov::Utf8ToUtf16(port);
