@@ -130,6 +130,37 @@ TEST_F(EndToEnd, PluggedUsbPrinterIsInstalledAutomaticallyAndPrintsIntoThePrinte
   EXPECT_NE(ReadAll(dir_ / "again.txt").find("too many printers"), std::string::npos) << ReadAll(dir_ / "again.txt");
 }
 
+// A printer's life by the commands: a USB printer installed automatically
+// and a TCP/IP one by hand, both listed by the uninstaller, both removed with
+// everything they brought: the machine's printers, drivers, ports and
+// monitors are again those of the fresh machine.
+TEST_F(EndToEnd, UninstallingEverythingLeavesTheFreshMachinesLists) {
+  const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
+  auto lists = [&] {
+    std::string all;
+    for (const char* what : {"printers", "drivers", "ports", "monitors"}) {
+      EXPECT_EQ(Run(machine + " list " + what), 0) << Output();
+      all += std::string(what) + ":\n" + Output();
+    }
+    return all;
+  };
+  const std::string fresh = lists();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " usb add --model TLX-R102 --lang KOVZ --dpi 203"), 0) << Output();
+  ASSERT_EQ(Run(setup + " --install-usb"), 0) << Output();
+  ASSERT_EQ(Run(setup + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
+  ASSERT_EQ(Run(setup + " --uninstall-list"), 0) << Output();
+  EXPECT_EQ(Output(), "TLX-R102(KOVZ)(U) 1\nTLX-R102(KOVA)(E)\nUSB Printer Port\n");
+  EXPECT_EQ(Run(setup + " --uninstall 'no such printer'"), 2) << Output();
+  ASSERT_EQ(Run(setup + " --uninstall all -o " + Q(dir_ / "transcript.txt")), 0) << Output();
+  EXPECT_NE(Output().find("TLX-R102(KOVA)(E) was removed."), std::string::npos) << Output();
+  EXPECT_NE(ReadAll(dir_ / "transcript.txt").find("Restart Windows: "), std::string::npos);
+  EXPECT_EQ(lists(), fresh);
+  ASSERT_EQ(Run(setup + " --uninstall-list"), 0) << Output();
+  EXPECT_EQ(Output(), "");
+}
+
 // A package copy whose Resource folder holds the given "Quillet.dll" (none
 // when from is empty); everything else links to the built package.
 fs::path PackageWithLogLibrary(const fs::path& dir, const fs::path& from) {
