@@ -9,6 +9,7 @@
 
 #include "core/property/pidx.h"
 #include "host/new_printer_devmode.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/process.h"
 #include "platform/spooler/printer_list.h"
@@ -216,10 +217,17 @@ TEST_F(NewPrinter, StatusMonitorIsUpdatedOnlyWhenThePackagesIsNewer) {
   EXPECT_FALSE(page->InstallTrayEXE());
   EXPECT_EQ(Read(installed), "old");
 
+  // A running monitor that never lets go of its mutex is waited for ten
+  // seconds, not for ever.
   HANDLE exitEvent = CreateEventW(nullptr, TRUE, FALSE, u"EXIT_MONITOR");
+  HANDLE running = CreateMutexW(nullptr, TRUE, u"TUStatusMonitor_");
   versions("1.9.0.0", "1.10.0.0");
+  const DWORD start = GetTickCount();
   ASSERT_TRUE(page->InstallTrayEXE()) << SetupLog();
+  EXPECT_GE(GetTickCount() - start, setup::kStatusMonitorExitWaitMs);
+  EXPECT_NE(SetupLog().find("InstallTrayEXE::the status monitor did not exit"), std::string::npos);
   EXPECT_EQ(WaitForSingleObject(exitEvent, 0), WAIT_OBJECT_0);
+  CloseHandle(running);
   CloseHandle(exitEvent);
   EXPECT_NE(Read(installed), "old");
   EXPECT_EQ(kov::detail::RegReadString(HKEY_CURRENT_USER, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",

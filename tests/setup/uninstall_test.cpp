@@ -7,7 +7,11 @@
 
 #include "host/new_printer_devmode.h"
 #include "platform/devices/usb_devices.h"
+#include "platform/devices/setupapi.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/wow64.h"
+#include "platform/registry/registry.h"
 #include "platform/kernel/profile.h"
 #include "platform/shell/shell.h"
 #include "platform/spooler/ports.h"
@@ -209,6 +213,52 @@ TEST_F(Uninstall, OnlyTheOemInfsListingAClassPrinterAreDeleted) {
   EXPECT_FALSE(Exists(inf + "oem7.PNF"));
   EXPECT_TRUE(Exists(inf + "oem8.inf"));
   EXPECT_TRUE(Exists(inf + "printer.inf"));
+}
+
+}  // namespace
+}  // namespace setuptest
+
+namespace setuptest {
+namespace {
+
+// The package's USB device driver: offered while a printer runs on it, its
+// removal starts the package's own installer from the program folder with
+// "22" and uninstalls the driver's INF on Windows 10; without the INF's name
+// the removal fails with its line. Nothing else was removed: no reboot.
+TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  {
+    kov::detail::NativePathScope native;
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
+    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
+  }
+  const std::u16string inf = kov::AddOemInf("[Version]\r\nClass=USB\r\n");
+  ASSERT_FALSE(inf.empty());
+  setup::CUninstallService failing;
+  failing.FillList();
+  ASSERT_TRUE(failing.UsbDriverCheckEnabled());
+  ASSERT_TRUE(failing.Uninstall(true));
+  EXPECT_NE(Lines(failing).find("The USB device driver could not be removed."), std::string::npos) << Lines(failing);
+
+  ASSERT_TRUE(kov::RegWriteMultiString(
+      HKEY_LOCAL_MACHINE,
+      u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys",
+      u"Owners", {inf, u"usb.inf"}));
+  setup::CUninstallService u;
+  u.FillList();
+  ASSERT_TRUE(u.Uninstall(true));
+  EXPECT_NE(Lines(u).find("Removing the USB device driver...\nThe USB device driver was removed.\n"), std::string::npos)
+      << Lines(u);
+  EXPECT_FALSE(Exists("C:\\Windows\\INF\\" + kov::Utf16ToUtf8(inf)));
+  EXPECT_FALSE(u.UsbDriverCheckEnabled());
+  EXPECT_FALSE(u.RebootOffered());
+  const std::vector<kov::LaunchRecord> launches = kov::ReadLaunchLog();
+  ASSERT_FALSE(launches.empty());
+  EXPECT_EQ(launches.back().program, "D:\\W64\\Install.exe");
+  EXPECT_EQ(launches.back().arguments, "22");
 }
 
 }  // namespace
