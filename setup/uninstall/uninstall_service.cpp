@@ -518,7 +518,6 @@ bool CUninstallService::RemoveUsbDriver() {
 }
 
 bool CUninstallService::UninstallTray() {
-  CSetupLogger& log = GetSetupLogger();
   if (HANDLE exitEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, u"EXIT_MONITOR")) {
     SetEvent(exitEvent);
     CloseHandle(exitEvent);
