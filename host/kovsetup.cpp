@@ -49,6 +49,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/services/services.h"
+#include "platform/spooler/devcaps.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
 #include "setup/app/setup_logger.h"
@@ -224,6 +225,8 @@ int main(int argc, char** argv) {
   kov::SetClockMode(kov::ClockMode::kVirtual);
   // The spooler asks a new printer's UI plug-in for its default DEVMODE.
   kov::SetNewPrinterDevModeProvider(&kovhost::UiPluginDefaultDevMode);
+  // DeviceCapabilitiesW on an installed printer goes to its driver's UI side.
+  kov::SetDeviceCapabilitiesProvider(&kovhost::UiPluginDeviceCapabilities);
   // The installer is a 32-bit program: on a 64-bit machine it runs under WOW64.
   SYSTEM_INFO native{};
   GetNativeSystemInfo(&native);
