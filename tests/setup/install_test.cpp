@@ -364,6 +364,13 @@ TEST_F(UsbInstall, ApiPortWithMatchingIdInstallsSilentlyAndASecondIsTooMany) {
   setup::CInstallService again;
   EXPECT_EQ(again.Install(kModelZ, u"USB_TLX-R102(KOVZ)_2", setup::kPortUsbApi, 0, nullptr, 9), -1);
   EXPECT_EQ(LastMessage(), u"There are too many printers of this model on this port.");
+
+  // Unplugged, the port reaches nothing: the job fails and lands nowhere.
+  ASSERT_TRUE(kov::UnplugUsbDevice(device));
+  EXPECT_FALSE(kov::SendToPrinter(u"TLX-R102(KOVZ)(U) 2", "lost", 4));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+  EXPECT_FALSE(std::filesystem::exists(kov::PortSinkPath(u"USB_TLX-R102(KOVZ)_2")));
+  EXPECT_EQ(kov::UsbPrinterReceived(device).substr(before), "^XA^XZ");
 }
 
 // Internal id 0 on port "_3": the user is asked; Yes sends the language
