@@ -290,6 +290,7 @@ void PrinterSheet::OnApplied(bool closing) {
   set.Result = CPSUI_OK;
   ULONG_PTR result = 0;
   CallPlugin(PROPSHEETUI_REASON_SET_RESULT, reinterpret_cast<LPARAM>(&set), &result);
+  Say("SET_RESULT to the plug-in: CPSUI_OK, its answer " + std::to_string(result));
   std::vector<BYTE> image = m_dm->Image();
   if (m_setup.kind == SheetKind::kDocument) {
     m_host->StoreDevMode(image);

@@ -2,8 +2,11 @@
 // UI plug-in loaded from the printer's driver folder: the tabs per model and
 // helper, the language switch across sheets and processes, what OK, Apply
 // and Cancel store, and the version pages with their link.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,6 +271,56 @@ TEST_F(PrinterSheets, VersionPagesLayoutAndLink) {
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].call, "ShellExecuteW");
   EXPECT_EQ(launches[0].program, kov::Utf16ToUtf8(address));
+}
+
+// The language and version pages as a user sees them, in both languages,
+// compared pixel by pixel with the reviewed pictures under
+// tests/host/fixtures/sheets/ (KOV_REGENERATE_UI_GOLDEN=1 rewrites them;
+// look at every rewritten picture before committing it).
+TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
+  Install(u"Label 1", u"TLX-R102(KOVZ)");
+  struct Row {
+    const char* picture;
+    SheetKind kind;
+    const char16_t* tab;  // empty: the device sheet's one page
+    int language;
+  };
+  const Row rows[] = {
+      /* 0*/ {"language_en", SheetKind::kDocument, u"Language", 1},
+      /* 1*/ {"language_zh", SheetKind::kDocument, u"语言", 0},
+      /* 2*/ {"version_en", SheetKind::kDevice, u"", 1},
+      /* 3*/ {"version_zh", SheetKind::kDevice, u"", 0},
+  };
+  const std::filesystem::path fixtures = std::filesystem::path(KOV_SOURCE_DIR) / "tests/host/fixtures/sheets";
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    auto sheet = Open(u"Label 1", rows[i].kind, PublishedHelper::kCore, rows[i].language);
+    if (rows[i].tab[0]) ASSERT_TRUE(sheet->SelectTab(TabOf(sheet->Window(), rows[i].tab))) << "row " << i;
+    SetFocus(nullptr);
+    kov::ui::PumpPaint();
+    const std::string out = (std::filesystem::temp_directory_path() / (std::string("kov_sheet_") + rows[i].picture + ".png")).string();
+    ASSERT_TRUE(kov::gdi::RenderWindow(CurrentPage(sheet->Window()), out)) << "row " << i;
+    const std::filesystem::path golden = fixtures / (std::string(rows[i].picture) + ".png");
+    if (std::getenv("KOV_REGENERATE_UI_GOLDEN")) {
+      std::filesystem::create_directories(fixtures);
+      std::filesystem::copy_file(out, golden, std::filesystem::copy_options::overwrite_existing);
+    }
+    cairo_surface_t* want = cairo_image_surface_create_from_png(golden.c_str());
+    cairo_surface_t* got = cairo_image_surface_create_from_png(out.c_str());
+    ASSERT_EQ(cairo_surface_status(want), CAIRO_STATUS_SUCCESS) << golden;
+    ASSERT_EQ(cairo_surface_status(got), CAIRO_STATUS_SUCCESS) << out;
+    const int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
+    ASSERT_EQ(cairo_image_surface_get_width(want), w) << "row " << i;
+    ASSERT_EQ(cairo_image_surface_get_height(want), h) << "row " << i;
+    long differing = 0;
+    for (int y = 0; y < h; ++y) {
+      auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want));
+      auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(got) + y * cairo_image_surface_get_stride(got));
+      for (int x = 0; x < w; ++x) differing += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+    }
+    EXPECT_EQ(differing, 0) << "row " << i << ": " << out << " differs from " << golden;
+    cairo_surface_destroy(want);
+    cairo_surface_destroy(got);
+  }
 }
 
 }  // namespace
