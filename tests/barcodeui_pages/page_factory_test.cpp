@@ -8,11 +8,13 @@
 
 #include "barcode/barcodeui/oem_ui.h"
 #include "barcode/barcodeui/pages/page_factory.h"
+#include "barcode/barcodeui/ui_app.h"
 #include "barcode/barcodeui/window/value_change.h"
 #include "barcode/barcodeui/window/window_kit.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/ddk/compstui.h"
+#include "platform/kernel/files.h"
 #include "platform/user/user.h"
 #include "tests/barcodeui/ui_fixture.h"
 
@@ -100,6 +102,14 @@ TEST_F(Sheets, InitAddsTheBuiltPagesInSlotOrderAndStartsAtTheFirst) {
   EXPECT_TRUE(fixture.ui->HasPage(kSlotLanguage));
   EXPECT_TRUE(fixture.ui->HasPage(kSlotVersion));
   EXPECT_FALSE(fixture.ui->HasPage(10));
+  // Pages run in the plug-in's activation context when it has one.
+  const HANDLE context = TheUIApp().ActivationContext();
+  const bool usable = context != nullptr && context != INVALID_HANDLE_VALUE;
+  for (int slot : {kSlotLanguage, kSlotVersion}) {
+    const PROPSHEETPAGEW& record = fixture.ui->m_pDocumentPages[slot]->Record();
+    EXPECT_EQ((record.dwFlags & PSP_USEFUSIONCONTEXT) != 0, usable) << slot;
+    EXPECT_EQ(record.hActCtx, usable ? context : nullptr) << slot;
+  }
 }
 
 TEST_F(Sheets, ASecondInitKeepsThePagesAndAddsThemAgain) {
