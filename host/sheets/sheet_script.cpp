@@ -415,7 +415,7 @@ void Session::Flush() {
 
 void Session::RunSteps(HWND modal) {
   while (m_next < m_steps.size()) {
-    if (modal && kov::ui::ModalEnded(modal)) return;
+    if (modal && kov::ui::DialogEnded(modal)) return;
     const Step& step = m_steps[m_next++];
     Line(step.where.substr(step.where.find('[')));
     RunStep(step, modal);
@@ -553,7 +553,7 @@ void Session::Run() {
     Flush();
     Line("  dialog \"" + U8(title) + "\" opens");
     RunSteps(dialog);
-    if (!kov::ui::ModalEnded(dialog)) Line("  the script ends with the dialog open: it is cancelled");
+    if (!kov::ui::DialogEnded(dialog)) Line("  the script ends with the dialog open: it is cancelled");
   });
 
   m_sheet = std::make_unique<PrinterSheet>(U16(m_printer), m_setup, [this](const std::string& line) {

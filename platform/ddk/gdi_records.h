@@ -192,8 +192,6 @@ static_assert(sizeof(BITMAPFILEHEADER) == 14);
 
 using PBITMAPINFOHEADER = BITMAPINFOHEADER*;
 
-
-
 // A spooler form: size and imageable area in thousandths of a millimetre.
 struct FORM_INFO_1W {
   DWORD Flags;
@@ -205,7 +203,6 @@ struct FORM_INFO_1W {
 constexpr DWORD FORM_USER = 0x00000000;
 constexpr DWORD FORM_BUILTIN = 0x00000001;
 constexpr DWORD FORM_PRINTER = 0x00000002;
-
 
 // What a driver tells GDI about the device when a PDEV is enabled. Of the
 // plug-ins only cFonts (device fonts offered) is ever written.
