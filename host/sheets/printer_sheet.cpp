@@ -145,7 +145,7 @@ bool PrinterSheet::IsOpen() const { return m_window != nullptr && IsWindow(m_win
 std::vector<BYTE> PrinterSheet::DevModeImage() const { return m_dm ? m_dm->Image() : std::vector<BYTE>(); }
 
 void PrinterSheet::StandardPages(std::vector<HPROPSHEETPAGE>* pages) {
-  const auto* dm = reinterpret_cast<const DEVMODEW*>(m_dm->Image().data());
+  const DEVMODEW* dm = m_dm->PublicDM();
   std::vector<StandardPage> standard;
   std::u16string paper = u"(the printer's default)";
   if (const kov::GpdFile* data = m_host->DataFile())
