@@ -335,10 +335,11 @@ void PrinterSheet::Cancel() {
 }
 
 void PrinterSheet::Close() {
-  if (!IsOpen()) return;
-  MakeCurrent();
-  SendMessageW(m_window, WM_COMMAND, IDCANCEL, 0);
-  if (IsWindow(m_window)) DestroyWindow(m_window);
+  if (IsOpen()) {
+    MakeCurrent();
+    SendMessageW(m_window, WM_COMMAND, IDCANCEL, 0);
+    if (IsWindow(m_window)) DestroyWindow(m_window);
+  }
   Finish();
 }
 

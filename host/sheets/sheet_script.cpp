@@ -419,6 +419,7 @@ void Session::RunSteps(HWND modal) {
     const Step& step = m_steps[m_next++];
     Line(step.where.substr(step.where.find('[')));
     RunStep(step, modal);
+    if (!modal && m_sheet && !m_sheet->IsOpen()) m_sheet->Close();  // a key or a button closed it
     Flush();
   }
 }
@@ -462,7 +463,6 @@ void Session::RunStep(const Step& step, HWND modal) {
     if (!key) Fail(step, "unknown key (Enter, Esc, Tab, Shift+Tab, Space, Up, Down, Left, Right, Home, End, Delete, Backspace)");
     if (!modal && sheetOpen && !GetFocus()) SetFocus(Surface(nullptr));
     kov::ui::PressKey(key->vk, key->shift);
-    if (!modal && m_sheet && !m_sheet->IsOpen()) m_sheet->Close();  // Enter or Esc closed the sheet
   } else if (a == "answer") {
     const AnswerName* answer = nullptr;
     for (const AnswerName& n : kAnswers)

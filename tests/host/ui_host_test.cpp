@@ -262,6 +262,24 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
   }
 }
 
+// Keys reach the focused control and the sheet: Down moves the list on,
+// Enter presses OK.
+TEST(KovuiScript, KeysDriveTheSheetAsAPersonWould) {
+  KeptMachine m;
+  const std::string script = Script(m, "keys",
+                                    "[Step1]\ntab=1\n[Step2]\nfocus=IDC_LANGUAGE_COMBO_SETTING\n[Step3]\nkey=Down\n"
+                                    "[Step4]\nkey=Enter\n",
+                                    "Language=zh\n");
+  Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string t = ReadFile(fs::path(m.path) / "t.txt");
+  EXPECT_NE(t.find("[Step3] key=Down\n  PSM_CHANGED (page 1)\n  property PIDX_bLanguage (2014): 0 -> 1\n"
+                   "[Step4] key=Enter\n  SET_RESULT to the plug-in: CPSUI_OK, its answer 1\n"
+                   "  OK: the DEVMODE stored as the user's (level 9)\n  document sheet DESTROY\n"),
+            std::string::npos)
+      << t;
+}
+
 // The version page's link opens the address through the shell: the launch
 // is recorded, never run.
 TEST(KovuiScript, ClickingTheLinkOpensTheAddress) {
