@@ -257,6 +257,7 @@ void PrinterSheet::Open() {
   PROPSHEETUI_INFO_HEADER header{};
   header.cbSize = sizeof header;
   CallPlugin(PROPSHEETUI_REASON_GET_INFO_HEADER, reinterpret_cast<LPARAM>(&header), &result);
+  Say("GET_INFO_HEADER: \"" + (header.pTitle ? U8(header.pTitle) : std::string()) + "\"");
 
   std::vector<HPROPSHEETPAGE> pages;
   if (!hidden) StandardPages(&pages);
