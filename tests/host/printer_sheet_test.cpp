@@ -120,6 +120,11 @@ TEST_F(PrinterSheets, TabsAndTitlesPerModelAndHelper) {
       /* 5*/ {u"RQ301", PublishedHelper::kCore, SheetKind::kDocument, u"Language | Version"},
       /* 6*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDevice, u"Version"},
       /* 7*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
+      /* 8*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
+              u"Layout | Paper/Quality | Language | Version"},
+      /* 9*/ {u"TLX-R102(KOVA)", PublishedHelper::kNone, SheetKind::kDocument,
+              u"Layout | Paper/Quality | Language | Version"},
+      /*10*/ {u"RQ301", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const std::u16string name = u"Row " + kov::Utf8ToUtf16(std::to_string(i));
