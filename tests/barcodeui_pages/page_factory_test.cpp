@@ -256,6 +256,18 @@ TEST_F(Sheets, ModelsChooseTheirVersionPage) {
   }
 }
 
+// After a settings file was imported the owner forwards to two pages; a
+// missing page answers 0.
+TEST_F(Sheets, ForwardersReachTheirPagesOnly) {
+  EXPECT_EQ(fixture.ui->ApplyLanguageOnLanguagePage(1), 0);
+  EXPECT_EQ(fixture.ui->SelectPaperOnStocksPage(300), 0);
+  Init(true);
+  fixture.ui->m_bLanguage = 0;
+  EXPECT_EQ(fixture.ui->ApplyLanguageOnLanguagePage(1), TRUE);  // the window walk's answer
+  EXPECT_EQ(fixture.ui->m_bLanguage, 1);
+  EXPECT_EQ(fixture.ui->CurrentPageWindow(), nullptr);  // no sheet window yet
+}
+
 TEST(PageClasses, EverySlotsRowsAreInSlotOrder) {
   int count = 0;
   const PageClassRow* rows = PageClasses(&count);
