@@ -299,7 +299,9 @@ TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
   const std::filesystem::path fixtures = std::filesystem::path(KOV_SOURCE_DIR) / "tests/host/fixtures/sheets";
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     auto sheet = Open(u"Label 1", rows[i].kind, PublishedHelper::kCore, rows[i].language);
-    if (rows[i].tab[0]) ASSERT_TRUE(sheet->SelectTab(TabOf(sheet->Window(), rows[i].tab))) << "row " << i;
+    if (rows[i].tab[0]) {
+      ASSERT_TRUE(sheet->SelectTab(TabOf(sheet->Window(), rows[i].tab))) << "row " << i;
+    }
     SetFocus(nullptr);
     kov::ui::PumpPaint();
     const std::string out = (std::filesystem::temp_directory_path() / (std::string("kov_sheet_") + rows[i].picture + ".png")).string();

@@ -309,7 +309,9 @@ TEST(KovuiRender, APageOfTheDocumentSheetByTitleOrSlot) {
                                     "' --lang " + rows[i].lang + " -o " + png);
     EXPECT_EQ(r.code, rows[i].code) << "row " << i << ": " << r.err;
     EXPECT_EQ(fs::exists(png), rows[i].code == 0) << "row " << i;
-    if (rows[i].code != 0) EXPECT_NE(r.err.find("has no page"), std::string::npos) << "row " << i << ": " << r.err;
+    if (rows[i].code != 0) {
+      EXPECT_NE(r.err.find("has no page"), std::string::npos) << "row " << i << ": " << r.err;
+    }
   }
 }
 
