@@ -295,6 +295,13 @@ std::string JobData(DWORD id) {
   return data;
 }
 
+DWORD SpoolingJobCount(std::u16string_view printerName) {
+  DWORD count = 0;
+  for (const JobRecord& r : ListJobs())
+    if (!r.ended && r.status == "spooling" && U16EqualNoCase(r.printer, printerName)) ++count;
+  return count;
+}
+
 void SetJobCallFailure(JobCall call, DWORD error) {
   std::lock_guard<std::mutex> guard(Calls().lock);
   Calls().failures[static_cast<std::size_t>(call)] = error;

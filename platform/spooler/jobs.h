@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -62,6 +63,9 @@ struct JobRecord {
 std::vector<JobRecord> ListJobs();
 // The bytes a job holds (empty for an unknown id).
 std::string JobData(DWORD id);
+// Documents still being written to the printer (started, not yet ended or
+// abandoned): the printer's queue as GetPrinterW counts it.
+DWORD SpoolingJobCount(std::u16string_view printerName);
 
 // The job calls, for failure injection and call counting in tests.
 enum class JobCall { kStartDoc, kStartPage, kWrite, kEndPage, kEndDoc, kCount };

@@ -7,8 +7,10 @@
 
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
+#include "platform/spooler/jobs.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
@@ -129,6 +131,8 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
 
 BOOL SetDefaultPrinterW(LPCWSTR pszPrinter) {
   if (!kov::SpoolerAvailable()) return FALSE;
+  // The printer stays while it is made the default.
+  StoreLock guard(kov::MachineRoot(), "spooler");
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = pszPrinter && pszPrinter[0] ? Find(printers, pszPrinter)
                           : printers.empty()          ? nullptr
@@ -170,6 +174,7 @@ namespace kov {
 void SetNewPrinterDevModeProvider(NewPrinterDevModeProvider provider) { detail::g_devModeProvider = provider; }
 
 bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
+  detail::StoreLock guard(MachineRoot(), "spooler");
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = Find(printers, printerName);
   return p != nullptr && detail::WriteFileAtomic(p->folder + "/jobs", std::to_string(jobs));
@@ -178,9 +183,12 @@ bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
 DWORD PrinterJobCount(std::u16string_view printerName) {
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = Find(printers, printerName);
+  if (p == nullptr) return 0;
   std::string text;
-  if (p == nullptr || !detail::ReadWholeFile(p->folder + "/jobs", &text)) return 0;
-  return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
+  const DWORD queued =
+      detail::ReadWholeFile(p->folder + "/jobs", &text) ? static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10)) : 0;
+  // Documents a program is writing to the printer right now wait in its queue too.
+  return queued + SpoolingJobCount(printerName);
 }
 
 }  // namespace kov

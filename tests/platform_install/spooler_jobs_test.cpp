@@ -63,10 +63,21 @@ TEST_F(JobTest, EndedJobsAreRecordedAndTheirBytesReachThePortInOrder) {
   EXPECT_EQ(kov::JobData(2), std::string("\x02JC\r", 4));
 }
 
+// The printer's job count as GetPrinterW level 2 reports it.
+DWORD QueuedJobs(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  if (!GetPrinterW(printer, 2, buf.data(), needed, &needed)) return 99;
+  return reinterpret_cast<PRINTER_INFO_2W*>(buf.data())->cJobs;
+}
+
 TEST_F(JobTest, AnEmptyJobIsStillAJobAndAClosedHandleAbandonsAnOpenOne) {
   DOC_INFO_1W info{const_cast<LPWSTR>(u"Calibrate"), nullptr, nullptr};
   ASSERT_EQ(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)), 1u);
+  EXPECT_EQ(QueuedJobs(printer), 1u);  // being written: in the printer's queue
   EXPECT_TRUE(EndDocPrinter(printer));
+  EXPECT_EQ(QueuedJobs(printer), 0u);
   ASSERT_EQ(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)), 2u);
   DWORD written = 0;
   ASSERT_TRUE(WritePrinter(printer, const_cast<char*>("~JR"), 3, &written));
