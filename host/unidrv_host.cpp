@@ -1094,10 +1094,18 @@ void ReportRefusedBarcodes(const JobSpec& job, const std::vector<uint8_t>& strea
       if (t.face.size() <= 1 || t.face[0] != u'#') continue;
       runs.push_back(&t);
       const std::string data = U8(t.text);
-      // KOVZ: "^FD" (a QR field's "A," too) before the data; KOVA: the data
-      // ends its record.
+      // KOVZ: "^FD" (a QR field's "A," too) before the data, as typed or
+      // in ^FH's hexadecimal escapes; KOVA: the data ends its record.
+      std::string escaped;
+      for (unsigned char c : data) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        if (c == '~' || c == '^' || c == '\\' || c < 0x20 || c == 0x7F)
+          escaped += {'\\', kHex[c >> 4], kHex[c & 15]};
+        else
+          escaped += static_cast<char>(c);
+      }
       if (bytes.find("^FD" + data) == std::string::npos && bytes.find("A," + data) == std::string::npos &&
-          bytes.find(data + "\r") == std::string::npos)
+          bytes.find("^FD" + escaped) == std::string::npos && bytes.find(data + "\r") == std::string::npos)
         unseen.push_back(&t);
     }
     if (unseen.size() == static_cast<size_t>(refusals[p])) runs = unseen;

@@ -401,6 +401,11 @@ TEST(Warnings, OneLinePerItemNotPrintedAndTheExitCodeStaysZero) {
               "kovprint: warning: job.ini [Page1] Text2: barcode \"CODE128\" refused its data; field "
               "left out\n"},
       /* 6*/ {"[Page1]\nImage=square.bmp\nText1=10,10,20,@1,FINE\n", ""},
+      // CODE128 data is sent under ^FH (its ^ and ~ escaped); Code 39 data
+      // holding either is left out.
+      /* 7*/ {"[Page1]\nText1=10,10,40,#CODE39,A^B\nText2=10,120,40,#CODE128,X~Y^Z\n",
+              "kovprint: warning: job.ini [Page1] Text1: barcode \"CODE39\" refused its data; field "
+              "left out\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     fs::path job = ws.Write("job.ini", head + rows[i].body);
