@@ -3,6 +3,8 @@
 // numbers (resource scripts and stored templates carry them).
 #pragma once
 
+#include "platform/base/gdi_common.h"
+
 #include "platform/base/win_types.h"
 #include "platform/kernel/process.h"  // SW_HIDE, SW_SHOW (ShowWindow shares them)
 
@@ -43,10 +45,6 @@ struct RECT {
   LONG top;
   LONG right;
   LONG bottom;
-};
-struct SIZE {
-  LONG cx;
-  LONG cy;
 };
 using LPRECT = RECT*;
 using LPPOINT = POINT*;
