@@ -693,6 +693,9 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const JobSpec& job, const RunOp
     bool remapped = false;
     {
       kov::detail::StoreLock driversLock(kov::MachineRoot(), "drivers");
+      // Temporaries of an installation killed while naming a file.
+      if (attempt == 0)
+        kov::detail::RemoveStaleTemporaries(kov::HostPath(folder), "", ".tmp", true);
       const std::string map = MergedMap(ReadFileBytes(mapPath), job, &remapped);
       if (!remapped) {
         if (options.machineRoot.empty() ||
