@@ -1166,23 +1166,11 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   // own lines only, and the settings it wrote are gone (or the earlier ones
   // back) before another job starts.
   RootFileLock logLock("drvlog", effective.logFolder.empty());
-  std::string earlierSettings;
-  const bool hadSettings =
-      ownLog && kov::detail::ReadWholeFile(kov::HostPath(LogSettingsFile()), &earlierSettings);
-  std::unique_ptr<RootFileLock> driverInUse =
-      options.installedPlugin.empty() ? InstallDriver(job, effective) : nullptr;
-  std::string logFile;
-  uintmax_t logStart = 0;
-  if (barcodes) {
-    logFile = kov::HostPath(effective.logFolder + "\\" + U8(job.driverName) + "\\DrvLog.log");
-    std::error_code ec;
-    logStart = std::filesystem::file_size(logFile, ec);
-    if (ec) logStart = 0;
-  }
+  // Undoes the host's own log set-up however the job ends.
   struct LogCleanup {
     bool own;
     std::string file;
-    bool hadSettings;
+    bool hadSettings = false;
     std::string earlierSettings;
     ~LogCleanup() {
       if (!own) return;
@@ -1193,7 +1181,20 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
       else std::filesystem::remove(settings, ec);
       if (!file.empty()) std::filesystem::remove(file, ec);
     }
-  } cleanup{ownLog, logFile, hadSettings, std::move(earlierSettings)};
+  } cleanup{ownLog, std::string(), false, std::string()};
+  cleanup.hadSettings =
+      ownLog && kov::detail::ReadWholeFile(kov::HostPath(LogSettingsFile()), &cleanup.earlierSettings);
+  std::unique_ptr<RootFileLock> driverInUse =
+      options.installedPlugin.empty() ? InstallDriver(job, effective) : nullptr;
+  std::string logFile;
+  uintmax_t logStart = 0;
+  if (barcodes) {
+    logFile = kov::HostPath(effective.logFolder + "\\" + U8(job.driverName) + "\\DrvLog.log");
+    std::error_code ec;
+    logStart = std::filesystem::file_size(logFile, ec);
+    if (ec) logStart = 0;
+  }
+  if (ownLog) cleanup.file = logFile;
 
   JobResult result;
   result.warnings = job.warnings;
