@@ -36,5 +36,6 @@ FontsFixture::~FontsFixture() {
 
 CPrinter* FontsFixture::Printer() const { return machine->f.ui->m_pPrinter; }
 COemUI* FontsFixture::Context() const { return machine->f.ui; }
+const std::vector<unsigned char>& FontsFixture::DevModeImage() const { return machine->dm; }
 
 }  // namespace fonts_test

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -26,6 +27,8 @@ class FontsFixture {
   ~FontsFixture();
   CPrinter* Printer() const;
   COemUI* Context() const;
+  // The DEVMODE the pages edit in place (public part, then the private record).
+  const std::vector<unsigned char>& DevModeImage() const;
 
   struct Machine;
   std::unique_ptr<Machine> machine;
