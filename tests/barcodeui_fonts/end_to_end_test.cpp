@@ -7,6 +7,12 @@
 // QR and Code 128 fields and the command bytes the escapes stand for.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
@@ -164,6 +170,102 @@ TEST(FontsEndToEnd, FontsAndCommandsDefinedOnThePagesPrintAsThePrintersOwn) {
         EXPECT_NE(fromPages.find("\x02Q\r^XXR\r\r"), std::string::npos) << where;
         EXPECT_NE(fromPages.find("MA,HELLO"), std::string::npos) << where;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The field that carries data: from the end of the field or record before it
+// to the end of its own.
+std::string Field(const std::string& stream, const std::string& data) {
+  const std::size_t at = stream.find(data);
+  if (at == std::string::npos) return "(no field with " + data + ")";
+  const std::size_t fs = stream.rfind("^FS", at), cr = stream.rfind('\r', at);
+  std::size_t start = 0;
+  if (fs != std::string::npos) start = fs + 3;
+  if (cr != std::string::npos && cr + 1 > start) start = cr + 1;
+  std::size_t end = std::min(stream.find("^FS", at) + 3, stream.find('\r', at));
+  return stream.substr(start, end - start);
+}
+
+// The same fonts and commands defined through kovui's scripted sheet on a
+// kept machine, stored as the user's DEVMODE, then printed by kovprint
+// --printer: the barcode fields are the ones the fonts give when written
+// out by hand (whose sizes the field tests check), and the command bytes
+// arrive decoded.
+TEST(FontsEndToEnd, ThroughKovuiScriptsAndKovprintOnThePrinter) {
+  const struct {
+    const char* model;
+    const char* qr;
+  } models[] = {{"KOVZ", "QR"}, {"KOVA", "QR"}};
+  for (const auto& m : models) {
+    for (const char* lang : {"en", "zh"}) {
+      const bool en = std::string(lang) == "en";
+      char tmpl[] = "/tmp/fonts_e2e.XXXXXX";
+      const std::string root = mkdtemp(tmpl);
+      const std::string model = std::string("TLX-R102(") + m.model + ")";
+      const std::string script = root + "/define.ini";
+      std::ofstream(script) << "[Printer]\nName=P\nDriver=" << model
+                            << "\n[Sheet]\nKind=document\nHost=explorer.exe\nLanguage=" << lang << "\n"
+                            << "[Step1]\ntab=" << (en ? "Barcode Fonts" : "条码字体") << "\n"
+                            << "[Step2]\nclick=1194\n[Step3]\ntype=1182,MyQR\n[Step4]\npick=1141," << m.qr
+                            << "\n[Step5]\nclick=1244\n"
+                            << "[Step6]\nclick=1194\n[Step7]\ntype=1182,MyCode\n[Step8]\npick=1141,CODE128\n"
+                            << "[Step9]\nclick=1244\n"
+                            << "[Step10]\ntab=" << (en ? "Command Fonts" : "命令字体") << "\n"
+                            << "[Step11]\nclick=1270\n[Step12]\ntype=1275,MyCmd\n[Step13]\npick=1277,2\n"
+                            << "[Step14]\ntype=1278,Q\n[Step15]\nkey=Enter\n[Step16]\npick=1281,2\n"
+                            << "[Step17]\ntype=1282,R\n[Step18]\nkey=Enter\n[Step19]\nclick=1314\n"
+                            << "[Step20]\ntab=" << (en ? "Custom Commands" : "自定义命令") << "\n"
+                            << "[Step21]\npick=1100,2\n[Step22]\ntype=1102,S\n[Step23]\nkey=Enter\n"
+                            << "[Step24]\nok\n";
+      const std::string where = std::string(m.model) + " " + lang;
+      const std::string transcript = root + "/transcript.txt";
+      int rc = std::system((std::string(KOVUI_PATH) + " " + script + " -o " + transcript + " --root " + root +
+                            " >/dev/null 2>&1")
+                               .c_str());
+      ASSERT_EQ(rc, 0) << where << "\n" << ReadFile(transcript);
+      const std::string page = "[Page1]\nText1=20,40,30,#MyQR,HELLO\nText2=20,200,30,#MyCode,12345\n"
+                               "Text3=20,300,20,#MyCmd,^XX\n";
+      std::ofstream(root + "/job.ini") << "[Printer]\nDriver=" << model
+                                       << "\n[Document]\nPaperWidthMm=80\nPaperLengthMm=60\n" << page;
+      rc = std::system((std::string(KOVPRINT_PATH) + " --root " + root + " --printer P " + root + "/job.ini -o " +
+                        root + "/job.out >/dev/null 2>" + root + "/err.txt")
+                           .c_str());
+      ASSERT_EQ(rc, 0) << where << ": " << ReadFile(root + "/err.txt");
+      const std::string printed = ReadFile(root + "/job.out");
+
+      const bool kovz = std::string(m.model) == "KOVZ";
+      const std::string settings = "[Settings]\nPIDX_bBarCodeFontNumber=2\n" +
+                                   BarcodeRecord(0, "MyQR", kovz ? 24 : 21, 0, 0, kovz) +
+                                   BarcodeRecord(1, "MyCode", kovz ? 10 : 4, 1, 1, kovz);
+      const std::string byHand = Stream("[Printer]\nDriver=" + model +
+                                            "\n[Document]\nPaperWidthMm=80\nPaperLengthMm=60\n" + settings +
+                                            page.substr(0, page.find("Text3")),
+                                        {});
+      EXPECT_EQ(Field(printed, "HELLO"), Field(byHand, "HELLO")) << where;
+      EXPECT_EQ(Field(printed, "12345"), Field(byHand, "12345")) << where;
+      EXPECT_NE(Field(printed, "HELLO").find(kovz ? "^BQ" : "MA,HELLO"), std::string::npos) << where;
+      if (kovz) {
+        EXPECT_NE(Field(printed, "12345").find("^BC"), std::string::npos) << where;
+        EXPECT_EQ(printed.rfind("S\r", 0), 0u) << where << ": the document-start command comes first";
+        EXPECT_NE(printed.find("Q\r^XXR\r"), std::string::npos) << where << ": prefix, text, postfix";
+      } else {
+        EXPECT_NE(printed.find("\rS\r\r"), std::string::npos) << where;
+        EXPECT_NE(printed.find("Q\r\r^XXR\r\r"), std::string::npos) << where;
+      }
+      std::error_code ec;
+      std::filesystem::remove_all(root, ec);
     }
   }
 }

@@ -1,10 +1,13 @@
 // The barcode-font and command-font list pages.
 #include "barcode/barcodeui/fonts/font_list_page.h"
 
+#include <new>
+
 #include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
 #include "barcode/barcodeui/fonts/command/cmd_font_dialog.h"
 #include "barcode/barcodeui/fonts/font_names.h"
 #include "barcode/barcodeui/fonts/page_context.h"
+#include "barcode/barcodeui/pages/page_factory.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 
@@ -167,3 +170,6 @@ INT_PTR CDocPage_CMD::RunDialog(int index, bool isNew) {
 void CDocPage_CMD::DeleteRecord(int index) {
   if (m_printer) m_printer->DeleteCMDFont(index);
 }
+
+CPropertyPage* NewBarcodePage(COemUI& owner) { return new (std::nothrow) CDocPage_BarCode(&owner); }
+CPropertyPage* NewCommandFontPage(COemUI& owner) { return new (std::nothrow) CDocPage_CMD(&owner); }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "barcode/barcodeui/window/decimal_edit.h"
 #include "barcode/barcodeui/window/window_kit.h"
 
 class CPrinter;
@@ -71,6 +72,7 @@ class CDocPage_BarCode_1D : public CBarcodeSubPage {
   BYTE m_xDimension = 0, m_fontHeight = 1, m_humanReadable = 1, m_ratio = 0, m_unit = 1;
   double m_barHeight = 20.0;
   std::u16string m_loadedHeightText;
+  CDecimalEdit m_barHeightEdit;
   std::u16string m_hri[3], m_units[3], m_symbol, m_yDimension, m_boxTitle;
 };
 

@@ -54,6 +54,7 @@ const MessageMap* CDocPage_BarCode_1D::GetMessageMap() const {
 }
 
 BOOL CDocPage_BarCode_1D::OnInitDialog() {
+  m_barHeightEdit.AttachDlgItem(kBarHeight, m_hWnd);
   CheckDlgButton(m_hWnd, kFontHeight, m_fontHeight == 1 ? BST_CHECKED : BST_UNCHECKED);
   UiTextTable& t = m_host->Texts();
   for (int i = 0; i < 3; ++i) m_hri[i] = t.GetText(u"IDC_BARCODE_COMBO_HRI" + kov::Utf8ToUtf16(std::to_string(i)));

@@ -2,9 +2,11 @@
 #include "barcode/barcodeui/fonts/command/custom_command_page.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "barcode/barcodeui/fonts/page_context.h"
+#include "barcode/barcodeui/pages/page_factory.h"
 #include "barcode/barcodeui/window/control_helpers.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
@@ -205,3 +207,5 @@ LRESULT CDocPage_Custom_KOVZ::OnEnterInEdit(WPARAM wParam, LPARAM) {
   if (caret >= 0) PlaceCaretAfterEscape(edit, caret);
   return 1;
 }
+
+CPropertyPage* NewCustomCommandPage(COemUI& owner) { return new (std::nothrow) CDocPage_Custom_KOVZ(&owner); }
