@@ -288,4 +288,25 @@ TEST(BarcodeDialog, DataMatrixPdf417AndAnUnofferedSymbology) {
   EXPECT_EQ(Read<BYTE>(f3.Printer(), PIDX_bBarcodeType), 0);
 }
 
+TEST(BarcodeDialog, TabCyclesThroughTheVisibleSubPage) {
+  FontsFixture fx;
+  AddBarcodeFont(fx.Printer(), u"Q", 24);
+  RunDialog(fx, 0, false, [&](D& d) {
+    CWnd* qr = d.SubPage(SymbologyPage::kQr);
+    const HWND cycle[] = {Item(&d, D::kSymbology), Item(&d, D::kName), Item(&d, D::kCheckDigit),
+                          Item(&d, D::kRotation), Item(qr, kQrXDimension), Item(qr, kQrType), Item(qr, kQrError),
+                          Item(&d, D::kOk), Item(&d, D::kCancel), Item(&d, D::kSymbology)};
+    SetFocus(cycle[0]);
+    for (std::size_t i = 1; i < std::size(cycle); ++i) {
+      kov::ui::PressKey(VK_TAB);
+      EXPECT_EQ(GetFocus(), cycle[i]) << "Tab " << i;
+    }
+    for (std::size_t i = std::size(cycle) - 1; i > 0; --i) {
+      kov::ui::PressKey(VK_TAB, true);
+      EXPECT_EQ(GetFocus(), cycle[i - 1]) << "Shift+Tab " << i;
+    }
+    kov::ui::Click(Item(&d, D::kCancel));
+  });
+}
+
 }  // namespace
