@@ -146,6 +146,23 @@ TEST(CustomCommandPage, AChineseCharacterIsStoredAsItsAnsiBytes) {
   EXPECT_EQ(Read<WORD>(fx.Printer(), PIDX_wDocStartCommandLength), 3);
 }
 
+// On a machine whose ANSI code page is UTF-8 a Chinese character takes
+// three bytes: a text longer than the 511 bytes of a custom command is cut
+// between characters, never inside one.
+TEST(CustomCommandPage, ALongTextIsCutBetweenCharacters) {
+  FontsFixture fx;
+  ASSERT_EQ(GetACP(), 65001u);
+  P page(fx.Context());
+  page.Create(fx.sheet);
+  ShowWindow(page.GetHwnd(), SW_SHOW);
+  kov::ui::PickItem(Item(&page, P::kStartMode), 2);
+  SetWindowTextW(Item(&page, P::kStartText), std::u16string(200, u'\u4E2D').c_str());
+  std::string expected;
+  for (int i = 0; i < 170; ++i) expected += "\xE4\xB8\xAD";
+  EXPECT_EQ(ReadBytes(fx.Printer(), PIDX_cDocStartCommand, 512), expected);
+  EXPECT_EQ(Read<WORD>(fx.Printer(), PIDX_wDocStartCommandLength), 510);
+}
+
 INT_PTR RunCmd(FontsFixture& fx, int index, bool isNew, const std::function<void(C&)>& script) {
   C dialog(fx.Context(), index, isNew);
   kov::ui::SetModalScript([&](HWND) { script(dialog); });
@@ -232,6 +249,22 @@ TEST(CommandFontDialog, DataOf524BytesIsRefusedCountingChineseAsTwo) {
       EXPECT_EQ(boxes[1].text, u"Length of command data is too long!");
     }
   }
+}
+
+TEST(CommandFontDialog, DataTooLongForTheRecordIsRefusedWhateverTheCodePage) {
+  FontsFixture fx;  // UTF-8: 200 Chinese characters are 600 bytes
+  INT_PTR result = RunCmd(fx, 0, true, [&](C& d) {
+    SetDlgItemTextW(d.GetHwnd(), C::kName, u"Long");
+    kov::ui::PickItem(Item(&d, C::kEndMode), 2);
+    SetWindowTextW(Item(&d, C::kEndData), std::u16string(200, u'\u4E2D').c_str());
+    kov::ui::Click(Item(&d, C::kOk));
+    EXPECT_EQ(GetFocus(), Item(&d, C::kEndData));
+    kov::ui::Click(Item(&d, C::kCancel));
+  });
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(kov::ui::MessageBoxLog().size(), 1u);
+  EXPECT_EQ(kov::ui::MessageBoxLog()[0].text, u"Length of command data is too long!");
+  EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bCMDFontNumber), 0);
 }
 
 TEST(CommandFontPage, ListsNamesAndDeletes) {

@@ -19,6 +19,7 @@ namespace {
 // the user the data is too long rather than cutting it.
 constexpr int kDataEditChars = 261;
 constexpr int kModeEmpty = 0, kModeFile = 1, kModeText = 2;
+constexpr int kDataTextReadBytes = 4 * kCommandDataBytes;
 
 std::string ReadData(CPrinter* printer, int id, int index) {
   std::vector<char> buffer(kCommandDataBytes + 1, '\0');
@@ -150,7 +151,8 @@ void CDocDialog_CMD::OnOkButton() {
   const std::u16string name = buffer;
   const BYTE position = static_cast<BYTE>(GetSelectedItemData(GetDlgItem(kPosition)));
   const BYTE modes[2] = {static_cast<BYTE>(SideMode(0)), static_cast<BYTE>(SideMode(1))};
-  for (Side& s : m_sides) s.working = EditTextAnsi(GetDlgItem(s.edit), kDataEditChars * 2 + 2);
+  // Read far enough to tell a text of the room or more from one that fits.
+  for (Side& s : m_sides) s.working = EditTextAnsi(GetDlgItem(s.edit), kDataTextReadBytes);
   const bool nameChanged = name != m_name;
 
   if (name.empty()) {

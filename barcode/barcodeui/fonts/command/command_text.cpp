@@ -69,10 +69,24 @@ std::u16string SideButtonCaption(int mode, const std::u16string& selectFile, con
 }
 
 std::string EditTextAnsi(HWND edit, int maxBytes) {
-  std::vector<char> buffer(static_cast<std::size_t>(maxBytes) + 1, '\0');
-  int n = GetWindowTextA(edit, buffer.data(), maxBytes + 1);
-  if (n < 0) n = 0;
-  return std::string(buffer.data(), std::min(static_cast<std::size_t>(n), std::strlen(buffer.data())));
+  const int length = GetWindowTextLengthW(edit);
+  std::u16string wide(static_cast<std::size_t>(length) + 1, u'\0');
+  GetWindowTextW(edit, wide.data(), length + 1);
+  wide.resize(static_cast<std::size_t>(length));
+  // Character by character, so that a text longer than the room is cut
+  // between characters, never inside one.
+  std::string out;
+  for (std::size_t i = 0; i < wide.size();) {
+    std::size_t units = 1;
+    if (wide[i] >= 0xD800 && wide[i] < 0xDC00 && i + 1 < wide.size()) units = 2;
+    char bytes[16] = {};
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data() + i, static_cast<int>(units), bytes, sizeof bytes,
+                                      nullptr, nullptr);
+    if (n <= 0 || static_cast<int>(out.size()) + n > maxBytes) break;
+    out.append(bytes, static_cast<std::size_t>(n));
+    i += units;
+  }
+  return out;
 }
 
 void SetEditTextAnsi(HWND edit, const std::string& text) { SetWindowTextA(edit, text.c_str()); }

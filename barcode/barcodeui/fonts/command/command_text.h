@@ -46,7 +46,8 @@ UINT TrackInsertMenu(HWND button, HWND owner);
 // The side button's caption for a command mode (0 Empty "...", 1 File, 2 Text).
 std::u16string SideButtonCaption(int mode, const std::u16string& selectFile, const std::u16string& insert);
 
-// An edit's text in the machine's ANSI code page (at most maxBytes bytes).
+// An edit's text in the machine's ANSI code page, at most maxBytes bytes,
+// cut between characters.
 std::string EditTextAnsi(HWND edit, int maxBytes);
 void SetEditTextAnsi(HWND edit, const std::string& text);
 
