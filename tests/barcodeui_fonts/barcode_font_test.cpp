@@ -271,7 +271,9 @@ TEST(BarcodeDialog, DataMatrixPdf417AndAnUnofferedSymbology) {
     });
     EXPECT_EQ(Read<BYTE>(f2.Printer(), PIDX_bPDF417Columns), 30);
     EXPECT_EQ(Read<BYTE>(f2.Printer(), PIDX_bPDF417Rows), 90);
-    if (kova) EXPECT_EQ(Read<BYTE>(f2.Printer(), PIDX_bPDF417Truncate), 1);
+    if (kova) {
+      EXPECT_EQ(Read<BYTE>(f2.Printer(), PIDX_bPDF417Truncate), 1);
+    }
   }
 
   // A symbology the model does not offer: the list shows the first offered

@@ -62,8 +62,11 @@ TEST(SymbologyTables, BarHeightRangesMilsAndDataMatrixCells) {
     EXPECT_EQ(DataMatrixCellsItem(c.a, c.b), c.item) << c.a << " x " << c.b;
     int a = -1, b = -1;
     DataMatrixCellsOfItem(c.item, &a, &b);
-    if (c.item == 0) EXPECT_EQ(a + b, 0);
-    else EXPECT_EQ(std::make_pair(a, b), std::make_pair(c.a, c.b));
+    if (c.item == 0) {
+      EXPECT_EQ(a + b, 0);
+    } else {
+      EXPECT_EQ(std::make_pair(a, b), std::make_pair(c.a, c.b));
+    }
   }
 }
 
