@@ -93,12 +93,13 @@ class Sheets : public ::testing::Test {
 TEST_F(Sheets, InitAddsTheBuiltPagesInSlotOrderAndStartsAtTheFirst) {
   Init(true);
   const auto added = sheet.Added();
-  ASSERT_EQ(added.size(), 4u);  // the pages of a KOVZ model built so far
-  EXPECT_EQ(added[0].title, u"Advanced");
-  EXPECT_EQ(added[1].title, u"Tools");
-  EXPECT_EQ(added[2].title, u"Language");
-  EXPECT_EQ(added[3].title, u"Version");
-  EXPECT_EQ(info.Result, 4u);  // the last answer
+  // The advanced, barcode-font, custom-command, command-font, tools,
+  // language and version pages of a KOVZ model.
+  ASSERT_EQ(added.size(), 7u);
+  const char16_t* titles[] = {u"Advanced", u"Barcode Fonts", u"Custom Commands", u"Command Fonts",
+                              u"Tools",    u"Language",      u"Version"};
+  for (std::size_t i = 0; i < std::size(titles); ++i) EXPECT_EQ(added[i].title, titles[i]) << i;
+  EXPECT_EQ(info.Result, 7u);  // the last answer
   ASSERT_EQ(sheet.calls.back().function, CPSFUNC_SET_HSTARTPAGE);
   EXPECT_EQ(sheet.calls.back().lParam1, 1);
   EXPECT_TRUE(fixture.ui->HasPage(kSlotLanguage));
@@ -107,7 +108,7 @@ TEST_F(Sheets, InitAddsTheBuiltPagesInSlotOrderAndStartsAtTheFirst) {
   // Pages run in the plug-in's activation context when it has one.
   const HANDLE context = TheUIApp().ActivationContext();
   const bool usable = context != nullptr && context != INVALID_HANDLE_VALUE;
-  for (int slot : {kSlotLanguage, kSlotVersion}) {
+  for (int slot : {kSlotBarcode, kSlotCustomCommand, kSlotCommandFont, kSlotLanguage, kSlotVersion}) {
     const PROPSHEETPAGEW& record = fixture.ui->m_pDocumentPages[slot]->Record();
     EXPECT_EQ((record.dwFlags & PSP_USEFUSIONCONTEXT) != 0, usable) << slot;
     EXPECT_EQ(record.hActCtx, usable ? context : nullptr) << slot;
@@ -119,7 +120,7 @@ TEST_F(Sheets, ASecondInitKeepsThePagesAndAddsThemAgain) {
   CPropertyPage* language = fixture.ui->m_pDocumentPages[kSlotLanguage];
   ASSERT_EQ(Call(PROPSHEETUI_REASON_INIT), S_OK);
   EXPECT_EQ(fixture.ui->m_pDocumentPages[kSlotLanguage], language);
-  EXPECT_EQ(sheet.Added().size(), 8u);
+  EXPECT_EQ(sheet.Added().size(), 14u);
 }
 
 TEST_F(Sheets, AWrongInterfaceVersionFailsBeforeAnythingIsMade) {
