@@ -12,6 +12,10 @@
 //   answer=yes|no     the answer the following questions get
 //   shot=NAME         the current window as NAME.png in the shots folder
 //   wait=SECONDS      the virtual clock moves on (the USB poller runs)
+//   show=ID           writes a control's state to the transcript: a list's
+//                     rows (the second column after " | ", the selected row marked
+//                     "*"), a combo's selection, or the text, with
+//                     "(disabled)" for a disabled control
 // Steps act on the innermost open dialog: the wizard (its current page) or
 // a dialog a step opened; a dialog's steps end when it closes.
 #include "host/kovsetup_wizard.h"
@@ -81,7 +85,7 @@ bool ReadScript(const std::string& path, std::vector<Action>* actions, std::stri
     a.value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
     a.step = steps.back().first;
     static const char* kKnown[] = {"next", "back", "finish", "cancel", "click", "check", "pick", "dblclick",
-                                   "type", "key", "answer", "shot", "wait"};
+                                   "type", "key", "answer", "shot", "wait", "show"};
     bool known = false;
     for (const char* k : kKnown) known = known || a.key == k;
     if (!known) {
@@ -223,6 +227,37 @@ class Runner {
     return static_cast<int>(i);
   }
 
+  void Show(const std::string& id, HWND c) {
+    std::u16string cls(64, u'\0');
+    cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
+    const std::string state = IsWindowEnabled(c) ? "" : " (disabled)";
+    if (cls == u"SysListView32") {
+      mfc::CListCtrl list;
+      list.Attach(c);
+      Line("show " + id + ": " + std::to_string(list.GetItemCount()) + " rows" + state);
+      const int selected = list.GetNextSelected();
+      for (int i = 0; i < list.GetItemCount(); ++i) {
+        std::string row = i == selected ? "  * " : "    ";
+        row += kov::Utf16ToUtf8(list.GetItemText(i, 0));
+        const std::u16string second = list.GetItemText(i, 1);
+        if (!second.empty()) row += " | " + kov::Utf16ToUtf8(second);
+        Line(row);
+      }
+      list.Detach();
+      return;
+    }
+    if (cls == u"ComboBox") {
+      const LRESULT sel = SendMessageW(c, CB_GETCURSEL, 0, 0);
+      std::u16string text(512, u'\0');
+      if (sel >= 0) text.resize(static_cast<std::size_t>(SendMessageW(c, CB_GETLBTEXT, static_cast<WPARAM>(sel),
+                                                                       reinterpret_cast<LPARAM>(text.data()))));
+      else text.clear();
+      Line("show " + id + ": " + kov::Utf16ToUtf8(text) + state);
+      return;
+    }
+    Line("show " + id + ": " + Text(c) + state);
+  }
+
   bool Do(HWND dialog, const Action& a) {
     const bool wizard = m_wizard && dialog == m_wizard->GetSafeHwnd();
     if (a.key == "next" || a.key == "back" || a.key == "finish" || a.key == "cancel") {
@@ -292,6 +327,12 @@ class Runner {
         return false;
       }
       Line("picture: " + a.value + ".png");
+      return true;
+    }
+    if (a.key == "show") {
+      HWND c = Control(dialog, a.value);
+      if (!c) return false;
+      Show(a.value, c);
       return true;
     }
     if (a.key == "wait") {
