@@ -36,6 +36,7 @@
 #include "setup/app/setup_ui.h"
 #include "setup/wizard/install_wizard.h"
 #include "setup/wizard/port_config_dialog.h"
+#include "setup/wizard/search_printer.h"
 
 namespace fs = std::filesystem;
 
@@ -111,11 +112,15 @@ void Pump() {
 // Lets the poller finish what it is doing, serving its messages meanwhile.
 void Settle() {
   setup::UsbPoller& poller = setup::UsbPoller::Instance();
+  bool searched = false;
   for (int i = 0; i < 5000; ++i) {
     Pump();
-    if (!poller.Running() || poller.State().idle.load()) break;
+    searched = searched || setup::SearchRunning();
+    if ((!poller.Running() || poller.State().idle.load()) && !setup::SearchRunning()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // A search that ran shows its result on its dialog's next timer tick.
+  if (searched) kov::ui::AdvanceClock(200);
   Pump();
 }
 

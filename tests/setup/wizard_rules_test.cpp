@@ -10,6 +10,7 @@
 #include "setup/wizard/license_page.h"
 #include "setup/wizard/port_config_dialog.h"
 #include "setup/wizard/port_rules.h"
+#include "setup/wizard/usb_poller.h"
 
 namespace {
 
@@ -105,6 +106,22 @@ TEST(WizardPortDialog, ParityAndFlowByIndex) {
   EXPECT_EQ(setup::FlowOfIndex(1, u'?'), u'x');
   EXPECT_EQ(setup::FlowOfIndex(2, u'?'), u'p');
   EXPECT_EQ(setup::FlowOfIndex(7, u'p'), u'p');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WizardFoundTable, KeepsSixtyFourRecordsAndLeavesTheRestOut) {
+  setup::FoundPrinters table;
+  std::memset(table.records, 0, sizeof table.records);
+  for (int i = 0; i < 70; ++i) {
+    SearchPrintData r{};
+    r.nUSBType = i;
+    EXPECT_EQ(table.Append(r), i < 64) << i;
+  }
+  EXPECT_EQ(table.count, 64);
+  EXPECT_EQ(table.records[63].nUSBType, 63);
 }
 
 }  // namespace

@@ -58,7 +58,12 @@ class WizardRuns : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Output() { return ReadAll(dir_ / "out.txt"); }
-  static std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+  static std::string Q(const fs::path& p) {
+    std::string q(1, '\'');
+    q += p.string();
+    q += '\'';
+    return q;
+  }
 
   // A package copy whose setup.ini [DEVICENAME] has the given values.
   void UsePackageWith(const std::map<std::string, std::string>& keys) {
@@ -150,6 +155,20 @@ TEST_F(WizardRuns, AutomaticInstallationNeedsPackageTypeZeroOrOne) {
               std::string::npos)
         << type << "\n" << t;
   }
+}
+
+TEST_F(WizardRuns, SearchWithoutAPrinterOffersManualInstallation) {
+  UsePackageWith({{"InstallPackageType", "0"}});
+  // Enter continues with the manual installation.
+  std::string t = Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nshow=1060\nshow=1055\nkey=ENTER\n[Step3]\ncancel\n");
+  EXPECT_EQ(t,
+            "page 0: Welcome\ndialog: TAVR Label Printer Driver Setup\nshow 1060: No printer was found.\n"
+            "show 1055: &Manual installation\ndialog closed: TAVR Label Printer Driver Setup\n"
+            "page 1: Licence agreement\nwizard closed: closed\n");
+  // Esc closes the dialog and the wizard stays on its first page.
+  t = Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nkey=ESC\n[Step3]\nshow=1058\ncancel\n");
+  EXPECT_NE(t.find("dialog closed: TAVR Label Printer Driver Setup\nshow 1058:"), std::string::npos) << t;
+  EXPECT_EQ(t.find("page 1"), std::string::npos) << t;
 }
 
 TEST_F(WizardRuns, ASecondInstanceIsRefused) {
