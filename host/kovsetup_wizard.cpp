@@ -12,6 +12,8 @@
 //   answer=yes|no     the answer the following questions get
 //   shot=NAME         the current window as NAME.png in the shots folder
 //   wait=SECONDS      the virtual clock moves on (the USB poller runs)
+//   set=ID:ROW=VALUE  a property grid's row (by its label) takes the value
+//                     as if the user picked or typed it
 //   show=ID           writes a control's state to the transcript: a list's
 //                     rows (the second column after " | ", the selected row marked
 //                     "*"), a combo's selection, or the text, with
@@ -34,6 +36,7 @@
 #include "platform/user/user.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_ui.h"
+#include "platform/mfc/property_grid.h"
 #include "setup/wizard/install_wizard.h"
 #include "setup/wizard/port_config_dialog.h"
 #include "setup/wizard/search_printer.h"
@@ -86,7 +89,7 @@ bool ReadScript(const std::string& path, std::vector<Action>* actions, std::stri
     a.value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
     a.step = steps.back().first;
     static const char* kKnown[] = {"next", "back", "finish", "cancel", "click", "check", "pick", "dblclick",
-                                   "type", "key", "answer", "shot", "wait", "show"};
+                                   "type", "key", "answer", "shot", "wait", "show", "set"};
     bool known = false;
     for (const char* k : kKnown) known = known || a.key == k;
     if (!known) {
@@ -236,6 +239,29 @@ class Runner {
     std::u16string cls(64, u'\0');
     cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
     const std::string state = IsWindowEnabled(c) ? "" : " (disabled)";
+    if (mfc::CMFCPropertyGridCtrl* grid = mfc::CMFCPropertyGridCtrl::FromHandle(c)) {
+      Line("show " + id + ": " + std::to_string(grid->GetPropertyCount()) + " groups" + state);
+      for (int g = 0; g < grid->GetPropertyCount(); ++g) {
+        const mfc::CMFCPropertyGridProperty* group = grid->GetProperty(g);
+        Line("  [" + kov::Utf16ToUtf8(group->GetName()) + "]");
+        for (int r = 0; r < group->GetSubItemsCount(); ++r) {
+          const mfc::CMFCPropertyGridProperty* row = group->GetSubItem(r);
+          std::string line = "  " + kov::Utf16ToUtf8(row->GetName()) + " = " + kov::Utf16ToUtf8(row->GetValue().ToText());
+          if (!row->Options().empty()) {
+            line += " {";
+            for (std::size_t o = 0; o < row->Options().size(); ++o) {
+              if (o) line += '|';
+              line += kov::Utf16ToUtf8(row->Options()[o]);
+            }
+            line += "}";
+          }
+          if (!row->IsAllowEdit()) line += row->Options().empty() ? " (read-only)" : " (list only)";
+          if (!row->IsEnabled()) line += " (disabled)";
+          Line(line);
+        }
+      }
+      return;
+    }
     if (cls == u"SysListView32") {
       mfc::CListCtrl list;
       list.Attach(c);
@@ -332,6 +358,27 @@ class Runner {
         return false;
       }
       Line("picture: " + a.value + ".png");
+      return true;
+    }
+    if (a.key == "set") {
+      const std::size_t colon = a.value.find(':'), eq = a.value.find('=');
+      if (colon == std::string::npos || eq == std::string::npos || eq < colon) {
+        m_error = "ID:ROW=VALUE expected";
+        return false;
+      }
+      HWND c = Control(dialog, a.value.substr(0, colon));
+      if (!c) return false;
+      mfc::CMFCPropertyGridCtrl* grid = mfc::CMFCPropertyGridCtrl::FromHandle(c);
+      mfc::CMFCPropertyGridProperty* row =
+          grid ? grid->FindItemByName(kov::Utf8ToUtf16(a.value.substr(colon + 1, eq - colon - 1))) : nullptr;
+      if (row == nullptr) {
+        m_error = "no grid row '" + a.value.substr(colon + 1, eq - colon - 1) + "'";
+        return false;
+      }
+      if (!grid->EditByUser(row, kov::Utf8ToUtf16(a.value.substr(eq + 1)))) {
+        m_error = "the row does not take that value";
+        return false;
+      }
       return true;
     }
     if (a.key == "show") {

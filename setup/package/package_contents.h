@@ -86,6 +86,12 @@ inline constexpr KeyValue kModelKeys[] = {
     {"CLASSLMonitorVersion", "10001"},
     {"IFaceUSBDevID", "0"},
     {"CommandType", "0"},
+    // The parameter page's rows: operation mode, media type and paper type
+    // shown; the status monitor not installed unless chosen.
+    {"PaperOutMode", "1"},
+    {"MediaType", "1"},
+    {"PaperType", "1"},
+    {"EnableTray", "0"},
 };
 
 // Built libraries and their names in the package's W64/ and W32/ folders.

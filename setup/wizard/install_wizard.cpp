@@ -135,6 +135,7 @@ void CInstallWizard::OnFinish() {
     m_uninstall.CheckAll();
     return;
   }
+  if (GetActiveIndex() == kPageParam) m_param.SaveAllOption();
   GetSetupLogger().Trace(u"Finish");
   OnClose();
 }

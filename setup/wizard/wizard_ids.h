@@ -37,8 +37,7 @@
 #define IDC_USBINFO 1034
 #define IDC_USBINFO2 1035
 // Parameter and uninstall pages.
-#define IDC_PARAMINFO 1070
-#define IDC_PARAMPRINTER 1071
+#define IDC_PARAMGRID 1002
 #define IDC_UNINSTALLLIST 1072
 #define IDC_UNINSTALLINFO 1073
 // Port dialog and its two children.
