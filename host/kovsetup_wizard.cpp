@@ -37,6 +37,7 @@
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_ui.h"
 #include "platform/mfc/property_grid.h"
+#include "setup/uninstall/uninstall_service.h"
 #include "setup/wizard/install_wizard.h"
 #include "setup/wizard/port_config_dialog.h"
 #include "setup/wizard/search_printer.h"
@@ -428,6 +429,14 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   if (!shotsDir.empty()) fs::create_directories(shotsDir);
   Runner runner(actions, shotsDir);
   setup::ClearMessageTranscript();
+  // The uninstall page's run: the uninstaller over the printers checked.
+  setup::SetUninstallRunner([](HWND, const std::vector<std::u16string>& printers) {
+    setup::CUninstallService service;
+    service.FillList();
+    for (setup::UninstallItem& item : service.Items())
+      for (const std::u16string& p : printers) item.checked = item.checked || item.name == p;
+    service.Uninstall(false);
+  });
   {
     setup::CInstallWizard wizard;
     runner.SetWizard(&wizard);
