@@ -13,7 +13,7 @@ namespace setup {
 namespace {
 
 ParamPrinterFactory& Factory() {
-  static auto* factory = new ParamPrinterFactory();
+  static auto* factory = new ParamPrinterFactory(&OpenParamPrinter);
   return *factory;
 }
 

@@ -64,6 +64,9 @@ using ParamPrinterFactory = std::function<std::unique_ptr<IParamPrinter>(
     const std::u16string& model, const std::u16string& printer, const std::u16string& gpd)>;
 // The printers the page opens (tests give their own).
 void SetParamPrinterFactory(ParamPrinterFactory factory);
+// The installed printer's settings (the default factory).
+std::unique_ptr<IParamPrinter> OpenParamPrinter(const std::u16string& model, const std::u16string& printer,
+                                                const std::u16string& gpd);
 
 // Row ids (the rows' user data).
 enum ParamRow : int {

@@ -3,12 +3,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
-#include "setup/engine/install_service.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/spooler.h"
+#include "setup/usb/usb_auto_install.h"
 #include "setup/usb/usb_detect.h"
 #include "setup/usb/usb_driver_setup.h"
 #include "setup/usb/usb_libraries.h"
@@ -40,21 +43,30 @@ SearchInstallOutcome Failed(int outcome, const char16_t* key) {
   return r;
 }
 
-// Installs the model on the port; the texts of a failure.
-SearchInstallOutcome InstallFound(const std::u16string& model, const std::u16string& port, int type, HWND owner,
-                                  int id, const std::atomic<bool>& cancel) {
-  if (cancel.load()) return Failed(-1, u"IDS_ERR_INSTALLFAILED");
-  CInstallService service;
-  if (service.Install(model, port, type, 1, owner, id) != 0) {
-    GetSetupLogger().Error(u"安装失败");
-    return Failed(-1, u"IDS_ERR_INSTALLFAILED");
+// The data file of the printer's driver.
+std::u16string DriverDataFile(const std::u16string& printer) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return u"";
+  DWORD needed = 0;
+  GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  std::u16string file;
+  if (GetPrinterDriverW(h, nullptr, 3, buffer.data(), needed, &needed)) {
+    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+    if (info->pDataFile) file = info->pDataFile;
   }
-  SearchInstallOutcome r;
-  r.outcome = 0;
-  r.model = model;
-  r.printerName = service.PrinterName();
-  if (service.DriverInfo().pDataFile) r.gpdName = service.DriverInfo().pDataFile;
-  return r;
+  ClosePrinter(h);
+  return file;
+}
+
+SearchInstallOutcome FromAutoInstall(const UsbAutoInstallResult& r) {
+  SearchInstallOutcome out;
+  out.outcome = r.outcome;
+  out.text = r.text;
+  out.model = r.model;
+  out.printerName = r.printerName;
+  if (r.outcome == 0) out.gpdName = DriverDataFile(r.printerName);
+  return out;
 }
 
 SearchInstallOutcome InstallUsbApiPrinter(HWND owner, const std::atomic<bool>& cancel) {
@@ -63,59 +75,18 @@ SearchInstallOutcome InstallUsbApiPrinter(HWND owner, const std::atomic<bool>& c
   CTuUsbIntDll::Instance().Enumerate(&names, nullptr, 0);
   if (!FirstDeviceName(names, &first)) return Failed(-1, u"IDS_ERR_NOTFOUNDPRINTER");
   GetSetupLogger().Trace(u"SearchPrinterProc::USBAPI-Enum-szName:%s", kov::Utf8ToUtf16(first).c_str());
-  SearchPrintData record{};
-  std::u16string model;
-  const int match = AutoMatchPrinter(kUsbTypeApi, &model, first.c_str(), &record);
-  if (match == -1) return Failed(-2, u"IDS_ERR_AUTOINSTALL");
-  if (match != 1) {
-    GetSetupLogger().Error(u"USB API Mode--自动匹配机型失败，列表中不存在该机型");
-    return Failed(-1, u"IDS_ERR_PRINTERMATCHFAILED");
-  }
-  record.szInstanceName[sizeof record.szInstanceName - 1] = '\0';
-  const int id = std::atoi(record.szInstanceName);
-  const int firstId = static_cast<int>(ReadSetupInt(model.c_str(), u"IFaceUSBDevID", 0));
-  const std::u16string port =
-      u"USB_" + model + u"_" + kov::Utf8ToUtf16(std::to_string(id - firstId + 1));
-  return InstallFound(model, port, kPortUsbApi, owner, id, cancel);
+  if (cancel.load()) return Failed(-1, u"IDS_ERR_INSTALLFAILED");
+  return FromAutoInstall(AutoInstallUsbApiPrinter(owner, first));
 }
 
 SearchInstallOutcome InstallUsbClassPrinter(HWND owner, const std::atomic<bool>& cancel) {
   GetSetupLogger().Trace(u"SearchPrinterProc::USB Class Mode");
   std::string buffer(4096, '\0'), first;
-  if (CTranzoDll::Instance().EnumUSBPrinter(buffer.data(), static_cast<int32_t>(buffer.size())) < 0) buffer.clear();
+  if (CTranzoDll::Instance().EnumUSBPrinter(buffer.data(), static_cast<int32_t>(buffer.size() - 1)) < 0) buffer.clear();
   buffer.resize(std::strlen(buffer.c_str()));
   if (!FirstDeviceName(buffer, &first)) return Failed(-1, u"IDS_ERR_NOTFOUNDPRINTER");
-  std::u16string model;
-  int match = 0;
-  if (ReadSetupInt(u"DEVICENAME", u"InstallPackageType", 0) == 1) {
-    SearchPrintData record{};
-    match = AutoMatchPrinter(kUsbTypeClass, &model, first.c_str(), &record);
-  } else {
-    match = GetClassPrinterModelByHardwareId(&model) ? 1 : 0;
-  }
-  if (match == -1) return Failed(-2, u"IDS_ERR_AUTOINSTALL");
-  if (match != 1) {
-    GetSetupLogger().Error(u"USB Class Mode--当前机型不支持自动安装，请手动安装");
-    return Failed(-1, u"IDS_ERR_AUTOINSTALL");
-  }
-  std::u16string ports;
-  if (!GetUSBClassModePortIDEx(model.c_str(), &ports) || ports.find(u'@') == std::u16string::npos) {
-    GetSetupLogger().Error(u"GetUSBClassModePortID failed");
-    return Failed(-1, u"IDS_GETCLASSMODEIDERR");
-  }
-  GetSetupLogger().Trace(u"GetUSBClassModePortID pPortName:%s", ports.c_str());
-  std::u16string port = ports.substr(0, ports.find(u'@'));
-  if (IsUsbClassMonitorConfigured()) {
-    const char last = first.empty() ? '1' : first.back();
-    const int n = last >= '1' && last <= '4' ? last - '0' : 1;
-    port = u"TUUSBC_" + model + u"_" + kov::Utf8ToUtf16(std::to_string(n));
-  }
   if (cancel.load()) return Failed(-1, u"IDS_ERR_INSTALLFAILED");
-  if (InstalledVirtualClassDriver(model) != 1) {
-    GetSetupLogger().Error(u"CPortSelect::OnWizardNext---InstalledVirtualClassDriver failed");
-    return Failed(-1, u"IDS_ERR_INSTALLFAILED");
-  }
-  return InstallFound(model, port, kPortUsbClass, owner, 0, cancel);
+  return FromAutoInstall(AutoInstallUsbClassPrinter(owner, first));
 }
 
 }  // namespace
