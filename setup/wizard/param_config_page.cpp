@@ -141,6 +141,7 @@ void CParamConfig::InitPaperGroup() {
     group->AddSubItem(row);
   }
   m_grid.AddProperty(group);
+  m_grid.SetCurSel(name);
   if (p.name == kUserDefined) SetDimensionsEditable(true, false);
 }
 

@@ -259,7 +259,7 @@ TEST_F(WizardRuns, WizardInstallsOnANetworkPortAndThePrinterPrints) {
   EXPECT_NE(sink.find("^XA"), std::string::npos) << sink.size();
   // Esc on the installed printer's page closes the wizard (its Cancel
   // button would start another installation).
-  EXPECT_EQ(t.substr(t.find("page 4:")), "page 4: Printer installed\ninstalled printer: TLX-R102(KOVZ)\nwizard closed: closed\n");
+  EXPECT_EQ(t.substr(t.find("page 4:")), "page 4: Printer settings\ninstalled printer: TLX-R102(KOVZ)\nwizard closed: closed\n");
 
   // The port is used now: choosing it again asks, and No stays on the page.
   t = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\npick=1005:IP_lab\nanswer=no\nnext\n[Step5]\ncancel\n");
