@@ -117,10 +117,16 @@ void Pump() {
 void Settle() {
   setup::UsbPoller& poller = setup::UsbPoller::Instance();
   bool searched = false;
+  // Settled: the poller waits again having seen the clock as it is now (so
+  // a pass the last clock step started has run), and no search is running.
+  const DWORD now = GetTickCount();
   for (int i = 0; i < 5000; ++i) {
     Pump();
     searched = searched || setup::SearchRunning();
-    if ((!poller.Running() || poller.State().idle.load()) && !setup::SearchRunning()) break;
+    const setup::PollState& state = poller.State();
+    const bool pollerSettled =
+        !poller.Running() || (state.idle.load() && static_cast<LONG>(state.seenTick.load() - now) >= 0);
+    if (pollerSettled && !setup::SearchRunning()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // A search that ran shows its result on its dialog's next timer tick.
