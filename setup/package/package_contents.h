@@ -21,10 +21,11 @@ inline constexpr char kMapFile[] = "KOVLABEL.lbpm";
 inline constexpr char kRenderingPlugin[] = "KOVZUNI30012.DLL";
 inline constexpr char kUiPlugin[] = "KOVZUI.DLL";
 
-// [DEVICENAME]: package type 2 (no USB polling), the preselected model, the
-// status monitor's setup program and the licence page.
+// [DEVICENAME]: package type 0 (USB printers on the package's USB driver:
+// the wizard polls for them and installs one automatically), the
+// preselected model, the status monitor's setup program and the licence page.
 inline constexpr KeyValue kDeviceNameKeys[] = {
-    {"InstallPackageType", "2"},
+    {"InstallPackageType", "0"},
     {"DEFAULTNAME", "TLX-R102(KOVZ)"},
     {"SHELLEXENAME", "TUStatusMonitorSetup"},
     {"LOADLICENSE", "1"},
