@@ -188,9 +188,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   std::error_code ec;
+  std::string temporaryRoot;
   if (!render.empty() && root.empty()) {
     // A drawing needs a machine: a fresh one in a temporary folder.
-    root = (fs::temp_directory_path() / ("kovsetup-render-" + std::to_string(getpid()))).string();
+    temporaryRoot = root = (fs::temp_directory_path() / ("kovsetup-render-" + std::to_string(getpid()))).string();
     fs::create_directories(root, ec);
     setenv("KOV_ROOT", root.c_str(), 1);
     kovhost::InitMachine({"--arch", "9", "--lang", lang == "zh" ? "2052" : "1033"});
@@ -267,6 +268,7 @@ int main(int argc, char** argv) {
 
   if (!render.empty()) {
     const int r = kovhost::RenderWizardPage(render, transcript.empty() ? render + ".png" : transcript);
+    if (!temporaryRoot.empty()) fs::remove_all(temporaryRoot, ec);
     return r == 0 ? 0 : (r == 1 ? kExitUsage : kExitFailed);
   }
   if (!script.empty()) return kovhost::RunWizardScript(script, transcript, shots);

@@ -471,9 +471,10 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath) {
   for (int i = 0; i < 6; ++i)
     if (page == kPages[i]) index = i;
   const bool portDialog = page == "portconfig-serial" || page == "portconfig-net";
-  if (index < 0 && !portDialog) {
+  const bool search = page == "search";
+  if (index < 0 && !portDialog && !search) {
     std::fprintf(stderr, "kovsetup: --render %s: pages are intro, license, printer, port, param, uninstall, "
-                         "portconfig-serial, portconfig-net\n", page.c_str());
+                         "portconfig-serial, portconfig-net, search\n", page.c_str());
     return 1;
   }
   bool ok = false;
@@ -484,6 +485,11 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath) {
       if (portDialog) {
         setup::CPortConfig config(0, wizard.PrinterPage().CurrentModel());
         config.DoModal(dialog);
+      } else if (search) {
+        // The search with no printer connected: its end after 30 seconds.
+        setup::CSearchPrinter searchDialog;
+        searchDialog.DoModal(dialog);
+        searchDialog.WaitForSearch();
       } else {
         // Pages after the first get the model chosen on the printer page.
         if (index >= setup::kPagePort) {
@@ -500,6 +506,7 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath) {
       kov::ui::EndPropertySheet(dialog, IDCANCEL);
       return;
     }
+    if (search) Settle();
     // The port dialog.
     if (page == "portconfig-net") kov::ui::Click(GetDlgItem(dialog, 1038));
     Pump();

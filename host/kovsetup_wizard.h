@@ -11,7 +11,8 @@ namespace kovhost {
 // ("shot=NAME") go to shotsDir. Answers 0 when the script ran to its end.
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir);
 // Draws one page ("intro", "license", "printer", "port", "param",
-// "uninstall", "portconfig-serial", "portconfig-net") to a PNG file.
+// "uninstall", "portconfig-serial", "portconfig-net", "search": the search
+// dialog once it found no printer) to a PNG file.
 int RenderWizardPage(const std::string& page, const std::string& pngPath);
 
 }  // namespace kovhost
