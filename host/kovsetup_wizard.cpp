@@ -41,6 +41,7 @@
 #include "setup/wizard/install_wizard.h"
 #include "setup/wizard/port_config_dialog.h"
 #include "setup/wizard/search_printer.h"
+#include "setup/wizard/wizard_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -139,6 +140,14 @@ class Runner {
   Runner(std::vector<Action> actions, std::string shots) : m_actions(std::move(actions)), m_shots(std::move(shots)) {}
 
   void Run(HWND dialog) {
+    if (IsProgressDialog(dialog)) {
+      // A wait: time passes until the worker is done and the bar has run.
+      for (int i = 0; i < 100000 && !kov::ui::DialogEnded(dialog); ++i) {
+        kov::ui::AdvanceClock(50);
+        Pump();
+      }
+      return;
+    }
     if (m_wizard && dialog != m_wizard->GetSafeHwnd()) Line("dialog: " + Text(dialog));
     Settle();
     Observe();
@@ -192,6 +201,13 @@ class Runner {
     int n = GetWindowTextW(h, t.data(), 512);
     t.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     return kov::Utf16ToUtf8(t);
+  }
+
+  static bool IsProgressDialog(HWND dialog) {
+    HWND bar = GetDlgItem(dialog, IDC_PROGRESSBAR);
+    std::u16string cls(64, u'\0');
+    if (bar) cls.resize(static_cast<std::size_t>(GetClassNameW(bar, cls.data(), 64)));
+    return bar != nullptr && cls == u"msctls_progress32";
   }
 
   // The window a control id refers to: the wizard's current page or the dialog.

@@ -12,6 +12,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$root/build}"
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 if [[ ! -x "$build/package/kovsetup" || ! -x "$build/examples/kovzview" ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" -j "$(nproc)" --target kov_package kovmachine kovprint kovui kovzview make_label_image

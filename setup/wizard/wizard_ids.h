@@ -67,3 +67,7 @@
 #define IDC_SEARCHINFO 1061
 #define IDC_SEARCHPROGRESS 1064
 #define IDC_SEARCHPICTURE 1065
+
+// The progress dialog.
+#define IDD_PROGRESS 157
+#define IDC_PROGRESSBAR 1035

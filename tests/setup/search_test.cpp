@@ -107,3 +107,55 @@ TEST_F(Search, InstallOutcomesGiveTheResults) {
 }
 
 }  // namespace
+
+// The progress dialog's bar on the virtual clock, one 50 ms tick at a time.
+#include "setup/wizard/progress_dialog.h"
+#include "setup/wizard/wizard_ids.h"
+
+namespace {
+
+struct ProgressRun {
+  std::vector<int> shown;  // the bar after each tick
+  bool ended = false;
+};
+
+// Ticks until the dialog ends (at most 400); the worker's state is set at
+// the tick given.
+ProgressRun RunProgress(int stateTick, LONG state) {
+  setup::ProgressChannel channel;
+  ProgressRun run;
+  kov::ui::SetModalScript([&](HWND d) {
+    for (int tick = 0; tick < 400 && !kov::ui::DialogEnded(d); ++tick) {
+      if (tick == stateTick) channel.state = state;
+      kov::ui::AdvanceClock(50);
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      run.ended = kov::ui::DialogEnded(d);
+      if (!run.ended) run.shown.push_back(static_cast<int>(SendDlgItemMessageW(d, IDC_PROGRESSBAR, PBM_GETPOS, 0, 0)));
+    }
+  });
+  setup::CProgressDlg dialog(channel);
+  dialog.DoModal(nullptr);
+  kov::ui::SetModalScript(nullptr);
+  return run;
+}
+
+TEST_F(Search, ProgressBarClimbsHoldsAndEndsByTheWorkersState) {
+  // Done at once: the bar shows 100 while the position goes 0 to 90 in steps
+  // of 10, and the dialog ends on the 11th tick.
+  ProgressRun done = RunProgress(0, setup::kProgressDone);
+  EXPECT_TRUE(done.ended);
+  EXPECT_EQ(done.shown, std::vector<int>(10, 100));
+  // Running: the bar climbs one a tick to 90 and stays there; a failure
+  // then runs it back to 0 before the dialog ends.
+  ProgressRun failed = RunProgress(150, setup::kProgressFailed);
+  EXPECT_TRUE(failed.ended);
+  ASSERT_GE(failed.shown.size(), 240u);
+  for (int t = 0; t <= 90; ++t) EXPECT_EQ(failed.shown[static_cast<std::size_t>(t)], t) << t;
+  for (int t = 91; t < 150; ++t) EXPECT_EQ(failed.shown[static_cast<std::size_t>(t)], 90) << t;
+  EXPECT_EQ(failed.shown[150], 91);
+  EXPECT_EQ(failed.shown.back(), 1);
+  EXPECT_EQ(failed.shown.size(), 150u + 91u);
+}
+
+}  // namespace
