@@ -352,18 +352,14 @@ int main(int argc, char** argv) {
       return kExitInput;
     }
   }
-  setup::CInstallService service;
-  if (portType == setup::kPortSerial) {
-    setup::SerialPortSettings serial;
-    serial.portName = port16;
-    service.WriteComPortSettings(&serial);
-  }
-  const int result = service.Install(model16, port16, portType, makeDefault ? 1 : 0, nullptr, 0);
+  // The wizard's own pages install it (a serial port with its default settings).
+  std::u16string printer;
+  const int result = kovhost::InstallThroughWizard(model16, port16, makeDefault, &printer);
   if (!WriteTranscript(transcript)) {
     std::fprintf(stderr, "kovsetup: cannot write %s\n", transcript.c_str());
     return kExitFailed;
   }
   if (result != 0) return kExitFailed;
-  std::printf("installed printer: %s\n", kov::Utf16ToUtf8(service.PrinterName()).c_str());
+  std::printf("installed printer: %s\n", kov::Utf16ToUtf8(printer).c_str());
   return 0;
 }

@@ -5,6 +5,7 @@
 //   next / back / finish / cancel   the wizard's buttons (as a click)
 //   click=ID          a control of the current page or dialog
 //   check=ID          the same, for a check box or radio button
+//   uncheck=ID        a check box cleared (a click when it is checked)
 //   pick=ID:TEXT      a list or combo row by its text (ID:#N by its index)
 //   dblclick=ID:TEXT  a double click on a list row
 //   type=ID:TEXT      a control's text (edits, the IP address control)
@@ -91,7 +92,7 @@ bool ReadScript(const std::string& path, std::vector<Action>* actions, std::stri
     a.value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
     a.step = steps.back().first;
     static const char* kKnown[] = {"next", "back", "finish", "cancel", "click", "check", "pick", "dblclick",
-                                   "type", "key", "answer", "shot", "wait", "show", "set"};
+                                   "type", "key", "answer", "shot", "wait", "show", "set", "uncheck"};
     bool known = false;
     for (const char* k : kKnown) known = known || a.key == k;
     if (!known) {
@@ -323,6 +324,16 @@ class Runner {
                    : a.key == "finish" ? setup::kIdFinish : IDCANCEL;
       return Button(dialog, id);
     }
+    if (a.key == "uncheck") {
+      HWND c = Control(dialog, a.value);
+      if (!c) return false;
+      if (SendMessageW(c, BM_GETCHECK, 0, 0) != BST_CHECKED) return true;
+      if (!kov::ui::Click(c)) {
+        m_error = "the control is disabled or hidden";
+        return false;
+      }
+      return true;
+    }
     if (a.key == "click" || a.key == "check") {
       if (!wizard && (a.value == "1" || a.value == "2")) return Button(dialog, std::atoi(a.value.c_str()));
       HWND c = Control(dialog, a.value);
@@ -441,6 +452,29 @@ void StartPoller() {
 
 }  // namespace
 
+namespace {
+
+struct WizardRun {
+  INT_PTR result = 0;
+  std::u16string installedPrinter;
+};
+
+WizardRun RunWizard(Runner& runner) {
+  WizardRun run;
+  setup::CInstallWizard wizard;
+  runner.SetWizard(&wizard);
+  kov::ui::SetModalScript([&](HWND dialog) { runner.Run(dialog); });
+  StartPoller();
+  run.result = wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+  setup::UsbPoller::Instance().Stop();
+  kov::ui::SetModalScript(nullptr);
+  runner.Observe();
+  run.installedPrinter = wizard.ParamPage().PrinterName();
+  return run;
+}
+
+}  // namespace
+
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir) {
   std::vector<Action> actions;
   std::string error;
@@ -451,26 +485,9 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   if (!shotsDir.empty()) fs::create_directories(shotsDir);
   Runner runner(actions, shotsDir);
   setup::ClearMessageTranscript();
-  // The uninstall page's run: the uninstaller over the printers checked.
-  setup::SetUninstallRunner([](HWND, const std::vector<std::u16string>& printers) {
-    setup::CUninstallService service;
-    service.FillList();
-    for (setup::UninstallItem& item : service.Items())
-      for (const std::u16string& p : printers) item.checked = item.checked || item.name == p;
-    service.Uninstall(false);
-  });
-  {
-    setup::CInstallWizard wizard;
-    runner.SetWizard(&wizard);
-    kov::ui::SetModalScript([&](HWND dialog) { runner.Run(dialog); });
-    StartPoller();
-    const INT_PTR result = wizard.DoModalWithFont(u"MS Shell Dlg", 10);
-    setup::UsbPoller::Instance().Stop();
-    kov::ui::SetModalScript(nullptr);
-    runner.Observe();
-    if (!wizard.ParamPage().PrinterName().empty()) runner.Line("installed printer: " + kov::Utf16ToUtf8(wizard.ParamPage().PrinterName()));
-    runner.Line(std::string("wizard closed: ") + (result == 1 ? "finished" : "closed"));
-  }
+  const WizardRun run = RunWizard(runner);
+  if (!run.installedPrinter.empty()) runner.Line("installed printer: " + kov::Utf16ToUtf8(run.installedPrinter));
+  runner.Line(std::string("wizard closed: ") + (run.result == 1 ? "finished" : "closed"));
   if (transcriptPath.empty() || transcriptPath == "-") {
     std::fwrite(runner.Transcript().data(), 1, runner.Transcript().size(), stdout);
   } else {
@@ -479,6 +496,30 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   }
   if (runner.Failed()) return 3;
   return runner.Finished() ? 0 : 3;
+}
+
+int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
+                         std::u16string* printerName) {
+  std::vector<Action> actions;
+  auto add = [&](int step, const char* key, const std::string& value = "") { actions.push_back({key, value, step}); };
+  add(1, "check", "1038");  // manual installation
+  add(1, "next");
+  if (setup::LicensePageWanted()) {
+    add(2, "check", "1010");  // the agreement accepted
+    add(2, "next");
+  }
+  add(3, "pick", "1062:" + kov::Utf16ToUtf8(model));
+  add(3, makeDefault ? "check" : "uncheck", "1015");
+  add(3, "next");
+  add(4, "pick", "1005:" + kov::Utf16ToUtf8(port));
+  add(4, "next");
+  // The printer's page: closed as it is (its settings stay the driver's).
+  add(5, "key", "ESC");
+  Runner runner(actions, "");
+  const WizardRun run = RunWizard(runner);
+  if (runner.Failed()) std::fprintf(stderr, "kovsetup: the wizard stopped: %s", runner.Transcript().c_str());
+  if (printerName) *printerName = run.installedPrinter;
+  return run.installedPrinter.empty() ? 3 : 0;
 }
 
 int RenderWizardPage(const std::string& page, const std::string& pngPath) {
