@@ -133,7 +133,6 @@ void PrinterSearchJob::Wait() {
 void PrinterSearchJob::Run(std::shared_ptr<SearchState> state, SearchHooks hooks, HWND owner) {
   CSetupLogger& log = GetSetupLogger();
   auto finish = [&](int result, const std::u16string& text) {
-    --g_runningSearches;
     {
       std::lock_guard<std::mutex> guard(state->lock);
       state->resultText = text;
@@ -141,6 +140,7 @@ void PrinterSearchJob::Run(std::shared_ptr<SearchState> state, SearchHooks hooks
     state->result = result;
     state->escAllowed = true;
     state->done = true;
+    --g_runningSearches;  // last: a waiter sees the result once this is done
   };
   // The USB libraries are used only once the poller keeps still.
   while (hooks.pollerBusy && hooks.pollerBusy()) {
