@@ -3,7 +3,7 @@
 # user runs: a fresh machine, a USB printer plugged in, the automatic
 # installation through the wizard and its search dialog, the new printer's
 # label and media type set on the parameter page, the darkness changed with
-# kovui, a label printed into the USB printer, a second printer installed by
+# kovui and a QR barcode font defined, a label printed into the USB printer, a second printer installed by
 # hand on a TCP/IP port and printed on, then both removed by the uninstaller;
 # at the end the machine is as it was after init, apart from what the
 # uninstaller leaves by design (listed below).
@@ -56,7 +56,15 @@ step "darkness 12 with kovui"
 "$ui" --root "$m" --printer "$usbPrinter" --driver "TLX-R102(KOVZ)" --get PIDX_bDarkness > "$out/ui-get.txt"
 expect "$out/ui-get.txt" "12"
 
-step "a label with an image, text and a barcode into the USB printer"
+step "barcode font 9 defined with kovui: QR code, 6-dot modules, named QRCODE"
+for setting in "PIDX_bBarCodeFontNumber=9" "--index 8 PIDX_bBarcodeType=24" "--index 8 PIDX_bXDimensions=5" \
+               "--index 8 PIDX_strBarCodeFontName=QRCODE"; do
+  index=(); value=$setting
+  if [[ $setting == --index* ]]; then index=(--index 8); value=${setting#--index 8 }; fi
+  "$ui" --root "$m" --printer "$usbPrinter" --driver "TLX-R102(KOVZ)" "${index[@]}" --set "$value" >> "$out/ui.txt"
+done
+
+step "a label with an image, text and two barcodes into the USB printer"
 "$build/examples/make_label_image" "$out/label.bmp" > /dev/null
 cat > "$out/label.ini" <<JOB
 [Printer]
@@ -73,16 +81,19 @@ PaperLengthMm=30
 Image=$out/label.bmp
 Text1=20,20,28,@1,KOV PARCEL SERVICE
 Text2=20,120,60,#CODE128,KP7730051293US
+Text3=280,60,110,#QRCODE,KP7730051293US
 JOB
 received="$m/devices/usb/1/received.bin"
 before=$(stat -c %s "$received")
 "$print" --root "$m" --printer "$usbPrinter" "$out/label.ini"
 tail -c +"$((before + 1))" "$received" > "$out/usb-job.kovz"
-for field in '^MTD' '^PW' '^FDKOV PARCEL SERVICE' '^BC' '^FDKP7730051293US' '~SD12' ; do
+for field in '^MTD' '^PW' '^FDKOV PARCEL SERVICE' '^BC' '^FDKP7730051293US' '^BQN,' '~SD12' ; do
   grep -qaF -- "$field" "$out/usb-job.kovz" || fail "the USB printer's job lacks $field"
 done
 # The page graphic is the one a fresh machine prints for the same job.
-"$print" "$out/label.ini" -o "$out/fresh.kovz"
+{ cat "$out/label.ini"; printf '\n[Settings]\nPIDX_bBarCodeFontNumber=9\nPIDX_bBarcodeType[8]=24\n'
+  printf 'PIDX_bXDimensions[8]=5\nPIDX_strBarCodeFontName[8]=QRCODE\n'; } > "$out/fresh.ini"
+"$print" "$out/fresh.ini" -o "$out/fresh.kovz"
 "$view" "$out/usb-job.kovz" "$out/usb-job" > "$out/usb-job-view.txt"
 "$view" "$out/fresh.kovz" "$out/fresh" > "$out/fresh-view.txt"
 cmp -s "$out/usb-job-1.bmp" "$out/fresh-1.bmp" || fail "the page graphic differs from a fresh machine's"
@@ -91,7 +102,8 @@ echo "e2e: page graphic $(cksum < "$out/usb-job-1.bmp" | cut -d' ' -f1), $(cat "
 step "a second printer by hand on the TCP/IP port IP_lab"
 "$setup" --root "$m" "$root/examples/setup/manual_tcpip.ini" -o "$out/install-tcp.txt" --shots "$out/shots/tcp"
 expect "$out/install-tcp.txt" "installed printer: TLX-R102(KOVZ)"
-"$print" --root "$m" --printer "TLX-R102(KOVZ)" "$out/label.ini"
+grep -v '#QRCODE' "$out/label.ini" > "$out/label-tcp.ini"  # its own barcode fonts only
+"$print" --root "$m" --printer "TLX-R102(KOVZ)" "$out/label-tcp.ini"
 sink=$(find "$m" -path '*IP_lab*' -type f | head -1)
 [[ -n "$sink" ]] && grep -qaF '^XA' "$sink" || fail "nothing printed on IP_lab"
 
