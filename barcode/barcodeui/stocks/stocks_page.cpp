@@ -148,6 +148,13 @@ int CPrinterProperty_Stocks_KOVZ::SelectPaperById(WORD paperId) {
 }
 
 INT_PTR CPrinterProperty_Stocks_KOVZ::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    // The page's background first, then the preview over it; the message is
+    // answered here so the dialog manager paints nothing after the preview.
+    DefDlgProcW(m_hWnd, WM_PAINT, 0, 0);
+    DialogProcDefault(msg, wParam, lParam);
+    return TRUE;
+  }
   if (msg == WM_SHOWWINDOW && wParam) {
     CPrinter* printer = m_owner ? m_owner->m_pPrinter : nullptr;
     if (m_owner) m_texts->SetLanguage(m_owner->m_bLanguage);
