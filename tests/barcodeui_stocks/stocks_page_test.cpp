@@ -261,10 +261,11 @@ TEST_F(StocksPageTest, PicturesInBothLanguages) {
     const std::string tag = language == 1 ? "en" : "zh";
     CDocDialog_CustomPaper::ResetProcessState();
     Open();
-    PickPaper(u"Label50x30");
-    SetFocus(Item(kWidth));
+    PickPaper(u"User defined");
+    SetFocus(Item(kWidth));  // the width arrow
     kov::ui::PumpPaint();
     EXPECT_TRUE(kov::gdi::RenderWindow(sheet, "stocks_page_" + tag + ".png"));
+    PickPaper(u"Label50x30");
     int pictures = 0;
     kov::ui::SetModalScript([&](HWND dlg) {
       kov::ui::PumpPaint();
