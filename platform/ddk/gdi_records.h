@@ -4,8 +4,8 @@
 // passes null or blank ones.
 #pragma once
 
+#include "platform/base/gdi_common.h"
 #include "platform/base/win_types.h"
-#include "platform/base/gdi_shared.h"
 
 using FLONG = ULONG;
 using MIX = ULONG;

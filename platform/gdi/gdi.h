@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
-#include "platform/base/gdi_shared.h"
+#include "platform/base/gdi_common.h"
 #include "platform/user/user_types.h"
 
 

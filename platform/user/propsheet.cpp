@@ -48,6 +48,7 @@ struct Sheet {
   std::vector<HWND> changed;
   std::vector<std::string> log;
   POINT pageOrigin{0, 0};
+  kov::ui::SheetAppliedHook applied;
 };
 
 std::map<HWND, std::shared_ptr<Sheet>>& Sheets() {
@@ -164,6 +165,10 @@ bool Apply(Sheet& s, bool closing) {
   }
   s.changed.clear();
   EnableWindow(GetDlgItem(s.hwnd, kSheetApplyId), FALSE);
+  if (s.applied) {
+    kov::ui::SheetAppliedHook hook = s.applied;  // the hook may close the sheet
+    hook(s.hwnd, closing);
+  }
   return true;
 }
 
@@ -448,6 +453,10 @@ std::vector<std::string> SheetLog(HWND sheet) {
   if (s) return s->log;
   auto it = detail::ClosedLogs().find(sheet);
   return it == detail::ClosedLogs().end() ? std::vector<std::string>() : it->second;
+}
+
+void SetSheetAppliedHook(HWND sheet, SheetAppliedHook hook) {
+  if (std::shared_ptr<detail::Sheet> s = detail::SheetOf(sheet)) s->applied = std::move(hook);
 }
 
 bool PressSheetButton(HWND sheet, int button) {

@@ -17,6 +17,7 @@
 // PSM_CHANGED and PSM_UNCHANGED are logged per sheet (kov::ui::SheetLog).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,4 +107,9 @@ namespace kov::ui {
 std::vector<std::string> SheetLog(HWND sheet);
 // Presses a sheet button as a person would (PSBTN_*).
 bool PressSheetButton(HWND sheet, int button);
+// Called once every created page accepted PSN_APPLY (closing: OK pressed),
+// before an OK closes the sheet: how the owner of the sheet (the common
+// property sheet UI) learns that the settings are to be kept.
+using SheetAppliedHook = std::function<void(HWND sheet, bool closing)>;
+void SetSheetAppliedHook(HWND sheet, SheetAppliedHook hook);
 }  // namespace kov::ui

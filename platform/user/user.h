@@ -301,5 +301,8 @@ std::vector<HWND> Children(HWND hWnd);
 std::vector<HWND> TopLevelWindows();
 // The innermost modal dialog now running on this thread, or null.
 HWND ActiveModal();
+// True when the modal dialog was ended (EndDialog) or is gone: its loop
+// returns as soon as its script hands control back.
+bool ModalEnded(HWND dialog);
 
 }  // namespace kov::ui

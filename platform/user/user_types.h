@@ -3,7 +3,8 @@
 // numbers (resource scripts and stored templates carry them).
 #pragma once
 
-#include "platform/base/gdi_shared.h"
+#include "platform/base/gdi_common.h"
+
 #include "platform/base/win_types.h"
 #include "platform/kernel/process.h"  // SW_HIDE, SW_SHOW (ShowWindow shares them)
 

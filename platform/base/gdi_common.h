@@ -1,6 +1,7 @@
-// Records that both GDI sides know: the drawing calls of applications
+// GDI records that both sides of the platform use: the drawing calls
 // (platform/gdi, platform/user) and the records a printer driver receives
-// (platform/ddk). One definition here lets a UI plug-in's page see both.
+// (platform/ddk). One definition, so code that draws and drives a printer
+// (the UI plug-in's pages) can include both.
 #pragma once
 
 #include "platform/base/win_types.h"
@@ -9,6 +10,24 @@ struct SIZE {
   LONG cx;
   LONG cy;
 };
+
+struct LOGFONTW {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[32];
+};
+static_assert(sizeof(LOGFONTW) == 92);
 
 struct BITMAPINFOHEADER {
   DWORD biSize;
@@ -33,21 +52,3 @@ struct RGBQUAD {
 };
 
 constexpr DWORD BI_RGB = 0;
-
-struct LOGFONTW {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  WCHAR lfFaceName[32];
-};
-static_assert(sizeof(LOGFONTW) == 92);
