@@ -285,3 +285,16 @@ TEST_F(StocksPageTest, PicturesInBothLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The factory gives every model the paper-stock page, whatever 2064 holds.
+TEST(StocksPageFactory, SlotZeroIsThePaperStockPageForEveryValue) {
+  for (BYTE value : {BYTE{0}, BYTE{1}, BYTE{7}}) {
+    const PageClassRow* row = FindPageClass(kSlotStocks, value);
+    ASSERT_NE(row, nullptr) << int{value};
+    EXPECT_EQ(row->make, &NewStocksPage);
+  }
+}
+
+}  // namespace

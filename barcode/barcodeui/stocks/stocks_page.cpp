@@ -3,6 +3,7 @@
 #include "barcode/barcodeui/stocks/stocks_page.h"
 
 #include <algorithm>
+#include <new>
 
 #include "barcode/barcodeui/oem_ui.h"
 #include "barcode/barcodeui/paper/custom_paper_rules.h"
@@ -28,11 +29,6 @@ constexpr int kSeparators[] = {1113, 1118};
 
 constexpr int kWidthChars = 6;
 constexpr int kHeightChars = 7;
-
-// The sheet's callback, as the COM object keeps it.
-using ComPropSheetProc = LONG_PTR (*)(HANDLE, UINT, LONG_PTR, LONG_PTR);
-constexpr UINT kCpsFuncSetResult = 9;
-constexpr LONG_PTR kCpsuiOk = 1;
 
 // The type list's entries: "Default" is value 0 (item data 255).
 const ComboItems kTypeItems = {{0, u"Default"}, {1, u"Continuous"}, {2, u"Mark Sensing"}, {4, u"Web Sensing"}};
@@ -140,9 +136,9 @@ void CPrinterProperty_Stocks_KOVZ::Rebuild() {
   }
 }
 
-int CPrinterProperty_Stocks_KOVZ::SelectPaperById(WORD paperId) {
-  m_current.paperId = paperId;
-  const int at = ::SelectPaperById(m_papers, paperId);
+int CPrinterProperty_Stocks_KOVZ::SelectPaperById(int paperId) {
+  m_current.paperId = static_cast<WORD>(paperId);
+  const int at = ::SelectPaperById(m_papers, m_current.paperId);
   if (m_hWnd) m_paper.SetCurSel(at);
   return at;
 }
@@ -169,7 +165,7 @@ INT_PTR CPrinterProperty_Stocks_KOVZ::DialogProc(UINT msg, WPARAM wParam, LPARAM
     m_orientation.ResetContent();
     for (int i = 0; i < 4; ++i) m_orientation.SetItemData(m_orientation.AddString(u""), i);
     OrientationSetting setting;
-    setting.landscape = ReadProperty<SHORT>(printer, PIDX_iOrientation) == DMORIENT_LANDSCAPE;
+    setting.landscape = m_owner != nullptr && m_owner->GetOrientation() != 0;
     setting.rotate180 = ReadProperty<BYTE>(printer, PIDX_bRote180) != 0;
     m_orientation.SetCurSel(OrientationPosition(setting));
     Reload(true);
@@ -281,11 +277,8 @@ void CPrinterProperty_Stocks_KOVZ::OnOrientationChange() {
       printer->SetPropertyData(PIDX_bRote180, &turn, 0);
       changed = true;
     }
-    SHORT orientation = setting.landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-    if (ReadProperty<SHORT>(printer, PIDX_iOrientation) != orientation) {
-      printer->SetPropertyData(PIDX_iOrientation, &orientation, 0);
-      changed = true;
-    }
+    const int landscape = setting.landscape ? 1 : 0;
+    if (m_owner->SwitchOrientation(landscape, 1) != landscape) changed = true;
   }
   if (changed) SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
   RepaintPreview();
@@ -312,9 +305,7 @@ void CPrinterProperty_Stocks_KOVZ::RunCustomPaper(bool add) {
 BOOL CPrinterProperty_Stocks_KOVZ::OnApply() {
   const int at = Selected();
   if (m_owner != nullptr) {
-    const SheetContext& sheet = m_owner->m_documentSheet;
-    if (auto callback = reinterpret_cast<ComPropSheetProc>(sheet.pfnComPropSheet))
-      callback(sheet.hSheet, kCpsFuncSetResult, reinterpret_cast<LONG_PTR>(sheet.hFirstPage), kCpsuiOk);
+    m_owner->ReportApplyResult();
     // Without a paper in the list there is no choice to write.
     if (at >= 0) m_owner->ApplyPaper(m_byPosition[at]);
   }
@@ -370,3 +361,5 @@ void CPrinterProperty_Stocks_KOVZ::OnDraw(HDC) {
   DeleteDC(mem);
   ReleaseDC(frame, dc);
 }
+
+CPropertyPage* NewStocksPage(COemUI& owner) { return new (std::nothrow) CPrinterProperty_Stocks_KOVZ(&owner); }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "barcode/barcodeui/paper/paper_record.h"
+#include "barcode/barcodeui/pages/page_factory.h"
 #include "barcode/barcodeui/paper/stocks_preview_geometry.h"
 #include "barcode/barcodeui/window/decimal_edit.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
@@ -19,14 +20,14 @@
 
 class COemUI;
 
-class CPrinterProperty_Stocks_KOVZ : public CPropertyPage {
+class CPrinterProperty_Stocks_KOVZ : public CPropertyPage, public PaperSelectingPage {
  public:
   explicit CPrinterProperty_Stocks_KOVZ(COemUI* owner);
   ~CPrinterProperty_Stocks_KOVZ() override;
 
   // Makes the paper of this id the current one and selects the first list
   // entry with it, else the first user-defined entry, else none (-1).
-  int SelectPaperById(WORD paperId);
+  int SelectPaperById(int paperId) override;
 
   // What the preview is drawn from now (the frame's size, the type and
   // orientation lists, the focused field, the limits and the typed sizes).
