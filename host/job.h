@@ -96,6 +96,7 @@ struct JobSpec {
   int copies = 1;
   double paperWidthMm = 100.0;
   double paperLengthMm = 150.0;
+  bool paperGiven = false;            // [Document] named a paper width or length
   std::map<std::string, int> gpdOptions;  // feature keyword -> option number
   std::vector<SettingOverride> settings;
   std::vector<PageSpec> pages;

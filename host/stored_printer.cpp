@@ -2,6 +2,7 @@
 #include "host/stored_printer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -89,6 +90,17 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
   std::vector<BYTE> stored = host.StoredDevMode();
   CheckSettings(*job, host, stored);
   job->settings.clear();
+  // A job that names no paper prints on the paper the printer's preferences
+  // chose: a form and the user-defined paper both leave their size in the
+  // DEVMODE's width and length (0.1 mm).
+  if (!job->paperGiven && stored.size() >= sizeof(DEVMODEW)) {
+    DEVMODEW dm;
+    std::memcpy(&dm, stored.data(), sizeof dm);
+    if (dm.dmPaperWidth > 0 && dm.dmPaperLength > 0) {
+      job->paperWidthMm = dm.dmPaperWidth / 10.0;
+      job->paperLengthMm = dm.dmPaperLength / 10.0;
+    }
+  }
   options->storedDevMode.assign(stored.begin(), stored.end());
 }
 
