@@ -99,6 +99,10 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
     if (dm.dmPaperWidth > 0 && dm.dmPaperLength > 0) {
       job->paperWidthMm = dm.dmPaperWidth / 10.0;
       job->paperLengthMm = dm.dmPaperLength / 10.0;
+      if (dm.dmPaperSize > 0) {
+        job->paperId = dm.dmPaperSize;
+        job->formName.assign(dm.dmFormName, kov::U16LenBounded(dm.dmFormName, 32));
+      }
     }
   }
   options->storedDevMode.assign(stored.begin(), stored.end());
