@@ -12,7 +12,7 @@ grep -q "property PIDX_strFormName (44001): .* -> Label50x30" "$work/transcript.
 "$kovprint" --root "$work/m" --printer "Label 1" "$src/examples/paper_stock_job.ini" -o "$work/label.kovz"
 grep -aq '\^PW400' "$work/label.kovz"
 grep -aq '\^LL0240' "$work/label.kovz"
-# Printing keeps the choice: a second label is the same size.
+# Printing leaves the chosen form in the preferences.
 test "$("$kovui" --root "$work/m" --printer "Label 1" --get PIDX_strFormName)" = "Label50x30"
 "$kovmachine" --root "$work/m" list forms | grep -q "^Label50x30	50000	30000	user$"
 # A job that names its paper keeps it.

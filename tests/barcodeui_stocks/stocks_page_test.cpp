@@ -219,6 +219,44 @@ TEST_F(StocksPageTest, AddedFormIsChosenAndApplied) {
             static_cast<DWORD>(DM_FORMNAME | DM_PAPERSIZE));
 }
 
+TEST_F(StocksPageTest, EditChangesTheCurrentFormAndCancelKeepsTheSpoolersForms) {
+  AddUserForm(u"Label50x30", 500, 300);
+  SetByte(PIDX_bSpeedUnit, 1);
+  Open();
+  PickPaper(u"Label50x30");
+  kov::ui::SetModalScript([](HWND dlg) {
+    EXPECT_EQ(Text(dlg, 1340), u"Label50x30");  // modify shows the current paper
+    SetDlgItemTextW(dlg, 1342, u"60");
+    kov::ui::Click(GetDlgItem(dlg, 1365));
+    kov::ui::Click(GetDlgItem(dlg, 1366));
+  });
+  ASSERT_TRUE(kov::ui::Click(Item(kEditForm)));
+  kov::ui::SetModalScript(nullptr);
+  EXPECT_EQ(Entry(kPaper, Selected(kPaper)), u"Label50x30");
+  EXPECT_EQ(Text(hwnd, kWidth), u"60.00");
+  // Cancel of the sheet writes no paper, and the changed form stays.
+  ASSERT_TRUE(kov::ui::PressSheetButton(sheet, PSBTN_CANCEL));
+  EXPECT_EQ(Short(PIDX_iPaperSize), 9);
+  kov::Form form;
+  ASSERT_TRUE(ReadForm(u"Label50x30", form));
+  EXPECT_EQ(form.size.cx, 60000);
+}
+
+TEST_F(StocksPageTest, UpDownStepsTheUserPaperByATenthAndFocusesTheField) {
+  SetByte(PIDX_bSpeedUnit, 0);
+  Open();
+  PickPaper(u"User defined");
+  SetDlgItemTextW(hwnd, kWidth, u"5.00");
+  ASSERT_TRUE(kov::ui::Spin(Item(1090), -1));
+  EXPECT_EQ(Text(hwnd, kWidth), u"5.10");
+  EXPECT_EQ(GetFocus(), Item(kWidth));
+  EXPECT_EQ(Short(PIDX_iCustomerPaperWidth), 509);  // 5.10 x 100 lies just below 510: truncated
+  ASSERT_TRUE(kov::ui::Spin(Item(1091), 1));
+  EXPECT_EQ(GetFocus(), Item(kHeight));
+  // The focused height field draws the height arrow in the preview.
+  EXPECT_EQ(page->CurrentPreviewInput().focus, PreviewFocus::kHeight);
+}
+
 TEST_F(StocksPageTest, ApplyWithNoPapersWritesNoPaper) {
   kov::SetDeviceCapabilitiesHandler(u"P", nullptr);  // the list stays empty
   Open();
@@ -267,17 +305,23 @@ TEST_F(StocksPageTest, PicturesInBothLanguages) {
     EXPECT_TRUE(kov::gdi::RenderWindow(sheet, "stocks_page_" + tag + ".png"));
     PickPaper(u"Label50x30");
     int pictures = 0;
+    int hiddenHeight = 0, shownHeight = 0;
     kov::ui::SetModalScript([&](HWND dlg) {
       kov::ui::PumpPaint();
       pictures += kov::gdi::RenderWindow(dlg, "stocks_dialog_hidden_" + tag + ".png");
+      int width = 0;
+      std::vector<std::uint32_t> pixels;
+      kov::gdi::RenderWindowPixels(dlg, &width, &hiddenHeight, &pixels);
       kov::ui::Click(GetDlgItem(dlg, 1391));
       kov::ui::PumpPaint();
       pictures += kov::gdi::RenderWindow(dlg, "stocks_dialog_shown_" + tag + ".png");
+      kov::gdi::RenderWindowPixels(dlg, &width, &shownHeight, &pixels);
       kov::ui::Click(GetDlgItem(dlg, 1366));
     });
     kov::ui::Click(Item(kEditForm));
     kov::ui::SetModalScript(nullptr);
     EXPECT_EQ(pictures, 2);
+    EXPECT_GT(shownHeight, hiddenHeight + 20) << tag;  // the margin rows
     DestroyWindow(sheet);
     sheet = nullptr;
     page.reset();
