@@ -697,7 +697,7 @@ void AppendEventLog(std::u16string line) { S().events.push_back(std::move(line))
 
 HWND ActiveModal() { return detail::t_modals.empty() ? nullptr : detail::t_modals.back(); }
 
-bool ModalEnded(HWND dialog) {
+bool DialogEnded(HWND dialog) {
   std::shared_ptr<detail::Window> w = detail::Find(dialog);
   return !w || !w->dialog || w->dialog->ended;
 }

@@ -13,7 +13,11 @@
 //               to every created page;
 //   wizard:     Next / Back send PSN_WIZNEXT / PSN_WIZBACK (-1 stays, 0 goes
 //               to the neighbour, a template id goes to that page), Finish
-//               sends PSN_WIZFINISH (non-zero stays).
+//               sends PSN_WIZFINISH (non-zero stays). A wizard keeps a
+//               hidden tab control with the pages' titles; PSH_HASHELP
+//               adds a Help button (IDHELP) at the right.
+// PSH_USECALLBACK: the callback gets PSCB_INITIALIZED once the sheet and its
+// buttons exist, before the start page is shown (it may show one itself).
 // PSM_CHANGED and PSM_UNCHANGED are logged per sheet (kov::ui::SheetLog).
 #pragma once
 
@@ -105,6 +109,9 @@ namespace kov::ui {
 // "PSM_CHANGED <page index>", "PSM_UNCHANGED <page index>", "APPLY", "OK",
 // "CANCEL", "FINISH" lines of a sheet, in order.
 std::vector<std::string> SheetLog(HWND sheet);
+// Ends a sheet's run with the result (as its close box does), without the
+// pages' notifications.
+bool EndPropertySheet(HWND sheet, INT_PTR result);
 // Presses a sheet button as a person would (PSBTN_*).
 bool PressSheetButton(HWND sheet, int button);
 // Called once every created page accepted PSN_APPLY (closing: OK pressed),

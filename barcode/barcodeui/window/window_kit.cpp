@@ -9,28 +9,11 @@
 
 namespace {
 
-// The kit objects by window. The table exists while a kit window does: it is
-// freed when its last entry goes, so nothing is left behind when the plug-in
-// is unloaded after its sheets closed.
-std::map<HWND, CWnd*>*& ObjectTable() {
-  static std::map<HWND, CWnd*>* objects = nullptr;
-  return objects;
-}
-
 std::map<HWND, CWnd*>& WindowObjects() {
-  std::map<HWND, CWnd*>*& objects = ObjectTable();
-  if (objects == nullptr) objects = new std::map<HWND, CWnd*>();
-  return *objects;
-}
-
-void ForgetWindow(HWND hwnd) {
-  std::map<HWND, CWnd*>*& objects = ObjectTable();
-  if (objects == nullptr) return;
-  objects->erase(hwnd);
-  if (objects->empty()) {
-    delete objects;
-    objects = nullptr;
-  }
+  // An object of the module, not a heap one: the plug-in is unloaded and
+  // loaded again while its host runs, and each load has its own table.
+  static std::map<HWND, CWnd*> objects;
+  return objects;
 }
 
 // The dialog the object queries 0xBF05 and 0xBF0B ask for.
@@ -113,10 +96,8 @@ CWnd::~CWnd() {
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
-  const std::map<HWND, CWnd*>* objects = ObjectTable();
-  if (objects == nullptr) return nullptr;
-  auto it = objects->find(hwnd);
-  return it == objects->end() ? nullptr : it->second;
+  auto it = WindowObjects().find(hwnd);
+  return it == WindowObjects().end() ? nullptr : it->second;
 }
 
 BOOL CWnd::Attach(HWND hwnd) {
@@ -132,7 +113,7 @@ BOOL CWnd::AttachDlgItem(UINT id, HWND parent) { return Attach(::GetDlgItem(pare
 HWND CWnd::Detach() {
   HWND h = m_hWnd;
   if (h && m_prevWindowProc && IsWindow(h)) SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_prevWindowProc));
-  ForgetWindow(h);
+  WindowObjects().erase(h);
   m_hWnd = nullptr;
   m_prevWindowProc = nullptr;
   return h;
@@ -156,7 +137,7 @@ LRESULT CWnd::StaticWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   if (!w) return DefWindowProcW(hwnd, msg, wParam, lParam);
   LRESULT r = w->WndProc(msg, wParam, lParam);
   if (msg == WM_NCDESTROY && FromHandle(hwnd) == w) {
-    ForgetWindow(hwnd);
+    WindowObjects().erase(hwnd);
     w->m_hWnd = nullptr;
   }
   return r;
@@ -280,7 +261,7 @@ INT_PTR CDialog::StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
   if (!d) return FALSE;
   INT_PTR r = d->DialogProc(msg, wParam, lParam);
   if (msg == WM_NCDESTROY && FromHandle(hwnd) == d) {
-    ForgetWindow(hwnd);
+    WindowObjects().erase(hwnd);
     d->m_hWnd = nullptr;
   }
   return r;
@@ -391,7 +372,7 @@ INT_PTR CPropertyPage::StaticPageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   }
   INT_PTR r = page->DialogProc(msg, wParam, lParam);
   if (msg == WM_NCDESTROY && FromHandle(hwnd) == page) {
-    ForgetWindow(hwnd);
+    WindowObjects().erase(hwnd);
     page->m_hWnd = nullptr;
   }
   return r;
