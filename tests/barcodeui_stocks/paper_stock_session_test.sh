@@ -7,6 +7,11 @@ set -eu
 kovui=$1 kovprint=$2 kovmachine=$3 src=$4 work=$5
 rm -rf "$work"
 mkdir -p "$work"
+# Before the session: the model's default paper, 4x6in, found by its id.
+"$kovui" --root "$work/m" --printer "Label 1" --driver "TLX-R102(KOVZ)" --get PIDX_iPaperSize > /dev/null
+"$kovprint" --root "$work/m" --printer "Label 1" "$src/examples/paper_stock_job.ini" -o "$work/default.kovz"
+grep -aq '\^PW812' "$work/default.kovz"
+grep -aq '\^LL1218' "$work/default.kovz"
 "$kovui" --root "$work/m" "$src/examples/paper_stock_session.ini" -o "$work/transcript.txt" --shots "$work/shots"
 grep -q "property PIDX_strFormName (44001): .* -> Label50x30" "$work/transcript.txt"
 "$kovprint" --root "$work/m" --printer "Label 1" "$src/examples/paper_stock_job.ini" -o "$work/label.kovz"
