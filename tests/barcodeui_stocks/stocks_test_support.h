@@ -40,8 +40,9 @@ class StocksMachine : public paper_test::PaperMachine {
     oem->BindDevMode(&uiPublic, uiPrivate.data());
     oem->m_pPrinter->InitDataPublicDM(&uiPublic);
     oem->m_pPrinter->InitDataPrivateDM(uiPrivate.data());
-    SHORT a4 = 9;
+    SHORT a4 = 9, portrait = 1;
     oem->m_pPrinter->SetPropertyData(3001, &a4, 0);
+    oem->m_pPrinter->SetPropertyData(3000, &portrait, 0);
     oem->m_bLanguage = 1;  // English
     kov::SetDeviceCapabilitiesHandler(u"P", [](WORD capability, LPWSTR output, const DEVMODEW*) {
       paper_test::Answers().papers = CurrentPapers();
