@@ -295,6 +295,8 @@ TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
       /* 1*/ {"language_zh", SheetKind::kDocument, u"语言", 0},
       /* 2*/ {"version_en", SheetKind::kDevice, u"", 1},
       /* 3*/ {"version_zh", SheetKind::kDevice, u"", 0},
+      /* 4*/ {"page_setup_en", SheetKind::kDocument, u"Page Setup", 1},
+      /* 5*/ {"page_setup_zh", SheetKind::kDocument, u"页面设置", 0},
   };
   const std::filesystem::path fixtures = std::filesystem::path(KOV_SOURCE_DIR) / "tests/host/fixtures/sheets";
   for (std::size_t i = 0; i < std::size(rows); ++i) {
