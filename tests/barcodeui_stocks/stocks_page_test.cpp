@@ -2,7 +2,12 @@
 // size fields of the user paper, units, orientation, the custom paper
 // buttons, Apply, and the preview read back from the page. Pictures of the
 // page and of the custom paper dialog are written in both languages.
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -22,6 +27,39 @@ using stocks_test::Text;
 constexpr int kPaper = 1333, kUnits = 1368, kType = 1360, kOrientation = 1373;
 constexpr int kWidth = 1089, kHeight = 1026, kLeft = 1130, kAddForm = 1364, kEditForm = 1363;
 constexpr int kPreview = 1370;
+
+// A picture compared pixel by pixel with its reviewed fixture (written anew
+// when KOV_REGENERATE_UI_GOLDEN is set).
+void ExpectMatchesFixture(const std::string& png) {
+  const std::filesystem::path golden =
+      std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_stocks/fixtures" / png;
+  if (std::getenv("KOV_REGENERATE_UI_GOLDEN")) {
+    std::filesystem::create_directories(golden.parent_path());
+    std::filesystem::copy_file(png, golden, std::filesystem::copy_options::overwrite_existing);
+  }
+  cairo_surface_t* want = cairo_image_surface_create_from_png(golden.c_str());
+  cairo_surface_t* got = cairo_image_surface_create_from_png(png.c_str());
+  if (cairo_surface_status(want) == CAIRO_STATUS_SUCCESS && cairo_surface_status(got) == CAIRO_STATUS_SUCCESS) {
+    const int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
+    EXPECT_EQ(cairo_image_surface_get_width(want), w) << png;
+    EXPECT_EQ(cairo_image_surface_get_height(want), h) << png;
+    long differing = 0;
+    if (cairo_image_surface_get_width(want) == w && cairo_image_surface_get_height(want) == h) {
+      for (int y = 0; y < h; ++y) {
+        auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(want) +
+                                                          y * cairo_image_surface_get_stride(want));
+        auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(got) +
+                                                          y * cairo_image_surface_get_stride(got));
+        for (int x = 0; x < w; ++x) differing += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+      }
+    }
+    EXPECT_EQ(differing, 0) << png << " differs from " << golden;
+  } else {
+    ADD_FAILURE() << "cannot read " << golden << " or " << png;
+  }
+  cairo_surface_destroy(want);
+  cairo_surface_destroy(got);
+}
 
 std::vector<LONG_PTR>& SheetResults() {
   static std::vector<LONG_PTR> calls;
@@ -322,6 +360,8 @@ TEST_F(StocksPageTest, PicturesInBothLanguages) {
     kov::ui::SetModalScript(nullptr);
     EXPECT_EQ(pictures, 2);
     EXPECT_GT(shownHeight, hiddenHeight + 20) << tag;  // the margin rows
+    for (const char* picture : {"stocks_dialog_hidden_", "stocks_dialog_shown_"})
+      ExpectMatchesFixture(picture + tag + ".png");
     DestroyWindow(sheet);
     sheet = nullptr;
     page.reset();
