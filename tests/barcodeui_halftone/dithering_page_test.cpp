@@ -43,6 +43,8 @@ class DitheringPage : public ::testing::Test {
   void TearDown() override {
     if (sheet) DestroyWindow(sheet);
     delete page;
+    sheet = nullptr;
+    page = nullptr;
     kov::ui::ResetEngine();
   }
   HWND Item(int id) const { return GetDlgItem(page->GetHwnd(), id); }
