@@ -4,6 +4,7 @@
 // preview's computations, limits, defaults, visibility, OK and Save As.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/base/strings.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/prsht.h"
 #include "tests/barcodeui_halftone/halftone_side.h"
 
@@ -385,6 +387,45 @@ TEST_F(PreviewDialog, SaveAsIsOffWhenEveryUserSlotIsTaken) {
     kov::ui::Click(At(dlg, 1517));
   });
   EXPECT_FALSE(enabled);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures of the page and the dialog in each visibility state, in both
+// languages, for a person to look at: written only when KOV_RENDER_DIR names
+// a folder.
+TEST_F(PreviewDialog, RenderPictures) {
+  const char* dir = std::getenv("KOV_RENDER_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "KOV_RENDER_DIR not set";
+  for (int language : {1, 0}) {
+    const std::string lang = language == 1 ? "en" : "zh";
+    SetInt(PIDX_iPresetType, 2);
+    SetInt(PIDX_iImageType, 3, 6);
+    kov::halftone::WritePresetName(side.Printer(), 6, language == 1 ? u"Charts dark" : u"深色曲线图");
+    Open(language);
+    kov::ui::PumpPaint();
+    kov::gdi::RenderWindow(sheet, std::string(dir) + "/dithering_page_" + lang + ".png");
+    const struct {
+      const char* name;
+      int halftone, gray, sharpen;
+    } states[] = {{"global", 5, 2, 0}, {"local", 7, 3, 4}, {"background", 8, 0, 0}, {"plain", 0, 0, 0}};
+    for (const auto& st : states) {
+      CDialogPage_Preview dialog(2, side.Owner(), page);
+      kov::ui::SetModalScript([&](HWND dlg) {
+        if (dlg != dialog.GetHwnd()) return;
+        kov::ui::PickItem(At(dlg, 1497), st.halftone);
+        kov::ui::PickItem(At(dlg, 1537), st.gray);
+        kov::ui::PickItem(At(dlg, 1538), st.sharpen);
+        kov::ui::PumpPaint();
+        kov::gdi::RenderWindow(dlg, std::string(dir) + "/preview_" + st.name + "_" + lang + ".png");
+        kov::ui::Click(At(dlg, 1517));
+      });
+      dialog.DoModal(page->GetHwnd());
+    }
+    TearDown();
+  }
 }
 
 }  // namespace
