@@ -13,12 +13,16 @@
 //
 // Exit codes: 0 installed; 1 usage; 2 the machine, package, model, port or
 // address is wrong; 3 the installation failed.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "host/kovsetup_wizard.h"
+#include "host/machine_init.h"
 #include "host/new_printer_devmode.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
@@ -46,7 +50,9 @@ constexpr char16_t kVersion[] = u"1.0.0.0";
 void Usage() {
   std::fprintf(stderr,
                "usage: kovsetup --root R [--package DIR] --install MODEL --port PORT\n"
-               "                [--ip A.B.C.D] [--default] [-o transcript.txt]\n");
+               "                [--ip A.B.C.D] [--default] [-o transcript.txt]\n"
+               "       kovsetup --root R [--package DIR] SCRIPT.ini [-o transcript.txt] [--shots DIR]\n"
+               "       kovsetup [--root R] [--package DIR] --render PAGE [--lang en|zh] -o page.png\n");
 }
 
 // Four decimal parts of at most 255 each, not 0.0.0.0.
@@ -112,7 +118,7 @@ bool PackageHasModel(const std::u16string& model) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root, package, model, port, ip, transcript;
+  std::string root, package, model, port, ip, transcript, script, render, lang = "en", shots;
   bool makeDefault = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -130,6 +136,10 @@ int main(int argc, char** argv) {
     else if (arg == "--ip") ip = next();
     else if (arg == "-o") transcript = next();
     else if (arg == "--default") makeDefault = true;
+    else if (arg == "--render") render = next();
+    else if (arg == "--lang") lang = next();
+    else if (arg == "--shots") shots = next();
+    else if (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".ini") == 0 && script.empty()) script = arg;
     else if (arg == "-h" || arg == "--help") {
       Usage();
       return 0;
@@ -139,11 +149,23 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (root.empty() || model.empty() || port.empty()) {
-    Usage();
+  const bool wizardRun = !script.empty() || !render.empty();
+  if (lang != "en" && lang != "zh") {
+    std::fprintf(stderr, "kovsetup: --lang %s: en or zh\n", lang.c_str());
     return kExitUsage;
   }
   std::error_code ec;
+  if (!render.empty() && root.empty()) {
+    // A drawing needs a machine: a fresh one in a temporary folder.
+    root = (fs::temp_directory_path() / ("kovsetup-render-" + std::to_string(getpid()))).string();
+    fs::create_directories(root, ec);
+    setenv("KOV_ROOT", root.c_str(), 1);
+    kovhost::InitMachine({"--arch", "9", "--lang", lang == "zh" ? "2052" : "1033"});
+  }
+  if (root.empty() || (!wizardRun && (model.empty() || port.empty()))) {
+    Usage();
+    return kExitUsage;
+  }
   if (!fs::exists(fs::path(root) / "machine.ini", ec)) {
     std::fprintf(stderr, "kovsetup: %s: not a machine folder (make one with kovmachine --root %s init)\n",
                  root.c_str(), root.c_str());
@@ -196,6 +218,12 @@ int main(int argc, char** argv) {
       return kExitFailed;
     }
   }
+
+  if (!render.empty()) {
+    const int r = kovhost::RenderWizardPage(render, transcript.empty() ? render + ".png" : transcript);
+    return r == 0 ? 0 : (r == 1 ? kExitUsage : kExitFailed);
+  }
+  if (!script.empty()) return kovhost::RunWizardScript(script, transcript, shots);
 
   const std::u16string model16 = kov::Utf8ToUtf16(model), port16 = kov::Utf8ToUtf16(port);
   if (!PackageHasModel(model16)) {

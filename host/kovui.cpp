@@ -3,6 +3,8 @@
 //   kovui --printer NAME [--driver MODEL] --devcaps papernames|papersize|papers|maxextent|minextent
 //   kovui --printer NAME --get PIDX_name|id [--index N]
 //   kovui --printer NAME --set PIDX_name=value [--index N]
+//   kovui SCRIPT.ini -o transcript.txt [--shots DIR]     (sheets/sheet_script.cpp)
+//   kovui --printer NAME --render PAGE [--lang en|zh] -o page.png  (sheets/page_render.cpp)
 //   kovui --render-template MODULE:ID [--lang en|zh] -o dialog.png
 //   kovui --render-template MODULE --all [--lang en|zh] -o DIR   (kovui_render.cpp)
 //   common options: --root DIR (keep the simulated machine in DIR), --runtime DIR
@@ -26,6 +28,9 @@
 #include "host/job.h"
 #include "host/kovui_render.h"
 #include "host/property_text.h"
+#include "host/sheets/page_render.h"
+#include "host/sheets/sheet_script.h"
+#include "host/sheets/ui_printer.h"
 #include "host/unidrv_host.h"
 #include "host/unidrv_ui_host.h"
 #include "platform/base/strings.h"
@@ -46,7 +51,11 @@ using kovhost::SetValue;
 void Usage() {
   std::fprintf(stderr,
                "usage: kovui --printer NAME [options] ACTION\n"
+               "       kovui SCRIPT.ini -o transcript.txt [--shots DIR] [--root DIR]\n"
                "actions:\n"
+               "  --render PAGE [--lang en|zh] -o page.png\n"
+               "                               a picture of the document sheet on that page\n"
+               "                               (a tab's title, or the plug-in's page slot 0-9)\n"
                "  --devcaps papernames|papersize|papers|maxextent|minextent\n"
                "  --get PIDX_name|id           print a setting of the printer's DEVMODE\n"
                "  --set PIDX_name=value        change it and store the DEVMODE\n"
@@ -74,23 +83,6 @@ std::unique_ptr<kov::TestMachineRoot> UseMachine(const std::string& root) {
         settings.windowsDirectory + "\\system32\\spool\\drivers\\w32x86\\3"})
     kov::EnsureWindowsDirectory(folder);
   return nullptr;
-}
-
-// The printer's driver name, or empty when the printer does not exist.
-std::u16string DriverOf(const std::u16string& printer) {
-  std::u16string name = printer;
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) return std::u16string();
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed);
-  std::u16string driver;
-  if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-    driver = info->pDriverName ? info->pDriverName : u"";
-  }
-  ClosePrinter(h);
-  return driver;
 }
 
 int DevCaps(kovhost::UnidrvUiHost& host, const std::string& what) {
@@ -136,7 +128,7 @@ int DevCaps(kovhost::UnidrvUiHost& host, const std::string& what) {
 
 int main(int argc, char** argv) {
   if (kovhost::IsRenderTemplateCommand(argc, argv)) return kovhost::RunRenderTemplate(argc, argv);
-  std::string printer, driver, root, runtime, devcaps, get, set;
+  std::string printer, driver, root, runtime, devcaps, get, set, script, render, lang, out, shots;
   int index = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -154,6 +146,10 @@ int main(int argc, char** argv) {
     else if (arg == "--devcaps") devcaps = next("--devcaps");
     else if (arg == "--get") get = next("--get");
     else if (arg == "--set") set = next("--set");
+    else if (arg == "--render") render = next("--render");
+    else if (arg == "--lang") lang = next("--lang");
+    else if (arg == "-o") out = next("-o");
+    else if (arg == "--shots") shots = next("--shots");
     else if (arg == "--index") {
       const std::string v = next("--index");
       if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos) {
@@ -164,37 +160,54 @@ int main(int argc, char** argv) {
     } else if (arg == "-h" || arg == "--help") {
       Usage();
       return 0;
+    } else if (!arg.empty() && arg[0] != '-' && script.empty()) {
+      script = arg;
     } else {
       std::fprintf(stderr, "kovui: unknown argument %s\n", arg.c_str());
       Usage();
       return kExitUsage;
     }
   }
-  const int actions = !devcaps.empty() + !get.empty() + !set.empty();
-  if (printer.empty() || actions != 1) {
+  if (runtime.empty()) runtime = kovhost::DefaultRuntimeDir();
+  if (!script.empty()) {
+    if (out.empty() || !printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty()) {
+      Usage();
+      return kExitUsage;
+    }
+    try {
+      auto machine = UseMachine(root);
+      kovhost::ScriptOptions options{script, out, shots, runtime, root};
+      kovhost::RunSheetScript(options);
+      std::printf("transcript: %s\n", out.c_str());
+    } catch (const kovhost::ScriptError& e) {
+      std::fprintf(stderr, "kovui: %s\n", e.what());
+      return kExitInput;
+    } catch (const InputError& e) {
+      std::fprintf(stderr, "kovui: %s\n", e.what());
+      return kExitInput;
+    } catch (const kovhost::JobError& e) {
+      std::fprintf(stderr, "kovui: %s\n", e.what());
+      return kExitInput;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "kovui: %s\n", e.what());
+      return kExitRun;
+    }
+    return 0;
+  }
+  const int actions = !devcaps.empty() + !get.empty() + !set.empty() + !render.empty();
+  if (printer.empty() || actions != 1 || (!render.empty() && out.empty()) ||
+      (!lang.empty() && lang != "en" && lang != "zh")) {
     Usage();
     return kExitUsage;
   }
-  if (runtime.empty()) runtime = kovhost::DefaultRuntimeDir();
   try {
     auto machine = UseMachine(root);
     const std::u16string name = U16(printer);
-    std::u16string driverName = DriverOf(name);
-    if (driverName.empty() && driver.empty())
-      throw InputError("no printer '" + printer + "' in the machine (give --driver MODEL to create it)");
-    if (!driverName.empty() && !driver.empty() && ResolveModelKey(driverName.c_str()) != U16(driver))
-      throw InputError("the printer '" + printer + "' is a " + U8(ResolveModelKey(driverName.c_str())) +
-                       ", not a " + driver);
-    // The driver (with the UI plug-in) installed as kovprint installs it.
-    kovhost::JobSpec job;
-    job.file = "kovui";
-    job.printerName = name;
-    job.driverName = driverName.empty() ? U16(driver) : driverName;
-    job.model = driverName.empty() ? U16(driver) : ResolveModelKey(driverName.c_str());
-    kovhost::RunOptions options;
-    options.runtimeDir = runtime;
-    options.machineRoot = root;
-    kovhost::InstallPrinter(job, options);
+    kovhost::EnsureUiPrinter(printer, driver, runtime, root);
+    if (!render.empty()) {
+      kovhost::RenderSheetPage({printer, render, lang, out, runtime});
+      return 0;
+    }
 
     kovhost::UiHostOptions uiOptions;
     uiOptions.runtimeDir = runtime;

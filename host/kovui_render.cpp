@@ -64,24 +64,6 @@ BOOL CollectDialog(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR lParam) {
   return TRUE;
 }
 
-// id -> symbolic name, from the resource compiler's record.
-std::map<int, std::u16string> DialogNames(HMODULE module) {
-  std::map<int, std::u16string> names;
-  const unsigned char* data = nullptr;
-  DWORD size = 0;
-  if (!kov::FindResourceBytes(module, MAKEINTRESOURCEW(1), u"KOVDLGNAMES", &data, &size)) return names;
-  std::string text(reinterpret_cast<const char*>(data), size);
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    pos = end == std::string::npos ? text.size() : end + 1;
-    std::size_t eq = line.find('=');
-    if (eq != std::string::npos) names[std::atoi(line.c_str())] = kov::Utf8ToUtf16(line.substr(eq + 1));
-  }
-  return names;
-}
-
 // The module's text resource written to a file the profile calls read.
 std::u16string TextFile(HMODULE module, bool chinese, const std::string& folder) {
   const unsigned char* data = nullptr;
@@ -151,6 +133,23 @@ bool RenderOne(HMODULE module, int id, const std::u16string& file, const std::ma
 }
 
 }  // namespace
+
+std::map<int, std::u16string> DialogNames(HMODULE module) {
+  std::map<int, std::u16string> names;
+  const unsigned char* data = nullptr;
+  DWORD size = 0;
+  if (!kov::FindResourceBytes(module, MAKEINTRESOURCEW(1), u"KOVDLGNAMES", &data, &size)) return names;
+  std::string text(reinterpret_cast<const char*>(data), size);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    pos = end == std::string::npos ? text.size() : end + 1;
+    std::size_t eq = line.find('=');
+    if (eq != std::string::npos) names[std::atoi(line.c_str())] = kov::Utf8ToUtf16(line.substr(eq + 1));
+  }
+  return names;
+}
 
 bool IsRenderTemplateCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)

@@ -152,6 +152,8 @@ class UnidrvUiHost {
   int DeviceCapabilitiesInto(WORD capability, LPWSTR output);
 
   HANDLE Printer() const { return m_printer; }
+  // The loaded UI plug-in (its resources name the controls and templates).
+  HMODULE Module() const { return m_module; }
   const std::u16string& PrinterName() const { return m_printerName; }
   const std::u16string& DriverName() const { return m_driverName; }
   const kov::GpdFile* DataFile() const { return m_data ? &*m_data : nullptr; }

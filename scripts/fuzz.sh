@@ -13,6 +13,7 @@ source "$root/scripts/deps.sh"
 kov_install_missing
 
 seconds=${1:-20}
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKOV_FUZZ=ON -DKOV_SANITIZE=ON -DKOV_BENCH=OFF >/dev/null

@@ -2,7 +2,7 @@
 // GetInfo, the helper interfaces Unidrv publishes, the colour profile, the
 // standard pages, the printer binding and the shell-host test. The DEVMODE
 // services are in oem_ui_devmode.cpp, the option callback in
-// gpd_index_callback.cpp.
+// gpd_index_callback.cpp, the property sheets in pages/oem_ui_sheets.cpp.
 #include "barcode/barcodeui/oem_ui.h"
 
 #include <cstring>
@@ -156,8 +156,6 @@ HRESULT COemUI::PublishDriverInterface(IUnknown* pIUnknown) {
   return m_pCoreHelper == nullptr && m_pDriverUI == nullptr ? E_FAIL : S_OK;
 }
 
-HRESULT COemUI::DocumentPropertySheets(PPROPSHEETUI_INFO, LONG_PTR) { return E_NOTIMPL; }
-HRESULT COemUI::DevicePropertySheets(PPROPSHEETUI_INFO, LONG_PTR) { return E_NOTIMPL; }
 HRESULT COemUI::DevQueryPrintEx(POEMUIOBJ, PDEVQUERYPRINT_INFO, DEVMODEW*, PVOID) {
   return E_NOTIMPL;
 }

@@ -108,6 +108,35 @@ class COemUI : public IPrintOemUI2 {
   void BuildPaperList(PaperList& list);
   int ApplyPaper(const PaperRecord& record);
 
+  // The page factory and the sheets' small services for the pages
+  // (pages/oem_ui_sheets.cpp). Slots are those of pages/page_factory.h.
+  //
+  // CreatePage: reads the property that decides the slot and makes the
+  // slot's page unless it holds one already; answers whether it holds one.
+  BOOL CreatePage(int propertyId, int slot);
+  bool HasCoreHelper() const { return m_pCoreHelper != nullptr; }
+  // slot < 10 and the slot holds a page.
+  bool HasPage(int slot) const;
+  // The page's tab among the sheet's tabs: the filled slots before it, plus
+  // Unidrv's two standard tabs unless the core helper hid them; -1 for an
+  // empty or unknown slot.
+  int PageTabIndex(int slot) const;
+  // PIDX_bLanguage as stored (0 when there is no printer object).
+  BYTE ReadUILanguage() const;
+  // Tells the document sheet that its first page applied (CPSFUNC_SET_RESULT).
+  void ReportApplyResult();
+  // The orientation before the call: 0 portrait, 1 landscape. With set
+  // non-zero and a new value (0 or 1 only) different from it, selects the
+  // new orientation through the option bridge.
+  int SwitchOrientation(int newValue, int set);
+  int GetOrientation() { return SwitchOrientation(0, 0); }
+  // The sheet's current page window, or null when no page exists.
+  HWND CurrentPageWindow() const;
+  // Forwarders used after a settings file was imported: 0 when the slot's
+  // page is not there.
+  int SelectPaperOnStocksPage(int paperId);
+  int ApplyLanguageOnLanguagePage(int language);
+
   // Fields, in the order the plug-in's pages know them.
   CPropertyPage* m_pDocumentPages[kDocumentPageSlots] = {};  // owned by the sheet
   CPropertyPage* m_pDevicePage = nullptr;

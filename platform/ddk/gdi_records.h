@@ -4,6 +4,7 @@
 // passes null or blank ones.
 #pragma once
 
+#include "platform/base/gdi_common.h"
 #include "platform/base/win_types.h"
 
 using FLONG = ULONG;
@@ -71,10 +72,6 @@ struct STROBJ {
   LPWSTR pwszOrg;
 };
 
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
 
 // The font of a text run. iFace is the 1-based device font number; device
 // fonts carry DEVICE_FONTTYPE in flFontType.
@@ -193,30 +190,7 @@ struct BITMAPFILEHEADER {
 #pragma pack(pop)
 static_assert(sizeof(BITMAPFILEHEADER) == 14);
 
-struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
-};
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
 using PBITMAPINFOHEADER = BITMAPINFOHEADER*;
-
-struct RGBQUAD {
-  BYTE rgbBlue;
-  BYTE rgbGreen;
-  BYTE rgbRed;
-  BYTE rgbReserved;
-};
-
-constexpr DWORD BI_RGB = 0;
 
 // A spooler form: size and imageable area in thousandths of a millimetre.
 struct FORM_INFO_1W {
@@ -229,25 +203,6 @@ struct FORM_INFO_1W {
 constexpr DWORD FORM_USER = 0x00000000;
 constexpr DWORD FORM_BUILTIN = 0x00000001;
 constexpr DWORD FORM_PRINTER = 0x00000002;
-
-// A logical font as DEVINFO carries its defaults.
-struct LOGFONTW {
-  LONG lfHeight;
-  LONG lfWidth;
-  LONG lfEscapement;
-  LONG lfOrientation;
-  LONG lfWeight;
-  BYTE lfItalic;
-  BYTE lfUnderline;
-  BYTE lfStrikeOut;
-  BYTE lfCharSet;
-  BYTE lfOutPrecision;
-  BYTE lfClipPrecision;
-  BYTE lfQuality;
-  BYTE lfPitchAndFamily;
-  WCHAR lfFaceName[32];
-};
-static_assert(sizeof(LOGFONTW) == 92);
 
 // What a driver tells GDI about the device when a PDEV is enabled. Of the
 // plug-ins only cFonts (device fonts offered) is ever written.

@@ -1384,7 +1384,9 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
       if (j < line.size() && line[j] >= 0x2E80) ++j;
       else while (j < line.size() && line[j] != u' ' && line[j] < 0x2E80) ++j;
       std::u16string word = line.substr(i, j - i);
-      if (!acc.empty() && TextWidth(f, acc + word) > width) {
+      // Measured as GetTextExtentPoint32W reports it, so a text sized to
+      // its extent is not wrapped.
+      if (!acc.empty() && std::lround(TextWidth(f, acc + word)) > width) {
         lines.push_back(acc);
         std::size_t k = 0;
         while (k < word.size() && word[k] == u' ') ++k;

@@ -428,9 +428,34 @@ void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
   bool fullRow = (s->exStyle & LVS_EX_FULLROWSELECT) != 0;
   bool checks = (s->exStyle & LVS_EX_CHECKBOXES) != 0;
   int y = rc.top + headerH;
+  // Custom draw: the parent is asked before the rows and, when it wants to,
+  // before each row (it may change the row's text colour).
+  NMLVCUSTOMDRAW cd{};
+  cd.nmcd.dwDrawStage = CDDS_PREPAINT;
+  cd.nmcd.hdc = p.dc;
+  cd.nmcd.rc = rc;
+  const bool itemDraw = (kov::ui::detail::NotifyParentRecord(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW) & CDRF_NOTIFYITEMDRAW) != 0;
+  s = StateOf<kov::ui::detail::ListViewState>(hwnd);
+  if (!s) return;
   for (std::size_t i = static_cast<std::size_t>(std::max(0, s->top)); i < s->items.size() && y < rc.bottom; ++i) {
-    const auto& item = s->items[i];
+    const auto item = s->items[i];
     bool sel = (item.state & LVIS_SELECTED) != 0;
+    COLORREF rowText = SysColor(COLOR_WINDOWTEXT);
+    if (itemDraw) {
+      cd = NMLVCUSTOMDRAW{};
+      cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+      cd.nmcd.hdc = p.dc;
+      cd.nmcd.rc = RECT{rc.left, y, rc.right, y + rowH};
+      cd.nmcd.dwItemSpec = i;
+      cd.nmcd.uItemState = item.state;
+      cd.nmcd.lItemlParam = item.param;
+      cd.clrText = rowText;
+      cd.clrTextBk = RGB(255, 255, 255);
+      kov::ui::detail::NotifyParentRecord(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+      rowText = cd.clrText;
+      s = StateOf<kov::ui::detail::ListViewState>(hwnd);
+      if (!s) return;
+    }
     int cx = rc.left;
     for (std::size_t c = 0; c < std::max<std::size_t>(1, s->columns.size()); ++c) {
       int cw = c < s->columns.size() ? s->columns[c].width : rc.right - rc.left;
@@ -456,7 +481,7 @@ void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
                           : RECT{textLeft - 2, y, std::min<LONG>(cell.right, textLeft + ext.cx + 2), y + rowH};
         p.Fill(hl, SysColor(COLOR_HIGHLIGHT));
       }
-      SetTextColor(p.dc, highlight ? SysColor(COLOR_HIGHLIGHTTEXT) : SysColor(COLOR_WINDOWTEXT));
+      SetTextColor(p.dc, highlight ? SysColor(COLOR_HIGHLIGHTTEXT) : rowText);
       RECT tr{textLeft, y, cell.right - 2, y + rowH};
       DrawTextW(p.dc, t.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
       if (grid) p.Line(cell.right - 1, y, cell.right - 1, y + rowH, SysColor(COLOR_BTNFACE));

@@ -857,6 +857,32 @@ LRESULT CALLBACK_ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
           if (!(it.state & LVIS_STATEIMAGEMASK)) it.state |= INDEXTOSTATEIMAGEMASK(1);
       return old;
     }
+    case LVM_SORTITEMS: {
+      // The comparison gets the rows' item data; a stable sort keeps rows the
+      // comparison calls equal in their order.
+      auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
+      if (compare == nullptr) return FALSE;
+      LPARAM context = static_cast<LPARAM>(wParam);
+      std::stable_sort(s->items.begin(), s->items.end(), [&](const ListViewItem& a, const ListViewItem& b) {
+        return compare(a.param, b.param, context) < 0;
+      });
+      return TRUE;
+    }
+    case LVM_GETCOUNTPERPAGE: {
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      return std::max<int>(1, (rc.bottom - 20) / 17);
+    }
+    case LVM_SCROLL: {
+      // Vertical scrolling by pixels, a row being 17 pixels high.
+      // The list scrolls no further than a full last page.
+      int rows = static_cast<int>(static_cast<LONG_PTR>(lParam)) / 17;
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      const int perPage = std::max<int>(1, (rc.bottom - 20) / 17);
+      s->top = std::clamp(s->top + rows, 0, std::max(0, count - perPage));
+      return TRUE;
+    }
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return s->exStyle;
     case LVM_GETSELECTIONMARK: return s->selectionMark;
     case LVM_SETSELECTIONMARK: {
@@ -1090,6 +1116,14 @@ bool ClickListViewItem(HWND listView, int index) {
   if (s) s->selectionMark = index;
   NMHDR hdr{};
   detail::NotifyParentRecord(listView, &hdr, NM_CLICK);
+  return true;
+}
+
+bool DoubleClickListViewItem(HWND listView, int index) {
+  if (!ClickListViewItem(listView, index)) return false;
+  NMITEMACTIVATE nm{};
+  nm.iItem = index;
+  detail::NotifyParentRecord(listView, &nm.hdr, NM_DBLCLK);
   return true;
 }
 

@@ -697,6 +697,11 @@ void AppendEventLog(std::u16string line) { S().events.push_back(std::move(line))
 
 HWND ActiveModal() { return detail::t_modals.empty() ? nullptr : detail::t_modals.back(); }
 
+bool DialogEnded(HWND dialog) {
+  std::shared_ptr<detail::Window> w = detail::Find(dialog);
+  return !w || !w->dialog || w->dialog->ended;
+}
+
 void ResetEngine() {
   ResetWindows();
   detail::Scripts& s = S();

@@ -48,6 +48,7 @@ struct Sheet {
   std::vector<HWND> changed;
   std::vector<std::string> log;
   POINT pageOrigin{0, 0};
+  kov::ui::SheetAppliedHook applied;
 };
 
 std::map<HWND, std::shared_ptr<Sheet>>& Sheets() {
@@ -164,6 +165,10 @@ bool Apply(Sheet& s, bool closing) {
   }
   s.changed.clear();
   EnableWindow(GetDlgItem(s.hwnd, kSheetApplyId), FALSE);
+  if (s.applied) {
+    kov::ui::SheetAppliedHook hook = s.applied;  // the hook may close the sheet
+    hook(s.hwnd, closing);
+  }
   return true;
 }
 
@@ -368,12 +373,23 @@ HWND CreateSheet(const PROPSHEETHEADERW* h) {
     return b;
   };
   if (s->wizard) {
-    button(kSheetBackId, u"< Back", 2, 0);
-    button(kSheetNextId, u"Next >", 1, BS_DEFPUSHBUTTON);
-    HWND finish = button(kSheetFinishId, u"Finish", 1, 0);
+    const int help = (h->dwFlags & PSH_HASHELP) ? 1 : 0;
+    button(kSheetBackId, u"< Back", 2 + help, 0);
+    button(kSheetNextId, u"Next >", 1 + help, BS_DEFPUSHBUTTON);
+    HWND finish = button(kSheetFinishId, u"Finish", 1 + help, 0);
     ShowWindow(finish, SW_HIDE);
-    button(IDCANCEL, u"Cancel", 0, 0);
+    button(IDCANCEL, u"Cancel", help, 0);
+    if (help) button(IDHELP, u"Help", 0, 0);
     w->dialog->defaultId = kSheetNextId;
+    // A wizard's tab control is never shown; it keeps the pages' titles.
+    s->tab = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD, 0, 0, 0, 0, hwnd,
+                             reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kSheetTabId)), nullptr, nullptr);
+    for (std::size_t i = 0; i < s->pages.size(); ++i) {
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = s->pages[i].title.data();
+      SendMessageW(s->tab, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
   } else {
     s->tab = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, kMargin, kMargin,
                              clientW - 2 * kMargin, kTabHeader + ph + 8, hwnd,
@@ -397,7 +413,9 @@ HWND CreateSheet(const PROPSHEETHEADERW* h) {
   } else if (h->nStartPage < s->pages.size()) {
     start = static_cast<int>(h->nStartPage);
   }
-  Activate(*s, start);
+  // The callback sees the sheet before its first page is shown.
+  if ((h->dwFlags & PSH_USECALLBACK) && h->pfnCallback) h->pfnCallback(hwnd, PSCB_INITIALIZED, 0);
+  if (s->current < 0) Activate(*s, start);
   return hwnd;
 }
 
@@ -448,6 +466,17 @@ std::vector<std::string> SheetLog(HWND sheet) {
   if (s) return s->log;
   auto it = detail::ClosedLogs().find(sheet);
   return it == detail::ClosedLogs().end() ? std::vector<std::string>() : it->second;
+}
+
+void SetSheetAppliedHook(HWND sheet, SheetAppliedHook hook) {
+  if (std::shared_ptr<detail::Sheet> s = detail::SheetOf(sheet)) s->applied = std::move(hook);
+}
+
+bool EndPropertySheet(HWND sheet, INT_PTR result) {
+  std::shared_ptr<detail::Sheet> s = detail::SheetOf(sheet);
+  if (!s) return false;
+  detail::EndSheet(*s, result);
+  return true;
 }
 
 bool PressSheetButton(HWND sheet, int button) {

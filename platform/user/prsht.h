@@ -13,10 +13,15 @@
 //               to every created page;
 //   wizard:     Next / Back send PSN_WIZNEXT / PSN_WIZBACK (-1 stays, 0 goes
 //               to the neighbour, a template id goes to that page), Finish
-//               sends PSN_WIZFINISH (non-zero stays).
+//               sends PSN_WIZFINISH (non-zero stays). A wizard keeps a
+//               hidden tab control with the pages' titles; PSH_HASHELP
+//               adds a Help button (IDHELP) at the right.
+// PSH_USECALLBACK: the callback gets PSCB_INITIALIZED once the sheet and its
+// buttons exist, before the start page is shown (it may show one itself).
 // PSM_CHANGED and PSM_UNCHANGED are logged per sheet (kov::ui::SheetLog).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +109,14 @@ namespace kov::ui {
 // "PSM_CHANGED <page index>", "PSM_UNCHANGED <page index>", "APPLY", "OK",
 // "CANCEL", "FINISH" lines of a sheet, in order.
 std::vector<std::string> SheetLog(HWND sheet);
+// Ends a sheet's run with the result (as its close box does), without the
+// pages' notifications.
+bool EndPropertySheet(HWND sheet, INT_PTR result);
 // Presses a sheet button as a person would (PSBTN_*).
 bool PressSheetButton(HWND sheet, int button);
+// Called once every created page accepted PSN_APPLY (closing: OK pressed),
+// before an OK closes the sheet: how the owner of the sheet (the common
+// property sheet UI) learns that the settings are to be kept.
+using SheetAppliedHook = std::function<void(HWND sheet, bool closing)>;
+void SetSheetAppliedHook(HWND sheet, SheetAppliedHook hook);
 }  // namespace kov::ui

@@ -229,6 +229,8 @@ bool MoveTrackbar(HWND trackbar, int position);
 bool PickTab(HWND tabControl, int index);
 // A list-view row clicked: selected and focused (LVN_ITEMCHANGED).
 bool ClickListViewItem(HWND listView, int index);
+// A double click on a list-view row: the click, then NM_DBLCLK (NMITEMACTIVATE).
+bool DoubleClickListViewItem(HWND listView, int index);
 
 // --- Modal loops and scripted system dialogs ---
 
@@ -301,5 +303,8 @@ std::vector<HWND> Children(HWND hWnd);
 std::vector<HWND> TopLevelWindows();
 // The innermost modal dialog now running on this thread, or null.
 HWND ActiveModal();
+// True once a dialog's run was ended (EndDialog, a sheet's close) or the
+// window is gone.
+bool DialogEnded(HWND dialog);
 
 }  // namespace kov::ui

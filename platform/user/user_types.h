@@ -3,6 +3,8 @@
 // numbers (resource scripts and stored templates carry them).
 #pragma once
 
+#include "platform/base/gdi_common.h"
+
 #include "platform/base/win_types.h"
 #include "platform/kernel/process.h"  // SW_HIDE, SW_SHOW (ShowWindow shares them)
 
@@ -43,10 +45,6 @@ struct RECT {
   LONG top;
   LONG right;
   LONG bottom;
-};
-struct SIZE {
-  LONG cx;
-  LONG cy;
 };
 using LPRECT = RECT*;
 using LPPOINT = POINT*;
@@ -557,6 +555,58 @@ constexpr int PSBTN_FINISH = 2;
 constexpr int PSBTN_OK = 3;
 constexpr int PSBTN_APPLYNOW = 4;
 constexpr int PSBTN_CANCEL = 5;
+constexpr UINT RDW_INVALIDATE = 0x1;
+constexpr UINT RDW_ERASE = 0x4;
+constexpr UINT RDW_UPDATENOW = 0x100;
+constexpr DWORD PSH_HASHELP = 0x200;
+constexpr DWORD PSH_USECALLBACK = 0x100;
+constexpr UINT PSCB_INITIALIZED = 1;
+constexpr UINT PSCB_PRECREATE = 2;
+constexpr int IDHELP = 9;
+constexpr UINT WM_HELP = 0x0053;
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_CLOSE = 0xF060;
+
+// Custom draw (list views): NM_CUSTOMDRAW to the parent at the paint's
+// stages; an item's text colour may be changed at CDDS_ITEMPREPAINT.
+constexpr UINT NM_CUSTOMDRAW = static_cast<UINT>(-12);
+constexpr DWORD CDDS_PREPAINT = 0x1;
+constexpr DWORD CDDS_ITEM = 0x10000;
+constexpr DWORD CDDS_ITEMPREPAINT = CDDS_ITEM | CDDS_PREPAINT;
+constexpr LRESULT CDRF_DODEFAULT = 0x0;
+constexpr LRESULT CDRF_NOTIFYITEMDRAW = 0x20;
+struct NMCUSTOMDRAW {
+  NMHDR hdr;
+  DWORD dwDrawStage;
+  HDC hdc;
+  RECT rc;
+  DWORD_PTR dwItemSpec;
+  UINT uItemState;
+  LPARAM lItemlParam;
+};
+struct NMLVCUSTOMDRAW {
+  NMCUSTOMDRAW nmcd;
+  COLORREF clrText;
+  COLORREF clrTextBk;
+  int iSubItem;
+};
+// NM_DBLCLK and NM_CLICK of a list view: the row under the click (-1: none).
+struct NMITEMACTIVATE {
+  NMHDR hdr;
+  int iItem;
+  int iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;
+  POINT ptAction;
+  LPARAM lParam;
+  UINT uKeyFlags;
+};
+constexpr UINT LVM_SCROLL = LVM_FIRST + 20;
+constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
+constexpr UINT LVM_GETCOUNTPERPAGE = LVM_FIRST + 40;
+using PFNLVCOMPARE = int (*)(LPARAM, LPARAM, LPARAM);
+
 struct PSHNOTIFY {
   NMHDR hdr;
   LPARAM lParam;  // PSN_APPLY: TRUE when the sheet is closing (OK), FALSE for Apply

@@ -8,6 +8,7 @@
 #include "barcode/barcodeui/halftone/halftone_owner.h"
 #include "barcode/barcodeui/halftone/preview_dialog.h"
 #include "barcode/barcodeui/halftone/presets.h"
+#include "barcode/barcodeui/pages/page_factory.h"
 #include "barcode/barcodeui/res/halftone_ids.h"
 #include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/common/global_dll_rastrum.h"
@@ -277,3 +278,5 @@ void CDocPage_Dithering::SelectPresetByIndex(int slot) {
       return;
     }
 }
+
+CPropertyPage* NewDitheringPage(COemUI& owner) { return new CDocPage_Dithering(&owner); }

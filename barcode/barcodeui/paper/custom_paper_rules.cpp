@@ -1,5 +1,5 @@
 // The custom paper dialog's field rules: shown texts, the margin rule, the
-// size corrections, the save plan and the number fields' character filter.
+// size corrections and the save plan.
 #include "barcode/barcodeui/paper/custom_paper_rules.h"
 
 #include <algorithm>
@@ -110,21 +110,4 @@ SavePlan PlanSave(const PaperFieldTexts& texts, int unit, const PaperLimits& lim
   }
   plan.ok = true;
   return plan;
-}
-
-bool DecimalEditAccepts(char16_t ch, std::u16string_view text, int selStart, int selEnd) {
-  constexpr char16_t kBackspace = 8;
-  const bool digit = ch >= u'0' && ch <= u'9';
-  if (!digit && ch != kBackspace && ch != u'.' && ch != u'-') return false;
-  const std::size_t minus = text.find(u'-');
-  if (minus != std::u16string_view::npos && selStart == 0 && selEnd == 0) return false;
-  if (digit || ch == kBackspace) return true;
-  if (ch == u'.') {
-    const std::size_t point = text.find(u'.');
-    if (point == std::u16string_view::npos) return selStart != 0;
-    return selStart != 0 && static_cast<int>(point) >= selStart && static_cast<int>(point) < selEnd;
-  }
-  // '-'
-  if (minus == std::u16string_view::npos) return selStart == 0;
-  return static_cast<int>(minus) == selStart && selEnd > selStart;
 }

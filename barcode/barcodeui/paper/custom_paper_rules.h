@@ -1,8 +1,9 @@
 // The rules of the custom paper dialog that need no window: what the fields
 // show for a paper, how a margin is kept in range, how width and length are
-// corrected to their limits, what Save builds and refuses, and which
-// characters a number field takes. The dialog keeps its fields' texts in the
-// controls and hands them here; it writes back what these functions answer.
+// corrected to their limits, and what Save builds and refuses. The dialog
+// keeps its fields' texts in the controls and hands them here; it writes back
+// what these functions answer. (The number fields' character filter is the
+// window layer's CDecimalEdit.)
 #pragma once
 
 #include <optional>
@@ -76,10 +77,3 @@ struct SavePlan {
 };
 SavePlan PlanSave(const PaperFieldTexts& texts, int unit, const PaperLimits& limits,
                   CustomPaperMode mode);
-
-// The number fields' character filter: whether a typed character is passed
-// on, given the field's text and selection. Digits and backspace always; "."
-// not first and only once (or over the selected point); "-" only first and
-// only once (or over the selected minus); nothing in front of a leading minus;
-// every other character, control characters included, is discarded.
-bool DecimalEditAccepts(char16_t ch, std::u16string_view text, int selStart, int selEnd);

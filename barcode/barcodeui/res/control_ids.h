@@ -1,7 +1,7 @@
 // Control ids of the UI plug-in's pages and dialogs, and the names the
 // string table gives them (the keys of the UI texts). Ids below 1600 are
-// the ones the pages' templates were laid out with; 1600 and up were
-// given to named controls whose templates came later.
+// the ones the pages' templates were laid out with; 1600 and up are names
+// the text sections carry that no control of a template uses.
 #pragma once
 
 #define IDC_VERSION_STATIC_VER1                       1002
@@ -102,39 +102,39 @@
 #define IDC_NAMEINPUT_OK                              1518
 #define IDC_NAMEINPUT_CANCEL                          1519
 #define IDC_BUTTON_ADVANCE                            1539
-#define IDC_STOCKS_STATIC_STOCKSELECT                 1600
-#define IDC_STOCKS_STATIC_STOCKNAME                   1601
-#define IDC_STOCKS_STATIC_UNPRINTABLE                 1602
-#define IDC_STOCKS_STATIC_UNITS                       1603
-#define IDC_STOCKS_STATIC_PAPERTYPE                   1604
-#define IDC_STOCKS_STATIC_ORIENTATION                 1605
-#define IDC_STOCKS_STATIC_WIDTH                       1606
-#define IDC_STOCKS_STATIC_HEIGHT                      1607
-#define IDC_STOCKS_STATIC_LEFT                        1608
-#define IDC_STOCKS_STATIC_TOP                         1609
-#define IDC_STOCKS_STATIC_RIGHT                       1610
-#define IDC_STOCKS_STATIC_BOTTOM                      1611
-#define IDC_STOCKS_BUTTON_ADDFORM                     1612
-#define IDC_STOCKS_BUTTON_EDITFORM                    1613
+#define IDC_STOCKS_STATIC_STOCKSELECT                 1362
+#define IDC_STOCKS_STATIC_STOCKNAME                   1358
+#define IDC_STOCKS_STATIC_UNPRINTABLE                 1115
+#define IDC_STOCKS_STATIC_UNITS                       1317
+#define IDC_STOCKS_STATIC_PAPERTYPE                   1359
+#define IDC_STOCKS_STATIC_ORIENTATION                 1374
+#define IDC_STOCKS_STATIC_WIDTH                       1086
+#define IDC_STOCKS_STATIC_HEIGHT                      1087
+#define IDC_STOCKS_STATIC_LEFT                        1131
+#define IDC_STOCKS_STATIC_TOP                         1134
+#define IDC_STOCKS_STATIC_RIGHT                       1132
+#define IDC_STOCKS_STATIC_BOTTOM                      1135
+#define IDC_STOCKS_BUTTON_ADDFORM                     1364
+#define IDC_STOCKS_BUTTON_EDITFORM                    1363
 #define IDC_STOCKS_GROUP_PREVIEW                      1614
 #define IDC_STOCKS_BUTTON_DELETE                      1615
 #define IDC_STOCKS_BUTTON_SAVE                        1616
 #define IDC_STOCKS_STATIC_STOCKS                      1617
 #define IDC_STOCKS_STATIC_FORMNAME                    1618
 #define IDC_STOCKS_COMBO_PAPER                        1619
-#define IDC_STOCKS_COMBO_UNITS                        1620
-#define IDC_STOCKS_COMBO_PAPERTYPE                    1621
-#define IDC_STOCKS_COMBO_ORIENTATION                  1622
-#define IDC_EDIT_STOCKS_BUTTON_SAVE                   1623
-#define IDC_EDIT_STOCKS_BUTTON_CANCEL                 1624
-#define IDC_EDIT_STOCKS_BUTTON_DELETE                 1625
-#define IDC_EDIT_STOCKS_STATIC_FORMNAME               1626
-#define IDC_EDIT_STOCKS_STATIC_WIDTH                  1627
-#define IDC_EDIT_STOCKS_STATIC_HEIGHT                 1628
-#define IDC_EDIT_STOCKS_STATIC_LEFT                   1629
-#define IDC_EDIT_STOCKS_STATIC_RIGHT                  1630
-#define IDC_EDIT_STOCKS_STATIC_TOP                    1631
-#define IDC_EDIT_STOCKS_STATIC_BOTTOM                 1632
+#define IDC_STOCKS_COMBO_UNITS                        1368
+#define IDC_STOCKS_COMBO_PAPERTYPE                    1360
+#define IDC_STOCKS_COMBO_ORIENTATION                  1373
+#define IDC_EDIT_STOCKS_BUTTON_SAVE                   1365
+#define IDC_EDIT_STOCKS_BUTTON_CANCEL                 1366
+#define IDC_EDIT_STOCKS_BUTTON_DELETE                 1337
+#define IDC_EDIT_STOCKS_STATIC_FORMNAME               1339
+#define IDC_EDIT_STOCKS_STATIC_WIDTH                  1341
+#define IDC_EDIT_STOCKS_STATIC_HEIGHT                 1343
+#define IDC_EDIT_STOCKS_STATIC_LEFT                   1345
+#define IDC_EDIT_STOCKS_STATIC_RIGHT                  1349
+#define IDC_EDIT_STOCKS_STATIC_TOP                    1347
+#define IDC_EDIT_STOCKS_STATIC_BOTTOM                 1351
 #define IDC_EDIT_STOCKS_STATIC_UNITS                  1633
 #define IDC_EDIT_STOCKS_LIST_FORMS                    1634
 #define IDC_ADVANCED_STATIC_SPEEDUNIT                 1635

@@ -3,6 +3,8 @@
 #pragma once
 
 #define IDD_VERSION                   103
+#define IDD_PRN_STOCKS_KOVZ           106
+#define IDD_PRN_EDIT_STOCKS           107
 #define IDD_DOC_ADVANCED_SETUP_KOVZ   116
 #define IDD_DOC_CUSTOM_COMMAND_KOVZ   120
 #define IDD_DOC_BARCODE_KOVZ          124

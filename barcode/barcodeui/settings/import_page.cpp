@@ -1,6 +1,7 @@
 // The import/export page.
 #include "barcode/barcodeui/settings/import_page.h"
 
+#include "barcode/barcodeui/pages/page_factory.h"
 #include "barcode/barcodeui/res/dialog_ids.h"
 #include "barcode/barcodeui/ui_app.h"
 #include "barcode/barcodeui/window/control_helpers.h"
@@ -136,3 +137,5 @@ void CDocPage_Import::OnImport() {
   // The sheet's Apply comes on, whether or not the file changed a value.
   SendMessageW(::GetParent(m_hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
+
+CPropertyPage* NewImportPage(COemUI& owner) { return new CDocPage_Import(&owner); }

@@ -10,10 +10,7 @@ namespace kov::settings {
 
 CPrinter* OemUiSettingsSite::Printer() { return m_owner != nullptr ? m_owner->m_pPrinter : nullptr; }
 
-bool OemUiSettingsSite::HasPage(int slot) {
-  return m_owner != nullptr && slot >= 0 && slot < kDocumentPageSlots &&
-         m_owner->m_pDocumentPages[slot] != nullptr;
-}
+bool OemUiSettingsSite::HasPage(int slot) { return m_owner != nullptr && m_owner->HasPage(slot); }
 
 void OemUiSettingsSite::BuildPaperList(PaperList& list) {
   list.clear();
@@ -47,49 +44,18 @@ int OemUiSettingsSite::CommandSet() const {
 }
 
 void OemUiSettingsSite::SelectPaper(WORD paperId) {
-  if (selectPaperHook) {
-    selectPaperHook(paperId);
-    return;
-  }
-  // No paper-stock page to take the choice: it goes into the DEVMODE.
-  if (m_owner == nullptr) return;
-  PaperList papers;
-  m_owner->BuildPaperList(papers);
-  for (const PaperRecord& r : papers)
-    if (r.paperId == paperId) {
-      m_owner->ApplyPaper(r);
-      return;
-    }
+  if (m_owner != nullptr) m_owner->SelectPaperOnStocksPage(paperId);
 }
 
-int OemUiSettingsSite::GetOrientation() {
-  CPrinter* printer = Printer();
-  if (printer == nullptr) return 0;
-  int32_t orientation = 0;
-  printer->GetPropertyData(PIDX_iOrientation, &orientation, 0);
-  return (orientation & 0xFFFF) == DMORIENT_LANDSCAPE ? 1 : 0;
-}
+int OemUiSettingsSite::GetOrientation() { return m_owner != nullptr ? m_owner->GetOrientation() : 0; }
 
 void OemUiSettingsSite::SwitchOrientation(int orientation) {
-  CPrinter* printer = Printer();
-  if (printer == nullptr || (orientation != 0 && orientation != 1)) return;
-  if (GetOrientation() == orientation) return;
-  int32_t stored = orientation + 1;  // 1 portrait, 2 landscape
-  // The core forwards the option to Unidrv when it holds the helper.
-  printer->SetPropertyData(PIDX_iOrientation, &stored, m_owner->m_pCoreHelper != nullptr ? 1 : 0);
+  if (m_owner != nullptr) m_owner->SwitchOrientation(orientation, 1);
 }
 
 void OemUiSettingsSite::ApplyLanguage(int language) {
-  if (language != 0 && language != 1) return;
-  if (applyLanguageHook) {
-    applyLanguageHook(language);
-    return;
-  }
-  if (CPrinter* printer = Printer()) {
-    int32_t value = language;
-    printer->SetPropertyData(PIDX_bLanguage, &value, 0);
-  }
-  if (m_owner != nullptr) m_owner->m_bLanguage = static_cast<BYTE>(language);
+  if (m_owner != nullptr && (language == 0 || language == 1))
+    m_owner->ApplyLanguageOnLanguagePage(language);
 }
 
 }  // namespace kov::settings

@@ -83,9 +83,8 @@ class SettingsSite {
 };
 
 // The site of a UI plug-in object: its printer object, document pages,
-// papers and printer handle. The paper choice, orientation and language go
-// through the hooks when the sheet set them (its pages), else straight into
-// the handed-over DEVMODE.
+// papers and printer handle; the paper choice and the language go to the
+// paper-stock and language pages, the orientation through the option bridge.
 class OemUiSettingsSite : public SettingsSite {
  public:
   explicit OemUiSettingsSite(COemUI* owner) : m_owner(owner) {}
@@ -103,9 +102,6 @@ class OemUiSettingsSite : public SettingsSite {
   int GetOrientation() override;
   void SwitchOrientation(int orientation) override;
   void ApplyLanguage(int language) override;
-
-  std::function<void(WORD)> selectPaperHook;
-  std::function<void(int)> applyLanguageHook;
 
  private:
   COemUI* m_owner;

@@ -1,0 +1,17 @@
+// kovsetup's wizard runs: a script answering the wizard's pages, and the
+// drawing of one page (kovsetup_wizard.cpp).
+#pragma once
+
+#include <string>
+
+namespace kovhost {
+
+// Runs the wizard with the script's steps; the transcript lists the pages
+// shown, the dialogs, the message boxes and the install result. Pictures
+// ("shot=NAME") go to shotsDir. Answers 0 when the script ran to its end.
+int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir);
+// Draws one page ("intro", "license", "printer", "port", "param",
+// "uninstall", "portconfig-serial", "portconfig-net") to a PNG file.
+int RenderWizardPage(const std::string& page, const std::string& pngPath);
+
+}  // namespace kovhost

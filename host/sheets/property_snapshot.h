@@ -1,0 +1,37 @@
+// Every driver setting of a DEVMODE image as text, keyed by property and
+// record index, so that two moments of a sheet can be compared: what a step
+// wrote, what a stored DEVMODE holds beyond the printer's defaults.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/base/win_types.h"
+
+namespace kovhost {
+
+// (property id, record index) -> value as text.
+using PropertySnapshot = std::map<std::pair<int, int>, std::string>;
+
+// Reads every property of the image through a printer object of the
+// printer's driver (the image is not changed).
+PropertySnapshot SnapshotProperties(const std::u16string& printerName, const std::u16string& driverName,
+                                    const std::vector<BYTE>& devmode);
+// "PIDX_bLanguage" for 2014; the number when the id has no name.
+std::string PropertyName(int id);
+struct PropertyChange {
+  std::string name;  // "PIDX_bLanguage", with "[index]" for a record's property
+  int id;
+  std::string before;
+  std::string after;
+};
+// Every entry that differs, in id order.
+std::vector<PropertyChange> CompareSnapshots(const PropertySnapshot& before, const PropertySnapshot& after);
+// Writes one property into the image (as the plug-in would); false when the
+// core refuses it.
+bool WriteProperty(const std::u16string& printerName, const std::u16string& driverName, std::vector<BYTE>* devmode,
+                   int id, int index, const std::string& value);
+
+}  // namespace kovhost

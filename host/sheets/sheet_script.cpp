@@ -1,0 +1,610 @@
+// kovui's scripted sessions (see sheet_script.h).
+#include "host/sheets/sheet_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "core/property/pidx.h"
+#include "host/machine_lists.h"
+#include "host/sheets/printer_sheet.h"
+#include "host/sheets/property_snapshot.h"
+#include "host/sheets/ui_printer.h"
+#include "host/unidrv_host.h"
+#include "platform/base/strings.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/commdlg.h"
+#include "platform/user/user.h"
+
+namespace kovhost {
+namespace {
+
+std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
+std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const std::size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+// ---- The script file ----------------------------------------------------------
+
+struct Entry {
+  std::string key;    // as written
+  std::string value;  // empty for a bare action ("apply")
+};
+struct Section {
+  std::string name;
+  std::vector<Entry> entries;
+};
+
+constexpr std::uintmax_t kMaxScriptBytes = 1u << 20;
+
+std::vector<Section> ReadScript(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw ScriptError(path + ": no such script file");
+  if (std::filesystem::file_size(path, ec) > kMaxScriptBytes) throw ScriptError(path + ": larger than 1 MiB");
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  std::vector<Section> sections;
+  std::istringstream lines(text);
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    line = Trim(line);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      if (line.back() != ']') throw ScriptError(path + ":" + std::to_string(number) + ": a section line ends with ']'");
+      sections.push_back({Trim(line.substr(1, line.size() - 2)), {}});
+      continue;
+    }
+    if (sections.empty()) throw ScriptError(path + ":" + std::to_string(number) + ": a key before the first section");
+    const std::size_t eq = line.find('=');
+    sections.back().entries.push_back(
+        eq == std::string::npos ? Entry{line, ""} : Entry{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
+  }
+  return sections;
+}
+
+const Section* FindSection(const std::vector<Section>& sections, const std::string& name) {
+  for (const Section& s : sections)
+    if (Lower(s.name) == Lower(name)) return &s;
+  return nullptr;
+}
+
+std::string Value(const Section* section, const std::string& key, const std::string& fallback = "") {
+  if (section)
+    for (const Entry& e : section->entries)
+      if (Lower(e.key) == Lower(key)) return e.value;
+  return fallback;
+}
+
+// ---- Keys ---------------------------------------------------------------------
+
+struct KeyName {
+  const char* name;
+  UINT vk;
+  bool shift;
+};
+constexpr KeyName kKeys[] = {
+    {"enter", VK_RETURN, false}, {"esc", VK_ESCAPE, false},    {"escape", VK_ESCAPE, false},
+    {"tab", VK_TAB, false},      {"shift+tab", VK_TAB, true},  {"space", VK_SPACE, false},
+    {"up", VK_UP, false},        {"down", VK_DOWN, false},     {"left", VK_LEFT, false},
+    {"right", VK_RIGHT, false},  {"home", VK_HOME, false},     {"end", VK_END, false},
+    {"delete", VK_DELETE, false}, {"backspace", VK_BACK, false},
+};
+
+constexpr WPARAM kLeftButtonDown = 0x0001;  // MK_LBUTTON
+
+struct AnswerName {
+  const char* name;
+  int answer;
+};
+constexpr AnswerName kAnswers[] = {{"IDOK", IDOK}, {"IDCANCEL", IDCANCEL}, {"IDYES", IDYES}, {"IDNO", IDNO}};
+
+std::string AnswerText(int answer) {
+  for (const AnswerName& a : kAnswers)
+    if (a.answer == answer) return a.name;
+  return std::to_string(answer);
+}
+
+// ---- The session ----------------------------------------------------------------
+
+class Session {
+ public:
+  Session(const ScriptOptions& options, std::ostream& out) : m_options(options), m_out(out) {}
+
+  void Run();
+
+ private:
+  struct Step {
+    std::string where;  // "script.ini [Step3] click=1310"
+    std::string action;
+    std::string value;
+  };
+
+  void ReadSetup(const std::vector<Section>& sections);
+  void RunSteps(HWND modal);
+  void RunStep(const Step& step, HWND modal);
+  [[noreturn]] void Fail(const Step& step, const std::string& what) const {
+    throw ScriptError(step.where + ": " + what);
+  }
+  HWND Surface(HWND modal) const;
+  HWND Control(const Step& step, HWND modal, const std::string& text);
+  UINT ControlId(const Step& step, const std::string& text);
+  void ClickControl(const Step& step, HWND control);
+  void PickEntry(const Step& step, HWND control, const std::string& choice);
+  void SelectTab(const Step& step, const std::string& which);
+  void Shot(const Step& step, HWND modal, const std::string& name);
+  void Flush();
+  void Line(const std::string& line) { m_out << line << "\n"; }
+  std::vector<std::string> Tabs() const;
+  void StoredReport();
+
+  ScriptOptions m_options;
+  std::ostream& m_out;
+  std::string m_printer, m_driver;
+  SheetSetup m_setup;
+  std::vector<Step> m_steps;
+  std::size_t m_next = 0;
+  std::unique_ptr<PrinterSheet> m_sheet;
+  std::map<std::string, UINT> m_controlIds;
+  std::deque<int> m_answers;
+  std::deque<kov::ui::FileDialogAnswer> m_files;
+  // What has been reported so far.
+  std::size_t m_sheetLogSeen = 0, m_boxesSeen = 0, m_filesSeen = 0;
+  PropertySnapshot m_properties;
+  std::map<std::string, std::vector<std::string>> m_lists;
+  std::vector<std::string> m_pending;  // the sheet owner's lines not yet written
+};
+
+void Session::ReadSetup(const std::vector<Section>& sections) {
+  const std::string file = m_options.script;
+  const Section* printer = FindSection(sections, "Printer");
+  m_printer = Value(printer, "Name");
+  m_driver = Value(printer, "Driver");
+  if (m_printer.empty()) throw ScriptError(file + " [Printer] Name: the printer's name is missing");
+  const Section* sheet = FindSection(sections, "Sheet");
+  const std::string kind = Lower(Value(sheet, "Kind", "document"));
+  if (kind != "document" && kind != "device")
+    throw ScriptError(file + " [Sheet] Kind=" + kind + ": document or device");
+  m_setup.kind = kind == "document" ? SheetKind::kDocument : SheetKind::kDevice;
+  m_setup.hostExe = Value(sheet, "Host", "explorer.exe");
+  if (m_setup.hostExe.empty() || m_setup.hostExe.find_first_of("\\/") != std::string::npos)
+    throw ScriptError(file + " [Sheet] Host=" + m_setup.hostExe + ": an executable's file name, such as explorer.exe");
+  const std::string helper = Lower(Value(sheet, "Helper", "core"));
+  if (helper == "core") m_setup.helper = PublishedHelper::kCore;
+  else if (helper == "driverui") m_setup.helper = PublishedHelper::kDriverUI;
+  else if (helper == "none") m_setup.helper = PublishedHelper::kNone;
+  else throw ScriptError(file + " [Sheet] Helper=" + helper + ": core, driverui or none");
+  const std::string language = Lower(Value(sheet, "Language"));
+  if (language == "en") m_setup.language = 1;
+  else if (language == "zh") m_setup.language = 0;
+  else if (!language.empty()) throw ScriptError(file + " [Sheet] Language=" + language + ": en or zh");
+  m_setup.runtimeDir = m_options.runtimeDir;
+
+  for (int n = 1;; ++n) {
+    const std::string name = "Step" + std::to_string(n);
+    const Section* step = FindSection(sections, name);
+    if (!step) break;
+    if (step->entries.size() != 1)
+      throw ScriptError(file + " [" + name + "]: one action a step (" + std::to_string(step->entries.size()) + " given)");
+    const Entry& e = step->entries.front();
+    std::string where = file + " [" + name + "] " + e.key + (e.value.empty() ? "" : "=" + e.value);
+    m_steps.push_back({where, Lower(e.key), e.value});
+  }
+  for (const Section& s : sections) {
+    const std::string n = Lower(s.name);
+    if (n == "printer" || n == "sheet") continue;
+    if (n.compare(0, 4, "step") == 0) {
+      const std::string number = n.substr(4);
+      if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+          std::stoul(number.substr(0, 6)) <= m_steps.size())
+        continue;
+      throw ScriptError(file + " [" + s.name + "]: steps are numbered from Step1 without gaps");
+    }
+    throw ScriptError(file + " [" + s.name + "]: unknown section (Printer, Sheet, Step1, Step2 ...)");
+  }
+}
+
+// The window the steps act on: the innermost open dialog, else the sheet's
+// current page.
+HWND Session::Surface(HWND modal) const {
+  if (modal) return modal;
+  if (!m_sheet || !m_sheet->IsOpen()) return nullptr;
+  return reinterpret_cast<HWND>(SendMessageW(m_sheet->Window(), PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+UINT Session::ControlId(const Step& step, const std::string& text) {
+  if (text.empty()) Fail(step, "no control named");
+  if (text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 5) return std::stoul(text);
+  if (m_controlIds.empty()) {
+    HMODULE module = m_sheet ? m_sheet->Host().Module() : nullptr;
+    WCHAR buf[256];
+    for (UINT id = 1; module && id < 0x10000; ++id) {
+      const int n = LoadStringW(module, id, buf, 256);
+      if (n > 0) m_controlIds.emplace(U8(std::u16string(buf, static_cast<std::size_t>(n))), id);
+    }
+  }
+  auto it = m_controlIds.find(text);
+  if (it == m_controlIds.end()) Fail(step, "no control is named \"" + text + "\"");
+  return it->second;
+}
+
+HWND Session::Control(const Step& step, HWND modal, const std::string& text) {
+  HWND surface = Surface(modal);
+  if (!surface) Fail(step, "no sheet or dialog is open");
+  const UINT id = ControlId(step, text);
+  HWND control = GetDlgItem(surface, static_cast<int>(id));
+  if (!control) {
+    WCHAR title[256] = {};
+    GetWindowTextW(modal ? modal : m_sheet->Window(), title, 256);
+    std::string page = modal ? "the dialog \"" + U8(title) + "\"" : "the current page";
+    if (!modal) {
+      const int index = static_cast<int>(SendMessageW(m_sheet->Window(), PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(surface), 0));
+      const std::vector<std::string> tabs = Tabs();
+      if (index >= 0 && index < static_cast<int>(tabs.size())) page = "the page \"" + tabs[index] + "\"";
+    }
+    Fail(step, "no control " + text + " on " + page);
+  }
+  return control;
+}
+
+void Session::ClickControl(const Step& step, HWND control) {
+  if (!IsWindowVisible(control)) Fail(step, "the control is hidden");
+  if (!IsWindowEnabled(control)) Fail(step, "the control is disabled");
+  WCHAR cls[32] = {};
+  GetClassNameW(control, cls, 32);
+  const bool passive = std::u16string(cls) == u"Static" && !(GetWindowLongW(control, GWL_STYLE) & SS_NOTIFY);
+  if (!passive) {
+    if (!kov::ui::Click(control)) Fail(step, "the control does not take clicks");
+    return;
+  }
+  // A plain static lets the mouse through to its dialog: move onto the start
+  // of its text, press and release there.
+  RECT r;
+  GetWindowRect(control, &r);
+  POINT p{r.left + std::min<LONG>(10, (r.right - r.left) / 2), r.top + std::min<LONG>(7, (r.bottom - r.top) / 2)};
+  HWND parent = GetParent(control);
+  ScreenToClient(parent, &p);
+  const LPARAM at = MAKELPARAM(p.x, p.y);
+  SendMessageW(parent, WM_MOUSEMOVE, 0, at);
+  SendMessageW(parent, WM_LBUTTONDOWN, kLeftButtonDown, at);
+  SendMessageW(parent, WM_LBUTTONUP, 0, at);
+}
+
+void Session::PickEntry(const Step& step, HWND control, const std::string& choice) {
+  WCHAR cls[32] = {};
+  GetClassNameW(control, cls, 32);
+  const bool combo = std::u16string(cls) == u"ComboBox";
+  if (!combo && std::u16string(cls) != u"ListBox") Fail(step, "the control is not a list");
+  if (!IsWindowEnabled(control)) Fail(step, "the list is disabled");
+  const UINT count = combo ? CB_GETCOUNT : LB_GETCOUNT;
+  const UINT textLen = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
+  const UINT getText = combo ? CB_GETLBTEXT : LB_GETTEXT;
+  const int n = static_cast<int>(SendMessageW(control, count, 0, 0));
+  std::vector<std::string> entries;
+  for (int i = 0; i < n; ++i) {
+    std::u16string t(static_cast<std::size_t>(SendMessageW(control, textLen, i, 0)) + 1, u'\0');
+    SendMessageW(control, getText, i, reinterpret_cast<LPARAM>(t.data()));
+    t.resize(kov::U16LenBounded(t.data(), t.size()));
+    entries.push_back(U8(t));
+  }
+  int index = -1;
+  for (int i = 0; i < n && index < 0; ++i)
+    if (entries[static_cast<std::size_t>(i)] == choice) index = i;
+  if (index < 0 && !choice.empty() && choice.find_first_not_of("0123456789") == std::string::npos &&
+      choice.size() < 6 && std::stoi(choice) < n)
+    index = std::stoi(choice);
+  if (index < 0) {
+    std::string list;
+    for (const std::string& e : entries) list += (list.empty() ? "" : ", ") + ("\"" + e + "\"");
+    Fail(step, "the list has no entry \"" + choice + "\" (entries: " + (list.empty() ? "none" : list) + ")");
+  }
+  kov::ui::PickItem(control, index);
+}
+
+std::vector<std::string> Session::Tabs() const {
+  std::vector<std::string> tabs;
+  if (!m_sheet || !m_sheet->IsOpen()) return tabs;
+  HWND tab = reinterpret_cast<HWND>(SendMessageW(m_sheet->Window(), PSM_GETTABCONTROL, 0, 0));
+  const int n = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    WCHAR text[256] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    tabs.push_back(U8(text));
+  }
+  return tabs;
+}
+
+void Session::SelectTab(const Step& step, const std::string& which) {
+  if (!m_sheet || !m_sheet->IsOpen()) Fail(step, "the sheet is closed");
+  const std::vector<std::string> tabs = Tabs();
+  int index = -1;
+  for (std::size_t i = 0; i < tabs.size() && index < 0; ++i)
+    if (Lower(tabs[i]) == Lower(which)) index = static_cast<int>(i);
+  if (index < 0 && !which.empty() && which.find_first_not_of("0123456789") == std::string::npos && which.size() < 4) {
+    const int n = std::stoi(which);
+    if (n >= 1 && n <= static_cast<int>(tabs.size())) index = n - 1;
+  }
+  if (index < 0) {
+    std::string list;
+    for (const std::string& t : tabs) list += (list.empty() ? "" : ", ") + ("\"" + t + "\"");
+    Fail(step, "the sheet has no tab \"" + which + "\" (tabs: " + list + ")");
+  }
+  HWND tab = reinterpret_cast<HWND>(SendMessageW(m_sheet->Window(), PSM_GETTABCONTROL, 0, 0));
+  kov::ui::PickTab(tab, index);
+  Line("  tab " + std::to_string(index + 1) + " \"" + tabs[static_cast<std::size_t>(index)] + "\"");
+}
+
+void Session::Shot(const Step& step, HWND modal, const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.')
+    Fail(step, "a picture's name is a plain file name");
+  if (m_options.shotsDir.empty()) {
+    Line("  shot " + name + " (no --shots folder: not written)");
+    return;
+  }
+  HWND window = modal ? modal : (m_sheet && m_sheet->IsOpen() ? m_sheet->Window() : nullptr);
+  if (!window) Fail(step, "nothing is open to take a picture of");
+  std::error_code ec;
+  std::filesystem::create_directories(m_options.shotsDir, ec);
+  const std::string path = (std::filesystem::path(m_options.shotsDir) / (name + ".png")).string();
+  kov::ui::PumpPaint();
+  if (!kov::gdi::RenderWindow(window, path)) throw HostError("cannot write " + path);
+  Line("  shot " + path);
+}
+
+// What happened since the last report, in the order a reviewer reads it.
+void Session::Flush() {
+  for (const std::string& line : m_pending) Line("  " + line);
+  m_pending.clear();
+  if (m_sheet && m_sheet->Window()) {
+    const std::vector<std::string> log = kov::ui::SheetLog(m_sheet->Window());
+    for (std::size_t i = m_sheetLogSeen; i < log.size(); ++i)
+      if (log[i].compare(0, 4, "PSM_") == 0) Line("  " + log[i].substr(0, log[i].find(' ')) + " (page " +
+                                                  std::to_string(std::atoi(log[i].c_str() + log[i].find(' ')) + 1) + ")");
+    m_sheetLogSeen = log.size();
+  }
+  const auto& boxes = kov::ui::MessageBoxLog();
+  for (std::size_t i = m_boxesSeen; i < boxes.size(); ++i)
+    Line("  message box \"" + U8(boxes[i].caption) + "\": \"" + U8(boxes[i].text) + "\" -> " + AnswerText(boxes[i].answer));
+  m_boxesSeen = boxes.size();
+  const auto& files = kov::ui::FileDialogLog();
+  for (std::size_t i = m_filesSeen; i < files.size(); ++i)
+    Line(std::string("  file dialog (") + (files[i].save ? "save" : "open") + ", filter \"" + U8(files[i].filter) +
+         "\") -> " + (files[i].accepted ? U8(files[i].path) : "cancelled"));
+  m_filesSeen = files.size();
+  if (m_sheet && !m_sheet->DevModeImage().empty()) {
+    PropertySnapshot now = SnapshotProperties(U16(m_printer), m_sheet->Host().DriverName(), m_sheet->DevModeImage());
+    for (const PropertyChange& c : CompareSnapshots(m_properties, now))
+      Line("  property " + c.name + " (" + std::to_string(c.id) + "): " + c.before + " -> " + c.after);
+    m_properties = std::move(now);
+  }
+  for (const char* list : {"jobs", "forms", "launches"}) {
+    std::vector<std::string> lines;
+    MachineList(list, &lines);
+    std::vector<std::string>& before = m_lists[list];
+    for (const std::string& l : lines)
+      if (std::find(before.begin(), before.end(), l) == before.end())
+        Line(std::string("  ") + (std::string(list) == "jobs" ? "raw job" : std::string(list) == "forms" ? "form" : "launch") +
+             " " + l);
+    for (const std::string& l : before)
+      if (std::string(list) == "forms" && std::find(lines.begin(), lines.end(), l) == lines.end())
+        Line("  form removed " + l);
+    before = lines;
+  }
+}
+
+void Session::RunSteps(HWND modal) {
+  while (m_next < m_steps.size()) {
+    if (modal && kov::ui::DialogEnded(modal)) return;
+    const Step& step = m_steps[m_next++];
+    Line(step.where.substr(step.where.find('[')));
+    RunStep(step, modal);
+    Flush();
+  }
+}
+
+void Session::RunStep(const Step& step, HWND modal) {
+  const std::string& a = step.action;
+  const std::string& v = step.value;
+  auto split = [&](std::string* first, std::string* rest) {
+    const std::size_t comma = v.find(',');
+    if (comma == std::string::npos) Fail(step, "write it as " + a + "=ID,TEXT");
+    *first = Trim(v.substr(0, comma));
+    *rest = v.substr(comma + 1);
+  };
+  const bool sheetOpen = m_sheet && m_sheet->IsOpen();
+  if (m_sheet) m_sheet->MakeCurrent();
+  if (a == "tab") {
+    if (modal) Fail(step, "a dialog is open over the sheet");
+    SelectTab(step, v);
+  } else if (a == "click") {
+    ClickControl(step, Control(step, modal, v));
+  } else if (a == "pick") {
+    std::string id, choice;
+    split(&id, &choice);
+    PickEntry(step, Control(step, modal, id), choice);
+  } else if (a == "type") {
+    std::string id, text;
+    split(&id, &text);
+    HWND control = Control(step, modal, id);
+    if (!IsWindowEnabled(control)) Fail(step, "the control is disabled");
+    SetFocus(control);
+    SendMessageW(control, EM_SETSEL, 0, -1);  // what is typed replaces the text
+    kov::ui::TypeText(control, U16(text));
+  } else if (a == "focus") {
+    HWND control = Control(step, modal, v);
+    if (!IsWindowEnabled(control) || !IsWindowVisible(control)) Fail(step, "the control cannot take the focus");
+    SetFocus(control);
+  } else if (a == "key") {
+    const KeyName* key = nullptr;
+    for (const KeyName& k : kKeys)
+      if (Lower(v) == k.name) key = &k;
+    if (!key) Fail(step, "unknown key (Enter, Esc, Tab, Shift+Tab, Space, Up, Down, Left, Right, Home, End, Delete, Backspace)");
+    if (!modal && sheetOpen && !GetFocus()) SetFocus(Surface(nullptr));
+    kov::ui::PressKey(key->vk, key->shift);
+    if (!modal && m_sheet && !m_sheet->IsOpen()) m_sheet->Close();  // Enter or Esc closed the sheet
+  } else if (a == "answer") {
+    const AnswerName* answer = nullptr;
+    for (const AnswerName& n : kAnswers)
+      if (Lower(v) == Lower(n.name)) answer = &n;
+    if (!answer) Fail(step, "IDOK, IDCANCEL, IDYES or IDNO");
+    m_answers.push_back(answer->answer);
+  } else if (a == "file") {
+    kov::ui::FileDialogAnswer answer;
+    answer.accept = true;
+    const std::size_t comma = v.rfind(',');
+    std::string path = v;
+    if (comma != std::string::npos && v.find_first_not_of("0123456789", comma + 1) == std::string::npos &&
+        comma + 1 < v.size()) {
+      answer.filterIndex = static_cast<DWORD>(std::stoul(v.substr(comma + 1, 6)));
+      path = v.substr(0, comma);
+    }
+    if (path.empty()) Fail(step, "write it as file=PATH[,FILTER]");
+    answer.path = U16(path);
+    m_files.push_back(answer);
+  } else if (a == "shot") {
+    Shot(step, modal, v);
+  } else if (a == "apply" || a == "ok" || a == "cancel") {
+    if (modal) {
+      SendMessageW(modal, WM_COMMAND, a == "cancel" ? IDCANCEL : IDOK, 0);
+      return;
+    }
+    if (!sheetOpen) Fail(step, "the sheet is closed");
+    if (a == "apply") {
+      if (!IsWindowEnabled(GetDlgItem(m_sheet->Window(), kSheetApplyId))) {
+        Line("  Apply is disabled: nothing changed");
+        return;
+      }
+      if (!m_sheet->Apply()) Line("  a page refused the changes: nothing stored");
+    } else if (a == "ok") {
+      if (!m_sheet->Ok()) Line("  nothing stored");
+    } else {
+      m_sheet->Cancel();
+      Line("  cancelled: nothing stored");
+    }
+  } else {
+    Fail(step, "unknown action (tab, click, pick, type, key, focus, answer, file, shot, apply, ok, cancel)");
+  }
+}
+
+void Session::StoredReport() {
+  UiHostOptions options;
+  options.runtimeDir = m_options.runtimeDir;
+  UnidrvUiHost host(U16(m_printer), options);
+  const bool document = m_setup.kind == SheetKind::kDocument;
+  const std::vector<BYTE> stored = document ? host.StoredDevMode() : PrinterDevMode(host);
+  IPrintOemUI2* plugin = host.CreatePlugin();
+  const std::vector<BYTE> defaults = host.DefaultDevMode(plugin);
+  plugin->Release();
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(stored.data());
+  Line(std::string("stored DEVMODE (") + (document ? "the user's, level 9" : "the printer's, level 2") + "): " +
+       std::to_string(stored.size()) + " bytes, orientation " + std::to_string(dm->dmOrientation) + ", paper " +
+       std::to_string(dm->dmPaperSize) + ", copies " + std::to_string(dm->dmCopies));
+  const std::vector<PropertyChange> differ =
+      CompareSnapshots(SnapshotProperties(U16(m_printer), host.DriverName(), defaults),
+                       SnapshotProperties(U16(m_printer), host.DriverName(), stored));
+  if (differ.empty()) Line("  every driver setting is the printer's default");
+  for (const PropertyChange& c : differ)
+    Line("  " + c.name + " (" + std::to_string(c.id) + "): " + c.after + " (default " + c.before + ")");
+}
+
+void Session::Run() {
+  const std::vector<Section> sections = ReadScript(m_options.script);
+  ReadSetup(sections);
+  EnsureUiPrinter(m_printer, m_driver, m_options.runtimeDir, m_options.machineRoot);
+  Line("script " + m_options.script);
+  Line("printer \"" + m_printer + "\" (" + U8(PrinterDriver(U16(m_printer))) + ")");
+
+  kov::ui::SetMessageBoxScript([this](const kov::ui::MessageBoxCall&) {
+    if (m_answers.empty()) return IDOK;
+    const int answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+  });
+  kov::ui::SetFileDialogScript([this](const kov::ui::FileDialogCall&) {
+    if (m_files.empty()) return kov::ui::FileDialogAnswer{};
+    kov::ui::FileDialogAnswer answer = m_files.front();
+    m_files.pop_front();
+    return answer;
+  });
+  kov::ui::SetModalScript([this](HWND dialog) {
+    WCHAR title[256] = {};
+    GetWindowTextW(dialog, title, 256);
+    Flush();
+    Line("  dialog \"" + U8(title) + "\" opens");
+    RunSteps(dialog);
+    if (!kov::ui::DialogEnded(dialog)) Line("  the script ends with the dialog open: it is cancelled");
+  });
+
+  m_sheet = std::make_unique<PrinterSheet>(U16(m_printer), m_setup, [this](const std::string& line) {
+    m_pending.push_back(line);
+  });
+  for (const char* list : {"jobs", "forms", "launches"}) MachineList(list, &m_lists[list]);
+  m_sheet->Open();
+  m_properties = SnapshotProperties(U16(m_printer), m_sheet->Host().DriverName(), m_sheet->DevModeImage());
+  for (const std::string& line : m_pending) Line(line);
+  m_pending.clear();
+  std::string tabs;
+  for (const std::string& t : Tabs()) tabs += (tabs.empty() ? "" : " | ") + t;
+  Line("sheet \"" + U8(m_sheet->Title()) + "\" (" + m_setup.hostExe + ", helper " +
+       (m_setup.helper == PublishedHelper::kCore ? "core" : m_setup.helper == PublishedHelper::kDriverUI ? "driverui" : "none") +
+       "): " + tabs);
+  m_sheetLogSeen = kov::ui::SheetLog(m_sheet->Window()).size();
+  try {
+    RunSteps(nullptr);
+  } catch (...) {
+    Flush();
+    m_sheet.reset();
+    throw;
+  }
+  if (m_sheet->IsOpen()) {
+    Line("end of script: the sheet is closed without storing (Cancel)");
+    m_sheet->Close();
+  }
+  Flush();
+  m_sheet.reset();
+  for (const std::string& line : m_pending) Line(line);
+  StoredReport();
+}
+
+}  // namespace
+
+void RunSheetScript(const ScriptOptions& options) {
+  std::ostringstream transcript;
+  Session session(options, transcript);
+  auto write = [&] {
+    std::ofstream out(options.transcript, std::ios::binary);
+    out << transcript.str();
+    if (!out) throw HostError("cannot write " + options.transcript);
+  };
+  try {
+    session.Run();
+  } catch (const std::exception& e) {
+    transcript << "error: " << e.what() << "\n";
+    write();
+    throw;
+  }
+  write();
+}
+
+}  // namespace kovhost

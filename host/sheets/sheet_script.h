@@ -1,0 +1,42 @@
+// kovui's scripted sessions: a script (INI) opens a printer's property sheet,
+// acts on it step by step as a person would, and the run writes a transcript
+// of what a reviewer needs (see the README's "Scripted sessions").
+//
+//   [Printer] Name=, Driver= (the printer is created when missing)
+//   [Sheet]   Kind=document|device, Host=explorer.exe, Helper=core|driverui|none,
+//             Language=en|zh (the language the sheet opens in)
+//   [Step1], [Step2] ... one action each:
+//             tab=N (1 the first tab) or its title, click=ID, pick=ID,TEXT or
+//             index, type=ID,TEXT, key=Enter|Esc|Tab|..., focus=ID,
+//             answer=IDOK|IDCANCEL|IDYES|IDNO (the next message box),
+//             file=PATH[,FILTER] (the next file dialog), shot=NAME, apply, ok,
+//             cancel
+// Control ids by number or by their control name ("IDC_LANGUAGE_COMBO_SETTING").
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kovhost {
+
+// A script that cannot run as written: names the file, the section and what
+// was wrong.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ScriptOptions {
+  std::string script;      // the script file
+  std::string transcript;  // where the transcript goes
+  std::string shotsDir;    // where shot= pictures go (none: shots are skipped)
+  std::string runtimeDir;
+  std::string machineRoot; // the kept machine (empty: the current KOV_ROOT)
+};
+
+// Runs the script; throws ScriptError (a wrong script or a step that cannot
+// be done) or HostError. The transcript is written either way, up to the
+// failing step.
+void RunSheetScript(const ScriptOptions& options);
+
+}  // namespace kovhost

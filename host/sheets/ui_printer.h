@@ -1,0 +1,18 @@
+// The printer a kovui command works on: found in the machine, or created as
+// kovprint creates it (driver with the UI plug-in installed, printer added)
+// when a model is named.
+#pragma once
+
+#include <string>
+
+namespace kovhost {
+
+// The printer's driver name, or empty when the printer does not exist.
+std::u16string PrinterDriver(const std::u16string& printer);
+// Makes sure the printer exists with its driver installed; driver may be
+// empty for an existing printer. Throws InputError (no such printer and no
+// model; a printer of another model) or JobError (an unknown model).
+void EnsureUiPrinter(const std::string& printer, const std::string& driver, const std::string& runtimeDir,
+                     const std::string& machineRoot);
+
+}  // namespace kovhost

@@ -1,0 +1,71 @@
+// The setup program's wizard: CBaseWizard (a sheet with a font of its own)
+// and CInstallWizard, which owns the six pages, the table of USB printers
+// the poller found, and the navigation that does not follow page order.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "setup/wizard/introduce_page.h"
+#include "setup/wizard/license_page.h"
+#include "setup/wizard/param_config_page.h"
+#include "setup/wizard/port_select_page.h"
+#include "setup/wizard/printer_select_page.h"
+#include "setup/wizard/uninstall_page.h"
+#include "setup/wizard/usb_poller.h"
+
+namespace setup {
+
+class CBaseWizard : public mfc::CPropertySheet {
+ public:
+  explicit CBaseWizard(const std::u16string& caption);
+  // A modal run with the sheet's font (face and point size).
+  INT_PTR DoModalWithFont(const std::u16string& face, WORD pointSize);
+  BOOL OnInitDialog() override;
+
+ protected:
+  std::u16string m_fontFace;
+  WORD m_fontSize = 0;
+  HFONT m_font = nullptr;
+};
+
+class CInstallWizard : public CBaseWizard {
+ public:
+  CInstallWizard();
+  ~CInstallWizard() override;
+
+  BOOL OnInitDialog() override;
+  LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* message) override;
+
+  // A copy of the found-printer table (under its lock).
+  FoundPrinters FoundTable();
+  // Message 1151's work: the table replaced, the printer page's counts.
+  void UpdateTable(int count, const SearchPrintData* records);
+
+  CIntroduce& Introduce() { return m_introduce; }
+  CLicense& License() { return m_license; }
+  CPrinterSelect& PrinterPage() { return m_printer; }
+  CPortSelect& PortPage() { return m_port; }
+  CParamConfig& ParamPage() { return m_param; }
+  CUninstall& UninstallPage() { return m_uninstall; }
+
+ private:
+  void OnBack();
+  void OnFinish();
+  void OnCancel();
+  void OpenGuide();
+
+  SearchPrintData m_table[kFoundPrinterCapacity];
+  int m_count = 0;
+  std::mutex m_tableLock;
+  CIntroduce m_introduce;
+  CLicense m_license;
+  CPrinterSelect m_printer;
+  CPortSelect m_port;
+  CParamConfig m_param;
+  CUninstall m_uninstall;
+};
+
+}  // namespace setup

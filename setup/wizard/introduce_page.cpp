@@ -1,0 +1,83 @@
+// The introduction page (see introduce_page.h).
+#include "setup/wizard/introduce_page.h"
+
+#include "platform/base/strings.h"
+#include "setup/app/setup_logger.h"
+#include "setup/app/setup_shared.h"
+#include "setup/wizard/install_wizard.h"
+#include "setup/wizard/usb_poller.h"
+#include "setup/wizard/wizard_ids.h"
+
+namespace setup {
+namespace {
+PrinterSearch& Search() {
+  static auto* search = new PrinterSearch();
+  return *search;
+}
+}  // namespace
+
+void SetPrinterSearch(PrinterSearch search) { Search() = std::move(search); }
+
+CIntroduce::CIntroduce() : mfc::CPropertyPage(IDD_INTRODUCE, WizardModule()) {}
+
+BOOL CIntroduce::OnInitDialog() {
+  if (mfc::CPropertySheet* sheet = GetSheet()) sheet->SetPageTitle(kPageIntroduce, m_texts.Read(u"IntroduceCaption"));
+  SetDlgItemText(IDC_INTRODUCESTATIC, m_texts.Read(u"IDC_INTRODUCESTATIC"));
+  SetDlgItemText(IDC_STEPSTATIC, m_texts.Read(u"IDC_STEPSTATIC"));
+  SetDlgItemText(IDC_VERSIONSTATIC, m_texts.Read(u"IDC_VERSIONSTATIC"));
+  SetDlgItemText(IDC_AUTOSETUP, m_texts.Read(u"HOME_AUTOSETUP"));
+  SetDlgItemText(IDC_MANUALSETUP, m_texts.Read(u"HOME_MANUALSETUP"));
+  SetDlgItemText(IDC_UNINSTALLRADIO, m_texts.Read(u"HOME_UNINSTALL"));
+  const UINT packageType = ReadSetupInt(u"DEVICENAME", u"InstallPackageType", 0);
+  if (packageType == 0 || packageType == 1) {
+    CheckDlgButton(IDC_AUTOSETUP, BST_CHECKED);
+  } else {
+    CheckDlgButton(IDC_MANUALSETUP, BST_CHECKED);
+    EnableDlgItem(IDC_AUTOSETUP, FALSE);
+  }
+  return TRUE;
+}
+
+BOOL CIntroduce::OnSetActive() {
+  if (mfc::CPropertySheet* sheet = GetSheet()) {
+    sheet->SetWizardButtons(PSWIZB_NEXT);
+    SetButtonLabels(sheet->GetSafeHwnd(), u"Back", u"Next", u"Exit", u"Help");
+    ::EnableWindow(::GetDlgItem(sheet->GetSafeHwnd(), IDCANCEL), TRUE);
+  }
+  return TRUE;
+}
+
+LRESULT CIntroduce::OnWizardNext() {
+  UpdateData(TRUE);
+  mfc::CPropertySheet* sheet = GetSheet();
+  if (sheet == nullptr) return -1;
+  const int active = sheet->GetActiveIndex();
+  auto manual = [&]() -> LRESULT {
+    // The sheet goes on from the page activated here.
+    sheet->SetActivePage(LicensePageWanted() ? active : kPageLicense);
+    return 0;
+  };
+  if (IsDlgButtonChecked(IDC_AUTOSETUP) == BST_CHECKED) {
+    UsbPoller::Instance().Pause();
+    PrinterSearchResult found;
+    found.result = 2;
+    if (Search()) found = Search()(GetSafeHwnd());
+    UsbPoller::Instance().Resume();
+    switch (found.result) {
+      case 0: return -1;
+      case 1:
+        QuerySiblings(kSiblingPrinterName, reinterpret_cast<LPARAM>(found.printerName.c_str()));
+        QuerySiblings(kSiblingInstalled, 1);
+        QuerySiblings(kSiblingGpdName, reinterpret_cast<LPARAM>(&found.gpdName));
+        sheet->SetActivePage(active + 3);
+        return 0;
+      case 2: return manual();
+      default: return 0;
+    }
+  }
+  if (IsDlgButtonChecked(IDC_MANUALSETUP) == BST_CHECKED) return manual();
+  sheet->SetActivePage(active + 5);
+  return 0;
+}
+
+}  // namespace setup

@@ -1,0 +1,35 @@
+// CLabel: a static text with its own colours and font (the information texts
+// of the printer and port pages). The owning page changes the font
+// description (height, weight, face) and recreates the font.
+#pragma once
+
+#include <string>
+
+#include "platform/mfc/mfc.h"
+
+namespace setup {
+
+class CLabel : public mfc::CStatic {
+ public:
+  CLabel();
+  ~CLabel() override;
+
+  LOGFONTW& Font() { return m_logFont; }
+  // Makes the font from the description again and sets it on the control.
+  void RecreateFont();
+  void SetFontName(const std::u16string& face);
+  void SetText(const std::u16string& text);
+  // The reflected WM_CTLCOLORSTATIC: the label's font and colour on a
+  // transparent background; answers the background brush.
+  HBRUSH OnCtlColor(HDC dc) const;
+
+ private:
+  COLORREF m_textColor;
+  HBRUSH m_background;
+  HBRUSH m_background2;
+  LOGFONTW m_logFont{};
+  HFONT m_font = nullptr;
+  std::u16string m_text;
+};
+
+}  // namespace setup

@@ -1,0 +1,166 @@
+// The USB polling thread (see usb_poller.h).
+#include "setup/wizard/usb_poller.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/base/strings.h"
+#include "platform/kernel/clock.h"
+#include "platform/user/user.h"
+#include "setup/app/setup_logger.h"
+#include "setup/usb/usb_driver_setup.h"
+#include "setup/usb/usb_libraries.h"
+
+namespace setup {
+namespace {
+
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> names;
+  std::size_t pos = 0;
+  while (pos < list.size()) {
+    std::size_t at = list.find('@', pos);
+    if (at == std::string::npos) at = list.size();
+    if (at > pos) names.push_back(list.substr(pos, at - pos));
+    pos = at + 1;
+  }
+  return names;
+}
+
+std::string ClassPrinterList() {
+  std::string buffer(4096, '\0');
+  if (CTranzoDll::Instance().EnumUSBPrinter(buffer.data(), static_cast<int32_t>(buffer.size())) < 0) return {};
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+std::string ApiPrinterList() {
+  std::string names;
+  CTuUsbIntDll::Instance().Enumerate(&names, nullptr, 0);
+  return names;
+}
+
+void CopyModel(SearchPrintData* record, const std::u16string& model) {
+  kov::U16CopyTruncated(record->szModelName, 256, model);
+}
+
+}  // namespace
+
+bool FoundPrinters::Append(const SearchPrintData& record) {
+  // The table holds 64 records; later matches are left out.
+  if (count >= kFoundPrinterCapacity) return false;
+  records[count++] = record;
+  return true;
+}
+
+UsbPoller& UsbPoller::Instance() {
+  static auto* poller = new UsbPoller();
+  return *poller;
+}
+
+void UsbPoller::Start(int installPackageType) {
+  if (m_thread.joinable()) return;
+  m_state.installPackageType = installPackageType;
+  m_state.run = 1;
+  m_thread = std::thread([this] { Loop(); });
+}
+
+void UsbPoller::Stop() {
+  m_state.run = 0;
+  m_wake.notify_all();
+  if (m_thread.joinable()) m_thread.join();
+  m_state.idle = true;
+}
+
+void UsbPoller::Pause() {
+  if (!m_thread.joinable()) return;
+  m_state.paused = false;
+  m_state.pause = true;
+}
+
+void UsbPoller::Resume() {
+  if (!m_thread.joinable()) return;
+  m_state.pause = false;
+  m_state.paused = false;
+  m_wake.notify_all();
+}
+
+bool UsbPoller::Wait(DWORD ms, bool untilResume) {
+  const DWORD start = GetTickCount();
+  m_state.idle = true;
+  std::unique_lock<std::mutex> lock(m_lock);
+  while (m_state.run.load()) {
+    if (GetTickCount() - start >= ms) break;
+    if (untilResume && !m_state.pause.load()) break;
+    m_wake.wait_for(lock, std::chrono::milliseconds(kov::CurrentClockMode() == kov::ClockMode::kVirtual ? 2 : 10));
+  }
+  return m_state.run.load() != 0;
+}
+
+void UsbPoller::Loop() {
+  while (m_state.run.load()) {
+    if (m_state.pause.load()) {
+      // Paused: wait for the resume; a wait that runs out acknowledges it.
+      if (!Wait(100, true)) break;
+      if (m_state.pause.load()) m_state.paused = true;
+      continue;
+    }
+    m_state.idle = false;
+    const bool changed = PollOnce();
+    if (!changed && !Wait(1000)) break;
+  }
+  m_state.idle = true;
+}
+
+bool UsbPoller::PollOnce() {
+  m_table = FoundPrinters{};
+  int32_t api = 0, cls = 0;
+  const int32_t kind = ClassifyUsbPrinters(&api, &cls);
+  if (api + cls == m_state.lastDeviceCount.load()) return false;
+  m_state.lastDeviceCount = api + cls;
+  m_firstName.clear();
+  if (api > 0) SetupUSBDeviceDriver();
+  const int packageType = m_state.installPackageType;
+  auto matchApi = [&](const std::string& name) {
+    SearchPrintData record{};
+    std::u16string model;
+    if (AutoMatchPrinter(kUsbTypeApi, &model, name.c_str(), &record) != 1) return;
+    CopyModel(&record, model);
+    m_table.Append(record);
+  };
+  auto matchClass = [&](const std::string& name, bool byIdentity) {
+    SearchPrintData record{};
+    std::u16string model;
+    bool matched = false;
+    if (byIdentity) {
+      matched = AutoMatchPrinter(kUsbTypeClass, &model, name.c_str(), &record) == 1;
+    } else {
+      matched = GetClassPrinterModelByHardwareId(&model);
+      record.nUSBType = kUsbTypeClass;
+      std::strncpy(record.szInstanceName, name.c_str(), sizeof record.szInstanceName - 1);
+    }
+    if (!matched) return;
+    CopyModel(&record, model);
+    m_table.Append(record);
+  };
+  if (kind == 3) {
+    for (const std::string& name : SplitNames(ApiPrinterList())) matchApi(name);
+    for (const std::string& name : SplitNames(ClassPrinterList())) matchClass(name, packageType == 1);
+    if (m_table.count > 0) m_firstName = m_table.records[0].szModelName;
+  } else if (kind == 1 || kind == 2) {
+    const std::vector<std::string> names = SplitNames(kind == 1 ? ApiPrinterList() : ClassPrinterList());
+    if (!names.empty()) {
+      if (kind == 1) matchApi(names[0]);
+      else matchClass(names[0], packageType != 0);
+    }
+    if (m_table.count > 0) m_firstName = m_table.records[0].szModelName;
+  }
+  HWND wizard = m_state.wizard.load();
+  if (wizard != nullptr) {
+    SendMessageW(wizard, kMsgPollModelName, 0, reinterpret_cast<LPARAM>(m_firstName.c_str()));
+    SendMessageW(wizard, kMsgPollTable, static_cast<WPARAM>(m_table.count), reinterpret_cast<LPARAM>(m_table.records));
+  }
+  ++m_state.passes;
+  return true;
+}
+
+}  // namespace setup

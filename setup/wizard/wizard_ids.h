@@ -1,0 +1,61 @@
+// Dialog templates and control ids of the setup program's wizard and its
+// port dialogs (wizard.rc).
+#pragma once
+
+#define IDD_INTRODUCE 145
+#define IDD_LICENSE 129
+#define IDD_PRINTERSELECT 132
+#define IDD_PORTSELECT 134
+#define IDD_PARAMCONFIG 136
+#define IDD_UNINSTALL 138
+#define IDD_PORTCONFIG 149
+#define IDD_SERIALPORT 151
+#define IDD_NETPORT 153
+
+// Introduction page.
+#define IDC_LEFTPICTURE 1016
+#define IDC_INTRODUCESTATIC 1025
+#define IDC_STEPSTATIC 1026
+#define IDC_VERSIONSTATIC 1027
+#define IDC_AUTOSETUP 1058
+#define IDC_MANUALSETUP 1038
+#define IDC_UNINSTALLRADIO 1059
+// Licence page.
+#define IDC_LICENSEEDIT 1009
+#define IDC_ACCEPTRADIO 1010
+#define IDC_REJECTRADIO 1011
+// Printer page.
+#define IDC_PRINTERLIST 1062
+#define IDC_DEFAULTCHECK 1015
+#define IDC_PRINTERINFO 1056
+#define IDC_PRINTERINFO2 1057
+// Port page.
+#define IDC_PORTLIST 1005
+#define IDC_ADDPORT 1014
+#define IDC_CONFIGPORT 1013
+#define IDC_USBINFO 1034
+#define IDC_USBINFO2 1035
+// Parameter and uninstall pages.
+#define IDC_PARAMINFO 1070
+#define IDC_PARAMPRINTER 1071
+#define IDC_UNINSTALLLIST 1072
+#define IDC_UNINSTALLINFO 1073
+// Port dialog and its two children.
+#define IDC_RADIOSERIAL 1037
+#define IDC_RADIONET 1038
+#define IDC_PORTTYPE 1039
+#define IDC_CHILDFRAME 1021
+#define IDC_BAUDRATE 1023
+#define IDC_DATABITS 1026
+#define IDC_STOPBITS 1027
+#define IDC_PARITY 1028
+#define IDC_FLOW 1029
+#define IDC_STATIC_BAUDRATE 1045
+#define IDC_STATIC_DATABIT 1046
+#define IDC_STATIC_STOPBIT 1047
+#define IDC_STATIC_PARITY 1048
+#define IDC_STATIC_FLOW 1049
+#define IDC_IPADDRESS 1024
+#define IDC_NETNAME 1023
+#define IDC_STATIC_NETNAME 1050
+#define IDC_STATIC_IP 1051

@@ -1,0 +1,110 @@
+// The wizard's rules that need no window: the port choice, the port sort,
+// the licence buffer, the TCP/IP port record and the serial settings taken
+// by index.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "platform/spooler/ports.h"
+#include "setup/wizard/license_page.h"
+#include "setup/wizard/port_config_dialog.h"
+#include "setup/wizard/port_rules.h"
+
+namespace {
+
+std::set<std::u16string>* g_used = nullptr;
+bool UsedIn(const std::u16string& port, const std::u16string&, int) { return g_used->count(port) > 0; }
+
+TEST(WizardPortChoice, Branches) {
+  std::set<std::u16string> used;
+  g_used = &used;
+  setup::PortChoiceInput in;
+  in.model = u"TLX-R102(KOVZ)";
+  in.used = &UsedIn;
+  // Nothing connected: DEFAULTPORT 4, 0 and another value.
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_1");
+  in.defaultPort = 0;
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"COM1:");
+  in.defaultPort = 2;
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"LPT1:");
+  // One USB printing printer whose id is IFaceUSBDevID + 2.
+  in.apiCount = 1;
+  in.ifaceUsbDevId = 10;
+  in.apiIds = {12};
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_3");
+  used.insert(u"USB_TLX-R102(KOVZ)_3");
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_1");
+  used.insert(u"USB_TLX-R102(KOVZ)_1");
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_2");
+  // An id outside the range takes _1 first.
+  used.clear();
+  in.apiIds = {99};
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_1");
+  // A class printer of the model with the class monitor: the first free class port.
+  in.apiCount = 0;
+  in.classCount = 1;
+  in.classMonitor = true;
+  in.classPrinters = {u"TLX-R102(203DPI) 2"};
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"TUUSBC_TLX-R102(KOVZ)_2");
+  used.insert(u"TUUSBC_TLX-R102(KOVZ)_2");
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"TUUSBC_TLX-R102(KOVZ)_1");
+  g_used = nullptr;
+}
+
+TEST(WizardPortChoice, FindRowAndSort) {
+  const std::vector<std::u16string> rows = {u"COM1:", u"IP_lab", u"USB_M_1", u"USB_M_2"};
+  EXPECT_EQ(setup::FindPortRow(rows, u"IP_lab"), 1);
+  EXPECT_EQ(setup::FindPortRow(rows, u"USB_M_2"), 3);
+  EXPECT_EQ(setup::FindPortRow(rows, u"LPT1:"), 0);  // falls back to row 0
+  EXPECT_LT(setup::ComparePortNames(u"COM1:", u"com1:"), 0);  // byte-wise: capitals first
+  EXPECT_GT(setup::ComparePortNames(u"USB_M_2", u"USB_M_1"), 0);
+  EXPECT_EQ(setup::ComparePortNames(u"LPT1:", u"LPT1:"), 0);
+}
+
+TEST(WizardLicense, OneByteFileGivesFourCharacters) {
+  std::size_t chars = 0;
+  const std::u16string text = setup::AgreementText({0x41}, &chars);
+  EXPECT_EQ(chars, 4u);
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_EQ(text[0], u'A');
+  // UTF-16LE taken as it is, a byte-order mark included.
+  const std::u16string bom = setup::AgreementText({0xFF, 0xFE, 0x2D, 0x4E}, &chars);
+  EXPECT_EQ(chars, 4u);
+  EXPECT_EQ(bom, std::u16string(u"\xFEFF\x4E2D"));
+}
+
+TEST(WizardPortDialog, TcpRecordBytes) {
+  const std::vector<BYTE> r = setup::TcpPortRecord(u"IP_lab", u"192.0.2.15");
+  ASSERT_EQ(r.size(), 964u);
+  auto dword = [&](std::size_t at) {
+    DWORD v;
+    std::memcpy(&v, r.data() + at, 4);
+    return v;
+  };
+  auto text = [&](std::size_t at) { return std::u16string(reinterpret_cast<const char16_t*>(r.data() + at)); };
+  EXPECT_EQ(text(0), u"IP_lab");
+  EXPECT_EQ(dword(128), 1u);     // dwVersion
+  EXPECT_EQ(dword(132), 1u);     // raw
+  EXPECT_EQ(dword(136), 964u);   // cbSize
+  EXPECT_EQ(dword(140), 0u);
+  EXPECT_EQ(text(144), u"192.0.2.15");
+  EXPECT_EQ(text(242), u"public");
+  EXPECT_EQ(dword(308), 1u);     // double spool
+  EXPECT_EQ(dword(952), 9100u);  // port number
+  EXPECT_EQ(dword(956), 0u);     // SNMP off
+  EXPECT_EQ(dword(960), 1u);     // SNMP device index
+}
+
+TEST(WizardPortDialog, ParityAndFlowByIndex) {
+  // The combo order: Even, Mark, None, Odd, Space; None, Xon/Xoff, Hardware.
+  const char16_t parity[] = {u'E', u'M', u'N', u'O', u'S'};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(setup::ParityOfIndex(i, u'?'), parity[i]);
+  EXPECT_EQ(setup::ParityOfIndex(-1, u'n'), u'n');
+  EXPECT_EQ(setup::FlowOfIndex(0, u'?'), u' ');
+  EXPECT_EQ(setup::FlowOfIndex(1, u'?'), u'x');
+  EXPECT_EQ(setup::FlowOfIndex(2, u'?'), u'p');
+  EXPECT_EQ(setup::FlowOfIndex(7, u'p'), u'p');
+}
+
+}  // namespace
