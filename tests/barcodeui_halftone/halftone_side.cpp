@@ -13,10 +13,12 @@ struct PluginSide {
   std::vector<BYTE> dm;
 };
 
-HalftoneSide::HalftoneSide(int language) : m_side(std::make_unique<PluginSide>()) {
+HalftoneSide::HalftoneSide(int language, bool withLibrary)
+    : m_side(std::make_unique<PluginSide>()) {
   // The image library where the plug-in looks for it (loaded once a process).
   const std::string folder = "C:\\Windows\\system32\\spool\\drivers\\x64\\3\\";
-  std::filesystem::copy_file(std::string(KOV_RUNTIME_DIR) + "/Rastrum.dll",
+  if (withLibrary)
+    std::filesystem::copy_file(std::string(KOV_RUNTIME_DIR) + "/Rastrum.dll",
                              m_side->ui.root.Host(folder + "Rastrum.dll"),
                              std::filesystem::copy_options::overwrite_existing);
   m_side->dm = m_side->ui.DefaultedDevMode(9);

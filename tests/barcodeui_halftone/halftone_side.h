@@ -15,7 +15,8 @@ struct PluginSide;
 
 class HalftoneSide {
  public:
-  explicit HalftoneSide(int language = 1);
+  // withLibrary false: no image library in the driver folder.
+  explicit HalftoneSide(int language = 1, bool withLibrary = true);
   ~HalftoneSide();
   COemUI* Owner() const;
   CPrinter* Printer() const;
