@@ -3,6 +3,24 @@
 //
 //   kovsetup --root R [--package DIR] --install MODEL --port PORT
 //            [--ip A.B.C.D] [--default] [-o transcript.txt]
+//   kovsetup --root R [--package DIR] --install-usb [--model MODEL] [-o transcript.txt]
+//   kovsetup --root R [--package DIR] --uninstall-list
+//   kovsetup --root R [--package DIR] --uninstall all|ITEM [--uninstall ITEM ...] [--usb-driver]
+//            [--reboot] [-o transcript.txt]
+//
+// --install-usb installs the USB printer that is plugged in, as the automatic
+// installation does: the printer is asked for its language, resolution and
+// name, matched to one of the package's models (with --model, only that
+// model is accepted), its USB driver is set up when the package's is newer,
+// and the printer is installed on its USB port as the default printer.
+// Questions (a printer id to change) are answered Yes.
+//
+// --uninstall-list prints what the uninstaller offers (printers, monitors,
+// the status monitor), one item a line. --uninstall removes the items named
+// (all: every item), as the uninstall page does, and prints its message
+// lines; --usb-driver also removes the package's USB device driver. The
+// reboot it may offer is declined unless --reboot is given (the restart is
+// recorded, not done).
 //
 // The port is prepared as the port page would: a TCP/IP port that does not
 // exist is added through the Standard TCP/IP Port monitor with the address
@@ -20,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/kovsetup_wizard.h"
 #include "host/machine_init.h"
@@ -30,6 +49,7 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/services/services.h"
+#include "platform/spooler/devcaps.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
 #include "setup/app/setup_logger.h"
@@ -37,6 +57,8 @@
 #include "setup/app/setup_texts.h"
 #include "setup/app/setup_ui.h"
 #include "setup/engine/install_service.h"
+#include "setup/uninstall/uninstall_service.h"
+#include "setup/usb/usb_auto_install.h"
 
 namespace fs = std::filesystem;
 
@@ -51,6 +73,10 @@ void Usage() {
   std::fprintf(stderr,
                "usage: kovsetup --root R [--package DIR] --install MODEL --port PORT\n"
                "                [--ip A.B.C.D] [--default] [-o transcript.txt]\n"
+               "       kovsetup --root R [--package DIR] --install-usb [--model MODEL] [-o transcript.txt]\n"
+               "       kovsetup --root R [--package DIR] --uninstall-list\n"
+               "       kovsetup --root R [--package DIR] --uninstall all|ITEM [--uninstall ITEM ...]\n"
+               "                [--usb-driver] [--reboot] [-o transcript.txt]\n"
                "       kovsetup --root R [--package DIR] SCRIPT.ini [-o transcript.txt] [--shots DIR]\n"
                "       kovsetup [--root R] [--package DIR] --render PAGE [--lang en|zh] -o page.png\n");
 }
@@ -119,7 +145,8 @@ bool PackageHasModel(const std::u16string& model) {
 
 int main(int argc, char** argv) {
   std::string root, package, model, port, ip, transcript, script, render, lang = "en", shots;
-  bool makeDefault = false;
+  bool makeDefault = false, usb = false, uninstallList = false, usbDriver = false, reboot = false;
+  std::vector<std::string> uninstall;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string {
@@ -132,6 +159,12 @@ int main(int argc, char** argv) {
     if (arg == "--root") root = next();
     else if (arg == "--package") package = next();
     else if (arg == "--install") model = next();
+    else if (arg == "--install-usb") usb = true;
+    else if (arg == "--model") model = next();
+    else if (arg == "--uninstall") uninstall.push_back(next());
+    else if (arg == "--uninstall-list") uninstallList = true;
+    else if (arg == "--usb-driver") usbDriver = true;
+    else if (arg == "--reboot") reboot = true;
     else if (arg == "--port") port = next();
     else if (arg == "--ip") ip = next();
     else if (arg == "-o") transcript = next();
@@ -162,7 +195,18 @@ int main(int argc, char** argv) {
     setenv("KOV_ROOT", root.c_str(), 1);
     kovhost::InitMachine({"--arch", "9", "--lang", lang == "zh" ? "2052" : "1033"});
   }
-  if (root.empty() || (!wizardRun && (model.empty() || port.empty()))) {
+  const bool removing = uninstallList || !uninstall.empty();
+  bool wrong = root.empty();
+  if (wizardRun)
+    wrong = wrong || removing || usb;
+  else if (removing)
+    wrong = wrong || usb || !port.empty() || !ip.empty() || makeDefault || !model.empty() ||
+            (uninstallList && (!uninstall.empty() || usbDriver || reboot));
+  else if (usb)
+    wrong = wrong || !port.empty() || !ip.empty() || makeDefault || usbDriver || reboot;
+  else
+    wrong = wrong || model.empty() || port.empty() || usbDriver || reboot;
+  if (wrong) {
     Usage();
     return kExitUsage;
   }
@@ -181,6 +225,8 @@ int main(int argc, char** argv) {
   kov::SetClockMode(kov::ClockMode::kVirtual);
   // The spooler asks a new printer's UI plug-in for its default DEVMODE.
   kov::SetNewPrinterDevModeProvider(&kovhost::UiPluginDefaultDevMode);
+  // DeviceCapabilitiesW on an installed printer goes to its driver's UI side.
+  kov::SetDeviceCapabilitiesProvider(&kovhost::UiPluginDeviceCapabilities);
   // The installer is a 32-bit program: on a 64-bit machine it runs under WOW64.
   SYSTEM_INFO native{};
   GetNativeSystemInfo(&native);
@@ -225,11 +271,63 @@ int main(int argc, char** argv) {
   }
   if (!script.empty()) return kovhost::RunWizardScript(script, transcript, shots);
 
+  if (removing) {
+    setup::CUninstallService service;
+    service.FillList();
+    if (uninstallList) {
+      for (const setup::UninstallItem& item : service.Items()) std::printf("%s\n", kov::Utf16ToUtf8(item.name).c_str());
+      return 0;
+    }
+    for (const std::string& wanted : uninstall) {
+      if (wanted == "all") {
+        service.CheckAll();
+        continue;
+      }
+      bool found = false;
+      for (setup::UninstallItem& item : service.Items())
+        if (kov::Utf16ToUtf8(item.name) == wanted) found = item.checked = true;
+      if (!found) {
+        std::fprintf(stderr, "kovsetup: --uninstall %s: no such item (see --uninstall-list)\n", wanted.c_str());
+        return kExitInput;
+      }
+    }
+    if (usbDriver && !service.UsbDriverCheckEnabled()) {
+      std::fprintf(stderr, "kovsetup: --usb-driver: the USB device driver cannot be removed now\n");
+      return kExitInput;
+    }
+    setup::SetQuestionAnswer(reboot ? setup::IDYES : setup::IDNO);
+    const bool ran = service.Uninstall(usbDriver);
+    for (const std::u16string& line : service.Messages()) std::printf("%s\n", kov::Utf16ToUtf8(line).c_str());
+    if (!WriteTranscript(transcript)) {
+      std::fprintf(stderr, "kovsetup: cannot write %s\n", transcript.c_str());
+      return kExitFailed;
+    }
+    bool left = false;
+    for (const setup::UninstallItem& item : service.Items()) left = left || item.checked;
+    return ran && !left ? 0 : kExitFailed;
+  }
+
   const std::u16string model16 = kov::Utf8ToUtf16(model), port16 = kov::Utf8ToUtf16(port);
-  if (!PackageHasModel(model16)) {
-    std::fprintf(stderr, "kovsetup: --install %s: the package has no such model (DRVCONFIG/setup.ini [DEVICENAME])\n",
-                 model.c_str());
+  if (!model.empty() && !PackageHasModel(model16)) {
+    std::fprintf(stderr, "kovsetup: %s %s: the package has no such model (DRVCONFIG/setup.ini [DEVICENAME])\n",
+                 usb ? "--model" : "--install", model.c_str());
     return kExitInput;
+  }
+  if (usb) {
+    setup::SetQuestionAnswer(setup::IDYES);
+    const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, model16);
+    if (r.outcome != 0) setup::SetupMessageBox(nullptr, r.text, caption, setup::MB_ICONINFORMATION);
+    if (!WriteTranscript(transcript)) {
+      std::fprintf(stderr, "kovsetup: cannot write %s\n", transcript.c_str());
+      return kExitFailed;
+    }
+    if (r.outcome != 0) {
+      std::fprintf(stderr, "kovsetup: --install-usb: %s\n", kov::Utf16ToUtf8(r.text).c_str());
+      return kExitFailed;
+    }
+    std::printf("installed printer: %s on %s\n", kov::Utf16ToUtf8(r.printerName).c_str(),
+                kov::Utf16ToUtf8(r.portName).c_str());
+    return 0;
   }
   const int portType = setup::PortTypeOfName(port16);
   if (portType == setup::kPortUsbApi || portType == setup::kPortUsbClass) {

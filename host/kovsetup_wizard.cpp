@@ -30,6 +30,7 @@
 #include "platform/user/user.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_ui.h"
+#include "setup/uninstall/uninstall_service.h"
 #include "setup/wizard/install_wizard.h"
 #include "setup/wizard/port_config_dialog.h"
 
@@ -335,6 +336,14 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   if (!shotsDir.empty()) fs::create_directories(shotsDir);
   Runner runner(actions, shotsDir);
   setup::ClearMessageTranscript();
+  // The uninstall page's run: the uninstaller over the printers checked.
+  setup::SetUninstallRunner([](HWND, const std::vector<std::u16string>& printers) {
+    setup::CUninstallService service;
+    service.FillList();
+    for (setup::UninstallItem& item : service.Items())
+      for (const std::u16string& p : printers) item.checked = item.checked || item.name == p;
+    service.Uninstall(false);
+  });
   {
     setup::CInstallWizard wizard;
     runner.SetWizard(&wizard);

@@ -3,6 +3,7 @@
 
 #include "host/unidrv_ui_host.h"
 #include "platform/kernel/process.h"
+#include "platform/spooler/spooler.h"
 #include "platform/kernel/wow64.h"
 
 namespace kovhost {
@@ -31,6 +32,18 @@ std::vector<BYTE> UiPluginDefaultDevMode(const std::u16string& printerName) {
     return dm;
   } catch (const std::exception&) {
     return {};
+  }
+}
+
+int UiPluginDeviceCapabilities(std::u16string_view printerName, WORD capability, LPWSTR output,
+                               const DEVMODEW* /*devMode*/) {
+  SpoolerProcessScope spooler;
+  try {
+    UnidrvUiHost host(std::u16string(printerName), UiHostOptions{});
+    return host.DeviceCapabilitiesInto(capability, output);
+  } catch (const std::exception&) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return -1;
   }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -13,5 +14,10 @@ namespace kovhost {
 // the plug-in's defaulted private record); empty when the driver has no UI
 // plug-in in its folder or it does not answer.
 std::vector<BYTE> UiPluginDefaultDevMode(const std::u16string& printerName);
+
+// DeviceCapabilitiesW for an installed printer through its driver's UI side
+// (kov::SetDeviceCapabilitiesProvider); -1 when the driver cannot answer.
+int UiPluginDeviceCapabilities(std::u16string_view printerName, WORD capability, LPWSTR output,
+                               const DEVMODEW* devMode);
 
 }  // namespace kovhost

@@ -145,7 +145,7 @@ bool PrinterSheet::IsOpen() const { return m_window != nullptr && IsWindow(m_win
 std::vector<BYTE> PrinterSheet::DevModeImage() const { return m_dm ? m_dm->Image() : std::vector<BYTE>(); }
 
 void PrinterSheet::StandardPages(std::vector<HPROPSHEETPAGE>* pages) {
-  const auto* dm = reinterpret_cast<const DEVMODEW*>(m_dm->Image().data());
+  const DEVMODEW* dm = m_dm->PublicDM();
   std::vector<StandardPage> standard;
   std::u16string paper = u"(the printer's default)";
   if (const kov::GpdFile* data = m_host->DataFile())
@@ -257,6 +257,7 @@ void PrinterSheet::Open() {
   PROPSHEETUI_INFO_HEADER header{};
   header.cbSize = sizeof header;
   CallPlugin(PROPSHEETUI_REASON_GET_INFO_HEADER, reinterpret_cast<LPARAM>(&header), &result);
+  Say("GET_INFO_HEADER: \"" + (header.pTitle ? U8(header.pTitle) : std::string()) + "\"");
 
   std::vector<HPROPSHEETPAGE> pages;
   if (!hidden) StandardPages(&pages);
@@ -290,6 +291,7 @@ void PrinterSheet::OnApplied(bool closing) {
   set.Result = CPSUI_OK;
   ULONG_PTR result = 0;
   CallPlugin(PROPSHEETUI_REASON_SET_RESULT, reinterpret_cast<LPARAM>(&set), &result);
+  Say("SET_RESULT to the plug-in: CPSUI_OK, its answer " + std::to_string(result));
   std::vector<BYTE> image = m_dm->Image();
   if (m_setup.kind == SheetKind::kDocument) {
     m_host->StoreDevMode(image);
@@ -334,10 +336,11 @@ void PrinterSheet::Cancel() {
 }
 
 void PrinterSheet::Close() {
-  if (!IsOpen()) return;
-  MakeCurrent();
-  SendMessageW(m_window, WM_COMMAND, IDCANCEL, 0);
-  if (IsWindow(m_window)) DestroyWindow(m_window);
+  if (IsOpen()) {
+    MakeCurrent();
+    SendMessageW(m_window, WM_COMMAND, IDCANCEL, 0);
+    if (IsWindow(m_window)) DestroyWindow(m_window);
+  }
   Finish();
 }
 

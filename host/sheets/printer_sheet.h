@@ -74,7 +74,9 @@ class PrinterSheet {
   bool Apply();
   bool Ok();
   void Cancel();
-  // Closes the sheet as its close box does (Cancel), if it is open.
+  // Closes the sheet as its close box does (Cancel), if it is open; once
+  // its windows are gone (also after a key closed it) the plug-in hears
+  // DESTROY.
   void Close();
 
   // Makes the sheet's simulated process the running one.

@@ -114,7 +114,20 @@ struct AnswerName {
   const char* name;
   int answer;
 };
-constexpr AnswerName kAnswers[] = {{"IDOK", IDOK}, {"IDCANCEL", IDCANCEL}, {"IDYES", IDYES}, {"IDNO", IDNO}};
+constexpr AnswerName kAnswers[] = {{"IDOK", IDOK},       {"IDCANCEL", IDCANCEL}, {"IDYES", IDYES},
+                                   {"IDNO", IDNO},       {"IDABORT", IDABORT},   {"IDRETRY", IDRETRY}};
+
+// A message box nobody answered in the script: its first button.
+constexpr UINT kButtonsMask = 0xF;  // MB_TYPEMASK
+int DefaultAnswer(UINT flags) {
+  switch (flags & kButtonsMask) {
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+  }
+}
 
 std::string AnswerText(int answer) {
   for (const AnswerName& a : kAnswers)
@@ -419,6 +432,7 @@ void Session::RunSteps(HWND modal) {
     const Step& step = m_steps[m_next++];
     Line(step.where.substr(step.where.find('[')));
     RunStep(step, modal);
+    if (!modal && m_sheet && !m_sheet->IsOpen()) m_sheet->Close();  // a key or a button closed it
     Flush();
   }
 }
@@ -462,12 +476,11 @@ void Session::RunStep(const Step& step, HWND modal) {
     if (!key) Fail(step, "unknown key (Enter, Esc, Tab, Shift+Tab, Space, Up, Down, Left, Right, Home, End, Delete, Backspace)");
     if (!modal && sheetOpen && !GetFocus()) SetFocus(Surface(nullptr));
     kov::ui::PressKey(key->vk, key->shift);
-    if (!modal && m_sheet && !m_sheet->IsOpen()) m_sheet->Close();  // Enter or Esc closed the sheet
   } else if (a == "answer") {
     const AnswerName* answer = nullptr;
     for (const AnswerName& n : kAnswers)
       if (Lower(v) == Lower(n.name)) answer = &n;
-    if (!answer) Fail(step, "IDOK, IDCANCEL, IDYES or IDNO");
+    if (!answer) Fail(step, "IDOK, IDCANCEL, IDYES, IDNO, IDABORT or IDRETRY");
     m_answers.push_back(answer->answer);
   } else if (a == "file") {
     kov::ui::FileDialogAnswer answer;
@@ -485,6 +498,7 @@ void Session::RunStep(const Step& step, HWND modal) {
   } else if (a == "shot") {
     Shot(step, modal, v);
   } else if (a == "apply" || a == "ok" || a == "cancel") {
+    if (modal && a == "apply") Fail(step, "a dialog is open over the sheet (ok or cancel closes it)");
     if (modal) {
       SendMessageW(modal, WM_COMMAND, a == "cancel" ? IDCANCEL : IDOK, 0);
       return;
@@ -535,8 +549,8 @@ void Session::Run() {
   Line("script " + m_options.script);
   Line("printer \"" + m_printer + "\" (" + U8(PrinterDriver(U16(m_printer))) + ")");
 
-  kov::ui::SetMessageBoxScript([this](const kov::ui::MessageBoxCall&) {
-    if (m_answers.empty()) return IDOK;
+  kov::ui::SetMessageBoxScript([this](const kov::ui::MessageBoxCall& box) {
+    if (m_answers.empty()) return DefaultAnswer(box.flags);
     const int answer = m_answers.front();
     m_answers.pop_front();
     return answer;

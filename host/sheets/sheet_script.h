@@ -8,7 +8,8 @@
 //   [Step1], [Step2] ... one action each:
 //             tab=N (1 the first tab) or its title, click=ID, pick=ID,TEXT or
 //             index, type=ID,TEXT, key=Enter|Esc|Tab|..., focus=ID,
-//             answer=IDOK|IDCANCEL|IDYES|IDNO (the next message box),
+//             answer=IDOK|IDCANCEL|IDYES|IDNO|IDABORT|IDRETRY (the next message
+//             box; one not answered gets its first button),
 //             file=PATH[,FILTER] (the next file dialog), shot=NAME, apply, ok,
 //             cancel
 // Control ids by number or by their control name ("IDC_LANGUAGE_COMBO_SETTING").

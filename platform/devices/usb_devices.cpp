@@ -312,6 +312,11 @@ bool SaveUsbDevice(UsbDeviceRecord* record) {
          detail::WriteFileAtomic(folder + "/device.ini", FormatRecord(*record));
 }
 
+std::u16string UsbClassPrinterHardwareId(std::string_view modelWithLanguage) {
+  const std::string m(modelWithLanguage);
+  return Utf8ToUtf16("USBPRINT\\" + std::string(kUsbBrandWord) + "_" + m + UsbPrintSuffix(std::string(kUsbBrandWord) + m));
+}
+
 std::u16string UsbInterfaceParametersKey(std::u16string_view interfacePath) {
   // "\\?\usb#vid_..." is kept as "##?#USB#vid_..." (the first eight
   // characters give way to Windows' own prefix).
@@ -370,8 +375,7 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterSpec& spec, std::s
     for (DWORD n = 1; r.portNumber == 0; ++n)
       if (!ports.count(n)) r.portNumber = n;
     r.portDescription = Utf8ToUtf16(std::string(kUsbBrandWord) + " " + mdl);
-    r.printerHardwareIds = {Utf8ToUtf16("USBPRINT\\" + std::string(kUsbBrandWord) + "_" + mdl +
-                                        UsbPrintSuffix(std::string(kUsbBrandWord) + mdl))};
+    r.printerHardwareIds = {UsbClassPrinterHardwareId(mdl)};
   }
 
   if (!SaveUsbDevice(&r)) return fail("cannot write the device table under the machine root");

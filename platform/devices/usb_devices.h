@@ -106,6 +106,11 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterSpec& spec, std::s
 // Unplugs a device (kept, no longer present). False when the id is unknown.
 bool UnplugUsbDevice(std::string_view id);
 
+// The hardware id of a class printer's USBPRINT devnode for a model with its
+// language ("TLX-R102(KOVZ)"): "USBPRINT\TAVR_TLX-R102(KOVZ)" and a checksum,
+// as the package's INF and setup.ini list it.
+std::u16string UsbClassPrinterHardwareId(std::string_view modelWithLanguage);
+
 // The registry key of a USB printer interface's parameters, below
 // HKEY_LOCAL_MACHINE, as Windows names it from the interface path.
 std::u16string UsbInterfaceParametersKey(std::u16string_view interfacePath);

@@ -112,6 +112,8 @@ std::string Folder(int csidl, const kov::MachineSettings& s) {
       return s.windowsDirectory;
     case CSIDL_SYSTEM:
       return s.windowsDirectory + "\\system32";
+    case CSIDL_COMMON_PROGRAMS:  // the start menu's programs of all users
+      return s.windowsDirectory.substr(0, 2) + "\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
     case CSIDL_PROGRAM_FILES:  // a 32-bit process on 64-bit Windows gets the x86 folder
       return kov::CurrentProcess().wow64 ? s.programFilesX86 : s.programFiles;
     default:

@@ -92,6 +92,7 @@ constexpr int CSIDL_WINDOWS = 0x0024;
 constexpr int CSIDL_SYSTEM = 0x0025;
 constexpr int CSIDL_COMMON_DOCUMENTS = 0x002E;
 constexpr int CSIDL_PROGRAM_FILES = 0x0026;
+constexpr int CSIDL_COMMON_PROGRAMS = 0x0017;
 constexpr int CSIDL_FLAG_CREATE = 0x8000;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 // pszPath receives MAX_PATH characters at most. CSIDL_FLAG_CREATE (or fCreate)

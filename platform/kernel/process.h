@@ -80,6 +80,7 @@ constexpr LONG ERROR_NO_MORE_FILES = 18;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOW = 5;
 
 // Records the launch and answers the settable result (default 42, success:

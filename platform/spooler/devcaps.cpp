@@ -1,6 +1,7 @@
 // DeviceCapabilitiesW, answered by the handler registered for the printer.
 #include "platform/spooler/devcaps.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ std::mutex& HandlersLock() {
   return lock;
 }
 
+std::atomic<kov::DeviceCapabilitiesProvider> g_provider{nullptr};
+
 std::vector<Registration>& Handlers() {
   static std::vector<Registration> handlers;
   return handlers;
@@ -36,6 +39,9 @@ int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOut
       if (kov::U16EqualNoCase(r.printer, name)) handler = r.handler;
   }
   if (!handler) {
+    if (const kov::DeviceCapabilitiesProvider provider = g_provider.load())
+      return provider(std::u16string_view(pDevice ? pDevice : u"", kov::U16Len(pDevice)), fwCapability, pOutput,
+                      pDevMode);
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return -1;
   }
@@ -44,6 +50,8 @@ int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR, WORD fwCapability, LPWSTR pOut
 }
 
 namespace kov {
+
+void SetDeviceCapabilitiesProvider(DeviceCapabilitiesProvider provider) { g_provider = provider; }
 
 void SetDeviceCapabilitiesHandler(std::u16string_view printerName, DeviceCapabilitiesHandler handler) {
   std::lock_guard<std::mutex> guard(HandlersLock());

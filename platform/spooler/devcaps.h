@@ -26,4 +26,11 @@ using DeviceCapabilitiesHandler =
 // case); an empty handler removes the printer's.
 void SetDeviceCapabilitiesHandler(std::u16string_view printerName, DeviceCapabilitiesHandler handler);
 
+// What answers for a printer without a handler of its own: a process that
+// loads the printers' drivers on demand (as the system loads a driver's UI
+// side for any caller) sets it once; null removes it.
+using DeviceCapabilitiesProvider = int (*)(std::u16string_view printerName, WORD capability, LPWSTR output,
+                                           const DEVMODEW* devMode);
+void SetDeviceCapabilitiesProvider(DeviceCapabilitiesProvider provider);
+
 }  // namespace kov

@@ -27,10 +27,14 @@ std::u16string DriversKey(std::u16string_view environment) {
          u"\\Drivers\\Version-3";
 }
 
-std::mutex& DriverLock() {
-  static std::mutex lock;
-  return lock;
-}
+// The drivers' store: every driver record and the driver folder's files are
+// read and changed under it, across processes, so no process sees a driver
+// half written or deletes files another is installing. A deletion that
+// checks the printers takes the spooler's lock after it (stores are always
+// taken in the order drivers, spooler, registry).
+struct DriverLock {
+  kov::detail::StoreLock lock{kov::MachineRoot(), "drivers"};
+};
 
 // The file part of a path ("C:\x\y.dll" -> "y.dll").
 std::u16string FileName(std::u16string_view path) {
@@ -198,6 +202,7 @@ BOOL AddDriver(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
   const std::u16string env = ResolveEnvironment(info->pEnvironment);
   if (env.empty()) return FALSE;
   NativePathScope native;  // the spooler's own process sees no redirection
+  DriverLock guard;
   const std::u16string monitor = Text16(info->pMonitorName);
   if (!monitor.empty() && !MonitorInstalled(monitor)) {
     SetLastError(ERROR_UNKNOWN_PRINT_MONITOR);
@@ -215,7 +220,6 @@ BOOL AddDriver(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
       return FALSE;
     }
   }
-  std::lock_guard<std::mutex> guard(DriverLock());
   const std::string versionDir = driverDir + "\\3";
   if (!kov::EnsureWindowsDirectory(versionDir)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -289,6 +293,7 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  DriverLock guard;
   const std::u16string driver = PrinterDriverName(hPrinter);
   if (driver.empty()) return FALSE;
   const std::u16string env = ResolveEnvironment(pEnvironment);
@@ -325,6 +330,7 @@ BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE 
   *pcReturned = 0;
   const std::u16string env = ResolveEnvironment(pEnvironment);
   if (env.empty()) return FALSE;
+  DriverLock guard;
   std::vector<std::u16string> names =
       RegSubKeys(HKEY_LOCAL_MACHINE, DriversKey(env));
   std::vector<DriverRecord> records;
@@ -381,7 +387,8 @@ BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverNam
   const std::u16string env = ResolveEnvironment(pEnvironment);
   if (env.empty()) return FALSE;
   NativePathScope native;
-  std::lock_guard<std::mutex> guard(DriverLock());
+  DriverLock guard;
+  kov::detail::StoreLock printers(kov::MachineRoot(), "spooler");  // no printer is added meanwhile
   DriverRecord r;
   if (!LoadDriver(env, pDriverName, &r)) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
@@ -425,6 +432,7 @@ HRESULT DeletePrinterDriverPackageW(LPCWSTR pszServer, LPCWSTR pszInfPath, LPCWS
   if (pszInfPath == nullptr || pszInfPath[0] == 0) return E_INVALIDARG;
   const std::u16string env = ResolveEnvironment(pszEnvironment);
   if (env.empty()) return fromError(ERROR_INVALID_ENVIRONMENT);
+  DriverLock guard;
   for (const std::u16string& n :
        RegSubKeys(HKEY_LOCAL_MACHINE, DriversKey(env))) {
     DriverRecord r;

@@ -10,6 +10,7 @@
 #include "platform/base/handles.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/devices/usb_devices.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/file_search.h"
 #include "platform/kernel/machine.h"
@@ -23,10 +24,13 @@ using namespace kov::detail;
 
 namespace {
 
-std::recursive_mutex& PortLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
+// Ports and monitors are the spooler's: every check-then-change of them
+// holds the spooler's store lock, across processes, so two installers never
+// both add one monitor or port, and no port is deleted while a printer is
+// being added on it.
+struct PortLock {
+  kov::detail::StoreLock lock{kov::MachineRoot(), "spooler"};
+};
 
 // Built-in local ports of a fresh machine, with their stored values.
 constexpr struct {
@@ -68,6 +72,31 @@ struct PortEntry {
   std::u16string monitor;
 };
 
+// The package's USB port monitor ("USB API" printers on the package's own USB
+// driver) keeps no ports of its own: its ports are the value names the
+// installer writes under PRINTERPORT, and the PORTNAME value of a port holds
+// the number of the printer it reaches (compared modulo 8 with the device's
+// internal id, as the printers number themselves 1 to 8).
+constexpr char16_t kUsbApiMonitorDll[] = u"tuusbport.dll";
+constexpr char16_t kUsbPrinterPortKey[] = u"SOFTWARE\\TULMERO\\PRINTERPORT";
+constexpr char16_t kUsbPortNumberKey[] = u"SOFTWARE\\TULMERO\\PORTNAME";
+
+// A port name a monitor may create: not empty, at most 63 units, no comma,
+// backslash or control character (the name becomes a registry key name and
+// part of ",XcvPort <name>").
+bool ValidPortName(std::u16string_view name) {
+  if (name.empty() || name.size() > 63) return false;
+  for (char16_t c : name)
+    if (c < 0x20 || c == u',' || c == u'\\') return false;
+  return true;
+}
+
+bool IsUsbApiMonitor(std::u16string_view monitor) {
+  const std::u16string dll = RegReadString(HKEY_LOCAL_MACHINE, MonitorKey(monitor), u"Driver").value_or(u"");
+  // An updated monitor is loaded from its "n"-prefixed copy.
+  return kov::U16EqualNoCase(dll, kUsbApiMonitorDll) || kov::U16EqualNoCase(dll, std::u16string(u"n") + kUsbApiMonitorDll);
+}
+
 std::vector<PortEntry> AllPorts() {
   std::vector<PortEntry> out;
   std::vector<std::u16string> local = RegValueNames(HKEY_LOCAL_MACHINE, kLocalPortsKey);
@@ -77,6 +106,9 @@ std::vector<PortEntry> AllPorts() {
   for (const std::u16string& m : RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey)) {
     if (kov::U16EqualNoCase(m, kLocalPortMonitor)) continue;
     for (const std::u16string& p : RegSubKeys(HKEY_LOCAL_MACHINE, MonitorPortsKey(m))) out.push_back({p, m});
+    if (IsUsbApiMonitor(m))
+      for (const std::u16string& p : RegValueNames(HKEY_LOCAL_MACHINE, kUsbPrinterPortKey))
+        if (ValidPortName(p)) out.push_back({p, m});
   }
   return out;
 }
@@ -100,16 +132,6 @@ bool PortUsedByPrinter(std::u16string_view port) {
     }
   }
   return false;
-}
-
-// A port name a monitor may create: not empty, at most 63 units, no comma,
-// backslash or control character (the name becomes a registry key name and
-// part of ",XcvPort <name>").
-bool ValidPortName(std::u16string_view name) {
-  if (name.empty() || name.size() > 63) return false;
-  for (char16_t c : name)
-    if (c < 0x20 || c == u',' || c == u'\\') return false;
-  return true;
 }
 
 // ---- Loaded monitor DLLs ------------------------------------------------
@@ -302,7 +324,7 @@ BOOL XcvDataW(HANDLE hXcv, LPCWSTR pszDataName, LPBYTE pInputData, DWORD cbInput
     return FALSE;
   }
   if (!kov::SpoolerAvailable()) return FALSE;
-  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  PortLock guard;
   const std::u16string request = pszDataName;
   if (pcbOutputNeeded) *pcbOutputNeeded = 0;
   if (kov::U16EqualNoCase(x->monitor, kTcpPortMonitor)) {
@@ -337,7 +359,7 @@ BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pc
   }
   *pcReturned = 0;
   kov::EnsureSpoolerBasics();
-  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  PortLock guard;
   const std::vector<PortEntry> ports = AllPorts();
   RecordPacker p(Level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W), ports.size());
   auto fill = [&](bool place) {
@@ -374,7 +396,7 @@ BOOL DeletePortW(LPWSTR pName, HWND /*hWnd*/, LPWSTR pPortName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  PortLock guard;
   const DWORD e = DeleteNamedPort(pPortName);
   if (e != ERROR_SUCCESS) {
     SetLastError(e);
@@ -406,7 +428,7 @@ BOOL AddMonitorW(LPWSTR pName, DWORD Level, LPBYTE pMonitors) {
   }
   if (ResolveEnvironment(info->pEnvironment).empty()) return FALSE;
   kov::EnsureSpoolerBasics();
-  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  PortLock guard;
   const std::u16string existing = FindMonitor(name);
   if (!existing.empty()) {
     const bool complete = RegReadString(HKEY_LOCAL_MACHINE, MonitorKey(existing), u"Driver").has_value();
@@ -438,7 +460,7 @@ BOOL DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorName) {
     return FALSE;
   }
   if (ResolveEnvironment(pEnvironment).empty()) return FALSE;
-  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  PortLock guard;
   const std::u16string monitor = FindMonitor(pMonitorName);
   if (monitor.empty()) {
     SetLastError(ERROR_UNKNOWN_PRINT_MONITOR);
@@ -473,7 +495,7 @@ BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDW
   }
   *pcReturned = 0;
   kov::EnsureSpoolerBasics();
-  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  PortLock guard;
   const std::vector<std::u16string> monitors = RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey);
   const std::u16string env = ResolveEnvironment(nullptr);
   RecordPacker p(Level == 1 ? sizeof(MONITOR_INFO_1W) : sizeof(MONITOR_INFO_2W), monitors.size());
@@ -554,6 +576,27 @@ BOOL GetDefaultCommConfigW(LPCWSTR lpszName, LPCOMMCONFIG lpCC, LPDWORD lpdwSize
   return TRUE;
 }
 
+namespace {
+
+// A job on a USB API port goes to the present printer on the package's USB
+// driver whose number the port's PORTNAME value names.
+bool SendToUsbApiPrinter(std::u16string_view portName, const void* data, std::size_t size) {
+  const std::optional<DWORD> number = RegReadDword(HKEY_LOCAL_MACHINE, kUsbPortNumberKey, portName);
+  if (number) {
+    for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices()) {
+      if (!d.present || d.kind != kov::UsbDriverKind::Api || d.internalId < 0) continue;
+      if (static_cast<DWORD>(d.internalId) % 8 == *number % 8) {
+        if (kov::UsbPrinterWrite(d.id, data, size)) return true;
+        break;
+      }
+    }
+  }
+  SetLastError(ERROR_NOT_READY);  // no such printer plugged in
+  return false;
+}
+
+}  // namespace
+
 namespace kov {
 
 std::string PortSinkPath(std::u16string_view portName) {
@@ -575,7 +618,7 @@ std::string PortSinkPath(std::u16string_view portName) {
 
 std::u16string PortMonitorOf(std::u16string_view portName) {
   EnsureSpoolerBasics();
-  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  PortLock guard;
   const std::vector<PortEntry> ports = AllPorts();
   const PortEntry* p = FindPort(ports, portName);
   return p ? p->monitor : std::u16string();
@@ -583,10 +626,12 @@ std::u16string PortMonitorOf(std::u16string_view portName) {
 
 bool SendToPort(std::u16string_view portName, const void* data, std::size_t size) {
   if (!SpoolerAvailable()) return false;
-  if (PortMonitorOf(portName).empty()) {
+  const std::u16string monitor = PortMonitorOf(portName);
+  if (monitor.empty()) {
     SetLastError(ERROR_UNKNOWN_PORT);
     return false;
   }
+  if (IsUsbApiMonitor(monitor)) return SendToUsbApiPrinter(portName, data, size);
   const std::string sink = PortSinkPath(portName);
   if (!detail::MakeDirs(MachineRoot() + "/spool/sinks")) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -618,7 +663,7 @@ bool SendToPrinter(std::u16string_view printerName, const void* data, std::size_
 
 void EnsureSpoolerBasics() {
   if (MachineRoot().empty()) return;
-  std::lock_guard<std::recursive_mutex> guard(PortLock());
+  PortLock guard;
   for (const auto& m : kBuiltInMonitors)
     if (!RegKeyExists(HKEY_LOCAL_MACHINE, MonitorKey(m.name)))
       RegWriteString(HKEY_LOCAL_MACHINE, MonitorKey(m.name), u"Driver", m.dll);

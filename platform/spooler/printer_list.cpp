@@ -7,6 +7,7 @@
 
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
 #include "platform/spooler/spool_store.h"
@@ -129,6 +130,8 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
 
 BOOL SetDefaultPrinterW(LPCWSTR pszPrinter) {
   if (!kov::SpoolerAvailable()) return FALSE;
+  // The printer stays while it is made the default.
+  StoreLock guard(kov::MachineRoot(), "spooler");
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = pszPrinter && pszPrinter[0] ? Find(printers, pszPrinter)
                           : printers.empty()          ? nullptr
@@ -170,6 +173,7 @@ namespace kov {
 void SetNewPrinterDevModeProvider(NewPrinterDevModeProvider provider) { detail::g_devModeProvider = provider; }
 
 bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
+  detail::StoreLock guard(MachineRoot(), "spooler");
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = Find(printers, printerName);
   return p != nullptr && detail::WriteFileAtomic(p->folder + "/jobs", std::to_string(jobs));

@@ -20,6 +20,7 @@
 #include "platform/base/strings.h"
 #include "platform/services/services.h"
 #include "platform/spooler/ports.h"
+#include "platform/spooler/printer_list.h"
 
 namespace kov::detail {
 // Port check and Printers key of printer_list.cpp.
@@ -359,7 +360,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     info->StartTime = rec.numbers["StartTime"];
     info->UntilTime = rec.numbers["UntilTime"];
     info->Status = rec.numbers["Status"];
-    info->cJobs = 0;
+    info->cJobs = kov::PrinterJobCount(rec.text["Name"]);  // as EnumPrintersW counts them
     info->AveragePPM = 0;
     return TRUE;
   }

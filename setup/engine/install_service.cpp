@@ -13,6 +13,7 @@
 #include "platform/spooler/printer_list.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_ui.h"
+#include "setup/usb/usb_libraries.h"
 
 namespace setup {
 
@@ -48,7 +49,28 @@ constexpr PortTypeRow kPortTypes[] = {
     {kPortSerial, u"(S)", u"IDS_INF_NTRESTART"},
     {kPortParallel, u"(P)", u"IDS_INF_NTRESTART"},
     {kPortTcp, u"(E)", u"IDS_INF_NTRESTART"},
+    {kPortUsbApi, u"(U) ", u"IDS_INF_USBRESTART"},  // followed by the port's number
 };
+
+// The port number a USB API port's name carries: 1, 2 or 3 for "_1", "_2"
+// or "_3" (in that order), else 4.
+constexpr const char16_t* kPortNumberMarks[] = {u"_1", u"_2", u"_3", u"_4"};
+
+int UsbApiPortNumber(const std::u16string& port) {
+  for (int n = 1; n <= 3; ++n)
+    if (Contains(port, kPortNumberMarks[n - 1])) return n;
+  return 4;
+}
+
+// The number a USB class port's name carries, 1 to 4, or 0 without one. A
+// mirrored port is read from its last "_".
+int UsbClassPortNumber(const std::u16string& port) {
+  std::u16string search = port;
+  if (Contains(port, u"U_E_Mirsk_300")) search = port.substr(port.rfind(u'_'));
+  for (int n = 1; n <= 4; ++n)
+    if (Contains(search, kPortNumberMarks[n - 1])) return n;
+  return 0;
+}
 
 const PortTypeRow* RowOf(int portType) {
   for (const PortTypeRow& r : kPortTypes)
@@ -126,20 +148,73 @@ void CInstallService::Prepare(const std::u16string& printerName, const std::u16s
   ChooseLanguageMonitor();
   const PortTypeRow* row = RowOf(m_portType);
   m_suffixedName = m_printerName + (row ? row->suffix : u"");
+  if (m_portType == kPortUsbApi) {
+    m_suffixedName += static_cast<char16_t>(u'0' + UsbApiPortNumber(m_portName));
+  } else if (m_portType == kPortUsbClass) {
+    const int n = UsbClassPortNumber(m_portName);
+    m_suffixedName += n ? u"(U)" + std::u16string(1, static_cast<char16_t>(u'0' + n)) : u"(U)";
+  }
   m_printerInfo.pPrinterName = m_suffixedName.data();
 }
 
+bool CInstallService::CheckUsbApiPrinterId(HWND owner, int usbInternalId) {
+  const int n = UsbApiPortNumber(m_portName);
+  const int expected = static_cast<int>(static_cast<unsigned>(usbInternalId) % 8) + 1;
+  if (expected != n) {
+    if (SetupMessageBox(owner, m_texts.Read(u"IDS_INF_CHANGEID"), GetSetupText().Read(u"Caption"), MB_YESNO) != IDYES)
+      return false;
+    CTuUsbIntDll& usb = CTuUsbIntDll::Instance();
+    // The printer's answers are not waited for: the id is written to the
+    // port either way (logged, as the results are not known here).
+    const bool switched = !Contains(m_suffixedName, u"KOVA") || usb.SwitchLanguage(usbInternalId);
+    const bool idSet = usb.SetPrinterId(n, static_cast<int>(ReadSetupInt(m_printerName.c_str(), u"CommandType", 0)),
+                                        usbInternalId);
+    GetSetupLogger().Trace(u"Install---USB printer id %d -> %d: language %d, id %d", usbInternalId, n,
+                           static_cast<int>(switched), static_cast<int>(idSet));
+  }
+  SetPortPrinterId(m_printerName, m_portName);
+  return true;
+}
+
+bool CInstallService::CheckUsbClassPrinterId(HWND owner) {
+  const int n = UsbClassPortNumber(m_portName);
+  if (n == 0) return true;
+  CTranzoDll& usb = CTranzoDll::Instance();
+  char list[1024] = {};
+  usb.EnumUSBPrinter(list, sizeof list - 1);
+  list[sizeof list - 1] = 0;
+  const std::string entry = std::string(list).substr(0, std::string(list).find('@'));
+  if (entry.empty()) {
+    GetSetupLogger().Error(u"Install---no USB class printer");
+    return false;
+  }
+  std::string e = entry;
+  const bool blank = !e.empty() && e.back() == ' ';
+  if (blank) e.pop_back();
+  const int id = !e.empty() && e.back() >= '0' && e.back() <= '9' ? e.back() - '0' : -1;
+  m_classPrinterIdentity = kov::Utf8ToUtf16(
+      id >= 1 && id <= 4 ? e.substr(0, e.size() - 1) + static_cast<char>('0' + n) + (blank ? " " : "") : entry);
+  if (id == n) return true;
+  if (SetupMessageBox(owner, m_texts.Read(u"IDS_INF_CHANGEID"), GetSetupText().Read(u"Caption"), MB_YESNO) != IDYES)
+    return false;
+  const int form = static_cast<int>(ReadSetupInt(m_printerName.c_str(), u"CommandType", 0));
+  const char* failure = nullptr;
+  if (Contains(m_suffixedName, u"KOVA") && !usb.SwitchLanguage(entry.c_str())) failure = "SetKOVAPrinter failed";
+  else if (!usb.SetPrinterId(entry.c_str(), n, form)) failure = "SetPrinterID failed";
+  if (failure == nullptr) return true;
+  SetupMessageBox(owner, m_texts.Read(u"IDS_ERR_CHANGEID"), GetSetupText().Read(u"Caption"), MB_ICONINFORMATION);
+  GetSetupLogger().Error(kov::Utf8ToUtf16(failure).c_str());
+  return false;
+}
+
 int CInstallService::Install(const std::u16string& printerName, const std::u16string& portName, int portType,
-                             BYTE setDefault, HWND owner, int /*usbInternalId*/) {
+                             BYTE setDefault, HWND owner, int usbInternalId) {
   CSetupLogger& log = GetSetupLogger();
   log.Trace(u"Enter Install---PrinterName:%s,PortName:%s,PortType:%d,Def:%d", printerName.c_str(),
             portName.c_str(), portType, static_cast<int>(setDefault));
-  if (portType == kPortUsbClass || portType == kPortUsbApi) {
-    // USB ports need the USB libraries and the printer's id handling.
-    log.Error(u"Install---port type %d needs the USB setup", portType);
-    return -1;
-  }
   Prepare(printerName, portName, portType, setDefault);
+  if (portType == kPortUsbApi && !CheckUsbApiPrinterId(owner, usbInternalId)) return -1;
+  if (portType == kPortUsbClass && !CheckUsbClassPrinterId(owner)) return -1;
   ProgressChannel channel;
   channel.textKey = u"Wait";
   const LONG state = RunWithProgress(channel, [this](ProgressChannel* c) { InstallProc(c); });
@@ -169,6 +244,15 @@ void CInstallService::InstallProc(ProgressChannel* channel) {
   // The worker's steps in order; each answers false when the installation
   // stops there (resultText holds the failed step's text).
   const std::function<bool()> steps[] = {
+      [&] {  // the package's USB port monitor, and the class printer's port
+        const bool classPort = m_portType == kPortUsbClass && Contains(m_portName, u"TUUSBC_");
+        if (m_portType != kPortUsbApi && !classPort) return true;
+        log.Trace(classPort ? u"Start Install USB Class Port Monitor......" : u"Start Install USB API Port Monitor......");
+        const int r = InstallPortMonitor(&m_resultText, m_portType);
+        if (r == kMonitorAddFailed) return false;
+        if (r == kPortMonitorOlder && RestartSpoolerAndUpdateMonitor(&m_resultText, false, m_portType) == 0) return false;
+        return !classPort || QtuAddUSBClassPort(m_portName, &m_resultText) != 2;
+      },
       [&] {  // the language monitor the driver names
         if (m_monitorName.empty() || !IsSet(m_langMonitor.dllName)) return true;
         log.Trace(u"Start Install LanguageMonitor......");
@@ -227,7 +311,10 @@ void CInstallService::InstallProc(ProgressChannel* channel) {
     }
   }
   const PortTypeRow* row = RowOf(m_portType);
-  m_resultText = m_texts.Read(row ? row->successKey : u"IDS_INF_NTRESTART");
+  const char16_t* success = row ? row->successKey : u"IDS_INF_NTRESTART";
+  if (m_portType == kPortUsbClass)
+    success = Contains(m_portName, u"TUUSBC_") ? u"IDS_INF_TUCLASSUSBRESTART" : u"IDS_INF_CLASSUSBRESTART";
+  m_resultText = m_texts.Read(success);
   channel->state = kProgressDone;
 }
 

@@ -88,6 +88,10 @@ class CInstallService {
   // the copy failed.
   std::u16string CopyMonitorDll(const std::u16string& dll, std::u16string* text, int* result);
   bool SpoolerReachesState(DWORD wanted);
+  // USB ports before the worker: the printer's id against the port's number,
+  // changed when the user agrees. False ends Install.
+  bool CheckUsbApiPrinterId(HWND owner, int usbInternalId);
+  bool CheckUsbClassPrinterId(HWND owner);
 
   BYTE m_setDefault = 0;
   std::u16string m_printerName;
@@ -103,6 +107,7 @@ class CInstallService {
   CPrinterFileManager m_fileManager;
   bool m_dependentListFits = true;
   std::u16string m_suffixedName;  // pPrinterName with the port type's suffix
+  std::u16string m_classPrinterIdentity;  // the class printer's entry with its id corrected
 };
 
 }  // namespace setup

@@ -18,6 +18,7 @@
 #include "core/printer/printer.h"
 #include "platform/base/strings.h"
 #include "platform/ddk/gpd_file.h"
+#include "platform/devices/usb_devices.h"
 #include "setup/package/package_contents.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,10 @@ std::string SetupIni(const std::vector<std::string>& models, const std::map<std:
     for (const char* key : kDriverNameKeys) ini += std::string(key) + "=" + model + "\n";
     ini += "GDIDataFile=" + data->second + "\nSTDDataFile=" + data->second + "\n";
     for (const KeyValue& kv : kModelKeys) ini += std::string(kv.key) + "=" + kv.value + "\n";
+    // The hardware id of the model's class printers, by port number.
+    const std::string hardwareId = kov::Utf16ToUtf8(kov::UsbClassPrinterHardwareId(model));
+    for (int n = 1; n <= 4; ++n) ini += model + "(U)" + std::to_string(n) + "=" + hardwareId + "\n";
+    ini += model + "(U)=" + hardwareId + "\n";
   }
   return Crlf(ini);
 }

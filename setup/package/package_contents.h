@@ -120,6 +120,7 @@ inline constexpr StandIn kOldSystemStandIns[] = {
 };
 inline constexpr StandIn kProgramStandIns[] = {
     {"Utility/TUStatusMonitorSetup.exe", "stand-in: status monitor setup\n"},
+    {"Resource/TUStatusMonitor.exe", "stand-in: status monitor\n"},
     {"USBDRV/Pontix.exe", "stand-in: USB driver setup\n"},
     {"W64/Install.exe", "stand-in: USB printer class driver installer\n"},
     {"W32/Install.exe", "stand-in: USB printer class driver installer\n"},

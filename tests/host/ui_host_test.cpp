@@ -167,6 +167,164 @@ TEST(Kovui, WrongInputAnswersAClearError) {
   }
 }
 
+// ---- Scripted sessions (kovui SCRIPT.ini) ----------------------------------------
+
+std::string Script(const KeptMachine& m, const std::string& name, const std::string& steps,
+                   const std::string& sheet = "Kind=document\nHost=explorer.exe\nHelper=core\n",
+                   const std::string& model = "TLX-R102(KOVZ)") {
+  const fs::path path = fs::path(m.path) / (name + ".ini");
+  std::ofstream(path) << "[Printer]\nName=P\nDriver=" << model << "\n[Sheet]\n" << sheet << steps;
+  return path.string();
+}
+
+// A session switches the driver's pages to Chinese and applies; the stored
+// DEVMODE keeps every other setting, and kovprint prints with it.
+TEST(KovuiScript, ASessionAppliesAndKovprintPrintsWithTheStoredSettings) {
+  KeptMachine m;
+  Outcome r = Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)' --set PIDX_bDarkness=12");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string script = Script(m, "switch",
+                                    "[Step1]\ntab=Language\n[Step2]\npick=IDC_LANGUAGE_COMBO_SETTING,Chinese\n"
+                                    "[Step3]\napply\n[Step4]\nshot=after\n[Step5]\nok\n");
+  const fs::path transcript = fs::path(m.path) / "switch.txt";
+  r = Command(kKovui, script + " " + m.Arg() + " -o " + transcript.string() + " --shots " + m.path + "/shots");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string t = ReadFile(transcript);
+  const char* expected[] = {
+      "sheet \"P Printing Preferences\" (explorer.exe, helper core): Language | Version",
+      "[Step2] pick=IDC_LANGUAGE_COMBO_SETTING,Chinese\n  PSM_CHANGED (page 1)\n"
+      "  property PIDX_bLanguage (2014): 1 -> 0\n[Step3] apply\n",
+      "  SET_RESULT to the plug-in: CPSUI_OK, its answer 1\n  Apply: the DEVMODE stored as the user's (level 9)\n",
+      "[Step5] ok\n",
+      "  document sheet DESTROY\n",
+      "stored DEVMODE (the user's, level 9): ",
+      "  PIDX_bDarkness (2002): 12 (default ",
+      "  PIDX_bLanguage (2014): 0 (default 1)\n",
+  };
+  for (const char* line : expected) EXPECT_NE(t.find(line), std::string::npos) << line << "\n---\n" << t;
+  EXPECT_TRUE(fs::exists(fs::path(m.path) / "shots" / "after.png"));
+  r = Command(kKovui, m.Arg() + " --printer P --get PIDX_bLanguage");
+  EXPECT_EQ(r.out, "0\n");
+
+  const fs::path job = fs::path(m.path) / "job.ini";
+  std::ofstream(job) << "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                        "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n";
+  const fs::path out = fs::path(m.path) / "job.kovz";
+  r = Command(kKovprint, m.Arg() + " --printer P " + job.string() + " -o " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(ReadFile(out).find("~SD12"), std::string::npos);
+}
+
+TEST(KovuiScript, CancelLeavesTheStoredDevModeAsItWas) {
+  KeptMachine m;
+  Outcome r = Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)' --set PIDX_bDarkness=7");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path user = fs::path(m.path);
+  const std::string script = Script(m, "cancel",
+                                    "[Step1]\ntab=Language\n[Step2]\npick=IDC_LANGUAGE_COMBO_SETTING,1\n"
+                                    "[Step3]\npick=IDC_LANGUAGE_COMBO_SETTING,0\n[Step4]\ncancel\n");
+  const fs::path transcript = user / "cancel.txt";
+  r = Command(kKovui, script + " " + m.Arg() + " -o " + transcript.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string t = ReadFile(transcript);
+  EXPECT_NE(t.find("[Step4] cancel\n  cancelled: nothing stored\n  document sheet DESTROY\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("stored as"), std::string::npos) << t;
+  EXPECT_NE(t.find("  PIDX_bDarkness (2002): 7 (default "), std::string::npos) << t;
+  EXPECT_EQ(Command(kKovui, m.Arg() + " --printer P --get PIDX_bLanguage").out, "1\n");
+  EXPECT_EQ(Command(kKovui, m.Arg() + " --printer P --get PIDX_bDarkness").out, "7\n");
+}
+
+TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
+  struct Row {
+    const char* steps;
+    const char* model;
+    const char* message;
+  };
+  const Row rows[] = {
+      /* 0*/ {"[Step1]\nclick=9999\n", "TLX-R102(KOVZ)", "[Step1] click=9999: no control 9999 on the page \"Language\""},
+      /* 1*/ {"[Step1]\nclick=IDC_NO_SUCH\n", "TLX-R102(KOVZ)", "[Step1] click=IDC_NO_SUCH: no control is named"},
+      /* 2*/ {"[Step1]\ntab=Paper\n", "TLX-R102(KOVZ)", "[Step1] tab=Paper: the sheet has no tab \"Paper\" (tabs: \"Language\", \"Version\")"},
+      /* 3*/ {"[Step1]\njump\n", "TLX-R102(KOVZ)", "[Step1] jump: unknown action"},
+      /* 4*/ {"[Step1]\napply\n[Step3]\nok\n", "TLX-R102(KOVZ)", "[Step3]: steps are numbered from Step1 without gaps"},
+      /* 5*/ {"[Step1]\npick=IDC_LANGUAGE_COMBO_SETTING,Klingon\n", "TLX-R102(KOVZ)",
+              "the list has no entry \"Klingon\" (entries: \"Chinese\", \"English\")"},
+      /* 6*/ {"[Step1]\ntab=Version\n[Step2]\nclick=IDC_VERSION_STATIC_VER7\n", "RQ301",
+              "[Step2] click=IDC_VERSION_STATIC_VER7: the control is hidden"},
+      /* 7*/ {"[Step1]\nkey=F13\n", "TLX-R102(KOVZ)", "[Step1] key=F13: unknown key"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    const std::string script = Script(m, "bad", rows[i].steps, "Kind=document\n", rows[i].model);
+    Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+    EXPECT_EQ(r.code, 2) << "row " << i << ": " << r.err;
+    EXPECT_NE(r.err.find(rows[i].message), std::string::npos) << "row " << i << ": " << r.err;
+    EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("error: "), std::string::npos) << "row " << i;
+  }
+}
+
+// Keys reach the focused control and the sheet: Down moves the list on,
+// Enter presses OK.
+TEST(KovuiScript, KeysDriveTheSheetAsAPersonWould) {
+  KeptMachine m;
+  const std::string script = Script(m, "keys",
+                                    "[Step1]\ntab=1\n[Step2]\nfocus=IDC_LANGUAGE_COMBO_SETTING\n[Step3]\nkey=Down\n"
+                                    "[Step4]\nkey=Enter\n",
+                                    "Language=zh\n");
+  Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string t = ReadFile(fs::path(m.path) / "t.txt");
+  EXPECT_NE(t.find("[Step3] key=Down\n  PSM_CHANGED (page 1)\n  property PIDX_bLanguage (2014): 0 -> 1\n"
+                   "[Step4] key=Enter\n  SET_RESULT to the plug-in: CPSUI_OK, its answer 1\n"
+                   "  OK: the DEVMODE stored as the user's (level 9)\n  document sheet DESTROY\n"),
+            std::string::npos)
+      << t;
+}
+
+// The version page's link opens the address through the shell: the launch
+// is recorded, never run.
+TEST(KovuiScript, ClickingTheLinkOpensTheAddress) {
+  KeptMachine m;
+  const std::string script = Script(m, "link", "[Step1]\ntab=Version\n[Step2]\nclick=IDC_VERSION_STATIC_VER7\n");
+  Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string t = ReadFile(fs::path(m.path) / "t.txt");
+  EXPECT_NE(t.find("[Step2] click=IDC_VERSION_STATIC_VER7\n  launch ShellExecuteW\thttps://"), std::string::npos) << t;
+  EXPECT_NE(t.find("end of script: the sheet is closed without storing (Cancel)"), std::string::npos) << t;
+}
+
+TEST(KovuiRender, APageOfTheDocumentSheetByTitleOrSlot) {
+  KeptMachine m;
+  struct Row {
+    const char* page;
+    const char* lang;
+    int code;
+  };
+  const Row rows[] = {
+      /* 0*/ {"Version", "en", 0}, /* 1*/ {"9", "zh", 0}, /* 2*/ {"8", "en", 0},
+      /* 3*/ {"语言", "zh", 0},    /* 4*/ {"Nope", "en", 2}, /* 5*/ {"3", "en", 2},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string png = m.path + "/page" + std::to_string(i) + ".png";
+    Outcome r = Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)' --render '" + rows[i].page +
+                                    "' --lang " + rows[i].lang + " -o " + png);
+    EXPECT_EQ(r.code, rows[i].code) << "row " << i << ": " << r.err;
+    EXPECT_EQ(fs::exists(png), rows[i].code == 0) << "row " << i;
+    if (rows[i].code != 0) {
+      EXPECT_NE(r.err.find("has no page"), std::string::npos) << "row " << i << ": " << r.err;
+    }
+  }
+}
+
+TEST(KovuiScript, TheSampleSessionRuns) {
+  KeptMachine m;
+  Outcome r = Command(kKovui, std::string(KOV_SOURCE_DIR) + "/examples/ui_language_session.ini " + m.Arg() +
+                                  " -o " + m.path + "/t.txt --shots " + m.path + "/shots");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* shot : {"language-before", "language-english", "version-english"})
+    EXPECT_TRUE(fs::exists(fs::path(m.path) / "shots" / (std::string(shot) + ".png"))) << shot;
+  EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("property PIDX_bLanguage (2014): 0 -> 1"), std::string::npos);
+}
+
 // In process: the plug-in from the driver folder, each DEVMODE buffer freed
 // after its call (AddressSanitizer catches a plug-in that keeps one).
 class UIHost : public ::testing::Test {

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
+#include "platform/devices/usb_devices.h"
 #include "platform/spooler/ports.h"
 
 namespace {
@@ -87,6 +89,76 @@ TEST_F(EndToEnd, KovzPrinterOnATcpPortPrintsTheFreshMachinesStream) {
 
 TEST_F(EndToEnd, KovaPrinterOnASerialPortPrintsTheFreshMachinesStream) {
   InstallAndPrint("TLX-R102(KOVA)", "COM1:", "", "TLX-R102(KOVA)(S)");
+}
+
+// A USB printer plugged in and installed by the automatic USB installation:
+// the job printed on it reaches the printer, the same bytes as on a fresh
+// machine; a second automatic install of the same printer is refused, and a
+// printer whose id differs from its port's number gets the new id.
+TEST_F(EndToEnd, PluggedUsbPrinterIsInstalledAutomaticallyAndPrintsIntoThePrinter) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " usb add --model TLX-R102 --lang KOVZ --dpi 203"), 0)
+      << Output();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "transcript.txt")), 0) << Output();
+  EXPECT_NE(Output().find("TLX-R102(KOVZ)(U) 1 on USB_TLX-R102(KOVZ)_1"), std::string::npos) << Output();
+  EXPECT_EQ(ReadAll(dir_ / "transcript.txt"),
+            "TAVR Label Printer Driver Setup: The printer was installed. Restart the printer before printing.\n");
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " list ports"), 0);
+  EXPECT_NE(Output().find("USB_TLX-R102(KOVZ)_1\tUSB Printer Port"), std::string::npos) << Output();
+
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  const std::vector<kov::UsbDeviceRecord> devices = kov::LoadUsbDevices();
+  ASSERT_EQ(devices.size(), 1u);
+  const std::size_t before = kov::UsbPrinterReceived(devices[0].id).size();
+  unsetenv("KOV_ROOT");
+  const fs::path job = Job("TLX-R102(KOVZ)");
+  ASSERT_EQ(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer 'TLX-R102(KOVZ)(U) 1' " + Q(job)), 0)
+      << Output();
+  ASSERT_EQ(Run(std::string(KOVPRINT) + " " + Q(job) + " -o " + Q(dir_ / "fresh.prn")), 0) << Output();
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  const std::string received = kov::UsbPrinterReceived(devices[0].id);
+  unsetenv("KOV_ROOT");
+  const std::string fresh = ReadAll(dir_ / "fresh.prn");
+  ASSERT_GT(fresh.size(), 1000u);
+  ASSERT_GE(received.size(), before);
+  EXPECT_TRUE(received.substr(before) == fresh)
+      << "printer got " << received.size() - before << " bytes, fresh machine " << fresh.size() << " bytes";
+
+  // The same printer again: its port's printer exists, USB ports are not renumbered.
+  EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "again.txt")), 3) << Output();
+  EXPECT_NE(ReadAll(dir_ / "again.txt").find("too many printers"), std::string::npos) << ReadAll(dir_ / "again.txt");
+}
+
+// A printer's life by the commands: a USB printer installed automatically
+// and a TCP/IP one by hand, both listed by the uninstaller, both removed with
+// everything they brought: the machine's printers, drivers, ports and
+// monitors are again those of the fresh machine.
+TEST_F(EndToEnd, UninstallingEverythingLeavesTheFreshMachinesLists) {
+  const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
+  auto lists = [&] {
+    std::string all;
+    for (const char* what : {"printers", "drivers", "ports", "monitors"}) {
+      EXPECT_EQ(Run(machine + " list " + what), 0) << Output();
+      all += std::string(what) + ":\n" + Output();
+    }
+    return all;
+  };
+  const std::string fresh = lists();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " usb add --model TLX-R102 --lang KOVZ --dpi 203"), 0) << Output();
+  ASSERT_EQ(Run(setup + " --install-usb"), 0) << Output();
+  ASSERT_EQ(Run(setup + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
+  ASSERT_EQ(Run(setup + " --uninstall-list"), 0) << Output();
+  EXPECT_EQ(Output(), "TLX-R102(KOVZ)(U) 1\nTLX-R102(KOVA)(E)\nUSB Printer Port\n");
+  EXPECT_EQ(Run(setup + " --uninstall 'no such printer'"), 2) << Output();
+  ASSERT_EQ(Run(setup + " --uninstall all -o " + Q(dir_ / "transcript.txt")), 0) << Output();
+  EXPECT_NE(Output().find("TLX-R102(KOVA)(E) was removed."), std::string::npos) << Output();
+  EXPECT_NE(ReadAll(dir_ / "transcript.txt").find("Restart Windows: "), std::string::npos);
+  EXPECT_EQ(lists(), fresh);
+  ASSERT_EQ(Run(setup + " --uninstall-list"), 0) << Output();
+  EXPECT_EQ(Output(), "");
 }
 
 // A package copy whose Resource folder holds the given "Quillet.dll" (none

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
+#include "platform/devices/usb_devices.h"
 #include "platform/kernel/file_search.h"
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
@@ -314,6 +316,106 @@ TEST_F(Install, OlderSystemsTakeUnidrvFromTheDriverCacheCabinet) {
   EXPECT_NE(SetupLog().find("CABFilePath:C:\\Windows\\Driver Cache\\i386\\driver.cab++++++++ret:1"), std::string::npos)
       << SetupLog();
   EXPECT_EQ(Read("C:\\Windows\\system32\\wbem\\FRAMEDYN.DLL"), "stand-in: WMI framework\n");
+}
+
+}  // namespace
+}  // namespace setuptest
+
+namespace setuptest {
+namespace {
+
+class UsbInstall : public Install {
+ protected:
+  // Plugs a printer on the package's USB driver with that internal id.
+  std::string Plug(const char* language, int internalId) {
+    kov::UsbPrinterSpec spec;
+    spec.model = "TLX-R102";
+    spec.language = language;
+    spec.internalId = internalId;
+    std::string error;
+    const auto record = kov::PlugUsbPrinter(spec, &error);
+    EXPECT_TRUE(record.has_value()) << error;
+    return record ? record->id : std::string();
+  }
+  static std::optional<DWORD> Value(const char16_t* key, const char16_t* name) {
+    return kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, name);
+  }
+};
+
+// Port "_2" with internal id 9 (9 mod 8 + 1 = 2): no question; the printer
+// "(U) 2", the port's number and the port value; the printer's port is the
+// package's USB monitor's and a job on it reaches the printer. The same
+// install again is refused: USB ports are not renumbered.
+TEST_F(UsbInstall, ApiPortWithMatchingIdInstallsSilentlyAndASecondIsTooMany) {
+  const std::string device = Plug("KOVZ", 9);
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"USB_TLX-R102(KOVZ)_2", setup::kPortUsbApi, 0, nullptr, 9), 0) << SetupLog();
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVZ)(U) 2");
+  ASSERT_EQ(setup::MessageTranscript().size(), 1u);
+  EXPECT_EQ(LastMessage(), u"The printer was installed. Restart the printer before printing.");
+  EXPECT_EQ(Value(u"SOFTWARE\\TULMERO\\PORTNAME", u"USB_TLX-R102(KOVZ)_2"), std::optional<DWORD>(1));
+  EXPECT_EQ(Value(u"SOFTWARE\\TULMERO\\PRINTERPORT", u"USB_TLX-R102(KOVZ)_2"), std::optional<DWORD>(0));
+  EXPECT_EQ(kov::PortMonitorOf(u"USB_TLX-R102(KOVZ)_2"), u"USB Printer Port");
+  EXPECT_TRUE(kov::UsbPrinterCommands(device).empty());
+  const std::size_t before = kov::UsbPrinterReceived(device).size();
+  ASSERT_TRUE(kov::SendToPrinter(u"TLX-R102(KOVZ)(U) 2", "^XA^XZ", 6));
+  EXPECT_EQ(kov::UsbPrinterReceived(device).substr(before), "^XA^XZ");
+
+  setup::CInstallService again;
+  EXPECT_EQ(again.Install(kModelZ, u"USB_TLX-R102(KOVZ)_2", setup::kPortUsbApi, 0, nullptr, 9), -1);
+  EXPECT_EQ(LastMessage(), u"There are too many printers of this model on this port.");
+
+  // Unplugged, the port reaches nothing: the job fails and lands nowhere.
+  ASSERT_TRUE(kov::UnplugUsbDevice(device));
+  EXPECT_FALSE(kov::SendToPrinter(u"TLX-R102(KOVZ)(U) 2", "lost", 4));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+  EXPECT_FALSE(std::filesystem::exists(kov::PortSinkPath(u"USB_TLX-R102(KOVZ)_2")));
+  EXPECT_EQ(kov::UsbPrinterReceived(device).substr(before), "^XA^XZ");
+}
+
+// Internal id 0 on port "_3": the user is asked; Yes sends the language
+// switch (a KOVA model) and the new id to the printer, which answers to the
+// port from then on; No ends the install with nothing sent.
+TEST_F(UsbInstall, ApiPortWithAnotherIdAsksAndYesSetsTheId) {
+  const std::string device = Plug("KOVA", 0);
+  setup::SetQuestionAnswer(setup::IDNO);
+  setup::CInstallService declined;
+  EXPECT_EQ(declined.Install(kModelA, u"USB_TLX-R102(KOVA)_3", setup::kPortUsbApi, 0, nullptr, 0), -1);
+  EXPECT_TRUE(kov::UsbPrinterCommands(device).empty());
+  EXPECT_FALSE(Value(u"SOFTWARE\\TULMERO\\PORTNAME", u"USB_TLX-R102(KOVA)_3"));
+
+  setup::SetQuestionAnswer(setup::IDYES);
+  setup::ClearMessageTranscript();
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelA, u"USB_TLX-R102(KOVA)_3", setup::kPortUsbApi, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVA)(U) 3");
+  const auto transcript = setup::MessageTranscript();
+  ASSERT_EQ(transcript.size(), 2u);
+  EXPECT_EQ(transcript[0].style & setup::MB_YESNO, setup::MB_YESNO);
+  const std::vector<std::string> commands = kov::UsbPrinterCommands(device);
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].substr(0, 4), "lang");
+  EXPECT_EQ(commands[1].substr(0, 4), "id 2");
+  EXPECT_EQ(Value(u"SOFTWARE\\TULMERO\\PORTNAME", u"USB_TLX-R102(KOVA)_3"), std::optional<DWORD>(2));
+  const std::size_t before = kov::UsbPrinterReceived(device).size();
+  ASSERT_TRUE(kov::SendToPrinter(u"TLX-R102(KOVA)(U) 3", "job", 3));
+  EXPECT_EQ(kov::UsbPrinterReceived(device).substr(before), "job");
+}
+
+// A class printer on a "TUUSBC_" port: the class port is made through the
+// class monitor's Xcv, the printer is "(U)1" with the class success text.
+TEST_F(UsbInstall, ClassPortIsAddedThroughTheClassMonitor) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  spec.kind = kov::UsbDriverKind::Class;
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass, 0, nullptr, 0), 0)
+      << SetupLog();
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVZ)(U)1");
+  EXPECT_EQ(kov::PortMonitorOf(u"TUUSBC_TLX-R102(KOVZ)_1"), u"USB Class Printer Port");
+  EXPECT_EQ(LastMessage(), u"The printer was installed. Reconnect the USB cable before printing.");
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 namespace {
 
 std::map<HWND, CWnd*>& WindowObjects() {
-  static auto* objects = new std::map<HWND, CWnd*>();
-  return *objects;
+  // An object of the module, not a heap one: the plug-in is unloaded and
+  // loaded again while its host runs, and each load has its own table.
+  static std::map<HWND, CWnd*> objects;
+  return objects;
 }
 
 // The dialog the object queries 0xBF05 and 0xBF0B ask for.

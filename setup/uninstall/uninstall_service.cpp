@@ -1,0 +1,592 @@
+// The uninstaller's list and run.
+#include "setup/uninstall/uninstall_service.h"
+
+#include <cstring>
+
+#include "platform/base/strings.h"
+#include "platform/devices/setupapi.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/file_search.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/profile.h"
+#include "platform/kernel/wow64.h"
+#include "platform/registry/registry.h"
+#include "platform/shell/shell.h"
+#include "platform/shell/shell_files.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/ports.h"
+#include "platform/spooler/printer_list.h"
+#include "platform/spooler/spooler.h"
+#include "setup/app/setup_logger.h"
+#include "setup/app/setup_shared.h"
+#include "setup/app/setup_ui.h"
+#include "setup/usb/usb_detect.h"
+
+namespace setup {
+
+namespace {
+
+constexpr char16_t kMonitorProgram[] = u"TUStatusMonitor.exe";
+constexpr char16_t kMonitorFolder[] = u"\\TUMonitorService\\";
+constexpr char16_t kRunKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+constexpr char16_t kTrayKey[] = u"Software\\TAVRMonitor\\";
+constexpr char16_t kPortNameKey[] = u"SOFTWARE\\TULMERO\\PORTNAME\\";
+constexpr char16_t kPrinterPortKey[] = u"SOFTWARE\\TULMERO\\PRINTERPORT\\";
+constexpr char16_t kLockdownKey[] =
+    u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys";
+constexpr char kPrivateMark[] = "MDTN";
+
+bool Contains(const std::u16string& text, const std::u16string& part) { return text.find(part) != std::u16string::npos; }
+std::u16string Text(LPCWSTR s) { return s ? std::u16string(s, kov::U16Len(s)) : std::u16string(); }
+std::u16string Number(int n) { return kov::Utf8ToUtf16(std::to_string(n)); }
+
+std::vector<BYTE> Level(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterW(printer, level, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed, 0);
+  if (needed == 0 || !GetPrinterW(printer, level, buf.data(), needed, &needed)) buf.clear();
+  return buf;
+}
+
+std::vector<BYTE> DriverLevel(HANDLE printer, DWORD level) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, level, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed, 0);
+  if (needed == 0 || !GetPrinterDriverW(printer, nullptr, level, buf.data(), needed, &needed)) buf.clear();
+  return buf;
+}
+
+// The local printers' level-5 records (names and ports).
+std::vector<std::pair<std::u16string, std::u16string>> LocalPrinters() {
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  std::vector<std::pair<std::u16string, std::u16string>> out;
+  if (!needed || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, buf.data(), needed, &needed, &count)) return out;
+  const auto* p = reinterpret_cast<const PRINTER_INFO_5W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i) out.push_back({Text(p[i].pPrinterName), Text(p[i].pPortName)});
+  return out;
+}
+
+HANDLE OpenWithAllAccess(const std::u16string& name) {
+  std::u16string n = name;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  return OpenPrinterW(n.data(), &h, &all) ? h : nullptr;
+}
+
+// Deletes every file of a folder and the folder; false when the files could
+// not be deleted. A folder whose base could not be found is not touched (it
+// would be the drive's root).
+bool DeleteFolder(const std::u16string& base, const char16_t* failureLog) {
+  if (base.empty()) {
+    GetSetupLogger().Error(failureLog, static_cast<int>(ERROR_PATH_NOT_FOUND));
+    return false;
+  }
+  const std::u16string folder = base + kMonitorFolder;
+  std::u16string from = folder + u"*.*";
+  from.push_back(u'\0');
+  SHFILEOPSTRUCTW op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+  const int result = SHFileOperationW(&op);
+  if (result != 0 && result != static_cast<int>(ERROR_FILE_NOT_FOUND) &&
+      result != static_cast<int>(ERROR_PATH_NOT_FOUND)) {
+    GetSetupLogger().Error(failureLog, result);
+    return false;
+  }
+  RemoveDirectoryW(folder.substr(0, folder.size() - 1).c_str());
+  return true;
+}
+
+}  // namespace
+
+CUninstallService::CUninstallService() : m_texts(u"UninstallMessage") {
+  rebootPrompt = [] {
+    const CMyString texts(u"UninstallReboot");
+    const std::u16string text = texts.Read(u"Note1") + u"\n" + texts.Read(u"Note2") + u"\n" + texts.Read(u"Note3");
+    return SetupMessageBox(nullptr, text, texts.Read(u"Title"), MB_YESNO) == IDYES;
+  };
+}
+
+std::u16string CUninstallService::UninstallIni(const char16_t* section, const char16_t* key, const char16_t* fallback,
+                                               DWORD size) {
+  std::vector<WCHAR> buf(size + 1, 0);
+  const std::u16string file = ExePath(u"DRVCONFIG\\Uninstall.ini");
+  GetPrivateProfileStringW(section, key, fallback, buf.data(), size, file.c_str());
+  return Text(buf.data());
+}
+
+void CUninstallService::AddText(const std::u16string& line) {
+  m_messages.push_back(line);
+  GetSetupLogger().Trace(u"%s", line.c_str());
+}
+
+void CUninstallService::AddLine(const char16_t* key, const std::u16string& argument) {
+  std::u16string text = m_texts.Read(key);
+  // The name goes into the text's place holder; the text itself (package
+  // data) is never used as a format.
+  const std::size_t at = text.find(u"%s");
+  if (at != std::u16string::npos) text.replace(at, 2, argument);
+  AddText(text);
+}
+
+bool CUninstallService::IsUninstallPrinter(const std::u16string& printerName) {
+  HANDLE h = OpenWithAllAccess(printerName);
+  if (h == nullptr) return false;
+  const std::vector<BYTE> buf = Level(h, 2);
+  ClosePrinter(h);
+  if (buf.empty()) return false;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  const DEVMODEW* dm = info->pDevMode;
+  if (dm == nullptr) return false;
+  // Bytes 4 to 7 of the private part, read only when the private part holds
+  // them.
+  char mark[5] = {};
+  if (dm->dmDriverExtra >= 8) std::memcpy(mark, reinterpret_cast<const BYTE*>(dm) + dm->dmSize + 4, 4);
+  const bool marked = std::strcmp(mark, kPrivateMark) == 0;
+  const std::u16string driver = Text(info->pDriverName);
+  const int count = static_cast<int>(GetPrivateProfileIntW(u"TUPRINTER", u"PRINTERNUM", 0,
+                                                           ExePath(u"DRVCONFIG\\Uninstall.ini").c_str()));
+  for (int n = 1; n <= count && n < 4096; ++n) {
+    // A missing entry reads "0", which every driver name with a 0 contains.
+    const std::u16string entry = UninstallIni(u"TUPRINTER", (u"PRINTERNAME" + Number(n)).c_str(), u"0", 256);
+    if (Contains(driver, entry) && !marked) return true;
+  }
+  return false;
+}
+
+bool CUninstallService::IsUninstallMonitor(const std::u16string& monitorName) {
+  const int count = static_cast<int>(GetPrivateProfileIntW(u"TUMONITOR", u"MonitorNUM", 0,
+                                                           ExePath(u"DRVCONFIG\\Uninstall.ini").c_str()));
+  for (int n = 1; n <= count && n < 4096; ++n)
+    if (Contains(monitorName, UninstallIni(u"TUMONITOR", (u"MONITORNAME" + Number(n)).c_str(), u"0", 256)))
+      return true;
+  return false;
+}
+
+bool CUninstallService::IsUsbDriverInstalled() {
+  const std::u16string drivers = GetWindowsDir() + u"\\System32\\drivers\\";
+  bool present = false;
+  {
+    PVOID old = nullptr;
+    const bool switched = !IsWow64() || Wow64DisableWow64FsRedirection(&old);
+    if (!switched) return false;
+    for (const char16_t* f : {u"TUPUSB.sys", u"BULKUSB.sys"})
+      if (GetFileAttributesW((drivers + f).c_str()) != INVALID_FILE_ATTRIBUTES) present = true;
+    if (IsWow64() && !Wow64RevertWow64FsRedirection(old)) return false;
+  }
+  int32_t api = 0, cls = 0;
+  ClassifyUsbPrinters(&api, &cls);
+  return present && api != 0;
+}
+
+bool CUninstallService::UsbDriverCheckEnabled() { return IsUsbDriverInstalled() && m_bUsbDriverRemovable; }
+
+void CUninstallService::FillList() {
+  m_items.clear();
+  for (const auto& [name, port] : LocalPrinters())
+    if (IsUninstallPrinter(name)) m_items.push_back({UninstallItemKind::Printer, name, false});
+  DWORD needed = 0, count = 0;
+  EnumMonitorsW(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  if (needed && EnumMonitorsW(nullptr, 1, buf.data(), needed, &needed, &count)) {
+    const auto* m = reinterpret_cast<const MONITOR_INFO_1W*>(buf.data());
+    for (DWORD i = 0; i < count; ++i)
+      if (IsUninstallMonitor(Text(m[i].pName))) m_items.push_back({UninstallItemKind::Monitor, Text(m[i].pName), false});
+  }
+  const std::u16string programFiles = GetProgramFilesDir();
+  if (!programFiles.empty() &&
+      GetFileAttributesW((programFiles + kMonitorFolder + kMonitorProgram).c_str()) != INVALID_FILE_ATTRIBUTES)
+    m_items.push_back({UninstallItemKind::StatusMonitor, kStatusMonitorItem, false});
+  m_messages.clear();
+  AddLine(u"IDS_SELECTPRN1");
+  for (const UninstallItem& i : m_items)
+    if (i.kind == UninstallItemKind::Monitor && Contains(i.name, u"USB")) m_bUsbDriverRemovable = false;
+}
+
+void CUninstallService::CheckAll() {
+  for (UninstallItem& i : m_items) i.checked = true;
+}
+
+bool CUninstallService::Uninstall(bool removeUsbDriver) {
+  CSetupLogger& log = GetSetupLogger();
+  // Any local printer with jobs, of this package or not, stops the run.
+  for (const auto& [name, port] : LocalPrinters()) {
+    HANDLE h = OpenWithAllAccess(name);
+    if (h == nullptr) {
+      AddLine(u"IDS_ERR_OPENPRN", name);
+      log.Error(u"CUninstall::Uninstall Failed:%s,err:%d", m_messages.back().c_str(), static_cast<int>(GetLastError()));
+      return false;
+    }
+    const std::vector<BYTE> buf = Level(h, 2);
+    ClosePrinter(h);
+    if (buf.empty()) {
+      AddLine(u"IDS_ERR_GETPRNINFO");
+      log.Error(u"CUninstall::Uninstall Failed:%s", m_messages.back().c_str());
+      return false;
+    }
+    if (reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->cJobs != 0) {
+      AddLine(u"IDS_ERR_HAVEJOB2", name);
+      log.Error(u"CUninstall::Uninstall Failed:%s", m_messages.back().c_str());
+      Sleep(100);
+      return false;
+    }
+  }
+  UninstallProc(removeUsbDriver);
+  return true;
+}
+
+void CUninstallService::UninstallProc(bool removeUsbDriver) {
+  CSetupLogger& log = GetSetupLogger();
+  bool removed = false;
+  bool endNow = false;
+  for (std::size_t i = 0; i < m_items.size() && !endNow;) {
+    if (!m_items[i].checked) {
+      ++i;
+      continue;
+    }
+    const UninstallItem item = m_items[i];
+    bool gone = false;
+    if (item.kind == UninstallItemKind::StatusMonitor && item.name == kStatusMonitorItem) {
+      AddLine(u"IDS_DELETING1", item.name);
+      if (UninstallTray()) {
+        AddLine(u"IDS_SUCCESS", item.name);
+        gone = true;
+      } else {
+        AddLine(u"IDS_ERR_UNINSTALL", item.name);
+        log.Error(u"UninstallProc: UninstallTray Failed:%s", m_messages.back().c_str());
+      }
+    } else if (IsUninstallMonitor(item.name)) {
+      if (RemoveMonitor(item.name)) {
+        gone = true;
+        removed = true;
+      }
+    } else {
+      endNow = RemovePrinter(item.name, &gone) == Step::EndRun;
+      removed = removed || gone;
+    }
+    if (gone) m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
+    else ++i;
+  }
+  if (!endNow) {
+    bool offer = removed;
+    if (removeUsbDriver && !RemoveUsbDriver()) offer = false;
+    if (offer) OfferReboot();
+  }
+  if (!m_items.empty()) AddLine(u"IDS_SELECTPRN1");
+}
+
+bool CUninstallService::RemoveMonitor(const std::u16string& name) {
+  AddLine(u"IDS_DELETING1", name);
+  std::u16string n = name;
+  if (!DeleteMonitorW(nullptr, nullptr, n.data())) {
+    ResetSpool();
+    if (!DeleteMonitorW(nullptr, nullptr, n.data())) {
+      AddLine(GetLastError() == static_cast<DWORD>(ERROR_PRINT_MONITOR_IN_USE) ? u"IDS_USING" : u"IDS_ERR_UNINSTALL",
+              name);
+      GetSetupLogger().Error(u"UninstallProc: Failed:%s", m_messages.back().c_str());
+      return false;
+    }
+  }
+  ResetSpool();
+  TuDelMonitorFile(name);
+  AddLine(u"IDS_SUCCESS", name);
+  return true;
+}
+
+CUninstallService::Step CUninstallService::RemovePrinter(const std::u16string& name, bool* removed) {
+  CSetupLogger& log = GetSetupLogger();
+  *removed = false;
+  HANDLE h = OpenWithAllAccess(name);
+  if (h == nullptr) {
+    AddLine(u"IDS_ERR_OPENPRN", name);
+    log.Error(u"UninstallProc: Failed %s", m_messages.back().c_str());
+    return Step::EndRun;
+  }
+  AddLine(u"IDS_DELETING2", name);
+  const std::vector<BYTE> buf = Level(h, 2);
+  if (buf.empty()) {
+    AddLine(u"IDS_ERR_GETPRNINFO");
+    log.Error(u"UninstallProc: Failed %s", m_messages.back().c_str());
+    ClosePrinter(h);
+    return Step::EndRun;
+  }
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  const std::u16string port = Text(info->pPortName), driver = Text(info->pDriverName);
+  std::u16string server = Text(info->pServerName);
+  // Jobs first: nothing of the printer is touched while it has any.
+  if (info->cJobs != 0) {
+    ClosePrinter(h);
+    AddLine(u"IDS_ERR_HAVEJOB1", name);
+    log.Error(u"UninstallProc: Failed %s", m_messages.back().c_str());
+    return Step::EndRun;
+  }
+  if (Contains(port, u"USB00") || Contains(port, u"TUUSBC_")) {
+    if (GetWindowsDir().empty()) {
+      ClosePrinter(h);
+      return Step::EndRun;
+    }
+    DeletePackageInfs(name);
+  }
+  std::u16string langMonitor, infPath;
+  bool haveInf = false;
+  if (const std::vector<BYTE> d3 = DriverLevel(h, 3); !d3.empty()) {
+    langMonitor = Text(reinterpret_cast<const DRIVER_INFO_3W*>(d3.data())->pMonitorName);
+    if (langMonitor.empty()) log.Error(u"pMonitorName is NULL;");
+  } else {
+    log.Error(u"GetLMonName failed;err:%d", static_cast<int>(GetLastError()));
+  }
+  if (GetOsClass() == 2) {
+    if (const std::vector<BYTE> d8 = DriverLevel(h, 8); !d8.empty()) {
+      infPath = Text(reinterpret_cast<const DRIVER_INFO_8W*>(d8.data())->pszInfPath);
+      haveInf = !infPath.empty();
+      if (!haveInf) log.Error(u"infPath is NULL;");
+    } else {
+      log.Error(u"GetPrinterDriver failed;err:%d", static_cast<int>(GetLastError()));
+    }
+  }
+  log.Error(u"DeletePrinter===start");
+  if (!DeletePrinter(h)) {
+    AddLine(u"IDS_ERR_DELPRINTER");
+    log.Error(u"UninstallProc:DeletePrinter Failed %s", m_messages.back().c_str());
+    Sleep(100);
+    ClosePrinter(h);
+    return Step::Next;
+  }
+  Sleep(100);
+  AddLine(u"IDS_SUCCESS", name);
+  *removed = true;
+  log.Error(u"DeletePrinter===end");
+  ResetSpool();
+  Sleep(1000);
+
+  AddLine(u"IDS_DRVDELETING", name);
+  log.Trace(u"f_DeletePrinterDriverEx DPD_DELETE_UNUSED_FILES");
+  std::u16string driverName = driver;
+  bool driverGone = DeletePrinterDriverExW(server.empty() ? nullptr : server.data(), nullptr, driverName.data(),
+                                           DPD_DELETE_UNUSED_FILES, 0) != FALSE;
+  DWORD error = driverGone ? 0 : GetLastError();
+  log.Trace(u"f_DeletePrinterDriverEx GetLastError :%d", static_cast<int>(error));
+  if (driverGone && haveInf) {
+    log.Trace(u"f_DeletePrinterDriverPackage::wstrInfPath:%s", infPath.c_str());
+    const HRESULT hr = DeletePrinterDriverPackageW(server.empty() ? nullptr : server.c_str(), infPath.c_str(), nullptr);
+    if (hr != S_OK) {
+      log.Error(u"DeletePrinterDriverPackage failed;hRet:%d", static_cast<int>(hr & 0xFFFF));
+      driverGone = false;
+      error = static_cast<DWORD>(hr & 0xFFFF);
+    }
+  }
+  if (!driverGone) {
+    AddText(m_texts.Read(error == static_cast<DWORD>(ERROR_PRINTER_DRIVER_IN_USE) ? u"IDS_ERR_DRVUSING"
+                                                                                  : u"IDS_ERR_DRVDEL") +
+            u"    Err=" + Number(static_cast<int>(error)));
+    log.Error(u"UninstallProc: DeletePrinterDriver Failed %s", m_messages.back().c_str());
+  } else {
+    AddLine(u"IDS_DRV_SUCCESS");
+  }
+  if (!langMonitor.empty() && !IsMonitorInUse(langMonitor)) {
+    if (DeleteMonitorW(nullptr, nullptr, langMonitor.data())) {
+      ResetSpool();
+    } else {
+      ResetSpool();
+      if (!DeleteMonitorW(nullptr, nullptr, langMonitor.data()))
+        log.Error(u"UninstallProc: Failed:%s,err:%d", langMonitor.c_str(), static_cast<int>(GetLastError()));
+    }
+  }
+  Sleep(1000);
+  ClosePrinter(h);
+  DeleteUnusedPort(port);
+  return Step::Next;
+}
+
+void CUninstallService::DeleteUnusedPort(const std::u16string& port) {
+  if (IsPortInUse(port)) return;
+  CSetupLogger& log = GetSetupLogger();
+  std::u16string p = port;
+  if (Contains(port, u"TUIP_") || Contains(port, u"DRAX_") || Contains(port, u"TUUSBC_")) {
+    DeletePortW(nullptr, nullptr, p.data());
+    log.Trace(u"UninstallProc: DeletePort %s", port.c_str());
+    ResetSpool();
+  } else if (Contains(port, u"USB_")) {
+    DeletePortW(nullptr, nullptr, p.data());
+    log.Trace(u"UninstallProc: DeletePort USB regedit %s", port.c_str());
+    for (const char16_t* key : {kPrinterPortKey, kPortNameKey}) {
+      HKEY h = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, CSetupRegKey::AccessMask(), &h) == ERROR_SUCCESS) {
+        RegDeleteValueW(h, port.c_str());
+        RegCloseKey(h);
+      }
+    }
+    m_bUsbDriverRemovable = true;
+    ResetSpool();
+  }
+}
+
+bool CUninstallService::IsPortInUse(const std::u16string& port) {
+  for (const auto& [name, used] : LocalPrinters())
+    if (used == port) return true;
+  return false;
+}
+
+bool CUninstallService::IsMonitorInUse(const std::u16string& monitor) {
+  DWORD needed = 0, count = 0;
+  EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  const BOOL ok = needed && EnumPrinterDriversW(nullptr, nullptr, 3, buf.data(), needed, &needed, &count);
+  GetSetupLogger().Error(u"EnumPrinterDrivers =======bFlag:%d, err:%d", ok ? 1 : 0, ok ? 0 : static_cast<int>(GetLastError()));
+  if (!ok) return false;
+  const auto* d = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (Text(d[i].pMonitorName) == monitor) return true;
+  return false;
+}
+
+bool CUninstallService::InfListsPrinter(const std::u16string& infPath, const std::u16string& quotedName) {
+  const std::u16string maker = UninstallIni(u"TUPRINTER", u"MANUFACTURER", u"0", 30);
+  std::vector<std::u16string> sections;
+  if (maker != u"0") sections = {maker, maker + u".NTamd64"};
+  else sections = {u"TULMERO", u"TAVR", u"TAVR.NTamd64", u"TULMERO.NTamd64"};
+  for (const std::u16string& s : sections) {
+    WCHAR value[512] = {};
+    GetPrivateProfileStringW(s.c_str(), quotedName.c_str(), u"", value, 512, infPath.c_str());
+    if (value[0] != 0) return true;
+  }
+  return false;
+}
+
+void CUninstallService::DeletePackageInfs(const std::u16string& printerName) {
+  // Only the INF files the system made for installed packages ("oem*.inf"):
+  // the system's own INF files are never candidates.
+  const std::u16string folder = GetWindowsDir() + u"\\inf\\";
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW((folder + u"oem*.inf").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) {
+    GetSetupLogger().Error(u"UninstallProc:Invalid File Handle. Get Last Error reports %d",
+                           static_cast<int>(GetLastError()));
+    return;
+  }
+  const std::u16string quoted = u"\"" + printerName + u"\"";
+  do {
+    const std::u16string path = folder + Text(found.cFileName);
+    if (!InfListsPrinter(path, quoted)) continue;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
+    const std::u16string compiled = path.substr(0, path.size() - 3) + u"PNF";
+    SetFileAttributesW(compiled.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(compiled.c_str());
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+}
+
+bool CUninstallService::RemoveUsbDriver() {
+  AddLine(u"IDS_DELETING3");
+  // The package's own class-driver installer, from the program's folder.
+  const std::u16string installer = ExePath(IsWow64() ? u"W64\\Install.exe" : u"W32\\Install.exe");
+  ShellExecuteW(nullptr, nullptr, installer.c_str(), u"22", nullptr, SW_SHOWNORMAL);
+  DWORD major = 0, minor = 0;
+  RtlGetNtVersionNumbers(&major, &minor, nullptr);
+  if (major == 10 && minor == 0) {
+    CSetupLogger& log = GetSetupLogger();
+    std::u16string inf;
+    HKEY h = nullptr;
+    LSTATUS r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLockdownKey, 0, CSetupRegKey::AccessMask() & ~KEY_WRITE, &h);
+    if (r != ERROR_SUCCESS) {
+      log.Error(u"-----------------err = %d;", static_cast<int>(r));
+    } else {
+      WCHAR owners[512] = {};
+      DWORD size = sizeof owners - 2 * sizeof(WCHAR), type = 0;
+      r = RegQueryValueExW(h, u"Owners", nullptr, &type, reinterpret_cast<LPBYTE>(owners), &size);
+      RegCloseKey(h);
+      if (r != ERROR_SUCCESS) log.Error(u"++++++++++++++++++++err = %d;", static_cast<int>(r));
+      else inf = Text(owners);
+    }
+    if (inf.empty() || !SetupUninstallOEMInfW(inf.c_str(), SUOI_FORCEDELETE, nullptr)) {
+      log.Error(u"UninstallWin10DeviceDrv failed. SetupUninstallOEMInf err = %d;cInfName %s",
+                static_cast<int>(GetLastError()), inf.c_str());
+      AddLine(u"IDS_DRV_FAILED1");
+      return false;
+    }
+  }
+  Sleep(1000);
+  m_bUsbDriverRemovable = false;
+  AddLine(u"IDS_DRV_SUCCESS1");
+  AddLine(u"IDS_DRV_SUCCESS2");
+  return true;
+}
+
+bool CUninstallService::UninstallTray() {
+  if (HANDLE exitEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, u"EXIT_MONITOR")) {
+    SetEvent(exitEvent);
+    CloseHandle(exitEvent);
+    const DWORD start = GetTickCount();
+    for (HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, u"TUStatusMonitor_"); m != nullptr;
+         m = OpenMutexW(SYNCHRONIZE, FALSE, u"TUStatusMonitor_")) {
+      CloseHandle(m);
+      if (GetTickCount() - start >= kTrayExitWaitMs) break;
+      Sleep(100);
+    }
+  }
+  if (!DeleteFolder(GetProgramFilesDir(), u"delete tray file failed! err:%d")) return false;
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, CSetupRegKey::AccessMask(), &h) == ERROR_SUCCESS) {
+    RegDeleteValueW(h, u"Status Monitor");
+    RegCloseKey(h);
+  }
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kTrayKey, 0, CSetupRegKey::AccessMask(), &h) == ERROR_SUCCESS) {
+    std::vector<std::u16string> subkeys;
+    for (DWORD i = 0;; ++i) {
+      WCHAR name[256] = {};
+      DWORD length = 256;
+      if (RegEnumKeyExW(h, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      subkeys.push_back(Text(name));
+    }
+    for (const std::u16string& s : subkeys) RegDeleteTreeW(h, s.c_str());
+    RegCloseKey(h);
+  }
+  WCHAR programs[MAX_PATH] = {};
+  const bool havePrograms = SHGetSpecialFolderPathW(nullptr, programs, CSIDL_COMMON_PROGRAMS, FALSE) != FALSE;
+  return DeleteFolder(havePrograms ? Text(programs) : std::u16string(), u"delete file failed! err:%d");
+}
+
+bool CUninstallService::TuDelMonitorFile(const std::u16string& monitorName) {
+  std::u16string section = monitorName;
+  std::erase(section, u' ');
+  const std::u16string dll = UninstallIni(section.c_str(), u"MonitorPDLLName", u"0", 64);
+  const std::u16string ui = UninstallIni(section.c_str(), u"MONitorPUIDLLName", u"0", 64);
+  const std::u16string usb =
+      Contains(monitorName, u"USB") ? UninstallIni(section.c_str(), u"USBMONitorDLLName", u"0", 64) : u"0";
+  const std::u16string system = GetWindowsDir();
+  if (system.empty()) {
+    AddText(CMyString(u"Message").Read(u"IDS_ERR_GETSYSDIR"));
+    return false;
+  }
+  const struct {
+    const std::u16string* file;
+    const char16_t* failure;
+  } files[] = {{&dll, u"CUninstall::TuDelMonitorFile:MonitorDll DelFile %s Failed"},
+               {&ui, u"CUninstall::TuDelMonitorFile:MonitorUIDll DelFile %s Failed"},
+               {&usb, u"CUninstall::TuDelMonitorFile:LangMonitorDll DelFile %s Failed"}};
+  for (const auto& f : files) {
+    if (f.file->empty() || *f.file == u"0" || f.file->find_first_of(u"\\/") != std::u16string::npos ||
+        *f.file == u"..")
+      continue;  // a plain file name of the system folder only
+    PVOID old = nullptr;
+    if (IsWow64() && !Wow64DisableWow64FsRedirection(&old)) {
+      GetSetupLogger().Error(f.failure, f.file->c_str());
+      return false;
+    }
+    DeleteFileW((system + u"\\system32\\" + *f.file).c_str());
+    if (IsWow64()) Wow64RevertWow64FsRedirection(old);
+  }
+  return true;
+}
+
+void CUninstallService::OfferReboot() {
+  m_rebootOffered = true;
+  if (rebootPrompt && rebootPrompt()) ExitWindowsEx(EWX_REBOOT, 0);
+}
+
+}  // namespace setup

@@ -1,0 +1,86 @@
+// The uninstaller: lists what the package put on the machine (its printers,
+// by driver name as "DRVCONFIG/Uninstall.ini" describes them, its monitors,
+// and the status monitor program) and removes the items the user checks,
+// with each removed printer's driver, driver package, language monitor and
+// unused port, the package's INF files of USB printers, and on request the
+// package's USB device driver. Every step is a line of the message list; a
+// run that removed a printer or monitor offers a reboot. The uninstall page
+// shows this list and these lines; `kovsetup --uninstall` runs it headless.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_types.h"
+#include "setup/app/setup_texts.h"
+
+namespace setup {
+
+enum class UninstallItemKind { Printer, Monitor, StatusMonitor };
+
+struct UninstallItem {
+  UninstallItemKind kind = UninstallItemKind::Printer;
+  std::u16string name;
+  bool checked = false;
+};
+
+constexpr char16_t kStatusMonitorItem[] = u"TUStatusMonitor";
+constexpr unsigned kTrayExitWaitMs = 10000;
+
+class CUninstallService {
+ public:
+  CUninstallService();
+
+  // Rebuilds the list from the machine (as each showing of the page does)
+  // and starts the message list with "IDS_SELECTPRN1".
+  void FillList();
+  std::vector<UninstallItem>& Items() { return m_items; }
+  // Checks every item ("SelectAll").
+  void CheckAll();
+  // Whether the USB device driver may be removed (the page's check box).
+  bool UsbDriverCheckEnabled();
+
+  bool IsUninstallPrinter(const std::u16string& printerName);
+  bool IsUninstallMonitor(const std::u16string& monitorName);
+  bool IsUsbDriverInstalled();
+
+  // The check before the run: false (with its line) when a local printer has
+  // jobs or cannot be read. Then the run over the checked items.
+  bool Uninstall(bool removeUsbDriver);
+  void UninstallProc(bool removeUsbDriver);
+
+  bool UninstallTray();
+  bool TuDelMonitorFile(const std::u16string& monitorName);
+  bool InfListsPrinter(const std::u16string& infPath, const std::u16string& quotedPrinterName);
+
+  // The message list, oldest line first.
+  const std::vector<std::u16string>& Messages() const { return m_messages; }
+  // The reboot prompt: answers true to restart. By default a Yes/No box with
+  // the reboot texts.
+  std::function<bool()> rebootPrompt;
+  bool RebootOffered() const { return m_rebootOffered; }
+
+ private:
+  enum class Step { Next, EndRun };
+  Step RemovePrinter(const std::u16string& name, bool* removed);
+  bool RemoveMonitor(const std::u16string& name);
+  // False when the run ends there (the Windows 10 INF could not be removed).
+  bool RemoveUsbDriver();
+  void DeletePackageInfs(const std::u16string& printerName);
+  void DeleteUnusedPort(const std::u16string& port);
+  bool IsPortInUse(const std::u16string& port);
+  bool IsMonitorInUse(const std::u16string& monitor);
+  void AddLine(const char16_t* key, const std::u16string& argument = std::u16string());
+  void AddText(const std::u16string& line);
+  void OfferReboot();
+  std::u16string UninstallIni(const char16_t* section, const char16_t* key, const char16_t* fallback, DWORD size);
+
+  CMyString m_texts;
+  std::vector<UninstallItem> m_items;
+  std::vector<std::u16string> m_messages;
+  bool m_bUsbDriverRemovable = true;
+  bool m_rebootOffered = false;
+};
+
+}  // namespace setup

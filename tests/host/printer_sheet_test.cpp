@@ -1,0 +1,333 @@
+// Property sheets opened in process as Unidrv's UI side opens them, with the
+// UI plug-in loaded from the printer's driver folder: the tabs per model and
+// helper, the language switch across sheets and processes, what OK, Apply
+// and Cancel store, and the version pages with their link.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/printer/printer.h"
+#include "core/property/pidx.h"
+#include "host/job.h"
+#include "host/sheets/printer_sheet.h"
+#include "host/sheets/property_snapshot.h"
+#include "host/unidrv_host.h"
+#include "host/unidrv_ui_host.h"
+#include "platform/base/strings.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
+#include "platform/user/user.h"
+
+namespace {
+
+using kovhost::PrinterSheet;
+using kovhost::PublishedHelper;
+using kovhost::SheetKind;
+using kovhost::SheetSetup;
+
+constexpr int kLanguageList = 1310;
+constexpr int kLink = 1011;
+constexpr DWORD kOtherProcess = 4242;
+
+std::vector<std::u16string> Tabs(HWND sheet) {
+  std::vector<std::u16string> tabs;
+  HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+  const int n = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    WCHAR text[128] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 128;
+    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    tabs.push_back(text);
+  }
+  return tabs;
+}
+
+std::u16string Join(const std::vector<std::u16string>& tabs) {
+  std::u16string s;
+  for (const auto& t : tabs) s += (s.empty() ? u"" : u" | ") + t;
+  return s;
+}
+
+int TabOf(HWND sheet, const std::u16string& title) {
+  const auto tabs = Tabs(sheet);
+  for (std::size_t i = 0; i < tabs.size(); ++i)
+    if (tabs[i] == title) return static_cast<int>(i);
+  return -1;
+}
+
+HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+class PrinterSheets : public ::testing::Test {
+ protected:
+  void Install(const std::u16string& name, const std::u16string& model) {
+    kovhost::JobSpec job;
+    job.printerName = name;
+    job.model = job.driverName = model;
+    kovhost::RunOptions options;
+    options.runtimeDir = KOV_RUNTIME_DIR;
+    kovhost::InstallPrinter(job, options);
+  }
+  std::unique_ptr<PrinterSheet> Open(const std::u16string& printer, SheetKind kind, PublishedHelper helper,
+                                     int language = -1, DWORD pid = 0) {
+    SheetSetup setup;
+    setup.kind = kind;
+    setup.helper = helper;
+    setup.language = language;
+    setup.processId = pid;
+    setup.runtimeDir = KOV_RUNTIME_DIR;
+    auto sheet = std::make_unique<PrinterSheet>(printer, setup, [this](const std::string& l) { log.push_back(l); });
+    sheet->Open();
+    return sheet;
+  }
+  // The stored level-9 DEVMODE's setting.
+  std::string Stored(const std::u16string& printer, int id, bool level2 = false) {
+    kovhost::UiHostOptions options;
+    options.runtimeDir = KOV_RUNTIME_DIR;
+    kovhost::UnidrvUiHost host(printer, options);
+    const std::vector<BYTE> dm = level2 ? kovhost::PrinterDevMode(host) : host.StoredDevMode();
+    return kovhost::SnapshotProperties(printer, host.DriverName(), dm)[{id, 0}];
+  }
+  void TearDown() override { kov::ResetCurrentProcess(); }
+
+  kov::TestMachineRoot root;
+  std::vector<std::string> log;
+};
+
+TEST_F(PrinterSheets, TabsAndTitlesPerModelAndHelper) {
+  struct Row {
+    const char16_t* model;
+    PublishedHelper helper;
+    SheetKind kind;
+    const char16_t* tabs;
+  };
+  const Row rows[] = {
+      /* 0*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Language | Version"},
+      /* 1*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
+              u"Layout | Paper/Quality | Language | Version"},
+      /* 2*/ {u"TLX-R102(KOVZ)", PublishedHelper::kDriverUI, SheetKind::kDocument,
+              u"Layout | Paper/Quality | Language | Version"},
+      /* 3*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Language | Version"},
+      /* 4*/ {u"TLX-R102(KOVA)", PublishedHelper::kCore, SheetKind::kDocument, u"Language | Version"},
+      /* 5*/ {u"RQ301", PublishedHelper::kCore, SheetKind::kDocument, u"Language | Version"},
+      /* 6*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDevice, u"Version"},
+      /* 7*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
+      /* 8*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
+              u"Layout | Paper/Quality | Language | Version"},
+      /* 9*/ {u"TLX-R102(KOVA)", PublishedHelper::kNone, SheetKind::kDocument,
+              u"Layout | Paper/Quality | Language | Version"},
+      /*10*/ {u"RQ301", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::u16string name = u"Row " + kov::Utf8ToUtf16(std::to_string(i));
+    Install(name, rows[i].model);
+    auto sheet = Open(name, rows[i].kind, rows[i].helper, 1);
+    EXPECT_EQ(kov::Utf16ToUtf8(Join(Tabs(sheet->Window()))), kov::Utf16ToUtf8(rows[i].tabs)) << "row " << i;
+    WCHAR title[128] = {};
+    GetWindowTextW(sheet->Window(), title, 128);
+    EXPECT_EQ(std::u16string(title), name + (rows[i].kind == SheetKind::kDocument ? u" Printing Preferences"
+                                                                                  : u" Properties"))
+        << "row " << i;
+    // The document sheet starts at the plug-in's first page.
+    const int first = static_cast<int>(SendMessageW(sheet->Window(), PSM_HWNDTOINDEX,
+                                                    reinterpret_cast<WPARAM>(CurrentPage(sheet->Window())), 0));
+    EXPECT_EQ(first, rows[i].kind == SheetKind::kDocument ? sheet->StandardTabs() : 0) << "row " << i;
+  }
+}
+
+// Applying English on one document sheet re-titles its tabs and the version
+// tab of the printer's device sheet in the same process; a sheet of another
+// process and a sheet of a printer whose name only begins the same stay.
+TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProcess) {
+  for (PublishedHelper helper : {PublishedHelper::kCore, PublishedHelper::kNone}) {
+    kov::TestMachineRoot machine;
+    Install(u"P", u"TLX-R102(KOVZ)");
+    Install(u"P2", u"TLX-R102(KOVZ)");
+    auto document = Open(u"P", SheetKind::kDocument, helper, 0);
+    auto device = Open(u"P", SheetKind::kDevice, helper, 0);
+    auto otherProcess = Open(u"P", SheetKind::kDocument, helper, 0, kOtherProcess);
+    auto longerName = Open(u"P2", SheetKind::kDevice, helper, 0);
+    const std::u16string standard = helper == PublishedHelper::kCore ? u"" : u"Layout | Paper/Quality | ";
+    ASSERT_EQ(Join(Tabs(document->Window())), standard + u"语言 | 版本");
+
+    document->MakeCurrent();
+    ASSERT_TRUE(document->SelectTab(TabOf(document->Window(), u"语言")));
+    HWND list = GetDlgItem(CurrentPage(document->Window()), kLanguageList);
+    ASSERT_TRUE(kov::ui::PickItem(list, 1));  // English
+    EXPECT_EQ(kov::ui::SheetLog(document->Window()).back(), "PSM_CHANGED " + std::to_string(document->StandardTabs()));
+    ASSERT_TRUE(document->Apply());
+
+    EXPECT_EQ(Join(Tabs(document->Window())), standard + u"Language | Version");
+    EXPECT_EQ(Tabs(device->Window()).back(), u"Version");
+    EXPECT_EQ(Tabs(otherProcess->Window()).back(), u"版本");
+    EXPECT_EQ(Tabs(longerName->Window()).back(), u"版本");
+    WCHAR heading[64] = {};
+    GetDlgItemTextW(CurrentPage(document->Window()), 1308, heading, 64);
+    EXPECT_EQ(std::u16string(heading), u"Language of the driver dialogs");
+    EXPECT_EQ(Stored(u"P", PIDX_bLanguage), "1");
+
+    // Applying again with the same choice changes nothing.
+    HWND deviceTab = reinterpret_cast<HWND>(SendMessageW(device->Window(), PSM_GETTABCONTROL, 0, 0));
+    std::u16string marker = u"kept";
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = marker.data();
+    SendMessageW(deviceTab, TCM_SETITEMW, Tabs(device->Window()).size() - 1, reinterpret_cast<LPARAM>(&item));
+    document->MakeCurrent();
+    ASSERT_TRUE(kov::ui::PickItem(list, 1));
+    EXPECT_NE(kov::ui::SheetLog(document->Window()).back().rfind("PSM_CHANGED", 0), 0u);
+    SendMessageW(document->Window(), PSM_APPLY, 0, 0);
+    EXPECT_EQ(Tabs(device->Window()).back(), u"kept");
+  }
+}
+
+TEST_F(PrinterSheets, OkAndApplyStoreTheDevModeAndCancelStoresNothing) {
+  Install(u"P", u"TLX-R102(KOVZ)");
+  {
+    auto sheet = Open(u"P", SheetKind::kDocument, PublishedHelper::kCore, 0);
+    sheet->SelectTab(TabOf(sheet->Window(), u"语言"));
+    kov::ui::PickItem(GetDlgItem(CurrentPage(sheet->Window()), kLanguageList), 1);
+    sheet->Cancel();
+    EXPECT_FALSE(sheet->IsOpen());
+    EXPECT_FALSE(sheet->Applied());
+  }
+  EXPECT_EQ(Stored(u"P", PIDX_bLanguage), "1");  // the model's default, untouched
+  log.clear();
+  {
+    auto sheet = Open(u"P", SheetKind::kDocument, PublishedHelper::kCore, 0);
+    EXPECT_TRUE(sheet->Ok());
+    EXPECT_FALSE(sheet->IsOpen());
+  }
+  EXPECT_EQ(Stored(u"P", PIDX_bLanguage), "0");
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "OK: the DEVMODE stored as the user's (level 9)");
+  EXPECT_EQ(log.back(), "document sheet DESTROY");
+  EXPECT_EQ(Stored(u"P", PIDX_bLanguage, true), "1");  // the printer's own is another DEVMODE
+  {
+    auto sheet = Open(u"P", SheetKind::kDevice, PublishedHelper::kCore, 0);
+    EXPECT_TRUE(sheet->Ok());
+  }
+  EXPECT_EQ(Stored(u"P", PIDX_bLanguage, true), "0");
+}
+
+// The OEM version page never shows the maker's lines or the link, also
+// after a language switch; the full page's link underlines once on hover
+// and opens the address on a click.
+TEST_F(PrinterSheets, VersionPagesLayoutAndLink) {
+  Install(u"OEM", u"RQ301");
+  auto oem = Open(u"OEM", SheetKind::kDevice, PublishedHelper::kCore, 1);
+  HWND page = CurrentPage(oem->Window());
+  for (int id : {1003, 1004, 1009, 1011}) EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, id))) << id;
+  struct Place {
+    int id, x, y;
+  };
+  for (const Place& p : {Place{1005, 15, 35}, Place{1007, 15, 60}, Place{1013, 15, 90}, Place{1015, 15, 115}}) {
+    RECT r;
+    GetWindowRect(GetDlgItem(page, p.id), &r);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, p.x) << p.id;
+    EXPECT_EQ(r.top, p.y) << p.id;
+  }
+  SendMessageW(page, WM_SHOWWINDOW, 1, 0);  // re-texted as after a language switch
+  for (int id : {1003, 1004, 1009, 1011}) EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, id))) << id;
+  WCHAR text[128] = {};
+  GetDlgItemTextW(page, 1011, text, 128);
+  EXPECT_EQ(std::u16string(text), u"");  // the address is not even set
+
+  Install(u"P", u"TLX-R102(KOVZ)");
+  auto full = Open(u"P", SheetKind::kDevice, PublishedHelper::kCore, 1);
+  page = CurrentPage(full->Window());
+  HWND link = GetDlgItem(page, kLink);
+  GetWindowTextW(link, text, 128);
+  const std::u16string address = text;
+  ASSERT_FALSE(address.empty());
+  RECT r;
+  GetWindowRect(link, &r);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+  const LPARAM onText = MAKELPARAM(r.left + 10, r.top + 7), away = MAKELPARAM(r.left + 10, r.top - 30);
+  auto underlined = [&] {
+    LOGFONTW lf{};
+    GetObjectW(kov::ui::WindowFont(link), sizeof lf, &lf);
+    return lf.lfUnderline != 0;
+  };
+  full->MakeCurrent();
+  SendMessageW(page, WM_MOUSEMOVE, 0, onText);
+  EXPECT_TRUE(underlined());
+  HFONT hot = kov::ui::WindowFont(link);
+  SendMessageW(page, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 40, r.top + 8));
+  EXPECT_EQ(kov::ui::WindowFont(link), hot);  // no second font while inside
+  EXPECT_EQ(kov::ui::EventLog().back(), u"cursor 32649");
+  SendMessageW(page, WM_MOUSEMOVE, 0, away);
+  EXPECT_FALSE(underlined());
+  EXPECT_EQ(kov::ui::EventLog().back(), u"cursor 32512");
+  EXPECT_TRUE(kov::ReadLaunchLog().empty());
+  SendMessageW(page, WM_LBUTTONUP, 0, away);
+  EXPECT_TRUE(kov::ReadLaunchLog().empty());
+  SendMessageW(page, WM_LBUTTONUP, 0, onText);
+  const auto launches = kov::ReadLaunchLog();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].call, "ShellExecuteW");
+  EXPECT_EQ(launches[0].program, kov::Utf16ToUtf8(address));
+}
+
+// The language and version pages as a user sees them, in both languages,
+// compared pixel by pixel with the reviewed pictures under
+// tests/host/fixtures/sheets/ (KOV_REGENERATE_UI_GOLDEN=1 rewrites them;
+// look at every rewritten picture before committing it).
+TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
+  Install(u"Label 1", u"TLX-R102(KOVZ)");
+  struct Row {
+    const char* picture;
+    SheetKind kind;
+    const char16_t* tab;  // empty: the device sheet's one page
+    int language;
+  };
+  const Row rows[] = {
+      /* 0*/ {"language_en", SheetKind::kDocument, u"Language", 1},
+      /* 1*/ {"language_zh", SheetKind::kDocument, u"语言", 0},
+      /* 2*/ {"version_en", SheetKind::kDevice, u"", 1},
+      /* 3*/ {"version_zh", SheetKind::kDevice, u"", 0},
+  };
+  const std::filesystem::path fixtures = std::filesystem::path(KOV_SOURCE_DIR) / "tests/host/fixtures/sheets";
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    auto sheet = Open(u"Label 1", rows[i].kind, PublishedHelper::kCore, rows[i].language);
+    if (rows[i].tab[0]) {
+      ASSERT_TRUE(sheet->SelectTab(TabOf(sheet->Window(), rows[i].tab))) << "row " << i;
+    }
+    SetFocus(nullptr);
+    kov::ui::PumpPaint();
+    const std::string out = (std::filesystem::temp_directory_path() / (std::string("kov_sheet_") + rows[i].picture + ".png")).string();
+    ASSERT_TRUE(kov::gdi::RenderWindow(CurrentPage(sheet->Window()), out)) << "row " << i;
+    const std::filesystem::path golden = fixtures / (std::string(rows[i].picture) + ".png");
+    if (std::getenv("KOV_REGENERATE_UI_GOLDEN")) {
+      std::filesystem::create_directories(fixtures);
+      std::filesystem::copy_file(out, golden, std::filesystem::copy_options::overwrite_existing);
+    }
+    cairo_surface_t* want = cairo_image_surface_create_from_png(golden.c_str());
+    cairo_surface_t* got = cairo_image_surface_create_from_png(out.c_str());
+    ASSERT_EQ(cairo_surface_status(want), CAIRO_STATUS_SUCCESS) << golden;
+    ASSERT_EQ(cairo_surface_status(got), CAIRO_STATUS_SUCCESS) << out;
+    const int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
+    ASSERT_EQ(cairo_image_surface_get_width(want), w) << "row " << i;
+    ASSERT_EQ(cairo_image_surface_get_height(want), h) << "row " << i;
+    long differing = 0;
+    for (int y = 0; y < h; ++y) {
+      auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want));
+      auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(got) + y * cairo_image_surface_get_stride(got));
+      for (int x = 0; x < w; ++x) differing += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+    }
+    EXPECT_EQ(differing, 0) << "row " << i << ": " << out << " differs from " << golden;
+    cairo_surface_destroy(want);
+    cairo_surface_destroy(got);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// A new printer's papers and defaults on a printer the engine installed: the
+// forms of the package's label sizes, the paper chosen from the data file,
+// the user-defined size and the options written into the printer's default
+// DEVMODE, and the status monitor's installation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "core/property/pidx.h"
+#include "host/new_printer_devmode.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/process.h"
+#include "platform/spooler/printer_list.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/devcaps.h"
+#include "platform/spooler/forms.h"
+#include "platform/spooler/spool_store.h"
+#include "platform/spooler/spooler.h"
+#include "setup/engine/install_service.h"
+#include "setup/engine/new_printer_settings.h"
+#include "tests/setup/setup_fixture.h"
+
+namespace setuptest {
+namespace {
+
+constexpr char16_t kModel[] = u"TLX-R102(KOVZ)";
+constexpr char16_t kPrinter[] = u"TLX-R102(KOVZ)(P)";
+
+class NewPrinter : public InstallerMachine {
+ protected:
+  void SetUp() override {
+    InstallerMachine::SetUp();
+    kov::SetNewPrinterDevModeProvider(&kovhost::UiPluginDefaultDevMode);
+    kov::SetDeviceCapabilitiesProvider(&kovhost::UiPluginDeviceCapabilities);
+    setup::CInstallService service;
+    ASSERT_EQ(service.Install(kModel, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0) << SetupLog();
+  }
+  void TearDown() override {
+    kov::SetDeviceCapabilitiesProvider(nullptr);
+    kov::SetNewPrinterDevModeProvider(nullptr);
+    InstallerMachine::TearDown();
+  }
+  static std::unique_ptr<setup::CNewPrinterSettings> Page() {
+    return std::make_unique<setup::CNewPrinterSettings>(kModel, kPrinter, u"kovz_label.gpd");
+  }
+  static bool Form(const char16_t* name, FORM_INFO_1W* out) {
+    HANDLE h = nullptr;
+    std::u16string printer = kPrinter, form = name;
+    if (!OpenPrinterW(printer.data(), &h, nullptr)) return false;
+    BYTE buf[512];
+    DWORD needed = 0;
+    const bool ok = GetFormW(h, form.data(), 1, buf, sizeof buf, &needed);
+    ClosePrinter(h);
+    if (ok) std::memcpy(out, buf, sizeof *out);
+    return ok;
+  }
+  // The printer's stored level-9 DEVMODE, public part.
+  static DEVMODEW StoredDevMode() {
+    HANDLE h = nullptr;
+    std::u16string printer = kPrinter;
+    DEVMODEW dm{};
+    if (!OpenPrinterW(printer.data(), &h, nullptr)) return dm;
+    DWORD needed = 0;
+    GetPrinterW(h, 9, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed ? needed : 1);
+    if (needed && GetPrinterW(h, 9, buf.data(), needed, &needed))
+      std::memcpy(&dm, reinterpret_cast<PRINTER_INFO_9W*>(buf.data())->pDevMode, sizeof dm);
+    ClosePrinter(h);
+    return dm;
+  }
+};
+
+// Numbered papers 1 to 3 where paper 2 names a form the spooler has: paper 1
+// becomes a form of the given size (0.1 mm x 100), paper 2 fails and paper 3
+// is not tried. A single paper without a width makes none.
+TEST_F(NewPrinter, PackagePapersBecomeFormsUntilOneFails) {
+  SetSetupValue(kModel, u"PaperNum", u"3");
+  SetSetupValue(kModel, u"PaperName1", u"Label 102x76");
+  SetSetupValue(kModel, u"Paperinfo1", u"762,1016,0,0,0,50");
+  SetSetupValue(kModel, u"PaperName2", u"Letter");
+  SetSetupValue(kModel, u"Paperinfo2", u"2794,2159,0,0,0,0");
+  SetSetupValue(kModel, u"PaperName3", u"Label third");
+  SetSetupValue(kModel, u"Paperinfo3", u"300,500,0,0,0,0");
+  auto page = Page();
+  ASSERT_TRUE(page->InitDevmode()) << SetupLog();
+  page->AddModelStocks();
+  FORM_INFO_1W form{};
+  ASSERT_TRUE(Form(u"Label 102x76", &form));
+  EXPECT_EQ(form.Size.cx, 101600);
+  EXPECT_EQ(form.Size.cy, 76200);
+  EXPECT_EQ(form.ImageableArea.left, 0);
+  EXPECT_EQ(form.ImageableArea.top, 0);
+  EXPECT_EQ(form.ImageableArea.right, 101600);
+  EXPECT_EQ(form.ImageableArea.bottom, 71200);
+  EXPECT_NE(SetupLog().find("CParamConfig::AddIniStock Failed---formname:Letter"), std::string::npos) << SetupLog();
+  EXPECT_FALSE(Form(u"Label third", &form));
+
+  SetSetupValue(kModel, u"PaperNum", u"0");
+  SetSetupValue(kModel, u"PaperName", u"Single");
+  for (const char16_t* key : {u"PaperHeight", u"LeftMargin", u"RightMargin", u"TopMargin", u"BottomMargin"})
+    SetSetupValue(kModel, key, u"0");
+  page->AddModelStocks();
+  EXPECT_FALSE(Form(u"Single", &form));  // no PaperWidth
+  SetSetupValue(kModel, u"PaperHeight", u"300");
+  SetSetupValue(kModel, u"PaperWidth", u"500");
+  page->AddModelStocks();
+  EXPECT_TRUE(Form(u"Single", &form));
+}
+
+// The paper list comes from the driver; the data file's default paper is
+// chosen, DefaultNo only when the data file names one.
+TEST_F(NewPrinter, TheDataFilesDefaultPaperIsChosen) {
+  auto page = Page();
+  ASSERT_TRUE(page->InitDevmode()) << SetupLog();
+  page->GetStocksInfo(&page->m_vecStocks);
+  ASSERT_GT(page->m_vecStocks.size(), 2u);
+  EXPECT_EQ(page->GetDefFormName(), u"\"4x6in\"");
+  page->SetDefStock();
+  EXPECT_EQ(page->m_CurPaper.paperName, u"4x6in");
+  EXPECT_NE(page->m_CurPaper.paperID, 0);
+  SetSetupValue(kModel, u"DefaultNo", u"1");
+  SetSetupValue(kModel, u"PaperName1", page->m_vecStocks[1].paperName.c_str());
+  page->SetDefStock();
+  EXPECT_EQ(page->m_CurPaper.paperName, page->m_vecStocks[1].paperName);
+}
+
+// Finishing with the user-defined paper stores paper 256 with its size in the
+// public part and in the private part; thermal direct is stored as 2007 = 1.
+TEST_F(NewPrinter, UserDefinedPaperAndThermalDirectReachTheStoredDevMode) {
+  auto page = Page();
+  ASSERT_TRUE(page->InitDevmode()) << SetupLog();
+  page->GetStocksInfo(&page->m_vecStocks);
+  const setup::StockInfo* user = nullptr;
+  for (const setup::StockInfo& s : page->m_vecStocks)
+    if (s.paperID == setup::kUserDefinedPaper) user = &s;
+  ASSERT_NE(user, nullptr);
+  page->m_CurPaper = *user;
+  page->m_CurPaper.width = 500;
+  page->m_CurPaper.height = 300;
+  page->m_btPaperOutMode = static_cast<BYTE>(page->ReadProperty(PIDX_bOperationMode));
+  page->m_btPaperType = static_cast<BYTE>(page->ReadProperty(PIDX_bPaperType));
+  page->m_btMediaType = 1;
+  ASSERT_TRUE(page->SaveAllOption());
+  EXPECT_EQ(page->DevMode(), nullptr);  // released
+
+  const DEVMODEW dm = StoredDevMode();
+  EXPECT_EQ(dm.dmPaperSize, 256);
+  EXPECT_EQ(dm.dmPaperWidth, 500);
+  EXPECT_EQ(dm.dmPaperLength, 300);
+  EXPECT_EQ(dm.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE),
+            static_cast<DWORD>(DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE));
+  EXPECT_EQ(dm.dmFields & DM_FORMNAME, 0u);
+  auto again = Page();
+  ASSERT_TRUE(again->InitDevmode());
+  EXPECT_EQ(again->ReadProperty(PIDX_iCustomerPaperWidth), 500u);
+  EXPECT_EQ(again->ReadProperty(PIDX_iCustomerPaperHeight), 300u);
+  EXPECT_EQ(again->ReadProperty(PIDX_bThermal), 1u);
+}
+
+// Mended: a showing after another releases the first's printer; saving
+// without a bound DEVMODE writes nothing; a new paper name the driver does
+// not take keeps the driver's paper with its own name; a long name is cut to
+// the 31 characters the DEVMODE holds.
+TEST_F(NewPrinter, RepeatedShowingsFailedBindingAndUnknownPapersAreHandled) {
+  auto unbound = std::make_unique<setup::CNewPrinterSettings>(kModel, u"0", u"kovz_label.gpd");
+  EXPECT_FALSE(unbound->InitDevmode());
+  EXPECT_FALSE(unbound->SaveAllOption());
+
+  auto page = Page();
+  ASSERT_TRUE(page->InitDevmode());
+  ASSERT_TRUE(page->InitDevmode());  // again: the first showing's printer is closed
+  page->GetStocksInfo(&page->m_vecStocks);
+  page->SetDefStock();
+  const setup::StockInfo chosen = page->m_CurPaper;
+  // A name whose form cannot be made (a size the spooler refuses).
+  page->m_CurPaper.paperName = u"A paper name that is far longer than thirty-one";
+  page->m_CurPaper.width = 0;
+  page->m_CurPaper.height = 0;
+  page->m_CurPaper.left = page->m_CurPaper.right = page->m_CurPaper.top = page->m_CurPaper.bottom = 0;
+  ASSERT_TRUE(page->SaveAllOption());
+  EXPECT_EQ(page->m_CurPaper.paperName, chosen.paperName);
+  EXPECT_EQ(page->m_CurPaper.paperID, chosen.paperID);
+  const DEVMODEW dm = StoredDevMode();
+  EXPECT_EQ(std::u16string(dm.dmFormName), chosen.paperName);
+
+  auto named = Page();
+  ASSERT_TRUE(named->InitDevmode());
+  named->GetStocksInfo(&named->m_vecStocks);
+  named->SetDefStock();
+  named->m_CurPaper.paperName = u"Label with a name of forty characters!!";
+  named->m_CurPaper.width = 500;
+  named->m_CurPaper.height = 300;
+  named->m_CurPaper.left = named->m_CurPaper.right = named->m_CurPaper.top = named->m_CurPaper.bottom = 0;
+  ASSERT_TRUE(named->SaveAllOption());
+  const DEVMODEW stored = StoredDevMode();
+  EXPECT_EQ(kov::U16Len(stored.dmFormName), setup::kFormNameUnits);
+}
+
+// The status monitor: 1.0.0.9 installed and 1.0.1.0 in the package updates
+// it (the running one told to exit), with its Run value, its launch and the
+// start-menu link; equal versions copy nothing; 1.9 is older than 1.10.
+TEST_F(NewPrinter, StatusMonitorIsUpdatedOnlyWhenThePackagesIsNewer) {
+  const std::string installed = "C:\\Program Files (x86)\\TUMonitorService\\TUStatusMonitor.exe";
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Program Files (x86)\\TUMonitorService"));
+  std::ofstream(kov::HostPath(installed)) << "old";
+  ASSERT_TRUE(kov::RegWriteString(HKEY_CURRENT_USER, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                  u"Other", u"x"));
+  auto versions = [&](const char* was, const char* package) {
+    std::ofstream(machine_->Path() + "/versions.ini")
+        << "[" << installed << "]\nFileVersion=" << was << "\n[D:\\Resource\\TUStatusMonitor.exe]\nFileVersion="
+        << package << "\n";
+  };
+  auto page = Page();
+  versions("1.0.1.0", "1.0.1.0");
+  EXPECT_FALSE(page->InstallTrayEXE());
+  EXPECT_EQ(Read(installed), "old");
+
+  // A running monitor that never lets go of its mutex is waited for ten
+  // seconds, not for ever.
+  HANDLE exitEvent = CreateEventW(nullptr, TRUE, FALSE, u"EXIT_MONITOR");
+  HANDLE running = CreateMutexW(nullptr, TRUE, u"TUStatusMonitor_");
+  versions("1.9.0.0", "1.10.0.0");
+  const DWORD start = GetTickCount();
+  ASSERT_TRUE(page->InstallTrayEXE()) << SetupLog();
+  EXPECT_GE(GetTickCount() - start, setup::kStatusMonitorExitWaitMs);
+  EXPECT_NE(SetupLog().find("InstallTrayEXE::the status monitor did not exit"), std::string::npos);
+  EXPECT_EQ(WaitForSingleObject(exitEvent, 0), WAIT_OBJECT_0);
+  CloseHandle(running);
+  CloseHandle(exitEvent);
+  EXPECT_NE(Read(installed), "old");
+  EXPECT_EQ(kov::detail::RegReadString(HKEY_CURRENT_USER, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                       u"Status Monitor"),
+            std::optional<std::u16string>(kov::Utf8ToUtf16(installed)));
+  const std::vector<kov::LaunchRecord> launches = kov::ReadLaunchLog();
+  ASSERT_FALSE(launches.empty());
+  EXPECT_EQ(launches.back().show, SW_SHOWMINIMIZED);
+  ASSERT_TRUE(page->CreateStartMenuLink());
+  EXPECT_TRUE(Exists("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\TUMonitorService\\TUStatusMonitor.lnk"));
+}
+
+}  // namespace
+}  // namespace setuptest

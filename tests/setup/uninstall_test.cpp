@@ -1,0 +1,265 @@
+// The uninstaller on printers the engine installed: what it lists, what
+// stops it, and what each removal takes with it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "host/new_printer_devmode.h"
+#include "platform/devices/usb_devices.h"
+#include "platform/devices/setupapi.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/wow64.h"
+#include "platform/registry/registry.h"
+#include "platform/kernel/profile.h"
+#include "platform/shell/shell.h"
+#include "platform/spooler/ports.h"
+#include "platform/spooler/printer_list.h"
+#include "platform/spooler/spool_store.h"
+#include "platform/spooler/spooler.h"
+#include "setup/engine/install_service.h"
+#include "setup/uninstall/uninstall_service.h"
+#include "tests/setup/setup_fixture.h"
+
+namespace setuptest {
+namespace {
+
+constexpr char16_t kModelZ[] = u"TLX-R102(KOVZ)";
+
+class Uninstall : public InstallerMachine {
+ protected:
+  void SetUp() override {
+    InstallerMachine::SetUp();
+    kov::SetNewPrinterDevModeProvider(&kovhost::UiPluginDefaultDevMode);
+  }
+  void TearDown() override {
+    kov::SetNewPrinterDevModeProvider(nullptr);
+    InstallerMachine::TearDown();
+  }
+  void InstallOn(const char16_t* port, int type, int internalId = 0) {
+    setup::CInstallService service;
+    ASSERT_EQ(service.Install(kModelZ, port, type, 0, nullptr, internalId), 0) << SetupLog();
+  }
+  void AddTcpPort() {
+    HANDLE x = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
+    PORT_DATA_1 d{};
+    kov::U16CopyTruncated(d.sztPortName, 64, u"TUIP_lab");
+    d.dwVersion = 1;
+    d.dwProtocol = PROTOCOL_RAWTCP_TYPE;
+    d.cbSize = sizeof d;
+    kov::U16CopyTruncated(d.sztHostAddress, 49, u"192.0.2.15");
+    d.dwPortNumber = 9100;
+    DWORD needed = 0, status = 1;
+    ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&d), sizeof d, nullptr, 0, &needed, &status));
+    ClosePrinter(x);
+  }
+  static std::vector<std::u16string> Names(setup::CUninstallService& u) {
+    std::vector<std::u16string> out;
+    for (const setup::UninstallItem& i : u.Items()) out.push_back(i.name);
+    return out;
+  }
+  static void Check(setup::CUninstallService& u, const std::u16string& name) {
+    for (setup::UninstallItem& i : u.Items())
+      if (i.name == name) i.checked = true;
+  }
+  static std::string Lines(const setup::CUninstallService& u) {
+    std::string all;
+    for (const std::u16string& l : u.Messages()) all += kov::Utf16ToUtf8(l) + "\n";
+    return all;
+  }
+  // A printer of another maker: a DEVMODE whose private part is 16 bytes,
+  // its bytes 4 to 7 given.
+  static void OtherPrinter(const char16_t* name, const char16_t* driver, const char mark[5], WORD privateSize = 16) {
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    BYTE priv[16] = {};
+    std::memcpy(priv + 4, mark, 4);
+    ASSERT_TRUE(kov::AddTestPrinter(name, driver, u"LPT2:", kov::MakeDevMode(dm, priv, privateSize)));
+  }
+};
+
+// The package's printers by driver name; a private part marked "MDTN" is
+// not listed (and a private part too short for the mark is never read past);
+// with PRINTERNAME2 missing, every driver name with a 0 is listed.
+TEST_F(Uninstall, ListingFollowsTheDriverNamesAndTheMark) {
+  InstallOn(u"LPT1:", setup::kPortParallel);
+  OtherPrinter(u"Marked", u"TLX-R102(KOVZ)", "MDTN");
+  OtherPrinter(u"Short", u"TLX-R102(KOVZ)", "MDTN", 4);
+  OtherPrinter(u"Other maker", u"Office 2000", "ABCD");
+  setup::CUninstallService u;
+  u.FillList();
+  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short"}));
+  EXPECT_EQ(Lines(u), "Check what to remove, then press Uninstall.\n");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"TUPRINTER", u"PRINTERNAME2", nullptr, u"D:\\DRVCONFIG\\Uninstall.ini"));
+  u.FillList();
+  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Other maker"}));
+}
+
+// Jobs on any local printer, of this package or not, stop the run before it
+// starts.
+TEST_F(Uninstall, JobsAnywhereStopTheRun) {
+  InstallOn(u"LPT1:", setup::kPortParallel);
+  OtherPrinter(u"Other maker", u"Office", "ABCD");
+  ASSERT_TRUE(kov::SetPrinterJobCount(u"Other maker", 2));
+  setup::CUninstallService u;
+  u.FillList();
+  u.CheckAll();
+  EXPECT_FALSE(u.Uninstall(false));
+  EXPECT_NE(Lines(u).find("The printer Other maker has jobs waiting."), std::string::npos) << Lines(u);
+  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)"}));
+  EXPECT_FALSE(u.RebootOffered());
+}
+
+// Two printers on one "TUIP_" port: the driver and the port go with the
+// last printer only; the reboot is offered and declined.
+TEST_F(Uninstall, ASharedTcpPortAndDriverGoWithTheirLastPrinter) {
+  AddTcpPort();
+  InstallOn(u"TUIP_lab", setup::kPortTcp);
+  InstallOn(u"TUIP_lab", setup::kPortTcp);
+  setup::SetQuestionAnswer(setup::IDNO);
+  setup::CUninstallService u;
+  u.FillList();
+  Check(u, u"TLX-R102(KOVZ)(E)");
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_NE(Lines(u).find("The printer driver is still used by another printer.    Err=3001"), std::string::npos)
+      << Lines(u);
+  EXPECT_EQ(kov::PortMonitorOf(u"TUIP_lab"), u"Standard TCP/IP Port");
+  EXPECT_TRUE(u.RebootOffered());
+  EXPECT_TRUE(kov::ExitWindowsRequests().empty());
+
+  Check(u, u"TLX-R102(KOVZ)(E)(1)");
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_NE(Lines(u).find("The printer driver was removed."), std::string::npos) << Lines(u);
+  EXPECT_TRUE(kov::PortMonitorOf(u"TUIP_lab").empty());
+  EXPECT_TRUE(u.Items().empty());
+  DWORD needed = 0, count = 0;
+  EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
+  EXPECT_EQ(needed, 0u);
+}
+
+// A USB API printer: its port leaves with both registry values. Its monitor,
+// still used by the printer's port, is tried twice and stays "in use".
+TEST_F(Uninstall, UsbPortLosesItsValuesAndABusyMonitorStays) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  setup::CUninstallService u;
+  u.FillList();
+  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(U) 1", u"USB Printer Port"}));
+  Check(u, u"USB Printer Port");
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_NE(Lines(u).find("USB Printer Port is in use and could not be removed."), std::string::npos) << Lines(u);
+  EXPECT_EQ(Names(u).size(), 2u);
+  EXPECT_NE(SetupLog().find("UninstallProc: Failed:USB Printer Port is in use"), std::string::npos);
+
+  setup::CUninstallService all;
+  all.FillList();
+  all.CheckAll();
+  ASSERT_TRUE(all.Uninstall(false));
+  EXPECT_TRUE(all.Items().empty()) << Lines(all);
+  EXPECT_FALSE(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TULMERO\\PORTNAME", u"USB_TLX-R102(KOVZ)_1"));
+  EXPECT_FALSE(
+      kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TULMERO\\PRINTERPORT", u"USB_TLX-R102(KOVZ)_1"));
+  EXPECT_FALSE(Exists("C:\\Windows\\system32\\tuusbport.dll"));
+}
+
+// Only the status monitor removed: its files, folder, Run value and settings
+// go, and no reboot is offered.
+TEST_F(Uninstall, TheStatusMonitorAloneOffersNoReboot) {
+  const std::string folder = "C:\\Program Files (x86)\\TUMonitorService";
+  ASSERT_TRUE(kov::EnsureWindowsDirectory(folder));
+  std::ofstream(kov::HostPath(folder + "\\TUStatusMonitor.exe")) << "monitor";
+  ASSERT_TRUE(kov::RegWriteString(HKEY_CURRENT_USER, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                  u"Status Monitor", u"x"));
+  ASSERT_TRUE(kov::RegWriteDword(HKEY_CURRENT_USER, u"Software\\TAVRMonitor\\Printer1", u"Interval", 5));
+  setup::CUninstallService u;
+  u.FillList();
+  ASSERT_EQ(Names(u), (std::vector<std::u16string>{setup::kStatusMonitorItem}));
+  u.CheckAll();
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_FALSE(Exists(folder + "\\TUStatusMonitor.exe"));
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_FALSE(kov::detail::RegReadString(HKEY_CURRENT_USER, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                          u"Status Monitor"));
+  EXPECT_TRUE(kov::detail::RegKeyExists(HKEY_CURRENT_USER, u"Software\\TAVRMonitor"));
+  EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_CURRENT_USER, u"Software\\TAVRMonitor\\Printer1"));
+  EXPECT_FALSE(u.RebootOffered());
+}
+
+// A class printer's INF files: only the system's "oem*.inf" copies that list
+// the printer go (with their compiled companions); other INF files stay.
+TEST_F(Uninstall, OnlyTheOemInfsListingAClassPrinterAreDeleted) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  spec.kind = kov::UsbDriverKind::Class;
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  InstallOn(u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass);
+  const std::string inf = "C:\\Windows\\inf\\";
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\inf"));
+  const std::string listing = "[TAVR]\r\n\"TLX-R102(KOVZ)(U)1\"=TLX,USBPRINT\\TAVRTLX\r\n";
+  for (const char* f : {"oem7.inf", "printer.inf"}) std::ofstream(kov::HostPath(inf + f)) << listing;
+  std::ofstream(kov::HostPath(inf + "oem7.PNF")) << "compiled";
+  std::ofstream(kov::HostPath(inf + "oem8.inf")) << "[TAVR]\r\n\"Another\"=X,Y\r\n";
+  setup::CUninstallService u;
+  u.FillList();
+  Check(u, u"TLX-R102(KOVZ)(U)1");
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_FALSE(Exists(inf + "oem7.inf"));
+  EXPECT_FALSE(Exists(inf + "oem7.PNF"));
+  EXPECT_TRUE(Exists(inf + "oem8.inf"));
+  EXPECT_TRUE(Exists(inf + "printer.inf"));
+}
+
+}  // namespace
+}  // namespace setuptest
+
+namespace setuptest {
+namespace {
+
+// The package's USB device driver: offered while a printer runs on it, its
+// removal starts the package's own installer from the program folder with
+// "22" and uninstalls the driver's INF on Windows 10; without the INF's name
+// the removal fails with its line. Nothing else was removed: no reboot.
+TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  {
+    kov::detail::NativePathScope native;
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
+    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
+  }
+  const std::u16string inf = kov::AddOemInf("[Version]\r\nClass=USB\r\n");
+  ASSERT_FALSE(inf.empty());
+  setup::CUninstallService failing;
+  failing.FillList();
+  ASSERT_TRUE(failing.UsbDriverCheckEnabled());
+  ASSERT_TRUE(failing.Uninstall(true));
+  EXPECT_NE(Lines(failing).find("The USB device driver could not be removed."), std::string::npos) << Lines(failing);
+
+  ASSERT_TRUE(kov::RegWriteMultiString(
+      HKEY_LOCAL_MACHINE,
+      u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys",
+      u"Owners", {inf, u"usb.inf"}));
+  setup::CUninstallService u;
+  u.FillList();
+  ASSERT_TRUE(u.Uninstall(true));
+  EXPECT_NE(Lines(u).find("Removing the USB device driver...\nThe USB device driver was removed.\n"), std::string::npos)
+      << Lines(u);
+  EXPECT_FALSE(Exists("C:\\Windows\\INF\\" + kov::Utf16ToUtf8(inf)));
+  EXPECT_FALSE(u.UsbDriverCheckEnabled());
+  EXPECT_FALSE(u.RebootOffered());
+  const std::vector<kov::LaunchRecord> launches = kov::ReadLaunchLog();
+  ASSERT_FALSE(launches.empty());
+  EXPECT_EQ(launches.back().program, "D:\\W64\\Install.exe");
+  EXPECT_EQ(launches.back().arguments, "22");
+}
+
+}  // namespace
+}  // namespace setuptest
