@@ -93,10 +93,13 @@ class Sheets : public ::testing::Test {
 TEST_F(Sheets, InitAddsTheBuiltPagesInSlotOrderAndStartsAtTheFirst) {
   Init(true);
   const auto added = sheet.Added();
-  ASSERT_EQ(added.size(), 2u);  // the language and version pages of a KOVZ model
-  EXPECT_EQ(added[0].title, u"Language");
-  EXPECT_EQ(added[1].title, u"Version");
-  EXPECT_EQ(info.Result, 2u);  // the last answer
+  // The built pages of a KOVZ model: dithering, import/export, language, version.
+  ASSERT_EQ(added.size(), 4u);
+  EXPECT_EQ(added[0].title, u"Dithering");
+  EXPECT_EQ(added[1].title, u"Import/Export");
+  EXPECT_EQ(added[2].title, u"Language");
+  EXPECT_EQ(added[3].title, u"Version");
+  EXPECT_EQ(info.Result, 4u);  // the last answer
   ASSERT_EQ(sheet.calls.back().function, CPSFUNC_SET_HSTARTPAGE);
   EXPECT_EQ(sheet.calls.back().lParam1, 1);
   EXPECT_TRUE(fixture.ui->HasPage(kSlotLanguage));
@@ -117,7 +120,7 @@ TEST_F(Sheets, ASecondInitKeepsThePagesAndAddsThemAgain) {
   CPropertyPage* language = fixture.ui->m_pDocumentPages[kSlotLanguage];
   ASSERT_EQ(Call(PROPSHEETUI_REASON_INIT), S_OK);
   EXPECT_EQ(fixture.ui->m_pDocumentPages[kSlotLanguage], language);
-  EXPECT_EQ(sheet.Added().size(), 4u);
+  EXPECT_EQ(sheet.Added().size(), 8u);
 }
 
 TEST_F(Sheets, AWrongInterfaceVersionFailsBeforeAnythingIsMade) {
