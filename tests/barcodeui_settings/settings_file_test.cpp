@@ -524,4 +524,33 @@ TEST_F(SettingsFileTest, NamesCompareWithoutCase) {
                                             std::u16string(256, u'A') + u"y"));
 }
 
+
+// Values are read a section at a time but as the profile reader answers a
+// key: names without regard to case, the first of two keys, one pair of
+// quotes dropped, "0x" numbers, comments skipped.
+TEST_F(SettingsFileTest, ValuesReadAsTheProfileReaderAnswersThem) {
+  TestPrinter p(u"P", kKovz);
+  const std::u16string path = u"C:\\settings\\reader.drvs";
+  std::ofstream(machine.Host("C:\\settings\\reader.drvs"), std::ios::binary)
+      << "; a comment\r\n[option]\r\n  BTDARKNESS = 0x1E \r\nbtDarkness=3\r\n"
+         "dwCopies=\"12\"\r\n[Option]\r\nbtRote180=1\r\n[StartDoc]\r\n"
+         "cDocStartCommand=' ^XA '\r\n";
+  SettingsFile file(p);
+  file.Import(path);
+  EXPECT_EQ(p.Int(PIDX_bDarkness) & 0xFF, 30);
+  EXPECT_EQ(p.Int(PIDX_iCopies) & 0xFFFF, 12);
+  EXPECT_EQ(p.Int(PIDX_bRote180) & 0xFF, 0);  // a second [Option] section is never read
+  EXPECT_EQ(p.Bytes(PIDX_cDocStartCommand), " ^XA ");
+  for (const char16_t* key : {u"btDarkness", u"dwCopies"}) {
+    UINT api = GetPrivateProfileIntW(u"Option", key, -5, path.c_str());
+    bool seen = false;
+    for (const auto& e : file.Entries())
+      if (e.key == key) {
+        seen = true;
+        EXPECT_EQ(static_cast<UINT>(e.intValue), api) << kov::Utf16ToUtf8(key);
+      }
+    EXPECT_TRUE(seen);
+  }
+}
+
 }  // namespace

@@ -260,14 +260,68 @@ int SettingsFile::CommandSet() {
   return set & 0xFF;
 }
 
-int SettingsFile::ReadFileInt(const char16_t* section, const char16_t* key, int fallback) const {
-  return static_cast<int>(GetPrivateProfileIntW(section, key, fallback, m_path.c_str()));
+const std::u16string* SettingsFile::FileValue(const std::u16string& section, std::u16string_view key) {
+  std::u16string name = section;
+  for (char16_t& c : name) c = kov::U16ToUpper(c);
+  auto it = m_sections.find(name);
+  if (it == m_sections.end()) {
+    // The section's "key=value" lines; a list cut short is read again larger.
+    std::vector<std::pair<std::u16string, std::u16string>> lines;
+    for (DWORD size = 8192; size <= (1u << 24); size *= 4) {
+      std::vector<WCHAR> buffer(size, u'\0');
+      const DWORD n = GetPrivateProfileSectionW(section.c_str(), buffer.data(), size, m_path.c_str());
+      if (n + 2 >= size && size < (1u << 24)) continue;
+      for (const WCHAR* p = buffer.data(); *p != 0; p += kov::U16Len(p) + 1) {
+        const std::u16string line = p;
+        const std::size_t eq = line.find(u'=');
+        if (eq == std::u16string::npos) continue;
+        std::u16string value = line.substr(eq + 1);
+        // The reader drops one pair of enclosing quotes.
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front())
+          value = value.substr(1, value.size() - 2);
+        lines.emplace_back(line.substr(0, eq), std::move(value));
+      }
+      break;
+    }
+    it = m_sections.emplace(std::move(name), std::move(lines)).first;
+  }
+  for (const auto& [k, v] : it->second)
+    if (kov::U16EqualNoCase(k, key)) return &v;
+  return nullptr;
 }
 
-std::u16string SettingsFile::ReadFileText(const char16_t* section, const char16_t* key) const {
-  WCHAR buffer[kReadUnits] = {};
-  GetPrivateProfileStringW(section, key, u"", buffer, kReadUnits, m_path.c_str());
-  return buffer;
+int SettingsFile::ReadFileInt(const std::u16string& section, std::u16string_view key, int fallback) {
+  const std::u16string* value = FileValue(section, key);
+  if (value == nullptr || value->empty()) return fallback;
+  // The profile reader's number: a leading decimal (or "0x" hexadecimal)
+  // number, a leading '-' negating it, 32-bit wrap-around.
+  const std::u16string& t = *value;
+  std::size_t i = 0;
+  bool negative = false;
+  if (t[i] == u'-' || t[i] == u'+') negative = t[i++] == u'-';
+  uint64_t v = 0;
+  if (i + 1 < t.size() && t[i] == u'0' && (t[i + 1] == u'x' || t[i + 1] == u'X')) {
+    for (i += 2; i < t.size(); ++i) {
+      const char16_t c = t[i];
+      const int d = c >= u'0' && c <= u'9' ? c - u'0'
+                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                             : -1;
+      if (d < 0) break;
+      v = (v * 16 + static_cast<unsigned>(d)) & 0xFFFFFFFFull;
+    }
+  } else {
+    for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i)
+      v = (v * 10 + static_cast<unsigned>(t[i] - u'0')) & 0xFFFFFFFFull;
+  }
+  const uint32_t u = static_cast<uint32_t>(v);
+  return static_cast<int>(negative ? 0u - u : u);
+}
+
+std::u16string SettingsFile::ReadFileText(const std::u16string& section, std::u16string_view key) {
+  const std::u16string* value = FileValue(section, key);
+  return value == nullptr ? std::u16string() : value->substr(0, kReadUnits - 1);
 }
 
 void SettingsFile::AddDriverEntries(bool withDriverInfo) {
@@ -327,7 +381,7 @@ void SettingsFile::AddDitheringEntries(bool exporting) {
       int32_t kind = -1;
       if (printer != nullptr) printer->GetPropertyData(PIDX_iImageType, &kind, i);
       if (kind == -1) continue;
-    } else if (ReadFileInt(section.c_str(), u"iImageType", -2) == -2) {
+    } else if (ReadFileInt(section, u"iImageType", -2) == -2) {
       continue;
     }
     for (const RecordRow& row : kPresetRows) {
@@ -388,16 +442,16 @@ void SettingsFile::ImportPapers() {
   PaperList fromFile;
   for (int n = 1; n <= count; ++n) {
     const std::u16string section = Numbered(u"Paper", n);
-    const std::u16string name = ReadFileText(section.c_str(), u"Name");
+    const std::u16string name = ReadFileText(section, u"Name");
     if (name.empty()) continue;
     PaperRecord r{};
     SetPaperName(r, name);
-    r.width = ReadFileInt(section.c_str(), u"width", 0);
-    r.height = ReadFileInt(section.c_str(), u"height", 0);
-    r.left = ReadFileInt(section.c_str(), u"left", 0);
-    r.top = ReadFileInt(section.c_str(), u"top", 0);
-    r.bottom = ReadFileInt(section.c_str(), u"bottom", 0);
-    r.right = ReadFileInt(section.c_str(), u"right", 0);
+    r.width = ReadFileInt(section, u"width", 0);
+    r.height = ReadFileInt(section, u"height", 0);
+    r.left = ReadFileInt(section, u"left", 0);
+    r.top = ReadFileInt(section, u"top", 0);
+    r.bottom = ReadFileInt(section, u"bottom", 0);
+    r.right = ReadFileInt(section, u"right", 0);
     fromFile.push_back(r);
   }
 
@@ -488,8 +542,8 @@ bool SettingsFile::CheckRule(const SettingsEntry& entry) const {
 
 void SettingsFile::ReadEntries() {
   for (SettingsEntry& e : m_entries) {
-    const char16_t* section = e.section.c_str();
-    const char16_t* key = e.key.c_str();
+    const std::u16string& section = e.section;
+    const std::u16string& key = e.key;
     const ValueClass cls = ClassOf(e.propertyId);
     if (cls == ValueClass::kNone) continue;
     bool read = false;
@@ -502,10 +556,9 @@ void SettingsFile::ReadEntries() {
         v = std::clamp(v, 0, kMaxFontRecords);
       if (read) e.intValue = v;
     } else {
-      std::vector<WCHAR> buffer(kValueReadUnits, u'\0');
-      GetPrivateProfileStringW(section, key, kMissingValue, buffer.data(), kValueReadUnits,
-                               m_path.c_str());
-      const std::u16string value = buffer.data();
+      const std::u16string* found = FileValue(e.section, e.key);
+      const std::u16string value =
+          found != nullptr ? found->substr(0, kValueReadUnits - 1) : std::u16string(kMissingValue);
       read = value.find(kMissingValue) == std::u16string::npos;
       if (read) {
         if (cls == ValueClass::kFloat) {
@@ -580,6 +633,9 @@ bool SettingsFile::WriteEntries() {
     DeleteFileW(m_path.c_str());
     return false;
   }
+  // Each section is written whole, in the order of its first key, its keys
+  // in entry order: the file a write per key would make.
+  std::vector<std::pair<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>>> sections;
   for (const SettingsEntry& e : m_entries) {
     if (!e.valid) continue;
     std::u16string value;
@@ -591,7 +647,24 @@ bool SettingsFile::WriteEntries() {
       case ValueClass::kBytes: value = Protected(AnsiToWide(e.byteText)); break;
       case ValueClass::kNone: continue;
     }
-    WritePrivateProfileStringW(e.section.c_str(), e.key.c_str(), value.c_str(), m_path.c_str());
+    // A line break would start a line nobody wrote: such a value is not
+    // written (the profile writer refuses it too).
+    if (value.find_first_of(u"\r\n") != std::u16string::npos) continue;
+    auto sec = std::find_if(sections.begin(), sections.end(),
+                            [&](const auto& s) { return kov::U16EqualNoCase(s.first, e.section); });
+    if (sec == sections.end()) sec = sections.insert(sections.end(), {e.section, {}});
+    auto line = std::find_if(sec->second.begin(), sec->second.end(),
+                             [&](const auto& l) { return kov::U16EqualNoCase(l.first, e.key); });
+    if (line != sec->second.end())
+      line->second = value;
+    else
+      sec->second.emplace_back(e.key, value);
+  }
+  for (const auto& [name, lines] : sections) {
+    std::u16string list;
+    for (const auto& [key, value] : lines) list += key + u"=" + value + u'\0';
+    list += u'\0';
+    WritePrivateProfileSectionW(name.c_str(), list.c_str(), m_path.c_str());
   }
   return true;
 }
@@ -640,6 +713,7 @@ void SettingsFile::ApplyEntries() {
 
 bool SettingsFile::Export(const std::u16string& path) {
   m_path = path;
+  m_sections.clear();
   DeleteFileW(m_path.c_str());
   ClearEntries();
   CPrinter* printer = m_site.Printer();
@@ -660,6 +734,7 @@ bool SettingsFile::Export(const std::u16string& path) {
 
 void SettingsFile::Import(const std::u16string& path) {
   m_path = path;
+  m_sections.clear();
   ClearEntries();
   AddDriverEntries(false);
   AddBarcodeEntries(ReadFileInt(u"Barcode", u"dwBarcodeCount", 0));

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,12 +141,19 @@ class SettingsFile {
   SettingsEntry& Add(int propertyId, const std::u16string& section, const std::u16string& key,
                      int index = 0, int bufferSize = 0);
   int CommandSet();
-  int ReadFileInt(const char16_t* section, const char16_t* key, int fallback) const;
-  std::u16string ReadFileText(const char16_t* section, const char16_t* key) const;
+  // The file's values, a section at a time (one profile call a section):
+  // the first key of that name in the first section of that name, unquoted
+  // as the profile reader answers it; nothing when either is missing.
+  const std::u16string* FileValue(const std::u16string& section, std::u16string_view key);
+  // As GetPrivateProfileIntW / GetPrivateProfileStringW (256 units) answer.
+  int ReadFileInt(const std::u16string& section, std::u16string_view key, int fallback);
+  std::u16string ReadFileText(const std::u16string& section, std::u16string_view key);
 
   SettingsSite& m_site;
   std::u16string m_path;
   std::vector<SettingsEntry> m_entries;
+  // Sections read from the file, by upper-case name: key and value lines.
+  std::map<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>> m_sections;
 };
 
 // The two names compare equal without regard to case (each taken up to 256
