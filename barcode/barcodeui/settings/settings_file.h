@@ -19,9 +19,7 @@
 // refused value leaves its setting as it was.
 #pragma once
 
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
