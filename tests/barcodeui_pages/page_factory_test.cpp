@@ -93,13 +93,12 @@ class Sheets : public ::testing::Test {
 TEST_F(Sheets, InitAddsTheBuiltPagesInSlotOrderAndStartsAtTheFirst) {
   Init(true);
   const auto added = sheet.Added();
-  // The built pages of a KOVZ model: dithering, import/export, language, version.
-  ASSERT_EQ(added.size(), 4u);
-  EXPECT_EQ(added[0].title, u"Dithering");
-  EXPECT_EQ(added[1].title, u"Import/Export");
-  EXPECT_EQ(added[2].title, u"Language");
-  EXPECT_EQ(added[3].title, u"Version");
-  EXPECT_EQ(info.Result, 4u);  // the last answer
+  // The built pages of a KOVZ model, in slot order.
+  const char16_t* titles[] = {u"Dithering",     u"Barcode Fonts", u"Custom Commands", u"Command Fonts",
+                              u"Import/Export", u"Language",      u"Version"};
+  ASSERT_EQ(added.size(), std::size(titles));
+  for (std::size_t i = 0; i < std::size(titles); ++i) EXPECT_EQ(added[i].title, titles[i]) << i;
+  EXPECT_EQ(info.Result, 7u);  // the last answer
   ASSERT_EQ(sheet.calls.back().function, CPSFUNC_SET_HSTARTPAGE);
   EXPECT_EQ(sheet.calls.back().lParam1, 1);
   EXPECT_TRUE(fixture.ui->HasPage(kSlotLanguage));
@@ -108,7 +107,7 @@ TEST_F(Sheets, InitAddsTheBuiltPagesInSlotOrderAndStartsAtTheFirst) {
   // Pages run in the plug-in's activation context when it has one.
   const HANDLE context = TheUIApp().ActivationContext();
   const bool usable = context != nullptr && context != INVALID_HANDLE_VALUE;
-  for (int slot : {kSlotLanguage, kSlotVersion}) {
+  for (int slot : {kSlotBarcode, kSlotCustomCommand, kSlotCommandFont, kSlotLanguage, kSlotVersion}) {
     const PROPSHEETPAGEW& record = fixture.ui->m_pDocumentPages[slot]->Record();
     EXPECT_EQ((record.dwFlags & PSP_USEFUSIONCONTEXT) != 0, usable) << slot;
     EXPECT_EQ(record.hActCtx, usable ? context : nullptr) << slot;
@@ -120,7 +119,7 @@ TEST_F(Sheets, ASecondInitKeepsThePagesAndAddsThemAgain) {
   CPropertyPage* language = fixture.ui->m_pDocumentPages[kSlotLanguage];
   ASSERT_EQ(Call(PROPSHEETUI_REASON_INIT), S_OK);
   EXPECT_EQ(fixture.ui->m_pDocumentPages[kSlotLanguage], language);
-  EXPECT_EQ(sheet.Added().size(), 8u);
+  EXPECT_EQ(sheet.Added().size(), 14u);
 }
 
 TEST_F(Sheets, AWrongInterfaceVersionFailsBeforeAnythingIsMade) {
