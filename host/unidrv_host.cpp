@@ -1278,14 +1278,14 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   publicDM->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
                        DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION | DM_FORMNAME;
   publicDM->dmOrientation = static_cast<SHORT>(job.orientation);
-  publicDM->dmPaperSize = 256;  // user-defined size
+  publicDM->dmPaperSize = static_cast<SHORT>(job.paperId);
   publicDM->dmPaperWidth = static_cast<SHORT>(job.paperWidthMm * 10 + 0.5);
   publicDM->dmPaperLength = static_cast<SHORT>(job.paperLengthMm * 10 + 0.5);
   publicDM->dmScale = 100;
   publicDM->dmCopies = static_cast<SHORT>(job.copies);
   publicDM->dmPrintQuality = static_cast<SHORT>(job.resolution);
   publicDM->dmYResolution = static_cast<SHORT>(job.resolution);
-  kov::U16CopyTruncated(publicDM->dmFormName, 32, u"User defined");
+  kov::U16CopyTruncated(publicDM->dmFormName, 32, job.formName);
   dm.pPublicDMIn = dm.pPublicDMOut = publicDM;
   dm.pOEMDMIn = dm.pOEMDMOut = privateDM;
   dm.cbBufSize = privateSize;

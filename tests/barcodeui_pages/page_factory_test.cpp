@@ -94,20 +94,21 @@ TEST_F(Sheets, InitAddsTheBuiltPagesInSlotOrderAndStartsAtTheFirst) {
   Init(true);
   const auto added = sheet.Added();
   // The built pages of a KOVZ model, in slot order.
-  const char16_t* titles[] = {u"Dithering",     u"Barcode Fonts", u"Custom Commands", u"Command Fonts",
-                              u"Import/Export", u"Language",      u"Version"};
+  const char16_t* titles[] = {u"Page Setup",    u"Dithering",     u"Barcode Fonts", u"Custom Commands",
+                              u"Command Fonts", u"Import/Export", u"Language",      u"Version"};
   ASSERT_EQ(added.size(), std::size(titles));
   for (std::size_t i = 0; i < std::size(titles); ++i) EXPECT_EQ(added[i].title, titles[i]) << i;
-  EXPECT_EQ(info.Result, 7u);  // the last answer
+  EXPECT_EQ(info.Result, 8u);  // the last answer
   ASSERT_EQ(sheet.calls.back().function, CPSFUNC_SET_HSTARTPAGE);
   EXPECT_EQ(sheet.calls.back().lParam1, 1);
+  EXPECT_TRUE(fixture.ui->HasPage(kSlotStocks));
   EXPECT_TRUE(fixture.ui->HasPage(kSlotLanguage));
   EXPECT_TRUE(fixture.ui->HasPage(kSlotVersion));
   EXPECT_FALSE(fixture.ui->HasPage(10));
   // Pages run in the plug-in's activation context when it has one.
   const HANDLE context = TheUIApp().ActivationContext();
   const bool usable = context != nullptr && context != INVALID_HANDLE_VALUE;
-  for (int slot : {kSlotBarcode, kSlotCustomCommand, kSlotCommandFont, kSlotLanguage, kSlotVersion}) {
+  for (int slot : {kSlotStocks, kSlotBarcode, kSlotCustomCommand, kSlotCommandFont, kSlotLanguage, kSlotVersion}) {
     const PROPSHEETPAGEW& record = fixture.ui->m_pDocumentPages[slot]->Record();
     EXPECT_EQ((record.dwFlags & PSP_USEFUSIONCONTEXT) != 0, usable) << slot;
     EXPECT_EQ(record.hActCtx, usable ? context : nullptr) << slot;
@@ -119,7 +120,7 @@ TEST_F(Sheets, ASecondInitKeepsThePagesAndAddsThemAgain) {
   CPropertyPage* language = fixture.ui->m_pDocumentPages[kSlotLanguage];
   ASSERT_EQ(Call(PROPSHEETUI_REASON_INIT), S_OK);
   EXPECT_EQ(fixture.ui->m_pDocumentPages[kSlotLanguage], language);
-  EXPECT_EQ(sheet.Added().size(), 14u);
+  EXPECT_EQ(sheet.Added().size(), 16u);
 }
 
 TEST_F(Sheets, AWrongInterfaceVersionFailsBeforeAnythingIsMade) {
