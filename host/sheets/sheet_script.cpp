@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/property/pidx.h"
+#include "host/installed_driver.h"
 #include "host/machine_lists.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/sheets/property_snapshot.h"
