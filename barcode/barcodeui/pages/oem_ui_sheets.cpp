@@ -34,6 +34,15 @@ void GiveActivationContext(CPropertyPage& page) {
   page.Record().hActCtx = context;
 }
 
+// The page of the class the slot's deciding value selects, in the plug-in's
+// activation context; null when no class fits or the page cannot be made.
+CPropertyPage* MakePage(COemUI& owner, int slot, BYTE value) {
+  const PageClassRow* row = FindPageClass(slot, value);
+  CPropertyPage* page = row != nullptr ? NoThrow<CPropertyPage*>(nullptr, [&] { return row->make(owner); }) : nullptr;
+  if (page != nullptr) GiveActivationContext(*page);
+  return page;
+}
+
 }  // namespace
 
 // ---- Page factory ---------------------------------------------------------
@@ -43,9 +52,7 @@ BOOL COemUI::CreatePage(int propertyId, int slot) {
   const BYTE value = ReadProperty<BYTE>(m_pPrinter, propertyId);
   CPropertyPage*& page = m_pDocumentPages[slot];
   if (page != nullptr) return TRUE;
-  const PageClassRow* row = FindPageClass(slot, value);
-  if (row != nullptr) page = NoThrow<CPropertyPage*>(nullptr, [&] { return row->make(*this); });
-  if (page != nullptr) GiveActivationContext(*page);
+  page = MakePage(*this, slot, value);
   return page != nullptr ? TRUE : FALSE;
 }
 
@@ -202,11 +209,8 @@ HRESULT COemUI::DevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LONG_PTR lPara
     if (m_pCoreHelper != nullptr && m_pPrinter != nullptr)
       m_pPrinter->InitDataGetGPDIndex(this, &OemUIGPDIndexCallback);
     m_bLanguage = ReadUILanguage();
-    if (m_pDevicePage == nullptr) {
-      const PageClassRow* row = FindPageClass(kSlotVersion, ReadProperty<BYTE>(m_pPrinter, PIDX_bVersionPage));
-      if (row != nullptr) m_pDevicePage = NoThrow<CPropertyPage*>(nullptr, [&] { return row->make(*this); });
-      if (m_pDevicePage != nullptr) GiveActivationContext(*m_pDevicePage);
-    }
+    if (m_pDevicePage == nullptr)
+      m_pDevicePage = MakePage(*this, kSlotVersion, ReadProperty<BYTE>(m_pPrinter, PIDX_bVersionPage));
     return m_pDevicePage != nullptr ? static_cast<ULONG_PTR>(AddPage(info, *m_pDevicePage)) : 0;
   };
   auto destroy = [&] {
