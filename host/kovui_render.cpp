@@ -119,15 +119,31 @@ bool RenderOne(HMODULE module, int id, const std::u16string& file, const std::ma
                const std::string& png) {
   kov::ui::ResetEngine();
   HWND dlg = CreateDialogParamW(module, MAKEINTRESOURCEW(static_cast<UINT>(id)), nullptr, QuietDialog, 0);
+  // A child-dialog template (a page shown inside another dialog) is drawn on
+  // a plain window of its size.
+  HWND frame = nullptr;
+  if (!dlg && FindResourceW(module, MAKEINTRESOURCEW(static_cast<UINT>(id)), RT_DIALOG)) {
+    frame = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                            nullptr);
+    dlg = CreateDialogParamW(module, MAKEINTRESOURCEW(static_cast<UINT>(id)), frame, QuietDialog, 0);
+    RECT r{};
+    if (dlg && GetWindowRect(dlg, &r)) {
+      MoveWindow(frame, 0, 0, r.right - r.left, r.bottom - r.top, FALSE);
+      MoveWindow(dlg, 0, 0, r.right - r.left, r.bottom - r.top, FALSE);
+      ShowWindow(dlg, SW_SHOW);
+    }
+  }
   if (!dlg) {
+    if (frame) DestroyWindow(frame);
     std::fprintf(stderr, "kovui: the module has no dialog template %d\n", id);
     return false;
   }
   auto it = names.find(id);
   if (it != names.end()) ApplyTexts(dlg, module, file, it->second);
   SetFocus(nullptr);
-  bool ok = kov::gdi::RenderWindow(dlg, png);
+  bool ok = kov::gdi::RenderWindow(frame ? frame : dlg, png);
   DestroyWindow(dlg);
+  if (frame) DestroyWindow(frame);
   if (!ok) std::fprintf(stderr, "kovui: cannot write %s\n", png.c_str());
   return ok;
 }

@@ -36,9 +36,12 @@ constexpr DWORD OFN_READONLY = 0x1;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;
 constexpr DWORD OFN_HIDEREADONLY = 0x4;
 constexpr DWORD OFN_NOCHANGEDIR = 0x8;
+constexpr DWORD OFN_EXTENSIONDIFFERENT = 0x400;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x1000;
+constexpr DWORD OFN_CREATEPROMPT = 0x2000;
 constexpr DWORD OFN_EXPLORER = 0x80000;
+constexpr DWORD OFN_LONGNAMES = 0x200000;
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
 // FALSE on cancel (CommDlgExtendedError 0) and when the chosen path does not

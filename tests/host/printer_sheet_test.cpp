@@ -95,20 +95,20 @@ TEST_F(PrinterSheets, TabsAndTitlesPerModelAndHelper) {
     const char16_t* tabs;
   };
   const Row rows[] = {
-      /* 0*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Language | Version"},
+      /* 0*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
       /* 1*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Language | Version"},
+              u"Layout | Paper/Quality | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
       /* 2*/ {u"TLX-R102(KOVZ)", PublishedHelper::kDriverUI, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Language | Version"},
+              u"Layout | Paper/Quality | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
       /* 3*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Language | Version"},
-      /* 4*/ {u"TLX-R102(KOVA)", PublishedHelper::kCore, SheetKind::kDocument, u"Language | Version"},
-      /* 5*/ {u"RQ301", PublishedHelper::kCore, SheetKind::kDocument, u"Language | Version"},
+      /* 4*/ {u"TLX-R102(KOVA)", PublishedHelper::kCore, SheetKind::kDocument, u"Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+      /* 5*/ {u"RQ301", PublishedHelper::kCore, SheetKind::kDocument, u"Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
       /* 6*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDevice, u"Version"},
       /* 7*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
       /* 8*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
               u"Layout | Paper/Quality | Language | Version"},
       /* 9*/ {u"TLX-R102(KOVA)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Language | Version"},
+              u"Layout | Paper/Quality | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
       /*10*/ {u"RQ301", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -141,16 +141,17 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
     auto otherProcess = Open(u"P", SheetKind::kDocument, helper, 0, kOtherProcess);
     auto longerName = Open(u"P2", SheetKind::kDevice, helper, 0);
     const std::u16string standard = helper == PublishedHelper::kCore ? u"" : u"Layout | Paper/Quality | ";
-    ASSERT_EQ(Join(TabTitles(document->Window())), standard + u"语言 | 版本");
+    ASSERT_EQ(Join(TabTitles(document->Window())), standard + u"条码字体 | 自定义命令 | 命令字体 | 语言 | 版本");
 
     document->MakeCurrent();
     ASSERT_TRUE(document->SelectTab(TabOf(document->Window(), u"语言")));
     HWND list = GetDlgItem(CurrentPage(document->Window()), kLanguageList);
     ASSERT_TRUE(kov::ui::PickItem(list, 1));  // English
-    EXPECT_EQ(kov::ui::SheetLog(document->Window()).back(), "PSM_CHANGED " + std::to_string(document->StandardTabs()));
+    EXPECT_EQ(kov::ui::SheetLog(document->Window()).back(),
+              "PSM_CHANGED " + std::to_string(TabOf(document->Window(), u"语言")));
     ASSERT_TRUE(document->Apply());
 
-    EXPECT_EQ(Join(TabTitles(document->Window())), standard + u"Language | Version");
+    EXPECT_EQ(Join(TabTitles(document->Window())), standard + u"Barcode Fonts | Custom Commands | Command Fonts | Language | Version");
     EXPECT_EQ(TabTitles(device->Window()).back(), u"Version");
     EXPECT_EQ(TabTitles(otherProcess->Window()).back(), u"版本");
     EXPECT_EQ(TabTitles(longerName->Window()).back(), u"版本");

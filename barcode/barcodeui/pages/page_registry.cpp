@@ -16,10 +16,13 @@ constexpr PageClassRow kPageClasses[] = {
     // Slot 2: dithering.
 
     // Slot 3: barcode fonts.
+    {kSlotBarcode, SlotValue::kOne, &NewBarcodePage, "barcode fonts"},
 
     // Slot 4: custom commands.
+    {kSlotCustomCommand, SlotValue::kOne, &NewCustomCommandPage, "custom commands"},
 
     // Slot 5: command fonts.
+    {kSlotCommandFont, SlotValue::kOne, &NewCommandFontPage, "command fonts"},
 
     // Slot 6: import and export.
 

@@ -18,7 +18,7 @@
 //       AUTORADIOBUTTON GROUPBOX "t", id, x, y, cx, cy[, style[, exstyle]]
 //       EDITTEXT COMBOBOX LISTBOX id, x, y, cx, cy[, style[, exstyle]]
 //   STRINGTABLE BEGIN id[,] "text" ... END
-//   name MENU BEGIN POPUP "t" BEGIN MENUITEM "t", id[, GRAYED|CHECKED]
+//   name MENU BEGIN POPUP "t" BEGIN MENUITEM "t", id[, GRAYED|CHECKED|MENUBARBREAK]
 //                                   MENUITEM SEPARATOR END END
 //   name BITMAP "file.bmp"     (stored without its 14-byte file header)
 //   name VERSIONINFO FILEVERSION a,b,c,d PRODUCTVERSION a,b,c,d FILEFLAGSMASK n
@@ -95,6 +95,7 @@ const std::map<std::string, DWORD> kStyleNames = {
     KOV_STYLE(MF_GRAYED), KOV_STYLE(MF_CHECKED), KOV_STYLE(MF_DISABLED),
     {"IDOK", IDOK}, {"IDCANCEL", IDCANCEL}, {"IDC_STATIC", 0xFFFFFFFFu},
     {"GRAYED", MF_GRAYED}, {"CHECKED", MF_CHECKED}, {"INACTIVE", MF_DISABLED},
+    {"MENUBARBREAK", MF_MENUBARBREAK},
     {"VS_FF_DEBUG", 0x1}, {"VOS_NT_WINDOWS32", 0x40004}, {"VOS__WINDOWS32", 0x4},
     {"VFT_APP", 1}, {"VFT_DLL", 2}, {"VFT_DRV", 3}, {"VFT2_UNKNOWN", 0},
     {"VFT2_DRV_PRINTER", 1},

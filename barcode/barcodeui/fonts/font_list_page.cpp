@@ -1,0 +1,175 @@
+// The barcode-font and command-font list pages.
+#include "barcode/barcodeui/fonts/font_list_page.h"
+
+#include <new>
+
+#include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
+#include "barcode/barcodeui/fonts/command/cmd_font_dialog.h"
+#include "barcode/barcodeui/fonts/font_names.h"
+#include "barcode/barcodeui/fonts/page_context.h"
+#include "barcode/barcodeui/pages/page_factory.h"
+#include "core/printer/printer.h"
+#include "core/property/pidx.h"
+
+namespace {
+
+// Separator lines and the unnamed control the text pass leaves alone.
+constexpr int kSeparatorTop = 1155;
+constexpr int kSeparatorBottom = 1157;
+constexpr int kUnnamedControl = 1154;
+
+constexpr FontListIds kBarcodeIds{126, u"IDD_DOC_BARCODELIST_KOVZ", 1192, 1194, 1196, 1197,
+                                  PIDX_bBarCodeFontNumber, PIDX_strBarCodeFontName};
+constexpr FontListIds kCommandIds{135, u"IDD_DOC_CMDLIST_KOVZ", 1265, 1270, 1271, 1272,
+                                  PIDX_bCMDFontNumber, PIDX_strCMDFontName};
+
+}  // namespace
+
+CFontListPage::CFontListPage(COemUI* context, const FontListIds& ids)
+    : CPropertyPage(ids.templateId, u""), m_context(context), m_printer(ContextPrinter(context)),
+      m_ids(ids) {
+  m_texts = std::make_unique<UiTextTable>(ids.section, ContextPrinterName(context),
+                                          ContextLanguage(context));
+  m_texts->SetTitleFromTable(this);
+}
+
+CFontListPage::~CFontListPage() = default;
+
+BOOL CFontListPage::OnInitDialog() {
+  RefreshList();
+  ApplyTexts();
+  return TRUE;
+}
+
+INT_PTR CFontListPage::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  INT_PTR r = DialogProcDefault(msg, wParam, lParam);
+  if (msg == WM_SHOWWINDOW && wParam == 1) {
+    RefreshList();
+    ApplyTexts();
+  }
+  return r;
+}
+
+void CFontListPage::ApplyTexts() {
+  if (m_context) m_texts->SetLanguage(ContextLanguage(m_context));
+  m_texts->ApplyChildTexts(m_hWnd, {m_ids.list, kSeparatorTop, kSeparatorBottom, kUnnamedControl});
+}
+
+void CFontListPage::SendChanged() {
+  SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+void CFontListPage::RefreshList() {
+  HWND list = GetDlgItem(m_ids.list);
+  LRESULT remembered = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  BYTE count = 0;
+  if (m_printer) m_printer->GetPropertyData(m_ids.countId, &count, 0);
+  for (int i = 0; i < count; ++i) {
+    std::u16string name;
+    if (ReadFontName(m_printer, m_ids.nameId, i, &name))
+      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  }
+  LRESULT lines = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  LRESULT select = remembered != LB_ERR && remembered < lines ? remembered : lines - 1;
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+  ApplyButtonStates();
+}
+
+void CFontListPage::ApplyButtonStates() {
+  HWND list = GetDlgItem(m_ids.list);
+  const bool shell = ContextIsShellHost(m_context);
+  if (SendMessageW(list, LB_GETCOUNT, 0, 0) >= kMaxFontRecords) {
+    EnableWindow(GetDlgItem(m_ids.newButton), FALSE);
+    SetFocus(list);
+  } else {
+    EnableWindow(GetDlgItem(m_ids.newButton), shell);
+  }
+  if (SendMessageW(list, LB_GETCURSEL, 0, 0) != LB_ERR) {
+    EnableWindow(GetDlgItem(m_ids.changeButton), TRUE);
+    EnableWindow(GetDlgItem(m_ids.deleteButton), shell);
+  } else {
+    EnableWindow(GetDlgItem(m_ids.changeButton), FALSE);
+    EnableWindow(GetDlgItem(m_ids.deleteButton), FALSE);
+    SetFocus(list);
+  }
+}
+
+void CFontListPage::OnNew() {
+  m_selection = static_cast<int>(SendMessageW(GetDlgItem(m_ids.list), LB_GETCURSEL, 0, 0));
+  if (RunDialog(0, true) == 1) SendChanged();
+  RefreshList();
+  HWND list = GetDlgItem(m_ids.list);
+  SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(SendMessageW(list, LB_GETCOUNT, 0, 0) - 1), 0);
+  ApplyButtonStates();
+}
+
+void CFontListPage::OnChange() {
+  LRESULT sel = SendMessageW(GetDlgItem(m_ids.list), LB_GETCURSEL, 0, 0);
+  if (sel == LB_ERR) return;
+  if (RunDialog(static_cast<int>(sel), false) == 1) SendChanged();
+  RefreshList();
+}
+
+void CFontListPage::OnDelete() {
+  LRESULT sel = SendMessageW(GetDlgItem(m_ids.list), LB_GETCURSEL, 0, 0);
+  if (sel == LB_ERR) return;
+  DeleteRecord(static_cast<int>(sel));
+  SendChanged();
+  RefreshList();
+}
+
+// ---- The barcode-font page ----
+
+CDocPage_BarCode::CDocPage_BarCode(COemUI* context) : CFontListPage(context, kBarcodeIds) {}
+
+const MessageMap* CDocPage_BarCode::GetMessageMap() const {
+  static const MessageMapEntry kEntries[] = {
+      CommandRow(BN_CLICKED, 1194, &CFontListPage::OnNew),
+      CommandRow(BN_CLICKED, 1197, &CFontListPage::OnDelete),
+      CommandRow(BN_CLICKED, 1196, &CFontListPage::OnChange),
+      CommandRow(LBN_SELCHANGE, 1192, &CFontListPage::OnSelectionChange),
+      CommandRow(LBN_DBLCLK, 1192, &CFontListPage::OnChange),
+      EndRow(),
+  };
+  static const MessageMap kMap{&RootMessageMap, kEntries};
+  return &kMap;
+}
+
+INT_PTR CDocPage_BarCode::RunDialog(int index, bool isNew) {
+  CDocDialog_BarCode dialog(m_context, index, isNew);
+  return dialog.DoModal(m_hWnd);
+}
+
+void CDocPage_BarCode::DeleteRecord(int index) {
+  if (m_printer) m_printer->DeleteBarCodeFont(index);
+}
+
+// ---- The command-font page ----
+
+CDocPage_CMD::CDocPage_CMD(COemUI* context) : CFontListPage(context, kCommandIds) {}
+
+const MessageMap* CDocPage_CMD::GetMessageMap() const {
+  static const MessageMapEntry kEntries[] = {
+      CommandRow(BN_CLICKED, 1270, &CFontListPage::OnNew),
+      CommandRow(BN_CLICKED, 1272, &CFontListPage::OnDelete),
+      CommandRow(BN_CLICKED, 1271, &CFontListPage::OnChange),
+      CommandRow(LBN_SELCHANGE, 1265, &CFontListPage::OnSelectionChange),
+      CommandRow(LBN_DBLCLK, 1265, &CFontListPage::OnChange),
+      EndRow(),
+  };
+  static const MessageMap kMap{&RootMessageMap, kEntries};
+  return &kMap;
+}
+
+INT_PTR CDocPage_CMD::RunDialog(int index, bool isNew) {
+  CDocDialog_CMD dialog(m_context, index, isNew);
+  return dialog.DoModal(m_hWnd);
+}
+
+void CDocPage_CMD::DeleteRecord(int index) {
+  if (m_printer) m_printer->DeleteCMDFont(index);
+}
+
+CPropertyPage* NewBarcodePage(COemUI& owner) { return new (std::nothrow) CDocPage_BarCode(&owner); }
+CPropertyPage* NewCommandFontPage(COemUI& owner) { return new (std::nothrow) CDocPage_CMD(&owner); }

@@ -1,0 +1,314 @@
+// The barcode-font list page and the definition dialog with its sub-pages,
+// driven through the window engine as a user would.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
+#include "barcode/barcodeui/fonts/font_list_page.h"
+#include "fonts_fixture.h"
+
+namespace {
+
+using namespace fonts_test;
+using namespace subpage_ids;
+using D = CDocDialog_BarCode;
+
+// Runs the dialog modally; the script acts inside it, OK or Cancel ends it.
+INT_PTR RunDialog(FontsFixture& fx, int index, bool isNew, const std::function<void(D&)>& script) {
+  D dialog(fx.Context(), index, isNew);
+  kov::ui::SetModalScript([&](HWND) { script(dialog); });
+  INT_PTR r = dialog.DoModal(fx.sheet);
+  kov::ui::SetModalScript(nullptr);
+  return r;
+}
+
+HWND Item(CWnd* w, int id) { return GetDlgItem(w->GetHwnd(), id); }
+void Pick(HWND combo, LRESULT data) { kov::ui::PickItem(combo, IndexOfData(combo, data)); }
+
+TEST(BarcodePage, ButtonsFollowTheCountTheSelectionAndTheHost) {
+  for (bool shell : {true, false}) {
+    FontsFixture fx(u"TLX-R102(KOVZ)", shell);
+    for (int i = 0; i < 12; ++i) AddBarcodeFont(fx.Printer(), U("F" + std::to_string(i)), 10);
+    CDocPage_BarCode page(fx.Context());
+    HWND h = page.Create(fx.sheet);
+    ShowWindow(page.GetHwnd(), SW_SHOW);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SendMessageW(Item(&page, 1192), LB_GETCOUNT, 0, 0), 12);
+    EXPECT_FALSE(IsWindowEnabled(Item(&page, 1194)));
+    EXPECT_TRUE(IsWindowEnabled(Item(&page, 1196)));
+    EXPECT_EQ(IsWindowEnabled(Item(&page, 1197)) != 0, shell);
+    if (shell) {
+      kov::ui::Click(Item(&page, 1197));
+      EXPECT_TRUE(IsWindowEnabled(Item(&page, 1194)));
+      EXPECT_EQ(ChangedCount(), 1);
+    }
+  }
+}
+
+TEST(BarcodePage, DeleteKeepsThePlaceOrTakesTheNewLastLine) {
+  FontsFixture fx;
+  for (auto n : {u"A", u"B", u"C"}) AddBarcodeFont(fx.Printer(), n, 10);
+  CDocPage_BarCode page(fx.Context());
+  page.Create(fx.sheet);
+  ShowWindow(page.GetHwnd(), SW_SHOW);
+  HWND list = Item(&page, 1192);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);  // the last line at first
+  kov::ui::Click(Item(&page, 1197));
+  EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+  kov::ui::PickItem(list, 0);
+  kov::ui::Click(Item(&page, 1197));
+  EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+  std::u16string name;
+  WCHAR buffer[64] = {};
+  SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer));
+  EXPECT_EQ(std::u16string(buffer), u"B");
+}
+
+TEST(BarcodePage, NewFontThroughTheDialogAndCancelOrAnUnchangedOkSendNothing) {
+  FontsFixture fx;
+  CDocPage_BarCode page(fx.Context());
+  page.Create(fx.sheet);
+  ShowWindow(page.GetHwnd(), SW_SHOW);
+  // Cancel adds nothing.
+  kov::ui::SetModalScript([](HWND dlg) { kov::ui::Click(GetDlgItem(dlg, D::kCancel)); });
+  kov::ui::Click(Item(&page, 1194));
+  EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bBarCodeFontNumber), 0);
+  EXPECT_EQ(ChangedCount(), 0);
+  // A QR font.
+  kov::ui::SetModalScript([](HWND dlg) {
+    SetDlgItemTextW(dlg, D::kName, u"MyQR");
+    Pick(GetDlgItem(dlg, D::kSymbology), 24);
+    kov::ui::Click(GetDlgItem(dlg, D::kOk));
+  });
+  kov::ui::Click(Item(&page, 1194));
+  EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bBarCodeFontNumber), 1);
+  EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bBarcodeType), 24);
+  EXPECT_EQ(ChangedCount(), 1);
+  EXPECT_EQ(SendMessageW(Item(&page, 1192), LB_GETCOUNT, 0, 0), 1);
+  // Change, OK without a difference: result 0, nothing sent.
+  kov::ui::SetModalScript([](HWND dlg) { kov::ui::Click(GetDlgItem(dlg, D::kOk)); });
+  kov::ui::DoubleClickItem(Item(&page, 1192), 0);
+  EXPECT_EQ(ChangedCount(), 1);
+  kov::ui::SetModalScript(nullptr);
+}
+
+TEST(BarcodeDialog, NameChecksInOrder) {
+  const struct {
+    const char16_t* model;
+    const char16_t* name;
+    bool accepted;
+  } rows[] = {
+      {u"TLX-R102(KOVZ)", u"", false},         {u"TLX-R102(KOVZ)", u"ean13", false},
+      {u"TLX-R102(KOVZ)", u"code128", false},  // only the case of its own name
+      {u"TLX-R102(KOVZ)", u"FontX", false},    {u"TLX-R102(KOVA)", u"font9", false},
+      {u"TLX-R102(KOVZ)", u"FontGS", false},   {u"TLX-R102(KOVA)", u"FontGS", true},
+      {u"TLX-R102(KOVA)", u"FontPC", false},   {u"TLX-R102(KOVZ)", u"FontPC", true},
+      {u"TLX-R102(KOVZ)", u"Fonts1", true},    {u"TLX-R102(KOVZ)", u"cmd", false},
+  };
+  for (const auto& r : rows) {
+    FontsFixture fx(r.model);
+    AddBarcodeFont(fx.Printer(), u"EAN13", 0);
+    AddBarcodeFont(fx.Printer(), u"CODE128", 4);
+    AddCommandFont(fx.Printer(), u"CMD");
+    INT_PTR result = RunDialog(fx, 1, false, [&](D& d) {
+      SetDlgItemTextW(d.GetHwnd(), D::kName, r.name);
+      kov::ui::Click(Item(&d, D::kOk));
+    });
+    const auto& boxes = kov::ui::MessageBoxLog();
+    std::u16string stored;
+    ASSERT_EQ(result, r.accepted ? 1 : 2) << std::string(r.name, r.name + std::char_traits<char16_t>::length(r.name));
+    if (!r.accepted) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].caption, u"Information");
+      EXPECT_EQ(boxes[0].text, r.name[0] ? u"This name is already in use!" : u"Please enter font name!");
+      EXPECT_EQ(ReadBytes(fx.Printer(), PIDX_strBarCodeFontName, 80, 1)[0], 'C');
+    }
+  }
+}
+
+TEST(BarcodeDialog, QrOnKovzShowsItsPageAndFixedLists) {
+  FontsFixture fx;
+  AddBarcodeFont(fx.Printer(), u"Q", 24);
+  BYTE nine = 9;
+  fx.Printer()->SetPropertyData(PIDX_bXDimensions, &nine, 0);
+  INT_PTR result = RunDialog(fx, 0, false, [&](D& d) {
+    CBarcodeSubPage* qr = d.SubPage(SymbologyPage::kQr);
+    EXPECT_EQ(d.VisibleSubPage(), qr);
+    EXPECT_EQ(SendMessageW(Item(&d, D::kRotation), CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(Item(&d, D::kCheckDigit), CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(Text(Item(&d, D::kCheckDigit)), u"No");
+    EXPECT_FALSE(IsWindowEnabled(Item(qr, kQrMask)));
+    EXPECT_EQ(Text(Item(qr, kQrMask)), u"Auto");
+    EXPECT_EQ(Text(Item(qr, kQrXDimension)), u"1");  // a stored 9 has no item here
+    kov::ui::Click(Item(&d, D::kOk));
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bXDimensions), 0);
+  EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bQRMask), 9);
+}
+
+TEST(BarcodeDialog, BarHeightBoundsPerUnitAndLanguage) {
+  const struct {
+    const char16_t* model;
+    BYTE unit;
+    const char16_t* typed;
+    bool accepted;
+    double stored;
+    const char16_t* message;
+  } rows[] = {
+      {u"TLX-R102(KOVZ)", 1, u"1.6", true, 1.6, nullptr},
+      {u"TLX-R102(KOVZ)", 1, u"500", true, 500.0, nullptr},
+      {u"TLX-R102(KOVZ)", 1, u"500.01", false, 20.0, u"The height must lie in 1.60 - 500.00mm!"},
+      {u"TLX-R102(KOVZ)", 1, u"1.59", false, 20.0, u"The height must lie in 1.60 - 500.00mm!"},
+      {u"TLX-R102(KOVA)", 1, u"80.01", false, 20.0, u"The height must lie in 1.60 - 80.00mm!"},
+      {u"TLX-R102(KOVZ)", 2, u"2.00", true, 50.8, nullptr},
+      {u"TLX-R102(KOVZ)", 0, u"", false, 20.0, u"The height must lie in 0.16 - 50.00cm!"},
+  };
+  for (const auto& r : rows) {
+    FontsFixture fx(r.model);
+    fx.Printer()->SetPropertyData(PIDX_bSpeedUnit, const_cast<BYTE*>(&r.unit), 0);
+    AddBarcodeFont(fx.Printer(), u"B", 0);
+    BYTE off = 0;
+    fx.Printer()->SetPropertyData(PIDX_bFontHeight, &off, 0);
+    INT_PTR result = RunDialog(fx, 0, false, [&](D& d) {
+      SetDlgItemTextW(d.SubPage(SymbologyPage::k1D)->GetHwnd(), kBarHeight, r.typed);
+      kov::ui::Click(Item(&d, D::kOk));
+    });
+    EXPECT_EQ(result, r.accepted ? 1 : 2);
+    EXPECT_NEAR(Read<double>(fx.Printer(), PIDX_dbYDimensions), r.stored, 1e-9);
+    if (r.message) {
+      ASSERT_EQ(kov::ui::MessageBoxLog().size(), 1u);
+      EXPECT_EQ(kov::ui::MessageBoxLog()[0].text, r.message);
+    }
+  }
+}
+
+TEST(BarcodeDialog, BarHeightEditingAndAnUntouchedOkInInches) {
+  FontsFixture fx;
+  BYTE inch = 2;
+  fx.Printer()->SetPropertyData(PIDX_bSpeedUnit, &inch, 0);
+  AddBarcodeFont(fx.Printer(), u"B", 0);
+  double mm = 20.0;
+  fx.Printer()->SetPropertyData(PIDX_dbYDimensions, &mm, 0);
+  BYTE off = 0;
+  fx.Printer()->SetPropertyData(PIDX_bFontHeight, &off, 0);
+  INT_PTR result = RunDialog(fx, 0, false, [&](D& d) {
+    CWnd* p = d.SubPage(SymbologyPage::k1D);
+    EXPECT_EQ(Text(Item(p, kBarHeight)), u"0.79");
+    EXPECT_EQ(Text(Item(p, kUnit)), u"inch");
+    kov::ui::PickItem(Item(p, kXDimension), 6);
+    EXPECT_EQ(Text(Item(p, kMils)), u"34 mils");
+    kov::ui::PickItem(Item(p, kXDimension), 9);
+    EXPECT_EQ(Text(Item(p, kMils)), u"49 mils");
+    kov::ui::PickItem(Item(p, kXDimension), 0);
+    // Typing: a third decimal and a minus are taken out again.
+    SetDlgItemTextW(p->GetHwnd(), kBarHeight, u"");
+    kov::ui::TypeText(Item(p, kBarHeight), u"12.345");
+    EXPECT_EQ(Text(Item(p, kBarHeight)), u"12.34");
+    SetDlgItemTextW(p->GetHwnd(), kBarHeight, u"-5");
+    EXPECT_EQ(Text(Item(p, kBarHeight)), u"5");
+    SetDlgItemTextW(p->GetHwnd(), kBarHeight, u"0.79");  // back to what was shown
+    kov::ui::Click(Item(&d, D::kOk));
+  });
+  // The bar height shown as 0.79 inch is not rewritten as 20.066 mm.
+  EXPECT_EQ(result, 0);
+  EXPECT_DOUBLE_EQ(Read<double>(fx.Printer(), PIDX_dbYDimensions), 20.0);
+  EXPECT_EQ(ChangedCount(), 0);
+}
+
+TEST(BarcodeDialog, OutsideTheShellNameAndBarHeightAreFixed) {
+  FontsFixture fx(u"TLX-R102(KOVZ)", false);
+  AddBarcodeFont(fx.Printer(), u"B", 0);
+  RunDialog(fx, 0, false, [&](D& d) {
+    CWnd* p = d.SubPage(SymbologyPage::k1D);
+    EXPECT_FALSE(IsWindowEnabled(Item(&d, D::kName)));
+    EXPECT_FALSE(IsWindowEnabled(Item(p, kBarHeight)));
+    EXPECT_FALSE(IsWindowEnabled(Item(p, kFontHeight)));
+    EXPECT_TRUE(IsWindowEnabled(Item(p, kRatio)));
+    kov::ui::Click(Item(&d, D::kCancel));
+  });
+}
+
+TEST(BarcodeDialog, DataMatrixPdf417AndAnUnofferedSymbology) {
+  FontsFixture fx;
+  AddBarcodeFont(fx.Printer(), u"DM", 17);
+  BYTE a = 11, b = 13;
+  fx.Printer()->SetPropertyData(PIDX_bDatamatrixNoOfCellA, &a, 0);
+  fx.Printer()->SetPropertyData(PIDX_bDatamatrixNoOfCellB, &b, 0);
+  RunDialog(fx, 0, false, [&](D& d) {
+    CWnd* dm = d.SubPage(SymbologyPage::kDataMatrix);
+    EXPECT_EQ(d.VisibleSubPage(), dm);
+    EXPECT_EQ(SendMessageW(Item(dm, kDmCells), CB_GETCOUNT, 0, 0), 75);
+    EXPECT_EQ(ItemText(Item(dm, kDmCells), 69), u"18 x 8");
+    EXPECT_EQ(Text(Item(dm, kDmCells)), u"Auto");
+    EXPECT_FALSE(IsWindowEnabled(Item(dm, kDmEcc)));
+    EXPECT_FALSE(IsWindowEnabled(Item(dm, kDmFormat)));  // ECC "200"
+    kov::ui::Click(Item(&d, D::kOk));
+  });
+  EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bDatamatrixNoOfCellA), 0);
+  EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bDatamatrixNoOfCellB), 0);
+
+  // PDF417: clamps, and the truncation list only on KOVA.
+  for (const char16_t* model : {u"TLX-R102(KOVZ)", u"TLX-R102(KOVA)"}) {
+    FontsFixture f2(model);
+    const bool kova = std::u16string(model).find(u"KOVA") != std::u16string::npos;
+    AddBarcodeFont(f2.Printer(), u"P", kova ? 20 : 16);
+    RunDialog(f2, 0, false, [&](D& d) {
+      CWnd* p = d.SubPage(SymbologyPage::kPdf417);
+      EXPECT_EQ(d.VisibleSubPage(), p);
+      EXPECT_EQ(IsWindowVisible(Item(p, kPdfTruncate)) != 0, kova);
+      EXPECT_EQ(SendMessageW(Item(p, kPdfHeight), CB_GETCOUNT, 0, 0), kova ? 24 : 99);
+      SetDlgItemTextW(p->GetHwnd(), kPdfColumns, u"0");
+      EXPECT_EQ(Text(Item(p, kPdfColumns)), u"1");
+      SetDlgItemTextW(p->GetHwnd(), kPdfColumns, u"45");
+      EXPECT_EQ(Text(Item(p, kPdfColumns)), u"30");
+      SetDlgItemTextW(p->GetHwnd(), kPdfRows, u"95");
+      EXPECT_EQ(Text(Item(p, kPdfRows)), u"90");
+      if (kova) kov::ui::PickItem(Item(p, kPdfTruncate), 1);
+      kov::ui::Click(Item(&d, D::kOk));
+    });
+    EXPECT_EQ(Read<BYTE>(f2.Printer(), PIDX_bPDF417Columns), 30);
+    EXPECT_EQ(Read<BYTE>(f2.Printer(), PIDX_bPDF417Rows), 90);
+    if (kova) {
+      EXPECT_EQ(Read<BYTE>(f2.Printer(), PIDX_bPDF417Truncate), 1);
+    }
+  }
+
+  // A symbology the model does not offer: the list shows the first offered
+  // one, the sub-page follows the stored one, and OK stores the shown code.
+  FontsFixture f3;
+  DWORD mask = 0x3FF;  // codes 0-9
+  f3.Printer()->SetPropertyData(PIDX_dwBarcodeTypeMask, &mask, 0);
+  AddBarcodeFont(f3.Printer(), u"Q", 24);
+  RunDialog(f3, 0, false, [&](D& d) {
+    EXPECT_EQ(Text(Item(&d, D::kSymbology)), u"EAN13");
+    EXPECT_EQ(d.VisibleSubPage(), d.SubPage(SymbologyPage::kQr));
+    kov::ui::Click(Item(&d, D::kOk));
+  });
+  EXPECT_EQ(Read<BYTE>(f3.Printer(), PIDX_bBarcodeType), 0);
+}
+
+TEST(BarcodeDialog, TabCyclesThroughTheVisibleSubPage) {
+  FontsFixture fx;
+  AddBarcodeFont(fx.Printer(), u"Q", 24);
+  RunDialog(fx, 0, false, [&](D& d) {
+    CWnd* qr = d.SubPage(SymbologyPage::kQr);
+    const HWND cycle[] = {Item(&d, D::kSymbology), Item(&d, D::kName), Item(&d, D::kCheckDigit),
+                          Item(&d, D::kRotation), Item(qr, kQrXDimension), Item(qr, kQrType), Item(qr, kQrError),
+                          Item(&d, D::kOk), Item(&d, D::kCancel), Item(&d, D::kSymbology)};
+    SetFocus(cycle[0]);
+    for (std::size_t i = 1; i < std::size(cycle); ++i) {
+      kov::ui::PressKey(VK_TAB);
+      EXPECT_EQ(GetFocus(), cycle[i]) << "Tab " << i;
+    }
+    for (std::size_t i = std::size(cycle) - 1; i > 0; --i) {
+      kov::ui::PressKey(VK_TAB, true);
+      EXPECT_EQ(GetFocus(), cycle[i - 1]) << "Shift+Tab " << i;
+    }
+    kov::ui::Click(Item(&d, D::kCancel));
+  });
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Pictures of the font and command pages in both UI languages, written to
+// the build folder (pictures/) for people to look at: the barcode-font page,
+// the definition dialog with each sub-page, the command-font page and
+// dialog, and the custom-command page with its insert menu open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
+#include "barcode/barcodeui/fonts/command/cmd_font_dialog.h"
+#include "barcode/barcodeui/fonts/command/command_text.h"
+#include "barcode/barcodeui/fonts/command/custom_command_page.h"
+#include "barcode/barcodeui/fonts/font_list_page.h"
+#include "barcode/barcodeui/window/ui_text_table.h"
+#include "fonts_fixture.h"
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+using namespace fonts_test;
+
+std::string PicturePath(const std::string& name) {
+  std::filesystem::create_directories(KOV_PICTURES_DIR);
+  return std::string(KOV_PICTURES_DIR) + "/" + name + ".png";
+}
+
+// The rendered picture is a real image of the window's size.
+void Render(HWND window, const std::string& name) {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  ASSERT_TRUE(kov::gdi::RenderWindowPixels(window, &w, &h, &pixels));
+  EXPECT_GT(w, 300);
+  ASSERT_TRUE(kov::gdi::RenderWindow(window, PicturePath(name)));
+}
+
+// The insert menu drawn over the page below the button, from the menu
+// resource itself: one static per item, the column break where the menu has it.
+void DrawInsertMenu(HWND page, HWND button) {
+  HMENU menu = LoadMenuW(TextModule(), MAKEINTRESOURCEW(kInsertMenuResource));
+  HMENU popup = GetSubMenu(menu, 0);
+  RECT b{};
+  GetWindowRect(button, &b);
+  POINT at{b.right, b.bottom};
+  ScreenToClient(page, &at);
+  const int itemHeight = 16, columnWidth = 88, rows = 16;
+  const int width = 2 * columnWidth + 4, height = rows * itemHeight + 4;
+  // Like a pop-up menu near the page's edge, it opens to the left of the corner.
+  RECT client{};
+  GetClientRect(page, &client);
+  if (at.x + width > client.right) at.x -= width;
+  HWND frame = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_WHITERECT, at.x, at.y, width, height,
+                               page, nullptr, nullptr, nullptr);
+  CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 0, 0, width, height, frame, nullptr,
+                  nullptr, nullptr);
+  // The engine paints siblings from the top of the z-order down: last is on top.
+  SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  int column = 0, row = 0;
+  for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+    if (GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_MENUBARBREAK) {
+      ++column;
+      row = 0;
+    }
+    WCHAR text[32] = {};
+    GetMenuStringW(popup, static_cast<UINT>(i), text, 32, MF_BYPOSITION);
+    HWND item = CreateWindowExW(0, u"Static", text, WS_CHILD | WS_VISIBLE, 2 + column * columnWidth + 6,
+                                2 + row * itemHeight + 2, columnWidth - 8, itemHeight - 2, frame, nullptr, nullptr,
+                                nullptr);
+    (void)item;
+    ++row;
+  }
+  DestroyMenu(menu);
+}
+
+void RenderAll(int language) {
+  const std::string lang = language == 1 ? "en" : "zh";
+  {
+    FontsFixture fx(u"TLX-R102(KOVZ)", true, language);
+    AddBarcodeFont(fx.Printer(), u"Item code", 10);
+    AddBarcodeFont(fx.Printer(), u"Shipping QR", 24);
+    AddBarcodeFont(fx.Printer(), u"EAN-13 price", 0);
+    CDocPage_BarCode page(fx.Context());
+    page.Create(fx.sheet);
+    ShowWindow(page.GetHwnd(), SW_SHOW);
+    Render(page.GetHwnd(), "barcode_page_" + lang);
+
+    const struct {
+      BYTE type;
+      const char* name;
+    } subpages[] = {{10, "1d"}, {16, "pdf417"}, {17, "datamatrix"}, {18, "maxicode"}, {24, "qr"}};
+    for (const auto& s : subpages) {
+      fx.Printer()->SetPropertyData(PIDX_bBarcodeType, const_cast<BYTE*>(&s.type), 0);
+      CDocDialog_BarCode dialog(fx.Context(), 0, false);
+      kov::ui::SetModalScript([&](HWND dlg) {
+        Render(dlg, std::string("barcode_dialog_") + s.name + "_" + lang);
+        EndDialog(dlg, 0);
+      });
+      dialog.DoModal(fx.sheet);
+    }
+    kov::ui::SetModalScript(nullptr);
+  }
+  {
+    FontsFixture fx(u"TLX-R102(KOVA)", true, language);
+    AddBarcodeFont(fx.Printer(), u"Pallet", 20);
+    CDocDialog_BarCode dialog(fx.Context(), 0, false);
+    kov::ui::SetModalScript([&](HWND dlg) {
+      Render(dlg, "barcode_dialog_pdf417_kova_" + lang);
+      EndDialog(dlg, 0);
+    });
+    dialog.DoModal(fx.sheet);
+    kov::ui::SetModalScript(nullptr);
+  }
+  {
+    FontsFixture fx(u"TLX-R102(KOVZ)", true, language);
+    AddCommandFont(fx.Printer(), u"Cutter");
+    CDocPage_CMD page(fx.Context());
+    page.Create(fx.sheet);
+    ShowWindow(page.GetHwnd(), SW_SHOW);
+    Render(page.GetHwnd(), "command_page_" + lang);
+    BYTE text = 2;
+    fx.Printer()->SetPropertyData(PIDX_bCMDPrefixType, &text, 0);
+    char prefix[524] = "^XA^MMC<\\x0D>";
+    fx.Printer()->SetPropertyString(PIDX_strCMDPrefixData, prefix, 524, 0);
+    CDocDialog_CMD dialog(fx.Context(), 0, false);
+    kov::ui::SetModalScript([&](HWND dlg) {
+      Render(dlg, "command_dialog_" + lang);
+      EndDialog(dlg, 0);
+    });
+    dialog.DoModal(fx.sheet);
+    kov::ui::SetModalScript(nullptr);
+  }
+  {
+    FontsFixture fx(u"TLX-R102(KOVZ)", true, language);
+    BYTE text = 2;
+    fx.Printer()->SetPropertyData(PIDX_bDocStart, &text, 0);
+    char command[512] = "~JA<\\x0D>^XA^PON^XZ";
+    fx.Printer()->SetPropertyString(PIDX_cDocStartCommand, command, 512, 0);
+    CDocPage_Custom_KOVZ page(fx.Context());
+    page.Create(fx.sheet);
+    ShowWindow(page.GetHwnd(), SW_SHOW);
+    Render(page.GetHwnd(), "custom_command_page_" + lang);
+    DrawInsertMenu(page.GetHwnd(), GetDlgItem(page.GetHwnd(), CDocPage_Custom_KOVZ::kStartButton));
+    Render(page.GetHwnd(), "custom_command_menu_" + lang);
+  }
+}
+
+TEST(FontPictures, English) { RenderAll(1); }
+TEST(FontPictures, Chinese) { RenderAll(0); }
+
+}  // namespace
