@@ -18,6 +18,7 @@ constexpr PageClassRow kPageClasses[] = {
     {kSlotAdvanced, SlotValue::kNeither, &NewAdvancedKovaPage, "advanced (KOVA)"},
 
     // Slot 2: dithering.
+    {kSlotDithering, SlotValue::kOne, &NewDitheringPage, "dithering"},
 
     // Slot 3: barcode fonts.
     {kSlotBarcode, SlotValue::kOne, &NewBarcodePage, "barcode fonts"},
@@ -29,6 +30,7 @@ constexpr PageClassRow kPageClasses[] = {
     {kSlotCommandFont, SlotValue::kOne, &NewCommandFontPage, "command fonts"},
 
     // Slot 6: import and export.
+    {kSlotImport, SlotValue::kOne, &NewImportPage, "import and export"},
 
     // Slot 7: tools.
     {kSlotTools, SlotValue::kOne, &NewToolsPage, "tools"},
