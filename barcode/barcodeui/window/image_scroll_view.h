@@ -19,6 +19,7 @@ class CImageScrollView : public CWnd {
   // Takes the bitmap over (null: none), deleting the one held so far; the
   // offsets stay, clamped to the new picture.
   void SetBitmap(HBITMAP bitmap);
+  HBITMAP Bitmap() const { return m_bitmap; }
 
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
