@@ -225,12 +225,18 @@ BOOL AddDriver(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  // Files staged in the driver directory move into the version folder (they
+  // are gone from the driver directory once every copy is made); files named
+  // by a full path elsewhere are copied and stay where they are.
+  std::vector<std::string> staged;
   for (const std::u16string& f : files) {
     const std::string from = SourceOf(f, driverDir);
     const std::string to = versionDir + "\\" + kov::Utf16ToUtf8(FileName(f));
     if (kov::HostPath(from) == kov::HostPath(to)) continue;
     if (!CopyFileW(kov::Utf8ToUtf16(from).c_str(), kov::Utf8ToUtf16(to).c_str(), FALSE)) return FALSE;
+    if (f.find_first_of(u"\\/") == std::u16string::npos) staged.push_back(from);
   }
+  for (const std::string& from : staged) DeleteFileW(kov::Utf8ToUtf16(from).c_str());
   const std::u16string key = DriverKey(env, name);
   RegDeleteKeyTree(HKEY_LOCAL_MACHINE, key);
   std::vector<std::u16string> dependentNames;
