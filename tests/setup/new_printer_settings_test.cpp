@@ -120,6 +120,18 @@ TEST_F(NewPrinter, TheDataFilesDefaultPaperIsChosen) {
   page->SetDefStock();
   EXPECT_EQ(page->m_CurPaper.paperName, u"4x6in");
   EXPECT_NE(page->m_CurPaper.paperID, 0);
+  // The data file's papers have no spooler form: each keeps the driver's
+  // size (0.1 mm), not the user-defined paper's custom size.
+  EXPECT_EQ(page->m_CurPaper.width, 1016);
+  EXPECT_EQ(page->m_CurPaper.height, 1524);
+  bool metric = false;
+  for (const setup::StockInfo& s : page->m_vecStocks) {
+    if (s.paperName != u"50x25mm") continue;
+    metric = true;
+    EXPECT_EQ(s.width, 500);
+    EXPECT_EQ(s.height, 250);
+  }
+  EXPECT_TRUE(metric);
   SetSetupValue(kModel, u"DefaultNo", u"1");
   SetSetupValue(kModel, u"PaperName1", page->m_vecStocks[1].paperName.c_str());
   page->SetDefStock();
