@@ -125,12 +125,6 @@ left=(
   '^\./inuse/'                       # the spooler stand-in's list of loaded monitors
   '^\./services/Spooler\.ini$'       # the spooler was restarted
   '^\./registry/'                    # checked key by key below
-  '^\./c/Windows/system32/TULANGMON\.DLL$'  # a monitor's DLL stays when the monitor is deleted
-  # Not removed by the uninstaller (open): the driver folder's copies the
-  # install engine makes before the spooler takes them, and the libraries it
-  # puts beside the driver outside its dependent files.
-  '^\./c/Windows/system32/spool/drivers/x64/[^/]*$'
-  '^\./c/Windows/system32/spool/drivers/x64/3/(KOVZUNI|Kelvo|Quillet|Tranzo|TuUsbInt)\.dll$'
 )
 unexpected=$(grep -Ev "$(IFS='|'; echo "${left[*]}")" "$out/changed.txt" || true)
 [[ -z "$unexpected" ]] || fail "left on the machine: $unexpected"

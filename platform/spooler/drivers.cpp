@@ -225,18 +225,12 @@ BOOL AddDriver(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  // Files staged in the driver directory move into the version folder (they
-  // are gone from the driver directory once every copy is made); files named
-  // by a full path elsewhere are copied and stay where they are.
-  std::vector<std::string> staged;
   for (const std::u16string& f : files) {
     const std::string from = SourceOf(f, driverDir);
     const std::string to = versionDir + "\\" + kov::Utf16ToUtf8(FileName(f));
     if (kov::HostPath(from) == kov::HostPath(to)) continue;
     if (!CopyFileW(kov::Utf8ToUtf16(from).c_str(), kov::Utf8ToUtf16(to).c_str(), FALSE)) return FALSE;
-    if (f.find_first_of(u"\\/") == std::u16string::npos) staged.push_back(from);
   }
-  for (const std::string& from : staged) DeleteFileW(kov::Utf8ToUtf16(from).c_str());
   const std::u16string key = DriverKey(env, name);
   RegDeleteKeyTree(HKEY_LOCAL_MACHINE, key);
   std::vector<std::u16string> dependentNames;
@@ -419,12 +413,16 @@ BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverNam
     }
     std::vector<std::u16string> mine = {r.driver, r.data, r.config, r.help};
     mine.insert(mine.end(), r.dependent.begin(), r.dependent.end());
-    const std::string versionDir = DriverDirectory(env) + "\\3\\";
+    // The unused files go from the version folder and, where the driver's
+    // files were staged for the install, from the driver directory too.
+    const std::string driverDir = DriverDirectory(env) + "\\";
     for (const std::u16string& f : mine) {
       if (f.empty()) continue;
       const bool shared = std::any_of(kept.begin(), kept.end(),
                                       [&](const std::u16string& k) { return kov::U16EqualNoCase(k, f); });
-      if (!shared) DeleteFileW(kov::Utf8ToUtf16(versionDir + kov::Utf16ToUtf8(f)).c_str());
+      if (shared) continue;
+      for (const char* folder : {"3\\", ""})
+        DeleteFileW(kov::Utf8ToUtf16(driverDir + folder + kov::Utf16ToUtf8(f)).c_str());
     }
   }
   return TRUE;

@@ -55,11 +55,8 @@ TEST_F(DriverTest, Level8CopiesTheFilesAndRegistersTheDriverAsTheCoreReadsIt) {
   d8.pszProvider = provider.data();
   d8.dwlDriverVersion = (3ULL << 48) | (0ULL << 32) | (1ULL << 16);
   ASSERT_TRUE(AddPrinterDriverExW(nullptr, 8, reinterpret_cast<LPBYTE>(&d8), 0)) << GetLastError();
-  // The staged copies move into the version folder: none is left behind.
-  for (const char* f : {"UNIDRV.DLL", "TLX.GPD", "KOVZUNI.DLL", "KOVLABEL.lbpm"}) {
+  for (const char* f : {"UNIDRV.DLL", "TLX.GPD", "KOVZUNI.DLL", "KOVLABEL.lbpm"})
     EXPECT_TRUE(HasFile(std::string(kDriverDir) + "\\3\\" + f)) << f;
-    EXPECT_FALSE(HasFile(std::string(kDriverDir) + "\\" + f)) << f;
-  }
   const std::u16string key =
       u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\TLX";
   HKEY h = nullptr;
@@ -95,8 +92,15 @@ TEST_F(DriverTest, Level8CopiesTheFilesAndRegistersTheDriverAsTheCoreReadsIt) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_DRIVER_IN_USE));
   ASSERT_TRUE(DeletePrinter(hp));
   ClosePrinter(hp);
+  // Unused files leave the version folder and the driver directory where
+  // they were staged; a file the driver directory holds for no driver stays.
+  ASSERT_TRUE(PutFile(std::string(kDriverDir) + "\\OTHER.DLL", "x"));
   EXPECT_TRUE(DeletePrinterDriverExW(nullptr, nullptr, m_name.data(), DPD_DELETE_UNUSED_FILES, 0));
-  EXPECT_FALSE(HasFile(std::string(kDriverDir) + "\\3\\KOVZUNI.DLL"));
+  for (const char* f : {"UNIDRV.DLL", "TLX.GPD", "KOVZUNI.DLL", "KOVLABEL.lbpm"}) {
+    EXPECT_FALSE(HasFile(std::string(kDriverDir) + "\\3\\" + f)) << f;
+    EXPECT_FALSE(HasFile(std::string(kDriverDir) + "\\" + f)) << f;
+  }
+  EXPECT_TRUE(HasFile(std::string(kDriverDir) + "\\OTHER.DLL"));
   EXPECT_FALSE(DeletePrinterDriverExW(nullptr, nullptr, m_name.data(), 0, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
 }
