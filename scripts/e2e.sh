@@ -134,6 +134,7 @@ grep -q 'Version-3\\' "$hklm" && fail "a driver key is left"
 grep -qi 'Ports\\USB_\|Ports\\TUUSBC_' "$hklm" && fail "a USB port is left"
 awk '/^\[SOFTWARE\\TULMERO\\(PORTNAME|PRINTERPORT)\]/{s=1;next} /^\[/{s=0} s&&/=/' "$hklm" | grep -q . &&
   fail "a TULMERO port value is left"
+grep -qi '^"Device"=' "$m/registry/HKCU.reg" && fail "the user's default printer still names a deleted printer"
 # The network port "IP_lab" stays: only the vendor's "TUIP_"/"DRAX_" ports
 # are removed with their last printer.
 grep -q 'Ports\\IP_lab\]' "$hklm" || fail "the network port went"
