@@ -9,6 +9,7 @@
 
 #include "core/property/pidx.h"
 #include "host/new_printer_devmode.h"
+#include "host/sheets/ui_printer.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/process.h"
@@ -136,6 +137,21 @@ TEST_F(NewPrinter, TheDataFilesDefaultPaperIsChosen) {
   SetSetupValue(kModel, u"PaperName1", page->m_vecStocks[1].paperName.c_str());
   page->SetDefStock();
   EXPECT_EQ(page->m_CurPaper.paperName, page->m_vecStocks[1].paperName);
+}
+
+// kovui on a printer the installer made uses the installed driver as it is:
+// its registration keeps the package's files and no library of the host's
+// own lands in the driver folder, where no uninstall would find it.
+TEST_F(NewPrinter, KovuiLeavesTheInstalledDriverAsItIs) {
+  const std::u16string key =
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\TLX-R102(KOVZ)";
+  const std::vector<std::u16string> before = kov::detail::RegReadMultiString(HKEY_LOCAL_MACHINE, key, u"Dependent Files");
+  ASSERT_FALSE(before.empty());
+  kov::SetCurrentProcess("kovui", 0, true, false);  // a native 64-bit tool
+  kovhost::EnsureUiPrinter(kov::Utf16ToUtf8(kPrinter), "TLX-R102(KOVZ)", KOV_RUNTIME_DIR, "");
+  EXPECT_EQ(kov::detail::RegReadMultiString(HKEY_LOCAL_MACHINE, key, u"Dependent Files"), before);
+  for (const char* f : {"KOVZUNI.dll", "Kelvo.dll", "Quillet.dll"})
+    EXPECT_FALSE(Exists(std::string("C:\\Windows\\system32\\spool\\drivers\\x64\\3\\") + f)) << f;
 }
 
 // Finishing with the user-defined paper stores paper 256 with its size in the
