@@ -667,9 +667,9 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
         } else if (EqualNoCase(e.key, "Copies"))
           job.copies = static_cast<int>(ParseInteger(e.value, 1, 32767, where(e)));
         else if (EqualNoCase(e.key, "PaperWidthMm"))
-          job.paperWidthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e));
+          job.paperWidthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e)), job.paperGiven = true;
         else if (EqualNoCase(e.key, "PaperLengthMm"))
-          job.paperLengthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e));
+          job.paperLengthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e)), job.paperGiven = true;
         else if (EqualNoCase(e.key, "Name"))
           job.documentName = kov::Utf8ToUtf16(e.value);
         else throw JobError(where(e) + ": unknown key");

@@ -96,6 +96,11 @@ struct JobSpec {
   int copies = 1;
   double paperWidthMm = 100.0;
   double paperLengthMm = 150.0;
+  bool paperGiven = false;            // [Document] named a paper width or length
+  // The paper's DEVMODE id and form name: the user-defined paper, unless the
+  // job prints on a paper the printer's preferences chose.
+  int paperId = 256;
+  std::u16string formName = u"User defined";
   std::map<std::string, int> gpdOptions;  // feature keyword -> option number
   std::vector<SettingOverride> settings;
   std::vector<PageSpec> pages;

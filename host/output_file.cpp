@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/host_io.h"
+
 namespace kovhost {
 namespace {
 
@@ -89,6 +91,13 @@ int LinkInto(int fd, const std::string& path, bool replacing) {
 
 std::string ReplaceFile(const std::string& path, std::string_view bytes,
                         const struct stat* existing) {
+  // A run killed between naming its file and renaming it left that name:
+  // gone with the next write of the same file.
+  if (existing != nullptr) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    kov::detail::RemoveStaleTemporaries(FolderOf(path), "." + name, ".kovprint-", false);
+  }
   const int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)

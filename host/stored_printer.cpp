@@ -2,6 +2,7 @@
 #include "host/stored_printer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -14,6 +15,8 @@
 
 namespace kovhost {
 namespace {
+
+constexpr SHORT kUserDefinedPaper = 256;
 
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 
@@ -89,6 +92,40 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
   std::vector<BYTE> stored = host.StoredDevMode();
   CheckSettings(*job, host, stored);
   job->settings.clear();
+  // A job that names no paper prints on the paper the printer's preferences
+  // chose: the user-defined paper by the DEVMODE's width and length, any
+  // other (the data file's or a spooler form) by its id among the printer's
+  // papers, as Unidrv looks it up.
+  if (!job->paperGiven && stored.size() >= sizeof(DEVMODEW)) {
+    DEVMODEW dm;
+    std::memcpy(&dm, stored.data(), sizeof dm);
+    LONG width = 0, length = 0;
+    if (dm.dmPaperSize == kUserDefinedPaper) {
+      width = dm.dmPaperWidth;
+      length = dm.dmPaperLength;
+    } else if (dm.dmPaperSize > 0) {
+      std::vector<BYTE> ids, sizes;
+      const LONG n = host.DeviceCapabilities(DC_PAPERS, &ids);
+      if (n > 0 && host.DeviceCapabilities(DC_PAPERSIZE, &sizes) == n &&
+          ids.size() >= static_cast<std::size_t>(n) * sizeof(WORD) &&
+          sizes.size() >= static_cast<std::size_t>(n) * 2 * sizeof(LONG)) {
+        for (LONG i = 0; i < n; ++i) {
+          WORD id = 0;
+          std::memcpy(&id, ids.data() + i * sizeof(WORD), sizeof id);
+          if (id != static_cast<WORD>(dm.dmPaperSize)) continue;
+          std::memcpy(&width, sizes.data() + i * 2 * sizeof(LONG), sizeof width);
+          std::memcpy(&length, sizes.data() + i * 2 * sizeof(LONG) + sizeof(LONG), sizeof length);
+          break;
+        }
+      }
+    }
+    if (width > 0 && length > 0) {
+      job->paperWidthMm = width / 10.0;
+      job->paperLengthMm = length / 10.0;
+      job->paperId = dm.dmPaperSize;
+      job->formName.assign(dm.dmFormName, kov::U16LenBounded(dm.dmFormName, 32));
+    }
+  }
   options->storedDevMode.assign(stored.begin(), stored.end());
 }
 

@@ -693,6 +693,9 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const JobSpec& job, const RunOp
     bool remapped = false;
     {
       kov::detail::StoreLock driversLock(kov::MachineRoot(), "drivers");
+      // Temporaries of an installation killed while naming a file.
+      if (attempt == 0)
+        kov::detail::RemoveStaleTemporaries(kov::HostPath(folder), "", ".tmp", true);
       const std::string map = MergedMap(ReadFileBytes(mapPath), job, &remapped);
       if (!remapped) {
         if (options.machineRoot.empty() ||
@@ -757,12 +760,23 @@ void SetUpLog(const RunOptions& options) {
   std::string arch = setFolder + (WideArchitecture() ? "\\x64" : "\\x86");
   kov::EnsureWindowsDirectory(arch);
   kov::EnsureWindowsDirectory(options.logFolder);
-  std::filesystem::copy_file(runtime / "Quillet.dll", kov::HostPath(arch + "\\Quillet.dll"),
-                             std::filesystem::copy_options::overwrite_existing);
+  // Other processes of a kept root may have the log library loaded: it is
+  // replaced by a new file (a rename) and only when it changed, never
+  // rewritten in place under their mapping.
+  const std::string library = ReadFileBytes(runtime / "Quillet.dll");
+  const std::string installed = kov::HostPath(arch + "\\Quillet.dll");
+  if (ReadFileBytes(installed) != library && !kov::detail::WriteFileAtomic(installed, library))
+    throw HostError("cannot install the log library into the machine root");
   std::string ini = setFolder + "\\DrvLogSet.ini";
-  WritePrivateProfileStringA("DrvLog", "logpath", options.logFolder.c_str(), ini.c_str());
-  if (options.logFolder == kBarcodeWatchFolder)
+  if (options.logFolder == kBarcodeWatchFolder) {
+    // The host's own log starts from clean settings: a user's limits (a
+    // driver name, a date) must not switch it off. Theirs are put back
+    // after the job.
+    std::error_code ec;
+    std::filesystem::remove(kov::HostPath(ini), ec);
     WritePrivateProfileStringA("DrvLog", "bmpMaxCount", "0", ini.c_str());
+  }
+  WritePrivateProfileStringA("DrvLog", "logpath", options.logFolder.c_str(), ini.c_str());
 }
 
 // Sets the machine up for the job; the returned lock keeps the job's driver
@@ -1057,13 +1071,23 @@ void ReportRefusedBarcodes(const JobSpec& job, const std::vector<uint8_t>& strea
   std::vector<int> refusals(job.pages.size(), 0);
   int page = 0;
   std::string line;
-  constexpr char kPageMark[] = "[OEMStartPage] page = ";
+  // The page counter as each language's hook logs it, and the lines of the
+  // field builders that leave a field out.
+  constexpr std::string_view kPageMarks[] = {"[OEMStartPage] page = ",
+                                             "[OEMStartPage] Printer Driver CurPages = "};
   while (std::getline(in, line)) {
-    size_t at = line.find(kPageMark);
-    if (at != std::string::npos) page = std::atoi(line.c_str() + at + sizeof(kPageMark) - 1);
-    else if (line.find("[BuildBarcodeField]") != std::string::npos &&
-             line.find("left out") != std::string::npos && page >= 1 &&
-             static_cast<size_t>(page) <= job.pages.size())
+    bool pageLine = false;
+    for (std::string_view mark : kPageMarks) {
+      const size_t at = line.find(mark);
+      if (at == std::string::npos) continue;
+      page = std::atoi(line.c_str() + at + mark.size());
+      pageLine = true;
+    }
+    if (!pageLine &&
+        (line.find("[BuildBarcodeField]") != std::string::npos ||
+         line.find("[SendKovaBarcodeField]") != std::string::npos) &&
+        line.find("left out") != std::string::npos && page >= 1 &&
+        static_cast<size_t>(page) <= job.pages.size())
       ++refusals[static_cast<size_t>(page - 1)];
   }
   for (size_t p = 0; p < job.pages.size(); ++p) {
@@ -1073,7 +1097,18 @@ void ReportRefusedBarcodes(const JobSpec& job, const std::vector<uint8_t>& strea
       if (t.face.size() <= 1 || t.face[0] != u'#') continue;
       runs.push_back(&t);
       const std::string data = U8(t.text);
-      if (bytes.find("^FD" + data) == std::string::npos && bytes.find("A," + data) == std::string::npos)
+      // KOVZ: "^FD" (a QR field's "A," too) before the data, as typed or
+      // in ^FH's hexadecimal escapes; KOVA: the data ends its record.
+      std::string escaped;
+      for (unsigned char c : data) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        if (c == '~' || c == '^' || c == '\\' || c < 0x20 || c == 0x7F)
+          escaped += {'\\', kHex[c >> 4], kHex[c & 15]};
+        else
+          escaped += static_cast<char>(c);
+      }
+      if (bytes.find("^FD" + data) == std::string::npos && bytes.find("A," + data) == std::string::npos &&
+          bytes.find("^FD" + escaped) == std::string::npos && bytes.find(data + "\r") == std::string::npos)
         unseen.push_back(&t);
     }
     if (unseen.size() == static_cast<size_t>(refusals[p])) runs = unseen;
@@ -1126,6 +1161,29 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
     for (const TextRun& t : page.texts) barcodes = barcodes || (t.face.size() > 1 && t.face[0] == u'#');
   const bool ownLog = barcodes && options.logFolder.empty();
   if (ownLog) effective.logFolder = kBarcodeWatchFolder;
+  // The log settings are the machine's, read by every plug-in that starts
+  // meanwhile: a logged job runs alone on a kept root, so its log holds its
+  // own lines only, and the settings it wrote are gone (or the earlier ones
+  // back) before another job starts.
+  RootFileLock logLock("drvlog", effective.logFolder.empty());
+  // Undoes the host's own log set-up however the job ends.
+  struct LogCleanup {
+    bool own;
+    std::string file;
+    bool hadSettings = false;
+    std::string earlierSettings;
+    ~LogCleanup() {
+      if (!own) return;
+      std::error_code ec;
+      // Settings a user left for logging are put back as they were.
+      const std::string settings = kov::HostPath(LogSettingsFile());
+      if (hadSettings) kov::detail::WriteFileAtomic(settings, earlierSettings);
+      else std::filesystem::remove(settings, ec);
+      if (!file.empty()) std::filesystem::remove(file, ec);
+    }
+  } cleanup{ownLog, std::string(), false, std::string()};
+  cleanup.hadSettings =
+      ownLog && kov::detail::ReadWholeFile(kov::HostPath(LogSettingsFile()), &cleanup.earlierSettings);
   std::unique_ptr<RootFileLock> driverInUse =
       options.installedPlugin.empty() ? InstallDriver(job, effective) : nullptr;
   std::string logFile;
@@ -1136,16 +1194,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
     logStart = std::filesystem::file_size(logFile, ec);
     if (ec) logStart = 0;
   }
-  struct LogCleanup {
-    bool own;
-    std::string file;
-    ~LogCleanup() {
-      if (!own) return;
-      std::error_code ec;
-      std::filesystem::remove(kov::HostPath(LogSettingsFile()), ec);
-      if (!file.empty()) std::filesystem::remove(file, ec);
-    }
-  } cleanup{ownLog, logFile};
+  if (ownLog) cleanup.file = logFile;
 
   JobResult result;
   result.warnings = job.warnings;
@@ -1229,14 +1278,14 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   publicDM->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH |
                        DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION | DM_FORMNAME;
   publicDM->dmOrientation = static_cast<SHORT>(job.orientation);
-  publicDM->dmPaperSize = 256;  // user-defined size
+  publicDM->dmPaperSize = static_cast<SHORT>(job.paperId);
   publicDM->dmPaperWidth = static_cast<SHORT>(job.paperWidthMm * 10 + 0.5);
   publicDM->dmPaperLength = static_cast<SHORT>(job.paperLengthMm * 10 + 0.5);
   publicDM->dmScale = 100;
   publicDM->dmCopies = static_cast<SHORT>(job.copies);
   publicDM->dmPrintQuality = static_cast<SHORT>(job.resolution);
   publicDM->dmYResolution = static_cast<SHORT>(job.resolution);
-  kov::U16CopyTruncated(publicDM->dmFormName, 32, u"User defined");
+  kov::U16CopyTruncated(publicDM->dmFormName, 32, job.formName);
   dm.pPublicDMIn = dm.pPublicDMOut = publicDM;
   dm.pOEMDMIn = dm.pOEMDMOut = privateDM;
   dm.cbBufSize = privateSize;

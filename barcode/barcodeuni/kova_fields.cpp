@@ -166,7 +166,8 @@ using PFN_KovaQRSize = int32_t (*)(KovaQRSizeIn*, int32_t*);
 // The field's row: the label's height above the anchor.
 LONG RowOf(const KovaFieldPage& page, LONG y) { return static_cast<LONG>(page.vertRes) - y; }
 
-void SendLinear(CCommandSetBase& commands, const KovaFieldPage& page,
+// False when the encoder refuses the data: nothing is sent.
+bool SendLinear(CCommandSetBase& commands, const KovaFieldPage& page,
                 const BarcodeFontSettings& s, const KovaFieldText& run, std::vector<BYTE>& out) {
   const BYTE narrow = static_cast<BYTE>(s.xDimension + 1);  // 255 + 1 wraps to 0: refused later
   const double ratio = RatioOf(s.ratio);
@@ -197,7 +198,7 @@ void SendLinear(CCommandSetBase& commands, const KovaFieldPage& page,
       default: break;
     }
   }
-  if (rc != 0 || encoded.dwLength == 0) return;
+  if (rc != 0 || encoded.dwLength == 0) return false;
 
   // Without printed digits the EAN/UPC bars start where the digits would be.
   if (IsEanFamily(s.type) && s.humanReadable == 0) {
@@ -216,6 +217,7 @@ void SendLinear(CCommandSetBase& commands, const KovaFieldPage& page,
   commands.SendBarcode1D(s.type, x, row, narrow, ratio, static_cast<DWORD>(height), at.rotation,
                          s.humanReadable, encoded.dwLength,
                          reinterpret_cast<const char*>(out.data()), s.checkDigit);
+  return true;
 }
 
 }  // namespace
@@ -339,7 +341,10 @@ void SendKovaBarcodeField(const OEMPDEV* pdev, CCommandSetBase& commands,
   if (s.type <= kLastLinear) {
     KovaFieldText zeroEnded = run;
     zeroEnded.text = text.c_str();
-    SendLinear(commands, page, s, zeroEnded, out);
+    if (!SendLinear(commands, page, s, zeroEnded, out))
+      DrvLogPrintf(pdev->m_bLogEnable,
+                   "[CDDIHook_KOVA] [SendKovaBarcodeField] type %d refuses its data; left out.",
+                   static_cast<int>(s.type));
     return;
   }
   if (s.type == kPDF417) {

@@ -3,6 +3,7 @@
 #include "platform/base/host_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +94,32 @@ bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
   if (ok) ok = std::rename(tmp.c_str(), hostPath.c_str()) == 0;
   if (!ok) std::remove(tmp.c_str());
   return ok;
+}
+
+void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
+                            std::string_view marker, bool counted) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), done; !ec && it != done; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const size_t at = name.rfind(marker);
+    if (at == std::string::npos || at < prefix.size()) continue;
+    // The process id: the digits after the marker, up to "_" or the end.
+    size_t end = at + marker.size();
+    long long pid = 0;
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9' && pid < (1LL << 31))
+      pid = pid * 10 + (name[end++] - '0');
+    if (end == at + marker.size() || pid <= 0 || pid >= (1LL << 31)) continue;
+    if (counted) {
+      if (end + 1 >= name.size() || name[end] != '_') continue;
+      if (name.find_first_not_of("0123456789", end + 1) != std::string::npos) continue;
+    } else if (end != name.size()) {
+      continue;
+    }
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code removeError;
+    std::filesystem::remove(it->path(), removeError);
+  }
 }
 
 // One per lock file in this process: the threads' recursive lock, and the

@@ -17,6 +17,14 @@ bool ReadWholeFile(const std::string& hostPath, std::string* out);
 // files, a named temporary is written and renamed instead.
 bool WriteFileAtomic(const std::string& hostPath, std::string_view data);
 
+// Removes the named temporaries in folder that a writer killed between
+// naming and renaming left behind: names "<prefix>...<marker><pid>", with
+// "_<n>" after the pid when counted (WriteFileAtomic's are "<name>.tmp<pid>_<n>":
+// prefix "", marker ".tmp", counted), whose process no longer runs. Names of
+// live processes are kept, so a write in progress is never disturbed.
+void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
+                            std::string_view marker, bool counted);
+
 // An exclusive lock on one store of the machine root (the registry, the
 // spooler's printers, the profile files, the driver folder, ...), held across
 // processes for a read-modify-write of it: the lock file

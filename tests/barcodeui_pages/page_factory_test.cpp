@@ -93,21 +93,22 @@ class Sheets : public ::testing::Test {
 TEST_F(Sheets, InitAddsTheBuiltPagesInSlotOrderAndStartsAtTheFirst) {
   Init(true);
   const auto added = sheet.Added();
-  // The barcode-font, custom-command, command-font, language and version
-  // pages of a KOVZ model.
-  ASSERT_EQ(added.size(), 5u);
-  const char16_t* titles[] = {u"Barcode Fonts", u"Custom Commands", u"Command Fonts", u"Language", u"Version"};
+  // The paper-stock, barcode-font, custom-command, command-font, language and
+  // version pages of a KOVZ model.
+  ASSERT_EQ(added.size(), 6u);
+  const char16_t* titles[] = {u"Page Setup", u"Barcode Fonts", u"Custom Commands", u"Command Fonts", u"Language", u"Version"};
   for (std::size_t i = 0; i < std::size(titles); ++i) EXPECT_EQ(added[i].title, titles[i]) << i;
-  EXPECT_EQ(info.Result, 5u);  // the last answer
+  EXPECT_EQ(info.Result, 6u);  // the last answer
   ASSERT_EQ(sheet.calls.back().function, CPSFUNC_SET_HSTARTPAGE);
   EXPECT_EQ(sheet.calls.back().lParam1, 1);
+  EXPECT_TRUE(fixture.ui->HasPage(kSlotStocks));
   EXPECT_TRUE(fixture.ui->HasPage(kSlotLanguage));
   EXPECT_TRUE(fixture.ui->HasPage(kSlotVersion));
   EXPECT_FALSE(fixture.ui->HasPage(10));
   // Pages run in the plug-in's activation context when it has one.
   const HANDLE context = TheUIApp().ActivationContext();
   const bool usable = context != nullptr && context != INVALID_HANDLE_VALUE;
-  for (int slot : {kSlotBarcode, kSlotCustomCommand, kSlotCommandFont, kSlotLanguage, kSlotVersion}) {
+  for (int slot : {kSlotStocks, kSlotBarcode, kSlotCustomCommand, kSlotCommandFont, kSlotLanguage, kSlotVersion}) {
     const PROPSHEETPAGEW& record = fixture.ui->m_pDocumentPages[slot]->Record();
     EXPECT_EQ((record.dwFlags & PSP_USEFUSIONCONTEXT) != 0, usable) << slot;
     EXPECT_EQ(record.hActCtx, usable ? context : nullptr) << slot;
@@ -119,7 +120,7 @@ TEST_F(Sheets, ASecondInitKeepsThePagesAndAddsThemAgain) {
   CPropertyPage* language = fixture.ui->m_pDocumentPages[kSlotLanguage];
   ASSERT_EQ(Call(PROPSHEETUI_REASON_INIT), S_OK);
   EXPECT_EQ(fixture.ui->m_pDocumentPages[kSlotLanguage], language);
-  EXPECT_EQ(sheet.Added().size(), 10u);
+  EXPECT_EQ(sheet.Added().size(), 12u);
 }
 
 TEST_F(Sheets, AWrongInterfaceVersionFailsBeforeAnythingIsMade) {

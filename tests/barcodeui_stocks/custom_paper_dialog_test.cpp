@@ -103,7 +103,7 @@ TEST_F(CustomPaperDialogTest, NamesInUseAreRefusedWithTheMessageAndNoForm) {
   EXPECT_EQ(kov::FormCallCount(kov::FormCall::kAdd), 0);
   ASSERT_EQ(kov::ui::MessageBoxLog().size(), 2u);
   for (const auto& box : kov::ui::MessageBoxLog()) {
-    EXPECT_EQ(box.text.substr(0, 34), u"Add failed, the name already exist");
+    EXPECT_EQ(box.text, u"Add failed, the name already exists\uff01");
     EXPECT_EQ(box.caption, u"Information");
     EXPECT_EQ(box.flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
   }

@@ -10,6 +10,7 @@
 
 #include "barcode/barcodeui/oem_ui.h"
 #include "platform/spooler/devcaps.h"
+#include "platform/user/user.h"
 #include "tests/barcodeui_paper/paper_test_support.h"
 
 namespace stocks_test {
@@ -35,7 +36,13 @@ class StocksMachine : public paper_test::PaperMachine {
     oem->m_pPrinter->SetDefaultDevMode(uiPrivate.data());
     uiPublic.dmSize = sizeof(DEVMODEW);
     uiPublic.dmSpecVersion = DM_SPECVERSION;
+    uiPublic.dmDriverExtra = static_cast<WORD>(uiPrivate.size());
     oem->BindDevMode(&uiPublic, uiPrivate.data());
+    oem->m_pPrinter->InitDataPublicDM(&uiPublic);
+    oem->m_pPrinter->InitDataPrivateDM(uiPrivate.data());
+    SHORT a4 = 9, portrait = 1;
+    oem->m_pPrinter->SetPropertyData(3001, &a4, 0);
+    oem->m_pPrinter->SetPropertyData(3000, &portrait, 0);
     oem->m_bLanguage = 1;  // English
     kov::SetDeviceCapabilitiesHandler(u"P", [](WORD capability, LPWSTR output, const DEVMODEW*) {
       paper_test::Answers().papers = CurrentPapers();

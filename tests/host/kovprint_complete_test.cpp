@@ -401,6 +401,11 @@ TEST(Warnings, OneLinePerItemNotPrintedAndTheExitCodeStaysZero) {
               "kovprint: warning: job.ini [Page1] Text2: barcode \"CODE128\" refused its data; field "
               "left out\n"},
       /* 6*/ {"[Page1]\nImage=square.bmp\nText1=10,10,20,@1,FINE\n", ""},
+      // CODE128 data is sent under ^FH (its ^ and ~ escaped); Code 39 data
+      // holding either is left out.
+      /* 7*/ {"[Page1]\nText1=10,10,40,#CODE39,A^B\nText2=10,120,40,#CODE128,X~Y^Z\n",
+              "kovprint: warning: job.ini [Page1] Text1: barcode \"CODE39\" refused its data; field "
+              "left out\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     fs::path job = ws.Write("job.ini", head + rows[i].body);
@@ -408,6 +413,25 @@ TEST(Warnings, OneLinePerItemNotPrintedAndTheExitCodeStaysZero) {
     EXPECT_EQ(Kovprint(ws, "job.ini -o out.kovz", &out, &err), 0) << "row " << i;
     EXPECT_EQ(err, rows[i].warning) << "row " << i;
     EXPECT_TRUE(fs::exists(ws.dir / "out.kovz")) << "row " << i;
+  }
+  // KOVA: a field whose data holds a control byte, and a linear field whose
+  // encoder refuses the data, are left out and named page by page.
+  const std::string kova = "[Printer]\nDriver=TLX-R102(KOVA)\n[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n";
+  ws.Write("job.ini", kova +
+                          "[Page1]\nText1=10,10,40,#CODE128,abc\x01\nText2=10,100,40,#CODE128,XYZ\n"
+                          "[Page2]\nText1=10,10,40,#CODE39,FINE\nText2=10,100,40,#EAN13,abc\n");
+  {
+    std::string out, err;
+    EXPECT_EQ(Kovprint(ws, "job.ini -o out.kova", &out, &err), 0);
+    EXPECT_EQ(err,
+              "kovprint: warning: job.ini [Page1] Text1: barcode \"CODE128\" refused its data; field "
+              "left out\n"
+              "kovprint: warning: job.ini [Page2] Text2: barcode \"EAN13\" refused its data; field "
+              "left out\n");
+    const std::string stream = ReadAll(ws.dir / "out.kova");
+    EXPECT_NE(stream.find("XYZ\r"), std::string::npos);
+    EXPECT_NE(stream.find("FINE\r"), std::string::npos);
+    EXPECT_EQ(stream.find("abc"), std::string::npos);
   }
   // A driver name the map file cannot hold: nothing printed, and said so.
   ws.Write("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\nDriverName=Foo=Bar\n[Page1]\nImage=square.bmp\n");

@@ -207,4 +207,86 @@ TEST(MachineRoot, EightProcessesMixingInstallsAndJobsGiveTheSoloStreams) {
     }
 }
 
+// Jobs with barcode fields are logged, so that a field whose data the encoder
+// refuses is named in a warning; the log settings and the log library are the
+// machine's. Eight processes printing such jobs, jobs with refused data and
+// plain jobs on one root give each job's solo stream and warnings, and a
+// user's own log settings are there afterwards as they were.
+TEST(MachineRoot, EightProcessesPrintingLoggedJobsKeepTheirStreamsAndWarnings) {
+  Folder f;
+  const std::string root = (f.dir / "root").string();
+  const std::string refused = std::string(300, 'A');
+  auto job = [&](const std::string& printer, const std::string& model, const std::string& body) {
+    return "[Printer]\nDriver=" + model + "\nName=" + printer +
+           "\n[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n[Page1]\n" + body;
+  };
+  const std::vector<std::string> jobs = {
+      job("P0", "TLX-R102(KOVZ)", "Text1=10,10,40,#CODE128," + refused + "\nText2=10,100,40,#CODE128,OK0\n"),
+      job("P1", "TLX-R102(KOVZ)", "Text1=10,100,40,#CODE128,OK1\n"),
+      job("P2", "TLX-R102(KOVA)", "Text1=10,10,40,#CODE128,abc\x01\nText2=10,100,40,#EAN13,abc\n"),
+      job("P3", "TLX-R102(KOVZ)", "Text1=10,10,30,@1,Plain\n"),
+  };
+  auto run = [&](size_t j, const std::string& out, const std::string& rootArg) {
+    const std::string command = std::string(KOVPRINT_PATH) + " " +
+                                (f.dir / ("job" + std::to_string(j) + ".ini")).string() + " -o " +
+                                out + rootArg + " 2>" + out + ".err";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  std::vector<std::string> solo, soloErrors;
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    f.Write("job" + std::to_string(j) + ".ini", jobs[j]);
+    const std::string out = (f.dir / ("solo" + std::to_string(j))).string();
+    ASSERT_EQ(run(j, out, ""), 0) << "job " << j;
+    solo.push_back(ReadAll(out));
+    soloErrors.push_back(ReadAll(out + ".err"));
+  }
+  ASSERT_NE(soloErrors[0].find("refused its data"), std::string::npos) << soloErrors[0];
+  ASSERT_NE(soloErrors[2].find("refused its data"), std::string::npos) << soloErrors[2];
+  ASSERT_EQ(soloErrors[1] + soloErrors[3], "");
+  // The root made by a first job, and a user's log settings in it (logging
+  // switched off for another driver name).
+  ASSERT_EQ(run(3, (f.dir / "first").string(), " --root " + root), 0);
+  std::string settings;
+  {
+    RootScope scope(root);
+    const char kFolder[] = "C:\\Users\\Public\\Documents\\DrvLogSet";
+    ASSERT_TRUE(kov::EnsureWindowsDirectory(kFolder));
+    settings = kov::HostPath(std::string(kFolder) + "\\DrvLogSet.ini");
+  }
+  const std::string settingsBefore = "[DrvLog]\r\nlogpath=C:\\mylogs\r\ndrvName=Other\r\n";
+  f.Write("settings", settingsBefore);
+  fs::copy_file(f.dir / "settings", settings);
+  constexpr int kWorkers = 8;
+  constexpr int kJobsEach = 4;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWorkers; ++w) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      for (int k = 0; k < kJobsEach; ++k) {
+        const size_t j = static_cast<size_t>(w + k) % jobs.size();
+        const std::string out = (f.dir / ("out" + std::to_string(w) + "_" + std::to_string(k))).string();
+        const int rc = run(j, out, " --root " + root);
+        if (rc != 0) _exit(rc > 100 ? 100 : 20 + k);
+      }
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (size_t w = 0; w < children.size(); ++w) {
+    int status = 0;
+    ::waitpid(children[w], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker " << w << " status " << status;
+  }
+  for (int w = 0; w < kWorkers; ++w)
+    for (int k = 0; k < kJobsEach; ++k) {
+      const size_t j = static_cast<size_t>(w + k) % jobs.size();
+      const fs::path out = f.dir / ("out" + std::to_string(w) + "_" + std::to_string(k));
+      EXPECT_EQ(ReadAll(out), solo[j]) << "worker " << w << " job " << j;
+      EXPECT_EQ(ReadAll(out.string() + ".err"), soloErrors[j]) << "worker " << w << " job " << j;
+    }
+  EXPECT_EQ(ReadAll(settings), settingsBefore);
+}
+
 }  // namespace

@@ -262,4 +262,25 @@ TEST_F(OutputFile, KillDuringTheWriteLeavesNoStrayFile) {
   }
 }
 
+// A run killed between naming its new file and renaming it leaves a hidden
+// name; the next write of the same file removes it, unless its process still
+// runs.
+TEST_F(OutputFile, NextWriteRemovesANameAKilledRunLeft) {
+  Folder f;
+  const pid_t ended = ::fork();
+  if (ended == 0) _exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string out = (f.dir / "out.kovz").string();
+  std::ofstream(out) << "old";
+  const std::string stale = ".out.kovz.kovprint-" + std::to_string(ended);
+  const std::string running = ".out.kovz.kovprint-" + std::to_string(::getppid());
+  const std::string other = ".other.kovz.kovprint-" + std::to_string(ended);
+  for (const std::string& name : {stale, running, other}) std::ofstream(f.dir / name) << "part";
+  ASSERT_EQ(WriteOutputFile(out, "new"), "");
+  EXPECT_EQ(ReadAll(out), "new");
+  std::vector<std::string> want = {other, running, "out.kovz"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(f.Names(), want);
+}
+
 }  // namespace

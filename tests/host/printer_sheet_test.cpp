@@ -110,20 +110,20 @@ TEST_F(PrinterSheets, TabsAndTitlesPerModelAndHelper) {
     const char16_t* tabs;
   };
   const Row rows[] = {
-      /* 0*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+      /* 0*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
       /* 1*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
       /* 2*/ {u"TLX-R102(KOVZ)", PublishedHelper::kDriverUI, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
-      /* 3*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Language | Version"},
-      /* 4*/ {u"TLX-R102(KOVA)", PublishedHelper::kCore, SheetKind::kDocument, u"Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
-      /* 5*/ {u"RQ301", PublishedHelper::kCore, SheetKind::kDocument, u"Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+      /* 3*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Language | Version"},
+      /* 4*/ {u"TLX-R102(KOVA)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+      /* 5*/ {u"RQ301", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
       /* 6*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDevice, u"Version"},
       /* 7*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
       /* 8*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Language | Version"},
       /* 9*/ {u"TLX-R102(KOVA)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
       /*10*/ {u"RQ301", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -156,7 +156,7 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
     auto otherProcess = Open(u"P", SheetKind::kDocument, helper, 0, kOtherProcess);
     auto longerName = Open(u"P2", SheetKind::kDevice, helper, 0);
     const std::u16string standard = helper == PublishedHelper::kCore ? u"" : u"Layout | Paper/Quality | ";
-    ASSERT_EQ(Join(Tabs(document->Window())), standard + u"条码字体 | 自定义命令 | 命令字体 | 语言 | 版本");
+    ASSERT_EQ(Join(Tabs(document->Window())), standard + u"页面设置 | 条码字体 | 自定义命令 | 命令字体 | 语言 | 版本");
 
     document->MakeCurrent();
     ASSERT_TRUE(document->SelectTab(TabOf(document->Window(), u"语言")));
@@ -166,7 +166,7 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
               "PSM_CHANGED " + std::to_string(TabOf(document->Window(), u"语言")));
     ASSERT_TRUE(document->Apply());
 
-    EXPECT_EQ(Join(Tabs(document->Window())), standard + u"Barcode Fonts | Custom Commands | Command Fonts | Language | Version");
+    EXPECT_EQ(Join(Tabs(document->Window())), standard + u"Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version");
     EXPECT_EQ(Tabs(device->Window()).back(), u"Version");
     EXPECT_EQ(Tabs(otherProcess->Window()).back(), u"版本");
     EXPECT_EQ(Tabs(longerName->Window()).back(), u"版本");
@@ -296,6 +296,8 @@ TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
       /* 1*/ {"language_zh", SheetKind::kDocument, u"语言", 0},
       /* 2*/ {"version_en", SheetKind::kDevice, u"", 1},
       /* 3*/ {"version_zh", SheetKind::kDevice, u"", 0},
+      /* 4*/ {"page_setup_en", SheetKind::kDocument, u"Page Setup", 1},
+      /* 5*/ {"page_setup_zh", SheetKind::kDocument, u"页面设置", 0},
   };
   const std::filesystem::path fixtures = std::filesystem::path(KOV_SOURCE_DIR) / "tests/host/fixtures/sheets";
   for (std::size_t i = 0; i < std::size(rows); ++i) {

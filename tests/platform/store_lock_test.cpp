@@ -183,4 +183,37 @@ TEST(StoreLockTest, KillDuringWriteLeavesNoStrayFile) {
   }
 }
 
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// Names a writer killed between naming and renaming left go; those of
+// running processes and names of another form stay.
+TEST(StoreLockTest, StaleTemporariesOfEndedProcessesAreRemoved) {
+  kov::TestMachineRoot root;
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string live = std::to_string(getppid());
+  const struct {
+    std::string name;
+    bool removed;
+  } rows[] = {
+      /* 0*/ {"KOVZUNI.dll.tmp" + dead + "_0", true},
+      /* 1*/ {"KOVZUNI.dll.tmp" + dead + "_17", true},
+      /* 2*/ {"KOVZUNI.dll.tmp" + live + "_0", false},  // a write in progress
+      /* 3*/ {"notes.tmp" + dead, false},                // no counter: not ours
+      /* 4*/ {"KOVZUNI.dll.tmp" + dead + "_", false},
+      /* 5*/ {"KOVZUNI.dll.tmp" + dead + "_1x", false},
+      /* 6*/ {"KOVZUNI.dll.tmp_0", false},
+      /* 7*/ {"KOVZUNI.dll", false},
+  };
+  for (const auto& r : rows) ASSERT_TRUE(kov::detail::WriteFileAtomic(root.Path() + "/" + r.name, "x"));
+  kov::detail::RemoveStaleTemporaries(root.Path(), "", ".tmp", true);
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(std::filesystem::exists(root.Path() + "/" + rows[i].name), !rows[i].removed) << "row " << i;
+}
+
 }  // namespace

@@ -10,6 +10,7 @@ namespace {
 
 constexpr PageClassRow kPageClasses[] = {
     // Slot 0: paper stocks.
+    {kSlotStocks, SlotValue::kAny, &NewStocksPage, "paper stocks"},
 
     // Slot 1: advanced pages.
 

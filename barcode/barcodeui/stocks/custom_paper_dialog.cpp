@@ -283,9 +283,10 @@ void CDocDialog_CustomPaper::ApplyMarginState() {
 void CDocDialog_CustomPaper::MoveButtons() {
   RECT client{};
   GetClientRect(m_hWnd, &client);
+  // Delete moves with the others even while hidden, so it is in place when
+  // mode modify shows it.
   for (int id : {kDelete, kSave, kCancel}) {
     HWND button = GetDlgItem(id);
-    if (!IsWindowVisible(button) && id == kDelete && m_mode == CustomPaperMode::kAdd) continue;
     const RECT rc = ClientRectOf(m_hWnd, button);
     const int h = rc.bottom - rc.top;
     MoveWindow(button, rc.left, client.bottom - 3 * h, rc.right - rc.left, h, TRUE);
