@@ -1,4 +1,5 @@
-// The rendering plug-in of an installed driver, through its plug-in INI.
+// The rendering plug-in of an installed driver, through its plug-in INI, and
+// the driver a printer was added with.
 #include "host/installed_driver.h"
 
 #include <vector>
@@ -32,6 +33,22 @@ std::string InstalledPluginPath(const std::u16string& printerName) {
     return kov::Utf16ToUtf8(file.substr(0, file.find_last_of(u'\\') + 1) + value);
   }
   return std::string();
+}
+
+std::u16string PrinterDriver(const std::u16string& printer) {
+  std::u16string name = printer;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return std::u16string();
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  std::u16string driver;
+  if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    driver = info->pDriverName ? info->pDriverName : u"";
+  }
+  ClosePrinter(h);
+  return driver;
 }
 
 }  // namespace kovhost

@@ -21,19 +21,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/pidx_names.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {
 namespace {
-
-struct PidxName {
-  const char* name;
-  int id;
-};
-// Generated from core/property/pidx.h at build time.
-constexpr PidxName kPidxNames[] = {
-#include "pidx_names.inc"
-};
 
 // Largest page the host renders, in dots (keeps a mistyped size from asking
 // for gigabytes).

@@ -188,9 +188,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   std::error_code ec;
+  std::string temporaryRoot;
   if (!render.empty() && root.empty()) {
     // A drawing needs a machine: a fresh one in a temporary folder.
-    root = (fs::temp_directory_path() / ("kovsetup-render-" + std::to_string(getpid()))).string();
+    temporaryRoot = root = (fs::temp_directory_path() / ("kovsetup-render-" + std::to_string(getpid()))).string();
     fs::create_directories(root, ec);
     setenv("KOV_ROOT", root.c_str(), 1);
     kovhost::InitMachine({"--arch", "9", "--lang", lang == "zh" ? "2052" : "1033"});
@@ -267,6 +268,7 @@ int main(int argc, char** argv) {
 
   if (!render.empty()) {
     const int r = kovhost::RenderWizardPage(render, transcript.empty() ? render + ".png" : transcript);
+    if (!temporaryRoot.empty()) fs::remove_all(temporaryRoot, ec);
     return r == 0 ? 0 : (r == 1 ? kExitUsage : kExitFailed);
   }
   if (!script.empty()) return kovhost::RunWizardScript(script, transcript, shots);
@@ -350,18 +352,14 @@ int main(int argc, char** argv) {
       return kExitInput;
     }
   }
-  setup::CInstallService service;
-  if (portType == setup::kPortSerial) {
-    setup::SerialPortSettings serial;
-    serial.portName = port16;
-    service.WriteComPortSettings(&serial);
-  }
-  const int result = service.Install(model16, port16, portType, makeDefault ? 1 : 0, nullptr, 0);
+  // The wizard's own pages install it (a serial port with its default settings).
+  std::u16string printer;
+  const int result = kovhost::InstallThroughWizard(model16, port16, makeDefault, &printer);
   if (!WriteTranscript(transcript)) {
     std::fprintf(stderr, "kovsetup: cannot write %s\n", transcript.c_str());
     return kExitFailed;
   }
   if (result != 0) return kExitFailed;
-  std::printf("installed printer: %s\n", kov::Utf16ToUtf8(service.PrinterName()).c_str());
+  std::printf("installed printer: %s\n", kov::Utf16ToUtf8(printer).c_str());
   return 0;
 }

@@ -5,6 +5,7 @@
 //   next / back / finish / cancel   the wizard's buttons (as a click)
 //   click=ID          a control of the current page or dialog
 //   check=ID          the same, for a check box or radio button
+//   uncheck=ID        a check box cleared (a click when it is checked)
 //   pick=ID:TEXT      a list or combo row by its text (ID:#N by its index)
 //   dblclick=ID:TEXT  a double click on a list row
 //   type=ID:TEXT      a control's text (edits, the IP address control)
@@ -12,6 +13,12 @@
 //   answer=yes|no     the answer the following questions get
 //   shot=NAME         the current window as NAME.png in the shots folder
 //   wait=SECONDS      the virtual clock moves on (the USB poller runs)
+//   set=ID:ROW=VALUE  a property grid's row (by its label) takes the value
+//                     as if the user picked or typed it
+//   show=ID           writes a control's state to the transcript: a list's
+//                     rows (the second column after " | ", the selected row marked
+//                     "*"), a combo's selection, or the text, with
+//                     "(disabled)" for a disabled control
 // Steps act on the innermost open dialog: the wizard (its current page) or
 // a dialog a step opened; a dialog's steps end when it closes.
 #include "host/kovsetup_wizard.h"
@@ -30,9 +37,12 @@
 #include "platform/user/user.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_ui.h"
+#include "platform/mfc/property_grid.h"
 #include "setup/uninstall/uninstall_service.h"
 #include "setup/wizard/install_wizard.h"
 #include "setup/wizard/port_config_dialog.h"
+#include "setup/wizard/search_printer.h"
+#include "setup/wizard/wizard_ids.h"
 
 namespace fs = std::filesystem;
 
@@ -82,7 +92,7 @@ bool ReadScript(const std::string& path, std::vector<Action>* actions, std::stri
     a.value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
     a.step = steps.back().first;
     static const char* kKnown[] = {"next", "back", "finish", "cancel", "click", "check", "pick", "dblclick",
-                                   "type", "key", "answer", "shot", "wait"};
+                                   "type", "key", "answer", "shot", "wait", "show", "set", "uncheck"};
     bool known = false;
     for (const char* k : kKnown) known = known || a.key == k;
     if (!known) {
@@ -108,11 +118,21 @@ void Pump() {
 // Lets the poller finish what it is doing, serving its messages meanwhile.
 void Settle() {
   setup::UsbPoller& poller = setup::UsbPoller::Instance();
+  bool searched = false;
+  // Settled: the poller waits again having seen the clock as it is now (so
+  // a pass the last clock step started has run), and no search is running.
+  const DWORD now = GetTickCount();
   for (int i = 0; i < 5000; ++i) {
     Pump();
-    if (!poller.Running() || poller.State().idle.load()) break;
+    searched = searched || setup::SearchRunning();
+    const setup::PollState& state = poller.State();
+    const bool pollerSettled =
+        !poller.Running() || (state.idle.load() && static_cast<LONG>(state.seenTick.load() - now) >= 0);
+    if (pollerSettled && !setup::SearchRunning()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // A search that ran shows its result on its dialog's next timer tick.
+  if (searched) kov::ui::AdvanceClock(200);
   Pump();
 }
 
@@ -121,6 +141,14 @@ class Runner {
   Runner(std::vector<Action> actions, std::string shots) : m_actions(std::move(actions)), m_shots(std::move(shots)) {}
 
   void Run(HWND dialog) {
+    if (IsProgressDialog(dialog)) {
+      // A wait: time passes until the worker is done and the bar has run.
+      for (int i = 0; i < 100000 && !kov::ui::DialogEnded(dialog); ++i) {
+        kov::ui::AdvanceClock(50);
+        Pump();
+      }
+      return;
+    }
     if (m_wizard && dialog != m_wizard->GetSafeHwnd()) Line("dialog: " + Text(dialog));
     Settle();
     Observe();
@@ -176,6 +204,13 @@ class Runner {
     return kov::Utf16ToUtf8(t);
   }
 
+  static bool IsProgressDialog(HWND dialog) {
+    HWND bar = GetDlgItem(dialog, IDC_PROGRESSBAR);
+    std::u16string cls(64, u'\0');
+    if (bar) cls.resize(static_cast<std::size_t>(GetClassNameW(bar, cls.data(), 64)));
+    return bar != nullptr && cls == u"msctls_progress32";
+  }
+
   // The window a control id refers to: the wizard's current page or the dialog.
   HWND Target(HWND dialog) const {
     if (m_wizard && dialog == m_wizard->GetSafeHwnd()) {
@@ -224,6 +259,60 @@ class Runner {
     return static_cast<int>(i);
   }
 
+  void Show(const std::string& id, HWND c) {
+    std::u16string cls(64, u'\0');
+    cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
+    const std::string state = IsWindowEnabled(c) ? "" : " (disabled)";
+    if (mfc::CMFCPropertyGridCtrl* grid = mfc::CMFCPropertyGridCtrl::FromHandle(c)) {
+      Line("show " + id + ": " + std::to_string(grid->GetPropertyCount()) + " groups" + state);
+      for (int g = 0; g < grid->GetPropertyCount(); ++g) {
+        const mfc::CMFCPropertyGridProperty* group = grid->GetProperty(g);
+        Line("  [" + kov::Utf16ToUtf8(group->GetName()) + "]");
+        for (int r = 0; r < group->GetSubItemsCount(); ++r) {
+          const mfc::CMFCPropertyGridProperty* row = group->GetSubItem(r);
+          std::string line = "  " + kov::Utf16ToUtf8(row->GetName()) + " = " + kov::Utf16ToUtf8(row->GetValue().ToText());
+          if (!row->Options().empty()) {
+            line += " {";
+            for (std::size_t o = 0; o < row->Options().size(); ++o) {
+              if (o) line += '|';
+              line += kov::Utf16ToUtf8(row->Options()[o]);
+            }
+            line += "}";
+          }
+          if (!row->IsAllowEdit()) line += row->Options().empty() ? " (read-only)" : " (list only)";
+          if (!row->IsEnabled()) line += " (disabled)";
+          Line(line);
+        }
+      }
+      return;
+    }
+    if (cls == u"SysListView32") {
+      mfc::CListCtrl list;
+      list.Attach(c);
+      Line("show " + id + ": " + std::to_string(list.GetItemCount()) + " rows" + state);
+      const int selected = list.GetNextSelected();
+      for (int i = 0; i < list.GetItemCount(); ++i) {
+        std::string row = i == selected ? "  * " : "    ";
+        row += kov::Utf16ToUtf8(list.GetItemText(i, 0));
+        const std::u16string second = list.GetItemText(i, 1);
+        if (!second.empty()) row += " | " + kov::Utf16ToUtf8(second);
+        Line(row);
+      }
+      list.Detach();
+      return;
+    }
+    if (cls == u"ComboBox") {
+      const LRESULT sel = SendMessageW(c, CB_GETCURSEL, 0, 0);
+      std::u16string text(512, u'\0');
+      if (sel >= 0) text.resize(static_cast<std::size_t>(SendMessageW(c, CB_GETLBTEXT, static_cast<WPARAM>(sel),
+                                                                       reinterpret_cast<LPARAM>(text.data()))));
+      else text.clear();
+      Line("show " + id + ": " + kov::Utf16ToUtf8(text) + state);
+      return;
+    }
+    Line("show " + id + ": " + Text(c) + state);
+  }
+
   bool Do(HWND dialog, const Action& a) {
     const bool wizard = m_wizard && dialog == m_wizard->GetSafeHwnd();
     if (a.key == "next" || a.key == "back" || a.key == "finish" || a.key == "cancel") {
@@ -234,6 +323,16 @@ class Runner {
       const int id = a.key == "next" ? setup::kIdNext : a.key == "back" ? setup::kIdBack
                    : a.key == "finish" ? setup::kIdFinish : IDCANCEL;
       return Button(dialog, id);
+    }
+    if (a.key == "uncheck") {
+      HWND c = Control(dialog, a.value);
+      if (!c) return false;
+      if (SendMessageW(c, BM_GETCHECK, 0, 0) != BST_CHECKED) return true;
+      if (!kov::ui::Click(c)) {
+        m_error = "the control is disabled or hidden";
+        return false;
+      }
+      return true;
     }
     if (a.key == "click" || a.key == "check") {
       if (!wizard && (a.value == "1" || a.value == "2")) return Button(dialog, std::atoi(a.value.c_str()));
@@ -295,6 +394,33 @@ class Runner {
       Line("picture: " + a.value + ".png");
       return true;
     }
+    if (a.key == "set") {
+      const std::size_t colon = a.value.find(':'), eq = a.value.find('=');
+      if (colon == std::string::npos || eq == std::string::npos || eq < colon) {
+        m_error = "ID:ROW=VALUE expected";
+        return false;
+      }
+      HWND c = Control(dialog, a.value.substr(0, colon));
+      if (!c) return false;
+      mfc::CMFCPropertyGridCtrl* grid = mfc::CMFCPropertyGridCtrl::FromHandle(c);
+      mfc::CMFCPropertyGridProperty* row =
+          grid ? grid->FindItemByName(kov::Utf8ToUtf16(a.value.substr(colon + 1, eq - colon - 1))) : nullptr;
+      if (row == nullptr) {
+        m_error = "no grid row '" + a.value.substr(colon + 1, eq - colon - 1) + "'";
+        return false;
+      }
+      if (!grid->EditByUser(row, kov::Utf8ToUtf16(a.value.substr(eq + 1)))) {
+        m_error = "the row does not take that value";
+        return false;
+      }
+      return true;
+    }
+    if (a.key == "show") {
+      HWND c = Control(dialog, a.value);
+      if (!c) return false;
+      Show(a.value, c);
+      return true;
+    }
     if (a.key == "wait") {
       const int ms = static_cast<int>(std::atof(a.value.c_str()) * 1000);
       for (int t = 0; t < ms; t += 100) {
@@ -326,6 +452,29 @@ void StartPoller() {
 
 }  // namespace
 
+namespace {
+
+struct WizardRun {
+  INT_PTR result = 0;
+  std::u16string installedPrinter;
+};
+
+WizardRun RunWizard(Runner& runner) {
+  WizardRun run;
+  setup::CInstallWizard wizard;
+  runner.SetWizard(&wizard);
+  kov::ui::SetModalScript([&](HWND dialog) { runner.Run(dialog); });
+  StartPoller();
+  run.result = wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+  setup::UsbPoller::Instance().Stop();
+  kov::ui::SetModalScript(nullptr);
+  runner.Observe();
+  run.installedPrinter = wizard.ParamPage().PrinterName();
+  return run;
+}
+
+}  // namespace
+
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir) {
   std::vector<Action> actions;
   std::string error;
@@ -336,26 +485,9 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   if (!shotsDir.empty()) fs::create_directories(shotsDir);
   Runner runner(actions, shotsDir);
   setup::ClearMessageTranscript();
-  // The uninstall page's run: the uninstaller over the printers checked.
-  setup::SetUninstallRunner([](HWND, const std::vector<std::u16string>& printers) {
-    setup::CUninstallService service;
-    service.FillList();
-    for (setup::UninstallItem& item : service.Items())
-      for (const std::u16string& p : printers) item.checked = item.checked || item.name == p;
-    service.Uninstall(false);
-  });
-  {
-    setup::CInstallWizard wizard;
-    runner.SetWizard(&wizard);
-    kov::ui::SetModalScript([&](HWND dialog) { runner.Run(dialog); });
-    StartPoller();
-    const INT_PTR result = wizard.DoModalWithFont(u"MS Shell Dlg", 10);
-    setup::UsbPoller::Instance().Stop();
-    kov::ui::SetModalScript(nullptr);
-    runner.Observe();
-    if (!wizard.ParamPage().PrinterName().empty()) runner.Line("installed printer: " + kov::Utf16ToUtf8(wizard.ParamPage().PrinterName()));
-    runner.Line(std::string("wizard closed: ") + (result == 1 ? "finished" : "closed"));
-  }
+  const WizardRun run = RunWizard(runner);
+  if (!run.installedPrinter.empty()) runner.Line("installed printer: " + kov::Utf16ToUtf8(run.installedPrinter));
+  runner.Line(std::string("wizard closed: ") + (run.result == 1 ? "finished" : "closed"));
   if (transcriptPath.empty() || transcriptPath == "-") {
     std::fwrite(runner.Transcript().data(), 1, runner.Transcript().size(), stdout);
   } else {
@@ -366,15 +498,40 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   return runner.Finished() ? 0 : 3;
 }
 
+int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
+                         std::u16string* printerName) {
+  std::vector<Action> actions;
+  auto add = [&](int step, const char* key, const std::string& value = "") { actions.push_back({key, value, step}); };
+  add(1, "check", "1038");  // manual installation
+  add(1, "next");
+  if (setup::LicensePageWanted()) {
+    add(2, "check", "1010");  // the agreement accepted
+    add(2, "next");
+  }
+  add(3, "pick", "1062:" + kov::Utf16ToUtf8(model));
+  add(3, makeDefault ? "check" : "uncheck", "1015");
+  add(3, "next");
+  add(4, "pick", "1005:" + kov::Utf16ToUtf8(port));
+  add(4, "next");
+  // The printer's page: closed as it is (its settings stay the driver's).
+  add(5, "key", "ESC");
+  Runner runner(actions, "");
+  const WizardRun run = RunWizard(runner);
+  if (runner.Failed()) std::fprintf(stderr, "kovsetup: the wizard stopped: %s", runner.Transcript().c_str());
+  if (printerName) *printerName = run.installedPrinter;
+  return run.installedPrinter.empty() ? 3 : 0;
+}
+
 int RenderWizardPage(const std::string& page, const std::string& pngPath) {
   static const char* kPages[] = {"intro", "license", "printer", "port", "param", "uninstall"};
   int index = -1;
   for (int i = 0; i < 6; ++i)
     if (page == kPages[i]) index = i;
   const bool portDialog = page == "portconfig-serial" || page == "portconfig-net";
-  if (index < 0 && !portDialog) {
+  const bool search = page == "search";
+  if (index < 0 && !portDialog && !search) {
     std::fprintf(stderr, "kovsetup: --render %s: pages are intro, license, printer, port, param, uninstall, "
-                         "portconfig-serial, portconfig-net\n", page.c_str());
+                         "portconfig-serial, portconfig-net, search\n", page.c_str());
     return 1;
   }
   bool ok = false;
@@ -385,6 +542,11 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath) {
       if (portDialog) {
         setup::CPortConfig config(0, wizard.PrinterPage().CurrentModel());
         config.DoModal(dialog);
+      } else if (search) {
+        // The search with no printer connected: its end after 30 seconds.
+        setup::CSearchPrinter searchDialog;
+        searchDialog.DoModal(dialog);
+        searchDialog.WaitForSearch();
       } else {
         // Pages after the first get the model chosen on the printer page.
         if (index >= setup::kPagePort) {
@@ -401,6 +563,7 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath) {
       kov::ui::EndPropertySheet(dialog, IDCANCEL);
       return;
     }
+    if (search) Settle();
     // The port dialog.
     if (page == "portconfig-net") kov::ui::Click(GetDlgItem(dialog, 1038));
     Pump();

@@ -10,8 +10,14 @@ namespace kovhost {
 // shown, the dialogs, the message boxes and the install result. Pictures
 // ("shot=NAME") go to shotsDir. Answers 0 when the script ran to its end.
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir);
+// Installs the model on the port through the wizard's own pages (manual
+// installation, the licence accepted, the model and port picked, the
+// printer's page closed as it is); 0 when a printer was installed.
+int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
+                         std::u16string* printerName);
 // Draws one page ("intro", "license", "printer", "port", "param",
-// "uninstall", "portconfig-serial", "portconfig-net") to a PNG file.
+// "uninstall", "portconfig-serial", "portconfig-net", "search": the search
+// dialog once it found no printer) to a PNG file.
 int RenderWizardPage(const std::string& page, const std::string& pngPath);
 
 }  // namespace kovhost

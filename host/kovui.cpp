@@ -124,6 +124,27 @@ int DevCaps(kovhost::UnidrvUiHost& host, const std::string& what) {
   throw InputError("unknown capability '" + what + "'");
 }
 
+// Runs a command's work and answers its exit code: a wrong script, printer,
+// model, property or value is said on stderr with 2, any other failure with 3.
+template <class Work>
+int Reporting(Work work) {
+  try {
+    return work();
+  } catch (const kovhost::ScriptError& e) {
+    std::fprintf(stderr, "kovui: %s\n", e.what());
+    return kExitInput;
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "kovui: %s\n", e.what());
+    return kExitInput;
+  } catch (const kovhost::JobError& e) {
+    std::fprintf(stderr, "kovui: %s\n", e.what());
+    return kExitInput;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kovui: %s\n", e.what());
+    return kExitRun;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,25 +195,13 @@ int main(int argc, char** argv) {
       Usage();
       return kExitUsage;
     }
-    try {
+    return Reporting([&] {
       auto machine = UseMachine(root);
       kovhost::ScriptOptions options{script, out, shots, runtime, root};
       kovhost::RunSheetScript(options);
       std::printf("transcript: %s\n", out.c_str());
-    } catch (const kovhost::ScriptError& e) {
-      std::fprintf(stderr, "kovui: %s\n", e.what());
-      return kExitInput;
-    } catch (const InputError& e) {
-      std::fprintf(stderr, "kovui: %s\n", e.what());
-      return kExitInput;
-    } catch (const kovhost::JobError& e) {
-      std::fprintf(stderr, "kovui: %s\n", e.what());
-      return kExitInput;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kovui: %s\n", e.what());
-      return kExitRun;
-    }
-    return 0;
+      return 0;
+    });
   }
   const int actions = !devcaps.empty() + !get.empty() + !set.empty() + !render.empty();
   if (printer.empty() || actions != 1 || (!render.empty() && out.empty()) ||
@@ -200,7 +209,7 @@ int main(int argc, char** argv) {
     Usage();
     return kExitUsage;
   }
-  try {
+  return Reporting([&] {
     auto machine = UseMachine(root);
     const std::u16string name = U16(printer);
     kovhost::EnsureUiPrinter(printer, driver, runtime, root);
@@ -239,15 +248,6 @@ int main(int argc, char** argv) {
     DeletePrinterHandle(core);
     plugin->Release();
     if (!failure.empty()) throw InputError(failure);
-  } catch (const InputError& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitInput;
-  } catch (const kovhost::JobError& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitInput;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitRun;
-  }
-  return 0;
+    return 0;
+  });
 }

@@ -20,22 +20,6 @@ constexpr SHORT kUserDefinedPaper = 256;
 
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 
-std::u16string DriverOf(const std::u16string& printer) {
-  std::u16string name = printer;
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) return std::u16string();
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed);
-  std::u16string driver;
-  if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-    driver = info->pDriverName ? info->pDriverName : u"";
-  }
-  ClosePrinter(h);
-  return driver;
-}
-
 // Each [Settings] entry must already be the stored value.
 void CheckSettings(const JobSpec& job, UnidrvUiHost& host, const std::vector<BYTE>& stored) {
   if (job.settings.empty()) return;
@@ -69,7 +53,7 @@ void CheckSettings(const JobSpec& job, UnidrvUiHost& host, const std::vector<BYT
 void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions* options) {
   if (!options->machineRoot.empty())
     setenv("KOV_ROOT", std::filesystem::absolute(options->machineRoot).string().c_str(), 1);
-  const std::u16string driver = DriverOf(printer);
+  const std::u16string driver = PrinterDriver(printer);
   if (driver.empty())
     throw JobError("no printer '" + U8(printer) + "' in the machine " + options->machineRoot);
   const std::u16string model = ResolveModelKey(driver.c_str());

@@ -51,19 +51,11 @@ void RenderSheetPage(const PageRenderOptions& o) {
   PrinterSheet sheet(kov::Utf8ToUtf16(o.printer), setup);
   sheet.Open();
   HWND window = sheet.Window();
-  HWND tabs = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETTABCONTROL, 0, 0));
-  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
   std::vector<std::string> titles;
   int index = -1;
-  for (int i = 0; i < count; ++i) {
-    WCHAR text[256] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 256;
-    SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  for (const std::u16string& text : TabTitles(window)) {
     titles.push_back(kov::Utf16ToUtf8(text));
-    if (index < 0 && Lower(titles.back()) == Lower(o.page)) index = i;
+    if (index < 0 && Lower(titles.back()) == Lower(o.page)) index = static_cast<int>(titles.size()) - 1;
   }
   if (index < 0 && o.page.size() == 1 && o.page[0] >= '0' && o.page[0] <= '9') {
     const std::map<int, std::u16string> names = DialogNames(sheet.Host().Module());

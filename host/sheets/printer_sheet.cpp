@@ -114,6 +114,22 @@ void StorePrinterDevMode(UnidrvUiHost& host, const std::vector<BYTE>& dm) {
     throw HostError("the spooler refused the printer's DEVMODE (error " + std::to_string(GetLastError()) + ")");
 }
 
+std::vector<std::u16string> TabTitles(HWND sheet) {
+  std::vector<std::u16string> titles;
+  HWND tabs = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR text[256] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 256;
+    SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+    titles.push_back(text);
+  }
+  return titles;
+}
+
 PrinterSheet::PrinterSheet(const std::u16string& printerName, const SheetSetup& setup, Log log)
     : m_printerName(printerName), m_setup(setup), m_log(std::move(log)) {
   m_pid = setup.processId != 0 ? setup.processId : OwnProcessId();

@@ -46,6 +46,8 @@ struct SheetSetup {
 std::vector<BYTE> PrinterDevMode(UnidrvUiHost& host);
 // Stores dm as the printer's own DEVMODE (SetPrinterW level 2).
 void StorePrinterDevMode(UnidrvUiHost& host, const std::vector<BYTE>& dm);
+// The titles of a sheet window's tabs, left to right.
+std::vector<std::u16string> TabTitles(HWND sheet);
 
 class PrinterSheet {
  public:

@@ -5,21 +5,13 @@
 #include <iterator>
 
 #include "core/printer/printer.h"
+#include "host/pidx_names.h"
 #include "host/property_text.h"
 #include "host/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {
 namespace {
-
-struct PidxName {
-  const char* name;
-  int id;
-};
-// Generated from core/property/pidx.h at build time.
-constexpr PidxName kPidxNames[] = {
-#include "pidx_names.inc"
-};
 
 // Properties kept in records, and how many records each table has.
 struct RecordTable {

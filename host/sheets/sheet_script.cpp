@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/property/pidx.h"
+#include "host/installed_driver.h"
 #include "host/machine_lists.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/sheets/property_snapshot.h"
@@ -334,17 +335,7 @@ void Session::PickEntry(const Step& step, HWND control, const std::string& choic
 std::vector<std::string> Session::Tabs() const {
   std::vector<std::string> tabs;
   if (!m_sheet || !m_sheet->IsOpen()) return tabs;
-  HWND tab = reinterpret_cast<HWND>(SendMessageW(m_sheet->Window(), PSM_GETTABCONTROL, 0, 0));
-  const int n = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    WCHAR text[256] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 256;
-    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    tabs.push_back(U8(text));
-  }
+  for (const std::u16string& text : TabTitles(m_sheet->Window())) tabs.push_back(U8(text));
   return tabs;
 }
 

@@ -1,9 +1,8 @@
 // The printer a kovui command works on (see ui_printer.h).
 #include "host/sheets/ui_printer.h"
 
-#include <vector>
-
 #include "core/printer/printer.h"
+#include "host/installed_driver.h"
 #include "host/job.h"
 #include "host/property_text.h"
 #include "host/unidrv_host.h"
@@ -11,22 +10,6 @@
 #include "platform/spooler/spooler.h"
 
 namespace kovhost {
-
-std::u16string PrinterDriver(const std::u16string& printer) {
-  std::u16string name = printer;
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) return std::u16string();
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed);
-  std::u16string driver;
-  if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-    driver = info->pDriverName ? info->pDriverName : u"";
-  }
-  ClosePrinter(h);
-  return driver;
-}
 
 void EnsureUiPrinter(const std::string& printer, const std::string& driver, const std::string& runtimeDir,
                      const std::string& machineRoot) {

@@ -7,8 +7,6 @@
 
 namespace kovhost {
 
-// The printer's driver name, or empty when the printer does not exist.
-std::u16string PrinterDriver(const std::u16string& printer);
 // Makes sure the printer exists with its driver installed; driver may be
 // empty for an existing printer. Throws InputError (no such printer and no
 // model; a printer of another model) or JobError (an unknown model).

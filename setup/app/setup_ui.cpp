@@ -34,9 +34,32 @@ void SetQuestionAnswer(int answer) {
   g_questionAnswer = answer;
 }
 
+namespace {
+ProgressView& View() {
+  static auto* view = new ProgressView();
+  return *view;
+}
+// The view's thread (the wizard's window thread).
+std::thread::id g_viewThread;
+}  // namespace
+
+void SetProgressView(ProgressView view) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  View() = std::move(view);
+  g_viewThread = std::this_thread::get_id();
+}
+
 LONG RunWithProgress(ProgressChannel& channel, const std::function<void(ProgressChannel*)>& worker) {
   channel.state = kProgressRunning;
-  std::thread thread(worker, &channel);
+  std::thread thread;
+  ProgressView view;
+  {
+    std::lock_guard<std::mutex> guard(g_lock);
+    // A wait started on another thread (the search's install) has no window.
+    if (std::this_thread::get_id() == g_viewThread) view = View();
+  }
+  if (view) view(channel, [&] { thread = std::thread(worker, &channel); });
+  if (!thread.joinable()) thread = std::thread(worker, &channel);
   thread.join();
   return channel.state;
 }

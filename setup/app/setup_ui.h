@@ -39,5 +39,11 @@ void SetQuestionAnswer(int answer);
 // channel's state (the modal progress dialog's part) and joined, and answers
 // that state.
 LONG RunWithProgress(ProgressChannel& channel, const std::function<void(ProgressChannel*)>& worker);
+// The view of such a wait (the wizard's progress dialog): it gets the
+// channel and a function that starts the worker, and returns once the
+// worker has set the state. Without one, or for a wait started on another
+// thread than the one that set the view, the wait has no window.
+using ProgressView = std::function<void(ProgressChannel& channel, const std::function<void()>& startWorker)>;
+void SetProgressView(ProgressView view);
 
 }  // namespace setup

@@ -408,6 +408,16 @@ bool CNewPrinterSettings::SaveAllOption() {
   return true;
 }
 
+bool CNewPrinterSettings::PackageMonitorIsNewer() const {
+  const std::u16string programFiles = GetProgramFilesDir();
+  const std::u16string installed =
+      programFiles.empty() ? std::u16string() : programFiles + kMonitorFolder + kMonitorProgram;
+  const std::u16string installedVersion = installed.empty() ? u"0.0.0.0" : GetFileVersionString(installed);
+  const std::u16string packageVersion = GetFileVersionString(ExePath(std::u16string(u"Resource\\") + kMonitorProgram));
+  GetSetupLogger().Trace(u"nCurUsbVersion %s;nSysUsbVersion %s", packageVersion.c_str(), installedVersion.c_str());
+  return CompareVersionTexts(installedVersion, packageVersion) < 0;
+}
+
 bool CNewPrinterSettings::InstallTrayEXE() {
   CSetupLogger& log = GetSetupLogger();
   const std::u16string programFiles = GetProgramFilesDir();

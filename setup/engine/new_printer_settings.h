@@ -59,6 +59,9 @@ class CNewPrinterSettings {
   // written) when the DEVMODE was never bound.
   bool SaveAllOption();
   bool InstallTrayEXE();
+  // The package's status monitor program is newer than the installed one
+  // (the comparison InstallTrayEXE makes).
+  bool PackageMonitorIsNewer() const;
   bool CreateStartMenuLink();
 
   // The page's state.

@@ -21,10 +21,11 @@ inline constexpr char kMapFile[] = "KOVLABEL.lbpm";
 inline constexpr char kRenderingPlugin[] = "KOVZUNI30012.DLL";
 inline constexpr char kUiPlugin[] = "KOVZUI.DLL";
 
-// [DEVICENAME]: package type 2 (no USB polling), the preselected model, the
-// status monitor's setup program and the licence page.
+// [DEVICENAME]: package type 0 (USB printers on the package's USB driver:
+// the wizard polls for them and installs one automatically), the
+// preselected model, the status monitor's setup program and the licence page.
 inline constexpr KeyValue kDeviceNameKeys[] = {
-    {"InstallPackageType", "2"},
+    {"InstallPackageType", "0"},
     {"DEFAULTNAME", "TLX-R102(KOVZ)"},
     {"SHELLEXENAME", "TUStatusMonitorSetup"},
     {"LOADLICENSE", "1"},
@@ -86,6 +87,12 @@ inline constexpr KeyValue kModelKeys[] = {
     {"CLASSLMonitorVersion", "10001"},
     {"IFaceUSBDevID", "0"},
     {"CommandType", "0"},
+    // The parameter page's rows: operation mode, media type and paper type
+    // shown; the status monitor not installed unless chosen.
+    {"PaperOutMode", "1"},
+    {"MediaType", "1"},
+    {"PaperType", "1"},
+    {"EnableTray", "0"},
 };
 
 // Built libraries and their names in the package's W64/ and W32/ folders.

@@ -9,6 +9,7 @@
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_ui.h"
+#include "setup/wizard/progress_dialog.h"
 
 extern const int setup_wizard_resources;
 
@@ -65,9 +66,12 @@ CInstallWizard::CInstallWizard() : CBaseWizard(u"Welcome") {
   AddPage(&m_port);
   AddPage(&m_param);
   AddPage(&m_uninstall);
+  // The install engine's waits show the progress dialog.
+  SetProgressView(&ShowProgressDialog);
 }
 
 CInstallWizard::~CInstallWizard() {
+  SetProgressView(nullptr);
   UsbPoller::Instance().State().wizard = nullptr;
   if (m_font) DeleteObject(m_font);
 }
@@ -135,6 +139,7 @@ void CInstallWizard::OnFinish() {
     m_uninstall.CheckAll();
     return;
   }
+  if (GetActiveIndex() == kPageParam) m_param.SaveAllOption();
   GetSetupLogger().Trace(u"Finish");
   OnClose();
 }

@@ -5,13 +5,26 @@
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/wizard/install_wizard.h"
+#include "setup/wizard/search_printer.h"
 #include "setup/wizard/usb_poller.h"
 #include "setup/wizard/wizard_ids.h"
 
 namespace setup {
 namespace {
+// The search dialog; the poller stays paused until its thread has ended.
+PrinterSearchResult RunSearchDialog(HWND owner) {
+  PrinterSearchResult found;
+  CSearchPrinter dialog;
+  dialog.DoModal(owner);
+  dialog.WaitForSearch();
+  found.result = dialog.Result();
+  if (found.result == kSearchInstalled)
+    dialog.GetPrinterNameAndGPD(&found.printerName, &found.gpdName, &found.modelName);
+  return found;
+}
+
 PrinterSearch& Search() {
-  static auto* search = new PrinterSearch();
+  static auto* search = new PrinterSearch(&RunSearchDialog);
   return *search;
 }
 }  // namespace
@@ -66,6 +79,7 @@ LRESULT CIntroduce::OnWizardNext() {
     switch (found.result) {
       case 0: return -1;
       case 1:
+        QuerySiblings(kSiblingModelName, reinterpret_cast<LPARAM>(&found.modelName));
         QuerySiblings(kSiblingPrinterName, reinterpret_cast<LPARAM>(found.printerName.c_str()));
         QuerySiblings(kSiblingInstalled, 1);
         QuerySiblings(kSiblingGpdName, reinterpret_cast<LPARAM>(&found.gpdName));

@@ -4,13 +4,22 @@
 #include "platform/base/strings.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
-#include "setup/wizard/port_rules.h"
+#include "setup/uninstall/uninstall_service.h"
 #include "setup/wizard/wizard_ids.h"
 
 namespace setup {
 namespace {
+// The uninstaller over the items checked.
+void RunUninstaller(HWND, const std::vector<std::u16string>& chosen) {
+  CUninstallService service;
+  service.FillList();
+  for (UninstallItem& item : service.Items())
+    for (const std::u16string& name : chosen) item.checked = item.checked || item.name == name;
+  service.Uninstall(false);
+}
+
 UninstallRunner& Runner() {
-  static auto* runner = new UninstallRunner();
+  static auto* runner = new UninstallRunner(&RunUninstaller);
   return *runner;
 }
 }  // namespace
@@ -34,19 +43,11 @@ BOOL CUninstall::OnInitDialog() {
 
 void CUninstall::Fill() {
   m_list.DeleteAllItems();
-  // The printers whose driver is one of the package's models.
-  std::vector<PrinterOnPort> printers;
-  ListPrinters(&printers);
-  const UINT count = ReadSetupInt(u"DEVICENAME", u"DEVICENUMBER", 0);
-  for (const PrinterOnPort& p : printers)
-    for (UINT n = 1; n <= count && n < 4096; ++n) {
-      const std::u16string key = u"DEVICENAME" + kov::Utf8ToUtf16(std::to_string(n));
-      const std::u16string model = ReadSetupString(u"DEVICENAME", key.c_str(), u"");
-      if (!model.empty() && p.name.rfind(model, 0) == 0) {
-        m_list.InsertItem(m_list.GetItemCount(), p.name);
-        break;
-      }
-    }
+  // What the uninstaller offers: the package's printers, its monitors and
+  // the status monitor.
+  CUninstallService service;
+  service.FillList();
+  for (const UninstallItem& item : service.Items()) m_list.InsertItem(m_list.GetItemCount(), item.name);
 }
 
 BOOL CUninstall::OnSetActive() {

@@ -89,7 +89,9 @@ bool UsbPoller::Wait(DWORD ms, bool untilResume) {
   m_state.idle = true;
   std::unique_lock<std::mutex> lock(m_lock);
   while (m_state.run.load()) {
-    if (GetTickCount() - start >= ms) break;
+    const DWORD now = GetTickCount();
+    m_state.seenTick = now;
+    if (now - start >= ms) break;
     if (untilResume && !m_state.pause.load()) break;
     m_wake.wait_for(lock, std::chrono::milliseconds(kov::CurrentClockMode() == kov::ClockMode::kVirtual ? 2 : 10));
   }

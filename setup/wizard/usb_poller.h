@@ -30,6 +30,7 @@ struct PollState {
   std::atomic<HWND> wizard{nullptr};
   std::atomic<bool> idle{true};     // the poller sleeps or waits (runners settle on it)
   std::atomic<int> passes{0};       // completed passes that found a change
+  std::atomic<DWORD> seenTick{0};   // the clock as the waiting poller last read it
   int installPackageType = 0;
 };
 

@@ -11,6 +11,7 @@
 #define IDD_PORTCONFIG 149
 #define IDD_SERIALPORT 151
 #define IDD_NETPORT 153
+#define IDD_SEARCHPRINTER 141
 
 // Introduction page.
 #define IDC_LEFTPICTURE 1016
@@ -36,8 +37,7 @@
 #define IDC_USBINFO 1034
 #define IDC_USBINFO2 1035
 // Parameter and uninstall pages.
-#define IDC_PARAMINFO 1070
-#define IDC_PARAMPRINTER 1071
+#define IDC_PARAMGRID 1002
 #define IDC_UNINSTALLLIST 1072
 #define IDC_UNINSTALLINFO 1073
 // Port dialog and its two children.
@@ -59,3 +59,15 @@
 #define IDC_NETNAME 1023
 #define IDC_STATIC_NETNAME 1050
 #define IDC_STATIC_IP 1051
+
+// The printer search dialog.
+#define IDC_SEARCHHIDDEN 1054
+#define IDC_SEARCHCONTINUE 1055
+#define IDC_SEARCHRESULT 1060
+#define IDC_SEARCHINFO 1061
+#define IDC_SEARCHPROGRESS 1064
+#define IDC_SEARCHPICTURE 1065
+
+// The progress dialog.
+#define IDD_PROGRESS 157
+#define IDC_PROGRESSBAR 1035

@@ -30,26 +30,11 @@ using kovhost::PrinterSheet;
 using kovhost::PublishedHelper;
 using kovhost::SheetKind;
 using kovhost::SheetSetup;
+using kovhost::TabTitles;
 
 constexpr int kLanguageList = 1310;
 constexpr int kLink = 1011;
 constexpr DWORD kOtherProcess = 4242;
-
-std::vector<std::u16string> Tabs(HWND sheet) {
-  std::vector<std::u16string> tabs;
-  HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
-  const int n = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    WCHAR text[128] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 128;
-    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    tabs.push_back(text);
-  }
-  return tabs;
-}
 
 std::u16string Join(const std::vector<std::u16string>& tabs) {
   std::u16string s;
@@ -58,7 +43,7 @@ std::u16string Join(const std::vector<std::u16string>& tabs) {
 }
 
 int TabOf(HWND sheet, const std::u16string& title) {
-  const auto tabs = Tabs(sheet);
+  const auto tabs = TabTitles(sheet);
   for (std::size_t i = 0; i < tabs.size(); ++i)
     if (tabs[i] == title) return static_cast<int>(i);
   return -1;
@@ -110,27 +95,27 @@ TEST_F(PrinterSheets, TabsAndTitlesPerModelAndHelper) {
     const char16_t* tabs;
   };
   const Row rows[] = {
-      /* 0*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+      /* 0*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
       /* 1*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
       /* 2*/ {u"TLX-R102(KOVZ)", PublishedHelper::kDriverUI, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
-      /* 3*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Language | Version"},
-      /* 4*/ {u"TLX-R102(KOVA)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
-      /* 5*/ {u"RQ301", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
+      /* 3*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Dithering | Import/Export | Language | Version"},
+      /* 4*/ {u"TLX-R102(KOVA)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
+      /* 5*/ {u"RQ301", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
       /* 6*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDevice, u"Version"},
       /* 7*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
       /* 8*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Page Setup | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Dithering | Import/Export | Language | Version"},
       /* 9*/ {u"TLX-R102(KOVA)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
       /*10*/ {u"RQ301", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const std::u16string name = u"Row " + kov::Utf8ToUtf16(std::to_string(i));
     Install(name, rows[i].model);
     auto sheet = Open(name, rows[i].kind, rows[i].helper, 1);
-    EXPECT_EQ(kov::Utf16ToUtf8(Join(Tabs(sheet->Window()))), kov::Utf16ToUtf8(rows[i].tabs)) << "row " << i;
+    EXPECT_EQ(kov::Utf16ToUtf8(Join(TabTitles(sheet->Window()))), kov::Utf16ToUtf8(rows[i].tabs)) << "row " << i;
     WCHAR title[128] = {};
     GetWindowTextW(sheet->Window(), title, 128);
     EXPECT_EQ(std::u16string(title), name + (rows[i].kind == SheetKind::kDocument ? u" Printing Preferences"
@@ -156,7 +141,7 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
     auto otherProcess = Open(u"P", SheetKind::kDocument, helper, 0, kOtherProcess);
     auto longerName = Open(u"P2", SheetKind::kDevice, helper, 0);
     const std::u16string standard = helper == PublishedHelper::kCore ? u"" : u"Layout | Paper/Quality | ";
-    ASSERT_EQ(Join(Tabs(document->Window())), standard + u"页面设置 | 条码字体 | 自定义命令 | 命令字体 | 语言 | 版本");
+    ASSERT_EQ(Join(TabTitles(document->Window())), standard + u"页面设置 | 图像抖动 | 条码字体 | 自定义命令 | 命令字体 | 导入/导出 | 语言 | 版本");
 
     document->MakeCurrent();
     ASSERT_TRUE(document->SelectTab(TabOf(document->Window(), u"语言")));
@@ -166,10 +151,10 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
               "PSM_CHANGED " + std::to_string(TabOf(document->Window(), u"语言")));
     ASSERT_TRUE(document->Apply());
 
-    EXPECT_EQ(Join(Tabs(document->Window())), standard + u"Page Setup | Barcode Fonts | Custom Commands | Command Fonts | Language | Version");
-    EXPECT_EQ(Tabs(device->Window()).back(), u"Version");
-    EXPECT_EQ(Tabs(otherProcess->Window()).back(), u"版本");
-    EXPECT_EQ(Tabs(longerName->Window()).back(), u"版本");
+    EXPECT_EQ(Join(TabTitles(document->Window())), standard + u"Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version");
+    EXPECT_EQ(TabTitles(device->Window()).back(), u"Version");
+    EXPECT_EQ(TabTitles(otherProcess->Window()).back(), u"版本");
+    EXPECT_EQ(TabTitles(longerName->Window()).back(), u"版本");
     WCHAR heading[64] = {};
     GetDlgItemTextW(CurrentPage(document->Window()), 1308, heading, 64);
     EXPECT_EQ(std::u16string(heading), u"Language of the driver dialogs");
@@ -181,12 +166,12 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = marker.data();
-    SendMessageW(deviceTab, TCM_SETITEMW, Tabs(device->Window()).size() - 1, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(deviceTab, TCM_SETITEMW, TabTitles(device->Window()).size() - 1, reinterpret_cast<LPARAM>(&item));
     document->MakeCurrent();
     ASSERT_TRUE(kov::ui::PickItem(list, 1));
     EXPECT_NE(kov::ui::SheetLog(document->Window()).back().rfind("PSM_CHANGED", 0), 0u);
     SendMessageW(document->Window(), PSM_APPLY, 0, 0);
-    EXPECT_EQ(Tabs(device->Window()).back(), u"kept");
+    EXPECT_EQ(TabTitles(device->Window()).back(), u"kept");
   }
 }
 

@@ -43,7 +43,12 @@ class EndToEnd : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Output() { return ReadAll(dir_ / "out.txt"); }
-  std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+  std::string Q(const fs::path& p) {
+    std::string q(1, '\'');
+    q += p.string();
+    q += '\'';
+    return q;
+  }
   fs::path Job(const std::string& model) {
     const fs::path job = dir_ / (model.find("KOVA") != std::string::npos ? "kova.ini" : "kovz.ini");
     std::ofstream(job) << "[Printer]\nName=Label\nDriver=" << model

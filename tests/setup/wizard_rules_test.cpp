@@ -10,6 +10,10 @@
 #include "setup/wizard/license_page.h"
 #include "setup/wizard/port_config_dialog.h"
 #include "setup/wizard/port_rules.h"
+#include "setup/wizard/usb_poller.h"
+#include "setup/wizard/param_rules.h"
+
+#include <map>
 
 namespace {
 
@@ -105,6 +109,63 @@ TEST(WizardPortDialog, ParityAndFlowByIndex) {
   EXPECT_EQ(setup::FlowOfIndex(1, u'?'), u'x');
   EXPECT_EQ(setup::FlowOfIndex(2, u'?'), u'p');
   EXPECT_EQ(setup::FlowOfIndex(7, u'p'), u'p');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WizardFoundTable, KeepsSixtyFourRecordsAndLeavesTheRestOut) {
+  setup::FoundPrinters table;
+  std::memset(table.records, 0, sizeof table.records);
+  for (int i = 0; i < 70; ++i) {
+    SearchPrintData r{};
+    r.nUSBType = i;
+    EXPECT_EQ(table.Append(r), i < 64) << i;
+  }
+  EXPECT_EQ(table.count, 64);
+  EXPECT_EQ(table.records[63].nUSBType, 63);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string Texts(const std::u16string& key) {
+  static const std::map<std::u16string, std::u16string> t = {
+      {u"PaperOutMode_KOVZ_0", u"Printer"}, {u"PaperOutMode_KOVZ_1", u"M0"}, {u"PaperOutMode_KOVZ_2", u"M1"},
+      {u"PaperOutMode_KOVZ_3", u"M2"},      {u"PaperOutMode_KOVZ_4", u"M3"}, {u"PaperOutMode_KOVZ_5", u"M4"},
+      {u"PaperOutMode_KOVZ_6", u"M5"},      {u"PaperOutMode_KOVZ_7", u"M6"}, {u"PaperOutMode_KOVZ_8", u"0 off"},
+      {u"PaperOutMode_KOVZ_9", u""},        {u"3", u"Bare"},
+  };
+  auto it = t.find(key);
+  return it == t.end() ? u"" : it->second;
+}
+
+TEST(WizardParamOptions, OperationModesByMaskAndLanguage) {
+  const auto entries = setup::PaperOutEntries(&Texts, 1);
+  ASSERT_EQ(entries.size(), 8u);  // entries 8 ("0…") and 9 (empty) do not exist
+  const auto offered = setup::OfferedOptions(entries, 23);
+  std::vector<std::pair<std::u16string, int>> got;
+  for (const auto& o : offered) got.push_back({o.text, o.stored});
+  EXPECT_EQ(got, (std::vector<std::pair<std::u16string, int>>{{u"Printer", 255}, {u"M0", 0}, {u"M1", 1}, {u"M2", 2},
+                                                               {u"M4", 4}}));
+  EXPECT_EQ(setup::OptionTextOf(offered, 3), u"");
+  EXPECT_EQ(setup::StoredOfPick(entries, u"Printer", u"M4", 9), 4);
+  EXPECT_EQ(setup::StoredOfPick(entries, u"Printer", u"Printer", 9), 255);
+  EXPECT_EQ(setup::StoredOfPick(entries, u"Printer", u"nothing", 9), 9);
+  // Without a known language the keys are the bare digits.
+  const auto bare = setup::PaperOutEntries(&Texts, 0);
+  ASSERT_EQ(bare.size(), 1u);
+  EXPECT_EQ(bare[0].value, 4);
+}
+
+TEST(WizardParamOptions, SizesAndMargins) {
+  EXPECT_EQ(setup::ClampSize(12000, 50, 9990), 9990);
+  EXPECT_EQ(setup::ClampSize(10, 50, 9990), 50);
+  EXPECT_EQ(setup::ClampMargin(900, 800, 0), 800);
+  EXPECT_EQ(setup::ClampMargin(-30, 800, 0), -30);
+  EXPECT_EQ(setup::ClampMargin(500, 800, 400), 400);
 }
 
 }  // namespace

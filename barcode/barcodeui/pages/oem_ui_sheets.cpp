@@ -34,6 +34,15 @@ void GiveActivationContext(CPropertyPage& page) {
   page.Record().hActCtx = context;
 }
 
+// The page of the class the slot's deciding value selects, in the plug-in's
+// activation context; null when no class fits or the page cannot be made.
+CPropertyPage* MakePage(COemUI& owner, int slot, BYTE value) {
+  const PageClassRow* row = FindPageClass(slot, value);
+  CPropertyPage* page = row != nullptr ? NoThrow<CPropertyPage*>(nullptr, [&] { return row->make(owner); }) : nullptr;
+  if (page != nullptr) GiveActivationContext(*page);
+  return page;
+}
+
 }  // namespace
 
 // ---- Page factory ---------------------------------------------------------
@@ -43,9 +52,7 @@ BOOL COemUI::CreatePage(int propertyId, int slot) {
   const BYTE value = ReadProperty<BYTE>(m_pPrinter, propertyId);
   CPropertyPage*& page = m_pDocumentPages[slot];
   if (page != nullptr) return TRUE;
-  const PageClassRow* row = FindPageClass(slot, value);
-  if (row != nullptr) page = NoThrow<CPropertyPage*>(nullptr, [&] { return row->make(*this); });
-  if (page != nullptr) GiveActivationContext(*page);
+  page = MakePage(*this, slot, value);
   return page != nullptr ? TRUE : FALSE;
 }
 
@@ -117,54 +124,38 @@ LONG_PTR AddPage(const PROPSHEETUI_INFO& info, CPropertyPage& page) {
   return info.pfnComPropSheet(info.hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&copy), 0);
 }
 
-}  // namespace
-
-HRESULT COemUI::DocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LONG_PTR lParam) {
+// What both sheets do for each reason Unidrv calls them with: they keep the
+// sheet in their context, check the version, name the header and answer
+// SET_RESULT alike. init (answering INIT with its pages) and destroy
+// (freeing them) are each sheet's own.
+template <class Init, class Destroy>
+HRESULT RunSheetReason(PPROPSHEETUI_INFO pPSUIInfo, LONG_PTR lParam, SheetContext& sheet,
+                       IPrintCoreHelper* coreHelper, IPrintOemDriverUI* driverUI, Init init, Destroy destroy) {
   if (pPSUIInfo == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return E_FAIL;
   }
   return NoThrow(HRESULT{E_FAIL}, [&]() -> HRESULT {
     PROPSHEETUI_INFO& info = *pPSUIInfo;
-    m_documentSheet.pCoreHelper = m_pCoreHelper;
-    m_documentSheet.pDriverUI = m_pDriverUI;
-    m_documentSheet.hSheet = info.hComPropSheet;
-    m_documentSheet.pfnComPropSheet = reinterpret_cast<void*>(info.pfnComPropSheet);
+    sheet.pCoreHelper = coreHelper;
+    sheet.pDriverUI = driverUI;
+    sheet.hSheet = info.hComPropSheet;
+    sheet.pfnComPropSheet = reinterpret_cast<void*>(info.pfnComPropSheet);
     if (info.Version != PROPSHEETUI_INFO_VERSION) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return E_FAIL;
     }
     ULONG_PTR result = 0;
     switch (info.Reason) {
-      case PROPSHEETUI_REASON_INIT: {
-        auto* param = reinterpret_cast<OEMUIPSPARAM*>(info.lParamInit);
-        if (param == nullptr || info.pfnComPropSheet == nullptr) break;
-        BindPrinter(param->hPrinter);
-        if (m_pUIObj == nullptr) m_pUIObj = param->poemuiobj;
-        if (m_pCoreHelper != nullptr && m_pPrinter != nullptr)
-          m_pPrinter->InitDataGetGPDIndex(this, &OemUIGPDIndexCallback);
-        m_bLanguage = ReadUILanguage();
-        for (int slot = 0; slot < kDocumentPageSlots; ++slot) CreatePage(SlotProperty(slot), slot);
-        LONG_PTR start = 0, answer = 0;
-        for (CPropertyPage* page : m_pDocumentPages) {
-          if (page == nullptr) continue;
-          answer = AddPage(info, *page);
-          if (start == 0) start = answer;
-          if (m_documentSheet.hFirstPage == kNoHandle) m_documentSheet.hFirstPage = reinterpret_cast<HANDLE>(answer);
-        }
-        result = static_cast<ULONG_PTR>(answer);
-        if (start != 0) info.pfnComPropSheet(info.hComPropSheet, CPSFUNC_SET_HSTARTPAGE, start, 0);
+      case PROPSHEETUI_REASON_INIT:
+        result = init(info);
         break;
-      }
       case PROPSHEETUI_REASON_GET_INFO_HEADER:
         if (auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam)) header->pTitle = kInfoHeaderTitle;
         result = 1;
         break;
       case PROPSHEETUI_REASON_DESTROY:
-        for (CPropertyPage*& page : m_pDocumentPages) {
-          delete page;
-          page = nullptr;
-        }
+        destroy();
         result = 1;
         break;
       case PROPSHEETUI_REASON_SET_RESULT:
@@ -178,55 +169,53 @@ HRESULT COemUI::DocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LONG_PTR lPa
   });
 }
 
+}  // namespace
+
+HRESULT COemUI::DocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LONG_PTR lParam) {
+  auto init = [&](PROPSHEETUI_INFO& info) -> ULONG_PTR {
+    auto* param = reinterpret_cast<OEMUIPSPARAM*>(info.lParamInit);
+    if (param == nullptr || info.pfnComPropSheet == nullptr) return 0;
+    BindPrinter(param->hPrinter);
+    if (m_pUIObj == nullptr) m_pUIObj = param->poemuiobj;
+    if (m_pCoreHelper != nullptr && m_pPrinter != nullptr)
+      m_pPrinter->InitDataGetGPDIndex(this, &OemUIGPDIndexCallback);
+    m_bLanguage = ReadUILanguage();
+    for (int slot = 0; slot < kDocumentPageSlots; ++slot) CreatePage(SlotProperty(slot), slot);
+    LONG_PTR start = 0, answer = 0;
+    for (CPropertyPage* page : m_pDocumentPages) {
+      if (page == nullptr) continue;
+      answer = AddPage(info, *page);
+      if (start == 0) start = answer;
+      if (m_documentSheet.hFirstPage == kNoHandle) m_documentSheet.hFirstPage = reinterpret_cast<HANDLE>(answer);
+    }
+    if (start != 0) info.pfnComPropSheet(info.hComPropSheet, CPSFUNC_SET_HSTARTPAGE, start, 0);
+    return static_cast<ULONG_PTR>(answer);
+  };
+  auto destroy = [&] {
+    for (CPropertyPage*& page : m_pDocumentPages) {
+      delete page;
+      page = nullptr;
+    }
+  };
+  return RunSheetReason(pPSUIInfo, lParam, m_documentSheet, m_pCoreHelper, m_pDriverUI, init, destroy);
+}
+
 HRESULT COemUI::DevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LONG_PTR lParam) {
-  if (pPSUIInfo == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return E_FAIL;
-  }
-  return NoThrow(HRESULT{E_FAIL}, [&]() -> HRESULT {
-    PROPSHEETUI_INFO& info = *pPSUIInfo;
-    m_deviceSheet.pCoreHelper = m_pCoreHelper;
-    m_deviceSheet.pDriverUI = m_pDriverUI;
-    m_deviceSheet.hSheet = info.hComPropSheet;
-    m_deviceSheet.pfnComPropSheet = reinterpret_cast<void*>(info.pfnComPropSheet);
-    if (info.Version != PROPSHEETUI_INFO_VERSION) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return E_FAIL;
-    }
-    ULONG_PTR result = 0;
-    switch (info.Reason) {
-      case PROPSHEETUI_REASON_INIT: {
-        auto* param = reinterpret_cast<OEMUIPSPARAM*>(info.lParamInit);
-        if (param == nullptr || info.pfnComPropSheet == nullptr) break;
-        BindPrinter(param->hPrinter);
-        m_pUIObj = param->poemuiobj;
-        if (m_pCoreHelper != nullptr && m_pPrinter != nullptr)
-          m_pPrinter->InitDataGetGPDIndex(this, &OemUIGPDIndexCallback);
-        m_bLanguage = ReadUILanguage();
-        if (m_pDevicePage == nullptr) {
-          const PageClassRow* row = FindPageClass(kSlotVersion, ReadProperty<BYTE>(m_pPrinter, PIDX_bVersionPage));
-          if (row != nullptr) m_pDevicePage = NoThrow<CPropertyPage*>(nullptr, [&] { return row->make(*this); });
-          if (m_pDevicePage != nullptr) GiveActivationContext(*m_pDevicePage);
-        }
-        if (m_pDevicePage != nullptr) result = static_cast<ULONG_PTR>(AddPage(info, *m_pDevicePage));
-        break;
-      }
-      case PROPSHEETUI_REASON_GET_INFO_HEADER:
-        if (auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam)) header->pTitle = kInfoHeaderTitle;
-        result = 1;
-        break;
-      case PROPSHEETUI_REASON_DESTROY:
-        delete m_pDevicePage;
-        m_pDevicePage = nullptr;
-        result = 1;
-        break;
-      case PROPSHEETUI_REASON_SET_RESULT:
-        if (auto* set = reinterpret_cast<SETRESULT_INFO*>(lParam)) result = static_cast<ULONG_PTR>(set->Result);
-        break;
-      default:
-        break;
-    }
-    info.Result = result;
-    return S_OK;
-  });
+  auto init = [&](PROPSHEETUI_INFO& info) -> ULONG_PTR {
+    auto* param = reinterpret_cast<OEMUIPSPARAM*>(info.lParamInit);
+    if (param == nullptr || info.pfnComPropSheet == nullptr) return 0;
+    BindPrinter(param->hPrinter);
+    m_pUIObj = param->poemuiobj;
+    if (m_pCoreHelper != nullptr && m_pPrinter != nullptr)
+      m_pPrinter->InitDataGetGPDIndex(this, &OemUIGPDIndexCallback);
+    m_bLanguage = ReadUILanguage();
+    if (m_pDevicePage == nullptr)
+      m_pDevicePage = MakePage(*this, kSlotVersion, ReadProperty<BYTE>(m_pPrinter, PIDX_bVersionPage));
+    return m_pDevicePage != nullptr ? static_cast<ULONG_PTR>(AddPage(info, *m_pDevicePage)) : 0;
+  };
+  auto destroy = [&] {
+    delete m_pDevicePage;
+    m_pDevicePage = nullptr;
+  };
+  return RunSheetReason(pPSUIInfo, lParam, m_deviceSheet, m_pCoreHelper, m_pDriverUI, init, destroy);
 }

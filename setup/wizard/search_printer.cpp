@@ -1,0 +1,302 @@
+// The printer search dialog (see search_printer.h).
+#include "setup/wizard/search_printer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/base/strings.h"
+#include "platform/kernel/clock.h"
+#include "setup/app/setup_logger.h"
+#include "setup/app/setup_shared.h"
+#include "platform/spooler/drivers.h"
+#include "platform/spooler/spooler.h"
+#include "setup/usb/usb_auto_install.h"
+#include "setup/usb/usb_detect.h"
+#include "setup/usb/usb_driver_setup.h"
+#include "setup/usb/usb_libraries.h"
+#include "setup/wizard/usb_poller.h"
+#include "setup/wizard/wizard_ids.h"
+
+namespace setup {
+namespace {
+
+constexpr UINT_PTR kTimerRefresh = 1;
+constexpr UINT kMsgStartSearch = 0x8000 + 141;  // WM_APP: the dialog is up
+constexpr DWORD kWaitForPrinterMs = 30000;
+constexpr DWORD kStepMs = 500;
+
+std::u16string Message(const char16_t* key) { return CMyString(u"Message").Read(key); }
+
+// The text before the first "@", or nothing when there is none.
+bool FirstDeviceName(const std::string& names, std::string* first) {
+  const std::size_t at = names.find('@');
+  if (at == std::string::npos) return false;
+  *first = names.substr(0, at);
+  return true;
+}
+
+SearchInstallOutcome Failed(int outcome, const char16_t* key) {
+  SearchInstallOutcome r;
+  r.outcome = outcome;
+  r.text = Message(key);
+  return r;
+}
+
+// The data file of the printer's driver.
+std::u16string DriverDataFile(const std::u16string& printer) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return u"";
+  DWORD needed = 0;
+  GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  std::u16string file;
+  if (GetPrinterDriverW(h, nullptr, 3, buffer.data(), needed, &needed)) {
+    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
+    if (info->pDataFile) file = info->pDataFile;
+  }
+  ClosePrinter(h);
+  return file;
+}
+
+SearchInstallOutcome FromAutoInstall(const UsbAutoInstallResult& r) {
+  SearchInstallOutcome out;
+  out.outcome = r.outcome;
+  out.text = r.text;
+  out.model = r.model;
+  out.printerName = r.printerName;
+  if (r.outcome == 0) out.gpdName = DriverDataFile(r.printerName);
+  return out;
+}
+
+SearchInstallOutcome InstallUsbApiPrinter(HWND owner, const std::atomic<bool>& cancel) {
+  SetupUSBDeviceDriver();
+  std::string names, first;
+  CTuUsbIntDll::Instance().Enumerate(&names, nullptr, 0);
+  if (!FirstDeviceName(names, &first)) return Failed(-1, u"IDS_ERR_NOTFOUNDPRINTER");
+  GetSetupLogger().Trace(u"SearchPrinterProc::USBAPI-Enum-szName:%s", kov::Utf8ToUtf16(first).c_str());
+  if (cancel.load()) return Failed(-1, u"IDS_ERR_INSTALLFAILED");
+  return FromAutoInstall(AutoInstallUsbApiPrinter(owner, first));
+}
+
+SearchInstallOutcome InstallUsbClassPrinter(HWND owner, const std::atomic<bool>& cancel) {
+  GetSetupLogger().Trace(u"SearchPrinterProc::USB Class Mode");
+  std::string buffer(4096, '\0'), first;
+  if (CTranzoDll::Instance().EnumUSBPrinter(buffer.data(), static_cast<int32_t>(buffer.size() - 1)) < 0) buffer.clear();
+  buffer.resize(std::strlen(buffer.c_str()));
+  if (!FirstDeviceName(buffer, &first)) return Failed(-1, u"IDS_ERR_NOTFOUNDPRINTER");
+  if (cancel.load()) return Failed(-1, u"IDS_ERR_INSTALLFAILED");
+  return FromAutoInstall(AutoInstallUsbClassPrinter(owner, first));
+}
+
+}  // namespace
+
+SearchHooks DefaultSearchHooks() {
+  SearchHooks hooks;
+  hooks.classify = [](int32_t* api, int32_t* cls) { return ClassifyUsbPrinters(api, cls); };
+  hooks.install = [](int kind, HWND owner, const std::atomic<bool>& cancel) {
+    return kind == 1 ? InstallUsbApiPrinter(owner, cancel) : InstallUsbClassPrinter(owner, cancel);
+  };
+  hooks.pollerBusy = [] {
+    UsbPoller& poller = UsbPoller::Instance();
+    return poller.Running() && poller.State().pause.load() && !poller.PauseAcknowledged();
+  };
+  return hooks;
+}
+
+// ---- PrinterSearchJob ----
+
+PrinterSearchJob::PrinterSearchJob(SearchHooks hooks)
+    : m_state(std::make_shared<SearchState>()), m_hooks(std::move(hooks)) {}
+
+PrinterSearchJob::~PrinterSearchJob() {
+  Cancel();
+  Wait();
+}
+
+namespace {
+std::atomic<int> g_runningSearches{0};
+}  // namespace
+
+bool SearchRunning() { return g_runningSearches.load() > 0; }
+
+void PrinterSearchJob::Start(HWND owner) {
+  if (m_thread.joinable()) return;
+  ++g_runningSearches;
+  m_thread = std::thread(&PrinterSearchJob::Run, m_state, m_hooks, owner);
+}
+
+void PrinterSearchJob::Wait() {
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void PrinterSearchJob::Run(std::shared_ptr<SearchState> state, SearchHooks hooks, HWND owner) {
+  CSetupLogger& log = GetSetupLogger();
+  auto finish = [&](int result, const std::u16string& text) {
+    {
+      std::lock_guard<std::mutex> guard(state->lock);
+      state->resultText = text;
+    }
+    state->result = result;
+    state->escAllowed = true;
+    state->done = true;
+    --g_runningSearches;  // last: a waiter sees the result once this is done
+  };
+  // The USB libraries are used only once the poller keeps still.
+  while (hooks.pollerBusy && hooks.pollerBusy()) {
+    if (state->cancel.load()) return finish(kSearchNone, u"");
+    Sleep(kStepMs);
+  }
+  int32_t api = 0, cls = 0;
+  int32_t kind = hooks.classify(&api, &cls);
+  log.Trace(u"SearchPrinterProc::printerPortType(0:none,1:api,2:class,3:more):%d,APINum:%d,classNum:%d", kind, api,
+            cls);
+  state->escAllowed = false;
+  if (kind == 0 || kind == 3) {
+    static const char16_t* kDots[] = {u"IDS_INFO_SEARCHPRINTER3", u"IDS_INFO_SEARCHPRINTER2",
+                                      u"IDS_INFO_SEARCHPRINTER1"};
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < kWaitForPrinterMs) {
+      state->escAllowed = true;
+      if (state->cancel.load()) return finish(kSearchNone, u"");
+      kind = hooks.classify(&api, &cls);
+      if (kind == 1 || kind == 2) break;
+      Sleep(kStepMs);
+      ++state->ticks;
+      std::lock_guard<std::mutex> guard(state->lock);
+      state->progressText = Message(kDots[GetTickCount() % 3]);
+    }
+    state->escAllowed = false;
+    if (kind == 1) log.Trace(u"SearchPrinterProc::USB API Mode");
+    if (kind != 1 && kind != 2)
+      return finish(kSearchManual, Message(kind == 0 ? u"IDS_ERR_EMPTYDEVICE" : u"IDS_ERR_MOREDEVICE"));
+  }
+  if (state->cancel.load()) return finish(kSearchNone, u"");
+  SearchInstallOutcome outcome = hooks.install(kind, owner, state->cancel);
+  {
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->installed = outcome;
+  }
+  finish(outcome.outcome == 0 ? kSearchInstalled : outcome.outcome == -2 ? kSearchManual : kSearchNone, outcome.text);
+}
+
+// ---- CSearchPrinter ----
+
+CSearchPrinter::CSearchPrinter(SearchHooks hooks) : mfc::CDialog(IDD_SEARCHPRINTER, WizardModule()), m_job(std::move(hooks)) {}
+
+CSearchPrinter::~CSearchPrinter() {
+  m_job.Cancel();
+  m_job.Wait();
+  if (m_brush) DeleteObject(m_brush);
+}
+
+BOOL CSearchPrinter::OnInitDialog() {
+  const CMyString setupTexts(u"Setup");
+  SetWindowText(setupTexts.Read(u"Caption"));
+  EnableDlgItem(IDC_SEARCHCONTINUE, FALSE);
+  SetDlgItemText(IDC_SEARCHCONTINUE, setupTexts.Read(u"Continue"));
+  SetDlgItemText(IDC_SEARCHINFO, m_texts.Read(u"IDS_INFO_SEARCHPRINTER0"));
+  ::ShowWindow(GetDlgItem(IDC_SEARCHHIDDEN), SW_HIDE);
+  PostMessage(kMsgStartSearch);
+  // The keys go to the dialog while its only button is still disabled.
+  SetFocus(m_hWnd);
+  return FALSE;
+}
+
+void CSearchPrinter::Refresh() {
+  SearchState& s = m_job.State();
+  std::u16string progress, result;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    progress = s.progressText;
+    result = s.resultText;
+  }
+  if (progress != m_shownProgress) SetDlgItemText(IDC_SEARCHPROGRESS, m_shownProgress = progress);
+  if (!s.done.load()) return;
+  if (result != m_shownResult) SetDlgItemText(IDC_SEARCHRESULT, m_shownResult = result);
+  SetDlgItemText(IDC_SEARCHPROGRESS, u"");
+  EnableDlgItem(IDC_SEARCHCONTINUE, TRUE);
+  if (s.result.load() == kSearchInstalled) {
+    {
+      std::lock_guard<std::mutex> guard(s.lock);
+      m_installed = s.installed;
+    }
+    m_result = kSearchInstalled;
+    KillTimer(m_hWnd, kTimerRefresh);
+    EndDialog(IDCANCEL);
+  }
+}
+
+LRESULT CSearchPrinter::OnMessage(UINT msg, WPARAM wParam, LPARAM, bool* handled) {
+  *handled = true;
+  if (msg == kMsgStartSearch && !m_started) {
+    m_started = true;
+    SetTimer(m_hWnd, kTimerRefresh, 100, nullptr);
+    m_job.Start(m_hWnd);
+    return 0;
+  }
+  if (msg == WM_TIMER && wParam == kTimerRefresh) {
+    Refresh();
+    return 0;
+  }
+  if (msg == WM_CLOSE) {
+    Close();
+    return 0;
+  }
+  if (msg == WM_CTLCOLORDLG || msg == WM_CTLCOLORSTATIC) {
+    // A light grey page with the texts on it.
+    if (m_brush == nullptr) m_brush = CreateSolidBrush(RGB(240, 240, 240));
+    SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+    return reinterpret_cast<LRESULT>(m_brush);
+  }
+  if (msg == WM_HELP) return TRUE;
+  *handled = false;
+  return 0;
+}
+
+void CSearchPrinter::Close() {
+  // The thread stops at its next step; nothing it does reaches the dialog.
+  m_job.Cancel();
+  KillTimer(m_hWnd, kTimerRefresh);
+  m_result = kSearchNone;
+  EndDialog(IDCANCEL);
+}
+
+BOOL CSearchPrinter::OnCommand(WPARAM wParam, LPARAM) {
+  if (LOWORD(wParam) == IDC_SEARCHCONTINUE) {
+    m_job.Cancel();
+    KillTimer(m_hWnd, kTimerRefresh);
+    m_result = kSearchManual;
+    EndDialog(IDOK);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CSearchPrinter::PreTranslateMessage(MSG* message) {
+  if (message->message != WM_KEYDOWN) return FALSE;
+  if (message->wParam == VK_ESCAPE) {
+    if (m_job.State().escAllowed.load()) SendMessage(WM_CLOSE, SC_CLOSE, 0);
+    return TRUE;
+  }
+  if (message->wParam == VK_RETURN) {
+    if (::IsWindowEnabled(GetDlgItem(IDC_SEARCHCONTINUE))) PostMessage(WM_COMMAND, IDC_SEARCHCONTINUE, 0);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+int CSearchPrinter::GetPrinterNameAndGPD(std::u16string* printerName, std::u16string* gpd,
+                                         std::u16string* model) const {
+  if (printerName == nullptr || gpd == nullptr || model == nullptr) return 0;
+  // The copies keep to the 1024-byte buffers the names had.
+  auto bounded = [](const std::u16string& s) { return s.substr(0, 511); };
+  *printerName = bounded(m_installed.printerName);
+  *gpd = bounded(m_installed.gpdName);
+  *model = bounded(m_installed.model);
+  GetSetupLogger().Trace(u"GetPrinterNameAndGPD-pPrinterName:%s,strGPD:%s,strName:%s", printerName->c_str(),
+                         gpd->c_str(), model->c_str());
+  return 1;
+}
+
+}  // namespace setup

@@ -1,0 +1,161 @@
+// The printer search's thread on the virtual clock, with the machine's USB
+// count and the install step replaced: the 30-second wait, a printer plugged
+// in during it, several printers, the wait for the poller, a cancel that
+// stops the search before anything is installed, and the install outcomes.
+#include <atomic>
+#include <vector>
+
+#include "setup/wizard/search_printer.h"
+#include "setup_fixture.h"
+
+namespace {
+
+using setuptest::InstallerMachine;
+
+class Search : public InstallerMachine {
+ protected:
+  // Runs a search to its end; kinds answers the count by call number.
+  setup::SearchState& RunSearch(std::function<int32_t(int call)> kinds, int installOutcome = 0) {
+    setup::SearchHooks hooks;
+    hooks.classify = [this, kinds](int32_t* api, int32_t* cls) {
+      const int32_t kind = kinds(classifyCalls_++);
+      *api = kind == 1 ? 1 : kind == 3 ? 2 : 0;
+      *cls = kind == 2 ? 1 : 0;
+      return kind;
+    };
+    hooks.install = [this, installOutcome](int kind, HWND, const std::atomic<bool>& cancel) {
+      installs_.push_back(kind);
+      cancelSeenByInstall_ = cancel.load();
+      setup::SearchInstallOutcome r;
+      r.outcome = installOutcome;
+      r.text = installOutcome == 0 ? u"" : u"failed";
+      r.printerName = u"TLX-R102(KOVZ)(U) 1";
+      return r;
+    };
+    hooks.pollerBusy = [this] { return pollerBusy_ > 0 && pollerBusy_-- > 0; };
+    job_ = std::make_unique<setup::PrinterSearchJob>(hooks);
+    start_ = GetTickCount();
+    job_->Start(nullptr);
+    job_->Wait();
+    return job_->State();
+  }
+
+  std::unique_ptr<setup::PrinterSearchJob> job_;
+  int classifyCalls_ = 0;
+  int pollerBusy_ = 0;
+  std::vector<int> installs_;
+  bool cancelSeenByInstall_ = false;
+  DWORD start_ = 0;
+};
+
+TEST_F(Search, NoPrinterFor30SecondsOffersManualInstallation) {
+  setup::SearchState& s = RunSearch([](int) { return 0; });
+  EXPECT_EQ(s.result.load(), setup::kSearchManual);
+  EXPECT_EQ(s.resultText, u"No printer was found.");
+  EXPECT_TRUE(s.done.load());
+  EXPECT_TRUE(s.escAllowed.load());
+  EXPECT_TRUE(installs_.empty());
+  EXPECT_GE(GetTickCount() - start_, 30000u);
+  EXPECT_LE(GetTickCount() - start_, 30500u);
+  EXPECT_EQ(s.ticks.load(), 60);
+}
+
+TEST_F(Search, SeveralPrintersOfferManualInstallation) {
+  setup::SearchState& s = RunSearch([](int) { return 3; });
+  EXPECT_EQ(s.result.load(), setup::kSearchManual);
+  EXPECT_EQ(s.resultText, u"More than one printer was found. Choose the printer by hand.");
+  EXPECT_TRUE(installs_.empty());
+}
+
+TEST_F(Search, APrinterPluggedInAfterTenSecondsIsInstalled) {
+  const DWORD start = GetTickCount();
+  setup::SearchState& s = RunSearch([start](int) { return GetTickCount() - start >= 10000 ? 2 : 0; });
+  EXPECT_EQ(s.result.load(), setup::kSearchInstalled);
+  EXPECT_EQ(installs_, std::vector<int>{2});
+  EXPECT_EQ(s.installed.printerName, u"TLX-R102(KOVZ)(U) 1");
+  EXPECT_LT(GetTickCount() - start, 11000u);
+}
+
+TEST_F(Search, TheUsbCountWaitsForThePollersAcknowledgement) {
+  pollerBusy_ = 4;
+  setup::SearchState& s = RunSearch([](int) { return 1; });
+  EXPECT_EQ(pollerBusy_, 0);
+  EXPECT_GE(GetTickCount() - start_, 2000u);  // four 500 ms steps
+  EXPECT_EQ(s.result.load(), setup::kSearchInstalled);
+  EXPECT_EQ(installs_, std::vector<int>{1});
+}
+
+TEST_F(Search, ACancelDuringTheWaitStopsBeforeAnyInstall) {
+  // The user closes the dialog while the search waits; a printer that
+  // appears afterwards is not installed.
+  setup::SearchState& s = RunSearch([this](int call) {
+    if (call == 5) job_->Cancel();
+    return call >= 6 ? 1 : 0;
+  });
+  EXPECT_EQ(s.result.load(), setup::kSearchNone);
+  EXPECT_TRUE(installs_.empty());
+  EXPECT_TRUE(s.done.load());
+  EXPECT_LT(GetTickCount() - start_, 5000u);
+}
+
+TEST_F(Search, InstallOutcomesGiveTheResults) {
+  EXPECT_EQ(RunSearch([](int) { return 1; }, -1).result.load(), setup::kSearchNone);
+  EXPECT_EQ(job_->State().resultText, u"failed");
+  installs_.clear();
+  EXPECT_EQ(RunSearch([](int) { return 2; }, -2).result.load(), setup::kSearchManual);
+  EXPECT_EQ(installs_, std::vector<int>{2});
+}
+
+}  // namespace
+
+// The progress dialog's bar on the virtual clock, one 50 ms tick at a time.
+#include "setup/wizard/progress_dialog.h"
+#include "setup/wizard/wizard_ids.h"
+
+namespace {
+
+struct ProgressRun {
+  std::vector<int> shown;  // the bar after each tick
+  bool ended = false;
+};
+
+// Ticks until the dialog ends (at most 400); the worker's state is set at
+// the tick given.
+ProgressRun RunProgress(int stateTick, LONG state) {
+  setup::ProgressChannel channel;
+  ProgressRun run;
+  kov::ui::SetModalScript([&](HWND d) {
+    for (int tick = 0; tick < 400 && !kov::ui::DialogEnded(d); ++tick) {
+      if (tick == stateTick) channel.state = state;
+      kov::ui::AdvanceClock(50);
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      run.ended = kov::ui::DialogEnded(d);
+      if (!run.ended) run.shown.push_back(static_cast<int>(SendDlgItemMessageW(d, IDC_PROGRESSBAR, PBM_GETPOS, 0, 0)));
+    }
+  });
+  setup::CProgressDlg dialog(channel);
+  dialog.DoModal(nullptr);
+  kov::ui::SetModalScript(nullptr);
+  return run;
+}
+
+TEST_F(Search, ProgressBarClimbsHoldsAndEndsByTheWorkersState) {
+  // Done at once: the bar shows 100 while the position goes 0 to 90 in steps
+  // of 10, and the dialog ends on the 11th tick.
+  ProgressRun done = RunProgress(0, setup::kProgressDone);
+  EXPECT_TRUE(done.ended);
+  EXPECT_EQ(done.shown, std::vector<int>(10, 100));
+  // Running: the bar climbs one a tick to 90 and stays there; a failure
+  // then runs it back to 0 before the dialog ends.
+  ProgressRun failed = RunProgress(150, setup::kProgressFailed);
+  EXPECT_TRUE(failed.ended);
+  ASSERT_GE(failed.shown.size(), 240u);
+  for (int t = 0; t <= 90; ++t) EXPECT_EQ(failed.shown[static_cast<std::size_t>(t)], t) << t;
+  for (int t = 91; t < 150; ++t) EXPECT_EQ(failed.shown[static_cast<std::size_t>(t)], 90) << t;
+  EXPECT_EQ(failed.shown[150], 91);
+  EXPECT_EQ(failed.shown.back(), 1);
+  EXPECT_EQ(failed.shown.size(), 150u + 91u);
+}
+
+}  // namespace

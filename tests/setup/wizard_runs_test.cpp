@@ -1,0 +1,272 @@
+// The wizard run by scripts on a simulated machine (kovsetup SCRIPT.ini):
+// the page flow over the choice and the package's keys, Back and Esc, one
+// instance only, the port page's list and preselection, the port dialog's
+// name rules, the poller's counts on the printer page, and the printers the
+// wizard installs printing with kovprint.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/base/strings.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
+#include "platform/spooler/ports.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The transcript without a list's rows (lines starting with four spaces),
+// keeping the selected row ("  * ").
+std::string WithoutRows(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.rfind("    ", 0) != 0) out += line + "\n";
+  return out;
+}
+
+class WizardRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kovsetup-wizard.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    root_ = dir_ / "machine";
+    package_ = KOV_PACKAGE_DIR;
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  int Run(const std::string& command) {
+    const int status = std::system((command + " > " + Q(dir_ / "out.txt") + " 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Output() { return ReadAll(dir_ / "out.txt"); }
+  static std::string Q(const fs::path& p) {
+    std::string q(1, '\'');
+    q += p.string();
+    q += '\'';
+    return q;
+  }
+
+  // A package copy whose setup.ini [DEVICENAME] has the given values.
+  void UsePackageWith(const std::map<std::string, std::string>& keys) {
+    const fs::path copy = dir_ / ("package" + std::to_string(++copies_));
+    fs::create_directories(copy / "DRVCONFIG");
+    for (const auto& e : fs::directory_iterator(KOV_PACKAGE_DIR))
+      if (e.path().filename() != "DRVCONFIG") fs::create_symlink(e.path(), copy / e.path().filename());
+    std::istringstream in(ReadAll(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG" / "setup.ini"));
+    std::ofstream out(copy / "DRVCONFIG" / "setup.ini", std::ios::binary);
+    std::string line;
+    bool deviceName = false;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '[') deviceName = line.rfind("[DEVICENAME]", 0) == 0;
+      const std::string key = line.substr(0, line.find('='));
+      if (deviceName && keys.count(key)) line = key + "=" + keys.at(key);
+      out << line << "\n";
+    }
+    package_ = copy;
+  }
+
+  // Runs the script; answers the exit code, the transcript in *transcript.
+  int Wizard(const std::string& script, std::string* transcript) {
+    std::ofstream(dir_ / "script.ini") << script;
+    const fs::path out = dir_ / "transcript.txt";
+    fs::remove(out);
+    const int rc = Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) + " --package " +
+                       Q(package_) + " " + Q(dir_ / "script.ini") + " -o " + Q(out));
+    *transcript = ReadAll(out);
+    return rc;
+  }
+  std::string Wizard(const std::string& script) {
+    std::string t;
+    Wizard(script, &t);
+    return t;
+  }
+  void PlugIn(const std::string& args) {
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " usb add " + args), 0) << Output();
+  }
+
+  fs::path dir_, root_, package_;
+  int copies_ = 0;
+};
+
+constexpr char kToPrinterPage[] = "[Step1]\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n";
+
+TEST_F(WizardRuns, PageFlowFollowsTheChoiceAndThePackagesKeys) {
+  struct Row {
+    const char* loadLicense;
+    const char* packageType;
+    const char* script;
+    const char* pages;  // the "page" lines and the close, in order
+  } rows[] = {
+      // Manual: the licence page only with LOADLICENSE 1.
+      {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\ncancel\n", "0 1 closed"},
+      {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\ncancel\n", "0 2 closed"},
+      // Uninstall goes to the last page whatever the keys.
+      {"1", "2", "[Step1]\ncheck=1059\nnext\n[Step2]\nkey=ESC\n", "0 5 closed"},
+      {"0", "0", "[Step1]\ncheck=1059\nnext\n[Step2]\nkey=ESC\n", "0 5 closed"},
+      // Back from the printer page: to the licence with LOADLICENSE 1, else
+      // to the start; Back from the uninstall page: to the start.
+      {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n[Step3]\nback\ncancel\n", "0 1 2 1 closed"},
+      {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nback\ncancel\n", "0 2 0 closed"},
+      {"1", "2", "[Step1]\ncheck=1059\nnext\n[Step2]\nback\ncancel\n", "0 5 0 closed"},
+      // The licence page's Next waits for Accept.
+      {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nnext\ncancel\n", "0 1 closed"},
+      // Esc on the other pages is the Cancel button.
+      {"0", "2", "[Step1]\nkey=ESC\n", "0 closed"},
+      {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nnext\n[Step3]\nkey=ESC\n", "0 2 3 closed"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    UsePackageWith({{"LOADLICENSE", rows[i].loadLicense}, {"InstallPackageType", rows[i].packageType}});
+    std::string t;
+    Wizard(rows[i].script, &t);
+    std::istringstream in(t);
+    std::string line, pages;
+    while (std::getline(in, line)) {
+      if (line.rfind("page ", 0) == 0) pages += line.substr(5, line.find(':') - 5) + " ";
+      if (line == "wizard closed: closed") pages += "closed";
+    }
+    EXPECT_EQ(pages, rows[i].pages) << "row " << i << "\n" << t;
+  }
+}
+
+TEST_F(WizardRuns, AutomaticInstallationNeedsPackageTypeZeroOrOne) {
+  for (const char* type : {"0", "1", "2"}) {
+    UsePackageWith({{"InstallPackageType", type}});
+    const std::string t = Wizard("[Step1]\nshow=1058\ncancel\n");
+    EXPECT_NE(t.find(std::string("(printer connected by USB)") + (type[0] == '2' ? " (disabled)\n" : "\n")),
+              std::string::npos)
+        << type << "\n" << t;
+  }
+}
+
+TEST_F(WizardRuns, SearchWithoutAPrinterOffersManualInstallation) {
+  UsePackageWith({{"InstallPackageType", "0"}});
+  // Enter continues with the manual installation.
+  std::string t = Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nshow=1060\nshow=1055\nkey=ENTER\n[Step3]\ncancel\n");
+  EXPECT_EQ(t,
+            "page 0: Welcome\ndialog: TAVR Label Printer Driver Setup\nshow 1060: No printer was found.\n"
+            "show 1055: &Manual installation\ndialog closed: TAVR Label Printer Driver Setup\n"
+            "page 1: Licence agreement\nwizard closed: closed\n");
+  // Esc closes the dialog and the wizard stays on its first page.
+  t = Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nkey=ESC\n[Step3]\nshow=1058\ncancel\n");
+  EXPECT_NE(t.find("dialog closed: TAVR Label Printer Driver Setup\nshow 1058:"), std::string::npos) << t;
+  EXPECT_EQ(t.find("page 1"), std::string::npos) << t;
+}
+
+TEST_F(WizardRuns, ASecondInstanceIsRefused) {
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  HANDLE first = CreateMutexW(nullptr, TRUE, u"kovsetup");
+  ASSERT_NE(first, nullptr);
+  std::string t;
+  EXPECT_EQ(Wizard("[Step1]\ncancel\n", &t), 3);
+  EXPECT_EQ(t, "TAVR Label Printer Driver Setup: The setup program is already running.\n");
+  CloseHandle(first);
+  unsetenv("KOV_ROOT");
+  EXPECT_EQ(Wizard("[Step1]\ncancel\n", &t), 0) << t;
+  EXPECT_EQ(t, "page 0: Welcome\nwizard closed: closed\n");
+}
+
+TEST_F(WizardRuns, PortPagePreselectsTheUsbPortAndConfiguresOnlyComAndNetworkPorts) {
+  // No USB printer: the model's first USB port.
+  std::string t = WithoutRows(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\n"
+                                     "pick=1005:COM1:\nshow=1013\npick=1005:LPT1:\nshow=1013\n"
+                                     "pick=1005:FILE:\nshow=1013\ncancel\n"));
+  EXPECT_NE(t.find(" rows\n  * USB_TLX-R102(KOVZ)_1 | USB Printer Port\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("show 1013: &Configure...\nshow 1013: &Configure... (disabled)\nshow 1013: &Configure... (disabled)\n"),
+            std::string::npos)
+      << t;
+  // A network port of the vendor's form can be configured too.
+  t = WithoutRows(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nclick=1014\n[Step5]\nclick=1038\n"
+                         "type=1023:lab\ntype=1024:192.0.2.15\nclick=1\n[Step6]\npick=1005:IP_lab\nshow=1013\ncancel\n"));
+  EXPECT_NE(t.find("dialog closed: Add or configure a port\nshow 1013: &Configure...\n"), std::string::npos) << t;
+  // A printer whose id is IFaceUSBDevID + 2 (the model's is 0): port _3.
+  PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api --id 2");
+  t = WithoutRows(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\ncancel\n"));
+  EXPECT_NE(t.find("  * USB_TLX-R102(KOVZ)_3 | USB Printer Port\n"), std::string::npos) << t;
+}
+
+TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
+  const std::string sixty(60, 'n');
+  const std::string toDialog = std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nclick=1014\n[Step5]\nclick=1038\n";
+  const std::string t = Wizard(toDialog +
+                               "type=1023:" + sixty + "x\ntype=1024:192.0.2.15\nclick=1\n"  // 61
+                               "type=1023:a,b\nclick=1\n"
+                               "type=1023:a\\b\nclick=1\n"
+                               "type=1023:lab\ntype=1024:0.0.0.0\nclick=1\n"
+                               "type=1023:\ntype=1024:192.0.2.15\nclick=1\n"
+                               "type=1023:" + sixty + "\nclick=1\n"  // 60: added
+                               "[Step6]\nclick=1014\n[Step7]\nclick=1038\ntype=1023:" + std::string(60, 'N') +
+                               "\ntype=1024:192.0.2.16\nclick=1\nclick=2\n[Step8]\nshow=1005\ncancel\n");
+  const std::string expected =
+      "box: : The port name is too long. -> ok\n"
+      "box: : A port name cannot contain \",\" or \"\\\". -> ok\n"
+      "box: : A port name cannot contain \",\" or \"\\\". -> ok\n"
+      "box: : Enter the printer's IP address. -> ok\n"
+      "box: : Enter a port name. -> ok\n"
+      "dialog closed: Add or configure a port\n";
+  EXPECT_NE(t.find(expected), std::string::npos) << t;
+  // The same name in capitals is one that exists.
+  EXPECT_NE(t.find("box: : A port of that name exists already. -> ok\ndialog closed"), std::string::npos) << t;
+  EXPECT_NE(t.find("    IP_" + sixty + " | Standard TCP/IP Port\n"), std::string::npos) << t;
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " list ports"), 0);
+  EXPECT_NE(Output().find("IP_" + sixty + "\tStandard TCP/IP Port"), std::string::npos) << Output();
+  EXPECT_EQ(Output().find("IP_" + std::string(60, 'N')), std::string::npos) << Output();
+}
+
+TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {
+  UsePackageWith({{"InstallPackageType", "0"}});
+  PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api");
+  PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api --id 1");
+  PlugIn("--model TLX-R102 --lang KOVA --dpi 203 --api --id 2");
+  const std::string t = Wizard("[Step1]\nwait=2\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n[Step3]\nshow=1062\ncancel\n");
+  EXPECT_NE(t.find("  * TLX-R102(KOVZ) | 2\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("    TLX-R102(KOVA) | 1\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("    TLX-R104(KOVZ)\n"), std::string::npos) << t;
+}
+
+TEST_F(WizardRuns, WizardInstallsOnANetworkPortAndThePrinterPrints) {
+  std::string t, script = ReadAll(fs::path(KOV_SOURCE_DIR) / "examples" / "setup" / "manual_tcpip.ini");
+  ASSERT_NE(script.find("\nfinish"), std::string::npos);
+  script.replace(script.find("\nfinish"), 7, "\nkey=ESC");
+  ASSERT_EQ(Wizard(script, &t), 0) << t;
+  EXPECT_NE(t.find("box: TAVR Label Printer Driver Setup: The printer was installed. -> ok\npage 4:"), std::string::npos)
+      << t;
+  const fs::path job = dir_ / "job.ini";
+  std::ofstream(job) << "[Printer]\nName=Label\nDriver=TLX-R102(KOVZ)\n\n[Document]\nName=Wizard check\n"
+                        "Resolution=203\nPaperWidthMm=50\nPaperLengthMm=30\n\n[Page1]\nText1=20,20,30,@9,WIZARD\n";
+  ASSERT_EQ(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer 'TLX-R102(KOVZ)' " + Q(job)), 0) << Output();
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  const std::string sink = ReadAll(kov::PortSinkPath(u"IP_lab"));
+  unsetenv("KOV_ROOT");
+  EXPECT_NE(sink.find("^XA"), std::string::npos) << sink.size();
+  // Esc on the installed printer's page closes the wizard (its Cancel
+  // button would start another installation).
+  EXPECT_EQ(t.substr(t.find("page 4:")), "page 4: Printer settings\ninstalled printer: TLX-R102(KOVZ)\nwizard closed: closed\n");
+
+  // The port is used now: choosing it again asks, and No stays on the page.
+  t = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\npick=1005:IP_lab\nanswer=no\nnext\n[Step5]\ncancel\n");
+  EXPECT_NE(t.find("box: TAVR Label Printer Driver Setup: Another printer already uses this port. Install on it "
+                   "anyway? -> no\nwizard closed"),
+            std::string::npos)
+      << t;
+}
+
+}  // namespace
