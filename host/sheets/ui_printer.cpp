@@ -21,6 +21,10 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   if (!driverName.empty() && !driver.empty() && ResolveModelKey(driverName.c_str()) != model)
     throw InputError("the printer '" + printer + "' is a " + kov::Utf16ToUtf8(ResolveModelKey(driverName.c_str())) +
                      ", not a " + driver);
+  // A driver an installer put there is used as it is (as kovprint does): the
+  // host's own driver would replace its registration and leave files of its
+  // own in the driver folder that no uninstall knows of.
+  if (!driverName.empty() && !InstalledPluginPath(name).empty()) return;
   // The driver (with the UI plug-in) installed as kovprint installs it.
   JobSpec job;
   job.file = "kovui";

@@ -228,7 +228,24 @@ void ApplyNewPrinterDevMode(HANDLE printer, const std::u16string& name) {
 }
 
 void PrinterDeleted(const std::u16string& name) {
-  if (!name.empty()) RegDeleteKeyTree(HKEY_LOCAL_MACHINE, std::u16string(kPrintersKey) + u"\\" + name);
+  if (name.empty()) return;
+  RegDeleteKeyTree(HKEY_LOCAL_MACHINE, std::u16string(kPrintersKey) + u"\\" + name);
+  // The user's default printer does not outlive it: another printer (the
+  // first by name) takes its place, or with none left the default is gone.
+  if (!kov::U16EqualNoCase(DefaultPrinterName(), name)) return;
+  const std::vector<PrinterEntry> printers = ListPrinters();
+  const PrinterEntry* next = nullptr;
+  for (const PrinterEntry& p : printers)
+    if (!kov::U16EqualNoCase(p.name, name) && (next == nullptr || kov::U16CompareNoCase(p.name, next->name) < 0))
+      next = &p;
+  if (next != nullptr) {
+    kov::RegWriteString(HKEY_CURRENT_USER, kWindowsKey, u"Device", next->name + u",winspool," + next->port);
+    return;
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  RegDeleteValueW(key, u"Device");
+  RegCloseKey(key);
 }
 
 }  // namespace kov::detail
