@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "host/kovmachine_usb.h"
-#include "host/machine_init.h"
-#include "host/machine_lists.h"
+#include "host/machine/kovmachine_usb.h"
+#include "host/machine/machine_init.h"
+#include "host/machine/machine_lists.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/spooler/ports.h"

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/property/pidx.h"
-#include "host/installed_driver.h"
-#include "host/machine_lists.h"
+#include "host/unidrv/installed_driver.h"
+#include "host/machine/machine_lists.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/sheets/property_snapshot.h"
 #include "host/sheets/ui_printer.h"
-#include "host/unidrv_host.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/commdlg.h"

@@ -2,10 +2,10 @@
 #include "host/sheets/ui_printer.h"
 
 #include "core/printer/printer.h"
-#include "host/installed_driver.h"
-#include "host/job.h"
-#include "host/property_text.h"
-#include "host/unidrv_host.h"
+#include "host/unidrv/installed_driver.h"
+#include "host/print/job.h"
+#include "host/unidrv/property_text.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/spooler/spooler.h"
 

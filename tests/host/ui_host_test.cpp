@@ -13,9 +13,9 @@
 
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
-#include "host/job.h"
-#include "host/unidrv_host.h"
-#include "host/unidrv_ui_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
+#include "host/unidrv/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/spooler.h"

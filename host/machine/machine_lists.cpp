@@ -1,6 +1,6 @@
 // The lists of kovmachine, one function per list, read through the platform
 // stand-ins of the machine named by KOV_ROOT.
-#include "host/machine_lists.h"
+#include "host/machine/machine_lists.h"
 
 #include "platform/base/strings.h"
 #include "platform/kernel/process.h"

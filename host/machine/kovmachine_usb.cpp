@@ -1,5 +1,5 @@
 // The "usb" command of kovmachine over the machine's USB device table.
-#include "host/kovmachine_usb.h"
+#include "host/machine/kovmachine_usb.h"
 
 #include <cstdlib>
 #include <optional>

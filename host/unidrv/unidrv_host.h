@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/job.h"
+#include "host/print/job.h"
 #include "platform/base/win_types.h"
 
 namespace kovhost {

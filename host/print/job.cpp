@@ -1,4 +1,4 @@
-#include "host/job.h"
+#include "host/print/job.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "host/pidx_names.h"
+#include "host/print/pidx_names.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {

@@ -10,7 +10,7 @@
 // the resource compiler); each control's key is its name in the module's
 // string table. Edits keep their text; a combo box is filled with its
 // entries' texts (keys "<name><value>") and shows the first.
-#include "host/kovui_render.h"
+#include "host/sheets/kovui_render.h"
 
 #include <unistd.h>
 
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/unidrv_host.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/loader.h"

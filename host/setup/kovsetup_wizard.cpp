@@ -21,7 +21,7 @@
 //                     "(disabled)" for a disabled control
 // Steps act on the innermost open dialog: the wizard (its current page) or
 // a dialog a step opened; a dialog's steps end when it closes.
-#include "host/kovsetup_wizard.h"
+#include "host/setup/kovsetup_wizard.h"
 
 #include <chrono>
 #include <cstdio>

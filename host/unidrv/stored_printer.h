@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "host/job.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
 
 namespace kovhost {
 

@@ -1,5 +1,5 @@
 // FreeType drawing of application-font text into a page band.
-#include "host/raster_text.h"
+#include "host/print/raster_text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,5 +1,5 @@
 // The model list of kovprint and the suggestions for an unknown model name.
-#include "host/model_names.h"
+#include "host/print/model_names.h"
 
 #include <algorithm>
 #include <cctype>

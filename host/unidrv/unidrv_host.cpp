@@ -1,4 +1,4 @@
-#include "host/unidrv_host.h"
+#include "host/unidrv/unidrv_host.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,8 +16,8 @@
 #include "core/property/pidx.h"
 #include "core/property/property.h"
 #include "core/property/value_rules.h"
-#include "host/model_names.h"
-#include "host/raster_text.h"
+#include "host/print/model_names.h"
+#include "host/print/raster_text.h"
 #include "platform/base/host_io.h"
 #include "platform/ddk/gpd_file.h"
 #include "platform/registry/registry.h"

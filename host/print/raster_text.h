@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "host/job.h"
+#include "host/print/job.h"
 
 namespace kovhost {
 

@@ -1,6 +1,6 @@
 // kovprint's output: all-or-nothing replacement of a file, or the stream sent
 // into a device, FIFO or socket without touching the node.
-#include "host/output_file.h"
+#include "host/print/output_file.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

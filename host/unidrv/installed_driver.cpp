@@ -1,6 +1,6 @@
 // The rendering plug-in of an installed driver, through its plug-in INI, and
 // the driver a printer was added with.
-#include "host/installed_driver.h"
+#include "host/unidrv/installed_driver.h"
 
 #include <vector>
 

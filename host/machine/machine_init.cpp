@@ -2,7 +2,7 @@
 // built-in monitors and ports, the Unidrv core files in the driver store
 // (newer systems) or in the driver cache's cabinet (Windows XP and Server
 // 2003), and a running spooler.
-#include "host/machine_init.h"
+#include "host/machine/machine_init.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // Driver settings as text: the property's width decides how its value is
 // read and written.
-#include "host/property_text.h"
+#include "host/unidrv/property_text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "core/printer/printer.h"
 #include "core/property/property.h"
-#include "host/job.h"
+#include "host/print/job.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {
