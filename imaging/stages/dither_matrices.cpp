@@ -2,7 +2,7 @@
 // printed white when its gray is at least the cell's value. They are the
 // printer presets' tables and are kept exactly as tuned, irregular cells
 // included.
-#include "imaging/halftone.h"
+#include "imaging/stages/halftone.h"
 
 namespace rastrum {
 

@@ -10,7 +10,7 @@
 // is 35 MB, and first touches of fresh memory are a large part of the cost).
 #include <cstdlib>
 
-#include "imaging/sharpen.h"
+#include "imaging/stages/sharpen.h"
 #include "imaging/workers.h"
 
 namespace rastrum {

@@ -1,5 +1,5 @@
 // Colour to gray, brightness/contrast and gray compression.
-#include "imaging/gray.h"
+#include "imaging/stages/gray.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "imaging/trim_resize.h"
+#include "imaging/stages/trim_resize.h"
 
 #include <algorithm>
 #include <cstdlib>

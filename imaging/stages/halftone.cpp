@@ -1,12 +1,12 @@
 // Halftone stages: error diffusion, ordered dither, fixed and Otsu threshold,
 // background-limited diffusion. Local adaptive binarisation is in
 // binarize_local.cpp.
-#include "imaging/halftone.h"
+#include "imaging/stages/halftone.h"
 
 #include <cstring>
 
 #include "imaging/cpu_features.h"
-#include "imaging/gray.h"
+#include "imaging/stages/gray.h"
 #include "imaging/row_buffer.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -11,8 +11,8 @@
 // array reads per pixel whatever the block size, and no page-sized buffer.
 #include <atomic>
 
-#include "imaging/gray.h"
-#include "imaging/halftone.h"
+#include "imaging/stages/gray.h"
+#include "imaging/stages/halftone.h"
 #include "imaging/row_buffer.h"
 #include "imaging/cpu_features.h"
 #include "imaging/workers.h"

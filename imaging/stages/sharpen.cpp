@@ -1,10 +1,10 @@
 // The 3 x 3 sharpening kernels.
-#include "imaging/sharpen.h"
+#include "imaging/stages/sharpen.h"
 
 #include <atomic>
 #include <cstring>
 
-#include "imaging/gray.h"
+#include "imaging/stages/gray.h"
 #include "imaging/row_buffer.h"
 #include "imaging/workers.h"
 
