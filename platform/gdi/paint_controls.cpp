@@ -251,7 +251,20 @@ void PaintEdit(HWND hwnd, const Window& w, const Painter& p) {
   auto* s = StateOf<kov::ui::detail::EditState>(hwnd);
   RECT rc = p.rc;
   bool grey = !p.enabled || (w.style & ES_READONLY);
-  p.Fill(rc, grey ? SysColor(COLOR_BTNFACE) : RGB(255, 255, 255));
+  // The parent picks the colours as it does on Windows: WM_CTLCOLORSTATIC
+  // for a read-only or disabled edit, WM_CTLCOLOREDIT for the others. A
+  // brush it answers paints the background; a text colour it sets is kept.
+  SetTextColor(p.dc, SysColor(COLOR_WINDOWTEXT));
+  HWND parent = GetParent(hwnd);
+  auto* brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+                                                              reinterpret_cast<WPARAM>(p.dc),
+                                                              reinterpret_cast<LPARAM>(hwnd)))
+                       : nullptr;
+  const COLORREF textColor = GetTextColor(p.dc);
+  if (brush != nullptr && GetObjectType(brush) == OBJ_BRUSH)
+    FillRect(p.dc, &rc, brush);
+  else
+    p.Fill(rc, grey ? SysColor(COLOR_BTNFACE) : RGB(255, 255, 255));
   if (HasBorder(w)) {
     p.Sunken(rc);
     rc = RECT{rc.left + 2, rc.top + 2, rc.right - 2, rc.bottom - 2};
@@ -266,7 +279,7 @@ void PaintEdit(HWND hwnd, const Window& w, const Painter& p) {
   if (!p.enabled) q.enabled = false;
   if (p.enabled) {
     SetBkMode(p.dc, TRANSPARENT);
-    SetTextColor(p.dc, SysColor(COLOR_WINDOWTEXT));
+    SetTextColor(p.dc, textColor);
     if (!multi && p.focused && s && s->selEnd > s->selStart && s->selEnd <= t.size()) {
       // The selection: highlight behind its part of the line.
       SIZE before{0, 0}, sel{0, 0};
@@ -282,7 +295,7 @@ void PaintEdit(HWND hwnd, const Window& w, const Painter& p) {
       SetTextColor(p.dc, SysColor(COLOR_HIGHLIGHTTEXT));
       RECT rb{tr.left + before.cx, tr.top, tr.right, tr.bottom};
       DrawTextW(p.dc, b.c_str(), -1, &rb, format & ~(DT_CENTER | DT_RIGHT));
-      SetTextColor(p.dc, SysColor(COLOR_WINDOWTEXT));
+      SetTextColor(p.dc, textColor);
       RECT rcc{tr.left + before.cx + sel.cx, tr.top, tr.right, tr.bottom};
       DrawTextW(p.dc, c.c_str(), -1, &rcc, format & ~(DT_CENTER | DT_RIGHT));
       return;

@@ -25,11 +25,11 @@ Rgb PixelAt(int x, int y) {
       kRoll{226, 230, 232}, kCore{120, 132, 140};
   const double t = static_cast<double>(y) / (kSidePictureHeight - 1);
   Rgb colour = Mix(kTop, kBottom, t);
-  // The roll: a disc with a darker core, its centre on the strip's left edge.
-  const double cx = 82, cy = 84, dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy);
+  // The roll: a disc with a darker core, the strip leaving it downwards.
+  const double cx = 75, cy = 88, dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy);
   // The strip of labels runs down from the roll's right-hand side.
-  const int stripLeft = 70, stripRight = 118;
-  if (x >= stripLeft && x < stripRight && y >= static_cast<int>(cy) && y < 286) {
+  const int stripLeft = 63, stripRight = 111;
+  if (x >= stripLeft && x < stripRight && y >= static_cast<int>(cy) && y < 296) {
     colour = kEdge;  // the backing paper
     const int inStrip = (y - static_cast<int>(cy)) % 40;
     if (x >= stripLeft + 4 && x < stripRight - 4 && inStrip >= 4 && inStrip < 36) colour = kLabel;

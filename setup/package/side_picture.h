@@ -6,9 +6,10 @@
 
 namespace kovpkg {
 
-// Pixels of the picture; the introduction page stretches it to its frame.
-constexpr int kSidePictureWidth = 164;
-constexpr int kSidePictureHeight = 314;
+// Pixels of the picture: the size of the introduction page's frame in the
+// wizard's font, so the stretch there keeps the drawing's proportions.
+constexpr int kSidePictureWidth = 150;
+constexpr int kSidePictureHeight = 324;
 
 // Writes a 24-bit BMP file; false when it cannot be written.
 bool WriteSidePicture(const std::filesystem::path& file);
