@@ -17,6 +17,10 @@ class CGlobalDLL_Rastrum : public Dll_LoadBase {
     return LazySingleton<CGlobalDLL_Rastrum, TeardownRank::kRastrumLoader>::GetInstance();
   }
 
+  // True when all three entry points are bound; otherwise clears them. The
+  // windows that use the library ask before every use.
+  bool IsValid() override;
+
   ImageProcessFn m_pfnImageProcess = nullptr;
   ImageDataDestroyFn m_pfnImageDataDestroy = nullptr;
   ImageResizeFn m_pfnImageResize = nullptr;
@@ -24,5 +28,4 @@ class CGlobalDLL_Rastrum : public Dll_LoadBase {
  protected:
   void GetProcs() override;
   void ClearProcs() override;
-  bool IsValid() override;
 };

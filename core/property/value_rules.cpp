@@ -123,6 +123,35 @@ constexpr RuleRow kRules[] = {
     {PIDX_bQRErrorLevel, kCommandSetAny, Range(0, 3)},
     {PIDX_bQRMask, kCommandSetAny, Range(0, 9)},
     {PIDX_bPDF417Truncate, kCommandSetAny, Range(0, 1)},
+    // The dialogs know two languages; any other stored value would index
+    // past their text tables.
+    {PIDX_bLanguage, kCommandSetAny, Range(0, 1)},
+    // Halftone presets: the image library's parameter ranges, the slot in
+    // use (-1 none) and the preset kind (-1 an empty slot).
+    {PIDX_iPresetType, kCommandSetAny, Range(-1, 7)},
+    {PIDX_iImageType, kCommandSetAny, Range(-1, 4)},
+    {PIDX_iHalftoneMethod, kCommandSetAny, Range(0, 8)},
+    {PIDX_iColorToGrayMethod, kCommandSetAny, Range(0, 3)},
+    {PIDX_iSharpening, kCommandSetAny, Range(0, 4)},
+    {PIDX_iBrightness, kCommandSetAny, Range(-100, 100)},
+    {PIDX_iContrast, kCommandSetAny, Range(-100, 100)},
+    {PIDX_iParaMethod, kCommandSetAny, Range(0, 1)},
+    {PIDX_iParaMaxGray, kCommandSetAny, Range(50, 150)},
+    {PIDX_iParaLevel, kCommandSetAny, Range(1, 2)},
+    {PIDX_iParaGlobalThresh, kCommandSetAny, Range(0, 255)},
+    {PIDX_iParaBlockSize, kCommandSetAny, Range(21, 351)},
+    {PIDX_iParaAdjustValue, kCommandSetAny, Range(5, 50)},
+    {PIDX_iParaLowThreshold, kCommandSetAny, Range(10, 128)},
+    {PIDX_iParaHighThreshold, kCommandSetAny, Range(128, 255)},
+    {PIDX_iParaBackgroundGray, kCommandSetAny, Range(0, 255)},
+    {PIDX_iParaThreshold, kCommandSetAny, Range(0, 255)},
+    // Floats are checked as typed (three decimals in a settings file).
+    {PIDX_fParaRGBMinValueRatio, kCommandSetAny, DoubleRange(0.3, 0.8)},
+    {PIDX_fParaBorderEnhance, kCommandSetAny, DoubleRange(0.5, 5.0)},
+    {PIDX_fParaBrightEnhance, kCommandSetAny, DoubleRange(0.5, 3.0)},
+    // Records in use of the two font tables (twelve slots each).
+    {PIDX_bBarCodeFontNumber, kCommandSetAny, Range(0, 12)},
+    {PIDX_bCMDFontNumber, kCommandSetAny, Range(0, 12)},
 };
 
 // KOVA paper-out modes (bit numbers of the mode mask) and their limits.

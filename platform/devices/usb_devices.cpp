@@ -312,9 +312,17 @@ bool SaveUsbDevice(UsbDeviceRecord* record) {
          detail::WriteFileAtomic(folder + "/device.ini", FormatRecord(*record));
 }
 
+std::string UsbClassPrinterModelText(std::string_view modelWithLanguage) {
+  return std::string(modelWithLanguage) + "(USB)";
+}
+
 std::u16string UsbClassPrinterHardwareId(std::string_view modelWithLanguage) {
-  const std::string m(modelWithLanguage);
+  const std::string m = UsbClassPrinterModelText(modelWithLanguage);
   return Utf8ToUtf16("USBPRINT\\" + std::string(kUsbBrandWord) + "_" + m + UsbPrintSuffix(std::string(kUsbBrandWord) + m));
+}
+
+std::string UsbClassPrinterName(std::string_view modelWithLanguage, int number) {
+  return std::string(kUsbBrandWord) + " " + UsbClassPrinterModelText(modelWithLanguage) + " " + std::to_string(number);
 }
 
 std::u16string UsbInterfaceParametersKey(std::u16string_view interfacePath) {
@@ -368,13 +376,13 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterSpec& spec, std::s
       if (d.present) names.insert(d.className);
     }
     for (int k = 1; k <= kMaxClassPerModel && r.className.empty(); ++k) {
-      const std::string candidate = std::string(kUsbBrandWord) + " " + mdl + " " + std::to_string(k);
+      const std::string candidate = UsbClassPrinterName(mdl, k);
       if (!names.count(candidate)) r.className = candidate;
     }
     if (r.className.empty()) return fail("four printers of this model already use the class driver");
     for (DWORD n = 1; r.portNumber == 0; ++n)
       if (!ports.count(n)) r.portNumber = n;
-    r.portDescription = Utf8ToUtf16(std::string(kUsbBrandWord) + " " + mdl);
+    r.portDescription = Utf8ToUtf16(std::string(kUsbBrandWord) + " " + UsbClassPrinterModelText(mdl));
     r.printerHardwareIds = {UsbClassPrinterHardwareId(mdl)};
   }
 

@@ -106,10 +106,22 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterSpec& spec, std::s
 // Unplugs a device (kept, no longer present). False when the id is unknown.
 bool UnplugUsbDevice(std::string_view id);
 
+// A class printer's firmware names itself to Windows (its IEEE 1284 model
+// text) by the package's model name followed by its interface, "(USB)":
+// "TLX-R102(KOVZ)(USB)". Windows' "Port Description", Tranzo's entries and
+// the USBPRINT hardware id are all made from that text, so the model name
+// always stands whole between the maker's "_" and the last "(" of the id.
+std::string UsbClassPrinterModelText(std::string_view modelWithLanguage);
+
 // The hardware id of a class printer's USBPRINT devnode for a model with its
-// language ("TLX-R102(KOVZ)"): "USBPRINT\TAVR_TLX-R102(KOVZ)" and a checksum,
-// as the package's INF and setup.ini list it.
+// language ("TLX-R102(KOVZ)"): "USBPRINT\TAVR_TLX-R102(KOVZ)(USB)" and
+// Windows' four-character checksum, as the package's INF and setup.ini list
+// it.
 std::u16string UsbClassPrinterHardwareId(std::string_view modelWithLanguage);
+
+// Tranzo's name of the class printer of a model with its number among the
+// printers of that model (1 to 4): "TAVR TLX-R102(KOVZ)(USB) 1".
+std::string UsbClassPrinterName(std::string_view modelWithLanguage, int number);
 
 // The registry key of a USB printer interface's parameters, below
 // HKEY_LOCAL_MACHINE, as Windows names it from the interface path.

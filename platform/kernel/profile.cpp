@@ -410,6 +410,60 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
                lpString ? &value : nullptr, WidePath(lpFileName));
 }
 
+BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (lpAppName == nullptr || lpFileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string app = Wide(lpAppName);
+  // The lines of the list: "key=value" entries, NUL-separated, double-NUL ended.
+  std::vector<std::u16string> lines;
+  if (lpString != nullptr)
+    for (const WCHAR* p = lpString; *p != 0; p += kov::U16Len(p) + 1) lines.emplace_back(p);
+  auto breaksLine = [](const std::u16string& s) { return s.find_first_of(u"\r\n") != std::u16string::npos; };
+  if (breaksLine(app) || app.find(u']') != std::u16string::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (const std::u16string& line : lines)
+    if (breaksLine(line)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  bool mapped = false;
+  const std::string host = ProfileHostPath(WidePath(lpFileName), &mapped);
+  if (!mapped) return FALSE;
+  kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
+  ProfileFile f = Load(host);
+  if (!f.exists && kov::detail::IsDirectory(host)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  std::vector<Line> body;
+  for (const std::u16string& line : lines) body.push_back(Line{line, u"\r\n"});
+  const std::size_t sec = FindSection(f, app);
+  if (sec == std::u16string::npos) {
+    if (!f.lines.empty() && f.lines.back().eol.empty()) f.lines.back().eol = u"\r\n";
+    f.lines.push_back(Line{u"[" + app + u"]", u"\r\n"});
+    f.lines.insert(f.lines.end(), body.begin(), body.end());
+  } else {
+    // The section's lines are replaced whole.
+    const std::size_t end = SectionEnd(f, sec);
+    f.lines.erase(f.lines.begin() + static_cast<std::ptrdiff_t>(sec + 1),
+                  f.lines.begin() + static_cast<std::ptrdiff_t>(end));
+    f.lines.insert(f.lines.begin() + static_cast<std::ptrdiff_t>(sec + 1), body.begin(), body.end());
+  }
+  if (!kov::detail::IsDirectory(host.substr(0, host.rfind('/')))) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (!Save(host, f)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                 LPCSTR lpFileName) {
   if (lpFileName == nullptr) {

@@ -46,3 +46,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
                                 LPCWSTR lpFileName);
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                 LPCSTR lpFileName);
+// Replaces the lines of a section with lpString, a NUL-separated,
+// double-NUL-ended list of "key=value" lines (null or empty: none); a
+// missing section is added at the end of the file. Refused like the string
+// writer when a line or the name would break a line, or the name holds ']'.
+BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);

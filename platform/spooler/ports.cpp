@@ -91,6 +91,18 @@ bool ValidPortName(std::u16string_view name) {
   return true;
 }
 
+// The package's USB class port monitor names its ports "TUUSBC_" + the
+// model + "_" + the printer's number (1 to 4), and sends a port's jobs to the
+// present class printer Tranzo lists under that model and number.
+constexpr char16_t kUsbClassMonitorDll[] = u"tuclassport.dll";
+constexpr char16_t kUsbClassPortPrefix[] = u"TUUSBC_";
+
+bool IsUsbClassMonitor(std::u16string_view monitor) {
+  const std::u16string dll = RegReadString(HKEY_LOCAL_MACHINE, MonitorKey(monitor), u"Driver").value_or(u"");
+  return kov::U16EqualNoCase(dll, kUsbClassMonitorDll) ||
+         kov::U16EqualNoCase(dll, std::u16string(u"n") + kUsbClassMonitorDll);
+}
+
 bool IsUsbApiMonitor(std::u16string_view monitor) {
   const std::u16string dll = RegReadString(HKEY_LOCAL_MACHINE, MonitorKey(monitor), u"Driver").value_or(u"");
   // An updated monitor is loaded from its "n"-prefixed copy.
@@ -595,6 +607,23 @@ bool SendToUsbApiPrinter(std::u16string_view portName, const void* data, std::si
   return false;
 }
 
+bool SendToUsbClassPrinter(std::u16string_view portName, const void* data, std::size_t size) {
+  const std::u16string_view prefix = kUsbClassPortPrefix;
+  const std::size_t sep = portName.rfind(u'_');
+  if (portName.size() > prefix.size() + 2 && portName.substr(0, prefix.size()) == prefix &&
+      sep == portName.size() - 2 && portName.back() >= u'1' && portName.back() <= u'4') {
+    const std::string model = kov::Utf16ToUtf8(portName.substr(prefix.size(), sep - prefix.size()));
+    const std::string name = kov::UsbClassPrinterName(model, portName.back() - u'0');
+    for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices()) {
+      if (!d.present || d.kind != kov::UsbDriverKind::Class || d.className != name) continue;
+      if (kov::UsbPrinterWrite(d.id, data, size)) return true;
+      break;
+    }
+  }
+  SetLastError(ERROR_NOT_READY);  // no such printer plugged in
+  return false;
+}
+
 }  // namespace
 
 namespace kov {
@@ -632,6 +661,7 @@ bool SendToPort(std::u16string_view portName, const void* data, std::size_t size
     return false;
   }
   if (IsUsbApiMonitor(monitor)) return SendToUsbApiPrinter(portName, data, size);
+  if (IsUsbClassMonitor(monitor)) return SendToUsbClassPrinter(portName, data, size);
   const std::string sink = PortSinkPath(portName);
   if (!detail::MakeDirs(MachineRoot() + "/spool/sinks")) {
     SetLastError(ERROR_ACCESS_DENIED);

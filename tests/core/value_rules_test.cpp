@@ -135,9 +135,13 @@ TEST(ValueRules, OffsetsAndDoubleRanges) {
       /* 9*/ {PIDX_dbAdjustTop, kCommandSetKova, -99.5, false, "-99 to 99 mm"},
       /*10*/ {PIDX_dbYDimensions, kCommandSetKovz, 20.0, true, ""},
       /*11*/ {PIDX_dbYDimensions, kCommandSetKovz, 1000000.0, false, "0 to 1000 mm"},
-      // Without a rule only NaN and the infinities are refused.
-      /*12*/ {PIDX_fParaRGBMinValueRatio, kCommandSetKovz, 1e30, true, ""},
-      /*13*/ {PIDX_fParaRGBMinValueRatio, kCommandSetKovz, inf, false, "a finite number"},
+      // Without a rule (an id with none) only NaN and the infinities are refused.
+      /*12*/ {5999, kCommandSetKovz, 1e30, true, ""},
+      /*13*/ {5999, kCommandSetKovz, inf, false, "a finite number"},
+      // Halftone preset parameters: the image library's ranges.
+      /*14*/ {PIDX_fParaRGBMinValueRatio, kCommandSetKovz, 0.8, true, ""},
+      /*15*/ {PIDX_fParaRGBMinValueRatio, kCommandSetKovz, 0.801, false, "0.3 to 0.8"},
+      /*16*/ {PIDX_fParaBrightEnhance, kCommandSetKova, 3.5, false, "0.5 to 3"},
   };
   RunDoubleCases(at203, std::size(at203), Record({{PIDX_iYResolution, 203}}));
   // Above 600 dpi top and tear-off end at 5 mm; the left offset does not.

@@ -187,3 +187,27 @@ TEST(Profile, Utf16FilesAreReadAndStayUtf16) {
 }
 
 }  // namespace
+
+namespace {
+
+// A section written whole: its lines replaced, a new one added at the end,
+// and lines that would break the file refused.
+TEST(Profile, SectionsAreWrittenWhole) {
+  kov::TestMachineRoot machine;
+  const std::string host = machine.Host("C:\\s.ini");
+  Put(host, "[A]\r\nold=1\r\nx=2\r\n[B]\r\nk=v\r\n");
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"a", u"n=1\0m=two\0", u"C:\\s.ini"));
+  EXPECT_EQ(Slurp(host), "[A]\r\nn=1\r\nm=two\r\n[B]\r\nk=v\r\n");
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"C", u"z=9\0", u"C:\\s.ini"));
+  EXPECT_EQ(Slurp(host), "[A]\r\nn=1\r\nm=two\r\n[B]\r\nk=v\r\n[C]\r\nz=9\r\n");
+  WCHAR value[16] = {};
+  GetPrivateProfileStringW(u"C", u"z", u"", value, 16, u"C:\\s.ini");
+  EXPECT_EQ(std::u16string(value), u"9");
+  EXPECT_FALSE(WritePrivateProfileSectionW(u"B", u"k=1\r\n[X]\0", u"C:\\s.ini"));
+  EXPECT_FALSE(WritePrivateProfileSectionW(u"B]", u"k=1\0", u"C:\\s.ini"));
+  EXPECT_EQ(Slurp(host), "[A]\r\nn=1\r\nm=two\r\n[B]\r\nk=v\r\n[C]\r\nz=9\r\n");
+  ASSERT_TRUE(WritePrivateProfileSectionW(u"B", nullptr, u"C:\\s.ini"));
+  EXPECT_EQ(Slurp(host), "[A]\r\nn=1\r\nm=two\r\n[B]\r\n[C]\r\nz=9\r\n");
+}
+
+}  // namespace

@@ -135,6 +135,60 @@ TEST_F(EndToEnd, PluggedUsbPrinterIsInstalledAutomaticallyAndPrintsIntoThePrinte
   EXPECT_NE(ReadAll(dir_ / "again.txt").find("too many printers"), std::string::npos) << ReadAll(dir_ / "again.txt");
 }
 
+// A printer on the system's USB printer class driver, plugged in and
+// installed automatically: it is matched by its hardware id, bound to the
+// class driver with that id, installed on the class monitor's port, and the
+// job printed on it reaches the printer, the same bytes as on a fresh machine.
+TEST_F(EndToEnd, PluggedClassPrinterIsInstalledAutomaticallyAndPrintsIntoThePrinter) {
+  const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
+  ASSERT_EQ(Run(machine + " usb add --model TLX-R102 --lang KOVZ --dpi 203 --class"), 0) << Output();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "transcript.txt")), 0) << Output();
+  EXPECT_NE(Output().find("TLX-R102(KOVZ)(U)1 on TUUSBC_TLX-R102(KOVZ)_1"), std::string::npos) << Output();
+  EXPECT_EQ(ReadAll(dir_ / "transcript.txt"),
+            "TAVR Label Printer Driver Setup: The printer was installed. Reconnect the USB cable before printing.\n");
+
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  const std::vector<kov::UsbDeviceRecord> devices = kov::LoadUsbDevices();
+  unsetenv("KOV_ROOT");
+  ASSERT_EQ(devices.size(), 1u);
+  ASSERT_EQ(devices[0].printerHardwareIds.size(), 1u);
+  // The class driver is bound to the printer's own hardware id.
+  ASSERT_EQ(Run(machine + " list launches"), 0);
+  EXPECT_NE(Output().find("D:\\W64\\Install.exe\t3 \"D:\\W32\\Vellum.inf\" \"" +
+                          kov::Utf16ToUtf8(devices[0].printerHardwareIds[0]) + "\" 1 \"TLX-R102(KOVZ)(U)1\""),
+            std::string::npos)
+      << Output();
+  ASSERT_EQ(Run(machine + " list ports"), 0);
+  EXPECT_NE(Output().find("TUUSBC_TLX-R102(KOVZ)_1\tUSB Class Printer Port"), std::string::npos) << Output();
+
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  const std::size_t before = kov::UsbPrinterReceived(devices[0].id).size();
+  unsetenv("KOV_ROOT");
+  const fs::path job = Job("TLX-R102(KOVZ)");
+  ASSERT_EQ(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer 'TLX-R102(KOVZ)(U)1' " + Q(job)), 0)
+      << Output();
+  ASSERT_EQ(Run(std::string(KOVPRINT) + " " + Q(job) + " -o " + Q(dir_ / "fresh.prn")), 0) << Output();
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  const std::string received = kov::UsbPrinterReceived(devices[0].id);
+  const bool sinkWritten = fs::exists(kov::PortSinkPath(u"TUUSBC_TLX-R102(KOVZ)_1"));
+  unsetenv("KOV_ROOT");
+  const std::string fresh = ReadAll(dir_ / "fresh.prn");
+  ASSERT_GT(fresh.size(), 1000u);
+  ASSERT_GE(received.size(), before);
+  EXPECT_TRUE(received.substr(before) == fresh)
+      << "printer got " << received.size() - before << " bytes, fresh machine " << fresh.size() << " bytes";
+  EXPECT_FALSE(sinkWritten);
+
+  // Unplugged, the printer's port has nowhere to send a job.
+  ASSERT_EQ(Run(machine + " usb remove " + devices[0].id), 0) << Output();
+  EXPECT_NE(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer 'TLX-R102(KOVZ)(U)1' " + Q(job)), 0);
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  EXPECT_EQ(kov::UsbPrinterReceived(devices[0].id).size(), received.size());
+  unsetenv("KOV_ROOT");
+}
+
 // A printer's life by the commands: a USB printer installed automatically
 // and a TCP/IP one by hand, both listed by the uninstaller, both removed with
 // everything they brought: the machine's printers, drivers, ports and

@@ -222,7 +222,7 @@ TEST_F(UsbDetect, MatchingTriesResolutionAndLanguageThenLanguageAlone) {
 }
 
 TEST_F(UsbDetect, ClassPrintersGiveTheirUsbPortsAndModels) {
-  WriteSetupIni("[DEVICENAME]\r\nDEVICENUMBER=1\r\nDEVICENAME1=TLX-R102\r\n");
+  WriteSetupIni("[DEVICENAME]\r\nDEVICENUMBER=2\r\nDEVICENAME1=TLX-R102\r\nDEVICENAME2=TLX-R102(KOVZ)\r\n");
   Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
   Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Api);
   Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
@@ -245,9 +245,10 @@ TEST_F(UsbDetect, ClassPrintersGiveTheirUsbPortsAndModels) {
   EXPECT_FALSE(GetUSBClassModePortIDEx(nullptr, &ports));
   EXPECT_TRUE(g_usb.Logged("GetUSBClassModePortIDEx failed:name=NULL"));
 
+  // The hardware id names the model with its language, as the package lists it.
   std::u16string model;
   EXPECT_TRUE(GetClassPrinterModelByHardwareId(&model));
-  EXPECT_EQ(model, u"TLX-R102");
+  EXPECT_EQ(model, u"TLX-R102(KOVZ)");
 }
 
 TEST_F(UsbDetect, BrandWordVendorsCountOnlyWithTheirBrandWord) {

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
 #include "platform/resources/version.h"
 #include "setup/app/setup_ui.h"
+#include "setup/usb/usb_detect.h"
 #include "setup/usb/usb_driver_setup.h"
 #include "setup/usb/version_compare.h"
 #include "tests/usb/usb_fixture.h"
@@ -283,6 +285,41 @@ TEST_F(UsbDriver, TheClassDriverInstallerGetsTheInfHardwareIdAndKey) {
   EXPECT_EQ(GetClassPrinterIndexByHardwareId(u"TLX-R999(KOVZ)"), 0);
   ASSERT_EQ(g_usb.boxes.size(), 1u);
   EXPECT_EQ(g_usb.boxes[0].text, u"IDS_ERR_HARDWAREIDNULL");
+}
+
+// A class printer of each shape of the package's model names is found by
+// its hardware id under the whole model name, and the hardware id setup.ini
+// lists for the model finds the printer's number in Tranzo's list.
+TEST_F(UsbDriver, AClassPrintersHardwareIdNamesItsModelAndFindsItsNumber) {
+  const struct {
+    const char* model;
+    const char* lang;
+    const char* listed;
+  } rows[] = {
+      {"TLX-R102", "KOVZ", "TLX-R102(KOVZ)"},
+      {"TLX-R112(203DPI)", "KOVZ", "TLX-R112(203DPI)(KOVZ)"},
+      {"TLX-R133(203DPI)", "KOVA", "TLX-R133(203DPI)(KOVA)"},
+  };
+  std::string ini = "[DEVICENAME]\r\nDEVICENUMBER=3\r\n";
+  for (int i = 0; i < 3; ++i) ini += "DEVICENAME" + std::to_string(i + 1) + "=" + rows[i].listed + "\r\n";
+  for (const auto& row : rows)
+    ini += std::string("[") + row.listed + "]\r\n" + row.listed + "(U)1=" +
+           kov::Utf16ToUtf8(kov::UsbClassPrinterHardwareId(row.listed)) + "\r\n";
+  WriteSetupIni(ini);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.listed);
+    Plug(row.model, row.lang, 203, UsbDriverKind::Class);
+    const kov::UsbDeviceRecord second = Plug(row.model, row.lang, 203, UsbDriverKind::Class);
+    std::u16string model;
+    EXPECT_TRUE(GetClassPrinterModelByHardwareId(&model));
+    EXPECT_EQ(model, kov::Utf8ToUtf16(row.listed));
+    EXPECT_EQ(GetClassPrinterIndexByHardwareId(kov::Utf8ToUtf16(row.listed)), 1);
+    for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices())
+      if (d.id != second.id) kov::UnplugUsbDevice(d.id);
+    EXPECT_EQ(GetClassPrinterIndexByHardwareId(kov::Utf8ToUtf16(row.listed)), 2);
+    kov::UnplugUsbDevice(second.id);
+  }
+  EXPECT_TRUE(g_usb.boxes.empty());
 }
 
 TEST_F(UsbDriverOnWow64, A64BitSystemGetsThe64BitInstallerAndThe32BitInf) {

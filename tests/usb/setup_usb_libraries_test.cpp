@@ -73,12 +73,12 @@ TEST_F(UsbLibraries, TranzoListsOpensAndRetriesAnEmptyRead) {
   ASSERT_EQ(dll.BindResult(), 1);
   char list[1024];
   EXPECT_EQ(dll.EnumUSBPrinter(list, sizeof list), 2);
-  EXPECT_STREQ(list, "TAVR TLX-R102(KOVZ) 1@TAVR TLX-R102(KOVZ) 2@");
+  EXPECT_STREQ(list, "TAVR TLX-R102(KOVZ)(USB) 1@TAVR TLX-R102(KOVZ)(USB) 2@");
   char tiny[8];
   EXPECT_LT(dll.EnumUSBPrinter(tiny, sizeof tiny), 0);
 
-  EXPECT_EQ(dll.Open("TAVR TLX-R102(KOVZ) 3"), -1);
-  ASSERT_GT(dll.Open("TAVR TLX-R102(KOVZ) 2"), 0);
+  EXPECT_EQ(dll.Open("TAVR TLX-R102(KOVZ)(USB) 3"), -1);
+  ASSERT_GT(dll.Open("TAVR TLX-R102(KOVZ)(USB) 2"), 0);
   int32_t written = 0, count = -1;
   EXPECT_TRUE(dll.Write("\x1A\x44\x01", 3, &written));
   EXPECT_EQ(written, 3);
@@ -89,9 +89,9 @@ TEST_F(UsbLibraries, TranzoListsOpensAndRetriesAnEmptyRead) {
   EXPECT_TRUE(dll.Close());
   EXPECT_EQ(kov::UsbPrinterReceived(first.id), "");
 
-  EXPECT_TRUE(dll.SwitchLanguage("TAVR TLX-R102(KOVZ) 1"));
-  EXPECT_TRUE(dll.SetPrinterId("TAVR TLX-R102(KOVZ) 1", 2, 1));
-  EXPECT_FALSE(dll.SetPrinterId("TAVR TLX-R102(KOVZ) 1", 9, 1));
+  EXPECT_TRUE(dll.SwitchLanguage("TAVR TLX-R102(KOVZ)(USB) 1"));
+  EXPECT_TRUE(dll.SetPrinterId("TAVR TLX-R102(KOVZ)(USB) 1", 2, 1));
+  EXPECT_FALSE(dll.SetPrinterId("TAVR TLX-R102(KOVZ)(USB) 1", 9, 1));
   EXPECT_FALSE(dll.SwitchLanguage("no such printer"));
   EXPECT_EQ(kov::UsbPrinterCommands(first.id), (std::vector<std::string>{"language KOVA", "id 1 text"}));
 }

@@ -73,7 +73,7 @@ TEST(UsbDevices, PluggedPrintersShowAsDevnodesWithTheirDriversIdsAndInterface) {
   const auto api = Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Api);
   const auto cls = Plug("TLX-R102", "KOVA", 300, UsbDriverKind::Class);
   EXPECT_EQ(api.apiIndex, 0);
-  EXPECT_EQ(cls.className, "TAVR TLX-R102(KOVA) 1");
+  EXPECT_EQ(cls.className, "TAVR TLX-R102(KOVA)(USB) 1");
   EXPECT_EQ(cls.portNumber, 1u);
 
   const std::vector<Node> all = ListNodes(nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
@@ -82,8 +82,8 @@ TEST(UsbDevices, PluggedPrintersShowAsDevnodesWithTheirDriversIdsAndInterface) {
   EXPECT_EQ(all[0].service, u"TUPUSB");
   EXPECT_EQ(all[1].firstHardwareId, u"USB\\VID_3C2A&PID_0231&REV_0100");
   EXPECT_EQ(all[1].service, u"usbprint");
-  EXPECT_EQ(all[2].firstHardwareId.rfind(u"USBPRINT\\TAVR_TLX-R102(KOVA)", 0), 0u);
-  EXPECT_EQ(all[2].firstHardwareId.size(), std::u16string(u"USBPRINT\\TAVR_TLX-R102(KOVA)").size() + 4);
+  EXPECT_EQ(all[2].firstHardwareId.rfind(u"USBPRINT\\TAVR_TLX-R102(KOVA)(USB)", 0), 0u);
+  EXPECT_EQ(all[2].firstHardwareId.size(), std::u16string(u"USBPRINT\\TAVR_TLX-R102(KOVA)(USB)").size() + 4);
   EXPECT_EQ(ListNodes(&GUID_DEVCLASS_PRINTER, DIGCF_PRESENT).size(), 1u);
 
   // The class device's printer interface, and its port values where Windows keeps them.
@@ -126,7 +126,7 @@ TEST(UsbDevices, PluggedPrintersShowAsDevnodesWithTheirDriversIdsAndInterface) {
   DWORD size = sizeof description, type = 0, port = 0;
   EXPECT_EQ(RegQueryValueExW(hkey, u"Port Description", nullptr, &type,
                              reinterpret_cast<BYTE*>(description), &size), ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(description), u"TAVR TLX-R102(KOVA)");
+  EXPECT_EQ(std::u16string(description), u"TAVR TLX-R102(KOVA)(USB)");
   size = sizeof port;
   EXPECT_EQ(RegQueryValueExW(hkey, u"Port Number", nullptr, &type, reinterpret_cast<BYTE*>(&port),
                              &size), ERROR_SUCCESS);
@@ -140,7 +140,7 @@ TEST(UsbDevices, PluggedPrintersShowAsDevnodesWithTheirDriversIdsAndInterface) {
   EXPECT_EQ(ListNodes(nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES).size(), 1u);
   EXPECT_EQ(ListNodes(nullptr, DIGCF_ALLCLASSES).size(), 3u);
   const auto again = Plug("TLX-R102", "KOVA", 300, UsbDriverKind::Class);
-  EXPECT_EQ(again.className, "TAVR TLX-R102(KOVA) 1");
+  EXPECT_EQ(again.className, "TAVR TLX-R102(KOVA)(USB) 1");
   EXPECT_EQ(again.portNumber, 2u);
   EXPECT_FALSE(kov::UsbPrinterWrite(cls.id, "x", 1));  // an absent device takes nothing
 }

@@ -15,6 +15,7 @@ constexpr PageClassRow kPageClasses[] = {
     // Slot 1: advanced pages.
 
     // Slot 2: dithering.
+    {kSlotDithering, SlotValue::kOne, &NewDitheringPage, "dithering"},
 
     // Slot 3: barcode fonts.
     {kSlotBarcode, SlotValue::kOne, &NewBarcodePage, "barcode fonts"},
@@ -26,6 +27,7 @@ constexpr PageClassRow kPageClasses[] = {
     {kSlotCommandFont, SlotValue::kOne, &NewCommandFontPage, "command fonts"},
 
     // Slot 6: import and export.
+    {kSlotImport, SlotValue::kOne, &NewImportPage, "import and export"},
 
     // Slot 7: tools.
 

@@ -1,0 +1,282 @@
+// The Dithering page.
+#include "barcode/barcodeui/halftone/dithering_page.h"
+
+#include <cstring>
+#include <vector>
+
+#include "barcode/barcodeui/halftone/dither_image.h"
+#include "barcode/barcodeui/halftone/halftone_owner.h"
+#include "barcode/barcodeui/halftone/preview_dialog.h"
+#include "barcode/barcodeui/halftone/presets.h"
+#include "barcode/barcodeui/pages/page_factory.h"
+#include "barcode/barcodeui/res/halftone_ids.h"
+#include "barcode/barcodeui/window/control_helpers.h"
+#include "barcode/common/global_dll_rastrum.h"
+#include "core/printer/printer.h"
+#include "core/property/pidx.h"
+#include "platform/base/strings.h"
+#include "platform/resources/resources.h"
+
+namespace {
+
+constexpr UINT kList = 1447;
+constexpr UINT kPicture = 1411;
+constexpr UINT kDelete = 1506;
+constexpr UINT kAdvanced = 1539;
+constexpr int kNothingSelected = -2;
+constexpr BYTE kColorModeGray = 2;
+constexpr BYTE kColorModeMono = 0;
+
+const std::u16string KindText(int kind, void* ctx) {
+  auto* texts = static_cast<UiTextTable*>(ctx);
+  return texts->GetText(u"IDC_DITHER_LIST_PRESUPPORT" + kov::Utf8ToUtf16(std::to_string(kind)));
+}
+
+CGlobalDLL_Rastrum* Library() {
+  CGlobalDLL_Rastrum* lib = CGlobalDLL_Rastrum::GetInstance();
+  return lib != nullptr && lib->IsValid() ? lib : nullptr;
+}
+
+}  // namespace
+
+CDocPage_Dithering::CDocPage_Dithering(COemUI* owner)
+    : CPropertyPage(IDD_DOC_DITHERING, u"Dithering"),
+      m_owner(owner),
+      m_texts(u"IDD_DOC_DITHERING", kov::halftone::OwnerPrinterName(owner),
+              kov::halftone::OwnerLanguage(owner)) {
+  const std::u16string title = m_texts.GetText(u"WINDOW_TITLE");
+  if (!title.empty()) SetTitle(title);
+}
+
+CDocPage_Dithering::~CDocPage_Dithering() {
+  if (m_thumbnail != nullptr) DeleteObject(m_thumbnail);
+}
+
+CPrinter* CDocPage_Dithering::Printer() const { return kov::halftone::OwnerPrinter(m_owner); }
+
+const MessageMap* CDocPage_Dithering::GetMessageMap() const {
+  static const MessageMapEntry kEntries[] = {
+      CommandRow(LBN_SELCHANGE, kList, &CDocPage_Dithering::OnPresetSelChange),
+      CommandRow(BN_CLICKED, kAdvanced, &CDocPage_Dithering::OnAdvancedSettings),
+      CommandRow(BN_CLICKED, kDelete, &CDocPage_Dithering::OnDeletePreset),
+      CommandRow(LBN_DBLCLK, kList, &CDocPage_Dithering::OnListDoubleClick),
+      EndRow(),
+  };
+  static const MessageMap kMap{&RootMessageMap, kEntries};
+  return &kMap;
+}
+
+void CDocPage_Dithering::DoDataExchange() { m_list.AttachDlgItem(kList, m_hWnd); }
+
+BOOL CDocPage_Dithering::OnInitDialog() {
+  CPropertyPage::OnInitDialog();
+  FillPresetList();
+  if (Library() == nullptr) {
+    MessageBoxW(m_hWnd, m_texts.GetText(u"IDS_ALG_LIBRARY_LOAD_FAILED").c_str(),
+                m_texts.GetText(u"IDS_PREVIEW_TITLE").c_str(), MB_ICONERROR);
+    EnableWindow(GetDlgItem(kList), FALSE);
+    EnableWindow(GetDlgItem(kAdvanced), FALSE);
+    m_libraryUnavailable = true;
+  }
+  return TRUE;
+}
+
+INT_PTR CDocPage_Dithering::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SHOWWINDOW && wParam == 1) {
+    m_texts.SetLanguage(kov::halftone::OwnerLanguage(m_owner));
+    FillPresetList();
+    RefreshTexts();
+  }
+  return DialogProcDefault(msg, wParam, lParam);
+}
+
+BOOL CDocPage_Dithering::OnApply() {
+  m_baseline = kov::halftone::PresetInUse(Printer());
+  TellSheet(PSM_UNCHANGED);
+  return TRUE;
+}
+
+void CDocPage_Dithering::TellSheet(UINT message) {
+  SendMessageW(::GetParent(m_hWnd), message, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+int CDocPage_Dithering::SelectedData() const {
+  const LRESULT sel = m_list.SendMessage(LB_GETCURSEL);
+  if (sel < 0) return kNothingSelected;
+  return static_cast<int>(m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(sel)));
+}
+
+void CDocPage_Dithering::RebuildEntries() {
+  m_list.SendMessage(LB_RESETCONTENT);
+  for (const auto& entry : kov::halftone::BuildPresetList(Printer(), &KindText, &m_texts)) {
+    const LRESULT at = m_list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
+    if (at >= 0) m_list.SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(at), entry.slot);
+  }
+}
+
+void CDocPage_Dithering::FillPresetList() {
+  if (m_list.GetHwnd() == nullptr) return;
+  m_baseline = kov::halftone::PresetInUse(Printer());
+  RebuildEntries();
+  const LRESULT count = m_list.SendMessage(LB_GETCOUNT);
+  LRESULT chosen = 0;
+  for (LRESULT i = 0; i < count; ++i)
+    if (static_cast<int>(m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i))) == m_baseline) {
+      chosen = i;
+      break;
+    }
+  m_list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(chosen));
+  const int slot = SelectedData();
+  if (slot >= 0) {
+    LoadPresetThumbnail(slot);
+    EnableWindow(GetDlgItem(kAdvanced), !m_libraryUnavailable);
+  } else {
+    LoadPresetThumbnail(-1);
+    EnableWindow(GetDlgItem(kAdvanced), FALSE);
+  }
+}
+
+void CDocPage_Dithering::RefreshTexts() {
+  ForEachChildWindow(this, m_hWnd, [this](CWnd*, HWND child, int id) {
+    if (id == static_cast<int>(kList)) {
+      const int remembered = SelectedData() == kNothingSelected ? 0 : SelectedData();
+      RebuildEntries();
+      const LRESULT count = m_list.SendMessage(LB_GETCOUNT);
+      LRESULT chosen = remembered == -1 ? 0 : -1;
+      for (LRESULT i = 0; chosen < 0 && i < count; ++i)
+        if (static_cast<int>(m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i))) == remembered)
+          chosen = i;
+      m_list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(chosen));
+      OnPresetSelChange();
+      return;
+    }
+    if (id == static_cast<int>(kPicture)) return;  // the thumbnail stays
+    WCHAR cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    const std::u16string name = cls;
+    if (name == u"Button" || name == u"Static")
+      SetWindowTextW(child, m_texts.GetText(ControlName(static_cast<UINT>(id))).c_str());
+  });
+}
+
+void CDocPage_Dithering::OnPresetSelChange() {
+  const int data = SelectedData();
+  if (data == kNothingSelected) return;
+  EnableWindow(GetDlgItem(kDelete), data >= kov::halftone::kFirstUserSlot);
+  CPrinter* printer = Printer();
+  // The colour-mode mirror goes through Unidrv's helper when the owner has it.
+  const int mirrorIndex = kov::halftone::OwnerHasCoreHelper(m_owner) ? 1 : 0;
+  BYTE mode = data != -1 ? kColorModeGray : kColorModeMono;
+  int32_t preset = data;
+  if (printer != nullptr) {
+    printer->SetPropertyData(PIDX_bColorMode, &mode, mirrorIndex);
+    printer->SetPropertyData(PIDX_iPresetType, &preset, 0);
+  }
+  if (data != -1) {
+    LoadPresetThumbnail(data);
+    EnableWindow(GetDlgItem(kAdvanced), !m_libraryUnavailable);
+  } else {
+    LoadPresetThumbnail(-1);
+    EnableWindow(GetDlgItem(kAdvanced), FALSE);
+  }
+  TellSheet(kov::halftone::PresetInUse(printer) == m_baseline ? PSM_UNCHANGED : PSM_CHANGED);
+}
+
+void CDocPage_Dithering::ClearThumbnail() {
+  SendDlgItemMessageW(m_hWnd, kPicture, STM_SETIMAGE, IMAGE_BITMAP, 0);
+  if (m_thumbnail != nullptr) DeleteObject(m_thumbnail);
+  m_thumbnail = nullptr;
+}
+
+void CDocPage_Dithering::LoadPresetThumbnail(int slot) {
+  ClearThumbnail();
+  const int kind = kov::halftone::PresetKind(Printer(), slot);
+  if (kind < 0 || kind > 4) return;
+  const unsigned char* data = nullptr;
+  DWORD size = 0;
+  const int resource = kov::halftone::ThumbnailResource(kind, kov::halftone::OwnerLanguage(m_owner));
+  if (!kov::FindResourceBytes(TextModule(), MAKEINTRESOURCEW(static_cast<std::uintptr_t>(resource)),
+                              RT_BITMAP, &data, &size) ||
+      size == 0)
+    return;
+  std::vector<uint8_t> image(data, data + size);
+  if (image.size() < 2 || image[0] != 'B' || image[1] != 'M') {
+    image = kov::halftone::DibResourceToBmpFile(image.data(), image.size());
+    if (image.empty()) return;
+  }
+  int32_t w = 0, h = 0;
+  if (image.size() < 26) return;
+  std::memcpy(&w, &image[18], 4);
+  std::memcpy(&h, &image[22], 4);
+  const auto scaled = kov::halftone::ScaleSizeForDpi(m_hWnd, w, h);
+  CGlobalDLL_Rastrum* lib = Library();
+  if (lib == nullptr) return;
+  ImageDataRec in{image.data(), static_cast<int32_t>(image.size())};
+  ImageDataRec out{nullptr, 0};
+  const int32_t result = lib->m_pfnImageResize(&in, scaled.width, scaled.height, &out);
+  if (result == 0 && out.data != nullptr && out.size > 0) {
+    m_thumbnail = kov::halftone::BmpFileToBitmap(static_cast<const uint8_t*>(out.data),
+                                                 static_cast<std::size_t>(out.size));
+    lib->m_pfnImageDataDestroy(&out.data);
+    if (m_thumbnail != nullptr)
+      SendDlgItemMessageW(m_hWnd, kPicture, STM_SETIMAGE, IMAGE_BITMAP,
+                          reinterpret_cast<LPARAM>(m_thumbnail));
+  } else if (out.data != nullptr) {
+    lib->m_pfnImageDataDestroy(&out.data);
+  }
+}
+
+void CDocPage_Dithering::OnAdvancedSettings() {
+  const int data = SelectedData();
+  CDialogPage_Preview dialog(data < 0 ? 0 : data, m_owner, this);
+  if (dialog.DoModal(::GetParent(m_hWnd)) == 1) TellSheet(PSM_CHANGED);
+}
+
+void CDocPage_Dithering::OnListDoubleClick() {
+  const int data = SelectedData();
+  if (data == kNothingSelected || data == -1) return;
+  OnAdvancedSettings();
+}
+
+void CDocPage_Dithering::OnDeletePreset() {
+  const LRESULT sel = m_list.SendMessage(LB_GETCURSEL);
+  if (sel < 0) return;
+  const int data = SelectedData();
+  if (MessageBoxW(m_hWnd, m_texts.GetText(u"IDS_DELETE_CONFIRM_MESSAGE").c_str(),
+                  m_texts.GetText(u"IDS_DELETE_CONFIRM_TITLE").c_str(),
+                  MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  CPrinter* printer = Printer();
+  int32_t empty = -1;
+  if (printer != nullptr) printer->SetPropertyData(PIDX_iImageType, &empty, data);
+  m_list.SendMessage(LB_DELETESTRING, static_cast<WPARAM>(sel));
+  if (m_list.SendMessage(LB_GETCOUNT) == 0) {
+    ClearThumbnail();
+  } else {
+    m_list.SendMessage(LB_SETCURSEL, 0);
+    OnPresetSelChange();
+  }
+  kov::halftone::WritePresetName(printer, data, u"");
+  kov::halftone::ResetSlotValues(printer, data);
+  TellSheet(PSM_CHANGED);
+}
+
+int CDocPage_Dithering::AddUserPreset(const std::u16string& name, int kind) {
+  const int slot = kov::halftone::AddUserPreset(Printer(), name, kind);
+  if (slot < 0) return slot;
+  const LRESULT at = m_list.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  if (at >= 0) m_list.SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(at), slot);
+  return slot;
+}
+
+void CDocPage_Dithering::SelectPresetByIndex(int slot) {
+  const LRESULT count = m_list.SendMessage(LB_GETCOUNT);
+  for (LRESULT i = 0; i < count; ++i)
+    if (static_cast<int>(m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i))) == slot) {
+      m_list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(i));
+      OnPresetSelChange();
+      return;
+    }
+}
+
+CPropertyPage* NewDitheringPage(COemUI& owner) { return new CDocPage_Dithering(&owner); }

@@ -1,0 +1,99 @@
+// CDialogPage_Preview: the advanced parameters of one halftone preset with
+// a live preview. Every change of a parameter recomputes the preset's sample
+// picture through the image library (only when the values differ from the
+// ones last previewed, compared with ParamBlocksEqual: integers exactly,
+// floats within 0.01). OK writes the slot when its values changed; "Save As"
+// stores them as a new user preset. Nothing is written before either.
+//
+// Ends with 1 (slot written or preset added), 0 (OK without change, Cancel)
+// or 2 (Escape or the close box).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "barcode/barcodeui/halftone/int_edit.h"
+#include "barcode/barcodeui/halftone/presets.h"
+#include "barcode/barcodeui/window/ui_text_table.h"
+#include "barcode/barcodeui/window/window_kit.h"
+
+class COemUI;
+class CDocPage_Dithering;
+
+// The preview area: shows a bitmap it owns from its top-left corner on the
+// dialog's face.
+class CPreviewView : public CWnd {
+ public:
+  ~CPreviewView() override;
+  // Takes the bitmap over (the former one is deleted) and repaints.
+  void SetBitmap(HBITMAP bitmap);
+  HBITMAP Bitmap() const { return m_bitmap; }
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  HBITMAP m_bitmap = nullptr;
+};
+
+class CDialogPage_Preview : public CDialog {
+ public:
+  CDialogPage_Preview(int slot, COemUI* owner, CDocPage_Dithering* page);
+  ~CDialogPage_Preview() override;
+
+  const MessageMap* GetMessageMap() const override;
+  INT_PTR DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void DoDataExchange() override;
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  void OnOK() override { OnPreviewOK(); }
+  void OnCancel() override { EndDialog(2); }
+
+  void OnMethodChange();
+  void OnScopeChange();
+  void OnLevelsChange();
+  void OnRestoreDefaults();
+  void OnPreviewOK();
+  void OnPreviewCancel() { EndDialog(0); }
+  void OnSaveAs();
+
+  const kov::halftone::PreviewParamBlock& Working() const { return m_working; }
+  // ImageProcess calls made by this dialog.
+  int PreviewCount() const { return m_previews; }
+  CPreviewView& View() { return m_view; }
+
+ public:
+  // One slider parameter's controls and range (preview_dialog.cpp).
+  struct Slider;
+
+ private:
+  const Slider* SliderOfEdit(int id) const;
+  const Slider* SliderOfTrackbar(HWND trackbar) const;
+  void InitParamControls();
+  void ApplyParamsToControls();
+  void UpdateParamVisibility();
+  void RunPreview();
+  bool LoadSampleImage();
+  void RestoreDefaultParams();
+  void OnEditChange(const Slider& s);
+  void OnEditKillFocus(const Slider& s);
+  void OnParamHScroll(HWND trackbar);
+  void SetValue(const Slider& s, int v);
+  int Selection(int combo) const;
+  int TrackPos(int trackbar) const;
+  void RefreshTexts();
+  CPrinter* Printer() const;
+
+  CDocPage_Dithering* m_page;
+  std::vector<uint8_t> m_source;  // the sample picture, a BMP file image
+  int m_slot;
+  COemUI* m_owner;
+  CPreviewView m_view;
+  CIntEdit m_brightnessEdit;
+  CIntEdit m_contrastEdit;
+  kov::halftone::PreviewParamBlock m_working;
+  bool m_loaded = false;
+  bool m_dirty = false;
+  kov::halftone::PreviewParamBlock m_lastPreviewed;
+  kov::halftone::PreviewParamBlock m_initial;
+  int m_previews = 0;
+  UiTextTable m_texts;
+};

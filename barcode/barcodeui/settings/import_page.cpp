@@ -1,0 +1,141 @@
+// The import/export page.
+#include "barcode/barcodeui/settings/import_page.h"
+
+#include "barcode/barcodeui/pages/page_factory.h"
+#include "barcode/barcodeui/res/dialog_ids.h"
+#include "barcode/barcodeui/ui_app.h"
+#include "barcode/barcodeui/window/control_helpers.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/actctx.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/loader.h"
+#include "platform/user/commdlg.h"
+
+namespace {
+
+constexpr UINT kButtonExport = 1218;
+constexpr UINT kButtonImport = 1219;
+// Etched separator lines: no text of their own.
+constexpr int kSeparators[] = {1217, 1186, 1189};
+
+// The filters, each pair NUL-separated, the list ended by a second NUL.
+constexpr char16_t kExportFilter[] = u"Config Files (*.drvs)\0*.drvs\0";
+constexpr char16_t kImportFilter[] = u"Config Files (*.drvs)\0*.drvs\0Other Files (*.ds)\0*.ds\0";
+constexpr DWORD kDsFilterIndex = 2;
+constexpr DWORD kDialogFlags = 0x202C06;
+
+using FileDialogProc = BOOL (*)(LPOPENFILENAMEW);
+
+// The common dialog by name from comdlg32, at its first use; the dialog
+// library of this platform when the module does not export it.
+FileDialogProc FileDialogFunction(bool save) {
+  static FileDialogProc open = nullptr, saveAs = nullptr;
+  FileDialogProc& slot = save ? saveAs : open;
+  if (slot == nullptr) {
+    HMODULE comdlg = LoadLibraryW(u"comdlg32.dll");
+    if (comdlg != nullptr)
+      slot = reinterpret_cast<FileDialogProc>(
+          GetProcAddress(comdlg, save ? "GetSaveFileNameW" : "GetOpenFileNameW"));
+    if (slot == nullptr) slot = save ? &GetSaveFileNameW : &GetOpenFileNameW;
+  }
+  return slot;
+}
+
+}  // namespace
+
+void PresetPathBuffer(WCHAR (&buffer)[kSettingsPathUnits], const std::u16string& path) {
+  std::fill(std::begin(buffer), std::end(buffer), u'\0');
+  kov::U16CopyTruncated(buffer, kSettingsPathUnits, path);
+}
+
+CDocPage_Import::CDocPage_Import(COemUI* owner)
+    : CPropertyPage(IDD_DOC_IMPORT_KOVZ, u"Import/Export"),
+      m_owner(owner),
+      m_site(owner),
+      m_texts(u"IDD_DOC_IMPORT_KOVZ", m_site.PrinterName(), m_site.Language()),
+      m_file(m_site) {
+  const std::u16string title = m_texts.GetText(u"WINDOW_TITLE");
+  if (!title.empty()) SetTitle(title);
+}
+
+CDocPage_Import::~CDocPage_Import() { m_file.ClearEntries(); }
+
+const MessageMap* CDocPage_Import::GetMessageMap() const {
+  static const MessageMapEntry kEntries[] = {
+      CommandRow(BN_CLICKED, kButtonExport, &CDocPage_Import::OnExport),
+      CommandRow(BN_CLICKED, kButtonImport, &CDocPage_Import::OnImport),
+      EndRow(),
+  };
+  static const MessageMap kMap{&RootMessageMap, kEntries};
+  return &kMap;
+}
+
+INT_PTR CDocPage_Import::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SHOWWINDOW && wParam == 1) RefreshTexts();
+  return DialogProcDefault(msg, wParam, lParam);
+}
+
+void CDocPage_Import::RefreshTexts() {
+  m_texts.SetLanguage(m_site.Language());
+  ForEachChildWindow(this, m_hWnd, [this](CWnd*, HWND child, int id) {
+    for (int separator : kSeparators)
+      if (id == separator) return;
+    WCHAR cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    const std::u16string name = cls;
+    if (name == u"Edit" || name == u"Picture") return;
+    SetWindowTextW(child, m_texts.GetText(ControlName(static_cast<UINT>(id))).c_str());
+  });
+}
+
+bool CDocPage_Import::ChooseSettingsFile(bool import) {
+  WCHAR file[kSettingsPathUnits];
+  PresetPathBuffer(file, m_settingsPath);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = m_hWnd;
+  ofn.lpstrFilter = import ? kImportFilter : kExportFilter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = kSettingsPathUnits;
+  ofn.nFilterIndex = 1;
+  ofn.Flags = kDialogFlags;
+
+  ULONG_PTR cookie = 0;
+  const HANDLE context = TheUIApp().ActivationContext();
+  const bool active = context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie);
+  const BOOL chosen = FileDialogFunction(!import)(&ofn);
+  if (active) DeactivateActCtx(0, cookie);
+
+  std::u16string path = chosen ? std::u16string(file, kov::U16LenBounded(file, kSettingsPathUnits))
+                               : std::u16string();
+  if (path.empty()) return false;
+  if (!import) path = kov::settings::WithSettingsExtension(path);
+  m_settingsPath = path;
+  if (!import) return true;
+
+  const int fileSet = kov::settings::FileCommandSet(path, ofn.nFilterIndex == kDsFilterIndex);
+  if ((fileSet & 0xFF) != m_site.CommandSet()) {
+    MessageBoxW(m_hWnd, m_texts.GetText(u"MSG_IMPORT_WRONGECOMMAND").c_str(),
+                m_texts.GetText(u"MSG_IMPORT_TITLE").c_str(), MB_ICONINFORMATION);
+    return false;
+  }
+  return true;
+}
+
+void CDocPage_Import::OnExport() {
+  if (!ChooseSettingsFile(false)) return;
+  m_file.Export(m_settingsPath);
+}
+
+void CDocPage_Import::OnImport() {
+  if (MessageBoxW(m_hWnd, m_texts.GetText(u"MSG_IMPORT_TEXTWARNING").c_str(),
+                  m_texts.GetText(u"MSG_IMPORT_TITLE").c_str(), MB_OKCANCEL | MB_ICONINFORMATION) !=
+      IDOK)
+    return;
+  if (!ChooseSettingsFile(true)) return;
+  m_file.Import(m_settingsPath);
+  // The sheet's Apply comes on, whether or not the file changed a value.
+  SendMessageW(::GetParent(m_hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+CPropertyPage* NewImportPage(COemUI& owner) { return new CDocPage_Import(&owner); }

@@ -1,0 +1,761 @@
+// Settings files: the entry tables, the encodings and the two directions.
+#include "barcode/barcodeui/settings/settings_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "barcode/barcodeui/paper/paper_record.h"
+#include "core/printer/printer.h"
+#include "core/property/pidx.h"
+#include "platform/base/strings.h"
+#include "platform/base/text.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/profile.h"
+
+namespace kov::settings {
+namespace {
+
+using property::FindValueRule;
+
+// When a row of the main table is carried.
+enum class When {
+  kDriverInfo,  // export only
+  kPage0,
+  kPage1,
+  kPage4,
+  kPage8,
+  kSet1Page1,  // KOVZ printers with the advanced page
+  kSet2Page1,  // KOVA printers with the advanced page
+};
+
+struct MainRow {
+  const char16_t* section;
+  const char16_t* key;
+  int propertyId;
+  int bufferSize;
+  When when;
+};
+
+// The print settings in file order (the paper, orientation, font and preset
+// sections follow from their own tables).
+constexpr MainRow kMainRows[] = {
+    {u"DriverInfo", u"dwDriverName", PIDX_strDeviceName, 64, When::kDriverInfo},
+    {u"DriverInfo", u"btCommandSet", PIDX_bCommandSet, 0, When::kDriverInfo},
+    {u"Option", u"btSpeedUnit", PIDX_bSpeedUnit, 0, When::kPage0},
+    {u"Advanced", u"btPaperType", PIDX_bPaperType, 0, When::kPage0},
+    {u"Option", u"btRote180", PIDX_bRote180, 0, When::kPage0},
+    {u"Paper", u"iCustomerPaperHeight", PIDX_iCustomerPaperHeight, 0, When::kPage0},
+    {u"Paper", u"iCustomerPaperWidth", PIDX_iCustomerPaperWidth, 0, When::kPage0},
+    {u"Option", u"btSpeed", PIDX_bSpeed, 0, When::kPage1},
+    {u"Option", u"dwCopies", PIDX_iCopies, 0, When::kPage1},
+    {u"Option", u"btDarkness", PIDX_bDarkness, 0, When::kPage1},
+    {u"Advanced", u"btOperationMode", PIDX_bOperationMode, 0, When::kPage1},
+    {u"Advanced", u"btMirror", PIDX_bMirror, 0, When::kPage1},
+    {u"Advanced", u"btInverse", PIDX_bReverse, 0, When::kPage1},
+    {u"Advanced", u"btThermal", PIDX_bThermal, 0, When::kPage1},
+    {u"Advanced", u"dbAdjustTop", PIDX_dbAdjustTop, 0, When::kPage1},
+    {u"Advanced", u"dbAdjustTearOff", PIDX_dbAdjustTearOff, 0, When::kPage1},
+    {u"Advanced", u"dbAdjustPosition", PIDX_dbAdjustPosition, 0, When::kPage1},
+    {u"Other", u"btLanguage", PIDX_bLanguage, 0, When::kPage8},
+    {u"StartDoc", u"bDocStart", PIDX_bDocStart, 0, When::kPage4},
+    {u"StartDoc", u"bDocStartCommandLength", PIDX_wDocStartCommandLength, 0, When::kPage4},
+    {u"StartDoc", u"cDocStartCommand", PIDX_cDocStartCommand, 512, When::kPage4},
+    {u"StartDoc", u"bDocStart_Data", PIDX_bDocStart_Data, 0, When::kPage4},
+    {u"StartDoc", u"bDocStartCommandLength_Data", PIDX_wDocStartCommandLength_Data, 0, When::kPage4},
+    {u"StartDoc", u"cDocStartCommand_Data", PIDX_cDocStartCommand_Data, 512, When::kPage4},
+    {u"StartPage", u"bPageStart", PIDX_bPageStart, 0, When::kPage4},
+    {u"StartPage", u"bPageStartCommandLength", PIDX_wPageStartCommandLength, 0, When::kPage4},
+    {u"StartPage", u"cPageStartCommand", PIDX_cPageStartCommand, 512, When::kPage4},
+    {u"StartPage", u"bPageStart_Data", PIDX_bPageStart_Data, 0, When::kPage4},
+    {u"StartPage", u"bPageStartCommandLength_Data", PIDX_wPageStartCommandLength_Data, 0,
+     When::kPage4},
+    {u"StartPage", u"cPageStartCommand_Data", PIDX_cPageStartCommand_Data, 512, When::kPage4},
+    {u"EndDoc", u"bDocEnd", PIDX_bDocEnd, 0, When::kPage4},
+    {u"EndDoc", u"bDocEndCommandLength", PIDX_wDocEndCommandLength, 0, When::kPage4},
+    {u"EndDoc", u"cDocEndCommand", PIDX_cDocEndCommand, 512, When::kPage4},
+    {u"EndDoc", u"bDocEnd_Data", PIDX_bDocEnd_Data, 0, When::kPage4},
+    {u"EndDoc", u"bDocEndCommandLength_Data", PIDX_wDocEndCommandLength_Data, 0, When::kPage4},
+    {u"EndDoc", u"cDocEndCommand_Data", PIDX_cDocEndCommand_Data, 512, When::kPage4},
+    {u"EndPage", u"bPageEnd", PIDX_bPageEnd, 0, When::kPage4},
+    {u"EndPage", u"bPageEndCommandLength", PIDX_wPageEndCommandLength, 0, When::kPage4},
+    {u"EndPage", u"cPageEndCommand", PIDX_cPageEndCommand, 512, When::kPage4},
+    {u"EndPage", u"bPageEnd_Data", PIDX_bPageEnd_Data, 0, When::kPage4},
+    {u"EndPage", u"bPageEndCommandLength_Data", PIDX_wPageEndCommandLength_Data, 0, When::kPage4},
+    {u"EndPage", u"cPageEndCommand_Data", PIDX_cPageEndCommand_Data, 512, When::kPage4},
+    {u"Advanced", u"dwPaperUnit", PIDX_dwPaperUnit, 0, When::kSet2Page1},
+    {u"Other", u"btErrRePrint", PIDX_bErrRePrint, 0, When::kSet2Page1},
+    {u"Advanced", u"dwCutterGroup", PIDX_dwCutterGroup, 0, When::kSet1Page1},
+    {u"Other", u"btPause", PIDX_bPause, 0, When::kSet1Page1},
+    {u"Other", u"btBackFeed", PIDX_bBackFeed, 0, When::kSet1Page1},
+    {u"Other", u"dwInterval", PIDX_dwInterval, 0, When::kSet1Page1},
+    {u"Other", u"btZip", PIDX_bZip, 0, When::kSet1Page1},
+    {u"Other", u"btCancelBeforePrint", PIDX_bCancelBeforePrint, 0, When::kSet1Page1},
+};
+
+struct RecordRow {
+  const char16_t* key;
+  int propertyId;
+  int bufferSize;
+  int commandSet;  // 0 both languages
+};
+
+constexpr RecordRow kBarcodeRows[] = {
+    {u"Name", PIDX_strBarCodeFontName, 80, 0},
+    {u"btType", PIDX_bBarcodeType, 0, 0},
+    {u"btCheckDigit", PIDX_bCheckDigit, 0, 0},
+    {u"btRotation", PIDX_bRotation, 0, 0},
+    {u"btXDimensions", PIDX_bXDimensions, 0, 0},
+    {u"dbYDimensions", PIDX_dbYDimensions, 0, 0},
+    {u"btFontHeight", PIDX_bFontHeight, 0, 0},
+    {u"btHumanReadable", PIDX_bHumanReadable, 0, 0},
+    {u"btPDF417NarrowWidth", PIDX_bPDF417NarrowWidth, 0, 0},
+    {u"btPDF417SymbolHeight", PIDX_bPDF417SymbolHeight, 0, 0},
+    {u"btPDF417Security", PIDX_bPDF417Security, 0, 0},
+    {u"btPDF417Columns", PIDX_bPDF417Columns, 0, 0},
+    {u"btPDF417Rows", PIDX_bPDF417Rows, 0, 0},
+    {u"btMaxicodeMode", PIDX_bMaxicodeMode, 0, 0},
+    {u"btRatio", PIDX_bRatio, 0, 0},
+    {u"bQRType", PIDX_bQRType, 0, 0},
+    {u"btQRErrorLevel", PIDX_bQRErrorLevel, 0, 0},
+    {u"btQRMask", PIDX_bQRMask, 0, 0},
+    {u"btDatamatrixWidth", PIDX_bDatamatrixWidth, 0, property::kCommandSetKovz},
+    {u"btDatamatrixNoOfCellA", PIDX_bDatamatrixNoOfCellA, 0, property::kCommandSetKovz},
+    {u"btDatamatrixNoOfCellB", PIDX_bDatamatrixNoOfCellB, 0, property::kCommandSetKovz},
+    {u"btDatamatrixECC", PIDX_bDatamatrixECC, 0, property::kCommandSetKovz},
+    {u"btDatamatrixFormatID", PIDX_bDatamatrixFormatID, 0, property::kCommandSetKovz},
+    {u"btPDF417Truncate", PIDX_bPDF417Truncate, 0, property::kCommandSetKova},
+};
+
+constexpr RecordRow kCommandFontRows[] = {
+    {u"Name", PIDX_strCMDFontName, 80, 0},
+    {u"btCMDPrefixType", PIDX_bCMDPrefixType, 0, 0},
+    {u"btCMDPostfixType", PIDX_bCMDPostfixType, 0, 0},
+    {u"btCMDPosition", PIDX_bCMDPosition, 0, 0},
+    {u"btCMDMergeType", PIDX_bCMDMergeType, 0, 0},
+    {u"strCMDPrefixData", PIDX_strCMDPrefixData, 524, 0},
+    {u"strCMDPostfixData", PIDX_strCMDPostfixData, 524, 0},
+    {u"wCMDPrefixDataLength", PIDX_wCMDPrefixDataLength, 0, 0},
+    {u"wCMDPostfixDataLength", PIDX_wCMDPostfixDataLength, 0, 0},
+};
+
+// PresetName is carried for the user presets only.
+constexpr RecordRow kPresetRows[] = {
+    {u"PresetName", PIDX_strPresetName, 40, 0},
+    {u"iHalftoneMethod", PIDX_iHalftoneMethod, 0, 0},
+    {u"iColorToGrayMethod", PIDX_iColorToGrayMethod, 0, 0},
+    {u"iSharpening", PIDX_iSharpening, 0, 0},
+    {u"iBrightness", PIDX_iBrightness, 0, 0},
+    {u"iContrast", PIDX_iContrast, 0, 0},
+    {u"iParaMethod", PIDX_iParaMethod, 0, 0},
+    {u"iParaMaxGray", PIDX_iParaMaxGray, 0, 0},
+    {u"iParaLevel", PIDX_iParaLevel, 0, 0},
+    {u"iParaGlobalThresh", PIDX_iParaGlobalThresh, 0, 0},
+    {u"iParaBlockSize", PIDX_iParaBlockSize, 0, 0},
+    {u"iParaAdjustValue", PIDX_iParaAdjustValue, 0, 0},
+    {u"iParaLowThreshold", PIDX_iParaLowThreshold, 0, 0},
+    {u"iParaHighThreshold", PIDX_iParaHighThreshold, 0, 0},
+    {u"iParaBackgroundGray", PIDX_iParaBackgroundGray, 0, 0},
+    {u"iParaThreshold", PIDX_iParaThreshold, 0, 0},
+    {u"iImageType", PIDX_iImageType, 0, 0},
+    {u"fParaRGBMinValueRatio", PIDX_fParaRGBMinValueRatio, 0, 0},
+    {u"fParaBorderEnhance", PIDX_fParaBorderEnhance, 0, 0},
+    {u"fParaBrightEnhance", PIDX_fParaBrightEnhance, 0, 0},
+};
+
+constexpr int32_t kMissingInt = 0x7FFFFFFF;
+constexpr DWORD kReadUnits = 257;
+// Values are read with room to spare, so a value longer than any field
+// allows is seen whole and refused rather than cut to fit.
+constexpr DWORD kValueReadUnits = 2048;
+// Bytes of the widest text or byte property a record holds.
+constexpr int kPropertyBufferBytes = 524;
+
+std::u16string Numbered(const char16_t* stem, int n) {
+  return std::u16string(stem) + kov::Utf8ToUtf16(std::to_string(n));
+}
+
+std::u16string FromAscii(const char* text) { return kov::Utf8ToUtf16(text); }
+
+// Bytes of the ANSI code page to UTF-16 and back.
+std::u16string AnsiToWide(const std::string& bytes) { return kov::AnsiToUtf16(bytes); }
+std::string WideToAnsi(const std::u16string& text) { return kov::Utf16ToAnsi(text); }
+
+// A value the profile reader would change (blanks at either end, or a pair
+// of enclosing quotes) is written inside quotes, which the reader strips.
+std::u16string Protected(const std::u16string& value) {
+  if (value.empty()) return value;
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  const bool edgeBlank = blank(value.front()) || blank(value.back());
+  const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+                      value.back() == value.front();
+  return edgeBlank || quoted ? u"\"" + value + u"\"" : value;
+}
+
+std::u16string FormatDecimal(double v) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.3f", v);
+  return FromAscii(text);
+}
+
+}  // namespace
+
+ValueClass ClassOf(int propertyId) {
+  switch (propertyId / 1000 * 1000) {
+    case 0: case 1000: case 2000: case 3000: case 32000: case 33000: case 34000:
+    case 36000: case 37000: case 46000:
+      return ValueClass::kInteger;
+    case 4000: return ValueClass::kFloat;
+    case 5000: return ValueClass::kDouble;
+    case 44000: return ValueClass::kText;
+    case 45000: return ValueClass::kBytes;
+    default: return ValueClass::kNone;
+  }
+}
+
+bool SameNameNoCase(std::u16string_view a, std::u16string_view b) {
+  auto upper = [](std::u16string_view s) {
+    WCHAR buffer[257] = {};
+    const std::size_t n = std::min<std::size_t>(kov::U16LenBounded(s.data(), s.size()), 256);
+    std::copy_n(s.data(), n, buffer);
+    _wcsupr(buffer);
+    return std::u16string(buffer);
+  };
+  return upper(a) == upper(b);
+}
+
+std::u16string WithSettingsExtension(const std::u16string& path) {
+  static const std::u16string kExtension = u".drvs";
+  const std::size_t at = path.find(kExtension);
+  if (at != std::u16string::npos && at + kExtension.size() == path.size()) return path;
+  return path + kExtension;
+}
+
+int FileCommandSet(const std::u16string& path, bool chosenAsDs) {
+  if (chosenAsDs) return property::kCommandSetKovz;
+  return static_cast<int>(
+      GetPrivateProfileIntW(u"DriverInfo", u"btCommandSet", 255, path.c_str()));
+}
+
+// ---- Entries -----------------------------------------------------------------
+
+SettingsEntry& SettingsFile::Add(int propertyId, const std::u16string& section,
+                                 const std::u16string& key, int index, int bufferSize) {
+  SettingsEntry e;
+  e.propertyId = propertyId;
+  e.section = section;
+  e.key = key;
+  e.index = index;
+  e.bufferSize = bufferSize;
+  // Pseudo ids carry no property and so no rule.
+  if (propertyId != kPseudoIntegerId && propertyId != kPseudoTextId)
+    e.rule = FindValueRule(propertyId, CommandSet());
+  m_entries.push_back(std::move(e));
+  return m_entries.back();
+}
+
+int SettingsFile::CommandSet() {
+  int32_t set = 0;
+  if (CPrinter* p = m_site.Printer()) p->GetPropertyData(PIDX_bCommandSet, &set, 0);
+  return set & 0xFF;
+}
+
+const std::u16string* SettingsFile::FileValue(const std::u16string& section, std::u16string_view key) {
+  std::u16string name = section;
+  for (char16_t& c : name) c = kov::U16ToUpper(c);
+  auto it = m_sections.find(name);
+  if (it == m_sections.end()) {
+    // The section's "key=value" lines; a list cut short is read again larger.
+    std::vector<std::pair<std::u16string, std::u16string>> lines;
+    for (DWORD size = 8192; size <= (1u << 24); size *= 4) {
+      std::vector<WCHAR> buffer(size, u'\0');
+      const DWORD n = GetPrivateProfileSectionW(section.c_str(), buffer.data(), size, m_path.c_str());
+      if (n + 2 >= size && size < (1u << 24)) continue;
+      for (const WCHAR* p = buffer.data(); *p != 0; p += kov::U16Len(p) + 1) {
+        const std::u16string line = p;
+        const std::size_t eq = line.find(u'=');
+        if (eq == std::u16string::npos) continue;
+        std::u16string value = line.substr(eq + 1);
+        // The reader drops one pair of enclosing quotes.
+        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+            value.back() == value.front())
+          value = value.substr(1, value.size() - 2);
+        lines.emplace_back(line.substr(0, eq), std::move(value));
+      }
+      break;
+    }
+    it = m_sections.emplace(std::move(name), std::move(lines)).first;
+  }
+  for (const auto& [k, v] : it->second)
+    if (kov::U16EqualNoCase(k, key)) return &v;
+  return nullptr;
+}
+
+int SettingsFile::ReadFileInt(const std::u16string& section, std::u16string_view key, int fallback) {
+  const std::u16string* value = FileValue(section, key);
+  if (value == nullptr || value->empty()) return fallback;
+  // The profile reader's number: a leading decimal (or "0x" hexadecimal)
+  // number, a leading '-' negating it, 32-bit wrap-around.
+  const std::u16string& t = *value;
+  std::size_t i = 0;
+  bool negative = false;
+  if (t[i] == u'-' || t[i] == u'+') negative = t[i++] == u'-';
+  uint64_t v = 0;
+  if (i + 1 < t.size() && t[i] == u'0' && (t[i + 1] == u'x' || t[i + 1] == u'X')) {
+    for (i += 2; i < t.size(); ++i) {
+      const char16_t c = t[i];
+      const int d = c >= u'0' && c <= u'9' ? c - u'0'
+                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                             : -1;
+      if (d < 0) break;
+      v = (v * 16 + static_cast<unsigned>(d)) & 0xFFFFFFFFull;
+    }
+  } else {
+    for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i)
+      v = (v * 10 + static_cast<unsigned>(t[i] - u'0')) & 0xFFFFFFFFull;
+  }
+  const uint32_t u = static_cast<uint32_t>(v);
+  return static_cast<int>(negative ? 0u - u : u);
+}
+
+std::u16string SettingsFile::ReadFileText(const std::u16string& section, std::u16string_view key) {
+  const std::u16string* value = FileValue(section, key);
+  return value == nullptr ? std::u16string() : value->substr(0, kReadUnits - 1);
+}
+
+void SettingsFile::AddDriverEntries(bool withDriverInfo) {
+  const int set = CommandSet();
+  for (const MainRow& row : kMainRows) {
+    bool carried = false;
+    switch (row.when) {
+      case When::kDriverInfo: carried = withDriverInfo; break;
+      case When::kPage0: carried = m_site.HasPage(kStocksPage); break;
+      case When::kPage1: carried = m_site.HasPage(kAdvancedPage); break;
+      case When::kPage4: carried = m_site.HasPage(kCustomCommandPage); break;
+      case When::kPage8: carried = m_site.HasPage(kLanguagePage); break;
+      case When::kSet1Page1:
+        carried = set == property::kCommandSetKovz && m_site.HasPage(kAdvancedPage);
+        break;
+      case When::kSet2Page1:
+        carried = set == property::kCommandSetKova && m_site.HasPage(kAdvancedPage);
+        break;
+    }
+    if (carried) Add(row.propertyId, row.section, row.key, 0, row.bufferSize);
+  }
+}
+
+void SettingsFile::AddBarcodeEntries(int count) {
+  if (!m_site.HasPage(kBarcodePage)) return;
+  // The table has twelve records; a file's count outside 0..12 is taken as
+  // the nearest bound, so neither the loop nor the stored count runs past it.
+  count = std::clamp(count, 0, kMaxFontRecords);
+  Add(PIDX_bBarCodeFontNumber, u"Barcode", u"dwBarcodeCount");
+  const int set = CommandSet();
+  for (int n = 1; n <= count; ++n) {
+    const std::u16string section = Numbered(u"Barcode", n);
+    for (const RecordRow& row : kBarcodeRows)
+      if (row.commandSet == 0 || row.commandSet == set)
+        Add(row.propertyId, section, row.key, n - 1, row.bufferSize);
+  }
+}
+
+void SettingsFile::AddCommandFontEntries(int count) {
+  if (!m_site.HasPage(kCommandFontPage)) return;
+  count = std::clamp(count, 0, kMaxFontRecords);
+  Add(PIDX_bCMDFontNumber, u"CommandFont", u"dwCMDFontCount");
+  for (int n = 1; n <= count; ++n) {
+    const std::u16string section = Numbered(u"CommandFont", n);
+    for (const RecordRow& row : kCommandFontRows)
+      Add(row.propertyId, section, row.key, n - 1, row.bufferSize);
+  }
+}
+
+void SettingsFile::AddDitheringEntries(bool exporting) {
+  if (!m_site.HasPage(kDitheringPage)) return;
+  Add(PIDX_iPresetType, u"DitheringType", u"iPresetType");
+  CPrinter* printer = m_site.Printer();
+  for (int i = 0; i < kPresetSlots; ++i) {
+    const std::u16string section = Numbered(u"DitheringType", i + 1);
+    if (exporting) {
+      int32_t kind = -1;
+      if (printer != nullptr) printer->GetPropertyData(PIDX_iImageType, &kind, i);
+      if (kind == -1) continue;
+    } else if (ReadFileInt(section, u"iImageType", -2) == -2) {
+      continue;
+    }
+    for (const RecordRow& row : kPresetRows) {
+      if (row.propertyId == PIDX_strPresetName && i < kFirstUserPreset) continue;
+      Add(row.propertyId, section, row.key, i, row.bufferSize);
+    }
+  }
+}
+
+void SettingsFile::AddPaperEntries() {
+  if (!m_site.HasPage(kStocksPage)) return;
+  Add(PIDX_strFormName, u"Paper", u"PaperSize", 0, 64);
+  Add(PIDX_iPaperSize, u"Paper", u"PaperID");
+  PaperList papers;
+  m_site.BuildPaperList(papers);
+  auto user = std::find_if(papers.begin(), papers.end(),
+                           [](const PaperRecord& r) { return r.paperId == kUserDefinedPaperId; });
+  if (user != papers.end()) papers.erase(user);
+  SettingsEntry& count = Add(kPseudoIntegerId, u"Paper", u"dwCount");
+  count.intValue = static_cast<int32_t>(papers.size());
+  count.valid = 1;
+  int n = 0;
+  for (const PaperRecord& r : papers) {
+    const std::u16string section = Numbered(u"Paper", ++n);
+    SettingsEntry& name = Add(kPseudoTextId, section, u"Name");
+    name.text = PaperName(r);
+    name.valid = 1;
+    const std::pair<const char16_t*, int32_t> sizes[] = {
+        {u"width", r.width * 100},
+        {u"height", r.height * 100},
+        {u"left", r.left * 100},
+        {u"right", (r.width - r.right) * 100},
+        {u"top", r.top * 100},
+        {u"bottom", (r.height - r.bottom) * 100},
+    };
+    for (const auto& [key, value] : sizes) {
+      SettingsEntry& e = Add(kPseudoIntegerId, section, key);
+      e.intValue = value;
+      e.valid = 1;
+    }
+  }
+}
+
+void SettingsFile::ImportPapers() {
+  if (!m_site.HasPage(kStocksPage)) return;
+  PaperRecord wanted{};
+  SetPaperName(wanted, ReadFileText(u"Paper", u"PaperSize"));
+  if (ReadFileInt(u"Paper", u"PaperID", 0) == kUserDefinedPaperId) {
+    SetPaperName(wanted, kUserDefinedPaperName);
+    wanted.paperId = kUserDefinedPaperId;
+    wanted.height = ReadFileInt(u"Paper", u"iCustomerPaperHeight", 0);
+    wanted.width = ReadFileInt(u"Paper", u"iCustomerPaperWidth", 0);
+  }
+  // A count past the cap (or below 0) reads no further than the cap.
+  const int count = std::clamp(ReadFileInt(u"Paper", u"dwCount", 0), 0, kMaxPaperSections);
+  if (count == 0) return;
+
+  PaperList fromFile;
+  for (int n = 1; n <= count; ++n) {
+    const std::u16string section = Numbered(u"Paper", n);
+    const std::u16string name = ReadFileText(section, u"Name");
+    if (name.empty()) continue;
+    PaperRecord r{};
+    SetPaperName(r, name);
+    r.width = ReadFileInt(section, u"width", 0);
+    r.height = ReadFileInt(section, u"height", 0);
+    r.left = ReadFileInt(section, u"left", 0);
+    r.top = ReadFileInt(section, u"top", 0);
+    r.bottom = ReadFileInt(section, u"bottom", 0);
+    r.right = ReadFileInt(section, u"right", 0);
+    fromFile.push_back(r);
+  }
+
+  PaperList existing;
+  m_site.BuildPaperList(existing);
+  for (const PaperRecord& paper : existing) {
+    auto same = std::find_if(fromFile.begin(), fromFile.end(), [&](const PaperRecord& r) {
+      return SameNameNoCase(PaperName(r), PaperName(paper));
+    });
+    if (same != fromFile.end()) fromFile.erase(same);
+  }
+  for (const PaperRecord& r : fromFile) {
+    FormSpec form;
+    form.name = PaperName(r);
+    form.width = r.width;
+    form.height = r.height;
+    form.left = r.left;
+    form.top = r.top;
+    form.right = r.right;
+    form.bottom = r.bottom;
+    m_site.AddForm(form);
+  }
+
+  if (PaperName(wanted).empty()) return;
+  if (wanted.paperId != kUserDefinedPaperId) {
+    existing.clear();
+    m_site.BuildPaperList(existing);
+    for (const PaperRecord& paper : existing)
+      if (SameNameNoCase(PaperName(paper), PaperName(wanted))) {
+        m_site.SelectPaper(paper.paperId);
+        break;
+      }
+    return;
+  }
+  if (CPrinter* printer = m_site.Printer()) {
+    int32_t height = wanted.height, width = wanted.width;
+    printer->SetPropertyData(PIDX_iPaperLength, &height, 0);
+    printer->SetPropertyData(PIDX_iPaperWidth, &width, 0);
+    printer->SetPropertyData(PIDX_iCustomerPaperHeight, &height, 0);
+    printer->SetPropertyData(PIDX_iCustomerPaperWidth, &width, 0);
+  }
+  m_site.SelectPaper(kUserDefinedPaperId);
+}
+
+void SettingsFile::TransferOrientationAndLanguage(bool exporting) {
+  if (exporting) {
+    if (!m_site.HasPage(kStocksPage)) return;
+    SettingsEntry& e = Add(kPseudoIntegerId, u"Option", u"btLandscape");
+    e.propertyId = PIDX_iOrientation;  // an integer class, written only
+    e.rule = {};
+    e.intValue = m_site.GetOrientation();
+    e.valid = 1;
+    return;
+  }
+  // Only the two orientations and the two dialog languages are taken; any
+  // other value leaves the setting as it is.
+  if (m_site.HasPage(kStocksPage)) {
+    const int v = ReadFileInt(u"Option", u"btLandscape", 255);
+    if (v == 0 || v == 1) m_site.SwitchOrientation(v);
+  }
+  if (m_site.HasPage(kLanguagePage)) {
+    const int l = ReadFileInt(u"Other", u"btLanguage", 255);
+    if (l == 0 || l == 1) m_site.ApplyLanguage(l);
+  }
+}
+
+// ---- Values ------------------------------------------------------------------
+
+bool SettingsFile::CheckRule(const SettingsEntry& entry) const {
+  CPrinter* printer = m_site.Printer();
+  const property::PropertyReader read = [printer](int id, int64_t* value) {
+    if (printer == nullptr) return false;
+    int32_t v = 0;
+    if (printer->GetPropertyData(id, &v, 0) != 0) return false;
+    *value = v;
+    return true;
+  };
+  switch (ClassOf(entry.propertyId)) {
+    case ValueClass::kInteger:
+      return property::CheckIntValue(entry.rule, entry.intValue, read).passes;
+    case ValueClass::kFloat:
+    case ValueClass::kDouble:
+      return property::CheckDoubleValue(entry.rule, entry.doubleValue, read).passes;
+    default:
+      return true;
+  }
+}
+
+void SettingsFile::ReadEntries() {
+  for (SettingsEntry& e : m_entries) {
+    const std::u16string& section = e.section;
+    const std::u16string& key = e.key;
+    const ValueClass cls = ClassOf(e.propertyId);
+    if (cls == ValueClass::kNone) continue;
+    bool read = false;
+    if (cls == ValueClass::kInteger) {
+      int32_t v = ReadFileInt(section, key, kMissingInt);
+      read = v != kMissingInt;
+      // The font tables have twelve records: a count outside 0..12 is taken
+      // as the nearest bound, as it was when the records were listed.
+      if (e.propertyId == PIDX_bBarCodeFontNumber || e.propertyId == PIDX_bCMDFontNumber)
+        v = std::clamp(v, 0, kMaxFontRecords);
+      if (read) e.intValue = v;
+    } else {
+      const std::u16string* found = FileValue(e.section, e.key);
+      const std::u16string value =
+          found != nullptr ? found->substr(0, kValueReadUnits - 1) : std::u16string(kMissingValue);
+      read = value.find(kMissingValue) == std::u16string::npos;
+      if (read) {
+        if (cls == ValueClass::kFloat) {
+          e.doubleValue = _wtof(value.c_str());
+          e.floatValue = static_cast<float>(e.doubleValue);
+        } else if (cls == ValueClass::kDouble) {
+          e.doubleValue = _wtof(value.c_str());
+        } else if (cls == ValueClass::kText) {
+          read = value.size() <= kMaxFileTextUnits;
+          if (read) e.text = value;
+        } else {
+          std::string bytes = WideToAnsi(value);
+          read = bytes.size() <= kMaxFileCommandBytes;
+          if (read) e.byteText = std::move(bytes);
+        }
+      }
+    }
+    e.valid = read && CheckRule(e) ? 1 : 0;
+  }
+}
+
+void SettingsFile::FillFromCurrent() {
+  CPrinter* printer = m_site.Printer();
+  if (printer == nullptr) return;
+  for (SettingsEntry& e : m_entries) {
+    if (e.valid) continue;
+    switch (ClassOf(e.propertyId)) {
+      case ValueClass::kInteger:
+        e.intValue = 0;
+        printer->GetPropertyData(e.propertyId, &e.intValue, e.index);
+        break;
+      case ValueClass::kFloat:
+        printer->GetPropertyData(e.propertyId, &e.floatValue, e.index);
+        break;
+      case ValueClass::kDouble:
+        printer->GetPropertyData(e.propertyId, &e.doubleValue, e.index);
+        break;
+      case ValueClass::kText:
+      case ValueClass::kBytes: {
+        // One spare unit keeps a full field terminated here.
+        alignas(WCHAR) BYTE buffer[kPropertyBufferBytes + 2] = {};
+        const int size = std::clamp(e.bufferSize, 0, kPropertyBufferBytes);
+        printer->GetPropertyString(e.propertyId, buffer, size, e.index);
+        if (ClassOf(e.propertyId) == ValueClass::kText) {
+          const auto* units = reinterpret_cast<const char16_t*>(buffer);
+          e.text.assign(units, kov::U16LenBounded(units, static_cast<std::size_t>(size) / 2));
+        } else {
+          const auto* bytes = reinterpret_cast<const char*>(buffer);
+          e.byteText.assign(bytes, strnlen(bytes, static_cast<std::size_t>(size)));
+        }
+        break;
+      }
+      case ValueClass::kNone:
+        continue;
+    }
+    e.valid = 1;
+  }
+}
+
+bool SettingsFile::WriteEntries() {
+  DeleteFileW(m_path.c_str());
+  // The file starts as UTF-16 (a byte-order mark), which the profile writer
+  // keeps: names and commands in any script survive the round trip.
+  HANDLE file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  static const BYTE kMark[2] = {0xFF, 0xFE};
+  DWORD written = 0;
+  const BOOL marked = WriteFile(file, kMark, sizeof(kMark), &written, nullptr);
+  CloseHandle(file);
+  if (!marked || written != sizeof(kMark)) {
+    DeleteFileW(m_path.c_str());
+    return false;
+  }
+  // Each section is written whole, in the order of its first key, its keys
+  // in entry order: the file a write per key would make.
+  std::vector<std::pair<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>>> sections;
+  for (const SettingsEntry& e : m_entries) {
+    if (!e.valid) continue;
+    std::u16string value;
+    switch (ClassOf(e.propertyId)) {
+      case ValueClass::kInteger: value = FromAscii(std::to_string(e.intValue).c_str()); break;
+      case ValueClass::kFloat: value = FormatDecimal(e.floatValue); break;
+      case ValueClass::kDouble: value = FormatDecimal(e.doubleValue); break;
+      case ValueClass::kText: value = Protected(e.text); break;
+      case ValueClass::kBytes: value = Protected(AnsiToWide(e.byteText)); break;
+      case ValueClass::kNone: continue;
+    }
+    // A line break would start a line nobody wrote: such a value is not
+    // written (the profile writer refuses it too).
+    if (value.find_first_of(u"\r\n") != std::u16string::npos) continue;
+    auto sec = std::find_if(sections.begin(), sections.end(),
+                            [&](const auto& s) { return kov::U16EqualNoCase(s.first, e.section); });
+    if (sec == sections.end()) sec = sections.insert(sections.end(), {e.section, {}});
+    auto line = std::find_if(sec->second.begin(), sec->second.end(),
+                             [&](const auto& l) { return kov::U16EqualNoCase(l.first, e.key); });
+    if (line != sec->second.end())
+      line->second = value;
+    else
+      sec->second.emplace_back(e.key, value);
+  }
+  for (const auto& [name, lines] : sections) {
+    std::u16string list;
+    for (const auto& [key, value] : lines) list += key + u"=" + value + u'\0';
+    list += u'\0';
+    WritePrivateProfileSectionW(name.c_str(), list.c_str(), m_path.c_str());
+  }
+  return true;
+}
+
+void SettingsFile::ApplyEntries() {
+  CPrinter* printer = m_site.Printer();
+  if (printer == nullptr) return;
+  for (SettingsEntry& e : m_entries) {
+    if (!e.valid) continue;
+    switch (ClassOf(e.propertyId)) {
+      case ValueClass::kInteger:
+        printer->SetPropertyData(e.propertyId, &e.intValue, e.index);
+        break;
+      case ValueClass::kFloat:
+        printer->SetPropertyData(e.propertyId, &e.floatValue, e.index);
+        break;
+      case ValueClass::kDouble:
+        printer->SetPropertyData(e.propertyId, &e.doubleValue, e.index);
+        break;
+      case ValueClass::kText: {
+        // The field is bufferSize bytes. Its readers expect a terminator, so
+        // a text is cut to the field less one unit; a preset name's readers
+        // take at most its 20 units, so it may fill its field.
+        const int size = std::clamp(e.bufferSize, 0, kPropertyBufferBytes);
+        std::size_t units = static_cast<std::size_t>(size) / 2;
+        if (e.propertyId != PIDX_strPresetName && units > 0) --units;
+        char16_t staging[kPropertyBufferBytes / 2 + 1] = {};
+        std::copy_n(e.text.data(), std::min(e.text.size(), units), staging);
+        printer->SetPropertyString(e.propertyId, staging, size, e.index);
+        break;
+      }
+      case ValueClass::kBytes: {
+        char buffer[kPropertyBufferBytes] = {};
+        const int size = std::clamp(e.bufferSize, 0, kPropertyBufferBytes);
+        std::copy_n(e.byteText.data(), std::min<std::size_t>(e.byteText.size(), size), buffer);
+        printer->SetPropertyString(e.propertyId, buffer, size, e.index);
+        break;
+      }
+      case ValueClass::kNone:
+        break;
+    }
+  }
+}
+
+// ---- The two directions ---------------------------------------------------------
+
+bool SettingsFile::Export(const std::u16string& path) {
+  m_path = path;
+  m_sections.clear();
+  DeleteFileW(m_path.c_str());
+  ClearEntries();
+  CPrinter* printer = m_site.Printer();
+  int32_t barcodes = 0, commandFonts = 0;
+  if (printer != nullptr) {
+    printer->GetPropertyData(PIDX_bBarCodeFontNumber, &barcodes, 0);
+    printer->GetPropertyData(PIDX_bCMDFontNumber, &commandFonts, 0);
+  }
+  AddDriverEntries(true);
+  AddBarcodeEntries(barcodes & 0xFF);
+  AddCommandFontEntries(commandFonts & 0xFF);
+  AddDitheringEntries(true);
+  AddPaperEntries();
+  TransferOrientationAndLanguage(true);
+  FillFromCurrent();
+  return WriteEntries();
+}
+
+void SettingsFile::Import(const std::u16string& path) {
+  m_path = path;
+  m_sections.clear();
+  ClearEntries();
+  AddDriverEntries(false);
+  AddBarcodeEntries(ReadFileInt(u"Barcode", u"dwBarcodeCount", 0));
+  AddCommandFontEntries(ReadFileInt(u"CommandFont", u"dwCMDFontCount", 0));
+  if (m_site.HasPage(kDitheringPage) && ReadFileInt(u"DitheringType1", u"iImageType", -2) != -2) {
+    // The file's presets replace the user presets: slots it does not fill
+    // are empty afterwards.
+    if (CPrinter* printer = m_site.Printer()) {
+      for (int i = kFirstUserPreset; i < kPresetSlots; ++i) {
+        int32_t empty = -1;
+        BYTE name[40] = {};
+        printer->SetPropertyData(PIDX_iImageType, &empty, i);
+        printer->SetPropertyString(PIDX_strPresetName, name, sizeof(name), i);
+      }
+    }
+    AddDitheringEntries(false);
+  }
+  ImportPapers();
+  TransferOrientationAndLanguage(false);
+  ReadEntries();
+  ApplyEntries();
+}
+
+}  // namespace kov::settings

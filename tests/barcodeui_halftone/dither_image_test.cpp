@@ -1,0 +1,107 @@
+// The halftone windows' shared routines: sizes for the window's DPI, resource
+// pictures to BMP file images, and BMP file images to bitmaps with their
+// pixels bounded by the image.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "barcode/barcodeui/halftone/dither_image.h"
+#include "platform/kernel/loader.h"
+#include "platform/user/user.h"
+
+namespace {
+
+using kov::halftone::BmpFileToBitmap;
+using kov::halftone::DibResourceToBmpFile;
+using kov::halftone::ScaleSizeForDpi;
+
+UINT Dpi144(HWND) { return 144; }
+
+class DitherImage : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    kov::ResetSystemModules();
+    kov::gdi::SetScreenDpi(96);
+  }
+};
+
+TEST_F(DitherImage, SizesFollowTheWindowsDpi) {
+  HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+  kov::RegisterSystemExport("user32.dll", "GetDpiForWindow", reinterpret_cast<FARPROC>(&Dpi144));
+  auto s = ScaleSizeForDpi(window, 240, 156);
+  EXPECT_EQ(s.width, 360);
+  EXPECT_EQ(s.height, 234);
+  // Without GetDpiForWindow: the screen's logical pixels.
+  kov::SetSystemExportPresent("user32.dll", "GetDpiForWindow", false);
+  kov::gdi::SetScreenDpi(144);
+  s = ScaleSizeForDpi(window, 240, 156);
+  EXPECT_EQ(s.width, 360);
+  EXPECT_EQ(s.height, 234);
+  kov::gdi::SetScreenDpi(96);
+  s = ScaleSizeForDpi(window, 240, 156);
+  EXPECT_EQ(s.width, 240);
+  DestroyWindow(window);
+}
+
+// A 24-bit bottom-up picture as a resource holds it: header and pixels.
+std::vector<uint8_t> Resource(int32_t width, int32_t height) {
+  const int stride = (width * 24 + 31) / 32 * 4;
+  std::vector<uint8_t> r(40 + static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0x80);
+  const int32_t fields[] = {40, width, height};
+  std::memcpy(r.data(), fields, sizeof(fields));
+  const uint16_t planes = 1, bpp = 24;
+  std::memcpy(&r[12], &planes, 2);
+  std::memcpy(&r[14], &bpp, 2);
+  std::memset(&r[16], 0, 24);
+  return r;
+}
+
+TEST_F(DitherImage, ResourcePicturesGetAFileHeader) {
+  const std::vector<uint8_t> res = Resource(3, 2);
+  const std::vector<uint8_t> file = DibResourceToBmpFile(res.data(), res.size());
+  ASSERT_EQ(file.size(), res.size() + 14);
+  EXPECT_EQ(file[0], 'B');
+  EXPECT_EQ(file[1], 'M');
+  uint32_t fileSize = 0, offset = 0;
+  std::memcpy(&fileSize, &file[2], 4);
+  std::memcpy(&offset, &file[10], 4);
+  EXPECT_EQ(fileSize, file.size());
+  EXPECT_EQ(offset, 54u);
+  EXPECT_EQ(std::memcmp(file.data() + 14, res.data(), res.size()), 0);
+  // Too short, or a header size outside 40..size.
+  EXPECT_TRUE(DibResourceToBmpFile(res.data(), 39).empty());
+  std::vector<uint8_t> bad = res;
+  const uint32_t big = static_cast<uint32_t>(bad.size() + 1);
+  std::memcpy(bad.data(), &big, 4);
+  EXPECT_TRUE(DibResourceToBmpFile(bad.data(), bad.size()).empty());
+}
+
+TEST_F(DitherImage, BitmapsOnlyFromPixelsInsideTheImage) {
+  const std::vector<uint8_t> res = Resource(3, 2);
+  const std::vector<uint8_t> good = DibResourceToBmpFile(res.data(), res.size());
+  HBITMAP bitmap = BmpFileToBitmap(good.data(), good.size());
+  ASSERT_NE(bitmap, nullptr);
+  DeleteObject(bitmap);
+
+  auto with = [&](std::size_t at, uint32_t value) {
+    std::vector<uint8_t> f = good;
+    std::memcpy(&f[at], &value, 4);
+    return f;
+  };
+  const std::vector<std::vector<uint8_t>> refused = {
+      with(10, 0xFFFFFFF0u),                // pixel offset past the end
+      with(10, 20),                         // pixel offset inside the headers
+      with(14 + 8, 1000),                   // more rows than the image holds
+      with(14 + 4, 0x40000000),             // a row wider than the image
+      with(2, static_cast<uint32_t>(good.size() + 1)),  // shorter than it says
+  };
+  for (const auto& f : refused) EXPECT_EQ(BmpFileToBitmap(f.data(), f.size()), nullptr);
+  EXPECT_EQ(BmpFileToBitmap(good.data(), 13), nullptr);
+  std::vector<uint8_t> notBm = good;
+  notBm[0] = 'X';
+  EXPECT_EQ(BmpFileToBitmap(notBm.data(), notBm.size()), nullptr);
+}
+
+}  // namespace

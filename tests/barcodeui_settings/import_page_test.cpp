@@ -1,0 +1,154 @@
+// The import/export page in a sheet: the confirmation, the file dialogs with
+// their filters and preset path, the language check, and the sheet told of
+// every import.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "barcode/barcodeui/settings/import_page.h"
+#include "core/printer/printer.h"
+#include "core/property/pidx.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/profile.h"
+#include "platform/user/commdlg.h"
+#include "platform/user/prsht.h"
+#include "tests/barcodeui_settings/import_page_side.h"
+
+namespace {
+
+constexpr int kExport = 1218, kImport = 1219;
+
+class ImportPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kov::ui::ResetEngine();
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\settings"));
+    page = new CDocPage_Import(side.Owner());
+    HPROPSHEETPAGE h = page->CreatePage();
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_MODELESS;
+    header.pszCaption = u"P Printing Preferences";
+    header.nPages = 1;
+    header.phpage = &h;
+    sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    ASSERT_NE(page->GetHwnd(), nullptr);
+  }
+  void TearDown() override {
+    if (sheet) DestroyWindow(sheet);
+    delete page;
+    kov::ui::ResetEngine();
+  }
+  void Click(int id) { kov::ui::Click(GetDlgItem(page->GetHwnd(), id)); }
+  int Changes() const {
+    int n = 0;
+    for (const std::string& line : kov::ui::SheetLog(sheet)) n += line.rfind("PSM_CHANGED", 0) == 0;
+    return n;
+  }
+  // The file dialog answers with path and filter index; the message box with answer.
+  void Script(const std::u16string& path, DWORD filter = 1, int answer = IDOK) {
+    kov::ui::SetFileDialogScript([path, filter](const kov::ui::FileDialogCall&) {
+      return kov::ui::FileDialogAnswer{true, path, filter};
+    });
+    kov::ui::SetMessageBoxScript([answer](const kov::ui::MessageBoxCall&) { return answer; });
+  }
+  int Darkness() {
+    BYTE v = 0;
+    side.Printer()->GetPropertyData(PIDX_bDarkness, &v, 0);
+    return v;
+  }
+
+  import_test::ImportSide side{u"TLX-R102(KOVZ)"};
+  CDocPage_Import* page = nullptr;
+  HWND sheet = nullptr;
+};
+
+TEST_F(ImportPage, TextsComeFromTheTableWhenShown) {
+  WCHAR text[64] = {};
+  GetWindowTextW(GetDlgItem(page->GetHwnd(), kExport), text, 64);
+  EXPECT_EQ(std::u16string(text), u"Export");
+  GetWindowTextW(GetDlgItem(page->GetHwnd(), 1216), text, 64);
+  EXPECT_EQ(std::u16string(text), u"Export Settings");
+}
+
+TEST_F(ImportPage, ExportAppendsTheExtensionAndPresetsTheNextDialog) {
+  Script(u"C:\\settings\\mine");
+  Click(kExport);
+  ASSERT_EQ(kov::ui::FileDialogLog().size(), 1u);
+  const auto& call = kov::ui::FileDialogLog()[0];
+  EXPECT_TRUE(call.save);
+  EXPECT_EQ(call.filter, u"Config Files (*.drvs)|*.drvs");
+  EXPECT_EQ(call.flags, 0x202C06u);
+  EXPECT_EQ(page->SettingsPath(), u"C:\\settings\\mine.drvs");
+  EXPECT_TRUE(std::filesystem::exists(side.Host("C:\\settings\\mine.drvs")));
+  EXPECT_EQ(Changes(), 0);  // an export changes nothing
+
+  // Cancel in the confirmation: no dialog, nothing changed.
+  kov::ui::SetMessageBoxScript([](const kov::ui::MessageBoxCall&) { return IDCANCEL; });
+  Click(kImport);
+  EXPECT_EQ(kov::ui::FileDialogLog().size(), 1u);
+  EXPECT_EQ(Changes(), 0);
+
+  // The import dialog opens at the last file, with both filters.
+  Script(u"C:\\settings\\mine.drvs");
+  Click(kImport);
+  ASSERT_EQ(kov::ui::FileDialogLog().size(), 2u);
+  EXPECT_EQ(kov::ui::FileDialogLog()[1].initialFile, u"C:\\settings\\mine.drvs");
+  EXPECT_EQ(kov::ui::FileDialogLog()[1].filter,
+            u"Config Files (*.drvs)|*.drvs|Other Files (*.ds)|*.ds");
+  EXPECT_EQ(Changes(), 1);
+}
+
+TEST_F(ImportPage, AFileOfAnotherLanguageIsRefusedUnlessChosenAsDs) {
+  const std::u16string path = u"C:\\settings\\kova.drvs";
+  WritePrivateProfileStringW(u"DriverInfo", u"btCommandSet", u"2", path.c_str());
+  WritePrivateProfileStringW(u"Option", u"btDarkness", u"7", path.c_str());
+  const int before = Darkness();
+  Script(path);
+  Click(kImport);
+  ASSERT_EQ(kov::ui::MessageBoxLog().size(), 2u);
+  EXPECT_EQ(kov::ui::MessageBoxLog()[1].text,
+            u"The current printer does not support this profile. The import operation has been "
+            u"cancelled.");
+  EXPECT_EQ(kov::ui::MessageBoxLog()[1].flags, static_cast<UINT>(MB_ICONINFORMATION));
+  EXPECT_EQ(Darkness(), before);
+  EXPECT_EQ(Changes(), 0);
+
+  // The same file through the ".ds" filter counts as a KOVZ file.
+  Script(path, 2);
+  Click(kImport);
+  EXPECT_EQ(Darkness(), 7);
+  EXPECT_EQ(Changes(), 1);
+
+  // No language in the file at all: refused.
+  const std::u16string bare = u"C:\\settings\\bare.drvs";
+  WritePrivateProfileStringW(u"Option", u"btDarkness", u"9", bare.c_str());
+  Script(bare);
+  Click(kImport);
+  EXPECT_EQ(Darkness(), 7);
+}
+
+TEST_F(ImportPage, AnImportWithNothingToApplyStillEnablesApply) {
+  const std::u16string path = u"C:\\settings\\empty.drvs";
+  WritePrivateProfileStringW(u"DriverInfo", u"btCommandSet", u"1", path.c_str());
+  Script(path);
+  Click(kImport);
+  EXPECT_EQ(Changes(), 1);
+}
+
+// A path that ".drvs" makes longer than the dialog's buffer is kept whole,
+// and the next dialog gets as much of it as fits.
+TEST_F(ImportPage, ALongPathIsBoundedInTheNextDialog) {
+  const std::u16string typed = u"C:\\settings\\" + std::u16string(258 - 12, u'a');
+  ASSERT_EQ(typed.size(), 258u);
+  Script(typed);
+  Click(kExport);
+  EXPECT_EQ(page->SettingsPath().size(), 263u);
+  Script(u"");
+  kov::ui::SetFileDialogScript([](const kov::ui::FileDialogCall&) { return kov::ui::FileDialogAnswer{}; });
+  Click(kExport);
+  ASSERT_EQ(kov::ui::FileDialogLog().size(), 2u);
+  EXPECT_EQ(kov::ui::FileDialogLog()[1].initialFile, page->SettingsPath().substr(0, 259));
+}
+
+}  // namespace
