@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/job.h"
-#include "host/property_text.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/property_text.h"
+#include "host/unidrv/unidrv_host.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "barcode/barcodeuni/ddi_hook_base.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_base.h"
 #include "barcode/barcodeuni/oem_pdev.h"
 #include "barcode/barcodeuni/oem_uni.h"
 #include "platform/ddk/unidrv.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "imaging/bmp.h"
-#include "imaging/trim_resize.h"
+#include "imaging/stages/trim_resize.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/job.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // kovmachine: shows what a simulated machine holds.
 //
 //   kovmachine --root DIR list printers|drivers|ports|monitors|forms|jobs|launches
+//   kovmachine --root DIR port-data PORT    (the bytes the port received, as they are)
 //   kovmachine --root DIR init [--arch 9] [--wow64 1] [--lang 2052] [--acp 936]
 //                              [--os 10.0] [--build N] [--product 1]
 //                              [--spooler-start-delay MS] [--spooler-stopped]
@@ -8,22 +9,41 @@
 //   kovmachine --root DIR usb add|list|remove ...   (see kovmachine_usb.h)
 //
 // One item a line, fields separated by tabs. Exit codes: 0 done; 1 usage;
-// 2 the root is not a machine folder.
+// 2 the root is not a machine folder; 3 port-data of a port the machine does
+// not have.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "host/kovmachine_usb.h"
-#include "host/machine_init.h"
-#include "host/machine_lists.h"
+#include "host/machine/kovmachine_usb.h"
+#include "host/machine/machine_init.h"
+#include "host/machine/machine_lists.h"
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+#include "platform/spooler/ports.h"
 #include <iostream>
 
 namespace {
 
 constexpr int kExitUsage = 1;
 constexpr int kExitRoot = 2;
+constexpr int kExitUnknownPort = 3;
+
+// Writes what the port's sink holds to standard output (nothing when no job
+// reached the port yet).
+int PrintPortData(const std::string& port) {
+  const std::u16string name = kov::Utf8ToUtf16(port);
+  if (kov::PortMonitorOf(name).empty()) {
+    std::fprintf(stderr, "kovmachine: no port '%s' in the machine (kovmachine list ports)\n", port.c_str());
+    return kExitUnknownPort;
+  }
+  std::string data;
+  kov::detail::ReadWholeFile(kov::PortSinkPath(name), &data);
+  std::fwrite(data.data(), 1, data.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : kExitUnknownPort;
+}
 
 void Usage() {
   std::string lists;
@@ -31,6 +51,7 @@ void Usage() {
     lists += (lists.empty() ? "" : "|") + name;
   std::fprintf(stderr,
                "usage: kovmachine --root DIR list %s\n"
+               "       kovmachine --root DIR port-data PORT\n"
                "       kovmachine --root DIR usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"
                "                                     [--name TEXT] [--api|--class] [--id N]\n"
                "       kovmachine --root DIR usb list | usb remove ID...\n"
@@ -43,8 +64,8 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string root, list;
-  bool listing = false;
+  std::string root, list, port;
+  bool listing = false, portData = false;
   std::vector<std::string> usbArgs, initArgs;
   bool usb = false, init = false;
   for (int i = 1; i < argc; ++i) {
@@ -54,6 +75,9 @@ int main(int argc, char** argv) {
     } else if (arg == "list" && i + 1 < argc && !listing) {
       listing = true;
       list = argv[++i];
+    } else if (arg == "port-data" && i + 1 < argc && !listing && !portData) {
+      portData = true;
+      port = argv[++i];
     } else if (arg == "usb" && !listing && !usb) {
       usb = true;
       for (++i; i < argc; ++i) usbArgs.push_back(argv[i]);
@@ -69,7 +93,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (root.empty() || (!listing && !usb && !init)) {
+  if (root.empty() || (!listing && !usb && !init && !portData) || (listing && portData)) {
     Usage();
     return kExitUsage;
   }
@@ -94,6 +118,7 @@ int main(int argc, char** argv) {
   }
   setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
   if (usb) return RunUsbCommand(usbArgs, std::cout, std::cerr);
+  if (portData) return PrintPortData(port);
   std::vector<std::string> lines;
   if (!kovhost::MachineList(list, &lines)) {
     std::fprintf(stderr, "kovmachine: unknown list '%s'\n", list.c_str());

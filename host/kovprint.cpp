@@ -20,12 +20,12 @@
 
 #include <unistd.h>
 
-#include "host/job.h"
-#include "host/model_names.h"
+#include "host/print/job.h"
+#include "host/print/model_names.h"
 #include "platform/spooler/ports.h"
-#include "host/output_file.h"
-#include "host/stored_printer.h"
-#include "host/unidrv_host.h"
+#include "host/print/output_file.h"
+#include "host/unidrv/stored_printer.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 
 namespace {

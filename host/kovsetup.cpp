@@ -40,9 +40,9 @@
 #include <string>
 #include <vector>
 
-#include "host/kovsetup_wizard.h"
-#include "host/machine_init.h"
-#include "host/new_printer_devmode.h"
+#include "host/setup/kovsetup_wizard.h"
+#include "host/machine/machine_init.h"
+#include "host/unidrv/new_printer_devmode.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/machine.h"

@@ -13,10 +13,10 @@
 
 #include <new>
 
-#include "imaging/gray.h"
-#include "imaging/halftone.h"
-#include "imaging/sharpen.h"
-#include "imaging/trim_resize.h"
+#include "imaging/stages/gray.h"
+#include "imaging/stages/halftone.h"
+#include "imaging/stages/sharpen.h"
+#include "imaging/stages/trim_resize.h"
 
 namespace rastrum {
 

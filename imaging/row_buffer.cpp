@@ -1,7 +1,7 @@
 // Row-by-row gray reader shared by the halftone stages and the filters.
 #include "imaging/row_buffer.h"
 
-#include "imaging/gray.h"
+#include "imaging/stages/gray.h"
 
 namespace rastrum {
 

@@ -125,12 +125,6 @@ left=(
   '^\./inuse/'                       # the spooler stand-in's list of loaded monitors
   '^\./services/Spooler\.ini$'       # the spooler was restarted
   '^\./registry/'                    # checked key by key below
-  '^\./c/Windows/system32/TULANGMON\.DLL$'  # a monitor's DLL stays when the monitor is deleted
-  # Not removed by the uninstaller (open): the driver folder's copies the
-  # install engine makes before the spooler takes them, and the libraries it
-  # puts beside the driver outside its dependent files.
-  '^\./c/Windows/system32/spool/drivers/x64/[^/]*$'
-  '^\./c/Windows/system32/spool/drivers/x64/3/(KOVZUNI|Kelvo|Quillet|Tranzo|TuUsbInt)\.dll$'
 )
 unexpected=$(grep -Ev "$(IFS='|'; echo "${left[*]}")" "$out/changed.txt" || true)
 [[ -z "$unexpected" ]] || fail "left on the machine: $unexpected"
@@ -140,6 +134,7 @@ grep -q 'Version-3\\' "$hklm" && fail "a driver key is left"
 grep -qi 'Ports\\USB_\|Ports\\TUUSBC_' "$hklm" && fail "a USB port is left"
 awk '/^\[SOFTWARE\\TULMERO\\(PORTNAME|PRINTERPORT)\]/{s=1;next} /^\[/{s=0} s&&/=/' "$hklm" | grep -q . &&
   fail "a TULMERO port value is left"
+grep -qi '^"Device"=' "$m/registry/HKCU.reg" && fail "the user's default printer still names a deleted printer"
 # The network port "IP_lab" stays: only the vendor's "TUIP_"/"DRAX_" ports
 # are removed with their last printer.
 grep -q 'Ports\\IP_lab\]' "$hklm" || fail "the network port went"

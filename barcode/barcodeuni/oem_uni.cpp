@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "barcode/barcodeuni/ddi_hook_base.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_base.h"
 #include "barcode/barcodeuni/drv_log.h"
 #include "barcode/barcodeuni/no_throw.h"
-#include "barcode/barcodeuni/oem_uni_impl.h"
+#include "barcode/barcodeuni/page/oem_uni_impl.h"
 #include "core/command/command_set_base.h"
 #include "core/devmode/devmode_base.h"
 #include "core/printer/printer.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/job.h"
+#include "host/print/job.h"
 
 namespace {
 

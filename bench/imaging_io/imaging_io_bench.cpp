@@ -14,7 +14,7 @@
 
 #include "imaging/bmp.h"
 #include "imaging/rastrum.h"
-#include "imaging/trim_resize.h"
+#include "imaging/stages/trim_resize.h"
 
 namespace {
 

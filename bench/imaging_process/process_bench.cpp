@@ -12,7 +12,7 @@
 #include <memory>
 #include <utility>
 
-#include "imaging/halftone.h"
+#include "imaging/stages/halftone.h"
 #include "imaging/rastrum.h"
 #include "imaging/workers.h"
 #include "tests/imaging_process/test_images.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/zipwell/label_page.h"
-#include "host/job.h"
+#include "host/print/job.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "barcode/barcodeuni/oem_pdev.h"
 #include "barcode/barcodeuni/oem_uni.h"
-#include "barcode/barcodeuni/page_bitmap.h"
+#include "barcode/barcodeuni/page/page_bitmap.h"
 #include "bench/zipwell/label_page.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/machine_init.h"
+#include "host/machine/machine_init.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/machine.h"

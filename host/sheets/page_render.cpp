@@ -3,10 +3,10 @@
 
 #include <map>
 
-#include "host/kovui_render.h"
-#include "host/property_text.h"
+#include "host/sheets/kovui_render.h"
+#include "host/unidrv/property_text.h"
 #include "host/sheets/printer_sheet.h"
-#include "host/unidrv_host.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"

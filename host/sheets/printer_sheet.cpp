@@ -6,7 +6,7 @@
 
 #include "core/property/pidx.h"
 #include "host/sheets/property_snapshot.h"
-#include "host/unidrv_host.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/process.h"
 #include "platform/resources/res_format.h"

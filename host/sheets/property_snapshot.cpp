@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "core/printer/printer.h"
-#include "host/pidx_names.h"
-#include "host/property_text.h"
-#include "host/unidrv_ui_host.h"
+#include "host/print/pidx_names.h"
+#include "host/unidrv/property_text.h"
+#include "host/unidrv/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "core/property/pidx.h"
-#include "host/installed_driver.h"
-#include "host/machine_lists.h"
+#include "host/unidrv/installed_driver.h"
+#include "host/machine/machine_lists.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/sheets/property_snapshot.h"
 #include "host/sheets/ui_printer.h"
-#include "host/unidrv_host.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/commdlg.h"
@@ -171,7 +171,7 @@ class Session {
 
   ScriptOptions m_options;
   std::ostream& m_out;
-  std::string m_printer, m_driver;
+  std::string m_printer, m_driver, m_port;
   SheetSetup m_setup;
   std::vector<Step> m_steps;
   std::size_t m_next = 0;
@@ -191,6 +191,7 @@ void Session::ReadSetup(const std::vector<Section>& sections) {
   const Section* printer = FindSection(sections, "Printer");
   m_printer = Value(printer, "Name");
   m_driver = Value(printer, "Driver");
+  m_port = Value(printer, "Port");
   if (m_printer.empty()) throw ScriptError(file + " [Printer] Name: the printer's name is missing");
   const Section* sheet = FindSection(sections, "Sheet");
   const std::string kind = Lower(Value(sheet, "Kind", "document"));
@@ -536,7 +537,7 @@ void Session::StoredReport() {
 void Session::Run() {
   const std::vector<Section> sections = ReadScript(m_options.script);
   ReadSetup(sections);
-  EnsureUiPrinter(m_printer, m_driver, m_options.runtimeDir, m_options.machineRoot);
+  EnsureUiPrinter(m_printer, m_driver, m_options.runtimeDir, m_options.machineRoot, m_port);
   Line("script " + m_options.script);
   Line("printer \"" + m_printer + "\" (" + U8(PrinterDriver(U16(m_printer))) + ")");
 

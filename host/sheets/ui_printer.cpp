@@ -2,17 +2,17 @@
 #include "host/sheets/ui_printer.h"
 
 #include "core/printer/printer.h"
-#include "host/installed_driver.h"
-#include "host/job.h"
-#include "host/property_text.h"
-#include "host/unidrv_host.h"
+#include "host/unidrv/installed_driver.h"
+#include "host/print/job.h"
+#include "host/unidrv/property_text.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/spooler/spooler.h"
 
 namespace kovhost {
 
 void EnsureUiPrinter(const std::string& printer, const std::string& driver, const std::string& runtimeDir,
-                     const std::string& machineRoot) {
+                     const std::string& machineRoot, const std::string& port) {
   const std::u16string name = kov::Utf8ToUtf16(printer);
   const std::u16string model = kov::Utf8ToUtf16(driver);
   const std::u16string driverName = PrinterDriver(name);
@@ -21,12 +21,17 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   if (!driverName.empty() && !driver.empty() && ResolveModelKey(driverName.c_str()) != model)
     throw InputError("the printer '" + printer + "' is a " + kov::Utf16ToUtf8(ResolveModelKey(driverName.c_str())) +
                      ", not a " + driver);
+  // A driver an installer put there is used as it is (as kovprint does): the
+  // host's own driver would replace its registration and leave files of its
+  // own in the driver folder that no uninstall knows of.
+  if (!driverName.empty() && !InstalledPluginPath(name).empty()) return;
   // The driver (with the UI plug-in) installed as kovprint installs it.
   JobSpec job;
   job.file = "kovui";
   job.printerName = name;
   job.driverName = driverName.empty() ? model : driverName;
   job.model = driverName.empty() ? model : ResolveModelKey(driverName.c_str());
+  if (!port.empty()) job.portName = kov::Utf8ToUtf16(port);
   RunOptions options;
   options.runtimeDir = runtimeDir;
   options.machineRoot = machineRoot;

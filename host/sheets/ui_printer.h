@@ -8,9 +8,10 @@
 namespace kovhost {
 
 // Makes sure the printer exists with its driver installed; driver may be
-// empty for an existing printer. Throws InputError (no such printer and no
+// empty for an existing printer; port: a new printer's port (empty: the
+// host's default, "USB001:"). Throws InputError (no such printer and no
 // model; a printer of another model) or JobError (an unknown model).
 void EnsureUiPrinter(const std::string& printer, const std::string& driver, const std::string& runtimeDir,
-                     const std::string& machineRoot);
+                     const std::string& machineRoot, const std::string& port = std::string());
 
 }  // namespace kovhost

@@ -413,12 +413,16 @@ BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverNam
     }
     std::vector<std::u16string> mine = {r.driver, r.data, r.config, r.help};
     mine.insert(mine.end(), r.dependent.begin(), r.dependent.end());
-    const std::string versionDir = DriverDirectory(env) + "\\3\\";
+    // The unused files go from the version folder and, where the driver's
+    // files were staged for the install, from the driver directory too.
+    const std::string driverDir = DriverDirectory(env) + "\\";
     for (const std::u16string& f : mine) {
       if (f.empty()) continue;
       const bool shared = std::any_of(kept.begin(), kept.end(),
                                       [&](const std::u16string& k) { return kov::U16EqualNoCase(k, f); });
-      if (!shared) DeleteFileW(kov::Utf8ToUtf16(versionDir + kov::Utf16ToUtf8(f)).c_str());
+      if (shared) continue;
+      for (const char* folder : {"3\\", ""})
+        DeleteFileW(kov::Utf8ToUtf16(driverDir + folder + kov::Utf16ToUtf8(f)).c_str());
     }
   }
   return TRUE;

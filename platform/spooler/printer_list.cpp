@@ -10,6 +10,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
+#include "platform/spooler/jobs.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
@@ -182,9 +183,12 @@ bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
 DWORD PrinterJobCount(std::u16string_view printerName) {
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = Find(printers, printerName);
+  if (p == nullptr) return 0;
   std::string text;
-  if (p == nullptr || !detail::ReadWholeFile(p->folder + "/jobs", &text)) return 0;
-  return static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10));
+  const DWORD queued =
+      detail::ReadWholeFile(p->folder + "/jobs", &text) ? static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10)) : 0;
+  // Documents a program is writing to the printer right now wait in its queue too.
+  return queued + SpoolingJobCount(printerName);
 }
 
 }  // namespace kov
@@ -224,7 +228,24 @@ void ApplyNewPrinterDevMode(HANDLE printer, const std::u16string& name) {
 }
 
 void PrinterDeleted(const std::u16string& name) {
-  if (!name.empty()) RegDeleteKeyTree(HKEY_LOCAL_MACHINE, std::u16string(kPrintersKey) + u"\\" + name);
+  if (name.empty()) return;
+  RegDeleteKeyTree(HKEY_LOCAL_MACHINE, std::u16string(kPrintersKey) + u"\\" + name);
+  // The user's default printer does not outlive it: another printer (the
+  // first by name) takes its place, or with none left the default is gone.
+  if (!kov::U16EqualNoCase(DefaultPrinterName(), name)) return;
+  const std::vector<PrinterEntry> printers = ListPrinters();
+  const PrinterEntry* next = nullptr;
+  for (const PrinterEntry& p : printers)
+    if (!kov::U16EqualNoCase(p.name, name) && (next == nullptr || kov::U16CompareNoCase(p.name, next->name) < 0))
+      next = &p;
+  if (next != nullptr) {
+    kov::RegWriteString(HKEY_CURRENT_USER, kWindowsKey, u"Device", next->name + u",winspool," + next->port);
+    return;
+  }
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kWindowsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  RegDeleteValueW(key, u"Device");
+  RegCloseKey(key);
 }
 
 }  // namespace kov::detail

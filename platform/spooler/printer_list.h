@@ -57,7 +57,8 @@ namespace kov {
 using NewPrinterDevModeProvider = std::vector<BYTE> (*)(const std::u16string& printerName);
 void SetNewPrinterDevModeProvider(NewPrinterDevModeProvider provider);
 
-// The number of queued jobs the spooler reports for a printer (tests).
+// The number of queued jobs the spooler reports for a printer: the count a
+// test set, plus the documents being written to it (jobs.h).
 bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs);
 DWORD PrinterJobCount(std::u16string_view printerName);
 }  // namespace kov

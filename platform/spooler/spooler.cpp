@@ -19,6 +19,7 @@
 #include "platform/registry/registry.h"
 #include "platform/base/strings.h"
 #include "platform/services/services.h"
+#include "platform/spooler/jobs.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
 
@@ -313,6 +314,7 @@ BOOL ClosePrinter(HANDLE hPrinter) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  kov::detail::PrinterHandleClosing(hPrinter);
   kov::detail::RemoveHandle(hPrinter);
   return TRUE;
 }

@@ -709,6 +709,7 @@ constexpr UINT TPM_NONOTIFY = 0x80;
 constexpr UINT TPM_RIGHTBUTTON = 0x2;
 
 // System colours (GetSysColor).
+constexpr int COLOR_SCROLLBAR = 0;
 constexpr int COLOR_WINDOW = 5;
 constexpr int COLOR_WINDOWTEXT = 8;
 constexpr int COLOR_BTNFACE = 15;

@@ -192,8 +192,12 @@ void CNewPrinterSettings::GetStocksInfo(std::vector<StockInfo>* list) {
       s.right = s.width - f->ImageableArea.right / 100;
       s.bottom = s.height - f->ImageableArea.bottom / 100;
     } else {
-      s.width = static_cast<int32_t>(ReadProperty(PIDX_iCustomerPaperWidth));
-      s.height = static_cast<int32_t>(ReadProperty(PIDX_iCustomerPaperHeight));
+      // Only the user-defined paper takes the custom size; a paper of the
+      // data file with no spooler form keeps the size the driver gives it.
+      if (s.paperID == kUserDefinedPaper) {
+        s.width = static_cast<int32_t>(ReadProperty(PIDX_iCustomerPaperWidth));
+        s.height = static_cast<int32_t>(ReadProperty(PIDX_iCustomerPaperHeight));
+      }
       s.left = s.top = s.right = s.bottom = 0;
     }
     GetSetupLogger().Trace(u"CParamConfig::GetStocksInfo-flag:%d--%s:%d,%d,%d", static_cast<int>(found),

@@ -282,7 +282,10 @@ void CUninstallService::UninstallProc(bool removeUsbDriver) {
 bool CUninstallService::RemoveMonitor(const std::u16string& name) {
   AddLine(u"IDS_DELETING1", name);
   std::u16string n = name;
-  if (!DeleteMonitorW(nullptr, nullptr, n.data())) {
+  // A language monitor listed here may already have gone with the last
+  // driver that named it: then only its files are left to remove.
+  if (!DeleteMonitorW(nullptr, nullptr, n.data()) &&
+      GetLastError() != static_cast<DWORD>(ERROR_UNKNOWN_PRINT_MONITOR)) {
     ResetSpool();
     if (!DeleteMonitorW(nullptr, nullptr, n.data())) {
       AddLine(GetLastError() == static_cast<DWORD>(ERROR_PRINT_MONITOR_IN_USE) ? u"IDS_USING" : u"IDS_ERR_UNINSTALL",

@@ -90,9 +90,14 @@ bool UsbPoller::Wait(DWORD ms, bool untilResume) {
   std::unique_lock<std::mutex> lock(m_lock);
   while (m_state.run.load()) {
     const DWORD now = GetTickCount();
+    if (now - start >= ms || (untilResume && !m_state.pause.load())) {
+      // Busy again before the clock it saw is published, so nobody takes the
+      // pass about to run for one that has run.
+      m_state.idle = false;
+      m_state.seenTick = now;
+      break;
+    }
     m_state.seenTick = now;
-    if (now - start >= ms) break;
-    if (untilResume && !m_state.pause.load()) break;
     m_wake.wait_for(lock, std::chrono::milliseconds(kov::CurrentClockMode() == kov::ClockMode::kVirtual ? 2 : 10));
   }
   return m_state.run.load() != 0;
@@ -118,6 +123,9 @@ bool UsbPoller::PollOnce() {
   int32_t api = 0, cls = 0;
   const int32_t kind = ClassifyUsbPrinters(&api, &cls);
   if (api + cls == m_state.lastDeviceCount.load()) return false;
+  // Until the wizard's window exists there is nobody to tell: the change
+  // stays pending for the next pass instead of being used up.
+  if (m_state.wizard.load() == nullptr) return false;
   m_state.lastDeviceCount = api + cls;
   m_firstName.clear();
   if (api > 0) SetupUSBDeviceDriver();

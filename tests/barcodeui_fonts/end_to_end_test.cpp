@@ -20,8 +20,8 @@
 #include "barcode/barcodeui/fonts/command/custom_command_page.h"
 #include "barcode/barcodeui/fonts/font_list_page.h"
 #include "fonts_fixture.h"
-#include "host/job.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
 
 namespace {
 

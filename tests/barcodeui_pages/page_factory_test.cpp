@@ -94,11 +94,12 @@ TEST_F(Sheets, InitAddsTheBuiltPagesInSlotOrderAndStartsAtTheFirst) {
   Init(true);
   const auto added = sheet.Added();
   // The built pages of a KOVZ model, in slot order.
-  const char16_t* titles[] = {u"Page Setup",    u"Dithering",     u"Barcode Fonts", u"Custom Commands",
-                              u"Command Fonts", u"Import/Export", u"Language",      u"Version"};
+  const char16_t* titles[] = {u"Page Setup",      u"Advanced",      u"Dithering",     u"Barcode Fonts",
+                              u"Custom Commands", u"Command Fonts", u"Import/Export", u"Tools",
+                              u"Language",        u"Version"};
   ASSERT_EQ(added.size(), std::size(titles));
   for (std::size_t i = 0; i < std::size(titles); ++i) EXPECT_EQ(added[i].title, titles[i]) << i;
-  EXPECT_EQ(info.Result, 8u);  // the last answer
+  EXPECT_EQ(info.Result, 10u);  // the last answer
   ASSERT_EQ(sheet.calls.back().function, CPSFUNC_SET_HSTARTPAGE);
   EXPECT_EQ(sheet.calls.back().lParam1, 1);
   EXPECT_TRUE(fixture.ui->HasPage(kSlotStocks));
@@ -120,7 +121,7 @@ TEST_F(Sheets, ASecondInitKeepsThePagesAndAddsThemAgain) {
   CPropertyPage* language = fixture.ui->m_pDocumentPages[kSlotLanguage];
   ASSERT_EQ(Call(PROPSHEETUI_REASON_INIT), S_OK);
   EXPECT_EQ(fixture.ui->m_pDocumentPages[kSlotLanguage], language);
-  EXPECT_EQ(sheet.Added().size(), 16u);
+  EXPECT_EQ(sheet.Added().size(), 20u);
 }
 
 TEST_F(Sheets, AWrongInterfaceVersionFailsBeforeAnythingIsMade) {

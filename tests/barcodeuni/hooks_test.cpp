@@ -6,7 +6,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "barcode/barcodeuni/ddi_hook_base.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_base.h"
 #include "barcode/barcodeuni/mutil.h"
 
 namespace {

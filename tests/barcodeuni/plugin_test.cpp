@@ -8,10 +8,10 @@
 #include <typeinfo>
 #include <vector>
 
-#include "barcode/barcodeuni/ddi_hook_base.h"
-#include "barcode/barcodeuni/ddi_hook_kovz.h"
-#include "barcode/barcodeuni/oem_uni_impl.h"
-#include "barcode/barcodeuni/oem_uni_impl_kovz.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_base.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_kovz.h"
+#include "barcode/barcodeuni/page/oem_uni_impl.h"
+#include "barcode/barcodeuni/page/oem_uni_impl_kovz.h"
 #include "core/command/command_set_base.h"
 #include "core/devmode/devmode_base.h"
 #include "core/printer/printer.h"

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "core/models/model_catalogue.h"
-#include "host/job.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "tests/kovajob/kova_stream_decode.h"
 #include "tests/siblings/zipwell_decode.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/form_papers.h"
-#include "host/job.h"
-#include "host/machine_lists.h"
-#include "host/unidrv_host.h"
-#include "host/unidrv_ui_host.h"
+#include "host/unidrv/form_papers.h"
+#include "host/print/job.h"
+#include "host/machine/machine_lists.h"
+#include "host/unidrv/unidrv_host.h"
+#include "host/unidrv/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/devcaps.h"

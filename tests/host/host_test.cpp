@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/job.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/ddk/unidrv.h"
 
 namespace {

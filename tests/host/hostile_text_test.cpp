@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <string>
 
-#include "host/job.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
 
 namespace {
 

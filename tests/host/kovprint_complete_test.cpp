@@ -13,10 +13,10 @@
 #include <sstream>
 
 #include "core/printer/printer.h"
-#include "host/job.h"
-#include "host/model_names.h"
-#include "host/raster_text.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/print/model_names.h"
+#include "host/print/raster_text.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "tests/kovzpage/kovz_stream_decode.h"
 

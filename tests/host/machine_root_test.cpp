@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/job.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/profile.h"
 #include "platform/registry/registry.h"

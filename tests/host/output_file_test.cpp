@@ -20,7 +20,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/output_file.h"
+#include "host/print/output_file.h"
 
 namespace {
 

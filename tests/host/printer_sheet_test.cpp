@@ -13,11 +13,11 @@
 
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
-#include "host/job.h"
+#include "host/print/job.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/sheets/property_snapshot.h"
-#include "host/unidrv_host.h"
-#include "host/unidrv_ui_host.h"
+#include "host/unidrv/unidrv_host.h"
+#include "host/unidrv/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/machine.h"
@@ -95,20 +95,20 @@ TEST_F(PrinterSheets, TabsAndTitlesPerModelAndHelper) {
     const char16_t* tabs;
   };
   const Row rows[] = {
-      /* 0*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
+      /* 0*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Advanced | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Tools | Language | Version"},
       /* 1*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Advanced | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Tools | Language | Version"},
       /* 2*/ {u"TLX-R102(KOVZ)", PublishedHelper::kDriverUI, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
-      /* 3*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Dithering | Import/Export | Language | Version"},
-      /* 4*/ {u"TLX-R102(KOVA)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
-      /* 5*/ {u"RQ301", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Advanced | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Tools | Language | Version"},
+      /* 3*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Advanced | Dithering | Import/Export | Language | Version"},
+      /* 4*/ {u"TLX-R102(KOVA)", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Advanced | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Tools | Language | Version"},
+      /* 5*/ {u"RQ301", PublishedHelper::kCore, SheetKind::kDocument, u"Page Setup | Advanced | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Tools | Language | Version"},
       /* 6*/ {u"TLX-R102(KOVZ)", PublishedHelper::kCore, SheetKind::kDevice, u"Version"},
       /* 7*/ {u"TLX-R102(KOVZ)", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
       /* 8*/ {u"TLX-Bitmap(KOVZ)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Page Setup | Dithering | Import/Export | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Advanced | Dithering | Import/Export | Language | Version"},
       /* 9*/ {u"TLX-R102(KOVA)", PublishedHelper::kNone, SheetKind::kDocument,
-              u"Layout | Paper/Quality | Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version"},
+              u"Layout | Paper/Quality | Page Setup | Advanced | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Tools | Language | Version"},
       /*10*/ {u"RQ301", PublishedHelper::kNone, SheetKind::kDevice, u"General | Device Settings | Version"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -141,7 +141,7 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
     auto otherProcess = Open(u"P", SheetKind::kDocument, helper, 0, kOtherProcess);
     auto longerName = Open(u"P2", SheetKind::kDevice, helper, 0);
     const std::u16string standard = helper == PublishedHelper::kCore ? u"" : u"Layout | Paper/Quality | ";
-    ASSERT_EQ(Join(TabTitles(document->Window())), standard + u"页面设置 | 图像抖动 | 条码字体 | 自定义命令 | 命令字体 | 导入/导出 | 语言 | 版本");
+    ASSERT_EQ(Join(TabTitles(document->Window())), standard + u"页面设置 | 高级设置 | 图像抖动 | 条码字体 | 自定义命令 | 命令字体 | 导入/导出 | 工具 | 语言 | 版本");
 
     document->MakeCurrent();
     ASSERT_TRUE(document->SelectTab(TabOf(document->Window(), u"语言")));
@@ -151,7 +151,7 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
               "PSM_CHANGED " + std::to_string(TabOf(document->Window(), u"语言")));
     ASSERT_TRUE(document->Apply());
 
-    EXPECT_EQ(Join(TabTitles(document->Window())), standard + u"Page Setup | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Language | Version");
+    EXPECT_EQ(Join(TabTitles(document->Window())), standard + u"Page Setup | Advanced | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Tools | Language | Version");
     EXPECT_EQ(TabTitles(device->Window()).back(), u"Version");
     EXPECT_EQ(TabTitles(otherProcess->Window()).back(), u"版本");
     EXPECT_EQ(TabTitles(longerName->Window()).back(), u"版本");

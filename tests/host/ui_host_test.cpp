@@ -13,9 +13,9 @@
 
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
-#include "host/job.h"
-#include "host/unidrv_host.h"
-#include "host/unidrv_ui_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
+#include "host/unidrv/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/spooler.h"
@@ -191,9 +191,9 @@ TEST(KovuiScript, ASessionAppliesAndKovprintPrintsWithTheStoredSettings) {
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string t = ReadFile(transcript);
   const char* expected[] = {
-      "sheet \"P Printing Preferences\" (explorer.exe, helper core): Page Setup | Dithering | Barcode Fonts | "
-      "Custom Commands | Command Fonts | Import/Export | Language | Version",
-      "[Step2] pick=IDC_LANGUAGE_COMBO_SETTING,Chinese\n  PSM_CHANGED (page 7)\n"
+      "sheet \"P Printing Preferences\" (explorer.exe, helper core): Page Setup | Advanced | Dithering | "
+      "Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Tools | Language | Version",
+      "[Step2] pick=IDC_LANGUAGE_COMBO_SETTING,Chinese\n  PSM_CHANGED (page 9)\n"
       "  property PIDX_bLanguage (2014): 1 -> 0\n[Step3] apply\n",
       "  SET_RESULT to the plug-in: CPSUI_OK, its answer 1\n  Apply: the DEVMODE stored as the user's (level 9)\n",
       "[Step5] ok\n",
@@ -244,8 +244,9 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
   const Row rows[] = {
       /* 0*/ {"[Step1]\nclick=9999\n", "TLX-R102(KOVZ)", "[Step1] click=9999: no control 9999 on the page \"Page Setup\""},
       /* 1*/ {"[Step1]\nclick=IDC_NO_SUCH\n", "TLX-R102(KOVZ)", "[Step1] click=IDC_NO_SUCH: no control is named"},
-      /* 2*/ {"[Step1]\ntab=Paper\n", "TLX-R102(KOVZ)", "[Step1] tab=Paper: the sheet has no tab \"Paper\" (tabs: \"Page Setup\", \"Dithering\", \"Barcode Fonts\", "
-              "\"Custom Commands\", \"Command Fonts\", \"Import/Export\", \"Language\", \"Version\")"},
+      /* 2*/ {"[Step1]\ntab=Paper\n", "TLX-R102(KOVZ)", "[Step1] tab=Paper: the sheet has no tab \"Paper\" (tabs: \"Page Setup\", "
+              "\"Advanced\", \"Dithering\", \"Barcode Fonts\", \"Custom Commands\", \"Command Fonts\", \"Import/Export\", "
+              "\"Tools\", \"Language\", \"Version\")"},
       /* 3*/ {"[Step1]\njump\n", "TLX-R102(KOVZ)", "[Step1] jump: unknown action"},
       /* 4*/ {"[Step1]\napply\n[Step3]\nok\n", "TLX-R102(KOVZ)", "[Step3]: steps are numbered from Step1 without gaps"},
       /* 5*/ {"[Step1]\ntab=Language\n[Step2]\npick=IDC_LANGUAGE_COMBO_SETTING,Klingon\n", "TLX-R102(KOVZ)",
@@ -269,7 +270,7 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
 TEST(KovuiScript, KeysDriveTheSheetAsAPersonWould) {
   KeptMachine m;
   const std::string script = Script(m, "keys",
-                                    "[Step1]\ntab=7\n[Step2]\nfocus=IDC_LANGUAGE_COMBO_SETTING\n[Step3]\nkey=Down\n"
+                                    "[Step1]\ntab=9\n[Step2]\nfocus=IDC_LANGUAGE_COMBO_SETTING\n[Step3]\nkey=Down\n"
                                     "[Step4]\nkey=Enter\n",
                                     "Language=zh\n");
   Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
@@ -277,7 +278,7 @@ TEST(KovuiScript, KeysDriveTheSheetAsAPersonWould) {
   const std::string t = ReadFile(fs::path(m.path) / "t.txt");
   // Enter applies every page: the paper-stock page reports its result and
   // its paper first.
-  EXPECT_NE(t.find("[Step3] key=Down\n  PSM_CHANGED (page 7)\n  property PIDX_bLanguage (2014): 0 -> 1\n"
+  EXPECT_NE(t.find("[Step3] key=Down\n  PSM_CHANGED (page 9)\n  property PIDX_bLanguage (2014): 0 -> 1\n"
                    "[Step4] key=Enter\n"),
             std::string::npos)
       << t;

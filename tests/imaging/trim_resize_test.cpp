@@ -4,7 +4,7 @@
 #include <string>
 
 #include "imaging/bmp.h"
-#include "imaging/trim_resize.h"
+#include "imaging/stages/trim_resize.h"
 #include "tests/imaging/bmp_fixture.h"
 
 using namespace rastrum;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/cpu_features.h"
-#include "imaging/halftone.h"
+#include "imaging/stages/halftone.h"
 #include "imaging/workers.h"
 #include "tests/imaging_process/reference.h"
 #include "tests/imaging_process/test_images.h"

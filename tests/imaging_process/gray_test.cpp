@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/cpu_features.h"
-#include "imaging/gray.h"
+#include "imaging/stages/gray.h"
 #include "imaging/workers.h"
 #include "tests/imaging_process/test_images.h"
 

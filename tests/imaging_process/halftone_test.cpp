@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "imaging/cpu_features.h"
-#include "imaging/gray.h"
-#include "imaging/halftone.h"
+#include "imaging/stages/gray.h"
+#include "imaging/stages/halftone.h"
 #include "tests/imaging_process/reference.h"
 #include "tests/imaging_process/test_images.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <limits>
 
-#include "imaging/gray.h"
+#include "imaging/stages/gray.h"
 #include "imaging/image_process.h"
 #include "imaging/workers.h"
 #include "tests/imaging_process/test_images.h"

@@ -1,7 +1,7 @@
 // 3 x 3 sharpening kernels and the Haar wavelet filter.
 #include <gtest/gtest.h>
 
-#include "imaging/sharpen.h"
+#include "imaging/stages/sharpen.h"
 #include "imaging/workers.h"
 #include "tests/imaging_process/reference.h"
 #include "tests/imaging_process/test_images.h"

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "core/command/command_set_kova.h"
-#include "host/job.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
 #include "tests/kovajob/kova_stream_decode.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "barcode/barcodeuni/kova_fields.h"
+#include "barcode/barcodeuni/fields/kova_fields.h"
 #include "core/property/pidx.h"
 #include "kova_test_support.h"
 

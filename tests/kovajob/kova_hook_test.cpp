@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "barcode/barcodeuni/ddi_hook_kova.h"
-#include "barcode/barcodeuni/kova_fields.h"
-#include "barcode/barcodeuni/oem_uni_impl_kova.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_kova.h"
+#include "barcode/barcodeuni/fields/kova_fields.h"
+#include "barcode/barcodeuni/page/oem_uni_impl_kova.h"
 #include "core/property/pidx.h"
 #include "kova_test_support.h"
 

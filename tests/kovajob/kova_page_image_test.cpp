@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "barcode/barcodeuni/oem_uni_impl_kova.h"
+#include "barcode/barcodeuni/page/oem_uni_impl_kova.h"
 #include "core/property/pidx.h"
 #include "kova_test_support.h"
 

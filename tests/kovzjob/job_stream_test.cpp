@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/job.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "barcode/barcodeuni/custom_command.h"
-#include "barcode/barcodeuni/ddi_hook_kovz.h"
-#include "barcode/barcodeuni/kovz_fields.h"
+#include "barcode/barcodeuni/fields/custom_command.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_kovz.h"
+#include "barcode/barcodeuni/fields/kovz_fields.h"
 #include "core/command/escaped_text.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/job.h"
-#include "host/unidrv_host.h"
+#include "host/print/job.h"
+#include "host/unidrv/unidrv_host.h"
 #include "tests/kovzpage/kovz_stream_decode.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "barcode/barcodeuni/oem_uni_impl_kovz.h"
+#include "barcode/barcodeuni/page/oem_uni_impl_kovz.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "tests/kovzpage/kovz_page_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "barcode/barcodeuni/page_bitmap.h"
+#include "barcode/barcodeuni/page/page_bitmap.h"
 #include "platform/kernel/machine.h"
 
 namespace {

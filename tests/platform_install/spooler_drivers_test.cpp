@@ -9,6 +9,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
+#include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
 #include "tests/platform_install/test_support.h"
 
@@ -91,8 +92,15 @@ TEST_F(DriverTest, Level8CopiesTheFilesAndRegistersTheDriverAsTheCoreReadsIt) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_DRIVER_IN_USE));
   ASSERT_TRUE(DeletePrinter(hp));
   ClosePrinter(hp);
+  // Unused files leave the version folder and the driver directory where
+  // they were staged; a file the driver directory holds for no driver stays.
+  ASSERT_TRUE(PutFile(std::string(kDriverDir) + "\\OTHER.DLL", "x"));
   EXPECT_TRUE(DeletePrinterDriverExW(nullptr, nullptr, m_name.data(), DPD_DELETE_UNUSED_FILES, 0));
-  EXPECT_FALSE(HasFile(std::string(kDriverDir) + "\\3\\KOVZUNI.DLL"));
+  for (const char* f : {"UNIDRV.DLL", "TLX.GPD", "KOVZUNI.DLL", "KOVLABEL.lbpm"}) {
+    EXPECT_FALSE(HasFile(std::string(kDriverDir) + "\\3\\" + f)) << f;
+    EXPECT_FALSE(HasFile(std::string(kDriverDir) + "\\" + f)) << f;
+  }
+  EXPECT_TRUE(HasFile(std::string(kDriverDir) + "\\OTHER.DLL"));
   EXPECT_FALSE(DeletePrinterDriverExW(nullptr, nullptr, m_name.data(), 0, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
 }
@@ -196,3 +204,45 @@ TEST_F(DriverTest, AddPrinterChecksNamePortAndDriverAndEnumeratesWithJobs) {
 }
 
 }  // namespace
+
+namespace {
+
+std::u16string DefaultDevice() {
+  return kov::detail::RegReadString(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows",
+                                    u"Device")
+      .value_or(u"(none)");
+}
+
+}  // namespace
+
+// Deleting the default printer hands the default to another printer; with
+// no printer left, the user's default names none.
+TEST_F(DriverTest, DeletingTheDefaultPrinterMovesOrClearsTheDefault) {
+  DRIVER_INFO_3W d = Info3();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+  std::u16string processor = u"WinPrint";
+  auto add = [&](std::u16string name, std::u16string port) {
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name.data();
+    info.pPortName = port.data();
+    info.pDriverName = m_name.data();
+    info.pPrintProcessor = processor.data();
+    return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  };
+  HANDLE first = add(u"Alpha", u"LPT1:"), second = add(u"Beta", u"COM1:");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(SetDefaultPrinterW(u"Beta"));
+  ASSERT_TRUE(DeletePrinter(first));  // not the default: the default stays
+  EXPECT_EQ(DefaultDevice(), u"Beta,winspool,COM1:");
+  HANDLE third = add(u"Gamma", u"LPT1:");
+  ASSERT_NE(third, nullptr);
+  ASSERT_TRUE(DeletePrinter(second));
+  EXPECT_EQ(DefaultDevice(), u"Gamma,winspool,LPT1:");
+  ASSERT_TRUE(DeletePrinter(third));
+  EXPECT_EQ(DefaultDevice(), u"(none)");
+  WCHAR buf[64];
+  DWORD size = 64;
+  EXPECT_FALSE(GetDefaultPrinterW(buf, &size));
+  for (HANDLE h : {first, second, third}) ClosePrinter(h);
+}

@@ -210,7 +210,7 @@ TEST_F(EndToEnd, UninstallingEverythingLeavesTheFreshMachinesLists) {
   ASSERT_EQ(Run(setup + " --install-usb"), 0) << Output();
   ASSERT_EQ(Run(setup + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
   ASSERT_EQ(Run(setup + " --uninstall-list"), 0) << Output();
-  EXPECT_EQ(Output(), "TLX-R102(KOVZ)(U) 1\nTLX-R102(KOVA)(E)\nUSB Printer Port\n");
+  EXPECT_EQ(Output(), "TLX-R102(KOVZ)(U) 1\nTLX-R102(KOVA)(E)\nTU Language Monitor\nUSB Printer Port\n");
   EXPECT_EQ(Run(setup + " --uninstall 'no such printer'"), 2) << Output();
   ASSERT_EQ(Run(setup + " --uninstall all -o " + Q(dir_ / "transcript.txt")), 0) << Output();
   EXPECT_NE(Output().find("TLX-R102(KOVA)(E) was removed."), std::string::npos) << Output();

@@ -14,7 +14,7 @@
 #include "platform/spooler/printer_list.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
-#include "host/new_printer_devmode.h"
+#include "host/unidrv/new_printer_devmode.h"
 #include "setup/app/kelvo_binding.h"
 #include "setup/engine/install_service.h"
 #include "tests/setup/setup_fixture.h"

@@ -8,7 +8,8 @@
 #include <fstream>
 
 #include "core/property/pidx.h"
-#include "host/new_printer_devmode.h"
+#include "host/unidrv/new_printer_devmode.h"
+#include "host/sheets/ui_printer.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/process.h"
@@ -120,10 +121,37 @@ TEST_F(NewPrinter, TheDataFilesDefaultPaperIsChosen) {
   page->SetDefStock();
   EXPECT_EQ(page->m_CurPaper.paperName, u"4x6in");
   EXPECT_NE(page->m_CurPaper.paperID, 0);
+  // The data file's papers have no spooler form: each keeps the driver's
+  // size (0.1 mm), not the user-defined paper's custom size.
+  EXPECT_EQ(page->m_CurPaper.width, 1016);
+  EXPECT_EQ(page->m_CurPaper.height, 1524);
+  bool metric = false;
+  for (const setup::StockInfo& s : page->m_vecStocks) {
+    if (s.paperName != u"50x25mm") continue;
+    metric = true;
+    EXPECT_EQ(s.width, 500);
+    EXPECT_EQ(s.height, 250);
+  }
+  EXPECT_TRUE(metric);
   SetSetupValue(kModel, u"DefaultNo", u"1");
   SetSetupValue(kModel, u"PaperName1", page->m_vecStocks[1].paperName.c_str());
   page->SetDefStock();
   EXPECT_EQ(page->m_CurPaper.paperName, page->m_vecStocks[1].paperName);
+}
+
+// kovui on a printer the installer made uses the installed driver as it is:
+// its registration keeps the package's files and no library of the host's
+// own lands in the driver folder, where no uninstall would find it.
+TEST_F(NewPrinter, KovuiLeavesTheInstalledDriverAsItIs) {
+  const std::u16string key =
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\TLX-R102(KOVZ)";
+  const std::vector<std::u16string> before = kov::detail::RegReadMultiString(HKEY_LOCAL_MACHINE, key, u"Dependent Files");
+  ASSERT_FALSE(before.empty());
+  kov::SetCurrentProcess("kovui", 0, true, false);  // a native 64-bit tool
+  kovhost::EnsureUiPrinter(kov::Utf16ToUtf8(kPrinter), "TLX-R102(KOVZ)", KOV_RUNTIME_DIR, "");
+  EXPECT_EQ(kov::detail::RegReadMultiString(HKEY_LOCAL_MACHINE, key, u"Dependent Files"), before);
+  for (const char* f : {"KOVZUNI.dll", "Kelvo.dll", "Quillet.dll"})
+    EXPECT_FALSE(Exists(std::string("C:\\Windows\\system32\\spool\\drivers\\x64\\3\\") + f)) << f;
 }
 
 // Finishing with the user-defined paper stores paper 256 with its size in the

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/machine_init.h"
+#include "host/machine/machine_init.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"

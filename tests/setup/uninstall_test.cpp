@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/new_printer_devmode.h"
+#include "host/unidrv/new_printer_devmode.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/devices/setupapi.h"
 #include "platform/kernel/files.h"
@@ -149,11 +149,11 @@ TEST_F(Uninstall, UsbPortLosesItsValuesAndABusyMonitorStays) {
   InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
   setup::CUninstallService u;
   u.FillList();
-  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(U) 1", u"USB Printer Port"}));
+  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(U) 1", u"TU Language Monitor", u"USB Printer Port"}));
   Check(u, u"USB Printer Port");
   ASSERT_TRUE(u.Uninstall(false));
   EXPECT_NE(Lines(u).find("USB Printer Port is in use and could not be removed."), std::string::npos) << Lines(u);
-  EXPECT_EQ(Names(u).size(), 2u);
+  EXPECT_EQ(Names(u).size(), 3u);
   EXPECT_NE(SetupLog().find("UninstallProc: Failed:USB Printer Port is in use"), std::string::npos);
 
   setup::CUninstallService all;
@@ -165,6 +165,34 @@ TEST_F(Uninstall, UsbPortLosesItsValuesAndABusyMonitorStays) {
   EXPECT_FALSE(
       kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TULMERO\\PRINTERPORT", u"USB_TLX-R102(KOVZ)_1"));
   EXPECT_FALSE(Exists("C:\\Windows\\system32\\tuusbport.dll"));
+  // The language monitor went with the driver that named it; its listed item
+  // then only takes its file.
+  EXPECT_FALSE(Exists("C:\\Windows\\system32\\tulangmon.dll"));
+  EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
+                                         u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Language Monitor"));
+}
+
+// A USB printer and a TCP/IP printer on the same driver: the second
+// installation registers the driver without the language monitor, so no
+// driver names it when the printers go; the monitor is still the package's
+// and leaves with its file.
+TEST_F(Uninstall, ALanguageMonitorNoDriverNamesStillGoes) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  AddTcpPort();
+  InstallOn(u"TUIP_lab", setup::kPortTcp);
+  setup::SetQuestionAnswer(setup::IDNO);
+  setup::CUninstallService all;
+  all.FillList();
+  all.CheckAll();
+  ASSERT_TRUE(all.Uninstall(false));
+  EXPECT_TRUE(all.Items().empty()) << Lines(all);
+  EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
+                                         u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Language Monitor"));
+  EXPECT_FALSE(Exists("C:\\Windows\\system32\\tulangmon.dll"));
 }
 
 // Only the status monitor removed: its files, folder, Run value and settings

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/kovmachine_usb.h"
+#include "host/machine/kovmachine_usb.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/kernel/machine.h"
 

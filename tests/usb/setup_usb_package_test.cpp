@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "host/kovmachine_usb.h"
+#include "host/machine/kovmachine_usb.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "setup/app/setup_shared.h"

@@ -7,14 +7,14 @@
 #include <typeinfo>
 #include <vector>
 
-#include "barcode/barcodeuni/ddi_hook_kovz.h"
-#include "barcode/barcodeuni/ddi_hook_kovz_partialcut.h"
-#include "barcode/barcodeuni/ddi_hook_kovz_qe.h"
-#include "barcode/barcodeuni/ddi_hook_kovz_wq.h"
-#include "barcode/barcodeuni/oem_uni_impl_kovz.h"
-#include "barcode/barcodeuni/oem_uni_impl_kovz_bitmap.h"
-#include "barcode/barcodeuni/oem_uni_impl_kovz_qe.h"
-#include "barcode/barcodeuni/oem_uni_impl_kovz_savepaper.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_kovz.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_kovz_partialcut.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_kovz_qe.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_kovz_wq.h"
+#include "barcode/barcodeuni/page/oem_uni_impl_kovz.h"
+#include "barcode/barcodeuni/page_variants/oem_uni_impl_kovz_bitmap.h"
+#include "barcode/barcodeuni/page_variants/oem_uni_impl_kovz_qe.h"
+#include "barcode/barcodeuni/page_variants/oem_uni_impl_kovz_savepaper.h"
 #include "tests/variants/variant_fixture.h"
 
 namespace {

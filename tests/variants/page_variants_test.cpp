@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "barcode/barcodeuni/oem_uni_impl_kovz_qe.h"
-#include "barcode/barcodeuni/oem_uni_impl_kovz_savepaper.h"
+#include "barcode/barcodeuni/page_variants/oem_uni_impl_kovz_qe.h"
+#include "barcode/barcodeuni/page_variants/oem_uni_impl_kovz_savepaper.h"
 #include "tests/variants/variant_fixture.h"
 
 namespace {

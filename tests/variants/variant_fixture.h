@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "barcode/barcodeuni/ddi_hook_base.h"
-#include "barcode/barcodeuni/oem_uni_impl.h"
+#include "barcode/barcodeuni/hooks/ddi_hook_base.h"
+#include "barcode/barcodeuni/page/oem_uni_impl.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "tests/barcodeuni/plugin_fixture.h"

@@ -58,39 +58,6 @@ using S = PreviewParamBlock;
 
 static const CDialogPage_Preview::Slider* Sliders(std::size_t* count);
 
-// ---- The preview view -----------------------------------------------------------
-
-CPreviewView::~CPreviewView() {
-  if (m_bitmap != nullptr) DeleteObject(m_bitmap);
-}
-
-void CPreviewView::SetBitmap(HBITMAP bitmap) {
-  if (m_bitmap != nullptr && m_bitmap != bitmap) DeleteObject(m_bitmap);
-  m_bitmap = bitmap;
-  if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, TRUE);
-}
-
-LRESULT CPreviewView::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg != WM_PAINT) return WndProcDefault(msg, wParam, lParam);
-  PAINTSTRUCT ps{};
-  HDC dc = BeginPaint(m_hWnd, &ps);
-  RECT client{};
-  GetClientRect(m_hWnd, &client);
-  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-  if (m_bitmap != nullptr) {
-    BITMAP info{};
-    GetObjectW(m_bitmap, sizeof info, &info);
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, m_bitmap);
-    BitBlt(dc, 0, 0, std::min<LONG>(info.bmWidth, client.right),
-           std::min<LONG>(info.bmHeight, client.bottom), memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-  }
-  EndPaint(m_hWnd, &ps);
-  return 0;
-}
-
 // ---- The dialog ---------------------------------------------------------------------
 
 CDialogPage_Preview::CDialogPage_Preview(int slot, COemUI* owner, CDocPage_Dithering* page)

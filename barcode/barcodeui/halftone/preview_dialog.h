@@ -14,25 +14,16 @@
 
 #include "barcode/barcodeui/halftone/int_edit.h"
 #include "barcode/barcodeui/halftone/presets.h"
+#include "barcode/barcodeui/window/image_scroll_view.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "barcode/barcodeui/window/window_kit.h"
 
 class COemUI;
 class CDocPage_Dithering;
 
-// The preview area: shows a bitmap it owns from its top-left corner on the
-// dialog's face.
-class CPreviewView : public CWnd {
- public:
-  ~CPreviewView() override;
-  // Takes the bitmap over (the former one is deleted) and repaints.
-  void SetBitmap(HBITMAP bitmap);
-  HBITMAP Bitmap() const { return m_bitmap; }
-  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  HBITMAP m_bitmap = nullptr;
-};
+// The preview area: the result at its natural size, scrolled and dragged in
+// the image scroll view.
+using CPreviewView = CImageScrollView;
 
 class CDialogPage_Preview : public CDialog {
  public:

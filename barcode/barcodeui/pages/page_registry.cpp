@@ -13,6 +13,9 @@ constexpr PageClassRow kPageClasses[] = {
     {kSlotStocks, SlotValue::kAny, &NewStocksPage, "paper stocks"},
 
     // Slot 1: advanced pages.
+    {kSlotAdvanced, SlotValue::kOne, &NewAdvancedKovzPage, "advanced (KOVZ)"},
+    {kSlotAdvanced, SlotValue::kZero, &NewAdvancedBitmapKovzPage, "advanced (KOVZ bitmap)"},
+    {kSlotAdvanced, SlotValue::kNeither, &NewAdvancedKovaPage, "advanced (KOVA)"},
 
     // Slot 2: dithering.
     {kSlotDithering, SlotValue::kOne, &NewDitheringPage, "dithering"},
@@ -30,6 +33,7 @@ constexpr PageClassRow kPageClasses[] = {
     {kSlotImport, SlotValue::kOne, &NewImportPage, "import and export"},
 
     // Slot 7: tools.
+    {kSlotTools, SlotValue::kOne, &NewToolsPage, "tools"},
 
     // Slot 8: language.
     {kSlotLanguage, SlotValue::kOne, &NewLanguagePage, "language"},

@@ -7,6 +7,7 @@
 #define IDD_PRN_EDIT_STOCKS           107
 #define IDD_DOC_ADVANCED_SETUP_KOVZ   116
 #define IDD_DOC_CUSTOM_COMMAND_KOVZ   120
+#define IDD_DOC_TOOLS_KOVZ            122
 #define IDD_DOC_BARCODE_KOVZ          124
 #define IDD_DOC_BARCODELIST_KOVZ      126
 #define IDD_DOC_IMPORT_KOVZ           128

@@ -1,0 +1,166 @@
+// The "usb" command of kovmachine over the machine's USB device table.
+#include "host/machine/kovmachine_usb.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "platform/base/strings.h"
+#include "platform/devices/usb_devices.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitFailed = 3;
+
+constexpr char kUsage[] =
+    "usage: kovmachine --root DIR usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"
+    "                                     [--name TEXT] [--api|--class] [--id N]\n"
+    "                                     [--vid HEX] [--pid HEX]\n"
+    "       kovmachine --root DIR usb list\n"
+    "       kovmachine --root DIR usb remove ID...\n";
+
+int UsageError(std::ostream& err, const std::string& why) {
+  err << "kovmachine usb: " << why << "\n" << kUsage;
+  return kExitUsage;
+}
+
+// A USB id: four hex digits at most ("3C2A", "0x3c2a").
+std::optional<WORD> HexId(const std::string& text) {
+  std::string digits = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? text.substr(2) : text;
+  if (digits.empty() || digits.size() > 4) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(digits.c_str(), &end, 16);
+  if (*end != '\0') return std::nullopt;
+  return static_cast<WORD>(v);
+}
+
+std::optional<int> Number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || v < -1000000 || v > 1000000) return std::nullopt;
+  return static_cast<int>(v);
+}
+
+// A text shown on one line: control bytes as \xNN.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  kov::UsbPrinterSpec spec;
+  bool haveModel = false, haveLang = false, haveDpi = false, api = false, cls = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--api") {
+      api = true;
+    } else if (a == "--class") {
+      cls = true;
+    } else if ((a == "--model" || a == "--lang" || a == "--dpi" || a == "--name" || a == "--id" ||
+                a == "--vid" || a == "--pid") &&
+               !hasValue) {
+      return UsageError(err, a + " needs a value");
+    } else if (a == "--model") {
+      spec.model = args[++i];
+      haveModel = true;
+    } else if (a == "--lang") {
+      spec.language = args[++i];
+      haveLang = true;
+      if (spec.language != "KOVZ" && spec.language != "KOVA")
+        return UsageError(err, "--lang takes KOVZ or KOVA, not \"" + spec.language + "\"");
+    } else if (a == "--dpi") {
+      const auto dpi = Number(args[++i]);
+      if (!dpi || (*dpi != 203 && *dpi != 300))
+        return UsageError(err, "--dpi takes 203 or 300, not \"" + args[i] + "\"");
+      spec.dpi = *dpi;
+      haveDpi = true;
+    } else if (a == "--name") {
+      spec.name = args[++i];
+    } else if (a == "--id") {
+      const auto id = Number(args[++i]);
+      if (!id || *id < 0 || *id > 255) return UsageError(err, "--id takes a number 0 to 255");
+      spec.internalId = *id;
+    } else if (a == "--vid" || a == "--pid") {
+      const auto id = HexId(args[++i]);
+      if (!id) return UsageError(err, a + " takes a USB id of up to four hex digits");
+      (a == "--vid" ? spec.vendorId : spec.productId) = *id;
+    } else {
+      return UsageError(err, "unknown option \"" + a + "\" of usb add");
+    }
+  }
+  if (!haveModel || !haveLang || !haveDpi) return UsageError(err, "usb add needs --model, --lang and --dpi");
+  if (api && cls) return UsageError(err, "--api and --class exclude each other");
+  spec.kind = cls ? kov::UsbDriverKind::Class : kov::UsbDriverKind::Api;
+  std::string error;
+  const auto device = kov::PlugUsbPrinter(spec, &error);
+  if (!device) {
+    err << "kovmachine usb add: " << error << "\n";
+    return kExitFailed;
+  }
+  out << "plugged in device " << device->id << ": "
+      << (cls ? "class printer \"" + device->className + "\" on USB" +
+                    (device->portNumber < 10 ? "00" : device->portNumber < 100 ? "0" : "") +
+                    std::to_string(device->portNumber)
+              : "TUUSB-" + std::to_string(device->apiIndex))
+      << "\n";
+  return kExitDone;
+}
+
+int List(std::ostream& out) {
+  for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices()) {
+    char port[16];
+    std::snprintf(port, sizeof port, "USB%03u", static_cast<unsigned>(d.portNumber));
+    out << d.id << "\t" << (d.present ? "present" : "unplugged") << "\t"
+        << (d.kind == kov::UsbDriverKind::Api
+                ? "api TUUSB-" + std::to_string(d.apiIndex)
+                : "class \"" + d.className + "\" " + port)
+        << "\t" << d.model << "\t" << d.language << "\t" << d.dpi << "dpi"
+        << "\tname=\"" << Shown(d.name) << "\"\tinternal-id=" << d.internalId
+        << "\treceived=" << kov::UsbPrinterReceived(d.id).size() << "\tcommands=";
+    const std::vector<std::string> commands = kov::UsbPrinterCommands(d.id);
+    for (std::size_t i = 0; i < commands.size(); ++i) out << (i ? ";" : "") << commands[i];
+    out << "\n";
+  }
+  return kExitDone;
+}
+
+int Remove(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 2) return UsageError(err, "usb remove needs a device id (see usb list)");
+  int result = kExitDone;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (kov::UnplugUsbDevice(args[i])) {
+      out << "unplugged device " << args[i] << "\n";
+    } else {
+      err << "kovmachine usb remove: no device \"" << args[i] << "\" (see usb list)\n";
+      result = kExitFailed;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+int RunUsbCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) return UsageError(err, "usb needs add, list or remove");
+  if (std::getenv("KOV_ROOT") == nullptr) {
+    err << "kovmachine usb: no machine (give --root DIR)\n";
+    return kExitFailed;
+  }
+  const std::string& verb = args[0];
+  if (verb == "add") return Add(args, out, err);
+  if (verb == "list") return args.size() == 1 ? List(out) : UsageError(err, "usb list takes no arguments");
+  if (verb == "remove") return Remove(args, out, err);
+  return UsageError(err, "unknown usb command \"" + verb + "\"");
+}

@@ -1,0 +1,154 @@
+// kovmachine init: machine settings, the Windows folders, the spooler's
+// built-in monitors and ports, the Unidrv core files in the driver store
+// (newer systems) or in the driver cache's cabinet (Windows XP and Server
+// 2003), and a running spooler.
+#include "host/machine/machine_init.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/services/services.h"
+#include "platform/spooler/ports.h"
+
+namespace kovhost {
+
+namespace {
+
+// The Unidrv core files the installer takes from Windows.
+constexpr const char* kUnidrvFiles[] = {"UNIDRV.DLL", "UNIDRVUI.DLL", "UNIDRV.HLP",
+                                        "UNIRES.DLL", "STDNAMES.GPD", "TTFSUB.GPD"};
+
+unsigned long Number(const std::string& option, const std::string& value) {
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(value.c_str(), &end, 10);
+  if (value.empty() || *end != 0) throw std::invalid_argument(option + " " + value + ": not a number");
+  return v;
+}
+
+void Put16(std::string& s, uint16_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>(v >> 8);
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, static_cast<uint16_t>(v));
+  Put16(s, static_cast<uint16_t>(v >> 16));
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string StoredCabinet(const std::vector<std::pair<std::string, std::string>>& files) {
+  constexpr std::size_t kHeader = 36, kFolder = 8, kBlock = 32768;
+  std::string stream;  // the folder's data, every file after the other
+  std::string entries;
+  for (const auto& [name, content] : files) {
+    Put32(entries, static_cast<uint32_t>(content.size()));
+    Put32(entries, static_cast<uint32_t>(stream.size()));
+    Put16(entries, 0);                            // folder 0
+    Put16(entries, (2020 - 1980) << 9 | 1 << 5 | 1);  // 2020-01-01
+    Put16(entries, 0);
+    Put16(entries, 0x20);  // archive
+    entries += name;
+    entries += '\0';
+    stream += content;
+  }
+  const std::size_t blocks = (stream.size() + kBlock - 1) / kBlock;
+  const std::size_t dataStart = kHeader + kFolder + entries.size();
+  const std::size_t total = dataStart + blocks * 8 + stream.size();
+  std::string cab = "MSCF";
+  Put32(cab, 0);
+  Put32(cab, static_cast<uint32_t>(total));
+  Put32(cab, 0);
+  Put32(cab, static_cast<uint32_t>(kHeader + kFolder));  // first file entry
+  Put32(cab, 0);
+  cab += '\x03';  // version 1.3
+  cab += '\x01';
+  Put16(cab, 1);  // folders
+  Put16(cab, static_cast<uint16_t>(files.size()));
+  Put16(cab, 0);  // flags
+  Put16(cab, 0);  // set id
+  Put16(cab, 0);  // cabinet index
+  Put32(cab, static_cast<uint32_t>(dataStart));
+  Put16(cab, static_cast<uint16_t>(blocks));
+  Put16(cab, 0);  // stored, no compression
+  cab += entries;
+  for (std::size_t at = 0; at < stream.size(); at += kBlock) {
+    const std::size_t n = std::min(kBlock, stream.size() - at);
+    Put32(cab, 0);  // no checksum
+    Put16(cab, static_cast<uint16_t>(n));
+    Put16(cab, static_cast<uint16_t>(n));
+    cab.append(stream, at, n);
+  }
+  return cab;
+}
+
+void InitMachine(const std::vector<std::string>& args) {
+  kov::MachineSettings s;
+  kov::ServiceSettings spooler;
+  bool stopped = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& o = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw std::invalid_argument(o + " needs a value");
+      return args[++i];
+    };
+    if (o == "--arch") s.processorArchitecture = static_cast<WORD>(Number(o, value()));
+    else if (o == "--wow64") s.wow64 = Number(o, value()) != 0;
+    else if (o == "--lang") s.defaultLangId = static_cast<LANGID>(Number(o, value()));
+    else if (o == "--acp") Number(o, value());  // the ANSI code page of this machine is always UTF-8
+    else if (o == "--build") s.buildNumber = static_cast<DWORD>(Number(o, value()));
+    else if (o == "--product") s.productType = static_cast<BYTE>(Number(o, value()));
+    else if (o == "--os") {
+      const std::string v = value();
+      const std::size_t dot = v.find('.');
+      if (dot == std::string::npos) throw std::invalid_argument("--os " + v + ": give MAJOR.MINOR");
+      s.majorVersion = static_cast<DWORD>(Number(o, v.substr(0, dot)));
+      s.minorVersion = static_cast<DWORD>(Number(o, v.substr(dot + 1)));
+    } else if (o == "--spooler-start-delay") spooler.startDelayMs = static_cast<DWORD>(Number(o, value()));
+    else if (o == "--spooler-never-starts") spooler.neverStarts = true;
+    else if (o == "--spooler-stopped") stopped = true;
+    else throw std::invalid_argument("unknown option " + o);
+  }
+  if (!kov::WriteMachineSettings(s)) throw std::runtime_error("cannot write the machine settings");
+  const bool wide = s.processorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+                    s.processorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+  const std::string& win = s.windowsDirectory;
+  std::vector<std::string> folders = {win + "\\system32\\spool\\drivers\\x64\\3",
+                                      win + "\\system32\\spool\\drivers\\w32x86\\3",
+                                      win + "\\system32\\spool\\printers",
+                                      s.commonDocuments, s.tempDirectory, s.programFiles};
+  if (wide) folders.insert(folders.end(), {win + "\\SysWOW64", s.programFilesX86});
+  for (const std::string& f : folders)
+    if (!kov::EnsureWindowsDirectory(f)) throw std::runtime_error("cannot make " + f);
+
+  auto put = [](const std::string& windowsPath, const std::string& content) {
+    const std::size_t cut = windowsPath.find_last_of('\\');
+    if (!kov::EnsureWindowsDirectory(windowsPath.substr(0, cut)) ||
+        !kov::detail::WriteFileAtomic(kov::HostPath(windowsPath), content))
+      throw std::runtime_error("cannot write " + windowsPath);
+  };
+  if (s.majorVersion >= 6) {
+    const std::string store = win + "\\System32\\DriverStore\\FileRepository\\" +
+                              (wide ? "ntprint.inf_amd64_4fb3cd3d4fd2e9d3\\Amd64\\" : "ntprint.inf_x86_0ae5d3ad2ae58be0\\I386\\");
+    for (const char* f : kUnidrvFiles) put(store + f, std::string("stand-in: Unidrv ") + f + "\n");
+  } else {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* f : kUnidrvFiles) files.emplace_back(Lower(f), std::string("stand-in: Unidrv ") + f + "\n");
+    put(win + (wide ? "\\Driver Cache\\AMD64\\driver.cab" : "\\Driver Cache\\i386\\driver.cab"), StoredCabinet(files));
+  }
+  kov::SetServiceSettings(kov::kSpoolerService, spooler);
+  kov::EnsureSpoolerBasics();
+  kov::SetServiceState(kov::kSpoolerService, stopped || spooler.neverStarts ? SERVICE_STOPPED : SERVICE_RUNNING);
+}
+
+}  // namespace kovhost

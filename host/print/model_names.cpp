@@ -1,0 +1,110 @@
+// The model list of kovprint and the suggestions for an unknown model name.
+#include "host/print/model_names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <regex>
+
+#include "core/models/model_catalogue.h"
+#include "platform/base/strings.h"
+
+namespace kovhost {
+namespace {
+
+constexpr size_t kMostSuggestions = 5;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Levenshtein distance of two short texts.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// "300" of "TLX-R112(300DPI)(KOVZ)" or "RQ302(300)"; "" when the name has none.
+std::string ResolutionInName(const std::string& name) {
+  static const std::regex kDpi(R"(\((\d{3})(DPI)?\))");
+  std::smatch m;
+  return std::regex_search(name, m, kDpi) ? m[1].str() : std::string();
+}
+
+}  // namespace
+
+std::string FormatModelList() {
+  std::string out;
+  for (const ModelRow& row : kModelCatalogue) {
+    std::string name = kov::Utf16ToUtf8(row.name);
+    out += name + "\t" + (LanguageOf(row.commandSet) == 2 ? "KOVA" : "KOVZ");
+    std::string dpi = ResolutionInName(name);
+    if (!dpi.empty()) out += "\t" + dpi + " dpi";
+    out += "\n";
+  }
+  return out;
+}
+
+std::vector<std::string> SuggestModels(const std::string& name) {
+  const std::string wanted = Lower(name);
+  struct Candidate {
+    int rank;          // 0 same but for case, 1 holds or is held, 2 near
+    size_t distance;
+    std::string name;
+  };
+  std::vector<Candidate> candidates;
+  for (const ModelRow& row : kModelCatalogue) {
+    std::string model = kov::Utf16ToUtf8(row.name);
+    std::string lower = Lower(model);
+    size_t distance = EditDistance(wanted, lower);
+    int rank = 3;
+    if (lower == wanted) rank = 0;
+    else if (wanted.size() >= 3 && (lower.find(wanted) != std::string::npos ||
+                                    wanted.find(lower) != std::string::npos))
+      rank = 1;
+    else if (distance <= std::max<size_t>(3, wanted.size() / 3))
+      rank = 2;
+    if (rank < 3) candidates.push_back({rank, distance, model});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    return a.rank != b.rank ? a.rank < b.rank : a.distance < b.distance;
+  });
+  // A name equal but for case stands alone; near names only within one edit
+  // of the nearest.
+  std::vector<std::string> out;
+  size_t nearest = SIZE_MAX;
+  for (const Candidate& c : candidates)
+    if (c.rank == 2) nearest = std::min(nearest, c.distance);
+  for (const Candidate& c : candidates) {
+    if (out.size() == kMostSuggestions || (c.rank > 0 && !out.empty() && candidates[0].rank == 0))
+      break;
+    if (c.rank == 2 && c.distance > nearest + 1) continue;
+    out.push_back(c.name);
+  }
+  return out;
+}
+
+std::string UnknownModelMessage(const std::string& name) {
+  std::string message = "unknown model '" + name + "'";
+  std::vector<std::string> near = SuggestModels(name);
+  for (size_t i = 0; i < near.size(); ++i) {
+    message += i == 0 ? "; did you mean '" : i + 1 == near.size() ? "' or '" : "', '";
+    message += near[i];
+  }
+  if (!near.empty()) message += "'?";
+  message += " (kovprint --models lists all " + std::to_string(kModelCount) + ")";
+  return message;
+}
+
+}  // namespace kovhost

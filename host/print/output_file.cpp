@@ -1,0 +1,186 @@
+// kovprint's output: all-or-nothing replacement of a file, or the stream sent
+// into a device, FIFO or socket without touching the node.
+#include "host/print/output_file.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/host_io.h"
+
+namespace kovhost {
+namespace {
+
+// Symbolic links followed before giving up, as the kernel's own limit.
+constexpr int kMaxLinkHops = 40;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// 0 or the errno of the first failed write.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string TemporaryName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + name + ".kovprint-" + std::to_string(::getpid());
+}
+
+// Where the file system has no unnamed files: a named temporary renamed over
+// the target.
+std::string ReplaceThroughNamedFile(const std::string& path, std::string_view bytes,
+                                    const struct stat* existing) {
+  const std::string temp = TemporaryName(path);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Reason(errno);
+  int error = WriteAll(fd, bytes);
+  if (error == 0 && existing != nullptr) ::fchmod(fd, existing->st_mode & 07777);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    return Reason(error);
+  }
+  return std::string();
+}
+
+// Gives the complete unnamed file fd the name path: directly when nothing
+// has that name, else through a name of its own renamed over the target.
+int LinkInto(int fd, const std::string& path, bool replacing) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  auto link = [&](const std::string& name) {
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+  };
+  if (!replacing) {
+    const int error = link(path);
+    if (error != EEXIST) return error;
+  }
+  const std::string temp = TemporaryName(path);
+  ::unlink(temp.c_str());  // left by an earlier run of this process id
+  int error = link(temp);
+  if (error != 0) return error;
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    error = errno;
+    ::unlink(temp.c_str());
+  }
+  return error;
+}
+
+std::string ReplaceFile(const std::string& path, std::string_view bytes,
+                        const struct stat* existing) {
+  // A run killed between naming its file and renaming it left that name:
+  // gone with the next write of the same file.
+  if (existing != nullptr) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    kov::detail::RemoveStaleTemporaries(FolderOf(path), "." + name, ".kovprint-", false);
+  }
+  const int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+      return ReplaceThroughNamedFile(path, bytes, existing);
+    return Reason(errno);
+  }
+  int error = WriteAll(fd, bytes);
+  if (error == 0 && existing != nullptr) ::fchmod(fd, existing->st_mode & 07777);
+  if (error == 0) error = LinkInto(fd, path, existing != nullptr);
+  ::close(fd);
+  return error == 0 ? std::string() : Reason(error);
+}
+
+int ConnectSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// A device, FIFO or socket: the stream goes into it; nothing is created,
+// truncated or renamed.
+std::string SendInto(const std::string& path, const struct stat& st, std::string_view bytes) {
+  int fd = -1;
+  if (S_ISSOCK(st.st_mode)) {
+    fd = ConnectSocket(path);
+  } else {
+    // Non-blocking, so a FIFO without a reader fails at once (ENXIO); the
+    // writes themselves block as usual.
+    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENXIO && S_ISFIFO(st.st_mode)) return "no process reads the FIFO";
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  if (fd < 0) return Reason(errno);
+  int error = WriteAll(fd, bytes);
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error == 0 ? std::string() : Reason(error);
+}
+
+}  // namespace
+
+std::string WriteOutputFile(const std::string& path, std::string_view bytes) {
+  if (path == "-") {
+    std::fflush(stdout);
+    const int error = WriteAll(STDOUT_FILENO, bytes);
+    return error == 0 ? std::string() : Reason(error);
+  }
+  if (path.empty()) return Reason(ENOENT);
+  std::string target = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+      if (errno != ENOENT) return Reason(errno);
+      return ReplaceFile(target, bytes, nullptr);
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (hops == kMaxLinkHops) return Reason(ELOOP);
+      std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+      const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+      if (n < 0) return Reason(errno);
+      link.resize(static_cast<size_t>(n));
+      target = link.empty() || link[0] == '/' ? link : FolderOf(target) + "/" + link;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) return Reason(EISDIR);
+    if (S_ISREG(st.st_mode)) return ReplaceFile(target, bytes, &st);
+    // A disk or partition is never a printer: writing a label stream over it
+    // would destroy what it holds.
+    if (S_ISBLK(st.st_mode)) return "a block device (a disk), not a printer port";
+    return SendInto(target, st, bytes);
+  }
+}
+
+}  // namespace kovhost

@@ -1,0 +1,110 @@
+// The advanced pages end to end: a scripted kovui session changes settings
+// and presses Calibrate; kovprint --printer prints with what was stored, and
+// the Calibrate bytes wait at the printer's port.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A kept machine folder for the command lines, removed afterwards.
+struct KeptMachine {
+  KeptMachine() {
+    char tmpl[] = "/tmp/kovui_session.XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~KeptMachine() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  Outcome Run(const std::string& program, const std::string& args) const {
+    const fs::path out = fs::path(path) / "cmd.out", err = fs::path(path) / "cmd.err";
+    const std::string command = program + " --root " + path + " " + args + " >" + out.string() + " 2>" + err.string();
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+  }
+  fs::path File(const std::string& name, const std::string& content) const {
+    const fs::path p = fs::path(path) / name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+  std::string path;
+};
+
+const std::string kKovui = KOVUI_PATH;
+const std::string kKovprint = KOVPRINT_PATH;
+const std::string kKovmachine = KOVMACHINE_PATH;
+
+TEST(AdvancedSession, KovzDarknessAndSpeedReachTheStreamAndCalibrateThePort) {
+  KeptMachine m;
+  const fs::path script = m.File("kovz.ini",
+                                 "[Printer]\nName=Lab\nDriver=TLX-R102(KOVZ)\nPort=LPT1:\n"
+                                 "[Sheet]\nKind=document\nLanguage=en\n"
+                                 "[Step1]\ntab=Advanced\n[Step2]\npick=1386,12\n[Step3]\npick=1383,127 mm/s\n"
+                                 "[Step4]\nclick=IDC_ADVANCED_BUTTON_CALIBRATE\n[Step5]\nok\n");
+  Outcome r = m.Run(kKovui, script.string() + " -o " + (fs::path(m.path) / "transcript.txt").string());
+  ASSERT_EQ(r.code, 0) << r.err << ReadFile(fs::path(m.path) / "transcript.txt");
+  r = m.Run(kKovmachine, "port-data LPT1:");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("\x7E\x4A\x43\x0A", 4));
+  r = m.Run(kKovmachine, "list jobs");
+  EXPECT_EQ(r.out, "1\tLab\tCalibrate\tRAW\t4\tended\tprinted\tLPT1:\n");
+
+  const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                                         "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
+  const fs::path out = fs::path(m.path) / "job.kovz";
+  r = m.Run(kKovprint, "--printer Lab " + job.string() + " -o " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string stream = ReadFile(out);
+  EXPECT_NE(stream.find("~SD12"), std::string::npos);
+  EXPECT_NE(stream.find("^PR5,5"), std::string::npos);  // 127 mm/s: 5 inches a second
+  r = m.Run(kKovmachine, "port-data COM9:");
+  EXPECT_EQ(r.code, 3);
+}
+
+TEST(AdvancedSession, KovaPageSettingsReachTheKovaStream) {
+  KeptMachine m;
+  const fs::path script = m.File("kova.ini",
+                                 "[Printer]\nName=Kva\nDriver=TLX-R102(KOVA)\nPort=LPT2:\n"
+                                 "[Sheet]\nKind=document\nLanguage=en\n"
+                                 "[Step1]\ntab=Advanced\n[Step2]\npick=1386,12\n[Step3]\npick=1383,102 mm/s\n"
+                                 "[Step4]\ntype=1055,2\n[Step5]\nfocus=1383\n"
+                                 "[Step6]\nclick=IDC_ADVANCED_BUTTON_CALIBRATE\n[Step7]\nok\n");
+  Outcome r = m.Run(kKovui, script.string() + " -o " + (fs::path(m.path) / "transcript.txt").string());
+  ASSERT_EQ(r.code, 0) << r.err << ReadFile(fs::path(m.path) / "transcript.txt");
+  r = m.Run(kKovmachine, "port-data LPT2:");
+  EXPECT_EQ(r.out, std::string("\x02\x4A\x43\x0D", 4));
+
+  const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVA)\n[Document]\nPaperWidthMm=50\n"
+                                         "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
+  const fs::path out = fs::path(m.path) / "job.kova";
+  r = m.Run(kKovprint, "--printer Kva " + job.string() + " -o " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string stream = ReadFile(out);
+  EXPECT_NE(stream.find("H12\r"), std::string::npos);
+  EXPECT_NE(stream.find("PH\rSH\rpH\r"), std::string::npos);  // speed bit 7: letter H
+  EXPECT_NE(stream.find("\x02JY0015\r"), std::string::npos);  // top 2 mm: 15 dots at 203 dpi
+}
+
+}  // namespace
