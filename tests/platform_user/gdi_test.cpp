@@ -356,7 +356,9 @@ TEST(Gdi, ReportListsShowAScrollBarOnlyWhenRowsPassThePage) {
     item.iItem = rows - 1;
     item.pszText = const_cast<LPWSTR>(u"Row");
     SendMessageW(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-    if (rows == perPage) EXPECT_EQ(edgePixel(), 0xFFFFFFu) << rows << " rows";
+    if (rows == perPage) {
+      EXPECT_EQ(edgePixel(), 0xFFFFFFu) << rows << " rows";
+    }
   }
   EXPECT_NE(edgePixel(), 0xFFFFFFu) << perPage + 1 << " rows";
   DestroyWindow(dlg);
