@@ -25,6 +25,13 @@ struct Line {
 };
 
 struct ProfileFile {
+  ProfileFile() = default;
+  // Moved only: a copy's lines would still view the original's text.
+  ProfileFile(ProfileFile&&) = default;
+  ProfileFile& operator=(ProfileFile&&) = default;
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
+
   bool exists = false;
   Encoding encoding = Encoding::kAnsi;
   std::vector<Line> lines;
