@@ -271,29 +271,6 @@ std::u16string WidePath(LPCSTR s) { return kov::Utf8ToUtf16(s ? s : ""); }
 std::u16string Wide(LPCWSTR s) { return std::u16string(s ? s : u"", kov::U16Len(s)); }
 std::u16string WidePath(LPCWSTR s) { return Wide(s); }
 
-UINT ParseInt(const std::u16string& text, INT nDefault) {
-  if (text.empty()) return static_cast<UINT>(nDefault);
-  std::size_t i = 0;
-  bool negative = false;
-  if (text[i] == u'-' || text[i] == u'+') negative = text[i++] == u'-';
-  unsigned long long v = 0;
-  if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-    for (i += 2; i < text.size(); ++i) {
-      const char16_t c = text[i];
-      const int d = c >= u'0' && c <= u'9'   ? c - u'0'
-                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                             : -1;
-      if (d < 0) break;
-      v = (v * 16 + static_cast<unsigned>(d)) & 0xFFFFFFFFull;
-    }
-  } else {
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-      v = (v * 10 + static_cast<unsigned>(text[i] - u'0')) & 0xFFFFFFFFull;
-  }
-  const UINT u = static_cast<UINT>(v);
-  return negative ? 0u - u : u;
-}
 
 BOOL Write(const std::u16string* app, const std::u16string* key, const std::u16string* value,
            const std::u16string& fileName) {
@@ -389,13 +366,13 @@ UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault,
                            LPCWSTR lpFileName) {
   if (lpAppName == nullptr || lpKeyName == nullptr) return static_cast<UINT>(nDefault);
   const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName);
-  return ParseInt(Read(&app, &key, u"", WidePath(lpFileName)).text, nDefault);
+  return kov::ProfileTextToInt(Read(&app, &key, u"", WidePath(lpFileName)).text, nDefault);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
   if (lpAppName == nullptr || lpKeyName == nullptr) return static_cast<UINT>(nDefault);
   const std::u16string app = Wide(lpAppName), key = Wide(lpKeyName);
-  return ParseInt(Read(&app, &key, u"", WidePath(lpFileName)).text, nDefault);
+  return kov::ProfileTextToInt(Read(&app, &key, u"", WidePath(lpFileName)).text, nDefault);
 }
 
 DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
@@ -495,3 +472,31 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
   return Write(lpAppName ? &app : nullptr, lpKeyName ? &key : nullptr,
                lpString ? &value : nullptr, WidePath(lpFileName));
 }
+
+namespace kov {
+
+UINT ProfileTextToInt(std::u16string_view text, INT nDefault) {
+  if (text.empty()) return static_cast<UINT>(nDefault);
+  std::size_t i = 0;
+  bool negative = false;
+  if (text[i] == u'-' || text[i] == u'+') negative = text[i++] == u'-';
+  unsigned long long v = 0;
+  if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    for (i += 2; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      const int d = c >= u'0' && c <= u'9'   ? c - u'0'
+                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                             : -1;
+      if (d < 0) break;
+      v = (v * 16 + static_cast<unsigned>(d)) & 0xFFFFFFFFull;
+    }
+  } else {
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+      v = (v * 10 + static_cast<unsigned>(text[i] - u'0')) & 0xFFFFFFFFull;
+  }
+  const UINT u = static_cast<UINT>(v);
+  return negative ? 0u - u : u;
+}
+
+}  // namespace kov

@@ -13,6 +13,8 @@
 // Lines starting with ';' are comments.
 #pragma once
 
+#include <string_view>
+
 #include "platform/base/errors.h"
 #include "platform/base/win_types.h"
 
@@ -51,3 +53,10 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
 // missing section is added at the end of the file. Refused like the string
 // writer when a line or the name would break a line, or the name holds ']'.
 BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);
+
+namespace kov {
+// The number GetPrivateProfileIntW reads from a value's text: a leading
+// decimal (or "0x" hexadecimal) number, a leading '-' negating it, 32-bit
+// wrap-around; nDefault for an empty text.
+UINT ProfileTextToInt(std::u16string_view text, INT nDefault);
+}  // namespace kov

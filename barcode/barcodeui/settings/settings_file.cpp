@@ -294,29 +294,7 @@ const std::u16string* SettingsFile::FileValue(const std::u16string& section, std
 int SettingsFile::ReadFileInt(const std::u16string& section, std::u16string_view key, int fallback) {
   const std::u16string* value = FileValue(section, key);
   if (value == nullptr || value->empty()) return fallback;
-  // The profile reader's number: a leading decimal (or "0x" hexadecimal)
-  // number, a leading '-' negating it, 32-bit wrap-around.
-  const std::u16string& t = *value;
-  std::size_t i = 0;
-  bool negative = false;
-  if (t[i] == u'-' || t[i] == u'+') negative = t[i++] == u'-';
-  uint64_t v = 0;
-  if (i + 1 < t.size() && t[i] == u'0' && (t[i + 1] == u'x' || t[i + 1] == u'X')) {
-    for (i += 2; i < t.size(); ++i) {
-      const char16_t c = t[i];
-      const int d = c >= u'0' && c <= u'9' ? c - u'0'
-                    : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                    : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                             : -1;
-      if (d < 0) break;
-      v = (v * 16 + static_cast<unsigned>(d)) & 0xFFFFFFFFull;
-    }
-  } else {
-    for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i)
-      v = (v * 10 + static_cast<unsigned>(t[i] - u'0')) & 0xFFFFFFFFull;
-  }
-  const uint32_t u = static_cast<uint32_t>(v);
-  return static_cast<int>(negative ? 0u - u : u);
+  return static_cast<int>(kov::ProfileTextToInt(*value, fallback));
 }
 
 std::u16string SettingsFile::ReadFileText(const std::u16string& section, std::u16string_view key) {
