@@ -18,6 +18,7 @@
 #include "core/property/value_rules.h"
 #include "host/print/model_names.h"
 #include "host/print/raster_text.h"
+#include "host/unidrv/installed_driver.h"
 #include "platform/base/host_io.h"
 #include "platform/ddk/gpd_file.h"
 #include "platform/registry/registry.h"
@@ -483,26 +484,6 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
   in.read(bytes.data(), static_cast<std::streamsize>(size));
   bytes.resize(static_cast<size_t>(in.gcount()));
   return bytes;
-}
-
-bool WideArchitecture() {
-  SYSTEM_INFO info{};
-  GetSystemInfo(&info);
-  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
-         info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
-}
-
-std::string DriverFolder() {
-  char windows[MAX_PATH] = {};
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  return std::string(windows) + (WideArchitecture() ? "\\system32\\spool\\drivers\\x64\\3\\"
-                                                    : "\\system32\\spool\\drivers\\w32x86\\3\\");
-}
-
-// The registry key the spooler keeps an installed driver under.
-std::u16string DriverKey(const char16_t* environment, const std::u16string& driverName) {
-  return std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\") +
-         environment + u"\\Drivers\\Version-3\\" + driverName;
 }
 
 // Whether a kept machine root already holds this driver as the runtime
