@@ -18,6 +18,7 @@
 #include "core/property/pidx.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/process.h"
+#include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_stocks/stocks_test_support.h"
 
 namespace {
@@ -87,14 +88,7 @@ class StocksPageTest : public stocks_test::StocksMachine {
   }
   void Open() {
     page = std::make_unique<CPrinterProperty_Stocks_KOVZ>(oem);
-    HPROPSHEETPAGE pages[] = {page->CreatePage()};
-    PROPSHEETHEADERW h{};
-    h.dwSize = sizeof h;
-    h.dwFlags = PSH_MODELESS;
-    h.pszCaption = u"P Printing Preferences";
-    h.nPages = 1;
-    h.phpage = pages;
-    sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
+    sheet = ui_test::OpenPageSheet(page.get(), u"P Printing Preferences");
     ASSERT_NE(sheet, nullptr);
     hwnd = page->GetHwnd();
     ASSERT_NE(hwnd, nullptr);
