@@ -14,41 +14,16 @@
 #include "platform/kernel/machine.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/spooler/ports.h"
+#include "tests/setup/command_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using setuptest::ReadAll;
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public setuptest::CommandMachine {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kovsetup-e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    root_ = dir_ / "machine";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  int Run(const std::string& command) {
-    const int status = std::system((command + " > " + (dir_ / "out.txt").string() + " 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Output() { return ReadAll(dir_ / "out.txt"); }
-  std::string Q(const fs::path& p) {
-    std::string q(1, '\'');
-    q += p.string();
-    q += '\'';
-    return q;
-  }
   fs::path Job(const std::string& model) {
     const fs::path job = dir_ / (model.find("KOVA") != std::string::npos ? "kova.ini" : "kovz.ini");
     std::ofstream(job) << "[Printer]\nName=Label\nDriver=" << model
@@ -102,8 +77,6 @@ class EndToEnd : public ::testing::Test {
     EXPECT_TRUE(received.substr(before) == fresh)
         << "printer got " << received.size() - before << " bytes, fresh machine " << fresh.size() << " bytes";
   }
-
-  fs::path dir_, root_;
 };
 
 TEST_F(EndToEnd, KovzPrinterOnATcpPortPrintsTheFreshMachinesStream) {
