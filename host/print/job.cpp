@@ -657,7 +657,7 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
           else if (EqualNoCase(e.value, "landscape")) job.orientation = 2;
           else throw JobError(where(e) + ": '" + EchoValue(e.value) + "' is neither portrait nor landscape");
         } else if (EqualNoCase(e.key, "Copies"))
-          job.copies = static_cast<int>(ParseInteger(e.value, 1, 32767, where(e)));
+          job.copies = static_cast<int>(ParseInteger(e.value, 1, 32767, where(e))), job.copiesGiven = true;
         else if (EqualNoCase(e.key, "PaperWidthMm"))
           job.paperWidthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e)), job.paperGiven = true;
         else if (EqualNoCase(e.key, "PaperLengthMm"))

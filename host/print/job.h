@@ -94,6 +94,7 @@ struct JobSpec {
   int resolution = 203;
   int orientation = 1;                // 1 portrait, 2 landscape
   int copies = 1;
+  bool copiesGiven = false;           // [Document] named the copies
   double paperWidthMm = 100.0;
   double paperLengthMm = 150.0;
   bool paperGiven = false;            // [Document] named a paper width or length

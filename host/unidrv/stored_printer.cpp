@@ -110,6 +110,13 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
       job->formName.assign(dm.dmFormName, kov::U16LenBounded(dm.dmFormName, 32));
     }
   }
+  // Likewise the copies: the ones the user chose in the printer's preferences
+  // (the DEVMODE's public field), unless the job names its own.
+  if (!job->copiesGiven && stored.size() >= sizeof(DEVMODEW)) {
+    DEVMODEW dm;
+    std::memcpy(&dm, stored.data(), sizeof dm);
+    if (dm.dmCopies >= 1) job->copies = dm.dmCopies;
+  }
   options->storedDevMode.assign(stored.begin(), stored.end());
 }
 

@@ -835,20 +835,48 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bitsOut, HAND
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
   const unsigned char* data = nullptr;
   DWORD size = 0;
-  if (!kov::FindResourceBytes(instance, name, RT_BITMAP, &data, &size) || size < sizeof(BITMAPINFOHEADER))
-    return nullptr;
-  const auto* info = reinterpret_cast<const BITMAPINFO*>(data);
+  if (!kov::FindResourceBytes(instance, name, RT_BITMAP, &data, &size)) return nullptr;
+  return kov::gdi::BitmapFromPackedDib(data, size, 0);
+}
+
+namespace kov::gdi {
+
+HBITMAP BitmapFromPackedDib(const unsigned char* data, std::size_t size, std::size_t bitsOffset) {
+  // Every length comes from outside bytes: each one is checked against the
+  // buffer before anything past it is read. The header and palette are
+  // copied out first, so an odd start (a file's DIB begins at byte 14)
+  // never makes an unaligned read.
+  if (data == nullptr || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, data, sizeof header);
+  if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biSize > size) return nullptr;
+  if (header.biBitCount == 0 || header.biBitCount > 32) return nullptr;
+  // Colour-table entries: all 2^n for n <= 8 unless biClrUsed says fewer;
+  // deeper pixels may carry biClrUsed entries that nothing uses.
+  std::size_t entries = header.biClrUsed;
+  if (header.biBitCount <= 8) {
+    const std::size_t full = std::size_t{1} << header.biBitCount;
+    entries = entries == 0 ? full : std::min<std::size_t>(entries, full);
+  }
+  const std::uint64_t infoBytes = std::uint64_t{header.biSize} + std::uint64_t{entries} * sizeof(RGBQUAD);
+  if (infoBytes > size) return nullptr;
+  std::vector<std::uint32_t> info((infoBytes + 3) / 4);
+  std::memcpy(info.data(), data, infoBytes);
+  const auto* bmi = reinterpret_cast<const BITMAPINFO*>(info.data());
   int width, height, bpp;
   bool topDown;
   std::vector<RGBQUAD> palette;
-  if (!ReadInfo(info, &width, &height, &bpp, &topDown, &palette)) return nullptr;
-  std::size_t offset = info->bmiHeader.biSize + palette.size() * sizeof(RGBQUAD);
-  std::size_t need = DibStride(width, bpp) * static_cast<std::size_t>(height);
-  if (offset > size || size - offset < need) return nullptr;
-  HBITMAP h = NewBitmap(width, height, 32);
-  DibToSurface(data + offset, need, width, height, bpp, topDown, palette, static_cast<BitmapObject*>(Lookup(h))->surface);
+  if (!ReadInfo(bmi, &width, &height, &bpp, &topDown, &palette)) return nullptr;
+  const std::uint64_t offset = bitsOffset != 0 ? bitsOffset : infoBytes;
+  const std::uint64_t need = std::uint64_t{DibStride(width, bpp)} * static_cast<std::uint64_t>(height);
+  if (offset < infoBytes || offset > size || size - offset < need) return nullptr;
+  HBITMAP h = detail::NewBitmap(width, height, 32);
+  DibToSurface(data + offset, static_cast<std::size_t>(need), width, height, bpp, topDown, palette,
+               static_cast<detail::BitmapObject*>(detail::Lookup(h))->surface);
   return h;
 }
+
+}  // namespace kov::gdi
 
 int GetDIBits(HDC, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT) {
   auto* b = static_cast<BitmapObject*>(Lookup(hbm));

@@ -114,6 +114,9 @@ constexpr int OBJ_MEMDC = 10;
 constexpr UINT LR_DEFAULTCOLOR = 0;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 constexpr UINT LR_LOADFROMFILE = 0x10;
+// Stretch modes: StretchBlt always takes the nearest source pixel.
+constexpr int BLACKONWHITE = 1;
+constexpr int COLORONCOLOR = 3;
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // Device contexts.
@@ -216,6 +219,12 @@ bool RenderWindow(HWND hwnd, const std::string& pngPath);
 // The same, into memory: BGRA rows of the window's rectangle (its frame
 // and caption included for top-level windows with a caption).
 bool RenderWindowPixels(HWND hwnd, int* width, int* height, std::vector<std::uint32_t>* pixels);
+
+// A bitmap from a packed DIB: BITMAPINFOHEADER (or a longer header), its
+// colour table, and the pixel rows at bitsOffset from data (0: right after
+// the colour table). Uncompressed 1, 4, 8, 24 and 32 bits only; null when a
+// header, the table or the rows would lie past size bytes.
+HBITMAP BitmapFromPackedDib(const unsigned char* data, std::size_t size, std::size_t bitsOffset);
 
 // The pixel of a bitmap (for tests), 0x00RRGGBB.
 bool BitmapPixel(HBITMAP bitmap, int x, int y, COLORREF* color);

@@ -69,6 +69,30 @@ struct Painter {
 
 void PaintDialog(const Painter& p) { p.Fill(p.rc, SysColor(COLOR_BTNFACE)); }
 
+// A vertical scroll bar in bar: arrow buttons at both ends and a thumb
+// sized and placed by the first shown row, the rows a page holds and the
+// rows in all (the classic look: raised buttons over a light track).
+void VerticalScrollBar(const Painter& p, RECT bar, int first, int perPage, int count) {
+  constexpr int kButton = 16;
+  p.Fill(bar, RGB(236, 235, 231));
+  RECT up{bar.left, bar.top, bar.right, bar.top + kButton}, down{bar.left, bar.bottom - kButton, bar.right, bar.bottom};
+  for (const RECT& b : {up, down}) {
+    p.Fill(b, SysColor(COLOR_BTNFACE));
+    p.Raised(b);
+  }
+  const int cx = (bar.left + bar.right) / 2;
+  p.Arrow(cx, (up.top + up.bottom) / 2 - 2, false, RGB(0, 0, 0));
+  p.Arrow(cx, (down.top + down.bottom) / 2 - 1, true, RGB(0, 0, 0));
+  const int track = (down.top - up.bottom);
+  if (count <= 0 || track <= 8) return;
+  const int thumbH = std::max(8, track * std::min(perPage, count) / count);
+  const int range = std::max(1, count - perPage);
+  const int thumbTop = up.bottom + (track - thumbH) * std::clamp(first, 0, range) / range;
+  RECT thumb{bar.left, thumbTop, bar.right, thumbTop + thumbH};
+  p.Fill(thumb, SysColor(COLOR_BTNFACE));
+  p.Raised(thumb);
+}
+
 void OwnerDraw(HWND hwnd, const Window& w, HDC dc, const RECT& rc, UINT type) {
   struct {
     UINT CtlType, CtlID, itemID, itemAction, itemState;
@@ -227,7 +251,20 @@ void PaintEdit(HWND hwnd, const Window& w, const Painter& p) {
   auto* s = StateOf<kov::ui::detail::EditState>(hwnd);
   RECT rc = p.rc;
   bool grey = !p.enabled || (w.style & ES_READONLY);
-  p.Fill(rc, grey ? SysColor(COLOR_BTNFACE) : RGB(255, 255, 255));
+  // The parent picks the colours as it does on Windows: WM_CTLCOLORSTATIC
+  // for a read-only or disabled edit, WM_CTLCOLOREDIT for the others. A
+  // brush it answers paints the background; a text colour it sets is kept.
+  SetTextColor(p.dc, SysColor(COLOR_WINDOWTEXT));
+  HWND parent = GetParent(hwnd);
+  auto* brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+                                                              reinterpret_cast<WPARAM>(p.dc),
+                                                              reinterpret_cast<LPARAM>(hwnd)))
+                       : nullptr;
+  const COLORREF textColor = GetTextColor(p.dc);
+  if (brush != nullptr && GetObjectType(brush) == OBJ_BRUSH)
+    FillRect(p.dc, &rc, brush);
+  else
+    p.Fill(rc, grey ? SysColor(COLOR_BTNFACE) : RGB(255, 255, 255));
   if (HasBorder(w)) {
     p.Sunken(rc);
     rc = RECT{rc.left + 2, rc.top + 2, rc.right - 2, rc.bottom - 2};
@@ -242,7 +279,7 @@ void PaintEdit(HWND hwnd, const Window& w, const Painter& p) {
   if (!p.enabled) q.enabled = false;
   if (p.enabled) {
     SetBkMode(p.dc, TRANSPARENT);
-    SetTextColor(p.dc, SysColor(COLOR_WINDOWTEXT));
+    SetTextColor(p.dc, textColor);
     if (!multi && p.focused && s && s->selEnd > s->selStart && s->selEnd <= t.size()) {
       // The selection: highlight behind its part of the line.
       SIZE before{0, 0}, sel{0, 0};
@@ -258,7 +295,7 @@ void PaintEdit(HWND hwnd, const Window& w, const Painter& p) {
       SetTextColor(p.dc, SysColor(COLOR_HIGHLIGHTTEXT));
       RECT rb{tr.left + before.cx, tr.top, tr.right, tr.bottom};
       DrawTextW(p.dc, b.c_str(), -1, &rb, format & ~(DT_CENTER | DT_RIGHT));
-      SetTextColor(p.dc, SysColor(COLOR_WINDOWTEXT));
+      SetTextColor(p.dc, textColor);
       RECT rcc{tr.left + before.cx + sel.cx, tr.top, tr.right, tr.bottom};
       DrawTextW(p.dc, c.c_str(), -1, &rcc, format & ~(DT_CENTER | DT_RIGHT));
       return;
@@ -410,6 +447,14 @@ void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
   }
   if (!s || (w.style & 3) != LVS_REPORT) return;
   int headerH = 20, rowH = 17;
+  // Rows past the page bring the vertical scroll bar, beside the header
+  // and the rows (the page size is the one LVM_GETCOUNTPERPAGE answers).
+  const int perPage = std::max<int>(1, (p.rc.bottom - p.rc.top - headerH) / rowH);
+  // It is drawn last, over columns wider than what is left of the list.
+  constexpr int kScrollBarWidth = 16;
+  const bool scrolls = static_cast<int>(s->items.size()) > perPage;
+  const RECT bar{rc.right - kScrollBarWidth, rc.top, rc.right, rc.bottom};
+  if (scrolls) rc.right -= kScrollBarWidth;
   int x = rc.left;
   SetBkMode(p.dc, TRANSPARENT);
   for (const auto& c : s->columns) {
@@ -490,6 +535,7 @@ void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
     if (grid) p.Line(rc.left, y + rowH - 1, rc.right, y + rowH - 1, SysColor(COLOR_BTNFACE));
     y += rowH;
   }
+  if (scrolls) VerticalScrollBar(p, bar, s->top, perPage, static_cast<int>(s->items.size()));
 }
 
 void PaintProgress(HWND hwnd, const Window&, const Painter& p) {

@@ -147,6 +147,11 @@ short GetAsyncKeyState(int vKey);
 BOOL GetCursorPos(LPPOINT lpPoint);
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+// Bitmaps only (IMAGE_BITMAP; anything else fails with ERROR_NOT_SUPPORTED):
+// with LR_LOADFROMFILE lpName is a BMP file's path, else a RT_BITMAP resource
+// of hInst. cx, cy: 0 keeps the picture's size, else it is stretched to it.
+// A file that is not a readable, uncompressed BMP: null, ERROR_INVALID_DATA.
+HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR lpName, UINT type, int cx, int cy, UINT fuLoad);
 BOOL MessageBeep(UINT uType);
 
 // Dialogs.

@@ -20,6 +20,7 @@
 #include "platform/ddk/gpd_file.h"
 #include "platform/devices/usb_devices.h"
 #include "setup/package/package_contents.h"
+#include "setup/package/side_picture.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +135,11 @@ int main(int argc, char** argv) {
                     fs::perm_options::add);
     WriteText(out / "DRVCONFIG" / "setup.ini", SetupIni(models, DataFiles(runtime)));
     WriteText(out / "DRVCONFIG" / "Uninstall.ini", Crlf(ReadText(source / "data" / "Uninstall.ini")));
+    // The wizard's side picture: the package's own when its data has one.
+    if (fs::exists(source / "data" / "Left.bmp"))
+      Copy(source / "data" / "Left.bmp", out / "DRVCONFIG" / "Left.bmp");
+    else if (!WriteSidePicture(out / "DRVCONFIG" / "Left.bmp"))
+      throw LayoutError("cannot write " + (out / "DRVCONFIG" / "Left.bmp").string());
     for (const char* lang : {"setup_EN.ini", "setup_CN.ini"})
       WriteText(out / "language" / lang, Crlf(ReadText(source / "language" / lang)));
     for (const char* lang : {"EN", "CN"})

@@ -60,6 +60,42 @@ BOOL CIntroduce::OnSetActive() {
   return TRUE;
 }
 
+void CIntroduce::PaintSidePicture() const {
+  const HWND sheet = GetSheetWindow();
+  if (sheet && (GetWindowLongW(sheet, GWL_STYLE) & WS_MINIMIZE)) return;
+  const HWND frame = GetDlgItem(IDC_LEFTPICTURE);
+  if (frame == nullptr) return;
+  // Read on every paint, as the package may sit on a disc the user changes.
+  const std::u16string path = GetExeDir() + u"\\DRVCONFIG\\Left.bmp";
+  auto* picture = static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  if (picture == nullptr) return;
+  BITMAP size{};
+  GetObjectW(picture, sizeof size, &size);
+  RECT area{};
+  GetClientRect(frame, &area);
+  HDC dc = GetDC(frame);
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, picture);
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, 0, 0, area.right - area.left, area.bottom - area.top, source, 0, 0, size.bmWidth, size.bmHeight,
+             SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+  ReleaseDC(frame, dc);
+  DeleteObject(picture);
+}
+
+LRESULT CIntroduce::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  *handled = false;
+  if (msg != WM_PAINT) return 0;
+  // The page's own painting first: here it fills the whole page, and the
+  // picture goes on top of it (the frame control draws only its border).
+  *handled = true;
+  const LRESULT result = DefDlgProcW(GetSafeHwnd(), msg, wParam, lParam);
+  PaintSidePicture();
+  return result;
+}
+
 LRESULT CIntroduce::OnWizardNext() {
   UpdateData(TRUE);
   mfc::CPropertySheet* sheet = GetSheet();

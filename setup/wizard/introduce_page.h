@@ -27,8 +27,13 @@ class CIntroduce : public mfc::CPropertyPage {
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   LRESULT OnWizardNext() override;
+  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) override;
 
  private:
+  // The package's side picture (DRVCONFIG/Left.bmp) stretched over the
+  // picture frame; nothing when the file is missing or unreadable.
+  void PaintSidePicture() const;
+
   CMyString m_texts{u"Setup"};
 };
 

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tests/kovajob/kova_stream_decode.h"
 
 #include "tests/host/kept_machine.h"
 
@@ -24,6 +27,32 @@ using host_test::ReadFile;
 const std::string kKovui = KOVUI_PATH;
 const std::string kKovprint = KOVPRINT_PATH;
 const std::string kKovmachine = KOVMACHINE_PATH;
+
+// The label quantities of a KOVA stream, one a label, read back from its
+// label formats ("Qnnnn" records).
+std::vector<int> KovaQuantities(const std::string& stream) {
+  const kova_check::Stream decoded = kova_check::Decode(stream);
+  EXPECT_EQ(decoded.error, "");
+  std::vector<int> quantities;
+  for (const kova_check::Label& label : decoded.labels) {
+    int q = -1;
+    for (const std::string& record : label.records)
+      if (record.size() > 1 && record[0] == 'Q') q = std::stoi(record.substr(1));
+    quantities.push_back(q);
+  }
+  return quantities;
+}
+
+// The first field of every ^PQ of a KOVZ stream, in order.
+std::vector<int> KovzQuantities(const std::string& stream) {
+  std::vector<int> quantities;
+  for (size_t at = stream.find("^PQ"); at != std::string::npos; at = stream.find("^PQ", at + 3))
+    quantities.push_back(std::atoi(stream.c_str() + at + 3));
+  return quantities;
+}
+
+constexpr char kTwoPages[] = "[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n"
+                             "[Page1]\nText1=10,10,30,@1,ONE\n[Page2]\nText1=10,10,30,@1,TWO\n";
 
 TEST(AdvancedSession, KovzDarknessAndSpeedReachTheStreamAndCalibrateThePort) {
   KeptMachine m;
@@ -74,6 +103,51 @@ TEST(AdvancedSession, KovaPageSettingsReachTheKovaStream) {
   EXPECT_NE(stream.find("H12\r"), std::string::npos);
   EXPECT_NE(stream.find("PH\rSH\rpH\r"), std::string::npos);  // speed bit 7: letter H
   EXPECT_NE(stream.find("\x02JY0015\r"), std::string::npos);  // top 2 mm: 15 dots at 203 dpi
+}
+
+// Copies chosen on the advanced page are the quantity of every label the
+// printer prints, unless the job names its own.
+TEST(AdvancedSession, KovaCopiesFromTheAdvancedPageAreEachLabelsQuantity) {
+  KeptMachine m;
+  const fs::path script = m.File("kova.ini",
+                                 "[Printer]\nName=Kva\nDriver=TLX-R102(KOVA)\nPort=LPT2:\n"
+                                 "[Sheet]\nKind=document\nLanguage=en\n"
+                                 "[Step1]\ntab=Advanced\n[Step2]\ntype=1380,3\n[Step3]\nfocus=1383\n[Step4]\nok\n");
+  Outcome r = m.Run(kKovui, script.string() + " -o " + (fs::path(m.path) / "transcript.txt").string());
+  ASSERT_EQ(r.code, 0) << r.err << ReadFile(fs::path(m.path) / "transcript.txt");
+  r = m.Run(kKovui, "--printer Kva --get PIDX_iCopies");
+  EXPECT_EQ(r.out, "3\n");
+
+  const fs::path out = fs::path(m.path) / "job.kova";
+  const fs::path job = m.File("job.ini", std::string("[Printer]\nDriver=TLX-R102(KOVA)\n") + kTwoPages);
+  r = m.Run(kKovprint, "--printer Kva " + job.string() + " -o " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(KovaQuantities(ReadFile(out)), (std::vector<int>{3, 3}));
+
+  const fs::path own = m.File("own.ini", "[Printer]\nDriver=TLX-R102(KOVA)\n[Document]\nCopies=2\nPaperWidthMm=50\n"
+                                          "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,ONE\n"
+                                          "[Page2]\nText1=10,10,30,@1,TWO\n");
+  r = m.Run(kKovprint, "--printer Kva " + own.string() + " -o " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(KovaQuantities(ReadFile(out)), (std::vector<int>{2, 2}));
+}
+
+TEST(AdvancedSession, KovzCopiesSetWithKovuiAreEachLabelsQuantity) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=7");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path out = fs::path(m.path) / "job.kovz";
+  const fs::path job = m.File("job.ini", std::string("[Printer]\nDriver=TLX-R102(KOVZ)\n") + kTwoPages);
+  r = m.Run(kKovprint, "--printer Kvz " + job.string() + " -o " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(KovzQuantities(ReadFile(out)), (std::vector<int>{7, 7}));
+
+  // 1 on the page is the printer's single label, as the stream always had it.
+  r = m.Run(kKovui, "--printer Kvz --set PIDX_iCopies=1");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = m.Run(kKovprint, "--printer Kvz " + job.string() + " -o " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(KovzQuantities(ReadFile(out)), (std::vector<int>{1, 1}));
 }
 
 }  // namespace

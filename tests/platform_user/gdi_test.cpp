@@ -288,4 +288,64 @@ TEST(Gdi, EveryControlDialogMatchesTheReviewedPicture) {
   DestroyWindow(dlg);
 }
 
+// The edit asks its parent for colours while it paints: a brush answered
+// to WM_CTLCOLOREDIT (WM_CTLCOLORSTATIC once read-only) fills its inside.
+UINT g_colourMessage = 0;
+HBRUSH g_yellow = nullptr;
+INT_PTR ColouringProc(HWND, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_CTLCOLOREDIT && msg != WM_CTLCOLORSTATIC) return FALSE;
+  g_colourMessage = msg;
+  return reinterpret_cast<INT_PTR>(g_yellow);
+}
+
+TEST(Gdi, EditsPaintWithTheBrushTheirParentAnswers) {
+  kov::ui::ResetEngine();
+  g_yellow = CreateSolidBrush(RGB(255, 255, 0));
+  HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_SMALL), nullptr, ColouringProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND edit = GetDlgItem(dlg, IDC_NAME);
+  for (const bool readOnly : {false, true}) {
+    SendMessageW(edit, EM_SETREADONLY, readOnly, 0);
+    g_colourMessage = 0;
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(kov::gdi::RenderWindowPixels(edit, &w, &h, &pixels));
+    EXPECT_EQ(g_colourMessage, readOnly ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT) << "read-only " << readOnly;
+    ASSERT_GT(w, 8);
+    EXPECT_EQ(pixels[static_cast<std::size_t>(h / 2) * w + w - 5] & 0xFFFFFF, 0xFFFF00u) << "read-only " << readOnly;
+  }
+  DestroyWindow(dlg);
+  DeleteObject(g_yellow);
+}
+
+// A report list whose rows pass its page shows a vertical scroll bar at its
+// right edge; with rows to spare there is none (white to the border).
+TEST(Gdi, ReportListsShowAScrollBarOnlyWhenRowsPassThePage) {
+  kov::ui::ResetEngine();
+  HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_ALL), nullptr, QuietProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND view = GetDlgItem(dlg, IDC_VIEW);
+  LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, 100, const_cast<LPWSTR>(u"Paper"), 0, 0};
+  SendMessageW(view, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+  const int perPage = static_cast<int>(SendMessageW(view, LVM_GETCOUNTPERPAGE, 0, 0));
+  auto edgePixel = [&]() {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    EXPECT_TRUE(kov::gdi::RenderWindowPixels(view, &w, &h, &pixels));
+    return pixels.empty() ? 0u : pixels[static_cast<std::size_t>(h / 2) * w + w - 6] & 0xFFFFFF;
+  };
+  for (int rows = 1; rows <= perPage + 1; ++rows) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = rows - 1;
+    item.pszText = const_cast<LPWSTR>(u"Row");
+    SendMessageW(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    if (rows == perPage) {
+      EXPECT_EQ(edgePixel(), 0xFFFFFFu) << rows << " rows";
+    }
+  }
+  EXPECT_NE(edgePixel(), 0xFFFFFFu) << perPage + 1 << " rows";
+  DestroyWindow(dlg);
+}
+
 }  // namespace

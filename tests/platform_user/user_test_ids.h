@@ -24,3 +24,4 @@
 #define IDC_IP 1017
 #define IDC_NOTES 1018
 #define IDC_LINE 1019
+#define IDB_TINY 400
