@@ -8,8 +8,10 @@
 // The texts: the module's "RES" text resources (152 English, 150 Chinese)
 // in the section named after the template (its symbolic name, recorded by
 // the resource compiler); each control's key is its name in the module's
-// string table. Edits keep their text; a combo box is filled with its
-// entries' texts (keys "<name><value>") and shows the first.
+// string table (a page shown inside another dialog has no section of its
+// own and takes the section that holds its keys). Edits keep their text; a
+// combo box is filled with its entries' texts (keys "<name><value>") and
+// shows the first.
 #include "host/sheets/kovui_render.h"
 
 #include <unistd.h>
@@ -81,8 +83,41 @@ std::u16string Text(const std::u16string& file, const std::u16string& section, c
   return buf;
 }
 
-void ApplyTexts(HWND dlg, HMODULE module, const std::u16string& file, const std::u16string& section) {
-  std::u16string title = Text(file, section, u"WINDOW_TITLE");
+// The names in a double-NUL-terminated list the profile calls return.
+std::vector<std::u16string> Names(const std::u16string& file, const std::u16string* section) {
+  std::vector<WCHAR> buf(65536);
+  DWORD n = GetPrivateProfileStringW(section ? section->c_str() : nullptr, nullptr, u"", buf.data(), 65536, file.c_str());
+  std::vector<std::u16string> names;
+  for (DWORD i = 0; i < n;) {
+    std::u16string name = buf.data() + i;
+    if (name.empty()) break;
+    i += static_cast<DWORD>(name.size()) + 1;
+    names.push_back(name);
+  }
+  return names;
+}
+
+// A page shown inside another dialog (the barcode font's symbology pages)
+// has no section of its own: its host's section holds its labels' keys.
+std::u16string SectionHolding(const std::u16string& file, const std::u16string& section, HWND dlg, HMODULE module) {
+  if (file.empty() || !Names(file, &section).empty()) return section;
+  std::map<std::u16string, int> found;
+  for (HWND c : kov::ui::Children(dlg)) {
+    WCHAR name[256] = {};
+    if (LoadStringW(module, static_cast<UINT>(GetDlgCtrlID(c)), name, 256) == 0) continue;
+    for (const std::u16string& other : Names(file, nullptr))
+      if (!Text(file, other, name).empty()) ++found[other];
+  }
+  std::u16string best = section;
+  int most = 0;
+  for (const auto& [name, count] : found)
+    if (count > most) best = name, most = count;
+  return best;
+}
+
+void ApplyTexts(HWND dlg, HMODULE module, const std::u16string& file, const std::u16string& templateSection) {
+  const std::u16string section = SectionHolding(file, templateSection, dlg, module);
+  std::u16string title = Text(file, templateSection, u"WINDOW_TITLE");
   if (!title.empty()) SetWindowTextW(dlg, title.c_str());
   for (HWND c : kov::ui::Children(dlg)) {
     WCHAR name[256] = {}, cls[32] = {};
@@ -93,14 +128,9 @@ void ApplyTexts(HWND dlg, HMODULE module, const std::u16string& file, const std:
     if (className == u"Edit") continue;
     if (className == u"ComboBox") {
       // The entries the section has for this list, by value.
-      std::vector<WCHAR> keys(65536);
-      DWORD n = GetPrivateProfileStringW(section.c_str(), nullptr, u"", keys.data(), 65536, file.c_str());
       std::map<int, std::u16string> entries;
       std::u16string base = name;
-      for (DWORD i = 0; i < n;) {
-        std::u16string k = keys.data() + i;
-        if (k.empty()) break;
-        i += static_cast<DWORD>(k.size()) + 1;
+      for (const std::u16string& k : Names(file, &section)) {
         if (k.size() <= base.size() || k.compare(0, base.size(), base) != 0) continue;
         std::u16string rest = k.substr(base.size());
         if (rest.find_first_not_of(u"0123456789") != std::u16string::npos) continue;

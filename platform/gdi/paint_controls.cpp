@@ -350,9 +350,19 @@ void PaintListBox(HWND hwnd, const Window& w, const Painter& p) {
   GetTextMetricsW(p.dc, &tm);
   int rowH = tm.tmHeight + 2;
   int y = rc.top + 2;
+  // Rows that do not all fit get a scroll bar along the right edge.
+  const int fits = std::max(1, static_cast<int>((rc.bottom - rc.top - 4) / rowH));
+  int right = rc.right - 2;
+  if ((w.style & WS_VSCROLL) && static_cast<int>(s->items.size()) > fits) {
+    right -= 16;
+    VerticalScrollBar(p, RECT{right, rc.top + 2, rc.right - 2, rc.bottom - 2}, s->top, fits,
+                      static_cast<int>(s->items.size()));
+  }
   SetBkMode(p.dc, TRANSPARENT);
+  const int saved = SaveDC(p.dc);
+  IntersectClipRect(p.dc, rc.left + 2, rc.top + 2, right, rc.bottom - 2);
   for (std::size_t i = static_cast<std::size_t>(std::max(0, s->top)); i < s->items.size() && y < rc.bottom - 2; ++i) {
-    RECT row{rc.left + 2, y, rc.right - 2, y + rowH};
+    RECT row{rc.left + 2, y, right, y + rowH};
     bool sel = s->items[i].selected || static_cast<int>(i) == s->current;
     if (sel) p.Fill(row, SysColor(COLOR_HIGHLIGHT));
     SetTextColor(p.dc, sel ? SysColor(COLOR_HIGHLIGHTTEXT) : (p.enabled ? SysColor(COLOR_WINDOWTEXT) : SysColor(COLOR_GRAYTEXT)));
@@ -360,6 +370,7 @@ void PaintListBox(HWND hwnd, const Window& w, const Painter& p) {
     DrawTextW(p.dc, s->items[i].text.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     y += rowH;
   }
+  RestoreDC(p.dc, saved);
 }
 
 void PaintUpDown(HWND, const Window& w, const Painter& p) {
@@ -384,7 +395,7 @@ void PaintUpDown(HWND, const Window& w, const Painter& p) {
   p.Arrow(cx, (down.top + down.bottom) / 2 - 1, true, arrow);
 }
 
-void PaintTrackbar(HWND hwnd, const Window&, const Painter& p) {
+void PaintTrackbar(HWND hwnd, const Window& w, const Painter& p) {
   auto* s = StateOf<kov::ui::detail::TrackbarState>(hwnd);
   RECT rc = p.rc;
   p.Fill(rc, SysColor(COLOR_BTNFACE));
@@ -393,23 +404,57 @@ void PaintTrackbar(HWND hwnd, const Window&, const Painter& p) {
   int cy = rc.top + 11;
   p.Sunken(RECT{left, cy - 2, right, cy + 2});
   int span = std::max(1, s->max - s->min);
-  if (s->ticFreq > 0 && span / s->ticFreq <= 200)
-    for (int v = s->min; v <= s->max; v += s->ticFreq) {
-      int x = left + (right - left - 1) * (v - s->min) / span;
-      p.Line(x, cy + 9, x, cy + 12, RGB(0, 0, 0));
-    }
+  const bool ticks = !(w.style & TBS_NOTICKS);
+  auto tick = [&](int v) {
+    int x = left + (right - left - 1) * (v - s->min) / span;
+    p.Line(x, cy + 9, x, cy + 12, RGB(0, 0, 0));
+  };
+  // Every step's tick with auto ticks, else the two ends only.
+  if (ticks && (w.style & TBS_AUTOTICKS) && s->ticFreq > 0 && span / s->ticFreq <= 200)
+    for (int v = s->min; v <= s->max; v += s->ticFreq) tick(v);
+  else if (ticks) {
+    tick(s->min);
+    tick(s->max);
+  }
   int x = left + (right - left - 1) * (s->pos - s->min) / span;
-  RECT thumb{x - 5, cy - 9, x + 6, cy + 7};
-  p.Fill(thumb, SysColor(COLOR_BTNFACE));
-  p.Raised(thumb);
+  if (!ticks) {
+    RECT thumb{x - 5, cy - 9, x + 6, cy + 7};
+    p.Fill(thumb, SysColor(COLOR_BTNFACE));
+    p.Raised(thumb);
+    return;
+  }
+  // With the ticks below, the thumb points down at them: a raised box whose
+  // lower part narrows to a point.
+  const int top = cy - 9, shoulder = cy + 2, tip = cy + 7;
+  const int l = x - 5, r = x + 5;
+  p.Fill(RECT{l, top, r + 1, shoulder + 1}, SysColor(COLOR_BTNFACE));
+  for (int y = shoulder + 1; y <= tip; ++y) {
+    const int in = y - shoulder;
+    p.Fill(RECT{l + in, y, r + 1 - in, y + 1}, SysColor(COLOR_BTNFACE));
+  }
+  const COLORREF light = RGB(255, 255, 255), dark = SysColor(COLOR_3DDKSHADOW), shade = SysColor(COLOR_BTNSHADOW);
+  p.Line(l, top, r, top, light);
+  p.Line(l, top, l, shoulder + 1, light);
+  p.Line(r, top, r, shoulder + 1, dark);
+  p.Line(r - 1, top + 1, r - 1, shoulder + 1, shade);
+  for (int y = shoulder + 1; y <= tip; ++y) {
+    const int in = y - shoulder;
+    p.Fill(RECT{l + in - 1, y, l + in, y + 1}, light);
+    p.Fill(RECT{r - in + 1, y, r - in + 2, y + 1}, dark);
+    if (r - in > l + in) p.Fill(RECT{r - in, y, r - in + 1, y + 1}, shade);
+  }
 }
 
-void PaintTab(HWND hwnd, const Window&, const Painter& p) {
+void PaintTab(HWND hwnd, const Window& w, const Painter& p) {
   auto* s = StateOf<kov::ui::detail::TabState>(hwnd);
   RECT rc = p.rc;
   p.Fill(rc, SysColor(COLOR_BTNFACE));
-  int header = 21;
-  RECT body{rc.left, rc.top + header - 2, rc.right, rc.bottom};
+  std::vector<std::u16string> texts;
+  if (s)
+    for (const auto& item : s->items) texts.push_back(item.text);
+  const kov::ui::detail::TabLayout layout = kov::ui::detail::LayoutTabs(
+      p.dc, texts, s ? s->current : -1, rc.right - rc.left, (w.style & TCS_MULTILINE) != 0);
+  RECT body{rc.left, rc.top + layout.header - 2, rc.right, rc.bottom};
   // The body frame: white top and left, shadows bottom and right.
   p.Line(body.left, body.top, body.right - 1, body.top, RGB(255, 255, 255));
   p.Line(body.left, body.top, body.left, body.bottom - 1, RGB(255, 255, 255));
@@ -418,13 +463,13 @@ void PaintTab(HWND hwnd, const Window&, const Painter& p) {
   p.Line(body.left, body.bottom - 1, body.right, body.bottom - 1, SysColor(COLOR_3DDKSHADOW));
   p.Line(body.left + 1, body.bottom - 2, body.right - 1, body.bottom - 2, SysColor(COLOR_BTNSHADOW));
   if (!s) return;
-  int x = rc.left + 2;
-  for (std::size_t i = 0; i < s->items.size(); ++i) {
-    SIZE ext{0, 0};
-    GetTextExtentPoint32W(p.dc, s->items[i].text.c_str(), static_cast<int>(s->items[i].text.size()), &ext);
-    int w = std::max<int>(ext.cx + 12, 40);
+  auto draw = [&](std::size_t i) {
     bool sel = static_cast<int>(i) == s->current;
-    RECT t = sel ? RECT{x - 2, rc.top, x + w + 2, body.top + 1} : RECT{x, rc.top + 2, x + w, body.top};
+    RECT t = layout.items[i];
+    t = RECT{t.left + rc.left, t.top + rc.top, t.right + rc.left, t.bottom + rc.top};
+    // The selected tab stands out: two pixels wider on each side and up,
+    // joined to the body below.
+    if (sel) t = RECT{t.left - 2, t.top - 2, t.right + 2, t.bottom + 1};
     p.Fill(t, SysColor(COLOR_BTNFACE));
     p.Line(t.left, t.bottom - 1, t.left, t.top + 2, RGB(255, 255, 255));
     p.Line(t.left + 1, t.top + 1, t.left + 2, t.top + 1, RGB(255, 255, 255));
@@ -433,8 +478,11 @@ void PaintTab(HWND hwnd, const Window&, const Painter& p) {
     p.Line(t.right - 1, t.top + 2, t.right - 1, t.bottom - (sel ? 1 : 0), SysColor(COLOR_3DDKSHADOW));
     p.Line(t.right - 2, t.top + 2, t.right - 2, t.bottom - (sel ? 1 : 0), SysColor(COLOR_BTNSHADOW));
     p.Text(s->items[i].text, RECT{t.left, t.top + 2, t.right, t.bottom}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    x += w;
-  }
+  };
+  // The selected tab last, over its neighbours' edges.
+  for (std::size_t i = 0; i < s->items.size(); ++i)
+    if (static_cast<int>(i) != s->current) draw(i);
+  if (s->current >= 0 && s->current < static_cast<int>(s->items.size())) draw(static_cast<std::size_t>(s->current));
 }
 
 void PaintListView(HWND hwnd, const Window& w, const Painter& p) {

@@ -1,6 +1,8 @@
 #include "platform/kernel/profile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,15 +17,33 @@ using kov::U16EqualNoCase;
 
 enum class Encoding { kAnsi, kUtf8Bom, kUtf16 };
 
+// A line's text and break are views into the file's text or the texts added
+// since it was read (or string literals), so reading makes no copy per line.
 struct Line {
-  std::u16string text;
-  std::u16string eol;  // "\r\n", "\n" or "" for a last line without one
+  std::u16string_view text;
+  std::u16string_view eol;  // "\r\n", "\n" or "" for a last line without one
 };
 
 struct ProfileFile {
+  ProfileFile() = default;
+  // Moved only: a copy's lines would still view the original's text.
+  ProfileFile(ProfileFile&&) = default;
+  ProfileFile& operator=(ProfileFile&&) = default;
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
+
   bool exists = false;
   Encoding encoding = Encoding::kAnsi;
   std::vector<Line> lines;
+  // The text as read; a vector keeps its block when the file is moved.
+  std::vector<char16_t> source;
+  // Texts of lines written since; deque elements never move.
+  std::deque<std::u16string> added;
+
+  std::u16string_view Keep(std::u16string text) {
+    added.push_back(std::move(text));
+    return added.back();
+  }
 };
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -87,30 +107,31 @@ ProfileFile Load(const std::string& host) {
   } else {
     text = kov::AnsiToUtf16(bytes);  // the machine's ANSI code page
   }
+  // Lines split at LF; a CR before it (or ending the text) goes with the
+  // line break.
+  f.source.assign(text.begin(), text.end());
+  const std::u16string_view all(f.source.data(), f.source.size());
+  f.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n')) + 1);
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find(u'\n', pos);
-    Line line;
-    if (end == std::u16string::npos) {
-      line.text = text.substr(pos);
-      pos = text.size();
-    } else {
-      line.text = text.substr(pos, end - pos);
-      line.eol = u"\n";
-      pos = end + 1;
-    }
-    if (!line.text.empty() && line.text.back() == u'\r') {
-      line.text.pop_back();
-      line.eol = u"\r" + line.eol;
-    }
-    f.lines.push_back(std::move(line));
+    const bool lf = end != std::u16string::npos;
+    if (!lf) end = text.size();
+    const bool cr = end > pos && text[end - 1] == u'\r';
+    Line& line = f.lines.emplace_back();
+    line.text = all.substr(pos, end - pos - (cr ? 1 : 0));
+    line.eol = lf ? (cr ? u"\r\n" : u"\n") : (cr ? u"\r" : u"");
+    pos = lf ? end + 1 : end;
   }
   return f;
 }
 
 bool Save(const std::string& host, const ProfileFile& f) {
   std::u16string text;
-  for (const Line& l : f.lines) text += l.text + l.eol;
+  for (const Line& l : f.lines) {
+    text += l.text;
+    text += l.eol;
+  }
   std::string bytes;
   if (f.encoding == Encoding::kUtf16) {
     bytes = "\xFF\xFE";
@@ -316,18 +337,18 @@ BOOL Write(const std::u16string* app, const std::u16string* key, const std::u16s
     const std::u16string newLine = *key + u"=" + *value;
     const std::size_t at = sec == std::u16string::npos ? sec : FindKey(f, sec, *key);
     if (at != std::u16string::npos) {
-      f.lines[at].text = newLine;
+      f.lines[at].text = f.Keep(newLine);
     } else {
       // A line that ends the file without a line break gets one first.
       if (!f.lines.empty() && f.lines.back().eol.empty()) f.lines.back().eol = u"\r\n";
       if (sec == std::u16string::npos) {
-        f.lines.push_back(Line{u"[" + *app + u"]", u"\r\n"});
-        f.lines.push_back(Line{newLine, u"\r\n"});
+        f.lines.push_back(Line{f.Keep(u"[" + *app + u"]"), u"\r\n"});
+        f.lines.push_back(Line{f.Keep(newLine), u"\r\n"});
       } else {
         // After the section's last non-blank line.
         std::size_t pos = SectionEnd(f, sec);
         while (pos > sec + 1 && Trim(f.lines[pos - 1].text).empty()) --pos;
-        f.lines.insert(f.lines.begin() + static_cast<std::ptrdiff_t>(pos), Line{newLine, u"\r\n"});
+        f.lines.insert(f.lines.begin() + static_cast<std::ptrdiff_t>(pos), Line{f.Keep(newLine), u"\r\n"});
       }
     }
   }
@@ -440,11 +461,11 @@ BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lp
     return FALSE;
   }
   std::vector<Line> body;
-  for (const std::u16string& line : lines) body.push_back(Line{line, u"\r\n"});
+  for (const std::u16string& line : lines) body.push_back(Line{f.Keep(line), u"\r\n"});
   const std::size_t sec = FindSection(f, app);
   if (sec == std::u16string::npos) {
     if (!f.lines.empty() && f.lines.back().eol.empty()) f.lines.back().eol = u"\r\n";
-    f.lines.push_back(Line{u"[" + app + u"]", u"\r\n"});
+    f.lines.push_back(Line{f.Keep(u"[" + app + u"]"), u"\r\n"});
     f.lines.insert(f.lines.end(), body.begin(), body.end());
   } else {
     // The section's lines are replaced whole.

@@ -66,6 +66,20 @@ struct TabState : ControlState {
   int current = -1;
 };
 
+// Where a tab control's tabs lie, in its client coordinates, measured with
+// the font selected into dc. Tabs wider together than the control wrap into
+// more rows when it is multi-line (TCS_MULTILINE): every row of a wrapped
+// header is stretched to the control's width, and the rows turn so that the
+// selected tab's row comes last, next to the body. A single-line control
+// keeps one row and lets the tabs run past its right edge.
+struct TabLayout {
+  std::vector<RECT> items;  // each tab as drawn unselected
+  int rows = 1;
+  int header = 21;  // the control's top to two pixels below the body's top edge
+};
+inline constexpr int kTabRowHeight = 17;
+TabLayout LayoutTabs(HDC dc, const std::vector<std::u16string>& texts, int current, int width, bool multiline);
+
 struct ListViewColumn {
   std::u16string text;
   int width = 50;

@@ -9,6 +9,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/resources/res_format.h"
 #include "platform/resources/resources.h"
+#include "platform/user/controls.h"
 #include "platform/user/engine.h"
 #include "platform/user/prsht.h"
 
@@ -48,6 +49,7 @@ struct Sheet {
   std::vector<HWND> changed;
   std::vector<std::string> log;
   POINT pageOrigin{0, 0};
+  int tabHeader = kTabHeader;
   kov::ui::SheetAppliedHook applied;
 };
 
@@ -345,9 +347,20 @@ HWND CreateSheet(const PROPSHEETHEADERW* h) {
     buttonsY = ph + kMargin;
     clientH = buttonsY + kButtonHeight + kMargin;
   } else {
-    s->pageOrigin = {kMargin + 4, kMargin + kTabHeader + 4};
     clientW = pw + 2 * kMargin + 8;
-    buttonsY = kMargin + kTabHeader + ph + 8 + kMargin;
+    // The tabs wrap into more rows when the titles do not fit in one; the
+    // pages move down by the extra rows.
+    HDC measure = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontW(-11, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg");
+    HGDIOBJ old = SelectObject(measure, font);
+    std::vector<std::u16string> titles;
+    for (const PageSlot& slot : s->pages) titles.push_back(slot.title);
+    s->tabHeader = LayoutTabs(measure, titles, -1, clientW - 2 * kMargin, true).header;
+    SelectObject(measure, old);
+    DeleteObject(font);
+    DeleteDC(measure);
+    s->pageOrigin = {kMargin + 4, kMargin + s->tabHeader + 4};
+    buttonsY = kMargin + s->tabHeader + ph + 8 + kMargin;
     clientH = buttonsY + kButtonHeight + kMargin;
   }
   std::u16string caption = h->pszCaption && !IS_INTRESOURCE(h->pszCaption) ? h->pszCaption : u"";
@@ -391,8 +404,8 @@ HWND CreateSheet(const PROPSHEETHEADERW* h) {
       SendMessageW(s->tab, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
   } else {
-    s->tab = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, kMargin, kMargin,
-                             clientW - 2 * kMargin, kTabHeader + ph + 8, hwnd,
+    s->tab = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | TCS_MULTILINE, kMargin,
+                             kMargin, clientW - 2 * kMargin, s->tabHeader + ph + 8, hwnd,
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kSheetTabId)), nullptr, nullptr);
     SendMessageW(s->tab, WM_SETFONT, reinterpret_cast<WPARAM>(w->font), 0);
     for (std::size_t i = 0; i < s->pages.size(); ++i) {

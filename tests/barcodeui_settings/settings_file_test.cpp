@@ -499,6 +499,28 @@ TEST_F(SettingsFileTest, OrientationAndLanguageOnlyTakeTheirTwoValues) {
   EXPECT_TRUE(p.languages.empty());
 }
 
+TEST_F(SettingsFileTest, ExportReplacesAnOldFileWholeAndSaysWhenItCannotWrite) {
+  TestPrinter p(u"P", kKovz);
+  Fill(p);
+  const std::u16string path = u"C:\\settings\\again.drvs";
+  // An older file with a section the export does not write, in ANSI form.
+  {
+    std::ofstream old(machine.Host(kov::Utf16ToUtf8(path)), std::ios::binary);
+    old << "[Stale]\r\nkey=1\r\n[Option]\r\nbtDarkness=3\r\n";
+  }
+  SettingsFile file(p);
+  ASSERT_TRUE(file.Export(path));
+  const std::string text = FileText(machine, path);  // UTF-16 again
+  EXPECT_EQ(text.rfind("[DriverInfo]\r\n", 0), 0u) << text.substr(0, 40);
+  EXPECT_EQ(text.find("[Stale]"), std::string::npos);
+  EXPECT_EQ(GetPrivateProfileIntW(u"Option", u"btDarkness", 0, path.c_str()), 17u);
+
+  // A folder that does not exist, and a folder where the file should be.
+  EXPECT_FALSE(file.Export(u"C:\\missing\\x.drvs"));
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\settings\\dir.drvs"));
+  EXPECT_FALSE(file.Export(u"C:\\settings\\dir.drvs"));
+}
+
 TEST_F(SettingsFileTest, FileLanguageAndExtension) {
   const std::u16string path = u"C:\\settings\\lang.drvs";
   EXPECT_EQ(kov::settings::FileCommandSet(path, false), 255);  // no file, no key

@@ -143,6 +143,31 @@ TEST(Profile, WritesKeepTheFileAndItsLineEnds) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+TEST(Profile, EveryLineEndSurvivesAWriteOfAnotherLine) {
+  kov::TestMachineRoot machine;
+  const std::string host = machine.Host("C:\\ends.ini");
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      /*0*/ {"[S]\nk=1\nx=2\n", "[S]\nk=9\nx=2\n"},
+      /*1*/ {"[S]\r\nk=1\r\n;c\n[T]\r\nt=1\r", "[S]\r\nk=9\r\n;c\n[T]\r\nt=1\r"},
+      /*2*/ {"[S]\r\nk=1", "[S]\r\nk=9"},
+      /*3*/ {"[S]\nk=1\r", "[S]\nk=9\r"},
+      /*4*/ {"\r\n[S]\r\nk=1\r\n\r\n", "\r\n[S]\r\nk=9\r\n\r\n"},
+      /*5*/ {"", "[S]\r\nk=9\r\n"},
+      /*6*/ {"[S]\nk=1\ra\n", "[S]\nk=9\n"},  // a CR inside a line is part of the value
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Put(host, cases[i].before);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"9", u"C:\\ends.ini")) << i;
+    EXPECT_EQ(Slurp(host), cases[i].after) << i;
+    WCHAR value[8] = {};
+    GetPrivateProfileStringW(u"S", u"k", u"", value, 8, u"C:\\ends.ini");
+    EXPECT_EQ(std::u16string(value), u"9") << i;
+  }
+}
+
 TEST(Profile, WritesThatWouldAddLinesAreRefused) {
   kov::TestMachineRoot machine;
   const std::string host = machine.Host("C:\\w.ini");

@@ -299,6 +299,75 @@ TEST_F(Sheets, PagesAreMadeWhenFirstShownAndApplyStopsAtAnInvalidPage) {
   EXPECT_FALSE(IsWindow(sheet));
 }
 
+// Titles too wide for one row of tabs wrap into more rows: each row is
+// stretched to the control's width, the selected tab's row lies next to the
+// page, and the pages move down by the extra rows.
+TEST_F(Sheets, TabsWrapIntoRowsAndTheSelectedRowLiesNextToThePage) {
+  auto pageTop = [](HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    RECT r{};
+    GetWindowRect(page, &r);
+    POINT at{r.left, r.top};
+    ScreenToClient(sheet, &at);
+    return at.y;
+  };
+  std::vector<PROPSHEETPAGEW> few = Pages();
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
+  h.nPages = static_cast<UINT>(few.size());
+  h.ppsp = few.data();
+  HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
+  ASSERT_NE(sheet, nullptr);
+  HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+  EXPECT_EQ(SendMessageW(tab, TCM_GETROWCOUNT, 0, 0), 1);
+  const int oneRow = pageTop(sheet);
+  kov::ui::PressSheetButton(sheet, PSBTN_CANCEL);
+
+  const std::vector<std::u16string> titles = {u"Page Setup",    u"Advanced",      u"Dithering",
+                                              u"Barcode Fonts", u"Custom Commands", u"Command Fonts",
+                                              u"Import/Export", u"Tools",         u"Language", u"Version"};
+  std::vector<PROPSHEETPAGEW> many;
+  for (const std::u16string& t : titles) {
+    PROPSHEETPAGEW p = few[0];
+    p.dwFlags |= PSP_USETITLE;
+    p.pszTitle = t.c_str();
+    many.push_back(p);
+  }
+  h.nPages = static_cast<UINT>(many.size());
+  h.ppsp = many.data();
+  sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
+  ASSERT_NE(sheet, nullptr);
+  tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+  const int rows = static_cast<int>(SendMessageW(tab, TCM_GETROWCOUNT, 0, 0));
+  ASSERT_GE(rows, 2);
+  EXPECT_EQ(pageTop(sheet), oneRow + (rows - 1) * 17);
+  RECT client{};
+  GetClientRect(tab, &client);
+  auto check = [&](int selected) {
+    SCOPED_TRACE(selected);
+    std::vector<RECT> r(titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i)
+      ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r[i])));
+    int rowEnds = 0;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      EXPECT_GE(r[i].left, 2);
+      EXPECT_LE(r[i].right, client.right - 2);
+      // Tabs of one row touch; the last one of each row reaches the edge.
+      if (i + 1 < titles.size() && r[i + 1].top == r[i].top) {
+        EXPECT_EQ(r[i + 1].left, r[i].right);
+      }
+      if (r[i].right == client.right - 2) ++rowEnds;
+    }
+    EXPECT_EQ(rowEnds, rows);
+    EXPECT_EQ(r[static_cast<std::size_t>(selected)].top, 2 + (rows - 1) * 17);
+  };
+  check(0);
+  ASSERT_TRUE(kov::ui::PickTab(tab, 9));
+  check(9);
+  kov::ui::PressSheetButton(sheet, PSBTN_CANCEL);
+}
+
 TEST_F(Sheets, WizardMovesWithNextBackAndFinishes) {
   std::vector<PROPSHEETPAGEW> pages = Pages();
   PROPSHEETHEADERW h{};

@@ -228,7 +228,8 @@ void FillEveryControl(HWND dlg) {
   CheckDlgButton(dlg, IDC_TEAR, BST_CHECKED);
   CheckDlgButton(dlg, IDC_CUT, BST_CHECKED);
   CheckDlgButton(dlg, IDC_LANDSCAPE, BST_CHECKED);
-  for (const char16_t* s : {u"4 x 6 in", u"2 x 1 in", u"\u6807\u7B7E 100 x 50"})
+  // More entries than the box shows: its scroll bar appears.
+  for (const char16_t* s : {u"4 x 6 in", u"2 x 1 in", u"\u6807\u7B7E 100 x 50", u"4 x 4 in", u"3 x 2 in", u"2 x 2 in"})
     SendDlgItemMessageW(dlg, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   SendDlgItemMessageW(dlg, IDC_LIST, LB_SETCURSEL, 1, 0);
   SendDlgItemMessageW(dlg, IDC_TRACK, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));

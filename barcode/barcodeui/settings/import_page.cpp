@@ -50,7 +50,6 @@ void PresetPathBuffer(WCHAR (&buffer)[kSettingsPathUnits], const std::u16string&
 
 CDocPage_Import::CDocPage_Import(COemUI* owner)
     : CPropertyPage(IDD_DOC_IMPORT_KOVZ, u"Import/Export"),
-      m_owner(owner),
       m_site(owner),
       m_texts(u"IDD_DOC_IMPORT_KOVZ", m_site.PrinterName(), m_site.Language()),
       m_file(m_site) {

@@ -36,7 +36,6 @@ class CDocPage_Import : public CPropertyPage {
  private:
   void RefreshTexts();
 
-  COemUI* m_owner;
   kov::settings::OemUiSettingsSite m_site;
   UiTextTable m_texts;
   std::u16string m_settingsPath;

@@ -619,22 +619,8 @@ void SettingsFile::FillFromCurrent() {
 }
 
 bool SettingsFile::WriteEntries() {
-  DeleteFileW(m_path.c_str());
-  // The file starts as UTF-16 (a byte-order mark), which the profile writer
-  // keeps: names and commands in any script survive the round trip.
-  HANDLE file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  static const BYTE kMark[2] = {0xFF, 0xFE};
-  DWORD written = 0;
-  const BOOL marked = WriteFile(file, kMark, sizeof(kMark), &written, nullptr);
-  CloseHandle(file);
-  if (!marked || written != sizeof(kMark)) {
-    DeleteFileW(m_path.c_str());
-    return false;
-  }
-  // Each section is written whole, in the order of its first key, its keys
-  // in entry order: the file a write per key would make.
+  // Each section whole, in the order of its first key, its keys in entry
+  // order: the file a profile write per key would make.
   std::vector<std::pair<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>>> sections;
   for (const SettingsEntry& e : m_entries) {
     if (!e.valid) continue;
@@ -647,9 +633,9 @@ bool SettingsFile::WriteEntries() {
       case ValueClass::kBytes: value = Protected(AnsiToWide(e.byteText)); break;
       case ValueClass::kNone: continue;
     }
-    // A line break would start a line nobody wrote: such a value is not
-    // written (the profile writer refuses it too).
-    if (value.find_first_of(u"\r\n") != std::u16string::npos) continue;
+    // A line break would start a line nobody wrote, and a NUL would end the
+    // line for a reader: such a value is not written.
+    if (value.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos) continue;
     auto sec = std::find_if(sections.begin(), sections.end(),
                             [&](const auto& s) { return kov::U16EqualNoCase(s.first, e.section); });
     if (sec == sections.end()) sec = sections.insert(sections.end(), {e.section, {}});
@@ -660,11 +646,33 @@ bool SettingsFile::WriteEntries() {
     else
       sec->second.emplace_back(e.key, value);
   }
+  // The file is UTF-16 (a byte-order mark, so profile readers and writers
+  // keep that form): names and commands in any script survive the round
+  // trip. It is made in memory and written with one call, not a profile
+  // write per section, each of which would read and replace the whole file.
+  std::u16string text = u"\uFEFF";
   for (const auto& [name, lines] : sections) {
-    std::u16string list;
-    for (const auto& [key, value] : lines) list += key + u"=" + value + u'\0';
-    list += u'\0';
-    WritePrivateProfileSectionW(name.c_str(), list.c_str(), m_path.c_str());
+    text += u"[" + name + u"]\r\n";
+    for (const auto& [key, value] : lines) text += key + u"=" + value + u"\r\n";
+  }
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  DeleteFileW(m_path.c_str());
+  HANDLE file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL wrote = bytes.size() <= 0xFFFFFFFFu &&
+                     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const BOOL closed = CloseHandle(file);
+  // A file cut short is not left behind as if it were whole.
+  if (!wrote || written != bytes.size() || !closed) {
+    DeleteFileW(m_path.c_str());
+    return false;
   }
   return true;
 }

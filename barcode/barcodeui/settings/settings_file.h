@@ -111,7 +111,8 @@ class SettingsFile {
   explicit SettingsFile(SettingsSite& site) : m_site(site) {}
 
   // The whole export: the file is made anew (UTF-16, so every name
-  // survives). False when the file cannot be created.
+  // survives). False when the file cannot be created or written whole;
+  // nothing of it is left then.
   bool Export(const std::u16string& path);
   // The whole import (after the caller checked the file's language).
   void Import(const std::u16string& path);
