@@ -1,11 +1,12 @@
 // The rendering plug-in of an installed driver, through its plug-in INI, and
-// the driver a printer was added with.
+// the driver a printer was added with, and where installed drivers are kept.
 #include "host/unidrv/installed_driver.h"
 
 #include <vector>
 
 #include "platform/base/strings.h"
 #include "platform/kernel/profile.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/spooler.h"
 
@@ -49,6 +50,25 @@ std::u16string PrinterDriver(const std::u16string& printer) {
   }
   ClosePrinter(h);
   return driver;
+}
+
+bool WideArchitecture() {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
+         info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
+}
+
+std::string DriverFolder() {
+  char windows[MAX_PATH] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  return std::string(windows) + (WideArchitecture() ? "\\system32\\spool\\drivers\\x64\\3\\"
+                                                    : "\\system32\\spool\\drivers\\w32x86\\3\\");
+}
+
+std::u16string DriverKey(const char16_t* environment, const std::u16string& driverName) {
+  return std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\") +
+         environment + u"\\Drivers\\Version-3\\" + driverName;
 }
 
 }  // namespace kovhost

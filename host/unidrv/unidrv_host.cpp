@@ -18,6 +18,8 @@
 #include "core/property/value_rules.h"
 #include "host/print/model_names.h"
 #include "host/print/raster_text.h"
+#include "host/unidrv/installed_driver.h"
+#include "host/unidrv/property_text.h"
 #include "platform/base/host_io.h"
 #include "platform/ddk/gpd_file.h"
 #include "platform/registry/registry.h"
@@ -485,26 +487,6 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
   return bytes;
 }
 
-bool WideArchitecture() {
-  SYSTEM_INFO info{};
-  GetSystemInfo(&info);
-  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
-         info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
-}
-
-std::string DriverFolder() {
-  char windows[MAX_PATH] = {};
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  return std::string(windows) + (WideArchitecture() ? "\\system32\\spool\\drivers\\x64\\3\\"
-                                                    : "\\system32\\spool\\drivers\\w32x86\\3\\");
-}
-
-// The registry key the spooler keeps an installed driver under.
-std::u16string DriverKey(const char16_t* environment, const std::u16string& driverName) {
-  return std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\") +
-         environment + u"\\Drivers\\Version-3\\" + driverName;
-}
-
 // Whether a kept machine root already holds this driver as the runtime
 // folder has it: the same "Dependent Files", every library's copy of the same
 // size and modification time (the install gives each copy its source's
@@ -846,30 +828,6 @@ kov::GpdColorMode ChooseColorMode(const JobSpec& job, const kov::GpdFile& dataFi
   return modes[static_cast<size_t>(feature.IndexOf(feature.defaultOption))];
 }
 
-// Escapes \r \n \t \\ and \xNN in a byte-buffer setting.
-std::string Unescape(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    char c = text[++i];
-    if (c == 'r') out += '\r';
-    else if (c == 'n') out += '\n';
-    else if (c == 't') out += '\t';
-    else if (c == 'x' && i + 2 < text.size() &&
-             std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // One [Settings] value parsed for its property's class: the integer or the
 // floating-point value; a failure names why.
 struct ParsedSetting {
@@ -950,7 +908,7 @@ void ApplySettings(const JobSpec& job, DEVMODEW* publicDM, void* privateDM) {
       rc = printer->SetPropertyString(s.id, text.data(),
                                       static_cast<int>((text.size() + 1) * sizeof(WCHAR)), s.index);
     } else if (group == 45000) {
-      std::string bytes = Unescape(s.value);
+      std::string bytes = UnescapeBytes(s.value);
       rc = printer->SetPropertyString(s.id, bytes.data(), static_cast<int>(bytes.size()), s.index);
     } else if (width > 0) {
       parsed[i] = ParseSettingValue(s, width, group);
@@ -1575,6 +1533,6 @@ std::string FormatListing(const JobResult& result) {
   return out;
 }
 
-std::string UnescapeSettingBytes(const std::string& text) { return Unescape(text); }
+std::string UnescapeSettingBytes(const std::string& text) { return UnescapeBytes(text); }
 
 }  // namespace kovhost

@@ -9,6 +9,7 @@
 
 #include "core/printer/printer.h"
 #include "host/unidrv/form_papers.h"
+#include "host/unidrv/installed_driver.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/loader.h"
@@ -29,25 +30,9 @@ constexpr DWORD kPrinterInfoFirstGuess = 260;
 std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 
-bool WideArchitecture() {
-  SYSTEM_INFO info{};
-  GetSystemInfo(&info);
-  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
-         info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
-}
-
-std::string DriverFolder() {
-  char windows[MAX_PATH] = {};
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  return std::string(windows) + (WideArchitecture() ? "\\system32\\spool\\drivers\\x64\\3\\"
-                                                    : "\\system32\\spool\\drivers\\w32x86\\3\\");
-}
-
 // The driver's "Data File" value: a file of the driver folder.
 std::string RegisteredDataFile(const std::u16string& driver) {
-  const std::u16string key = std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\") +
-                             (WideArchitecture() ? kov::kEnvironmentX64 : kov::kEnvironmentX86) +
-                             u"\\Drivers\\Version-3\\" + driver;
+  const std::u16string key = DriverKey(WideArchitecture() ? kov::kEnvironmentX64 : kov::kEnvironmentX86, driver);
   HKEY handle = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
     return std::string();

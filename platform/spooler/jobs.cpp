@@ -15,6 +15,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/services/services.h"
 #include "platform/spooler/ports.h"
+#include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
 
 namespace {
@@ -66,15 +67,7 @@ std::string FormatRecord(const kov::JobRecord& r) {
 }
 
 bool ParseRecord(const std::string& text, kov::JobRecord* r) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+  kov::detail::ForEachRecordField(text, [r](const std::string& key, const std::string& value) {
     if (key == "Printer") r->printer = kov::Utf8ToUtf16(value);
     else if (key == "Port") r->port = kov::Utf8ToUtf16(value);
     else if (key == "Document") r->document = kov::Utf8ToUtf16(value);
@@ -84,7 +77,7 @@ bool ParseRecord(const std::string& text, kov::JobRecord* r) {
     else if (key == "Bytes") r->bytes = std::strtoull(value.c_str(), nullptr, 10);
     else if (key == "Ended") r->ended = value == "1";
     else if (key == "Status") r->status = value;
-  }
+  });
   return true;
 }
 

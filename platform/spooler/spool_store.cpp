@@ -59,23 +59,29 @@ std::vector<PrinterEntry> ListPrinters() {
     if (!ReadWholeFile(folder + "/printer.ini", &ini)) continue;
     PrinterEntry p;
     p.folder = folder;
-    std::size_t pos = 0;
-    while (pos < ini.size()) {
-      std::size_t end = ini.find('\n', pos);
-      if (end == std::string::npos) end = ini.size();
-      const std::string line = ini.substr(pos, end - pos);
-      pos = end + 1;
-      const std::size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      const std::u16string value = Utf8ToUtf16(line.substr(eq + 1));
+    ForEachRecordField(ini, [&p](const std::string& key, const std::string& text) {
+      const std::u16string value = Utf8ToUtf16(text);
       if (key == "Name") p.name = value;
       else if (key == "Driver") p.driver = value;
       else if (key == "Port") p.port = value;
-    }
+    });
     if (!p.name.empty()) out.push_back(std::move(p));
   }
   return out;
+}
+
+void ForEachRecordField(std::string_view text,
+                        const std::function<void(const std::string& key, const std::string& value)>& field) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    field(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+  }
 }
 
 bool RegKeyExists(HKEY root, std::u16string_view key) {

@@ -3,6 +3,7 @@
 // Internal to the spooler stand-in.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ std::string DriverDirectory(std::u16string_view environment);
 std::u16string DriverKey(std::u16string_view environment, std::u16string_view driver);
 // The machine's system folder (native, never redirected), Windows form.
 std::string NativeSystemDirectory();
+
+// Calls back with the key and value of each "key=value" line of a record
+// file's text; a line without '=' is passed over.
+void ForEachRecordField(std::string_view text,
+                        const std::function<void(const std::string& key, const std::string& value)>& field);
 
 struct PrinterEntry {
   std::u16string name;

@@ -22,6 +22,7 @@
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
+#include "platform/spooler/spool_store.h"
 
 namespace kov::detail {
 // Port check and Printers key of printer_list.cpp.
@@ -73,16 +74,7 @@ bool ReadBytes(const std::string& path, std::vector<BYTE>* out) {
 bool LoadPrinter(const std::string& folder, PrinterRecord* rec) {
   std::string ini;
   if (!kov::detail::ReadWholeFile(folder + "/printer.ini", &ini)) return false;
-  std::size_t pos = 0;
-  while (pos < ini.size()) {
-    std::size_t end = ini.find('\n', pos);
-    if (end == std::string::npos) end = ini.size();
-    const std::string line = ini.substr(pos, end - pos);
-    pos = end + 1;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq);
-    const std::string value = line.substr(eq + 1);
+  kov::detail::ForEachRecordField(ini, [rec](const std::string& key, const std::string& value) {
     bool isNumber = false;
     for (const char* n : kNumberFields)
       if (key == n) isNumber = true;
@@ -90,7 +82,7 @@ bool LoadPrinter(const std::string& folder, PrinterRecord* rec) {
       rec->numbers[key] = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
     else
       rec->text[key] = kov::Utf8ToUtf16(value);
-  }
+  });
   ReadBytes(folder + "/devmode.bin", &rec->devMode);
   ReadBytes(folder + "/devmode_user.bin", &rec->userDevMode);
   return true;

@@ -21,6 +21,7 @@
 #include "platform/spooler/spooler.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
+#include "setup/engine/status_monitor.h"
 #include "setup/usb/usb_driver_setup.h"
 #include "setup/usb/version_compare.h"
 
@@ -442,22 +443,8 @@ bool CNewPrinterSettings::InstallTrayEXE() {
     return false;
   }
   if (!IsZeroVersion(installedVersion)) {
-    if (HANDLE exitEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, u"EXIT_MONITOR")) {
-      SetEvent(exitEvent);
-      CloseHandle(exitEvent);
-      // The running monitor holds its mutex until it has exited; it is given
-      // ten seconds.
-      const DWORD start = GetTickCount();
-      for (HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, u"TUStatusMonitor_"); m != nullptr;
-           m = OpenMutexW(SYNCHRONIZE, FALSE, u"TUStatusMonitor_")) {
-        CloseHandle(m);
-        if (GetTickCount() - start >= kStatusMonitorExitWaitMs) {
-          log.Error(u"InstallTrayEXE::the status monitor did not exit");
-          break;
-        }
-        Sleep(100);
-      }
-    }
+    // A running monitor is given ten seconds to exit.
+    if (!StopStatusMonitor(kStatusMonitorExitWaitMs)) log.Error(u"InstallTrayEXE::the status monitor did not exit");
   }
   CreateDirectoryW(folder.c_str(), nullptr);
   if (!CopyFileW(package.c_str(), installed.c_str(), FALSE)) {

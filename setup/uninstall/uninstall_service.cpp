@@ -21,6 +21,7 @@
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_ui.h"
+#include "setup/engine/status_monitor.h"
 #include "setup/usb/usb_detect.h"
 
 namespace setup {
@@ -521,17 +522,7 @@ bool CUninstallService::RemoveUsbDriver() {
 }
 
 bool CUninstallService::UninstallTray() {
-  if (HANDLE exitEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, u"EXIT_MONITOR")) {
-    SetEvent(exitEvent);
-    CloseHandle(exitEvent);
-    const DWORD start = GetTickCount();
-    for (HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, u"TUStatusMonitor_"); m != nullptr;
-         m = OpenMutexW(SYNCHRONIZE, FALSE, u"TUStatusMonitor_")) {
-      CloseHandle(m);
-      if (GetTickCount() - start >= kTrayExitWaitMs) break;
-      Sleep(100);
-    }
-  }
+  StopStatusMonitor(kTrayExitWaitMs);
   if (!DeleteFolder(GetProgramFilesDir(), u"delete tray file failed! err:%d")) return false;
   HKEY h = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, CSetupRegKey::AccessMask(), &h) == ERROR_SUCCESS) {

@@ -16,6 +16,7 @@
 #include "core/property/pidx.h"
 #include "platform/spooler/jobs.h"
 #include "platform/user/prsht.h"
+#include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_advanced/plugin_side.h"
 
 namespace page_test {
@@ -62,14 +63,7 @@ class PageFixture {
   // Opens a sheet with the page (created and shown as the sheet's first).
   void Open(CPropertyPage* p) {
     page = p;
-    HPROPSHEETPAGE h = page->CreatePage();
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_MODELESS;
-    header.pszCaption = u"P Printing Preferences";
-    header.nPages = 1;
-    header.phpage = &h;
-    sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    sheet = ui_test::OpenPageSheet(page, u"P Printing Preferences");
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(page->GetHwnd(), nullptr);
   }

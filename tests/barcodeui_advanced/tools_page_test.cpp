@@ -10,6 +10,7 @@
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
 #include "platform/user/commdlg.h"
+#include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_advanced/page_fixture.h"
 
 namespace {
@@ -214,13 +215,7 @@ TEST(ToolsPage, TwoPrintersOfDifferentLanguagesEachShowTheirOwnCommands) {
   // A second printer's page in the same process, of the other language.
   COemUI* other = page_test::NewSecondOwner(u"P", u"TLX-R102(KOVA)");
   CDocPage_Tools* second = new CDocPage_Tools(*other);
-  HPROPSHEETPAGE h = second->CreatePage();
-  PROPSHEETHEADERW header{};
-  header.dwSize = sizeof header;
-  header.dwFlags = PSH_MODELESS;
-  header.nPages = 1;
-  header.phpage = &h;
-  HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+  HWND sheet = ui_test::OpenPageSheet(second);
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(second->PrinterLanguage(), 2);
   kovz.Reshow();

@@ -17,6 +17,7 @@
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/prsht.h"
+#include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_halftone/halftone_side.h"
 
 namespace {
@@ -32,14 +33,7 @@ class DitheringPage : public ::testing::Test {
     side.SetLanguage(language);
     kov::ui::ResetEngine();
     page = new CDocPage_Dithering(side.Owner());
-    HPROPSHEETPAGE h = page->CreatePage();
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_MODELESS;
-    header.pszCaption = u"P Printing Preferences";
-    header.nPages = 1;
-    header.phpage = &h;
-    sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    sheet = ui_test::OpenPageSheet(page, u"P Printing Preferences");
     ASSERT_NE(page->GetHwnd(), nullptr);
   }
   void TearDown() override {

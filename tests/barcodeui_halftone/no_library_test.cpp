@@ -7,6 +7,7 @@
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/user/prsht.h"
+#include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_halftone/halftone_side.h"
 
 namespace {
@@ -17,13 +18,7 @@ TEST(DitheringPageWithoutLibrary, OneErrorBoxAndTheListDisabled) {
   side.Printer()->SetPropertyData(PIDX_iPresetType, &inUse, 0);
   kov::ui::ResetEngine();
   auto* page = new CDocPage_Dithering(side.Owner());
-  HPROPSHEETPAGE h = page->CreatePage();
-  PROPSHEETHEADERW header{};
-  header.dwSize = sizeof header;
-  header.dwFlags = PSH_MODELESS;
-  header.nPages = 1;
-  header.phpage = &h;
-  HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+  HWND sheet = ui_test::OpenPageSheet(page);
   ASSERT_NE(page->GetHwnd(), nullptr);
   ShowWindow(page->GetHwnd(), SW_HIDE);
   ShowWindow(page->GetHwnd(), SW_SHOW);

@@ -7,6 +7,7 @@
 
 #include "barcode/barcodeui/oem_ui.h"
 #include "platform/spooler/devcaps.h"
+#include "tests/barcodeui_paper/oem_ui_machine.h"
 #include "tests/barcodeui_paper/paper_test_support.h"
 
 namespace {
@@ -29,18 +30,11 @@ LONG_PTR RecordSheetCall(HANDLE sheet, UINT function, LONG_PTR page, LONG_PTR re
   return 1;
 }
 
-class OemUIPaperTest : public paper_test::PaperMachine {
+class OemUIPaperTest : public paper_test::OemUIMachine {
  protected:
   void SetUp() override {
     Install(9);
-    oem = new COemUI();
-    oem->BindPrinter(handle);
-    ASSERT_NE(oem->m_pPrinter, nullptr);
-    uiPrivate.assign(static_cast<std::size_t>(oem->m_pPrinter->GetDevModeSize()), 0);
-    oem->m_pPrinter->SetDefaultDevMode(uiPrivate.data());
-    uiPublic.dmSize = sizeof(DEVMODEW);
-    uiPublic.dmSpecVersion = DM_SPECVERSION;
-    oem->BindDevMode(&uiPublic, uiPrivate.data());
+    ASSERT_NO_FATAL_FAILURE(BindOemUI());
     // The spooler asks the printer's UI side; here it answers the test's papers.
     kov::SetDeviceCapabilitiesHandler(u"p", [](WORD capability, LPWSTR output, const DEVMODEW*) {
       return paper_test::Capabilities(u"P", nullptr, capability, output, nullptr);
@@ -52,9 +46,6 @@ class OemUIPaperTest : public paper_test::PaperMachine {
     oem->Release();
     paper_test::PaperMachine::TearDown();
   }
-  COemUI* oem = nullptr;
-  DEVMODEW uiPublic{};
-  std::vector<BYTE> uiPrivate;
 };
 
 TEST_F(OemUIPaperTest, PaperListComesThroughTheSpoolersCapabilities) {

@@ -12,6 +12,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/user/commdlg.h"
 #include "platform/user/prsht.h"
+#include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_settings/import_page_side.h"
 
 namespace {
@@ -24,14 +25,7 @@ class ImportPage : public ::testing::Test {
     kov::ui::ResetEngine();
     ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\settings"));
     page = new CDocPage_Import(side.Owner());
-    HPROPSHEETPAGE h = page->CreatePage();
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_MODELESS;
-    header.pszCaption = u"P Printing Preferences";
-    header.nPages = 1;
-    header.phpage = &h;
-    sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    sheet = ui_test::OpenPageSheet(page, u"P Printing Preferences");
     ASSERT_NE(page->GetHwnd(), nullptr);
   }
   void TearDown() override {

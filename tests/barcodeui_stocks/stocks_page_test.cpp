@@ -18,7 +18,9 @@
 #include "core/property/pidx.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/process.h"
+#include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_stocks/stocks_test_support.h"
+#include "tests/support/picture_match.h"
 
 namespace {
 
@@ -33,32 +35,7 @@ constexpr int kPreview = 1370;
 void ExpectMatchesFixture(const std::string& png) {
   const std::filesystem::path golden =
       std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_stocks/fixtures" / png;
-  if (std::getenv("KOV_REGENERATE_UI_GOLDEN")) {
-    std::filesystem::create_directories(golden.parent_path());
-    std::filesystem::copy_file(png, golden, std::filesystem::copy_options::overwrite_existing);
-  }
-  cairo_surface_t* want = cairo_image_surface_create_from_png(golden.c_str());
-  cairo_surface_t* got = cairo_image_surface_create_from_png(png.c_str());
-  if (cairo_surface_status(want) == CAIRO_STATUS_SUCCESS && cairo_surface_status(got) == CAIRO_STATUS_SUCCESS) {
-    const int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
-    EXPECT_EQ(cairo_image_surface_get_width(want), w) << png;
-    EXPECT_EQ(cairo_image_surface_get_height(want), h) << png;
-    long differing = 0;
-    if (cairo_image_surface_get_width(want) == w && cairo_image_surface_get_height(want) == h) {
-      for (int y = 0; y < h; ++y) {
-        auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(want) +
-                                                          y * cairo_image_surface_get_stride(want));
-        auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(got) +
-                                                          y * cairo_image_surface_get_stride(got));
-        for (int x = 0; x < w; ++x) differing += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
-      }
-    }
-    EXPECT_EQ(differing, 0) << png << " differs from " << golden;
-  } else {
-    ADD_FAILURE() << "cannot read " << golden << " or " << png;
-  }
-  cairo_surface_destroy(want);
-  cairo_surface_destroy(got);
+  kovtest::ExpectSamePicture(png, golden, png);
 }
 
 std::vector<LONG_PTR>& SheetResults() {
@@ -87,14 +64,7 @@ class StocksPageTest : public stocks_test::StocksMachine {
   }
   void Open() {
     page = std::make_unique<CPrinterProperty_Stocks_KOVZ>(oem);
-    HPROPSHEETPAGE pages[] = {page->CreatePage()};
-    PROPSHEETHEADERW h{};
-    h.dwSize = sizeof h;
-    h.dwFlags = PSH_MODELESS;
-    h.pszCaption = u"P Printing Preferences";
-    h.nPages = 1;
-    h.phpage = pages;
-    sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
+    sheet = ui_test::OpenPageSheet(page.get(), u"P Printing Preferences");
     ASSERT_NE(sheet, nullptr);
     hwnd = page->GetHwnd();
     ASSERT_NE(hwnd, nullptr);

@@ -11,6 +11,7 @@
 #include "barcode/barcodeui/oem_ui.h"
 #include "platform/spooler/devcaps.h"
 #include "platform/user/user.h"
+#include "tests/barcodeui_paper/oem_ui_machine.h"
 #include "tests/barcodeui_paper/paper_test_support.h"
 
 namespace stocks_test {
@@ -24,20 +25,12 @@ inline std::vector<paper_test::Paper> CurrentPapers() {
   return papers;
 }
 
-class StocksMachine : public paper_test::PaperMachine {
+class StocksMachine : public paper_test::OemUIMachine {
  protected:
   void SetUp() override {
     kov::ui::ResetEngine();
     Install(9);
-    oem = new COemUI();
-    oem->BindPrinter(handle);
-    ASSERT_NE(oem->m_pPrinter, nullptr);
-    uiPrivate.assign(static_cast<std::size_t>(oem->m_pPrinter->GetDevModeSize()), 0);
-    oem->m_pPrinter->SetDefaultDevMode(uiPrivate.data());
-    uiPublic.dmSize = sizeof(DEVMODEW);
-    uiPublic.dmSpecVersion = DM_SPECVERSION;
-    uiPublic.dmDriverExtra = static_cast<WORD>(uiPrivate.size());
-    oem->BindDevMode(&uiPublic, uiPrivate.data());
+    ASSERT_NO_FATAL_FAILURE(BindOemUI());
     oem->m_pPrinter->InitDataPublicDM(&uiPublic);
     oem->m_pPrinter->InitDataPrivateDM(uiPrivate.data());
     SHORT a4 = 9, portrait = 1;
@@ -69,10 +62,6 @@ class StocksMachine : public paper_test::PaperMachine {
       }
     return false;
   }
-
-  COemUI* oem = nullptr;
-  DEVMODEW uiPublic{};
-  std::vector<BYTE> uiPrivate;
 };
 
 inline std::u16string Text(HWND dialog, int id) {

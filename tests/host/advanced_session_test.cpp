@@ -14,46 +14,15 @@
 
 #include "tests/kovajob/kova_stream_decode.h"
 
+#include "tests/host/kept_machine.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A kept machine folder for the command lines, removed afterwards.
-struct KeptMachine {
-  KeptMachine() {
-    char tmpl[] = "/tmp/kovui_session.XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~KeptMachine() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  Outcome Run(const std::string& program, const std::string& args) const {
-    const fs::path out = fs::path(path) / "cmd.out", err = fs::path(path) / "cmd.err";
-    const std::string command = program + " --root " + path + " " + args + " >" + out.string() + " 2>" + err.string();
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-  }
-  fs::path File(const std::string& name, const std::string& content) const {
-    const fs::path p = fs::path(path) / name;
-    std::ofstream(p, std::ios::binary) << content;
-    return p;
-  }
-  std::string path;
-};
+using host_test::KeptMachine;
+using host_test::Outcome;
+using host_test::ReadFile;
 
 const std::string kKovui = KOVUI_PATH;
 const std::string kKovprint = KOVPRINT_PATH;

@@ -23,6 +23,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/user/user.h"
+#include "tests/support/picture_match.h"
 
 namespace {
 
@@ -295,26 +296,7 @@ TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
     const std::string out = (std::filesystem::temp_directory_path() / (std::string("kov_sheet_") + rows[i].picture + ".png")).string();
     ASSERT_TRUE(kov::gdi::RenderWindow(CurrentPage(sheet->Window()), out)) << "row " << i;
     const std::filesystem::path golden = fixtures / (std::string(rows[i].picture) + ".png");
-    if (std::getenv("KOV_REGENERATE_UI_GOLDEN")) {
-      std::filesystem::create_directories(fixtures);
-      std::filesystem::copy_file(out, golden, std::filesystem::copy_options::overwrite_existing);
-    }
-    cairo_surface_t* want = cairo_image_surface_create_from_png(golden.c_str());
-    cairo_surface_t* got = cairo_image_surface_create_from_png(out.c_str());
-    ASSERT_EQ(cairo_surface_status(want), CAIRO_STATUS_SUCCESS) << golden;
-    ASSERT_EQ(cairo_surface_status(got), CAIRO_STATUS_SUCCESS) << out;
-    const int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
-    ASSERT_EQ(cairo_image_surface_get_width(want), w) << "row " << i;
-    ASSERT_EQ(cairo_image_surface_get_height(want), h) << "row " << i;
-    long differing = 0;
-    for (int y = 0; y < h; ++y) {
-      auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want));
-      auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(got) + y * cairo_image_surface_get_stride(got));
-      for (int x = 0; x < w; ++x) differing += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
-    }
-    EXPECT_EQ(differing, 0) << "row " << i << ": " << out << " differs from " << golden;
-    cairo_surface_destroy(want);
-    cairo_surface_destroy(got);
+    kovtest::ExpectSamePicture(out, golden, "row " + std::to_string(i));
   }
 }
 

@@ -19,23 +19,15 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/spooler.h"
+#include "tests/host/kept_machine.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using host_test::KeptMachine;
+using host_test::Outcome;
+using host_test::ReadFile;
 
 // Runs a command line of the build with stdout and stderr captured.
 Outcome Command(const std::string& program, const std::string& args) {
@@ -49,20 +41,6 @@ Outcome Command(const std::string& program, const std::string& args) {
   fs::remove(base.string() + ".err");
   return run;
 }
-
-// A kept machine folder for the command lines, removed afterwards.
-struct KeptMachine {
-  KeptMachine() {
-    char tmpl[] = "/tmp/kovui_test.XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~KeptMachine() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string Arg() const { return "--root " + path; }
-  std::string path;
-};
 
 const std::string kKovui = KOVUI_PATH;
 const std::string kKovprint = KOVPRINT_PATH;

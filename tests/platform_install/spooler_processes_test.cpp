@@ -49,6 +49,20 @@ std::vector<int> InChildren(const std::function<int(int)>& work) {
 
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
+// Adds (or updates) the level-3 driver "TLX" on Unidrv's files, with the
+// given dependent files (a list ending in an empty string) or none.
+bool AddTlxDriver(LPWSTR dependentFiles = nullptr) {
+  std::u16string name = u"TLX", driver = u"UNIDRV.DLL", data = u"TLX.GPD", config = u"UNIDRVUI.DLL";
+  DRIVER_INFO_3W d{};
+  d.cVersion = 3;
+  d.pName = name.data();
+  d.pDriverPath = driver.data();
+  d.pDataFile = data.data();
+  d.pConfigFile = config.data();
+  d.pDependentFiles = dependentFiles;
+  return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)) != FALSE;
+}
+
 // Each round every process adds the round's monitor and its one port: exactly
 // one process wins each of them, the others hear that it exists.
 TEST(SpoolerProcesses, EachMonitorAndPortIsAddedByOneProcessOnly) {
@@ -102,18 +116,10 @@ TEST(SpoolerProcesses, ReadersNeverSeeADriverHalfWritten) {
   for (const char* f : {"UNIDRV.DLL", "UNIDRVUI.DLL", "TLX.GPD", "KOVZUNI.DLL", "KOVLABEL.lbpm"})
     ASSERT_TRUE(PutFile(std::string(kDriverDir) + "\\" + f, f));
   const std::vector<int> codes = InChildren([](int i) {
-    std::u16string name = u"TLX", driver = u"UNIDRV.DLL", data = u"TLX.GPD", config = u"UNIDRVUI.DLL";
     std::u16string dependent{u"TLX.GPD\0KOVZUNI.DLL\0KOVLABEL.lbpm\0\0", 35};
     for (int k = 0; k < kRounds * 2; ++k) {
       if (i % 2 == 0) {
-        DRIVER_INFO_3W d{};
-        d.cVersion = 3;
-        d.pName = name.data();
-        d.pDriverPath = driver.data();
-        d.pDataFile = data.data();
-        d.pConfigFile = config.data();
-        d.pDependentFiles = dependent.data();
-        if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d))) return 1;
+        if (!AddTlxDriver(dependent.data())) return 1;
         continue;
       }
       DWORD count = 0;
@@ -147,17 +153,7 @@ TEST(SpoolerProcesses, ADriverIsNeverDeletedFromUnderANewPrinter) {
   kov::TestMachineRoot machine;
   for (const char* f : {"UNIDRV.DLL", "UNIDRVUI.DLL", "TLX.GPD"})
     ASSERT_TRUE(PutFile(std::string(kDriverDir) + "\\" + f, f));
-  auto install = [] {
-    std::u16string name = u"TLX", driver = u"UNIDRV.DLL", data = u"TLX.GPD", config = u"UNIDRVUI.DLL";
-    DRIVER_INFO_3W d{};
-    d.cVersion = 3;
-    d.pName = name.data();
-    d.pDriverPath = driver.data();
-    d.pDataFile = data.data();
-    d.pConfigFile = config.data();
-    return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)) != FALSE;
-  };
-  ASSERT_TRUE(install());
+  ASSERT_TRUE(AddTlxDriver());
   const std::vector<int> codes = InChildren([&](int i) {
     for (int k = 0; k < kRounds; ++k) {
       if (i % 2 == 0) {
@@ -183,7 +179,7 @@ TEST(SpoolerProcesses, ADriverIsNeverDeletedFromUnderANewPrinter) {
         }
       } else {
         std::u16string driver = u"TLX";
-        if (DeletePrinterDriverExW(nullptr, nullptr, driver.data(), DPD_DELETE_UNUSED_FILES, 0)) install();
+        if (DeletePrinterDriverExW(nullptr, nullptr, driver.data(), DPD_DELETE_UNUSED_FILES, 0)) AddTlxDriver();
       }
     }
     return 0;

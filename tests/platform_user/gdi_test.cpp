@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 #include "tests/platform_user/user_test_ids.h"
+#include "tests/support/picture_match.h"
 
 namespace {
 
@@ -280,27 +281,10 @@ TEST(Gdi, EveryControlDialogMatchesTheReviewedPicture) {
   SetFocus(nullptr);
   std::string out = std::filesystem::temp_directory_path() / "kov_every_control.png";
   ASSERT_TRUE(kov::gdi::RenderWindow(dlg, out));
-  if (std::getenv("KOV_REGENERATE_UI_GOLDEN")) {
-    std::filesystem::create_directories(std::filesystem::path(GoldenPath()).parent_path());
-    std::filesystem::copy_file(out, GoldenPath(), std::filesystem::copy_options::overwrite_existing);
-  }
   // Compared pixel by pixel with the reviewed picture, decoded on its own.
-  cairo_surface_t* want = cairo_image_surface_create_from_png(GoldenPath().c_str());
+  kovtest::ExpectSamePicture(out, GoldenPath(), "every control");
   cairo_surface_t* got = cairo_image_surface_create_from_png(out.c_str());
-  ASSERT_EQ(cairo_surface_status(want), CAIRO_STATUS_SUCCESS) << GoldenPath();
-  ASSERT_EQ(cairo_surface_status(got), CAIRO_STATUS_SUCCESS);
-  int w = cairo_image_surface_get_width(got), h = cairo_image_surface_get_height(got);
-  ASSERT_EQ(cairo_image_surface_get_width(want), w);
-  ASSERT_EQ(cairo_image_surface_get_height(want), h);
-  EXPECT_EQ(w, 320 * 6 / 4 + 6);
-  long differing = 0;
-  for (int y = 0; y < h; ++y) {
-    auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(want) + y * cairo_image_surface_get_stride(want));
-    auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(got) + y * cairo_image_surface_get_stride(got));
-    for (int x = 0; x < w; ++x) differing += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
-  }
-  EXPECT_EQ(differing, 0) << "rendered " << out << " differs from " << GoldenPath();
-  cairo_surface_destroy(want);
+  EXPECT_EQ(cairo_image_surface_get_width(got), 320 * 6 / 4 + 6);
   cairo_surface_destroy(got);
   DestroyWindow(dlg);
 }

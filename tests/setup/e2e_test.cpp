@@ -14,41 +14,16 @@
 #include "platform/kernel/machine.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/spooler/ports.h"
+#include "tests/setup/command_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using setuptest::ReadAll;
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public setuptest::CommandMachine {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/kovsetup-e2e.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    root_ = dir_ / "machine";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  int Run(const std::string& command) {
-    const int status = std::system((command + " > " + (dir_ / "out.txt").string() + " 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Output() { return ReadAll(dir_ / "out.txt"); }
-  std::string Q(const fs::path& p) {
-    std::string q(1, '\'');
-    q += p.string();
-    q += '\'';
-    return q;
-  }
   fs::path Job(const std::string& model) {
     const fs::path job = dir_ / (model.find("KOVA") != std::string::npos ? "kova.ini" : "kovz.ini");
     std::ofstream(job) << "[Printer]\nName=Label\nDriver=" << model
@@ -80,8 +55,28 @@ class EndToEnd : public ::testing::Test {
     ASSERT_GT(fresh.size(), 1000u);
     EXPECT_TRUE(sink == fresh) << "sink " << sink.size() << " bytes, fresh machine " << fresh.size() << " bytes";
   }
-
-  fs::path dir_, root_;
+  // What the simulated USB device has received so far.
+  std::string Received(const std::string& deviceId) {
+    setenv("KOV_ROOT", root_.c_str(), 1);
+    std::string received = kov::UsbPrinterReceived(deviceId);
+    unsetenv("KOV_ROOT");
+    return received;
+  }
+  // Prints the KOVZ job on the installed USB printer and on a fresh machine:
+  // the device must receive the fresh machine's stream.
+  void PrintOnUsbPrinter(const std::string& printer, const std::string& deviceId) {
+    const std::size_t before = Received(deviceId).size();
+    const fs::path job = Job("TLX-R102(KOVZ)");
+    ASSERT_EQ(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer '" + printer + "' " + Q(job)), 0)
+        << Output();
+    ASSERT_EQ(Run(std::string(KOVPRINT) + " " + Q(job) + " -o " + Q(dir_ / "fresh.prn")), 0) << Output();
+    const std::string received = Received(deviceId);
+    const std::string fresh = ReadAll(dir_ / "fresh.prn");
+    ASSERT_GT(fresh.size(), 1000u);
+    ASSERT_GE(received.size(), before);
+    EXPECT_TRUE(received.substr(before) == fresh)
+        << "printer got " << received.size() - before << " bytes, fresh machine " << fresh.size() << " bytes";
+  }
 };
 
 TEST_F(EndToEnd, KovzPrinterOnATcpPortPrintsTheFreshMachinesStream) {
@@ -115,20 +110,8 @@ TEST_F(EndToEnd, PluggedUsbPrinterIsInstalledAutomaticallyAndPrintsIntoThePrinte
   setenv("KOV_ROOT", root_.c_str(), 1);
   const std::vector<kov::UsbDeviceRecord> devices = kov::LoadUsbDevices();
   ASSERT_EQ(devices.size(), 1u);
-  const std::size_t before = kov::UsbPrinterReceived(devices[0].id).size();
   unsetenv("KOV_ROOT");
-  const fs::path job = Job("TLX-R102(KOVZ)");
-  ASSERT_EQ(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer 'TLX-R102(KOVZ)(U) 1' " + Q(job)), 0)
-      << Output();
-  ASSERT_EQ(Run(std::string(KOVPRINT) + " " + Q(job) + " -o " + Q(dir_ / "fresh.prn")), 0) << Output();
-  setenv("KOV_ROOT", root_.c_str(), 1);
-  const std::string received = kov::UsbPrinterReceived(devices[0].id);
-  unsetenv("KOV_ROOT");
-  const std::string fresh = ReadAll(dir_ / "fresh.prn");
-  ASSERT_GT(fresh.size(), 1000u);
-  ASSERT_GE(received.size(), before);
-  EXPECT_TRUE(received.substr(before) == fresh)
-      << "printer got " << received.size() - before << " bytes, fresh machine " << fresh.size() << " bytes";
+  ASSERT_NO_FATAL_FAILURE(PrintOnUsbPrinter("TLX-R102(KOVZ)(U) 1", devices[0].id));
 
   // The same printer again: its port's printer exists, USB ports are not renumbered.
   EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "again.txt")), 3) << Output();
@@ -163,30 +146,19 @@ TEST_F(EndToEnd, PluggedClassPrinterIsInstalledAutomaticallyAndPrintsIntoThePrin
   ASSERT_EQ(Run(machine + " list ports"), 0);
   EXPECT_NE(Output().find("TUUSBC_TLX-R102(KOVZ)_1\tUSB Class Printer Port"), std::string::npos) << Output();
 
+  ASSERT_NO_FATAL_FAILURE(PrintOnUsbPrinter("TLX-R102(KOVZ)(U)1", devices[0].id));
+  const std::string received = Received(devices[0].id);
   setenv("KOV_ROOT", root_.c_str(), 1);
-  const std::size_t before = kov::UsbPrinterReceived(devices[0].id).size();
-  unsetenv("KOV_ROOT");
-  const fs::path job = Job("TLX-R102(KOVZ)");
-  ASSERT_EQ(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer 'TLX-R102(KOVZ)(U)1' " + Q(job)), 0)
-      << Output();
-  ASSERT_EQ(Run(std::string(KOVPRINT) + " " + Q(job) + " -o " + Q(dir_ / "fresh.prn")), 0) << Output();
-  setenv("KOV_ROOT", root_.c_str(), 1);
-  const std::string received = kov::UsbPrinterReceived(devices[0].id);
   const bool sinkWritten = fs::exists(kov::PortSinkPath(u"TUUSBC_TLX-R102(KOVZ)_1"));
   unsetenv("KOV_ROOT");
-  const std::string fresh = ReadAll(dir_ / "fresh.prn");
-  ASSERT_GT(fresh.size(), 1000u);
-  ASSERT_GE(received.size(), before);
-  EXPECT_TRUE(received.substr(before) == fresh)
-      << "printer got " << received.size() - before << " bytes, fresh machine " << fresh.size() << " bytes";
   EXPECT_FALSE(sinkWritten);
 
   // Unplugged, the printer's port has nowhere to send a job.
   ASSERT_EQ(Run(machine + " usb remove " + devices[0].id), 0) << Output();
-  EXPECT_NE(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer 'TLX-R102(KOVZ)(U)1' " + Q(job)), 0);
-  setenv("KOV_ROOT", root_.c_str(), 1);
-  EXPECT_EQ(kov::UsbPrinterReceived(devices[0].id).size(), received.size());
-  unsetenv("KOV_ROOT");
+  EXPECT_NE(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer 'TLX-R102(KOVZ)(U)1' " +
+                Q(Job("TLX-R102(KOVZ)"))),
+            0);
+  EXPECT_EQ(Received(devices[0].id).size(), received.size());
 }
 
 // A printer's life by the commands: a USB printer installed automatically

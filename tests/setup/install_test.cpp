@@ -28,21 +28,6 @@ constexpr char16_t kModelA[] = u"TLX-R102(KOVA)";
 
 class Install : public InstallerMachine {
  protected:
-  void AddTcpPort(const char16_t* name) {
-    HANDLE x = nullptr;
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
-    PORT_DATA_1 d{};
-    kov::U16CopyTruncated(d.sztPortName, 64, name);
-    d.dwVersion = 1;
-    d.dwProtocol = PROTOCOL_RAWTCP_TYPE;
-    d.cbSize = sizeof d;
-    kov::U16CopyTruncated(d.sztHostAddress, 49, u"192.0.2.15");
-    d.dwPortNumber = 9100;
-    DWORD needed = 0, status = 1;
-    ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&d), sizeof d, nullptr, 0, &needed, &status));
-    ASSERT_EQ(status, 0u);
-    ClosePrinter(x);
-  }
   std::vector<BYTE> DriverOf(const char16_t* printer, DWORD level) {
     HANDLE h = nullptr;
     std::u16string name = printer;

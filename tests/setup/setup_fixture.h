@@ -17,6 +17,8 @@
 #include "platform/kernel/process.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/wow64.h"
+#include "platform/spooler/ports.h"
+#include "platform/spooler/spooler.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_ui.h"
@@ -59,6 +61,23 @@ class InstallerMachine : public ::testing::Test {
   // Changes one key of the package's setup.ini.
   void SetSetupValue(const char16_t* section, const char16_t* key, const char16_t* value) {
     ASSERT_TRUE(WritePrivateProfileStringW(section, key, value, u"D:\\DRVCONFIG\\setup.ini"));
+  }
+
+  // A Standard TCP/IP port added through the monitor (192.0.2.15, port 9100).
+  static void AddTcpPort(const char16_t* name) {
+    HANDLE x = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
+    PORT_DATA_1 d{};
+    kov::U16CopyTruncated(d.sztPortName, 64, name);
+    d.dwVersion = 1;
+    d.dwProtocol = PROTOCOL_RAWTCP_TYPE;
+    d.cbSize = sizeof d;
+    kov::U16CopyTruncated(d.sztHostAddress, 49, u"192.0.2.15");
+    d.dwPortNumber = 9100;
+    DWORD needed = 0, status = 1;
+    ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&d), sizeof d, nullptr, 0, &needed, &status));
+    ASSERT_EQ(status, 0u);
+    ClosePrinter(x);
   }
 
   // Paths as the machine's own 64-bit processes see them (no redirection).

@@ -41,20 +41,6 @@ class Uninstall : public InstallerMachine {
     setup::CInstallService service;
     ASSERT_EQ(service.Install(kModelZ, port, type, 0, nullptr, internalId), 0) << SetupLog();
   }
-  void AddTcpPort() {
-    HANDLE x = nullptr;
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
-    PORT_DATA_1 d{};
-    kov::U16CopyTruncated(d.sztPortName, 64, u"TUIP_lab");
-    d.dwVersion = 1;
-    d.dwProtocol = PROTOCOL_RAWTCP_TYPE;
-    d.cbSize = sizeof d;
-    kov::U16CopyTruncated(d.sztHostAddress, 49, u"192.0.2.15");
-    d.dwPortNumber = 9100;
-    DWORD needed = 0, status = 1;
-    ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&d), sizeof d, nullptr, 0, &needed, &status));
-    ClosePrinter(x);
-  }
   static std::vector<std::u16string> Names(setup::CUninstallService& u) {
     std::vector<std::u16string> out;
     for (const setup::UninstallItem& i : u.Items()) out.push_back(i.name);
@@ -115,7 +101,7 @@ TEST_F(Uninstall, JobsAnywhereStopTheRun) {
 // Two printers on one "TUIP_" port: the driver and the port go with the
 // last printer only; the reboot is offered and declined.
 TEST_F(Uninstall, ASharedTcpPortAndDriverGoWithTheirLastPrinter) {
-  AddTcpPort();
+  AddTcpPort(u"TUIP_lab");
   InstallOn(u"TUIP_lab", setup::kPortTcp);
   InstallOn(u"TUIP_lab", setup::kPortTcp);
   setup::SetQuestionAnswer(setup::IDNO);
@@ -182,7 +168,7 @@ TEST_F(Uninstall, ALanguageMonitorNoDriverNamesStillGoes) {
   std::string error;
   ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
   InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
-  AddTcpPort();
+  AddTcpPort(u"TUIP_lab");
   InstallOn(u"TUIP_lab", setup::kPortTcp);
   setup::SetQuestionAnswer(setup::IDNO);
   setup::CUninstallService all;

@@ -17,17 +17,13 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/spooler/ports.h"
+#include "tests/setup/command_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using setuptest::ReadAll;
 
 // The transcript without a list's rows (lines starting with four spaces),
 // keeping the selected row ("  * ").
@@ -39,30 +35,12 @@ std::string WithoutRows(const std::string& text) {
   return out;
 }
 
-class WizardRuns : public ::testing::Test {
+class WizardRuns : public setuptest::CommandMachine {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kovsetup-wizard.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    root_ = dir_ / "machine";
+    ASSERT_NO_FATAL_FAILURE(CommandMachine::SetUp());
     package_ = KOV_PACKAGE_DIR;
     ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  int Run(const std::string& command) {
-    const int status = std::system((command + " > " + Q(dir_ / "out.txt") + " 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Output() { return ReadAll(dir_ / "out.txt"); }
-  static std::string Q(const fs::path& p) {
-    std::string q(1, '\'');
-    q += p.string();
-    q += '\'';
-    return q;
   }
 
   // A package copy whose setup.ini [DEVICENAME] has the given values.
@@ -103,7 +81,7 @@ class WizardRuns : public ::testing::Test {
     ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " usb add " + args), 0) << Output();
   }
 
-  fs::path dir_, root_, package_;
+  fs::path package_;
   int copies_ = 0;
 };
 
