@@ -414,6 +414,43 @@ BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   return TRUE;
 }
 
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  if (lpExistingFileName == nullptr || lpNewFileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string from, to;
+  if (!Map(kov::detail::Narrow(lpExistingFileName), &from) || !Map(kov::detail::Narrow(lpNewFileName), &to))
+    return FALSE;
+  struct stat st {};
+  if (lstat(from.c_str(), &st) != 0) {
+    SetLastError(MissingError(from, errno));
+    return FALSE;
+  }
+  if (kov::detail::IsDirectory(to)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {
+    // link() refuses an existing name, so no file made meanwhile is lost.
+    if (link(from.c_str(), to.c_str()) != 0) {
+      SetLastError(errno == EEXIST ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : MissingError(to, errno));
+      return FALSE;
+    }
+    unlink(from.c_str());
+    return TRUE;
+  }
+  if (kov::detail::FileInUse(to)) {
+    SetLastError(ERROR_SHARING_VIOLATION_CODE);
+    return FALSE;
+  }
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    SetLastError(MissingError(to, errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
   std::string from, to;
   if (lpExistingFileName == nullptr || lpNewFileName == nullptr) {

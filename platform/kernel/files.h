@@ -82,6 +82,14 @@ DWORD GetFileAttributesA(LPCSTR lpFileName);
 // A missing file: ERROR_FILE_NOT_FOUND.
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
+// Renames a file within the machine. With MOVEFILE_REPLACE_EXISTING an
+// existing target is replaced in one step (readers see the old file or the
+// new one, never a part); without it an existing target is
+// ERROR_ALREADY_EXISTS. A folder or a file in use as the target:
+// ERROR_ACCESS_DENIED or the sharing violation; a missing source:
+// ERROR_FILE_NOT_FOUND.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 // The machine's temp folder in Windows form with a trailing '\' (created when
 // missing). Result as GetWindowsDirectoryW, but counted in characters.
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);

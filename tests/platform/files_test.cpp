@@ -129,6 +129,32 @@ TEST(Files, FoldersAttributesDeleteAndCopy) {
   EXPECT_TRUE(RemoveDirectoryW(u"C:\\a"));
 }
 
+TEST(Files, MoveReplacesOnlyWhenAskedAndNamesWhatStopsIt) {
+  kov::TestMachineRoot machine;
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\a", nullptr));
+  auto write = [&](const char16_t* path, const char* text) {
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    WriteFile(h, text, static_cast<DWORD>(std::string(text).size()), nullptr, nullptr);
+    CloseHandle(h);
+  };
+  write(u"C:\\a\\old.txt", "old");
+  write(u"C:\\a\\new.tmp", "new");
+  EXPECT_FALSE(MoveFileExW(u"C:\\a\\new.tmp", u"C:\\a\\old.txt", 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(Slurp(machine.Host("C:\\a\\old.txt")), "old");
+  EXPECT_FALSE(MoveFileExW(u"C:\\a\\new.tmp", u"C:\\a", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(MoveFileExW(u"C:\\a\\new.tmp", u"C:\\a\\old.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Slurp(machine.Host("C:\\a\\old.txt")), "new");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\a\\new.tmp"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(MoveFileExW(u"C:\\a\\new.tmp", u"C:\\a\\x.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(MoveFileExW(u"C:\\a\\old.txt", u"C:\\a\\moved.txt", 0));
+  EXPECT_EQ(Slurp(machine.Host("C:\\a\\moved.txt")), "new");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\a\\old.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(Files, OpeningAFolderOrAMissingFolderFails) {
   kov::TestMachineRoot machine;
   EXPECT_EQ(CreateFileW(u"C:\\Windows", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),

@@ -639,17 +639,19 @@ bool SettingsFile::WriteEntries() {
     bytes += static_cast<char>(unit & 0xFF);
     bytes += static_cast<char>(unit >> 8);
   }
-  DeleteFileW(m_path.c_str());
-  HANDLE file = CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  // Written beside the file and renamed over it, so the user's file is the
+  // old one or the new one whole, never a part, whatever stops the export.
+  const std::u16string temporary = m_path + u".tmp";
+  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const BOOL wrote = bytes.size() <= 0xFFFFFFFFu &&
                      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   const BOOL closed = CloseHandle(file);
-  // A file cut short is not left behind as if it were whole.
-  if (!wrote || written != bytes.size() || !closed) {
-    DeleteFileW(m_path.c_str());
+  if (!wrote || written != bytes.size() || !closed ||
+      !MoveFileExW(temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileW(temporary.c_str());
     return false;
   }
   return true;
