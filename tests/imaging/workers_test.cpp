@@ -121,6 +121,10 @@ TEST(RowBands, ThreadThatCannotStartGivesThreadErrorAndJoinsTheOthers) {
     // Threads before the failing one ran to the end before the runner returned.
     EXPECT_EQ(started.load(), failing) << "failing " << failing;
     EXPECT_EQ(finished.load(), failing) << "failing " << failing;
+    // A joined thread can stay listed for a moment after it ended; one that
+    // never goes is a worker left running.
+    for (int i = 0; i < 200 && LiveThreads() != threadsBefore; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(LiveThreads(), threadsBefore) << "failing " << failing << ": a worker is still running";
   }
 }
