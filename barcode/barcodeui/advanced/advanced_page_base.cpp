@@ -88,8 +88,7 @@ void AdvancedPageBase::UpdateOffsetFields() {
   const int unit = Unit();
   for (int i = 0; i < 3; ++i) {
     const OffsetBinding& b = Offset(i);
-    m_values[static_cast<std::size_t>(i)] = Read<double>(b.property);
-    const double value = m_values[static_cast<std::size_t>(i)];
+    const double value = Read<double>(b.property);
     if (value == kPrinterDefaultOffset) {
       // Boxes are only ever checked here; a value changed elsewhere leaves
       // a checked box as it is.
@@ -162,7 +161,6 @@ void AdvancedPageBase::OnOffsetChange(int offset) {
     if (mm >= limits.lower && mm <= limits.upper) continue;
     mm = mm > 0 ? limits.upper : limits.lower;
     GuardScope editing(m_editing);
-    m_values[static_cast<std::size_t>(offset)] = mm;
     SetWindowTextW(Item(b.field), BoundText(mm, unit).c_str());  // its EN_CHANGE is swallowed
   }
   WriteOffset(offset, mm);
@@ -170,7 +168,6 @@ void AdvancedPageBase::OnOffsetChange(int offset) {
 
 void AdvancedPageBase::WriteOffset(int offset, double millimetres) {
   GuardScope editing(m_editing);
-  m_values[static_cast<std::size_t>(offset)] = millimetres;
   Write<double>(Offset(offset).property, millimetres);
 }
 

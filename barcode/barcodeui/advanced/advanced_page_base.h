@@ -113,7 +113,6 @@ class AdvancedPageBase : public COwnedPage {
   int m_copies = 1;
   int m_copiesMaximum;
   std::u16string m_defaultText;
-  std::array<double, 3> m_values{};
   SpeedTable m_speeds;
   std::array<OffsetBinding, 3> m_offsets;
 

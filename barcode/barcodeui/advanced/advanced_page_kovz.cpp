@@ -110,8 +110,7 @@ void CDocPage_Advanced_KOVZ::FillControls() {
   SetWindowTextW(m_groupQuantity, DecimalText(Read<DWORD>(PIDX_dwCutterGroup)).c_str());
   // Millimetres first; UpdateOffsetFields shows them in the unit next.
   for (int i = 0; i < 3; ++i) {
-    m_values[static_cast<std::size_t>(i)] = Read<double>(Offset(i).property);
-    SetWindowTextW(Item(Offset(i).field), LengthText(m_values[static_cast<std::size_t>(i)], kUnitMm).c_str());
+    SetWindowTextW(Item(Offset(i).field), LengthText(Read<double>(Offset(i).property), kUnitMm).c_str());
   }
   m_loading = false;
 }
