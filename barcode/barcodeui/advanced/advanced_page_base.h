@@ -66,8 +66,6 @@ class AdvancedPageBase : public COwnedPage {
 
   INT_PTR DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  bool Loading() const { return m_loading; }
-
  protected:
   template <class T>
   T Read(int id) const {
