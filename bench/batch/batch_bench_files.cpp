@@ -15,26 +15,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bench/zipwell/label_page.h"
+#include "bench/bench_files.h"
 
 namespace {
 
 constexpr uint32_t kDpi = 203;
 constexpr uint32_t kWidth = 4 * kDpi, kHeight = 6 * kDpi;  // 812 x 1218 dots
 
-void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-bool Save(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return static_cast<bool>(out.flush());
-}
+using kov_bench::Put32;
+using kov_bench::Save;
 
 bool Black(const kov_bench::LabelPage& page, uint32_t x, uint32_t y) {
   return (page.bits[size_t(y) * page.bytesPerRow + x / 8] >> (7 - x % 8)) & 1;
@@ -62,28 +54,8 @@ std::string Job(const std::string& image, int pages, const std::string& settings
 // A CUPS raster (version 3, uncompressed, 1 bit, 1 = black) of pages copies
 // of the label.
 std::vector<uint8_t> Raster(const kov_bench::LabelPage& page, int pages) {
-  std::vector<uint8_t> raster(4, 0);
-  Put32(raster, 0, 0x52615333);  // "RaS3", in the writer's byte order
-  for (int p = 0; p < pages; ++p) {
-    size_t hdr = raster.size();
-    raster.resize(hdr + 1796, 0);
-    Put32(raster, hdr + 276, kDpi);          // HWResolution
-    Put32(raster, hdr + 280, kDpi);
-    Put32(raster, hdr + 340, 1);             // NumCopies
-    Put32(raster, hdr + 352, 288);           // PageSize in points
-    Put32(raster, hdr + 356, 432);
-    Put32(raster, hdr + 372, kWidth);        // cupsWidth
-    Put32(raster, hdr + 376, kHeight);       // cupsHeight
-    Put32(raster, hdr + 384, 1);             // cupsBitsPerColor
-    Put32(raster, hdr + 388, 1);             // cupsBitsPerPixel
-    Put32(raster, hdr + 392, (kWidth + 7) / 8);  // cupsBytesPerLine
-    Put32(raster, hdr + 400, 3);             // CUPS_CSPACE_K
-    Put32(raster, hdr + 420, 1);             // cupsNumColors
-    for (uint32_t y = 0; y < kHeight; ++y) {
-      const uint8_t* row = &page.bits[size_t(y) * page.bytesPerRow];
-      raster.insert(raster.end(), row, row + (kWidth + 7) / 8);
-    }
-  }
+  std::vector<uint8_t> raster = kov_bench::RasterStart();
+  for (int p = 0; p < pages; ++p) kov_bench::RasterPage(raster, page, kDpi, kWidth, kHeight);
   return raster;
 }
 
@@ -99,22 +71,7 @@ int main(int argc, char** argv) {
   if (pages < 1 || pages > 10000) return 1;
   const kov_bench::LabelPage page = kov_bench::MakeLabelPage(kDpi);
 
-  // 1-bit BMP, top-down, palette black then white (a set bit white).
-  const uint32_t stride1 = (kWidth + 31) / 32 * 4;
-  std::vector<uint8_t> mono(62 + size_t(stride1) * kHeight, 0);
-  mono[0] = 'B';
-  mono[1] = 'M';
-  Put32(mono, 2, static_cast<uint32_t>(mono.size()));
-  Put32(mono, 10, 62);
-  Put32(mono, 14, 40);
-  Put32(mono, 18, kWidth);
-  Put32(mono, 22, static_cast<uint32_t>(-static_cast<int32_t>(kHeight)));
-  mono[26] = 1;
-  mono[28] = 1;
-  Put32(mono, 58, 0x00FFFFFF);
-  for (uint32_t y = 0; y < kHeight; ++y)
-    for (uint32_t i = 0; i < stride1; ++i)
-      mono[62 + size_t(y) * stride1 + i] = static_cast<uint8_t>(~page.bits[size_t(y) * page.bytesPerRow + i]);
+  const std::vector<uint8_t> mono = kov_bench::MonoBmp(page, kWidth, kHeight);
 
   // 24-bit BMP (bottom-up, as most programs write it) and the same as PPM.
   const uint32_t stride24 = (kWidth * 3 + 3) / 4 * 4;

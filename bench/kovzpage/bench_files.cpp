@@ -8,26 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
-#include <vector>
 
-#include "bench/zipwell/label_page.h"
+#include "bench/bench_files.h"
 
-namespace {
-
-void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-bool Save(const std::string& path, const void* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return static_cast<bool>(out.flush());
-}
-
-}  // namespace
+using kov_bench::Save;
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -40,24 +25,7 @@ int main(int argc, char** argv) {
   const kov_bench::LabelPage page = kov_bench::MakeLabelPage(dpi);
   // The printed page is 4 x 6 inches; the page bitmap is padded to 32 dots.
   const uint32_t w = 4 * dpi, h = 6 * dpi;
-  const uint32_t stride = (w + 31) / 32 * 4;  // == page.bytesPerRow here
-
-  // 1-bit BMP, top-down, palette black then white (a set bit white).
-  std::vector<uint8_t> bmp(62 + static_cast<size_t>(stride) * h, 0);
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  Put32(bmp, 2, static_cast<uint32_t>(bmp.size()));
-  Put32(bmp, 10, 62);
-  Put32(bmp, 14, 40);
-  Put32(bmp, 18, w);
-  Put32(bmp, 22, static_cast<uint32_t>(-static_cast<int32_t>(h)));
-  bmp[26] = 1;
-  bmp[28] = 1;
-  Put32(bmp, 58, 0x00FFFFFF);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t i = 0; i < stride; ++i)
-      bmp[62 + static_cast<size_t>(y) * stride + i] =
-          static_cast<uint8_t>(~page.bits[static_cast<size_t>(y) * page.bytesPerRow + i]);
+  const std::vector<uint8_t> bmp = kov_bench::MonoBmp(page, w, h);
   if (!Save(dir + "/label.bmp", bmp.data(), bmp.size())) return 2;
 
   const std::string job =
@@ -66,29 +34,9 @@ int main(int argc, char** argv) {
       "[Page1]\nImage=label.bmp\n";
   if (!Save(dir + "/label.ini", job.data(), job.size())) return 2;
 
-  // CUPS raster v3: the sync word 0x52615333 ("RaS3") and every header field
-  // in the writer's byte order (little-endian here), then per page a
-  // 1796-byte header and the rows.
-  std::vector<uint8_t> raster(4 + 1796, 0);
-  Put32(raster, 0, 0x52615333);
-  const size_t hdr = 4;
-  Put32(raster, hdr + 276, dpi);         // HWResolution
-  Put32(raster, hdr + 280, dpi);
-  Put32(raster, hdr + 340, 1);           // NumCopies
-  Put32(raster, hdr + 352, 288);         // PageSize in points
-  Put32(raster, hdr + 356, 432);
-  Put32(raster, hdr + 372, w);           // cupsWidth
-  Put32(raster, hdr + 376, h);           // cupsHeight
-  Put32(raster, hdr + 384, 1);           // cupsBitsPerColor
-  Put32(raster, hdr + 388, 1);           // cupsBitsPerPixel
-  Put32(raster, hdr + 392, (w + 7) / 8); // cupsBytesPerLine
-  Put32(raster, hdr + 396, 0);           // chunky
-  Put32(raster, hdr + 400, 3);           // CUPS_CSPACE_K: 1 = black
-  Put32(raster, hdr + 420, 1);           // cupsNumColors
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* row = &page.bits[static_cast<size_t>(y) * page.bytesPerRow];
-    raster.insert(raster.end(), row, row + (w + 7) / 8);
-  }
+  // One page of CUPS raster.
+  std::vector<uint8_t> raster = kov_bench::RasterStart();
+  kov_bench::RasterPage(raster, page, dpi, w, h);
   if (!Save(dir + "/label.ras", raster.data(), raster.size())) return 2;
 
   const std::string res = std::to_string(dpi) + "dpi";

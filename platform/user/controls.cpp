@@ -29,6 +29,13 @@ T* Ensure(HWND hwnd) {
   return dynamic_cast<T*>(w->control.get());
 }
 
+// Keeps a range control's position (trackbar, progress bar) inside its
+// range; a range given upside down holds the position at its minimum.
+template <class S>
+void ClampPos(S* s) {
+  s->pos = std::clamp(s->pos, s->min, std::max(s->min, s->max));
+}
+
 LRESULT CommonMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
   *handled = true;
   if (msg == WM_PAINT) {
@@ -611,23 +618,22 @@ LRESULT CALLBACK_TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   TrackbarState* s = Ensure<TrackbarState>(hwnd);
   std::shared_ptr<Window> w = Find(hwnd);
   if (!s || !w) return 0;
-  auto clampPos = [&] { s->pos = std::clamp(s->pos, s->min, std::max(s->min, s->max)); };
   switch (msg) {
     case TBM_GETPOS: return s->pos;
     case TBM_GETRANGEMIN: return s->min;
     case TBM_GETRANGEMAX: return s->max;
     case TBM_SETPOS:
       s->pos = static_cast<int>(lParam);
-      clampPos();
+      ClampPos(s);
       w->needsPaint = true;
       return 0;
     case TBM_SETRANGE:
       s->min = static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lParam)));
       s->max = static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(lParam)));
-      clampPos();
+      ClampPos(s);
       return 0;
-    case TBM_SETRANGEMIN: s->min = static_cast<int>(lParam); clampPos(); return 0;
-    case TBM_SETRANGEMAX: s->max = static_cast<int>(lParam); clampPos(); return 0;
+    case TBM_SETRANGEMIN: s->min = static_cast<int>(lParam); ClampPos(s); return 0;
+    case TBM_SETRANGEMAX: s->max = static_cast<int>(lParam); ClampPos(s); return 0;
     case TBM_SETTICFREQ: s->ticFreq = static_cast<int>(wParam); return 0;
     case TBM_SETPAGESIZE: { int old = s->pageSize; s->pageSize = static_cast<int>(lParam); return old; }
     case TBM_SETLINESIZE: { int old = s->lineSize; s->lineSize = static_cast<int>(lParam); return old; }
@@ -984,30 +990,29 @@ LRESULT CALLBACK_ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   ProgressState* s = Ensure<ProgressState>(hwnd);
   std::shared_ptr<Window> w = Find(hwnd);
   if (!s || !w) return 0;
-  auto clampPos = [&] { s->pos = std::clamp(s->pos, s->min, std::max(s->min, s->max)); };
   int old = s->pos;
   switch (msg) {
     case PBM_SETRANGE: {
       LRESULT prev = MAKELONG(static_cast<WORD>(s->min), static_cast<WORD>(s->max));
       s->min = LOWORD(static_cast<std::uintptr_t>(lParam));
       s->max = HIWORD(static_cast<std::uintptr_t>(lParam));
-      clampPos();
+      ClampPos(s);
       return prev;
     }
     case PBM_SETRANGE32: {
       LRESULT prev = MAKELONG(static_cast<WORD>(s->min), static_cast<WORD>(s->max));
       s->min = static_cast<int>(wParam);
       s->max = static_cast<int>(lParam);
-      clampPos();
+      ClampPos(s);
       return prev;
     }
-    case PBM_SETPOS: s->pos = static_cast<int>(wParam); clampPos(); w->needsPaint = true; return old;
-    case PBM_DELTAPOS: s->pos += static_cast<int>(wParam); clampPos(); w->needsPaint = true; return old;
+    case PBM_SETPOS: s->pos = static_cast<int>(wParam); ClampPos(s); w->needsPaint = true; return old;
+    case PBM_DELTAPOS: s->pos += static_cast<int>(wParam); ClampPos(s); w->needsPaint = true; return old;
     case PBM_SETSTEP: { int prev = s->step; s->step = static_cast<int>(wParam); return prev; }
     case PBM_STEPIT:
       s->pos += s->step;
       if (s->pos > s->max) s->pos = s->min + (s->pos - s->max);  // the bar wraps as the platform's does
-      clampPos();
+      ClampPos(s);
       w->needsPaint = true;
       return old;
     case PBM_GETPOS: return s->pos;
