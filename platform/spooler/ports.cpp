@@ -289,6 +289,27 @@ DWORD TcpXcv(const XcvObject& x, std::u16string_view request, const BYTE* in, DW
   return ERROR_INVALID_FUNCTION;
 }
 
+// Shared opening of the local port and monitor enumerations: only the local
+// server, levels 1 and 2, and both count pointers present.
+bool BeginLocalEnum(LPWSTR pName, DWORD Level, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  if (pName != nullptr && pName[0] != 0) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  if (!kov::SpoolerAvailable()) return false;
+  if (Level != 1 && Level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return false;
+  }
+  if (pcbNeeded == nullptr || pcReturned == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  *pcReturned = 0;
+  kov::EnsureSpoolerBasics();
+  return true;
+}
+
 }  // namespace
 
 namespace kov::detail {
@@ -356,21 +377,7 @@ BOOL XcvDataW(HANDLE hXcv, LPCWSTR pszDataName, LPBYTE pInputData, DWORD cbInput
 
 BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded,
                 LPDWORD pcReturned) {
-  if (pName != nullptr && pName[0] != 0) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  if (!kov::SpoolerAvailable()) return FALSE;
-  if (Level != 1 && Level != 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (pcbNeeded == nullptr || pcReturned == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *pcReturned = 0;
-  kov::EnsureSpoolerBasics();
+  if (!BeginLocalEnum(pName, Level, pcbNeeded, pcReturned)) return FALSE;
   PortLock guard;
   const std::vector<PortEntry> ports = AllPorts();
   RecordPacker p(Level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W), ports.size());
@@ -492,21 +499,7 @@ BOOL DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorName) {
 
 BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDWORD pcbNeeded,
                    LPDWORD pcReturned) {
-  if (pName != nullptr && pName[0] != 0) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  if (!kov::SpoolerAvailable()) return FALSE;
-  if (Level != 1 && Level != 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (pcbNeeded == nullptr || pcReturned == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  *pcReturned = 0;
-  kov::EnsureSpoolerBasics();
+  if (!BeginLocalEnum(pName, Level, pcbNeeded, pcReturned)) return FALSE;
   PortLock guard;
   const std::vector<std::u16string> monitors = RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey);
   const std::u16string env = ResolveEnvironment(nullptr);

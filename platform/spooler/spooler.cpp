@@ -71,6 +71,8 @@ bool ReadBytes(const std::string& path, std::vector<BYTE>* out) {
   return true;
 }
 
+bool WellFormedDevMode(const std::vector<BYTE>& image);
+
 bool LoadPrinter(const std::string& folder, PrinterRecord* rec) {
   std::string ini;
   if (!kov::detail::ReadWholeFile(folder + "/printer.ini", &ini)) return false;
@@ -85,6 +87,10 @@ bool LoadPrinter(const std::string& folder, PrinterRecord* rec) {
   });
   ReadBytes(folder + "/devmode.bin", &rec->devMode);
   ReadBytes(folder + "/devmode_user.bin", &rec->userDevMode);
+  // A stored image whose size fields disagree with its length (a truncated
+  // or damaged file) would send readers past its end: treat it as none.
+  if (!WellFormedDevMode(rec->devMode)) rec->devMode.clear();
+  if (!WellFormedDevMode(rec->userDevMode)) rec->userDevMode.clear();
   return true;
 }
 

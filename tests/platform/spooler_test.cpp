@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -202,6 +203,26 @@ TEST_F(SpoolerTest, TestPrinterRefusesADevModeWhoseSizeFieldsDisagree) {
   EXPECT_FALSE(kov::AddTestPrinter(u"P", u"D", u"LPT1:", {}, std::vector<BYTE>(10)));
   HANDLE h = nullptr;
   EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+}
+
+// A stored default cut short on disk is dropped, not handed out with size
+// fields that reach past its end.
+TEST_F(SpoolerTest, TruncatedStoredDevModeReadsAsNone) {
+  const std::vector<BYTE> priv = Pattern(64, 5);
+  ASSERT_TRUE(kov::AddTestPrinter(u"P", u"D", u"LPT1:", kov::MakeDevMode(PublicPart(9), priv.data(), priv.size())));
+  int cut = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(kov::MachineRoot() + "/spool/printers"))
+    if (e.path().filename() == "devmode.bin") {
+      std::filesystem::resize_file(e.path(), std::filesystem::file_size(e.path()) - 10);
+      ++cut;
+    }
+  ASSERT_EQ(cut, 1);
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P"), &h, nullptr));
+  const std::vector<BYTE> buf = GetInfo(h, 2);
+  ASSERT_FALSE(buf.empty());
+  EXPECT_EQ(reinterpret_cast<const PRINTER_INFO_2W*>(buf.data())->pDevMode, nullptr);
+  ClosePrinter(h);
 }
 
 TEST_F(SpoolerTest, UnknownPrinterCannotBeOpened) {
