@@ -531,8 +531,12 @@ std::vector<std::string> UsbPrinterCommands(std::string_view id) {
 
 std::vector<std::size_t> UsbPrinterTransfers(std::string_view id) {
   std::vector<std::size_t> out;
-  for (const std::string& line : ReadLines(id, "transfers.log"))
-    out.push_back(static_cast<std::size_t>(std::stoul(line)));
+  // A line that is not a plain count (a mangled or hand-edited log) is
+  // skipped rather than thrown on.
+  for (const std::string& line : ReadLines(id, "transfers.log")) {
+    const long n = line.empty() || line[0] < '0' || line[0] > '9' ? -1 : ToLong(line, -1);
+    if (n >= 0) out.push_back(static_cast<std::size_t>(n));
+  }
   return out;
 }
 

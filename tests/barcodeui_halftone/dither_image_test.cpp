@@ -78,6 +78,41 @@ TEST_F(DitherImage, ResourcePicturesGetAFileHeader) {
   EXPECT_TRUE(DibResourceToBmpFile(bad.data(), bad.size()).empty());
 }
 
+TEST_F(DitherImage, PalettedResourcesPointPastTheColourTable) {
+  // A 2x2 8-bit picture with a two-entry table: black and white.
+  std::vector<uint8_t> res(40 + 2 * 4 + 2 * 4, 0);
+  const int32_t fields[] = {40, 2, 2};
+  std::memcpy(res.data(), fields, sizeof(fields));
+  const uint16_t planes = 1, bpp = 8;
+  std::memcpy(&res[12], &planes, 2);
+  std::memcpy(&res[14], &bpp, 2);
+  const uint32_t used = 2;
+  std::memcpy(&res[32], &used, 4);
+  std::memset(&res[44], 0xFF, 3);  // entry 1: white
+  res[48] = 1;                      // bottom row: white, black
+  res[53] = 1;                      // top row: black, white
+  const std::vector<uint8_t> file = DibResourceToBmpFile(res.data(), res.size());
+  ASSERT_EQ(file.size(), res.size() + 14);
+  uint32_t offset = 0;
+  std::memcpy(&offset, &file[10], 4);
+  EXPECT_EQ(offset, 14u + 40u + 8u);
+  HBITMAP bitmap = BmpFileToBitmap(file.data(), file.size());
+  ASSERT_NE(bitmap, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  EXPECT_EQ(GetPixel(dc, 0, 1) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc, 1, 1) & 0xFFFFFF, 0u);
+  EXPECT_EQ(GetPixel(dc, 0, 0) & 0xFFFFFF, 0u);
+  EXPECT_EQ(GetPixel(dc, 1, 0) & 0xFFFFFF, 0xFFFFFFu);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  // A table that runs past the resource.
+  const uint32_t many = 200;
+  std::memcpy(&res[32], &many, 4);
+  EXPECT_TRUE(DibResourceToBmpFile(res.data(), res.size()).empty());
+}
+
 TEST_F(DitherImage, BitmapsOnlyFromPixelsInsideTheImage) {
   const std::vector<uint8_t> res = Resource(3, 2);
   const std::vector<uint8_t> good = DibResourceToBmpFile(res.data(), res.size());

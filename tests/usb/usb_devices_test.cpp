@@ -3,6 +3,7 @@
 // OEM INF folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -229,6 +230,14 @@ TEST(UsbDevices, PrintersTakeLanguageAndIdCommandsAndKeepEveryByte) {
             (std::vector<std::string>{"language KOVA", "id 3 text", "id 5 binary",
                                       "id 6 refused (wrong code)"}));
   EXPECT_EQ(kov::UsbPrinterTransfers(r.id), (std::vector<std::size_t>{3, 22, 6, 10, 10}));
+  {
+    // A mangled log line is passed over, not thrown on.
+    FILE* log = std::fopen((kov::MachineRoot() + "/devices/usb/" + r.id + "/transfers.log").c_str(), "a");
+    ASSERT_NE(log, nullptr);
+    std::fputs("\nlots\n-4\n7\n", log);
+    std::fclose(log);
+    EXPECT_EQ(kov::UsbPrinterTransfers(r.id), (std::vector<std::size_t>{3, 22, 6, 10, 10, 7}));
+  }
   const auto after = kov::LoadUsbDevice(r.id);
   ASSERT_TRUE(after);
   EXPECT_EQ(after->language, "KOVA");

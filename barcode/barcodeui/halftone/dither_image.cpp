@@ -1,6 +1,7 @@
 // The halftone windows' DPI and picture routines.
 #include "barcode/barcodeui/halftone/dither_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/kernel/loader.h"
@@ -55,11 +56,18 @@ std::vector<uint8_t> DibResourceToBmpFile(const uint8_t* data, std::size_t size)
   if (data == nullptr || size < kInfoHeaderBytes) return {};
   const uint32_t headerSize = U32(data);
   if (headerSize < kInfoHeaderBytes || headerSize > size) return {};
+  // The pixel rows follow the colour table, which a picture of 8 bits or
+  // fewer always carries: all 2^n entries unless biClrUsed says fewer.
+  const uint16_t bpp = U16(data + 14);
+  uint64_t colours = U32(data + 32);
+  if (bpp <= 8) colours = colours == 0 ? (1u << bpp) : std::min<uint64_t>(colours, 1u << bpp);
+  const uint64_t rows = headerSize + colours * 4;
+  if (rows > size) return {};
   std::vector<uint8_t> file(size + kFileHeaderBytes, 0);
   file[0] = 'B';
   file[1] = 'M';
   Put32(&file[2], static_cast<uint32_t>(size + kFileHeaderBytes));
-  Put32(&file[10], static_cast<uint32_t>(headerSize + kFileHeaderBytes));
+  Put32(&file[10], static_cast<uint32_t>(rows + kFileHeaderBytes));
   std::memcpy(file.data() + kFileHeaderBytes, data, size);
   return file;
 }
