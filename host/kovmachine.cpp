@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/machine/unreadable_files.h"
 #include "host/machine/kovmachine_usb.h"
 #include "host/machine/machine_init.h"
 #include "host/machine/machine_lists.h"
@@ -63,7 +64,9 @@ void Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   std::string root, list, port;
   bool listing = false, portData = false;
   std::vector<std::string> usbArgs, initArgs;
@@ -127,4 +130,10 @@ int main(int argc, char** argv) {
   }
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return kovhost::ExitNamingUnreadable("kovmachine", Run(argc, argv));
 }

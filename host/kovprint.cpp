@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "host/machine/unreadable_files.h"
 #include "host/print/job.h"
 #include "host/print/model_names.h"
 #include "platform/spooler/ports.h"
@@ -88,7 +89,9 @@ std::string TooLarge(Stage stage, const kovhost::JobSpec& job, size_t streamByte
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   std::string jobPath, outPath;
   bool listing = false;
   std::string printerName;
@@ -188,4 +191,10 @@ int main(int argc, char** argv) {
     return kExitRun;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return kovhost::ExitNamingUnreadable("kovprint", Run(argc, argv));
 }

@@ -40,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "host/machine/unreadable_files.h"
 #include "host/setup/kovsetup_wizard.h"
 #include "host/machine/machine_init.h"
 #include "host/unidrv/new_printer_devmode.h"
@@ -133,8 +134,8 @@ bool WriteTranscript(const std::string& path) {
 
 // True when the model is one of setup.ini's DEVICENAME entries.
 bool PackageHasModel(const std::u16string& model) {
-  const UINT count = setup::ReadSetupInt(u"DEVICENAME", u"DEVICENUMBER", 0);
-  for (UINT i = 1; i <= count && i < 4096; ++i) {
+  const int count = setup::ReadSetupCount(u"DEVICENAME", u"DEVICENUMBER");
+  for (int i = 1; i <= count; ++i) {
     const std::u16string key = u"DEVICENAME" + kov::Utf8ToUtf16(std::to_string(i));
     if (setup::ReadSetupString(u"DEVICENAME", key.c_str(), u"") == model) return true;
   }
@@ -143,7 +144,9 @@ bool PackageHasModel(const std::u16string& model) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   std::string root, package, model, port, ip, transcript, script, render, lang = "en", shots;
   bool makeDefault = false, usb = false, uninstallList = false, usbDriver = false, reboot = false;
   std::vector<std::string> uninstall;
@@ -275,6 +278,12 @@ int main(int argc, char** argv) {
 
   if (removing) {
     setup::CUninstallService service;
+    // A damaged list would remove nothing and say nothing.
+    if (const std::u16string problem = service.ListFileProblem(); !problem.empty()) {
+      std::fprintf(stderr, "kovsetup: %s: %s\n", kov::Utf16ToUtf8(setup::ExePath(u"DRVCONFIG\\Uninstall.ini")).c_str(),
+                   kov::Utf16ToUtf8(problem).c_str());
+      return kExitInput;
+    }
     service.FillList();
     if (uninstallList) {
       for (const setup::UninstallItem& item : service.Items()) std::printf("%s\n", kov::Utf16ToUtf8(item.name).c_str());
@@ -310,6 +319,13 @@ int main(int argc, char** argv) {
   }
 
   const std::u16string model16 = kov::Utf8ToUtf16(model), port16 = kov::Utf8ToUtf16(port);
+  if (setup::ReadSetupCount(u"DEVICENAME", u"DEVICENUMBER") < 0) {
+    std::fprintf(stderr, "kovsetup: %s: [DEVICENAME] DEVICENUMBER=%s: not a count from 0 to %d\n",
+                 kov::Utf16ToUtf8(setup::ExePath(u"DRVCONFIG/setup.ini")).c_str(),
+                 kov::Utf16ToUtf8(setup::ReadSetupString(u"DEVICENAME", u"DEVICENUMBER", u"", 64)).c_str(),
+                 setup::kMaxSetupCount);
+    return kExitInput;
+  }
   if (!model.empty() && !PackageHasModel(model16)) {
     std::fprintf(stderr, "kovsetup: %s %s: the package has no such model (DRVCONFIG/setup.ini [DEVICENAME])\n",
                  usb ? "--model" : "--install", model.c_str());
@@ -362,4 +378,10 @@ int main(int argc, char** argv) {
   if (result != 0) return kExitFailed;
   std::printf("installed printer: %s\n", kov::Utf16ToUtf8(printer).c_str());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return kovhost::ExitNamingUnreadable("kovsetup", Run(argc, argv));
 }

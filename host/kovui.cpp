@@ -25,6 +25,7 @@
 
 #include "core/printer/printer.h"
 #include "core/property/property.h"
+#include "host/machine/unreadable_files.h"
 #include "host/print/job.h"
 #include "host/sheets/kovui_render.h"
 #include "host/unidrv/property_text.h"
@@ -147,7 +148,9 @@ int Reporting(Work work) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   if (kovhost::IsRenderTemplateCommand(argc, argv)) return kovhost::RunRenderTemplate(argc, argv);
   std::string printer, driver, root, runtime, devcaps, get, set, script, render, lang, out, shots;
   int index = 0;
@@ -250,4 +253,10 @@ int main(int argc, char** argv) {
     if (!failure.empty()) throw InputError(failure);
     return 0;
   });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return kovhost::ExitNamingUnreadable("kovui", Run(argc, argv));
 }

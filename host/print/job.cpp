@@ -22,6 +22,7 @@
 #include <unordered_set>
 
 #include "host/print/pidx_names.h"
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {
@@ -241,51 +242,6 @@ struct ColorMasks {
 };
 
 
-// Reads a regular file of at most maxBytes: the whole of it, or only its
-// first prefixBytes when prefixBytes is not 0. Opened without blocking and
-// checked on the open descriptor, so a FIFO, device or folder is refused at
-// once and never read. Returns "" or why the file cannot be read;
-// *fileSize gets the file's size.
-std::string ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t prefixBytes,
-                            std::vector<uint8_t>* out, uint64_t* fileSize) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  struct stat st {};
-  std::string failure;
-  if (::fstat(fd, &st) != 0) {
-    failure = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    failure = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file (a device, FIFO or socket)";
-  } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-    failure = "larger than " + std::to_string(maxBytes) + " bytes";
-  }
-  if (failure.empty()) {
-    *fileSize = static_cast<uint64_t>(st.st_size);
-    size_t want = static_cast<size_t>(st.st_size);
-    if (prefixBytes != 0) want = std::min(want, prefixBytes);
-    try {
-      out->resize(want);
-    } catch (const std::bad_alloc&) {
-      ::close(fd);
-      return "too large to load (" + std::to_string(want) + " bytes)";
-    }
-    size_t got = 0;
-    while (got < want) {
-      const ssize_t n = ::read(fd, out->data() + got, want - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        failure = std::strerror(errno);
-        break;
-      }
-      if (n == 0) break;  // the file shrank: what is there is checked as it is
-      got += static_cast<size_t>(n);
-    }
-    out->resize(got);
-  }
-  ::close(fd);
-  return failure;
-}
-
 // Where a BMP's rows lie and how its palette maps to gray, from its headers;
 // fileSize is the size of the whole file, head its first bytes (at least the
 // headers and the palette, or the whole file).
@@ -438,7 +394,7 @@ int PropertyIdByName(const std::string& name) {
 SourceImage ReadBmpHeader(const std::string& path, const std::string& where) {
   std::vector<uint8_t> head;
   uint64_t fileSize = 0;
-  std::string failure = ReadRegularFile(path, kMaxImageBytes, kMaxBmpHeadBytes, &head, &fileSize);
+  std::string failure = kov::detail::ReadRegularFile(path, kMaxImageBytes, kMaxBmpHeadBytes, &head, &fileSize);
   if (!failure.empty())
     throw JobError(where + ": cannot open image '" + EchoValue(path) + "': " + failure);
   auto bad = [&](const std::string& why) {
@@ -460,7 +416,7 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
       static_cast<uint64_t>(st.st_size) <= kMaxImageBytes)
     PrefaultHeap(static_cast<uint64_t>(st.st_size));
-  std::string failure = ReadRegularFile(path, kMaxImageBytes, 0, &file, &fileSize);
+  std::string failure = kov::detail::ReadRegularFile(path, kMaxImageBytes, 0, &file, &fileSize);
   if (!failure.empty())
     throw JobError(where + ": cannot open image '" + EchoValue(path) + "': " + failure);
   auto bad = [&](const std::string& why) {
@@ -767,7 +723,7 @@ std::string WarningPlace(const std::string& file, const std::string& section,
 JobSpec ParseJobFile(const std::string& path) {
   std::vector<uint8_t> bytes;
   uint64_t size = 0;
-  std::string failure = ReadRegularFile(path, kMaxJobFileBytes, 0, &bytes, &size);
+  std::string failure = kov::detail::ReadRegularFile(path, kMaxJobFileBytes, 0, &bytes, &size);
   if (!failure.empty()) throw JobError(path + ": cannot open the job file: " + failure);
   std::string base = std::filesystem::path(path).parent_path().string();
   return ParseJobText(DecodeJobText(std::string(bytes.begin(), bytes.end()), path), path, base);

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/clock.h"
@@ -60,13 +61,14 @@ std::string Trim(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-bool ReadScript(const std::string& path, std::vector<Action>* actions, std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    *error = "cannot read " + path;
-    return false;
-  }
+// The longest wait a step may ask for, in seconds of the simulated clock.
+constexpr double kMaxWaitSeconds = 600;
+
+// The script's actions in step order from its text; false with *error naming
+// the line, its step and what is allowed.
+bool ParseScript(const std::string& text, std::vector<Action>* actions, std::string* error) {
   std::vector<std::pair<int, std::vector<Action>>> steps;
+  std::istringstream in(text);
   std::string line;
   int lineNo = 0;
   while (std::getline(in, line)) {
@@ -79,7 +81,12 @@ bool ReadScript(const std::string& path, std::vector<Action>* actions, std::stri
         *error = "line " + std::to_string(lineNo) + ": sections are [StepN]";
         return false;
       }
-      steps.push_back({std::atoi(name.c_str() + 4), {}});
+      const std::string number = name.substr(4);
+      if (number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos) {
+        *error = "line " + std::to_string(lineNo) + ": sections are [StepN], N a number up to 999999";
+        return false;
+      }
+      steps.push_back({std::atoi(number.c_str()), {}});
       continue;
     }
     if (steps.empty()) {
@@ -99,12 +106,41 @@ bool ReadScript(const std::string& path, std::vector<Action>* actions, std::stri
       *error = "line " + std::to_string(lineNo) + ": unknown action '" + a.key + "'";
       return false;
     }
+    const std::string where =
+        "line " + std::to_string(lineNo) + " ([Step" + std::to_string(a.step) + "]): " + a.key + "=" + a.value;
+    if (a.key == "wait") {
+      // Seconds as a plain decimal number: no sign, exponent, NaN or infinity.
+      char* end = nullptr;
+      const double seconds = std::strtod(a.value.c_str(), &end);
+      if (a.value.empty() || a.value.find_first_not_of("0123456789.") != std::string::npos ||
+          *end != '\0' || !(seconds >= 0 && seconds <= kMaxWaitSeconds)) {
+        *error = where + ": wait takes seconds from 0 to " + std::to_string(static_cast<int>(kMaxWaitSeconds));
+        return false;
+      }
+    }
+    if (a.key == "answer" && a.value != "yes" && a.value != "no") {
+      *error = where + ": answer takes yes or no";
+      return false;
+    }
     steps.back().second.push_back(a);
   }
   std::stable_sort(steps.begin(), steps.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
   for (auto& s : steps)
     for (auto& a : s.second) actions->push_back(a);
   return true;
+}
+
+// The largest script file read.
+constexpr uint64_t kMaxScriptBytes = 1u << 20;
+
+bool ReadScript(const std::string& path, std::vector<Action>* actions, std::string* error) {
+  std::string text;
+  const std::string failure = kov::detail::ReadRegularFile(path, kMaxScriptBytes, 0, &text);
+  if (!failure.empty()) {
+    *error = "cannot read the script: " + failure;
+    return false;
+  }
+  return ParseScript(text, actions, error);
 }
 
 void Pump() {
@@ -422,7 +458,7 @@ class Runner {
       return true;
     }
     if (a.key == "wait") {
-      const int ms = static_cast<int>(std::atof(a.value.c_str()) * 1000);
+      const int ms = static_cast<int>(std::strtod(a.value.c_str(), nullptr) * 1000);  // checked when read
       for (int t = 0; t < ms; t += 100) {
         kov::AdvanceClock(100);
         Settle();
@@ -474,6 +510,11 @@ WizardRun RunWizard(Runner& runner) {
 }
 
 }  // namespace
+
+bool CheckWizardScript(const std::string& text, std::string* error) {
+  std::vector<Action> actions;
+  return ParseScript(text, &actions, error);
+}
 
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir) {
   std::vector<Action> actions;

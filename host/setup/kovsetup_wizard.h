@@ -6,6 +6,9 @@
 
 namespace kovhost {
 
+// Whether the text is a script the wizard runs; *error otherwise says which
+// line and why.
+bool CheckWizardScript(const std::string& text, std::string* error);
 // Runs the wizard with the script's steps; the transcript lists the pages
 // shown, the dialogs, the message boxes and the install result. Pictures
 // ("shot=NAME") go to shotsDir. Answers 0 when the script ran to its end.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "host/sheets/property_snapshot.h"
 #include "host/sheets/ui_printer.h"
 #include "host/unidrv/unidrv_host.h"
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/commdlg.h"
@@ -54,12 +56,8 @@ struct Section {
 
 constexpr std::uintmax_t kMaxScriptBytes = 1u << 20;
 
-std::vector<Section> ReadScript(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw ScriptError(path + ": no such script file");
-  if (std::filesystem::file_size(path, ec) > kMaxScriptBytes) throw ScriptError(path + ": larger than 1 MiB");
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The sections of a script's text; path names it in errors.
+std::vector<Section> ParseScript(std::string text, const std::string& path) {
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   std::vector<Section> sections;
   std::istringstream lines(text);
@@ -79,6 +77,17 @@ std::vector<Section> ReadScript(const std::string& path) {
         eq == std::string::npos ? Entry{line, ""} : Entry{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
   }
   return sections;
+}
+
+std::vector<Section> ReadScript(const std::string& path) {
+  std::string text;
+  const std::string failure = kov::detail::ReadRegularFile(path, kMaxScriptBytes, 0, &text);
+  if (!failure.empty()) {
+    if (errno == ENOENT) throw ScriptError(path + ": no such script file");
+    if (errno == EFBIG) throw ScriptError(path + ": larger than 1 MiB");
+    throw ScriptError(path + ": " + failure);
+  }
+  return ParseScript(std::move(text), path);
 }
 
 const Section* FindSection(const std::vector<Section>& sections, const std::string& name) {
@@ -594,6 +603,8 @@ void Session::Run() {
 }
 
 }  // namespace
+
+void CheckSheetScript(const std::string& text, const std::string& name) { ParseScript(text, name); }
 
 void RunSheetScript(const ScriptOptions& options) {
   std::ostringstream transcript;

@@ -36,6 +36,9 @@ struct ScriptOptions {
   std::string machineRoot; // the kept machine (empty: the current KOV_ROOT)
 };
 
+// Reads a script's text as RunSheetScript does before it runs a step; throws
+// ScriptError naming name when it is no script.
+void CheckSheetScript(const std::string& text, const std::string& name);
 // Runs the script; throws ScriptError (a wrong script or a step that cannot
 // be done) or HostError. The transcript is written either way, up to the
 // failing step.

@@ -57,7 +57,8 @@ DWORD ErrorFromErrno(int err) {
     case ENOMEM:
       return ERROR_NOT_ENOUGH_MEMORY;
     case ENOSPC:
-      return 112;  // ERROR_DISK_FULL
+    case EDQUOT:
+      return ERROR_DISK_FULL;
     case EBADF:
       return ERROR_INVALID_HANDLE;
     case EINVAL:

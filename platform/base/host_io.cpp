@@ -16,24 +16,205 @@
 #include <mutex>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/base/strings.h"
 
 namespace kov::detail {
 
-bool ReadWholeFile(const std::string& hostPath, std::string* out) {
-  std::FILE* f = std::fopen(hostPath.c_str(), "rb");
-  if (f == nullptr) return false;
+namespace {
+
+// Reads the regular file at path into the buffer sized by resize (which
+// returns where the bytes go, or null when it cannot hold them).
+template <class Resize>
+std::string ReadRegular(const std::string& path, uint64_t maxBytes, size_t prefixBytes,
+                        Resize resize, uint64_t* fileSize, FileStamp* stamp) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  std::string failure;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+    failure = std::strerror(error);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    failure = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file (a device, FIFO or socket)";
+  } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    error = EFBIG;
+    failure = "larger than " + std::to_string(maxBytes) + " bytes";
+  }
+  if (failure.empty()) {
+    if (fileSize != nullptr) *fileSize = static_cast<uint64_t>(st.st_size);
+    if (stamp != nullptr) *stamp = FileStamp{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size),
+                                             st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    size_t want = static_cast<size_t>(st.st_size);
+    if (prefixBytes != 0) want = std::min(want, prefixBytes);
+    char* at = resize(want);
+    if (at == nullptr) {
+      ::close(fd);
+      errno = ENOMEM;
+      return "too large to load (" + std::to_string(want) + " bytes)";
+    }
+    size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::read(fd, at + got, want - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = errno;
+        failure = std::strerror(error);
+        break;
+      }
+      if (n == 0) break;  // the file shrank: what is there is checked as it is
+      got += static_cast<size_t>(n);
+    }
+    resize(got);
+  }
+  ::close(fd);
+  errno = error;
+  return failure;
+}
+
+template <class Bytes>
+char* ResizeTo(Bytes* out, size_t n) {
+  try {
+    out->resize(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return reinterpret_cast<char*>(out->data());
+}
+
+}  // namespace
+
+std::string ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t prefixBytes,
+                            std::string* out, uint64_t* fileSize, FileStamp* stamp) {
+  return ReadRegular(path, maxBytes, prefixBytes, [out](size_t n) { return ResizeTo(out, n); },
+                     fileSize, stamp);
+}
+
+std::string ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t prefixBytes,
+                            std::vector<uint8_t>* out, uint64_t* fileSize, FileStamp* stamp) {
+  return ReadRegular(path, maxBytes, prefixBytes, [out](size_t n) { return ResizeTo(out, n); },
+                     fileSize, stamp);
+}
+
+namespace {
+
+std::mutex& UnreadableLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<UnreadableFile>& Unreadable() {
+  static std::vector<UnreadableFile> files;
+  return files;
+}
+
+}  // namespace
+
+void NoteUnreadable(const std::string& hostPath, const std::string& why) {
+  std::lock_guard<std::mutex> guard(UnreadableLock());
+  for (const UnreadableFile& f : Unreadable())
+    if (f.path == hostPath) return;
+  Unreadable().push_back({hostPath, why});
+}
+
+std::vector<UnreadableFile> UnreadableFiles() {
+  std::lock_guard<std::mutex> guard(UnreadableLock());
+  return Unreadable();
+}
+
+std::string ReadStoredFile(const std::string& hostPath, uint64_t maxBytes, std::string* out,
+                           FileStamp* stamp) {
+  std::string failure = ReadRegularFile(hostPath, maxBytes, 0, out, nullptr, stamp);
+  const int error = errno;
+  // A file that is there and cannot be read is worth naming; a missing
+  // one (or a folder asked for as a file) is the caller's ordinary case.
+  if (!failure.empty() && error != ENOENT && error != ENOTDIR && error != EISDIR)
+    NoteUnreadable(hostPath, failure);
+  errno = error;
+  return failure;
+}
+
+bool ReadWholeFile(const std::string& hostPath, std::string* out, std::string* why,
+                   uint64_t maxBytes) {
   std::string data;
-  char chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.append(chunk, n);
-  const bool ok = std::ferror(f) == 0;
-  std::fclose(f);
-  if (ok) *out = std::move(data);
-  return ok;
+  std::string failure = ReadStoredFile(hostPath, maxBytes, &data);
+  if (!failure.empty()) {
+    const int error = errno;
+    if (why != nullptr) *why = std::move(failure);
+    errno = error;
+    return false;
+  }
+  *out = std::move(data);
+  return true;
+}
+
+bool StampOf(const std::string& hostPath, FileStamp* stamp) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *stamp = FileStamp{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec,
+                     st.st_mtim.tv_nsec};
+  return true;
+}
+
+namespace {
+
+int64_t Nanoseconds(int64_t seconds, int64_t nanoseconds) { return seconds * 1'000'000'000 + nanoseconds; }
+
+// A process reads few stored files; past this many the first are dropped.
+constexpr std::size_t kMaxKeptFiles = 64;
+
+}  // namespace
+
+KeptFiles::Parsed KeptFiles::Get(const std::string& hostPath, uint64_t maxBytes,
+                                 const Parse& parse, std::string* failure) {
+  FileStamp now;
+  Parsed kept;
+  std::string keptBytes;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_files.find(hostPath);
+    if (it != m_files.end()) {
+      if (StampOf(hostPath, &now) && now == it->second.stamp) {
+        if (it->second.settled) return it->second.parsed;
+        // Changed too recently to trust the stamp: read again, and parse
+        // again only when the bytes differ.
+        kept = it->second.parsed;
+        keptBytes = it->second.bytes;
+      }
+      m_files.erase(it);
+    }
+  }
+  timespec readAt {};
+  ::clock_gettime(CLOCK_REALTIME, &readAt);
+  std::string bytes;
+  *failure = ReadStoredFile(hostPath, maxBytes, &bytes, &now);
+  if (!failure->empty()) return nullptr;
+  Parsed parsed = kept != nullptr && bytes == keptBytes ? kept : parse(bytes);
+  if (parsed == nullptr) return nullptr;
+  constexpr int64_t kTickNs = 100'000'000;  // coarser than any file system clock
+  const bool settled = Nanoseconds(readAt.tv_sec, readAt.tv_nsec) -
+                           Nanoseconds(now.seconds, now.nanoseconds) > kTickNs;
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_files.size() >= kMaxKeptFiles) m_files.erase(m_files.begin());
+  m_files[hostPath] = Entry{now, settled, parsed, settled ? std::string() : std::move(bytes)};
+  return parsed;
+}
+
+void KeptFiles::Put(const std::string& hostPath, Parsed parsed) {
+  FileStamp now;
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (!StampOf(hostPath, &now)) {
+    m_files.erase(hostPath);
+    return;
+  }
+  if (m_files.size() >= kMaxKeptFiles) m_files.erase(m_files.begin());
+  m_files[hostPath] = Entry{now, true, std::move(parsed), std::string()};
 }
 
 namespace {
@@ -65,7 +246,9 @@ std::string TemporaryName(const std::string& hostPath) {
 bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
   const int fd = ::open(FolderOf(hostPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
+    errno = 0;
     bool ok = WriteAll(fd, data);
+    const int writeError = errno != 0 ? errno : EIO;
     // The unnamed file gets a name only now, complete; the name exists for
     // the moment between the link and the rename.
     const std::string tmp = TemporaryName(hostPath);
@@ -74,7 +257,10 @@ bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
         ok && (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
                ::linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0);
     ::close(fd);
-    if (!ok) return false;
+    if (!ok) {
+      errno = writeError;  // a full disk is said as such
+      return false;
+    }
     if (linked) {
       if (std::rename(tmp.c_str(), hostPath.c_str()) != 0) {
         std::remove(tmp.c_str());
@@ -89,11 +275,46 @@ bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
   const std::string tmp = TemporaryName(hostPath);
   const int named = ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
   if (named < 0) return false;
+  errno = 0;
   bool ok = WriteAll(named, data);
   ok = ::close(named) == 0 && ok;
   if (ok) ok = std::rename(tmp.c_str(), hostPath.c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
+  if (!ok) {
+    const int error = errno != 0 ? errno : EIO;
+    std::remove(tmp.c_str());
+    errno = error;
+  }
   return ok;
+}
+
+bool AppendWhole(const std::string& hostPath, std::string_view data) {
+  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
+                                              O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  auto fail = [fd](int error) {
+    ::close(fd);
+    errno = error;
+    return false;
+  };
+  while (::flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR) return fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(errno);
+  if (!S_ISREG(st.st_mode)) return fail(EINVAL);
+  if (data.empty()) return ::close(fd) == 0;
+  // Room first, so a full disk is known before a byte is written.
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(data.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR)
+    return fail(errno);
+  errno = 0;
+  if (!WriteAll(fd, data)) {
+    const int error = errno != 0 ? errno : EIO;
+    // Whatever part went in is cut back off.
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+    return fail(error);
+  }
+  return ::close(fd) == 0;
 }
 
 void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,

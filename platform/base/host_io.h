@@ -1,21 +1,84 @@
 // Host-side helpers shared by the stand-ins (not part of the Win32 surface).
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
 namespace kov::detail {
 
-// Whole file into *out. False when it cannot be opened or read.
-bool ReadWholeFile(const std::string& hostPath, std::string* out);
+// The largest stored file a reader takes unless it names its own bound.
+constexpr uint64_t kMaxStoredFileBytes = 256u << 20;  // 256 MiB
+// The largest settings (.ini) or hive file read.
+constexpr uint64_t kMaxSettingsFileBytes = 16u << 20;  // 16 MiB
+
+// Which content a read saw: a file replaced by rename has another inode, one
+// written in place another size or modification time.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  uint64_t size = 0;
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Reads a regular file of at most maxBytes: the whole of it, or only its
+// first prefixBytes when prefixBytes is not 0. Opened without blocking and
+// checked on the open descriptor, so a FIFO, device or folder is refused at
+// once and never read. Returns "" or why the file cannot be read (errno is
+// then ENOENT when it does not exist); *fileSize gets the file's size and
+// *stamp what identifies the content read.
+std::string ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t prefixBytes,
+                            std::string* out, uint64_t* fileSize = nullptr,
+                            FileStamp* stamp = nullptr);
+std::string ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t prefixBytes,
+                            std::vector<uint8_t>* out, uint64_t* fileSize = nullptr,
+                            FileStamp* stamp = nullptr);
+// ReadRegularFile of a whole stored file; one that is there but cannot be
+// read is noted (NoteUnreadable below).
+std::string ReadStoredFile(const std::string& hostPath, uint64_t maxBytes, std::string* out,
+                           FileStamp* stamp = nullptr);
+// Whole regular file of at most maxBytes into *out (ReadStoredFile). False when it cannot be
+// opened or read, is no regular file or is larger; *why then says which
+// (errno is ENOENT when the file does not exist).
+bool ReadWholeFile(const std::string& hostPath, std::string* out, std::string* why = nullptr,
+                   uint64_t maxBytes = kMaxStoredFileBytes);
+// Stored files that were there but could not be read (no regular file, larger
+// than their bound, unreadable) in this process, first noted first: a
+// command names them instead of acting as though they were empty.
+// ReadWholeFile notes its own; readers with their own reads note theirs.
+struct UnreadableFile {
+  std::string path;
+  std::string why;
+};
+void NoteUnreadable(const std::string& hostPath, const std::string& why);
+std::vector<UnreadableFile> UnreadableFiles();
+// The stamp of the regular file at hostPath; false when there is none.
+bool StampOf(const std::string& hostPath, FileStamp* stamp);
 // Replaces the file at hostPath with data, so readers see the old or the new
 // content, never a part. The data is written to an unnamed file in the same
 // folder (O_TMPFILE) that gets its name only when complete: a process killed
 // while writing leaves nothing behind. Where the file system has no unnamed
 // files, a named temporary is written and renamed instead.
 bool WriteFileAtomic(const std::string& hostPath, std::string_view data);
+
+// Appends data to the file at hostPath (made when missing) whole or not at
+// all: the room is reserved first where the file system can, and a write that
+// still fails is cut back off, so a reader never finds part of it. Appends of
+// several processes go one after another (flock). Links are not followed, so
+// the append stays where the path names. False with errno set when nothing
+// was appended (ENOSPC when the disk is full, ELOOP for a link).
+bool AppendWhole(const std::string& hostPath, std::string_view data);
 
 // Removes the named temporaries in folder that a writer killed between
 // naming and renaming left behind: names "<prefix>...<marker><pid>", with
@@ -44,6 +107,38 @@ class StoreLock {
   struct Entry;
   Entry* m_entry;
 };
+// What a reader made of stored files, kept between reads while each file
+// stays the same one, so a file is read and parsed once per process: a store
+// that replaces it by rename makes a new inode, a write in place another size
+// or time. A file changed within a clock tick of the read could keep its
+// time, so a parse is trusted without reading again only when it was read
+// well after the file's last change, or when this process wrote the file
+// itself (Put); until then the file is read again and parsed again only when
+// its bytes differ.
+class KeptFiles {
+ public:
+  using Parsed = std::shared_ptr<const void>;
+  using Parse = std::function<Parsed(const std::string& bytes)>;
+  // The parse of the file at hostPath: kept, or of the file read now. Null
+  // when the file cannot be read: *failure then says why, errno is ENOENT
+  // when it does not exist (ReadStoredFile).
+  Parsed Get(const std::string& hostPath, uint64_t maxBytes, const Parse& parse,
+             std::string* failure);
+  // Keeps what this process has just written to hostPath (under the store's
+  // lock, so no other writer came in between).
+  void Put(const std::string& hostPath, Parsed parsed);
+
+ private:
+  struct Entry {
+    FileStamp stamp;
+    bool settled = false;
+    Parsed parsed;
+    std::string bytes;  // while not settled: what the parse was made of
+  };
+  std::mutex m_lock;
+  std::map<std::string, Entry> m_files;
+};
+
 // mkdir -p. True when the folder exists afterwards.
 bool MakeDirs(const std::string& hostPath);
 bool IsDirectory(const std::string& hostPath);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 
 namespace kov {
@@ -282,14 +283,14 @@ std::optional<GpdFile> ParseGpdText(std::string_view text, std::string_view file
 }
 
 std::optional<GpdFile> ReadGpdFile(const std::string& hostPath, std::string* error) {
-  std::ifstream in(hostPath, std::ios::binary);
-  if (!in) {
-    if (error) *error = hostPath + ": cannot open the data file";
+  // One byte past the bound is enough for the parser to say it is too large.
+  std::string text;
+  const std::string failure =
+      kov::detail::ReadRegularFile(hostPath, UINT64_MAX, kMaxFileBytes + 1, &text);
+  if (!failure.empty()) {
+    if (error) *error = hostPath + ": cannot open the data file: " + failure;
     return std::nullopt;
   }
-  std::string text(kMaxFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
   return ParseGpdText(text, hostPath, error);
 }
 

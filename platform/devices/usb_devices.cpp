@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 
+#include "platform/base/errors.h"
+#include "platform/base/handles.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
@@ -207,12 +210,9 @@ std::vector<std::string> DeviceIds() {
   return ids;
 }
 
-bool AppendFile(const std::string& path, std::string_view data) {
-  FILE* f = std::fopen(path.c_str(), "ab");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  return std::fclose(f) == 0 && ok;
-}
+// Appends whole or not at all, never through a link (a planted link would
+// take the printer's data out of the machine root).
+bool AppendFile(const std::string& path, std::string_view data) { return detail::AppendWhole(path, data); }
 
 // Windows' four-digit suffix of a USBPRINT hardware id: a checksum of the
 // maker and model texts (here CRC-16/CCITT, upper-case hex).
@@ -415,15 +415,23 @@ bool UnplugUsbDevice(std::string_view id) {
 }
 
 bool UsbPrinterWrite(std::string_view id, const void* data, std::size_t size) {
-  if (!ValidId(id) || DevicesFolder().empty()) return false;
+  if (!ValidId(id) || DevicesFolder().empty()) {
+    SetLastError(ERROR_NOT_READY);
+    return false;
+  }
   const DeviceLock lock(DeviceFolder(id));
   std::optional<UsbDeviceRecord> r = LoadUsbDevice(id);
-  if (!r || !r->present) return false;
+  if (!r || !r->present) {
+    SetLastError(ERROR_NOT_READY);
+    return false;
+  }
   const std::string folder = DeviceFolder(id);
   const std::string_view bytes(static_cast<const char*>(data), data ? size : 0);
   if (!AppendFile(folder + "/received.bin", bytes) ||
-      !AppendFile(folder + "/transfers.log", std::to_string(bytes.size()) + "\n"))
+      !AppendFile(folder + "/transfers.log", std::to_string(bytes.size()) + "\n")) {
+    SetLastError(detail::ErrorFromErrno(errno));
     return false;
+  }
 
   std::string answers;
   std::vector<std::string> commands;

@@ -478,8 +478,12 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
-  if (kov::detail::IsDirectory(to) || !kov::detail::WriteFileAtomic(to, data)) {
+  if (kov::detail::IsDirectory(to)) {
     SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!kov::detail::WriteFileAtomic(to, data)) {
+    SetLastError(ErrorFromErrno(errno));  // a full disk says so
     return FALSE;
   }
   return TRUE;

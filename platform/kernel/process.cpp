@@ -241,6 +241,8 @@ class FileStore : public StateStore {
       SetLastError(ERROR_ACCESS_DENIED);
       return false;
     }
+    // State files a killed process left half-renamed ("<name>.state.tmp<pid>_<n>").
+    kov::detail::RemoveStaleTemporaries(m_folder, "", ".tmp", true);
     m_lockFd = open((m_base + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
     if (m_lockFd < 0) {
       SetLastError(kov::detail::ErrorFromErrno(errno));

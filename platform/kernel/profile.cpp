@@ -1,12 +1,19 @@
 #include "platform/kernel/profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/base/handles.h"
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
 #include "platform/base/strings.h"
@@ -44,6 +51,16 @@ struct ProfileFile {
     added.push_back(std::move(text));
     return added.back();
   }
+
+  // Files kept between reads are indexed: each section name (upper case) ->
+  // its first "[name]" line, the end of that section and its keys' first lines.
+  struct Section {
+    std::size_t line = 0;
+    std::size_t end = 0;
+    std::unordered_map<std::u16string, std::size_t> keys;
+  };
+  bool indexed = false;
+  std::unordered_map<std::u16string, Section> sections;
 };
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -80,6 +97,12 @@ std::u16string Unquote(std::u16string_view v) {
   return std::u16string(v);
 }
 
+std::u16string Upper(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out) c = kov::U16ToUpper(c);
+  return out;
+}
+
 std::string ProfileHostPath(const std::u16string& fileName, bool* ok) {
   std::u16string name = fileName;
   if (name.find(u'\\') == std::u16string::npos && name.find(u'/') == std::u16string::npos)
@@ -89,11 +112,9 @@ std::string ProfileHostPath(const std::u16string& fileName, bool* ok) {
   return host;
 }
 
-ProfileFile Load(const std::string& host) {
+// The file's lines from its bytes.
+ProfileFile Parse(const std::string& bytes) {
   ProfileFile f;
-  std::string bytes;
-  if (host.empty() || kov::detail::IsDirectory(host) || !kov::detail::ReadWholeFile(host, &bytes))
-    return f;
   f.exists = true;
   std::u16string text;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -126,6 +147,55 @@ ProfileFile Load(const std::string& host) {
   return f;
 }
 
+// The file at host as it is now, to be changed: a missing file reads as none;
+// one that is there but cannot be read (a folder, no regular file, too large)
+// makes *error the error to fail with, so a write never replaces it.
+ProfileFile Load(const std::string& host, DWORD* error) {
+  std::string bytes;
+  *error = ERROR_SUCCESS;
+  if (kov::detail::ReadWholeFile(host, &bytes, nullptr, kov::detail::kMaxSettingsFileBytes))
+    return Parse(bytes);
+  if (errno == EFBIG) *error = ERROR_FILE_INVALID;
+  else if (errno != ENOENT) *error = ERROR_ACCESS_DENIED;
+  return ProfileFile{};
+}
+
+void BuildIndex(ProfileFile* f) {
+  ProfileFile::Section* current = nullptr;
+  for (std::size_t i = 0; i < f->lines.size(); ++i) {
+    if (auto name = SectionOf(f->lines[i].text)) {
+      if (current != nullptr) current->end = i;
+      auto [it, added] = f->sections.try_emplace(Upper(*name));
+      current = added ? &it->second : nullptr;
+      if (added) it->second.line = i;
+      continue;
+    }
+    std::u16string_view k, v;
+    if (current != nullptr && KeyOf(f->lines[i].text, &k, &v)) current->keys.try_emplace(Upper(k), i);
+  }
+  if (current != nullptr) current->end = f->lines.size();
+  f->indexed = true;
+}
+
+kov::detail::KeptFiles& Kept() {
+  static kov::detail::KeptFiles kept;
+  return kept;
+}
+
+// The file at host for reading, parsed once per process while it stays the
+// same file; a file that cannot be read reads as none.
+std::shared_ptr<const ProfileFile> LoadKept(const std::string& host) {
+  static const auto none = std::make_shared<const ProfileFile>();
+  if (host.empty()) return none;
+  std::string failure;
+  auto parsed = Kept().Get(host, kov::detail::kMaxSettingsFileBytes, [](const std::string& bytes) {
+    auto f = std::make_shared<ProfileFile>(Parse(bytes));
+    BuildIndex(f.get());
+    return kov::detail::KeptFiles::Parsed(std::move(f));
+  }, &failure);
+  return parsed ? std::static_pointer_cast<const ProfileFile>(parsed) : none;
+}
+
 bool Save(const std::string& host, const ProfileFile& f) {
   std::u16string text;
   for (const Line& l : f.lines) {
@@ -144,11 +214,20 @@ bool Save(const std::string& host, const ProfileFile& f) {
     else
       bytes = kov::Utf16ToAnsi(text);
   }
-  return kov::detail::WriteFileAtomic(host, bytes);
+  if (!kov::detail::WriteFileAtomic(host, bytes)) return false;
+  // The next read takes what was written without reading it back.
+  auto kept = std::make_shared<ProfileFile>(Parse(bytes));
+  BuildIndex(kept.get());
+  Kept().Put(host, std::move(kept));
+  return true;
 }
 
 // Index of the first "[section]" line, or npos.
 std::size_t FindSection(const ProfileFile& f, std::u16string_view section) {
+  if (f.indexed) {
+    const auto it = f.sections.find(Upper(section));
+    return it == f.sections.end() ? std::u16string::npos : it->second.line;
+  }
   for (std::size_t i = 0; i < f.lines.size(); ++i) {
     auto name = SectionOf(f.lines[i].text);
     if (name && U16EqualNoCase(*name, section)) return i;
@@ -158,12 +237,22 @@ std::size_t FindSection(const ProfileFile& f, std::u16string_view section) {
 
 // One past the last line of the section that starts at index start.
 std::size_t SectionEnd(const ProfileFile& f, std::size_t start) {
+  if (f.indexed) {
+    const auto it = f.sections.find(Upper(*SectionOf(f.lines[start].text)));
+    if (it != f.sections.end() && it->second.line == start) return it->second.end;
+  }
   std::size_t i = start + 1;
   while (i < f.lines.size() && !SectionOf(f.lines[i].text)) ++i;
   return i;
 }
 
 std::size_t FindKey(const ProfileFile& f, std::size_t section, std::u16string_view key) {
+  if (f.indexed) {
+    auto name = SectionOf(f.lines[section].text);
+    const auto it = f.sections.find(Upper(*name));
+    const auto k = it->second.keys.find(Upper(key));
+    return k == it->second.keys.end() ? std::u16string::npos : k->second;
+  }
   const std::size_t end = SectionEnd(f, section);
   for (std::size_t i = section + 1; i < end; ++i) {
     std::u16string_view k, v;
@@ -185,8 +274,8 @@ Answer Read(const std::u16string* app, const std::u16string* key, const std::u16
   Answer a;
   bool mapped = false;
   const std::string host = ProfileHostPath(fileName, &mapped);
-  kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
-  const ProfileFile f = mapped ? Load(host) : ProfileFile{};
+  const std::shared_ptr<const ProfileFile> kept = LoadKept(mapped ? host : std::string());
+  const ProfileFile& f = *kept;
   a.fileMissing = !f.exists;
   if (app == nullptr) {
     a.list = true;
@@ -295,9 +384,10 @@ BOOL Write(const std::u16string* app, const std::u16string* key, const std::u16s
   const std::string host = ProfileHostPath(fileName, &mapped);
   if (!mapped) return FALSE;
   kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
-  ProfileFile f = Load(host);
-  if (!f.exists && kov::detail::IsDirectory(host)) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  DWORD error = ERROR_SUCCESS;
+  ProfileFile f = Load(host, &error);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
     return FALSE;
   }
   const std::size_t sec = FindSection(f, *app);
@@ -334,7 +424,7 @@ BOOL Write(const std::u16string* app, const std::u16string* key, const std::u16s
     return FALSE;
   }
   if (!Save(host, f)) {
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(kov::detail::ErrorFromErrno(errno));
     return FALSE;
   }
   return TRUE;
@@ -382,8 +472,8 @@ DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWOR
   const std::string host = ProfileHostPath(WidePath(lpFileName), &mapped);
   std::u16string text;
   {
-    kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
-    const ProfileFile f = mapped ? Load(host) : ProfileFile{};
+    const std::shared_ptr<const ProfileFile> kept = LoadKept(mapped ? host : std::string());
+    const ProfileFile& f = *kept;
     const std::size_t sec = FindSection(f, Wide(lpAppName));
     if (sec != std::u16string::npos) {
       const std::size_t end = SectionEnd(f, sec);
@@ -432,9 +522,10 @@ BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lp
   const std::string host = ProfileHostPath(WidePath(lpFileName), &mapped);
   if (!mapped) return FALSE;
   kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
-  ProfileFile f = Load(host);
-  if (!f.exists && kov::detail::IsDirectory(host)) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  DWORD error = ERROR_SUCCESS;
+  ProfileFile f = Load(host, &error);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
     return FALSE;
   }
   std::vector<Line> body;
@@ -456,7 +547,7 @@ BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lp
     return FALSE;
   }
   if (!Save(host, f)) {
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(kov::detail::ErrorFromErrno(errno));
     return FALSE;
   }
   return TRUE;

@@ -1,9 +1,11 @@
 #include "platform/registry/registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "platform/base/handles.h"
 #include "platform/base/host_io.h"
@@ -249,7 +251,15 @@ bool ParsePayload(std::string_view payload, RegValue* v) {
   return false;
 }
 
-Hive ParseHive(const std::string& text) {
+// The hive of the text; *damaged gets the number of lines that are none of
+// a comment, a key or a value and *firstDamaged the first one's number.
+Hive ParseHive(const std::string& text, std::size_t* damaged, std::size_t* firstDamaged) {
+  std::size_t count = 0, number = 0;
+  auto bad = [&] {
+    if (count++ == 0 && firstDamaged != nullptr) *firstDamaged = number;
+    if (damaged != nullptr) *damaged = count;
+  };
+  if (damaged != nullptr) *damaged = 0;
   Hive hive;
   hive[u""].path = u"";
   RegKeyData* current = &hive[u""];
@@ -259,12 +269,17 @@ Hive ParseHive(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     std::string_view line(text.data() + pos, end - pos);
     pos = end + 1;
+    ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == ';') continue;
+    // A damaged line is skipped; the rest of the hive still loads.
     try {
       if (line[0] == '[') {
         const std::size_t close = line.rfind(']');
-        if (close == std::string_view::npos) continue;
+        if (close == std::string_view::npos) {
+          bad();
+          continue;
+        }
         const std::u16string path = kov::Utf8ToUtf16(line.substr(1, close - 1));
         AddKeyWithParents(hive, path);
         current = &hive[Upper(path)];
@@ -275,30 +290,55 @@ Hive ParseHive(const std::string& text) {
       if (line[0] == '@') {
         p = 1;
       } else if (!ParseQuoted(line, p, &v.name)) {
+        bad();
         continue;
       }
-      if (p >= line.size() || line[p] != '=') continue;
-      if (ParsePayload(line.substr(p + 1), &v)) current->values.push_back(std::move(v));
+      if (p < line.size() && line[p] == '=' && ParsePayload(line.substr(p + 1), &v))
+        current->values.push_back(std::move(v));
+      else
+        bad();
     } catch (const std::exception&) {
-      // a damaged line is skipped; the rest of the hive still loads
+      bad();
     }
   }
   return hive;
 }
 
-Hive LoadHive(int hive) {
-  std::string text;
-  const std::string file = HiveFile(hive);
-  if (file.empty() || !kov::detail::ReadWholeFile(file, &text)) text.clear();
-  return ParseHive(text);
+kov::detail::KeptFiles& KeptHives() {
+  static kov::detail::KeptFiles kept;
+  return kept;
 }
 
-bool SaveHive(int hive, const Hive& data) {
+// The hive as stored, parsed once per process while the file stays the same.
+// A missing hive is empty. One that cannot be read or has damaged lines is
+// named for the command (NoteUnreadable); its readable lines still load.
+std::shared_ptr<const Hive> LoadHive(int hive) {
+  static const auto empty = std::make_shared<const Hive>(ParseHive("", nullptr, nullptr));
+  const std::string file = HiveFile(hive);
+  if (file.empty()) return empty;
+  std::string failure;
+  auto parsed = KeptHives().Get(file, kov::detail::kMaxSettingsFileBytes, [&](const std::string& text) {
+    std::size_t damaged = 0, first = 0;
+    auto h = std::make_shared<const Hive>(ParseHive(text, &damaged, &first));
+    if (damaged > 0)
+      kov::detail::NoteUnreadable(
+          file, "the registry hive is damaged: line " + std::to_string(first) +
+                    (damaged > 1 ? " and " + std::to_string(damaged - 1) + " more" : std::string()) +
+                    " cannot be read and " + (damaged > 1 ? "were" : "was") + " skipped");
+    return kov::detail::KeptFiles::Parsed(std::move(h));
+  }, &failure);
+  return parsed ? std::static_pointer_cast<const Hive>(parsed) : empty;
+}
+
+bool SaveHive(int hive, Hive data) {
   const std::string file = HiveFile(hive);
   if (file.empty()) return false;
   const std::string root = kov::MachineRoot();
-  return kov::detail::MakeDirs(root + "/registry") &&
-         kov::detail::WriteFileAtomic(file, FormatHive(data));
+  if (!kov::detail::MakeDirs(root + "/registry") ||
+      !kov::detail::WriteFileAtomic(file, FormatHive(data)))
+    return false;
+  KeptHives().Put(file, std::make_shared<const Hive>(std::move(data)));
+  return true;
 }
 
 // ---- handles ----
@@ -354,16 +394,19 @@ RegValue* FindValue(RegKeyData& key, LPCWSTR name) {
 }
 
 // The open key of a handle with the access it needs, loaded under the lock.
+// Reads look at the hive as kept; a change works on a copy (change).
 struct OpenKey {
   LSTATUS status = ERROR_SUCCESS;
   int hive = 0;
   std::u16string path;
   REGSAM access = 0;
+  std::shared_ptr<const Hive> kept;
   Hive data;
   RegKeyData* key = nullptr;
+  const Hive& View() const { return kept ? *kept : data; }
 };
 
-OpenKey Open(HKEY hKey, REGSAM needed) {
+OpenKey Open(HKEY hKey, REGSAM needed, bool change) {
   OpenKey k;
   if (!ResolveHandle(hKey, &k.hive, &k.path, &k.access)) {
     k.status = ERROR_INVALID_HANDLE;
@@ -373,13 +416,17 @@ OpenKey Open(HKEY hKey, REGSAM needed) {
     k.status = ERROR_ACCESS_DENIED;
     return k;
   }
-  k.data = LoadHive(k.hive);
-  auto it = k.data.find(k.path);
-  if (it == k.data.end()) {
+  k.kept = LoadHive(k.hive);
+  if (k.kept->find(k.path) == k.kept->end()) {
     k.status = ERROR_KEY_DELETED;
     return k;
   }
-  k.key = &it->second;
+  if (change) {
+    k.data = *k.kept;
+    k.kept.reset();
+  }
+  // Reads never change the key; only a change's copy is written through it.
+  k.key = const_cast<RegKeyData*>(&k.View().find(k.path)->second);
   return k;
 }
 
@@ -435,8 +482,8 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM s
   REGSAM access;
   if (!ResolveHandle(hKey, &hive, &base, &access)) return ERROR_INVALID_HANDLE;
   const std::u16string path = Upper(JoinPath(base, lpSubKey));
-  const Hive data = LoadHive(hive);
-  if (data.find(path) == data.end()) return ERROR_FILE_NOT_FOUND;
+  const std::shared_ptr<const Hive> data = LoadHive(hive);
+  if (data->find(path) == data->end()) return ERROR_FILE_NOT_FOUND;
   *phkResult = NewKeyHandle(hive, path, samDesired & ~(KEY_WOW64_64KEY | KEY_WOW64_32KEY));
   return ERROR_SUCCESS;
 }
@@ -450,7 +497,7 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDes
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
                          LPBYTE lpData, LPDWORD lpcbData) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
-  OpenKey k = Open(hKey, KEY_QUERY_VALUE);
+  OpenKey k = Open(hKey, KEY_QUERY_VALUE, false);
   if (k.status != ERROR_SUCCESS) return k.status;
   const RegValue* v = FindValue(*k.key, lpValueName);
   if (v == nullptr) return ERROR_FILE_NOT_FOUND;
@@ -472,18 +519,19 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
-  OpenKey k = Open(hKey, 0);
+  OpenKey k = Open(hKey, 0, false);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::u16string shown = JoinPath(k.key->path, lpSubKey);
   // Key paths are lines of the hive file; a control character would break one.
   for (char16_t c : shown)
     if (c < 0x20) return ERROR_INVALID_PARAMETER;
   const std::u16string path = Upper(shown);
-  const bool existed = k.data.find(path) != k.data.end();
+  const bool existed = k.View().find(path) != k.View().end();
   if (!existed) {
     if ((k.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
-    AddKeyWithParents(k.data, shown);
-    if (!SaveHive(k.hive, k.data)) return ERROR_ACCESS_DENIED;
+    Hive data = k.View();
+    AddKeyWithParents(data, shown);
+    if (!SaveHive(k.hive, std::move(data))) return kov::detail::ErrorFromErrno(errno);
   }
   if (lpdwDisposition != nullptr)
     *lpdwDisposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -495,7 +543,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD
                        const BYTE* lpData, DWORD cbData) {
   if (lpData == nullptr && cbData > 0) return ERROR_INVALID_PARAMETER;
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
-  OpenKey k = Open(hKey, KEY_SET_VALUE);
+  OpenKey k = Open(hKey, KEY_SET_VALUE, true);
   if (k.status != ERROR_SUCCESS) return k.status;
   RegValue* v = FindValue(*k.key, lpValueName);
   if (v == nullptr) {
@@ -505,17 +553,17 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD
   }
   v->type = dwType;
   v->data.assign(lpData, lpData + cbData);
-  return SaveHive(k.hive, k.data) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return SaveHive(k.hive, std::move(k.data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
-  OpenKey k = Open(hKey, KEY_SET_VALUE);
+  OpenKey k = Open(hKey, KEY_SET_VALUE, true);
   if (k.status != ERROR_SUCCESS) return k.status;
   RegValue* v = FindValue(*k.key, lpValueName);
   if (v == nullptr) return ERROR_FILE_NOT_FOUND;
   k.key->values.erase(k.key->values.begin() + (v - k.key->values.data()));
-  return SaveHive(k.hive, k.data) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return SaveHive(k.hive, std::move(k.data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
 }
 
 namespace {
@@ -524,7 +572,7 @@ namespace {
 // a key with subkeys when not tree, as the system answers.
 LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
-  OpenKey k = Open(hKey, 0);
+  OpenKey k = Open(hKey, 0, true);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::u16string path = Upper(JoinPath(k.key->path, lpSubKey));
   auto it = k.data.find(path);
@@ -542,7 +590,7 @@ LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
     k.data[path].values.clear();
   else
     k.data.erase(path);
-  return SaveHive(k.hive, k.data) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return SaveHive(k.hive, std::move(k.data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
 }
 
 }  // namespace
@@ -558,9 +606,9 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
                       LPDWORD /*lpReserved*/, LPWSTR lpClass, LPDWORD lpcchClass,
                       PFILETIME lpftLastWriteTime) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
-  OpenKey k = Open(hKey, KEY_ENUMERATE_SUB_KEYS);
+  OpenKey k = Open(hKey, KEY_ENUMERATE_SUB_KEYS, false);
   if (k.status != ERROR_SUCCESS) return k.status;
-  const std::vector<std::u16string> names = SubkeyNames(k.data, k.path);
+  const std::vector<std::u16string> names = SubkeyNames(k.View(), k.path);
   if (dwIndex >= names.size()) return ERROR_NO_MORE_ITEMS;
   const LSTATUS status = CopyName(names[dwIndex], lpName, lpcchName);
   if (status != ERROR_SUCCESS) return status;
@@ -573,7 +621,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                       LPDWORD /*lpReserved*/, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
-  OpenKey k = Open(hKey, KEY_QUERY_VALUE);
+  OpenKey k = Open(hKey, KEY_QUERY_VALUE, false);
   if (k.status != ERROR_SUCCESS) return k.status;
   if (dwIndex >= k.key->values.size()) return ERROR_NO_MORE_ITEMS;
   const RegValue& v = k.key->values[dwIndex];

@@ -4,12 +4,14 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 
+#include "platform/base/handles.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
@@ -24,6 +26,9 @@ namespace {
 struct OpenJob {
   kov::JobRecord record;
   bool inPage = false;
+  // The error of a write that failed: the job is then never sent, as part of
+  // it would be taken by the printer as a whole job.
+  DWORD failure = ERROR_SUCCESS;
 };
 
 struct JobCalls {
@@ -157,10 +162,15 @@ OpenJob* FindOpen(HANDLE h) {
 // Where an ended job's bytes go: the output file it named, else its port.
 std::string Deliver(const kov::JobRecord& r) {
   std::string data;
-  kov::detail::ReadWholeFile(DataPath(r.id), &data);
+  if (!kov::detail::ReadWholeFile(DataPath(r.id), &data)) {
+    SetLastError(kov::detail::ErrorFromErrno(errno));
+    return "spool file error";
+  }
   if (!r.outputFile.empty()) {
     const std::string host = kov::HostPath(kov::Utf16ToUtf8(r.outputFile));
-    return !host.empty() && kov::detail::WriteFileAtomic(host, data) ? "printed" : "output file error";
+    if (!host.empty() && kov::detail::WriteFileAtomic(host, data)) return "printed";
+    SetLastError(host.empty() ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : kov::detail::ErrorFromErrno(errno));
+    return "output file error";
   }
   return kov::SendToPort(r.port, data.data(), data.size()) ? "printed" : "port error";
 }
@@ -224,14 +234,10 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
   OpenJob* job = FindOpen(hPrinter);
   if (job == nullptr) return FALSE;
   if (cbBuf == 0) return TRUE;  // nothing to add
-  std::FILE* f = std::fopen(DataPath(job->record.id).c_str(), "ab");
-  const bool ok = f != nullptr && std::fwrite(pBuf, 1, cbBuf, f) == cbBuf;
-  if (f != nullptr && std::fclose(f) != 0) {
-    SetLastError(ERROR_WRITE_FAULT);
-    return FALSE;
-  }
-  if (!ok) {
-    SetLastError(ERROR_WRITE_FAULT);
+  if (!kov::detail::AppendWhole(DataPath(job->record.id),
+                                std::string_view(static_cast<const char*>(pBuf), cbBuf))) {
+    job->failure = kov::detail::ErrorFromErrno(errno);
+    SetLastError(job->failure);
     return FALSE;
   }
   job->record.bytes += cbBuf;
@@ -252,16 +258,23 @@ BOOL EndPagePrinter(HANDLE hPrinter) {
 BOOL EndDocPrinter(HANDLE hPrinter) {
   if (!Admit(kov::JobCall::kEndDoc)) return FALSE;
   kov::JobRecord r;
+  DWORD failure = ERROR_SUCCESS;
   {
     std::lock_guard<std::mutex> guard(Calls().lock);
     OpenJob* job = FindOpen(hPrinter);
     if (job == nullptr) return FALSE;
     r = job->record;
+    failure = job->failure;
     Calls().open.erase(hPrinter);
   }
   r.ended = true;
-  r.status = Deliver(r);
+  r.status = failure != ERROR_SUCCESS ? "write error" : Deliver(r);
+  if (failure == ERROR_SUCCESS && r.status != "printed") failure = GetLastError();
   SaveRecord(r);
+  if (failure != ERROR_SUCCESS) {
+    SetLastError(failure);
+    return FALSE;
+  }
   return TRUE;
 }
 

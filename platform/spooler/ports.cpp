@@ -3,6 +3,7 @@
 #include "platform/spooler/ports.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -590,10 +591,8 @@ bool SendToUsbApiPrinter(std::u16string_view portName, const void* data, std::si
   if (number) {
     for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices()) {
       if (!d.present || d.kind != kov::UsbDriverKind::Api || d.internalId < 0) continue;
-      if (static_cast<DWORD>(d.internalId) % 8 == *number % 8) {
-        if (kov::UsbPrinterWrite(d.id, data, size)) return true;
-        break;
-      }
+      if (static_cast<DWORD>(d.internalId) % 8 == *number % 8)
+        return kov::UsbPrinterWrite(d.id, data, size);  // the error said when it fails
     }
   }
   SetLastError(ERROR_NOT_READY);  // no such printer plugged in
@@ -609,8 +608,7 @@ bool SendToUsbClassPrinter(std::u16string_view portName, const void* data, std::
     const std::string name = kov::UsbClassPrinterName(model, portName.back() - u'0');
     for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices()) {
       if (!d.present || d.kind != kov::UsbDriverKind::Class || d.className != name) continue;
-      if (kov::UsbPrinterWrite(d.id, data, size)) return true;
-      break;
+      return kov::UsbPrinterWrite(d.id, data, size);
     }
   }
   SetLastError(ERROR_NOT_READY);  // no such printer plugged in
@@ -657,16 +655,16 @@ bool SendToPort(std::u16string_view portName, const void* data, std::size_t size
   if (IsUsbClassMonitor(monitor)) return SendToUsbClassPrinter(portName, data, size);
   const std::string sink = PortSinkPath(portName);
   if (!detail::MakeDirs(MachineRoot() + "/spool/sinks")) {
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(detail::ErrorFromErrno(errno));
     return false;
   }
-  std::FILE* f = std::fopen(sink.c_str(), "ab");
-  if (f == nullptr) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  // The port's data gets the job whole or not at all: a printer fed part of
+  // one would take the start of the next as the rest of it.
+  if (!detail::AppendWhole(sink, std::string_view(static_cast<const char*>(data), data ? size : 0))) {
+    SetLastError(detail::ErrorFromErrno(errno));
     return false;
   }
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
+  return true;
 }
 
 bool SendToPrinter(std::u16string_view printerName, const void* data, std::size_t size) {

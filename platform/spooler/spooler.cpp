@@ -276,8 +276,9 @@ std::string CreatePrinter(const PrinterRecord& rec) {
   }
   const std::string folder = NewPrinterFolder();
   if (folder.empty() || !SavePrinter(folder, rec)) {
+    const DWORD error = folder.empty() ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : kov::detail::ErrorFromErrno(errno);
     if (!folder.empty()) std::filesystem::remove_all(folder);
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(error);
     return std::string();
   }
   return folder;
@@ -460,7 +461,7 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
     }
   }
   if (!SavePrinter(handle->folder, rec)) {
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(kov::detail::ErrorFromErrno(errno));  // a full disk says so
     return FALSE;
   }
   return TRUE;

@@ -42,11 +42,13 @@ constexpr DWORD OFN_FILEMUSTEXIST = 0x1000;
 constexpr DWORD OFN_CREATEPROMPT = 0x2000;
 constexpr DWORD OFN_EXPLORER = 0x80000;
 constexpr DWORD OFN_LONGNAMES = 0x200000;
+constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
-// FALSE on cancel (CommDlgExtendedError 0) and when the chosen path does not
-// fit the buffer (FNERR_BUFFERTOOSMALL, the needed size in the buffer's first
-// WORD as the platform does).
+// FALSE on cancel (CommDlgExtendedError 0), when the chosen path is no drive
+// path of the machine (FNERR_INVALIDFILENAME) and when it does not fit the
+// buffer (FNERR_BUFFERTOOSMALL, the needed size in the buffer's first WORD as
+// the platform does).
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn);
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
 DWORD CommDlgExtendedError();

@@ -488,6 +488,16 @@ BOOL FileDialog(LPOPENFILENAMEW ofn, bool save) {
   call.path = answer.path;
   S().fileDialogLog.push_back(call);
   if (!answer.accept) return FALSE;
+  // The dialog answers a file of the machine: a drive path ("C:\..."). A
+  // host path ("/home/...") or a share would take the program's file out
+  // of the machine.
+  const std::u16string& p = answer.path;
+  const bool drivePath = p.size() >= 3 && ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z')) &&
+                         p[1] == u':' && (p[2] == u'\\' || p[2] == u'/');
+  if (!drivePath) {
+    S().commDlgError = FNERR_INVALIDFILENAME;
+    return FALSE;
+  }
   if (ofn->lpstrFile == nullptr || answer.path.size() + 1 > ofn->nMaxFile) {
     S().commDlgError = FNERR_BUFFERTOOSMALL;
     if (ofn->lpstrFile && ofn->nMaxFile >= 1) ofn->lpstrFile[0] = static_cast<WCHAR>(answer.path.size() + 1);

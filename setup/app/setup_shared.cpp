@@ -117,6 +117,14 @@ UINT ReadSetupInt(const char16_t* section, const char16_t* key, INT fallback) {
   return GetPrivateProfileIntW(section, key, fallback, file.c_str());
 }
 
+int ReadSetupCount(const char16_t* section, const char16_t* key) {
+  const std::u16string text = ReadSetupString(section, key, u"", 32);
+  if (text.empty()) return 0;
+  if (text.size() > 4 || text.find_first_not_of(u"0123456789") != std::u16string::npos) return -1;
+  const int count = std::stoi(kov::Utf16ToUtf8(text));
+  return count <= kMaxSetupCount ? count : -1;
+}
+
 std::u16string ReadSetupString(const char16_t* section, const char16_t* key,
                                const char16_t* fallback, DWORD size) {
   const std::u16string file = ExePath(u"DRVCONFIG/setup.ini");

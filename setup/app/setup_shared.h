@@ -36,6 +36,12 @@ std::u16string GetProgramFilesDir();
 UINT ReadSetupInt(const char16_t* section, const char16_t* key, INT fallback);
 std::u16string ReadSetupString(const char16_t* section, const char16_t* key,
                                const char16_t* fallback, DWORD size = 2048);
+// The largest count of entries setup.ini may give (DEVICENUMBER, ...).
+constexpr int kMaxSetupCount = 4095;
+// A count in setup.ini: 0 when the key is missing; -1 when its value is no
+// plain decimal number from 0 to kMaxSetupCount (a damaged package: "-5"
+// would otherwise read as four billion).
+int ReadSetupCount(const char16_t* section, const char16_t* key);
 
 // A 32-bit process on 64-bit Windows.
 bool IsWow64();

@@ -81,6 +81,7 @@ std::u16string SystemMessage(DWORD error) {
     case 5: return u"Access is denied.";
     case 32: return u"The process cannot access the file because it is being used by another process.";
     case 87: return u"The parameter is incorrect.";
+    case 112: return u"There is not enough space on the disk.";
     case 124: return u"The system call level is not correct.";
     case 1722: return u"The RPC server is unavailable.";
     case 1796: return u"The specified port is unknown.";

@@ -3,11 +3,13 @@
 
 #include <cstring>
 
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/devices/setupapi.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/file_search.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/wow64.h"
@@ -118,6 +120,34 @@ std::u16string CUninstallService::UninstallIni(const char16_t* section, const ch
   const std::u16string file = ExePath(u"DRVCONFIG\\Uninstall.ini");
   GetPrivateProfileStringW(section, key, fallback, buf.data(), size, file.c_str());
   return Text(buf.data());
+}
+
+std::u16string CUninstallService::ListFileProblem() {
+  const std::u16string file = ExePath(u"DRVCONFIG\\Uninstall.ini");
+  std::string bytes;
+  const std::string failure = kov::detail::ReadRegularFile(kov::HostPath(kov::Utf16ToUtf8(file)),
+                                                           kov::detail::kMaxSettingsFileBytes, 0, &bytes);
+  if (!failure.empty()) return kov::Utf8ToUtf16(failure);
+  const struct {
+    const char16_t* section;
+    const char16_t* count;
+    const char16_t* name;
+  } lists[] = {{u"TUPRINTER", u"PRINTERNUM", u"PRINTERNAME"}, {u"TUMONITOR", u"MonitorNUM", u"MONITORNAME"}};
+  for (const auto& list : lists) {
+    const std::u16string text = UninstallIni(list.section, list.count, u"", 16);
+    const std::u16string where = u"[" + std::u16string(list.section) + u"] " + list.count;
+    if (text.empty()) return where + u" is missing";
+    if (text.size() > 4 || text.find_first_not_of(u"0123456789") != std::u16string::npos ||
+        std::stoi(kov::Utf16ToUtf8(text)) > 4095)
+      return where + u"=" + text + u": not a count from 0 to 4095";
+    const int count = std::stoi(kov::Utf16ToUtf8(text));
+    for (int n = 1; n <= count; ++n) {
+      const std::u16string key = list.name + Number(n);
+      if (UninstallIni(list.section, key.c_str(), u"", 256).empty())
+        return u"[" + std::u16string(list.section) + u"] " + key + u" is missing (" + list.count + u"=" + text + u")";
+    }
+  }
+  return std::u16string();
 }
 
 void CUninstallService::AddText(const std::u16string& line) {

@@ -35,6 +35,10 @@ class CUninstallService {
   // Rebuilds the list from the machine (as each showing of the page does)
   // and starts the message list with "IDS_SELECTPRN1".
   void FillList();
+  // Why the package's list of what it may remove (DRVCONFIG\Uninstall.ini)
+  // cannot be used (missing, no regular file, no counts, a count outside 0 to
+  // 4095, a name it counts missing), or "" when it can.
+  std::u16string ListFileProblem();
   std::vector<UninstallItem>& Items() { return m_items; }
   // Checks every item ("SelectAll").
   void CheckAll();

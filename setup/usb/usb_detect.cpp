@@ -362,7 +362,7 @@ int ConnectForUSBClass(const char* deviceName, SearchPrintData* data) {
 }
 
 bool CheckPrinter(const std::u16string& modelName) {
-  const int count = static_cast<int>(setup::ReadSetupInt(u"DEVICENAME", u"DEVICENUMBER", 0));
+  const int count = setup::ReadSetupCount(u"DEVICENAME", u"DEVICENUMBER");
   if (count <= 0) {
     Fail("获取机型数量失败");
     return false;

@@ -37,10 +37,17 @@ BOOL CLicense::OnInitDialog() {
       ExePath(GetSystemDefaultLangID() == 2052 ? u"License/License_CN.txt" : u"License/License_EN.txt");
   HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
+    // The file's own size, and no more than a licence can be: a device or a
+    // FIFO in its place gives nothing rather than bytes without end.
+    constexpr LONGLONG kMaxLicenseBytes = 1 << 20;
+    LARGE_INTEGER size{};
     std::vector<unsigned char> bytes;
-    unsigned char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart <= kMaxLicenseBytes) {
+      bytes.resize(static_cast<std::size_t>(size.QuadPart));
+      DWORD got = 0;
+      if (!ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
+      bytes.resize(got);
+    }
     CloseHandle(h);
     SetDlgItemText(IDC_LICENSEEDIT, AgreementText(bytes));
   }

@@ -100,7 +100,7 @@ bool AddTcpIpPort(HWND owner, const std::u16string& model, const std::u16string&
     SetupMessageBox(owner, messages.Read(key), u"", MB_ICONINFORMATION);
     return false;
   };
-  if (address == u"0.0.0.0") return refuse(u"IDS_ERR_IPADDRISNULL");
+  if (address.empty() || address == u"0.0.0.0") return refuse(u"IDS_ERR_IPADDRISNULL");
   if (name.empty()) return refuse(u"IDS_ERR_PORTNAMENULL");
   if (prefix.size() + name.size() > 60) return refuse(u"IDS_ERR_PORTNAMELEN");
   // The name goes into ",XcvPort <name>" and into registry key names.
@@ -223,7 +223,12 @@ BOOL CNetPort::OnCommand(WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
-std::u16string CNetPort::Address() const { return GetDlgItemText(IDC_IPADDRESS); }
+// The address typed, or "" while a field is blank (a half address would be
+// taken as a host name).
+std::u16string CNetPort::Address() const {
+  if (::SendMessageW(GetDlgItem(IDC_IPADDRESS), IPM_GETADDRESS, 0, 0) != 4) return std::u16string();
+  return GetDlgItemText(IDC_IPADDRESS);
+}
 
 bool CNetPort::GetPortInfo() {
   std::vector<BYTE> in(132, 0);
@@ -354,7 +359,7 @@ void CPortConfig::OnOK() {
       return;
     }
     if (m_mode == 1) {
-      if (address == u"0.0.0.0") {
+      if (address.empty() || address == u"0.0.0.0") {
         SetupMessageBox(GetSafeHwnd(), CMyString().Read(u"IDS_ERR_IPADDRISNULL"), u"", MB_ICONINFORMATION);
         return;
       }

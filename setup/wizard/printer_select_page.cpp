@@ -18,17 +18,18 @@ std::vector<std::u16string> ListedModels(const std::u16string& supported, std::u
     return models;
   }
   const std::u16string mapFile = ExePath((IsWow64() ? u"W64/" : u"W32/") + mapName);
-  const UINT count = ReadSetupInt(u"DEVICENAME", u"DEVICENUMBER", 0);
-  GetSetupLogger().Trace(u"Step---InitPrinterList: PrinterNum:%d", static_cast<int>(count));
-  if (count == 0) return models;
+  const int count = ReadSetupCount(u"DEVICENAME", u"DEVICENUMBER");
+  GetSetupLogger().Trace(u"Step---InitPrinterList: PrinterNum:%d", count);
+  if (count < 0) GetSetupLogger().Error(u"Step---InitPrinterList: DEVICENUMBER is no count from 0 to 4095");
+  if (count <= 0) return models;
   // "DEFAULTNAME" is the 1-based number of the model; a package that names
   // the model itself is understood as well.
   const std::u16string defaultText = ReadSetupString(u"DEVICENAME", u"DEFAULTNAME", u"1", 257);
   const UINT defaultNumber = ReadSetupInt(u"DEVICENAME", u"DEFAULTNAME", 1);
-  for (UINT n = 1; n <= count && n < 4096; ++n) {
+  for (int n = 1; n <= count; ++n) {
     const std::u16string key = u"DEVICENAME" + kov::Utf8ToUtf16(std::to_string(n));
     const std::u16string model = ReadSetupString(u"DEVICENAME", key.c_str(), u"0", 257);
-    if ((n == defaultNumber || model == defaultText) && current) *current = model;
+    if ((static_cast<UINT>(n) == defaultNumber || model == defaultText) && current) *current = model;
     const std::u16string driver = ReadSetupString(model.c_str(), u"DRIVERNAME", u"0", 257);
     std::u16string mapped(1024, u'\0');
     DWORD got = GetPrivateProfileStringW(u"PrinterMap", driver.c_str(), u"NULL", mapped.data(), 1024, mapFile.c_str());
@@ -72,7 +73,7 @@ BOOL CPrinterSelect::OnInitDialog() {
 void CPrinterSelect::InitPrinterList() {
   m_list.DeleteAllItems();
   std::u16string supported;
-  if (ReadSetupInt(u"DEVICENAME", u"DEVICENUMBER", 0) > 0) {
+  if (ReadSetupCount(u"DEVICENAME", u"DEVICENUMBER") > 0) {
     supported = CGlobalDLL_Kelvo::GetInstance()->GetSupportPrinters();
     GetSetupLogger().Trace(u"Step---GetPrinterBuf: PrinterList:%s", supported.c_str());
   }

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/base/strings.h"
@@ -145,6 +147,27 @@ TEST(NamedObjects, MutexWithinOneProcess) {
   EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, u"SetupMutex"), nullptr);  // gone with its last handle
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"a\\b"), nullptr);
+}
+
+// A state file's temporary that a killed process left goes when a named
+// object is next opened; one of a running process stays.
+TEST(NamedObjects, StateTemporariesOfKilledProcessesAreRemoved) {
+  kov::TestMachineRoot root;
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string folder = root.Path() + "/objects/";
+  const std::string dead = folder + "n_kovsetup.state.tmp" + std::to_string(child) + "_0";
+  const std::string live = folder + "n_kovsetup.state.tmp" + std::to_string(getppid()) + "_0";
+  HANDLE first = CreateMutexW(nullptr, FALSE, u"kovsetup");  // makes the folder
+  ASSERT_NE(first, nullptr);
+  for (const std::string& path : {dead, live}) std::ofstream(path) << "mutex 0 0 0 0\n";
+  HANDLE other = CreateMutexW(nullptr, FALSE, u"other");
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  CloseHandle(other);
+  CloseHandle(first);
 }
 
 // A child process of the same machine holds the monitor's mutex and waits for

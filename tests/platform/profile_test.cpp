@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -233,6 +238,115 @@ TEST(Profile, SectionsAreWrittenWhole) {
   EXPECT_EQ(Slurp(host), "[A]\r\nn=1\r\nm=two\r\n[B]\r\nk=v\r\n[C]\r\nz=9\r\n");
   ASSERT_TRUE(WritePrivateProfileSectionW(u"B", nullptr, u"C:\\s.ini"));
   EXPECT_EQ(Slurp(host), "[A]\r\nn=1\r\nm=two\r\n[B]\r\n[C]\r\nz=9\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Profile, FilesThatAreNoRegularFileReadAsMissingAndAreNeverReplaced) {
+  kov::TestMachineRoot machine;
+  const std::string fifo = machine.Host("C:\\fifo.ini"), zero = machine.Host("C:\\zero.ini"),
+                    folder = machine.Host("C:\\folder.ini"), big = machine.Host("C:\\big.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  std::filesystem::create_directory(folder);
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << "[A]\r\nk=v\r\n";
+    out.seekp((16 << 20) + 1);
+    out << ';';
+  }
+  const struct {
+    const char16_t* name;
+    std::string host;
+    DWORD writeError;
+  } rows[] = {
+      /*0*/ {u"C:\\fifo.ini", fifo, ERROR_ACCESS_DENIED},
+      /*1*/ {u"C:\\zero.ini", zero, ERROR_ACCESS_DENIED},
+      /*2*/ {u"C:\\folder.ini", folder, ERROR_ACCESS_DENIED},
+      /*3*/ {u"C:\\big.ini", big, ERROR_FILE_INVALID},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    struct stat before {};
+    ASSERT_EQ(::lstat(rows[i].host.c_str(), &before), 0) << "row " << i;
+    WCHAR buf[16];
+    EXPECT_EQ(GetPrivateProfileStringW(u"A", u"k", u"dflt", buf, 16, rows[i].name), 4u) << "row " << i;
+    EXPECT_EQ(std::u16string(buf), u"dflt") << "row " << i;
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringW(u"A", u"k", u"new", rows[i].name)) << "row " << i;
+    EXPECT_EQ(GetLastError(), rows[i].writeError) << "row " << i;
+    EXPECT_FALSE(WritePrivateProfileSectionW(u"A", u"k=new\0", rows[i].name)) << "row " << i;
+    struct stat after {};
+    ASSERT_EQ(::lstat(rows[i].host.c_str(), &after), 0) << "row " << i;
+    EXPECT_EQ(after.st_ino, before.st_ino) << "row " << i;
+    EXPECT_EQ(after.st_mode, before.st_mode) << "row " << i;
+  }
+}
+
+// A file read once is kept parsed; every way another writer changes it shows.
+TEST(Profile, AKeptFileIsReadAgainWhenAnotherWriterChangesIt) {
+  kov::TestMachineRoot machine;
+  const std::string host = machine.Host("C:\\kept.ini");
+  auto value = [] {
+    WCHAR buf[16];
+    GetPrivateProfileStringW(u"A", u"k", u"", buf, 16, u"C:\\kept.ini");
+    return std::u16string(buf);
+  };
+  auto setTime = [&](int secondsAgo) {
+    const timespec times[2] = {{time(nullptr) - secondsAgo, 0}, {time(nullptr) - secondsAgo, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+  };
+  Put(host, "[A]\r\nk=1\r\n");
+  setTime(60);
+  EXPECT_EQ(value(), u"1");
+  EXPECT_EQ(value(), u"1");
+  // Replaced by rename with the same size and time: another inode.
+  Put(host + ".new", "[A]\r\nk=2\r\n");
+  std::filesystem::rename(host + ".new", host);
+  setTime(60);
+  EXPECT_EQ(value(), u"2");
+  // Written in place with another size.
+  Put(host, "[A]\r\nk=33\r\n");
+  setTime(60);
+  EXPECT_EQ(value(), u"33");
+  // Written in place with the same size: another time.
+  Put(host, "[A]\r\nk=44\r\n");
+  setTime(30);
+  EXPECT_EQ(value(), u"44");
+  // Written in place with the same size within the clock tick of the read.
+  Put(host, "[A]\r\nk=55\r\n");
+  EXPECT_EQ(value(), u"55");
+  Put(host, "[A]\r\nk=66\r\n");
+  EXPECT_EQ(value(), u"66");
+  // Through the API: the next read sees the write.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"k", u"77", u"C:\\kept.ini"));
+  EXPECT_EQ(value(), u"77");
+  std::filesystem::remove(host);
+  EXPECT_EQ(value(), u"");
+}
+
+// The kept index answers as the scan did: the first section of a name and
+// only its keys, the first of a key, names without case.
+TEST(Profile, RepeatedSectionsAndKeysAnswerTheFirst) {
+  kov::TestMachineRoot machine;
+  const std::string host = machine.Host("C:\\dup.ini");
+  Put(host, "[A]\r\nk=1\r\nK=2\r\n[b]\r\nj=b\r\n[a]\r\nk=3\r\nonly=later\r\n[A]\r\n");
+  const timespec times[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    WCHAR buf[64];
+    GetPrivateProfileStringW(u"a", u"K", u"", buf, 64, u"C:\\dup.ini");
+    EXPECT_EQ(std::u16string(buf), u"1") << "pass " << pass;
+    GetPrivateProfileStringW(u"A", u"only", u"none", buf, 64, u"C:\\dup.ini");
+    EXPECT_EQ(std::u16string(buf), u"none") << "pass " << pass;
+    GetPrivateProfileStringW(u"B", u"J", u"", buf, 64, u"C:\\dup.ini");
+    EXPECT_EQ(std::u16string(buf), u"b") << "pass " << pass;
+    const DWORD n = GetPrivateProfileStringW(u"A", nullptr, u"", buf, 64, u"C:\\dup.ini");
+    EXPECT_EQ(std::u16string(buf, n), std::u16string(u"k\0K", 4)) << "pass " << pass;
+    const DWORD s = GetPrivateProfileSectionW(u"a", buf, 64, u"C:\\dup.ini");
+    EXPECT_EQ(std::u16string(buf, s), std::u16string(u"k=1\0K=2\0", 8)) << "pass " << pass;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
 
@@ -215,6 +217,43 @@ TEST(Registry, DamagedHiveLinesAreSkipped) {
   EXPECT_EQ(RegQueryValueExW(key, u"Str", nullptr, nullptr, nullptr, nullptr),
             ERROR_FILE_NOT_FOUND);
   RegCloseKey(key);
+  // The hive is named for the command, with the first line it skipped.
+  const std::string file = machine.Path() + "/registry/HKLM.reg";
+  bool named = false;
+  for (const auto& f : kov::detail::UnreadableFiles())
+    if (f.path == file) {
+      named = true;
+      EXPECT_EQ(f.why, "the registry hive is damaged: line 3 and 2 more cannot be read and were skipped");
+    }
+  EXPECT_TRUE(named);
+}
+
+// A hive of random bytes or a FIFO reads as empty at once and is named.
+TEST(Registry, HivesThatCannotBeReadAreNamed) {
+  const struct {
+    const char* name;
+    std::string content;  // "" for a FIFO
+    const char* why;
+  } rows[] = {
+      /*0*/ {"bytes", std::string("\x89\x01\xfe\n\x00zz\n[", 9), "the registry hive is damaged: line 1 and 2 more"},
+      /*1*/ {"fifo", "", "not a regular file"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    kov::TestMachineRoot machine;
+    std::filesystem::create_directories(machine.Path() + "/registry");
+    const std::string file = machine.Path() + "/registry/HKLM.reg";
+    if (rows[i].content.empty())
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << "row " << i;
+    else
+      std::ofstream(file, std::ios::binary) << rows[i].content;
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND)
+        << "row " << i;
+    std::string why;
+    for (const auto& f : kov::detail::UnreadableFiles())
+      if (f.path == file) why = f.why;
+    EXPECT_NE(why.find(rows[i].why), std::string::npos) << "row " << i << ": " << why;
+  }
 }
 
 }  // namespace

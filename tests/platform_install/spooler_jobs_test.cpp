@@ -1,6 +1,11 @@
 // Print jobs on printer handles: the job records under the machine root, the
 // bytes at the port sink, and injected failures.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
@@ -44,6 +49,48 @@ class JobTest : public ::testing::Test {
   kov::TestMachineRoot machine;
   HANDLE printer = nullptr;
 };
+
+// A small file system of its own under the port sinks (tmpfs, as root);
+// skipped where nothing can be mounted.
+class FullDiskJobTest : public JobTest {
+ protected:
+  void SetUp() override {
+    JobTest::SetUp();
+    m_sinks = machine.Path() + "/spool/sinks";
+    std::filesystem::create_directories(m_sinks);
+    if (::mount("tmpfs", m_sinks.c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    m_mounted = true;
+  }
+  void TearDown() override {
+    if (m_mounted) ::umount2(m_sinks.c_str(), MNT_DETACH);
+    JobTest::TearDown();
+  }
+  std::string m_sinks;
+  bool m_mounted = false;
+};
+
+TEST_F(FullDiskJobTest, AJobReachesThePortsDataWholeOrNotAtAll) {
+  const std::string first(40000, 'A'), second(40000, 'B');
+  ASSERT_TRUE(kov::SendToPort(u"LPT1:", first.data(), first.size()));
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_FALSE(kov::SendToPort(u"LPT1:", second.data(), second.size()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_TRUE(Sink() == first) << Sink().size() << " bytes";
+  // Through a job: EndDocPrinter says the job was not sent, and why.
+  DOC_INFO_1W info{const_cast<LPWSTR>(u"Label"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)), 0u);
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(printer, const_cast<char*>(second.data()), static_cast<DWORD>(second.size()), &written));
+  EXPECT_FALSE(EndDocPrinter(printer));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_TRUE(Sink() == first) << Sink().size() << " bytes";
+  EXPECT_EQ(kov::ListJobs().back().status, "port error");
+  // Room again: the next job goes whole.
+  ASSERT_TRUE(std::filesystem::remove(kov::PortSinkPath(u"LPT1:")));
+  ASSERT_TRUE(kov::SendToPort(u"LPT1:", second.data(), second.size()));
+  EXPECT_TRUE(Sink() == second);
+}
 
 TEST_F(JobTest, EndedJobsAreRecordedAndTheirBytesReachThePortInOrder) {
   ASSERT_EQ(SendDocument(std::string("~JC\n", 4)), 1u);

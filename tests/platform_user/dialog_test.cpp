@@ -418,6 +418,20 @@ TEST_F(Dialogs, FileDialogsAndMenusAreScriptedAndLogged) {
   ofn.nMaxFile = 5;
   EXPECT_FALSE(GetOpenFileNameW(&ofn));  // the answer does not fit
   EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+  // Only a file of the machine is an answer: no host path, share or bare name.
+  const char16_t* notOnTheMachine[] = {u"/home/someone/x", u"\\\\server\\share\\x.drvs", u"x.drvs",
+                                       u"\\x.drvs", u"C:x.drvs", u""};
+  for (std::size_t i = 0; i < std::size(notOnTheMachine); ++i) {
+    kov::ui::SetFileDialogScript([&](const kov::ui::FileDialogCall&) {
+      return kov::ui::FileDialogAnswer{true, notOnTheMachine[i], 1};
+    });
+    WCHAR chosen[260] = u"last.drvs";
+    ofn.lpstrFile = chosen;
+    ofn.nMaxFile = 260;
+    EXPECT_FALSE(GetSaveFileNameW(&ofn)) << "row " << i;
+    EXPECT_EQ(CommDlgExtendedError(), FNERR_INVALIDFILENAME) << "row " << i;
+    EXPECT_EQ(std::u16string(chosen), u"last.drvs") << "row " << i;
+  }
   ASSERT_EQ(kov::ui::FileDialogLog().size(), 3u);
   EXPECT_EQ(kov::ui::FileDialogLog()[0].filter, u"Settings|*.drvs|Old|*.ds");
   EXPECT_EQ(kov::ui::FileDialogLog()[0].initialFile, u"last.drvs");

@@ -2,9 +2,11 @@
 // the built package, kovprint on the installed printer. The stream in the
 // port's sink must be the same bytes as the job printed on a fresh machine.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -242,6 +244,74 @@ TEST_F(EndToEnd, ASpoolerThatNeverStartsEndsTheSetupWithItsMessage) {
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --spooler-stopped --spooler-start-delay 3000"), 0);
   EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")), 0)
       << Output();
+}
+
+// A package copy whose DRVCONFIG/<file> is made by make (a FIFO, a link, a
+// damaged text); everything else links to the built package.
+fs::path PackageWithFile(const fs::path& dir, const std::string& file,
+                         const std::function<void(const fs::path&)>& make) {
+  const fs::path package = dir / "spoiled";
+  fs::remove_all(package);
+  fs::create_directories(package / "DRVCONFIG");
+  for (const auto& e : fs::directory_iterator(KOV_PACKAGE_DIR))
+    if (e.path().filename() != "DRVCONFIG") fs::create_symlink(e.path(), package / e.path().filename());
+  for (const auto& e : fs::directory_iterator(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG"))
+    if (e.path().filename() != file) fs::create_symlink(e.path(), package / "DRVCONFIG" / e.path().filename());
+  make(package / "DRVCONFIG" / file);
+  return package;
+}
+
+// Package files that cannot be used are named with what is wrong; nothing
+// waits on a FIFO or reads a device without end.
+TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init"), 0);
+  const std::string setupIni = ReadAll(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG" / "setup.ini");
+  const std::string uninstallIni = ReadAll(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG" / "Uninstall.ini");
+  auto text = [](std::string content) {
+    return [content](const fs::path& p) { std::ofstream(p, std::ios::binary) << content; };
+  };
+  auto count = [&](const std::string& value) {
+    std::string t = setupIni;
+    const std::size_t at = t.find("DEVICENUMBER=");
+    t.replace(at, t.find('\n', at) - at, "DEVICENUMBER=" + value + "\r");
+    return text(t);
+  };
+  const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+  const auto zero = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
+  std::string printers = uninstallIni;
+  printers.replace(printers.find("PRINTERNUM=2"), 12, "PRINTERNUM=-1");
+  std::string unnamed = uninstallIni;
+  unnamed.replace(unnamed.find("PRINTERNAME2="), 13, "PRINTERNAMEX=");
+  const std::string install = " --install 'TLX-R102(KOVZ)' --port LPT1:";
+  struct Row {
+    std::string file;
+    std::function<void(const fs::path&)> make;
+    std::string args;
+    const char* message;
+  } rows[] = {
+      /*0*/ {"setup.ini", count("-5"), install, "[DEVICENAME] DEVICENUMBER=-5: not a count from 0 to 4095"},
+      /*1*/ {"setup.ini", count("2147483647"), install, "DEVICENUMBER=2147483647: not a count from 0 to 4095"},
+      /*2*/ {"setup.ini", count("12345678901234567890"), install, "=12345678901234567890: not a count"},
+      /*3*/ {"setup.ini", fifo, install, "setup.ini: not a regular file"},
+      /*4*/ {"setup.ini", zero, install, "setup.ini: not a regular file"},
+      /*5*/ {"Uninstall.ini", [](const fs::path&) {}, " --uninstall-list", "Uninstall.ini: No such file"},
+      /*6*/ {"Uninstall.ini", text(""), " --uninstall-list", "Uninstall.ini: [TUPRINTER] PRINTERNUM is missing"},
+      /*7*/ {"Uninstall.ini", text(std::string("\x89\xfe\x00\x13[\x01\n=\xff", 9)), " --uninstall all",
+             "Uninstall.ini: [TUPRINTER] PRINTERNUM is missing"},
+      /*8*/ {"Uninstall.ini", text(printers), " --uninstall-list",
+             "[TUPRINTER] PRINTERNUM=-1: not a count from 0 to 4095"},
+      /*9*/ {"Uninstall.ini", text(unnamed), " --uninstall all", "[TUPRINTER] PRINTERNAME2 is missing (PRINTERNUM=2)"},
+      /*10*/ {"Uninstall.ini", fifo, " --uninstall-list", "Uninstall.ini: not a regular file"},
+      /*11*/ {"Uninstall.ini", zero, " --uninstall-list", "Uninstall.ini: not a regular file"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const fs::path package = PackageWithFile(dir_, rows[i].file, rows[i].make);
+    EXPECT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) + " --package " +
+                  Q(package) + rows[i].args),
+              2)
+        << "row " << i << ": " << Output();
+    EXPECT_NE(Output().find(rows[i].message), std::string::npos) << "row " << i << ": " << Output();
+  }
 }
 
 TEST_F(EndToEnd, CommandErrorsNameWhatIsWrong) {

@@ -189,6 +189,7 @@ TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
                                "type=1023:a,b\nclick=1\n"
                                "type=1023:a\\b\nclick=1\n"
                                "type=1023:lab\ntype=1024:0.0.0.0\nclick=1\n"
+                               "type=1024:999.999.1.%n;rm -rf /\nclick=1\n"  // a blank fourth field
                                "type=1023:\ntype=1024:192.0.2.15\nclick=1\n"
                                "type=1023:" + sixty + "\nclick=1\n"  // 60: added
                                "[Step6]\nclick=1014\n[Step7]\nclick=1038\ntype=1023:" + std::string(60, 'N') +
@@ -197,6 +198,7 @@ TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
       "box: : The port name is too long. -> ok\n"
       "box: : A port name cannot contain \",\" or \"\\\". -> ok\n"
       "box: : A port name cannot contain \",\" or \"\\\". -> ok\n"
+      "box: : Enter the printer's IP address. -> ok\n"
       "box: : Enter the printer's IP address. -> ok\n"
       "box: : Enter a port name. -> ok\n"
       "dialog closed: Add or configure a port\n";
@@ -207,6 +209,28 @@ TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " list ports"), 0);
   EXPECT_NE(Output().find("IP_" + sixty + "\tStandard TCP/IP Port"), std::string::npos) << Output();
   EXPECT_EQ(Output().find("IP_" + std::string(60, 'N')), std::string::npos) << Output();
+}
+
+TEST_F(WizardRuns, ScriptValuesOutsideTheirRangeAreRefusedNamingTheStep) {
+  const struct {
+    const char* line;
+    const char* allowed;
+  } rows[] = {
+      /*0*/ {"wait=nan", "wait takes seconds from 0 to 600"},
+      /*1*/ {"wait=inf", "wait takes seconds from 0 to 600"},
+      /*2*/ {"wait=1e18", "wait takes seconds from 0 to 600"},
+      /*3*/ {"wait=-1", "wait takes seconds from 0 to 600"},
+      /*4*/ {"wait=600.5", "wait takes seconds from 0 to 600"},
+      /*5*/ {"wait=", "wait takes seconds from 0 to 600"},
+      /*6*/ {"answer=maybe", "answer takes yes or no"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::string t;
+    EXPECT_NE(Wizard(std::string("[Step1]\nnext\n[Step7]\n") + rows[i].line + "\ncancel\n", &t), 0) << "row " << i;
+    const std::string expected = std::string("line 5 ([Step7]): ") + rows[i].line + ": " + rows[i].allowed;
+    EXPECT_NE(Output().find(expected), std::string::npos) << "row " << i << ": " << Output();
+    EXPECT_EQ(t, "") << "row " << i;  // refused before the wizard ran
+  }
 }
 
 TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {

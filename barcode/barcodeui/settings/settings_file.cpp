@@ -11,6 +11,7 @@
 #include "platform/base/strings.h"
 #include "platform/base/text.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/profile.h"
 
 namespace kov::settings {
@@ -641,17 +642,31 @@ bool SettingsFile::WriteEntries() {
   }
   // Written beside the file and renamed over it, so the user's file is the
   // old one or the new one whole, never a part, whatever stops the export.
-  const std::u16string temporary = m_path + u".tmp";
-  HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The temporary is a new file of a name no other writer uses (CREATE_NEW
+  // takes no existing file or link), as the folder may be one every user
+  // can write to.
+  static unsigned counter = 0;
+  std::u16string temporary;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = m_path + u".tmp" + FromAscii(std::to_string(GetCurrentProcessId()).c_str()) + u"_" +
+                FromAscii(std::to_string(counter++).c_str());
+    file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const BOOL wrote = bytes.size() <= 0xFFFFFFFFu &&
                      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  DWORD error = wrote ? ERROR_SUCCESS : GetLastError();
   const BOOL closed = CloseHandle(file);
-  if (!wrote || written != bytes.size() || !closed ||
-      !MoveFileExW(temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (error == ERROR_SUCCESS && !closed) error = GetLastError();
+  if (error == ERROR_SUCCESS && written != bytes.size()) error = ERROR_WRITE_FAULT;
+  if (error == ERROR_SUCCESS && !MoveFileExW(temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    error = GetLastError();
+  if (error != ERROR_SUCCESS) {
     DeleteFileW(temporary.c_str());
+    SetLastError(error);  // the caller says why (a full disk as such)
     return false;
   }
   return true;

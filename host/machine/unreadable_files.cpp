@@ -1,0 +1,16 @@
+#include "host/machine/unreadable_files.h"
+
+#include <cstdio>
+
+#include "platform/base/host_io.h"
+
+namespace kovhost {
+
+int ExitNamingUnreadable(const char* command, int code) {
+  const auto files = kov::detail::UnreadableFiles();
+  for (const kov::detail::UnreadableFile& f : files)
+    std::fprintf(stderr, "%s: cannot read %s: %s\n", command, f.path.c_str(), f.why.c_str());
+  return files.empty() || code != 0 ? code : 3;
+}
+
+}  // namespace kovhost

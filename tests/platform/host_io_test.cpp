@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/base/host_io.h"
+
+namespace {
+
+// A fresh folder for one test, removed afterwards.
+struct Folder {
+  std::string path;
+  Folder() {
+    char name[] = "/tmp/host_io_XXXXXX";
+    path = ::mkdtemp(name);
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+};
+
+TEST(ReadWholeFile, TakesRegularFilesOnlyAndBounded) {
+  Folder dir;
+  const std::string file = dir.path + "/a.ini", fifo = dir.path + "/fifo",
+                    zero = dir.path + "/zero", sub = dir.path + "/sub", big = dir.path + "/big";
+  std::ofstream(file, std::ios::binary) << "[A]\r\nk=v\r\n";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  std::filesystem::create_directory(sub);
+  {
+    const int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_EQ(::ftruncate(fd, 1025), 0);  // sparse: no bytes written
+    ::close(fd);
+  }
+  const struct {
+    std::string path;
+    bool ok;
+    const char* why;  // part of the reason
+    int error;
+  } rows[] = {
+      /*0*/ {file, true, "", 0},
+      /*1*/ {fifo, false, "not a regular file", EINVAL},
+      /*2*/ {zero, false, "not a regular file", EINVAL},
+      /*3*/ {sub, false, "a folder", EISDIR},
+      /*4*/ {big, false, "larger than 1024 bytes", EFBIG},
+      /*5*/ {dir.path + "/none", false, "No such file", ENOENT},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::string out = "old", why;
+    const bool ok = kov::detail::ReadWholeFile(rows[i].path, &out, &why, 1024);
+    const int error = errno;
+    EXPECT_EQ(ok, rows[i].ok) << "row " << i;
+    if (rows[i].ok) {
+      EXPECT_EQ(out, "[A]\r\nk=v\r\n") << "row " << i;
+    } else {
+      EXPECT_EQ(out, "old") << "row " << i;  // nothing read on failure
+      EXPECT_NE(why.find(rows[i].why), std::string::npos) << "row " << i << ": " << why;
+      EXPECT_EQ(error, rows[i].error) << "row " << i;
+    }
+  }
+}
+
+TEST(ReadWholeFile, PrefixAndStampOfTheContentRead) {
+  Folder dir;
+  const std::string file = dir.path + "/a";
+  std::ofstream(file, std::ios::binary) << "0123456789";
+  std::string head;
+  uint64_t size = 0;
+  kov::detail::FileStamp read, now;
+  EXPECT_EQ(kov::detail::ReadRegularFile(file, 100, 4, &head, &size, &read), "");
+  EXPECT_EQ(head, "0123");
+  EXPECT_EQ(size, 10u);
+  ASSERT_TRUE(kov::detail::StampOf(file, &now));
+  EXPECT_EQ(now, read);
+  // Replaced by rename, as the stores write: another inode, another stamp.
+  std::ofstream(file + ".new", std::ios::binary) << "0123456789";
+  std::filesystem::rename(file + ".new", file);
+  ASSERT_TRUE(kov::detail::StampOf(file, &now));
+  EXPECT_NE(now.inode, read.inode);
+  EXPECT_FALSE(now == read);
+}
+
+// Appends go whole to the file the path names, never through a link or into
+// a FIFO or device.
+TEST(AppendWhole, AppendsToRegularFilesOnlyWithoutFollowingLinks) {
+  Folder dir, outside;
+  const std::string target = outside.path + "/target";
+  std::ofstream(target, std::ios::binary) << "kept";
+  const std::string file = dir.path + "/received.bin", link = dir.path + "/link.bin",
+                    fifo = dir.path + "/fifo", zero = dir.path + "/zero";
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+  const struct {
+    std::string path;
+    bool ok;
+  } rows[] = {
+      /*0*/ {file, true}, /*1*/ {file, true}, /*2*/ {link, false}, /*3*/ {fifo, false}, /*4*/ {zero, false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(kov::detail::AppendWhole(rows[i].path, "abc"), rows[i].ok) << "row " << i;
+  std::string text;
+  ASSERT_TRUE(kov::detail::ReadWholeFile(file, &text));
+  EXPECT_EQ(text, "abcabc");
+  ASSERT_TRUE(kov::detail::ReadWholeFile(target, &text));
+  EXPECT_EQ(text, "kept");
+}
+
+}  // namespace
