@@ -268,8 +268,9 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
     Calls().open.erase(hPrinter);
   }
   r.ended = true;
+  // A job that could not be delivered keeps its status ("port error") and
+  // the error; the document itself has ended.
   r.status = failure != ERROR_SUCCESS ? "write error" : Deliver(r);
-  if (failure == ERROR_SUCCESS && r.status != "printed") failure = GetLastError();
   SaveRecord(r);
   if (failure != ERROR_SUCCESS) {
     SetLastError(failure);

@@ -432,7 +432,7 @@ TEST_F(Dialogs, FileDialogsAndMenusAreScriptedAndLogged) {
     EXPECT_EQ(CommDlgExtendedError(), FNERR_INVALIDFILENAME) << "row " << i;
     EXPECT_EQ(std::u16string(chosen), u"last.drvs") << "row " << i;
   }
-  ASSERT_EQ(kov::ui::FileDialogLog().size(), 3u);
+  ASSERT_EQ(kov::ui::FileDialogLog().size(), 3u + std::size(notOnTheMachine));
   EXPECT_EQ(kov::ui::FileDialogLog()[0].filter, u"Settings|*.drvs|Old|*.ds");
   EXPECT_EQ(kov::ui::FileDialogLog()[0].initialFile, u"last.drvs");
 
