@@ -220,6 +220,16 @@ bool RenderWindow(HWND hwnd, const std::string& pngPath);
 // and caption included for top-level windows with a caption).
 bool RenderWindowPixels(HWND hwnd, int* width, int* height, std::vector<std::uint32_t>* pixels);
 
+// The texts of the window's visible statics, buttons and combo box items
+// (its children's and theirs) that do not fit the room their control gives
+// them with its font, one line each: "<id> <kind> \"<text>\" needs ...".
+std::vector<std::string> CutTexts(HWND hwnd);
+
+// The lines DrawTextW lays text out in, in a rectangle `width` pixels wide
+// with the DC's font, under format's DT_SINGLELINE, DT_WORDBREAK and
+// DT_NOPREFIX.
+std::vector<std::u16string> TextLines(HDC hdc, std::u16string_view text, int width, UINT format);
+
 // A bitmap from a packed DIB: BITMAPINFOHEADER (or a longer header), its
 // colour table, and the pixel rows at bitsOffset from data (0: right after
 // the colour table). Uncompressed 1, 4, 8, 24 and 32 bits only; null when a

@@ -37,10 +37,15 @@ struct FontObject : Object {
   ~FontObject() override;
   LOGFONTW lf{};
   cairo_font_face_t* primary = nullptr;
-  cairo_font_face_t* fallback = nullptr;
   cairo_scaled_font_t* primaryScaled = nullptr;
-  cairo_scaled_font_t* fallbackScaled = nullptr;
   std::function<bool(char32_t)> hasGlyph;
+  // The faces that draw what the primary one lacks, in order, each with
+  // its own glyph test.
+  struct Fallback {
+    cairo_scaled_font_t* scaled = nullptr;
+    std::function<bool(char32_t)> hasGlyph;
+  };
+  std::vector<Fallback> fallbacks;
   double em = 11;
   double ascent = 0;
   double descent = 0;

@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,22 @@ FaceCache& Faces() {
   return *cache;
 }
 
+// A font file holding bitmaps only (no outlines) opened by FreeType itself:
+// fontconfig's pattern path loads no glyph of it. Null for an outline font.
+FT_Face OpenBitmapFace(const std::string& path, int index) {
+  static FT_Library library = [] {
+    FT_Library l = nullptr;
+    return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+  }();
+  FT_Face face = nullptr;
+  if (library == nullptr || FT_New_Face(library, path.c_str(), index, &face) != 0) return nullptr;
+  if (FT_IS_SCALABLE(face) || face->num_fixed_sizes == 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  return face;
+}
+
 // A Cairo face for a font file, hinting off and grey antialiasing fixed in
 // the pattern so no machine setting changes a pixel.
 cairo_font_face_t* FaceForFile(const std::string& path, int index, bool embolden, bool oblique) {
@@ -52,21 +69,27 @@ cairo_font_face_t* FaceForFile(const std::string& path, int index, bool embolden
   std::lock_guard<std::recursive_mutex> guard(Lock());
   auto it = Faces().faces.find(key);
   if (it != Faces().faces.end()) return it->second;
-  FcPattern* p = FcPatternCreate();
-  FcPatternAddString(p, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
-  FcPatternAddInteger(p, FC_INDEX, index);
-  FcPatternAddBool(p, FC_HINTING, FcFalse);
-  FcPatternAddBool(p, FC_AUTOHINT, FcFalse);
-  FcPatternAddBool(p, FC_ANTIALIAS, FcTrue);
-  FcPatternAddBool(p, FC_EMBOLDEN, embolden ? FcTrue : FcFalse);
-  if (oblique) {
-    FcMatrix m;
-    FcMatrixInit(&m);
-    m.xy = 0.2;
-    FcPatternAddMatrix(p, FC_MATRIX, &m);
+  cairo_font_face_t* face = nullptr;
+  if (FT_Face bitmaps = OpenBitmapFace(path, index)) {
+    // Kept open for good, as the cache keeps the face.
+    face = cairo_ft_font_face_create_for_ft_face(bitmaps, FT_LOAD_NO_HINTING);
+  } else {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
+    FcPatternAddInteger(p, FC_INDEX, index);
+    FcPatternAddBool(p, FC_HINTING, FcFalse);
+    FcPatternAddBool(p, FC_AUTOHINT, FcFalse);
+    FcPatternAddBool(p, FC_ANTIALIAS, FcTrue);
+    FcPatternAddBool(p, FC_EMBOLDEN, embolden ? FcTrue : FcFalse);
+    if (oblique) {
+      FcMatrix m;
+      FcMatrixInit(&m);
+      m.xy = 0.2;
+      FcPatternAddMatrix(p, FC_MATRIX, &m);
+    }
+    face = cairo_ft_font_face_create_for_pattern(p);
+    FcPatternDestroy(p);
   }
-  cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(p);
-  FcPatternDestroy(p);
   if (embolden) cairo_ft_font_face_set_synthesize(face, CAIRO_FT_SYNTHESIZE_BOLD);
   Faces().faces[key] = face;
   return face;
@@ -79,17 +102,58 @@ cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double em, double widthScal
   return cairo_scaled_font_create(face, &size, &ctm, FixedOptions());
 }
 
-// Dialog layouts were made for the Windows dialog faces, which run narrower
-// than DejaVu Sans that draws them here: those faces are drawn at 88 % of
-// their width, so labels fit the boxes their templates give them.
+// Dialog layouts were made for the Windows dialog faces. Where their own
+// fonts are missing and DejaVu Sans, which runs wider, draws them, it is
+// drawn at 88 % of its width so labels still fit the boxes their templates
+// give them.
 constexpr double kDialogFaceWidth = 0.88;
 constexpr const char16_t* kDialogFaces[] = {u"MS Shell Dlg", u"MS Shell Dlg 2", u"Tahoma", u"Microsoft Sans Serif",
                                             u"MS Sans Serif", u"Segoe UI"};
 
-double WidthScaleOf(std::u16string_view face) {
+double WidthScaleOf(std::u16string_view face, const FontFile& file) {
+  if (file.family != kFallbackFamily) return 1.0;
   for (const char16_t* f : kDialogFaces)
     if (kov::U16EqualNoCase(face, f)) return kDialogFaceWidth;
   return 1.0;
+}
+
+// The ascent and descent of a face per pixel of em, as Windows takes them
+// (the OS/2 table's Windows values), else as Cairo reports them.
+void CellPerEm(cairo_scaled_font_t* unitFont, double* ascent, double* descent) {
+  cairo_font_extents_t e;
+  cairo_scaled_font_extents(unitFont, &e);
+  *ascent = e.ascent;
+  *descent = e.descent;
+  FT_Face ft = cairo_ft_scaled_font_lock_face(unitFont);
+  if (ft == nullptr) return;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  if (FT_IS_SCALABLE(ft) && os2 != nullptr && os2->usWinAscent > 0 && ft->units_per_EM > 0) {
+    *ascent = static_cast<double>(os2->usWinAscent) / ft->units_per_EM;
+    *descent = static_cast<double>(os2->usWinDescent) / ft->units_per_EM;
+  }
+  cairo_ft_scaled_font_unlock_face(unitFont);
+}
+
+// The strike a bitmap face draws an em with, as Windows picks raster sizes:
+// the largest whose cell (the em and about a quarter more for the leading
+// and descent) is not taller than the em's; the smallest when none is.
+// 0 for an outline face.
+double StrikeFor(cairo_scaled_font_t* unitFont, double em) {
+  FT_Face ft = cairo_ft_scaled_font_lock_face(unitFont);
+  if (ft == nullptr) return 0;
+  double strike = 0;
+  if (!FT_IS_SCALABLE(ft) && ft->num_fixed_sizes > 0) {
+    const double cell = std::ceil(em * 1.25);
+    double smallest = 0;
+    for (int i = 0; i < ft->num_fixed_sizes; ++i) {
+      const double h = ft->available_sizes[i].y_ppem / 64.0;
+      if (smallest == 0 || h < smallest) smallest = h;
+      if (h <= cell && h > strike) strike = h;
+    }
+    if (strike == 0) strike = smallest;
+  }
+  cairo_ft_scaled_font_unlock_face(unitFont);
+  return strike;
 }
 
 }  // namespace
@@ -97,56 +161,63 @@ double WidthScaleOf(std::u16string_view face) {
 FontObject* FontOf(HFONT font) {
   Object* o = Lookup(font);
   if (o && o->type == OBJ_FONT) return static_cast<FontObject*>(o);
+  // A DC no font was selected into measures and draws with the shell
+  // dialog face, so a control that sizes itself by a bare DC takes the room
+  // its text is drawn in.
   static FontObject* fallback = [] {
     LOGFONTW lf{};
     lf.lfHeight = -11;
     lf.lfWeight = FW_NORMAL;
-    std::memcpy(lf.lfFaceName, u"MS Shell Dlg", sizeof(u"MS Shell Dlg"));
+    std::memcpy(lf.lfFaceName, u"MS Shell Dlg 2", sizeof(u"MS Shell Dlg 2"));
     return static_cast<FontObject*>(Lookup(CreateFontIndirectW(&lf)));
   }();
   return fallback;
 }
+
+namespace {
+
+// Whether the scaled font's face has a glyph for a character. The face stays
+// loaded by the scaled font, which lives as long as the font object; the
+// lock only guards concurrent use.
+std::function<bool(char32_t)> GlyphTest(cairo_scaled_font_t* scaled) {
+  FT_Face ft = cairo_ft_scaled_font_lock_face(scaled);
+  if (ft == nullptr) return nullptr;
+  cairo_ft_scaled_font_unlock_face(scaled);
+  return [ft](char32_t c) { return FT_Get_Char_Index(ft, c) != 0; };
+}
+
+}  // namespace
 
 void PrepareFont(FontObject& f) {
   if (f.primary) return;
   bool bold = f.lf.lfWeight >= 600;
   bool italic = f.lf.lfItalic != 0;
   std::u16string face(f.lf.lfFaceName, kov::U16LenBounded(f.lf.lfFaceName, 32));
-  FontFile file = FindFontFile(face);
+  FontFile file = FindFontFile(face, FontUse::kScreen);
   f.primary = FaceForFile(file.path, file.index, bold, italic);
-  f.primaryScaled = Scaled(f.primary, 1.0);
-  for (const char* family : FallbackFamilies()) {
-    FontFile fb = FindFamilyFile(family);
-    if (fb.path.empty() || fb.path == file.path) continue;
-    f.fallback = FaceForFile(fb.path, fb.index, bold, italic);
-    break;
-  }
+  cairo_scaled_font_t* unit = Scaled(f.primary, 1.0);
   // Height: negative is the character height (the em), positive the cell
   // height (ascent plus descent of the face), 0 the dialog default.
+  double ascent = 0, descent = 0;
+  CellPerEm(unit, &ascent, &descent);
   double em = 11.0;
-  if (f.lf.lfHeight < 0) {
-    em = -static_cast<double>(f.lf.lfHeight);
-  } else if (f.lf.lfHeight > 0) {
-    cairo_font_extents_t e;
-    cairo_scaled_font_extents(f.primaryScaled, &e);
-    em = f.lf.lfHeight / std::max(0.1, e.ascent + e.descent);
-  }
-  cairo_scaled_font_destroy(f.primaryScaled);
+  if (f.lf.lfHeight < 0) em = -static_cast<double>(f.lf.lfHeight);
+  else if (f.lf.lfHeight > 0) em = f.lf.lfHeight / std::max(0.1, ascent + descent);
+  // A bitmap face draws its strike's own pixels, unscaled.
+  const double strike = StrikeFor(unit, em);
+  cairo_scaled_font_destroy(unit);
   f.em = em;
-  double width = WidthScaleOf(face);
-  f.primaryScaled = Scaled(f.primary, em, width);
-  if (f.fallback) f.fallbackScaled = Scaled(f.fallback, em, width);
-  cairo_font_extents_t e;
-  cairo_scaled_font_extents(f.primaryScaled, &e);
-  f.ascent = e.ascent;
-  f.descent = e.descent;
-  FT_Face ft = cairo_ft_scaled_font_lock_face(f.primaryScaled);
-  if (ft) {
-    f.hasGlyph = [ft](char32_t c) { return FT_Get_Char_Index(ft, c) != 0; };
-    // The face stays loaded by the scaled font, which lives as long as the
-    // font object; the lock only guards concurrent use.
-    cairo_ft_scaled_font_unlock_face(f.primaryScaled);
+  double width = WidthScaleOf(face, file);
+  f.primaryScaled = Scaled(f.primary, strike > 0 ? strike : em, width);
+  f.hasGlyph = GlyphTest(f.primaryScaled);
+  for (const char* family : FallbackFamilies()) {
+    FontFile fb = FindFamilyFile(family, FontUse::kScreen);
+    if (fb.path.empty() || fb.path == file.path) continue;
+    cairo_scaled_font_t* scaled = Scaled(FaceForFile(fb.path, fb.index, bold, italic), em, width);
+    f.fallbacks.push_back({scaled, GlyphTest(scaled)});
   }
+  f.ascent = ascent * (strike > 0 ? strike : em);
+  f.descent = descent * (strike > 0 ? strike : em);
 }
 
 // Runs of text drawn by one face each: the primary face, or the fallback for
@@ -162,8 +233,17 @@ std::vector<TextRun> SplitRuns(FontObject& f, std::u16string_view text) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       len = 2;
     }
-    bool primary = !f.fallbackScaled || !f.hasGlyph || f.hasGlyph(c) || c < 0x80;
-    cairo_scaled_font_t* font = primary ? f.primaryScaled : f.fallbackScaled;
+    // The primary face, else the first fallback that has the glyph (the
+    // last one when none has).
+    cairo_scaled_font_t* font = f.primaryScaled;
+    if (c >= 0x80 && f.hasGlyph && !f.hasGlyph(c) && !f.fallbacks.empty()) {
+      font = f.fallbacks.back().scaled;
+      for (const FontObject::Fallback& fb : f.fallbacks)
+        if (fb.hasGlyph && fb.hasGlyph(c)) {
+          font = fb.scaled;
+          break;
+        }
+    }
     std::string utf8 = kov::Utf16ToUtf8(text.substr(i, len));
     if (!runs.empty() && runs.back().font == font)
       runs.back().utf8 += utf8;
@@ -276,17 +356,41 @@ std::u16string StripPrefix(const std::u16string& raw, UINT format) {
   return t;
 }
 
+// Chinese line breaking keeps marks with their neighbours: a line never
+// starts with a mark that closes a phrase, nor ends with one that opens it.
+bool ClosesPhrase(char16_t c) {
+  constexpr std::u16string_view kClosing =
+      u"\u3001\u3002\uFF0C\uFF0E\uFF1A\uFF1B\uFF01\uFF1F\uFF09\uFF3D\uFF5D\u3009\u300B\u300D\u300F\u3011"
+      u"\u3015\u3017\u2019\u201D\u2026\u30FB,.;:!?)]}%";
+  return kClosing.find(c) != std::u16string_view::npos;
+}
+bool OpensPhrase(char16_t c) {
+  constexpr std::u16string_view kOpening = u"\uFF08\uFF3B\uFF5B\u3008\u300A\u300C\u300E\u3010\u3014\u3016\u2018\u201C";
+  return kOpening.find(c) != std::u16string_view::npos;
+}
+
+// The end of the word that starts at i (with its leading blanks): the
+// opening marks, then one CJK character or a run of other characters up to a
+// blank, then the closing marks.
+std::size_t WordEnd(const std::u16string& line, std::size_t i) {
+  std::size_t j = i;
+  while (j < line.size() && line[j] == u' ') ++j;
+  while (j < line.size() && OpensPhrase(line[j])) ++j;
+  if (j < line.size() && line[j] >= 0x2E80)
+    ++j;
+  else
+    while (j < line.size() && line[j] != u' ' && line[j] < 0x2E80 && !OpensPhrase(line[j])) ++j;
+  while (j < line.size() && ClosesPhrase(line[j])) ++j;
+  return j;
+}
+
 // One line of text broken at blanks into lines no wider than `width`; a CJK
 // character is a word of its own.
 void WrapLine(FontObject& f, const std::u16string& line, int width, std::vector<std::u16string>& lines) {
   std::u16string acc;
   std::size_t i = 0;
   while (i < line.size()) {
-    // The next word (with its leading blanks).
-    std::size_t j = i;
-    while (j < line.size() && line[j] == u' ') ++j;
-    if (j < line.size() && line[j] >= 0x2E80) ++j;
-    else while (j < line.size() && line[j] != u' ' && line[j] < 0x2E80) ++j;
+    std::size_t j = WordEnd(line, i);
     std::u16string word = line.substr(i, j - i);
     // Measured as GetTextExtentPoint32W reports it, so a text sized to
     // its extent is not wrapped.
@@ -376,3 +480,15 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
   return height;
 }
 
+
+namespace kov::gdi {
+
+std::vector<std::u16string> TextLines(HDC hdc, std::u16string_view text, int width, UINT format) {
+  DcObject* dc = DcOf(hdc);
+  if (!dc) return {};
+  FontObject& f = DcFont(*dc);
+  PrepareFont(f);
+  return LayOutLines(f, StripPrefix(std::u16string(text), format), width, format);
+}
+
+}  // namespace kov::gdi
