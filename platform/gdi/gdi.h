@@ -201,6 +201,16 @@ constexpr UINT EDGE_ETCHED = 0x6;
 constexpr UINT EDGE_RAISED = 0x5;
 constexpr UINT BF_RECT = 0xF;
 
+// Frame controls: the scroll bars' arrow buttons (classic 3-D look).
+BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state);
+constexpr UINT DFC_SCROLL = 3;
+constexpr UINT DFCS_SCROLLUP = 0x0;
+constexpr UINT DFCS_SCROLLDOWN = 0x1;
+constexpr UINT DFCS_SCROLLLEFT = 0x2;
+constexpr UINT DFCS_SCROLLRIGHT = 0x3;
+constexpr UINT DFCS_INACTIVE = 0x100;
+constexpr UINT DFCS_PUSHED = 0x200;
+
 namespace kov::gdi {
 
 // The resolution the screen DCs report (LOGPIXELSX and LOGPIXELSY), 96 by

@@ -391,3 +391,43 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT) {
   return TRUE;
 }
 
+
+// A scroll arrow button: a raised (or, pushed, sunken) face with a filled
+// arrow of 4 rows for a 16-pixel button, larger for larger ones; black, or
+// grey with a white shadow when inactive.
+BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
+  DcObject* dc = DcOf(hdc);
+  if (!dc || !rc || type != DFC_SCROLL) return FALSE;
+  RECT r = *rc;
+  FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(hdc, &r, (state & DFCS_PUSHED) ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int rows = std::max(2, (std::min(w, h) - 4) / 3);
+  const int shift = (state & DFCS_PUSHED) ? 1 : 0;
+  const int cx = r.left + w / 2 + shift, cy = r.top + h / 2 + shift;
+  const UINT direction = state & 0xF;
+  auto arrow = [&](int dx, int dy, COLORREF color) {
+    HBRUSH b = CreateSolidBrush(color);
+    const int x0 = cx - rows / 2, y0 = cy - rows / 2;
+    for (int i = 0; i < rows; ++i) {
+      // Row i of the triangle, from its point (1 pixel) to its base.
+      RECT line{};
+      switch (direction) {
+        case DFCS_SCROLLUP: line = RECT{cx - i, y0 + i, cx + i + 1, y0 + i + 1}; break;
+        case DFCS_SCROLLDOWN: line = RECT{cx - i, y0 + rows - 1 - i, cx + i + 1, y0 + rows - i}; break;
+        case DFCS_SCROLLLEFT: line = RECT{x0 + i, cy - i, x0 + i + 1, cy + i + 1}; break;
+        default: line = RECT{x0 + rows - 1 - i, cy - i, x0 + rows - i, cy + i + 1}; break;
+      }
+      line = RECT{line.left + dx, line.top + dy, line.right + dx, line.bottom + dy};
+      FillRect(hdc, &line, b);
+    }
+    DeleteObject(b);
+  };
+  if (state & DFCS_INACTIVE) {
+    arrow(1, 1, SysColor(COLOR_BTNHIGHLIGHT));
+    arrow(0, 0, SysColor(COLOR_GRAYTEXT));
+  } else {
+    arrow(0, 0, RGB(0, 0, 0));
+  }
+  return TRUE;
+}
