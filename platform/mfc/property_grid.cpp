@@ -11,7 +11,7 @@ namespace mfc {
 namespace {
 
 constexpr int kRowHeight = 18;
-constexpr int kDescriptionHeight = 50;
+constexpr int kDescriptionHeight = 60;  // the name and three lines of description
 
 std::map<HWND, CMFCPropertyGridCtrl*>& Grids() {
   static auto* grids = new std::map<HWND, CMFCPropertyGridCtrl*>();

@@ -188,12 +188,12 @@ TEST(Gdi, TextExtentsArePinnedAndGlyphsLandInsideThem) {
   ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"Copies:", 7, &latin));
   ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"\u4EFD\u6570", 2, &chinese));
   ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"", 0, &empty));
-  // The fonts are fixed (DejaVu Sans and WenQuanYi Micro Hei, no hinting,
-  // dialog faces at 88 % width),
-  // so these figures are the same on every machine with those packages.
-  EXPECT_EQ(latin.cx, 36);
+  // The fonts are fixed (MS Sans Serif's 13-pixel strike from fonts-wine
+  // and WenQuanYi Micro Hei at the 11-pixel em, no hinting), so these
+  // figures are the same on every machine with those packages.
+  EXPECT_EQ(latin.cx, 34);
   EXPECT_EQ(latin.cy, 13);
-  EXPECT_EQ(chinese.cx, 19);
+  EXPECT_EQ(chinese.cx, 22);
   EXPECT_EQ(empty.cx, 0);
   SetBkMode(m.dc, TRANSPARENT);
   ASSERT_TRUE(TextOutW(m.dc, 10, 10, u"Copies:", 7));
@@ -422,7 +422,9 @@ TEST(Gdi, CutTextsNameTheTextsTheirControlsCannotHold) {
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     const std::vector<std::string> cut = kov::gdi::CutTexts(top);
     EXPECT_EQ(cut.size(), rows[i].cut ? 1u : 0u) << "row " << i;
-    if (!cut.empty()) EXPECT_EQ(cut[0].rfind(std::to_string(100 + i) + " ", 0), 0u) << "row " << i << ": " << cut[0];
+    if (!cut.empty()) {
+      EXPECT_EQ(cut[0].rfind(std::to_string(100 + i) + " ", 0), 0u) << "row " << i << ": " << cut[0];
+    }
     DestroyWindow(c);
   }
   // Combo boxes: every item, against the box less its frame and button.
