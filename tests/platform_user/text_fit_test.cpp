@@ -59,7 +59,7 @@ TEST(TextFit, EveryDialogTextFitsItsControlInBothLanguages) {
     cut.merge(CutTexts(std::string(KOVUI) + " --render-template KOVZUI.dll --all --lang " + lang + " -o '" +
                        tmp.string() + "'"));
     for (const char* page : {"intro", "license", "printer", "port", "param", "uninstall", "portconfig-serial",
-                             "portconfig-net", "search"})
+                             "portconfig-net", "search", "reboot"})
       cut.merge(CutTexts((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --render " + page + " --lang " +
                          lang + " -o '" + (tmp / (std::string("setup-") + page + "-" + lang + ".png")).string() +
                          "'"));
