@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/unidrv/job_machine.h"
 #include "platform/ddk/gpd_file.h"
@@ -18,7 +19,14 @@ constexpr char kPluginFile[] = "KOVZUNI.dll";
 // Throws JobError naming the job file when no model has this name.
 void CheckModel(const std::string& jobFile, const std::u16string& model);
 
-// Copies the runtime folder's libraries and the model's data file into the
+// The runtime folder's libraries the driver gets, sorted by name. A machine
+// made for one job (not keptRoot) goes without those no print loads: the UI
+// plug-in, the installer's libraries and the log library; a kept root gets
+// them all, as an installer leaves a driver.
+std::vector<std::filesystem::path> DriverLibraries(const std::filesystem::path& runtime,
+                                                   bool keptRoot);
+
+// Copies the libraries DriverLibraries names and the model's data file into the
 // driver folder and registers them with the driver map as driverName's
 // dependent files (on a kept root an unchanged driver is left as it is).
 // The returned shared lock keeps driverName in use until the job ends.

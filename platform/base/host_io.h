@@ -1,6 +1,7 @@
 // Host-side helpers shared by the stand-ins (not part of the Win32 surface).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ bool ReadWholeFile(const std::string& hostPath, std::string* out);
 // while writing leaves nothing behind. Where the file system has no unnamed
 // files, a named temporary is written and renamed instead.
 bool WriteFileAtomic(const std::string& hostPath, std::string_view data);
+// The same, with the content written by fill into the new file's descriptor
+// (false from fill: nothing is replaced).
+bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(int fd)>& fill);
 
 // Removes the named temporaries in folder that a writer killed between
 // naming and renaming left behind: names "<prefix>...<marker><pid>", with
