@@ -140,12 +140,12 @@ constexpr const char* kNotLoadedByPrinting[] = {"KOVZUI.dll", "Kelvo.dll", "Quil
 }  // namespace
 
 std::vector<std::filesystem::path> DriverLibraries(const std::filesystem::path& runtime,
-                                                   bool keptRoot) {
+                                                   bool printOnly) {
   std::vector<std::filesystem::path> libraries;
   for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".dll") continue;
     const std::string name = entry.path().filename().string();
-    if (!keptRoot && std::find(std::begin(kNotLoadedByPrinting), std::end(kNotLoadedByPrinting),
+    if (printOnly && std::find(std::begin(kNotLoadedByPrinting), std::end(kNotLoadedByPrinting),
                                name) != std::end(kNotLoadedByPrinting))
       continue;
     libraries.push_back(entry.path());
@@ -170,12 +170,13 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 // exclusive lock.
 std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
                                                  const std::u16string& driverName,
-                                                 const std::string& runtimeDir, bool keptRoot) {
+                                                 const std::string& runtimeDir, bool keptRoot,
+                                                 bool printOnly) {
   std::filesystem::path runtime(runtimeDir);
   if (!std::filesystem::exists(runtime / kPluginFile))
     throw HostError("the plug-in " + (runtime / kPluginFile).string() +
                     " does not exist (build it, or name the runtime folder with --runtime)");
-  const std::vector<std::filesystem::path> libraries = DriverLibraries(runtime, keptRoot);
+  const std::vector<std::filesystem::path> libraries = DriverLibraries(runtime, printOnly);
   const std::filesystem::path dataFile = ModelDataFile(runtime, model);
   const std::string folder = DriverFolder();
   const std::string mapPath = kov::HostPath(folder + U8(kMapFileName));

@@ -86,16 +86,16 @@ TEST(MachineRoot, FreshMachineGetsOnlyTheLibrariesPrintingLoads) {
                            "Quillet.dll", "Tranzo.dll", "TuUsbInt.dll", "kovz_label.gpd"})
     runtime.Write(name, "x");
   const struct {
-    bool keptRoot;
+    bool printOnly;
     std::string names;
   } rows[] = {
-      /* 0*/ {false, "KOVZUNI.dll;Rastrum.dll;Zipwell.dll;"},
-      /* 1*/ {true, "KOVZUI.dll;KOVZUNI.dll;Kelvo.dll;Quillet.dll;Rastrum.dll;Tranzo.dll;TuUsbInt.dll;"
+      /* 0*/ {true, "KOVZUNI.dll;Rastrum.dll;Zipwell.dll;"},
+      /* 1*/ {false, "KOVZUI.dll;KOVZUNI.dll;Kelvo.dll;Quillet.dll;Rastrum.dll;Tranzo.dll;TuUsbInt.dll;"
                     "Zipwell.dll;"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     std::string names;
-    for (const fs::path& p : kovhost::DriverLibraries(runtime.dir, rows[i].keptRoot))
+    for (const fs::path& p : kovhost::DriverLibraries(runtime.dir, rows[i].printOnly))
       names += p.filename().string() + ";";
     EXPECT_EQ(names, rows[i].names) << "row " << i;
   }
