@@ -185,6 +185,9 @@ HMENU CreateMenu();
 BOOL DestroyMenu(HMENU hMenu);
 BOOL AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
 HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
+// The window menu of a window with WS_SYSMENU (null for others): made on
+// first use with the close command (SC_CLOSE); bRevert restores it (null).
+HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
 HMENU GetSubMenu(HMENU hMenu, int nPos);
 int GetMenuItemCount(HMENU hMenu);
 UINT GetMenuItemID(HMENU hMenu, int nPos);
