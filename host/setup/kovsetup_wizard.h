@@ -1,5 +1,6 @@
 // kovsetup's wizard runs: a script answering the wizard's pages, and the
-// drawing of one page (kovsetup_wizard.cpp).
+// drawing of one page (wizard_runner.cpp, headless_install.cpp,
+// wizard_render.cpp; scripts are read by wizard_script.cpp).
 #pragma once
 
 #include <string>
