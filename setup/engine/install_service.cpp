@@ -52,15 +52,40 @@ constexpr PortTypeRow kPortTypes[] = {
     {kPortUsbApi, u"(U) ", u"IDS_INF_USBRESTART"},  // followed by the port's number
 };
 
-// The port number a USB API port's name carries: 1, 2 or 3 for "_1", "_2"
-// or "_3" (in that order), else 4.
 constexpr const char16_t* kPortNumberMarks[] = {u"_1", u"_2", u"_3", u"_4"};
+// The largest number a USB API port's name may end in (its printer's id
+// counted from the model's first id, plus one).
+constexpr int kLastUsbApiPortNumber = 999;
 
+}  // namespace
+
+// The port number a USB API port's name carries: the number its name ends
+// in after the last "_" ("USB_<model>_6" is 6). Names that do not end so
+// are read as before: 1, 2 or 3 for "_1", "_2" or "_3" (in that order),
+// else 4. The printer name's number, the printer id the port wants and the
+// port's PORTNAME value all come from this one number, so that the three
+// agree for every port the port page and the search make.
 int UsbApiPortNumber(const std::u16string& port) {
+  const std::size_t sep = port.rfind(u'_');
+  if (sep != std::u16string::npos && sep + 1 < port.size() && port.size() - sep - 1 <= 3) {
+    int n = 0;
+    for (std::size_t i = sep + 1; i < port.size() && n >= 0; ++i)
+      n = port[i] >= u'0' && port[i] <= u'9' ? n * 10 + (port[i] - u'0') : -1;
+    if (n >= 1 && n <= kLastUsbApiPortNumber) return n;
+  }
   for (int n = 1; n <= 3; ++n)
     if (Contains(port, kPortNumberMarks[n - 1])) return n;
   return 4;
 }
+
+// The printer id (0 to 7, as the printers number themselves) that a USB API
+// port reaches: its PORTNAME value, the model's first id plus the port's
+// number less one, taken modulo 8.
+int UsbApiPortPrinterId(DWORD firstId, int portNumber) {
+  return static_cast<int>((firstId + static_cast<DWORD>(portNumber) - 1) % 8);
+}
+
+namespace {
 
 // The number a USB class port's name carries, 1 to 4, or 0 without one. A
 // mirrored port is read from its last "_".
@@ -149,7 +174,7 @@ void CInstallService::Prepare(const std::u16string& printerName, const std::u16s
   const PortTypeRow* row = RowOf(m_portType);
   m_suffixedName = m_printerName + (row ? row->suffix : u"");
   if (m_portType == kPortUsbApi) {
-    m_suffixedName += static_cast<char16_t>(u'0' + UsbApiPortNumber(m_portName));
+    m_suffixedName += kov::Utf8ToUtf16(std::to_string(UsbApiPortNumber(m_portName)));
   } else if (m_portType == kPortUsbClass) {
     const int n = UsbClassPortNumber(m_portName);
     m_suffixedName += n ? u"(U)" + std::u16string(1, static_cast<char16_t>(u'0' + n)) : u"(U)";
@@ -158,7 +183,10 @@ void CInstallService::Prepare(const std::u16string& printerName, const std::u16s
 }
 
 bool CInstallService::CheckUsbApiPrinterId(HWND owner, int usbInternalId) {
-  const int n = UsbApiPortNumber(m_portName);
+  // The printer must answer to the id the port's PORTNAME value names; the
+  // id command takes that id plus one (1 to 8).
+  const DWORD firstId = ReadSetupInt(m_printerName.c_str(), u"IFaceUSBDevID", 0);
+  const int n = UsbApiPortPrinterId(firstId, UsbApiPortNumber(m_portName)) + 1;
   const int expected = static_cast<int>(static_cast<unsigned>(usbInternalId) % 8) + 1;
   if (expected != n) {
     if (SetupMessageBox(owner, m_texts.Read(u"IDS_INF_CHANGEID"), GetSetupText().Read(u"Caption"), MB_YESNO) != IDYES)
@@ -421,8 +449,7 @@ void CInstallService::SetSpoolDirectory(const std::u16string& printerName) {
 void CInstallService::SetPortPrinterId(const std::u16string& model, const std::u16string& portName) {
   if (portName.empty()) return;
   const DWORD base = ReadSetupInt(model.c_str(), u"IFaceUSBDevID", 0);
-  const char16_t last = portName.back();
-  const DWORD value = base + static_cast<DWORD>(last >= u'0' && last <= u'9' ? last - u'0' : 0) - 1;
+  const DWORD value = base + static_cast<DWORD>(UsbApiPortNumber(portName)) - 1;
   CSetupRegKey key;
   if (!key.Open(HKEY_LOCAL_MACHINE, kPortNameKey)) {
     key.CreateKey(kPortNameKey);

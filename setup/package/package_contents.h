@@ -49,7 +49,7 @@ inline constexpr KeyValue kCommonKeys[] = {
 inline constexpr KeyValue kMonitorKeys[] = {
     {"COMMonitorPName", "TU Serial Port"},
     {"COMMonitorPDLLName", "tucomport.dll"},
-    {"COMMonitorPUIDLLName", "0"},
+    {"COMMonitorPUIDLLName", "tucomportui.dll"},
     {"COMMONitorVersion", "10003"},
     {"USBMONitorPName", "USB Printer Port"},
     {"USBMONitorPDLLName", "tuusbport.dll"},
@@ -114,6 +114,7 @@ struct StandIn {
 };
 inline constexpr StandIn kMonitorStandIns[] = {
     {"tucomport.dll", "stand-in: serial port monitor\n"},
+    {"tucomportui.dll", "stand-in: serial port monitor's settings dialogs\n"},
     {"tuusbport.dll", "stand-in: USB printer port monitor\n"},
     {"tuclassport.dll", "stand-in: USB class printer port monitor\n"},
     {"tulangmon.dll", "stand-in: language monitor\n"},

@@ -358,6 +358,49 @@ TEST_F(UsbInstall, ApiPortWithMatchingIdInstallsSilentlyAndASecondIsTooMany) {
   EXPECT_EQ(kov::UsbPrinterReceived(device).substr(before), "^XA^XZ");
 }
 
+// The number a USB port's name ends in gives the printer name's number and
+// the printer id the port reaches (the model's first id counted in, modulo
+// 8); names without a number of their own keep the old reading.
+TEST(UsbApiPortNumber, TheNameEndsInThePortsNumberAndItGivesThePrintersId) {
+  const struct {
+    const char16_t* port;
+    int number;
+    DWORD firstId;
+    int printerId;
+  } rows[] = {
+      /*0*/ {u"USB_TLX-R102(KOVZ)_1", 1, 0, 0},
+      /*1*/ {u"USB_TLX-R102(KOVZ)_4", 4, 0, 3},
+      /*2*/ {u"USB_TLX-R102(KOVZ)_5", 5, 0, 4},
+      /*3*/ {u"USB_TLX-R102(KOVA)_8", 8, 0, 7},
+      /*4*/ {u"USB_TLX-R102(KOVZ)_9", 9, 0, 0},
+      /*5*/ {u"USB_TLX-R102(KOVZ)_13", 13, 0, 4},
+      /*6*/ {u"USB_TLX-R102(KOVZ)_3", 3, 6, 0},
+      /*7*/ {u"USB_TLX-R102_2(KOVZ)", 2, 0, 1},  // no number at the end: "_2" inside
+      /*8*/ {u"USB_TLX-R102(KOVZ)_x", 4, 0, 3},
+      /*9*/ {u"USB_TLX-R102(KOVZ)_0", 4, 0, 3},
+      /*10*/ {u"USB_TLX-R102(KOVZ)_1000", 1, 0, 0},  // too long a number: its "_1"
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(setup::UsbApiPortNumber(rows[i].port), rows[i].number) << "row " << i;
+    EXPECT_EQ(setup::UsbApiPortPrinterId(rows[i].firstId, rows[i].number), rows[i].printerId) << "row " << i;
+  }
+}
+
+// Port "_6" with internal id 5: no question, "(U) 6", PORTNAME 5, and a job
+// reaches the printer.
+TEST_F(UsbInstall, ApiPortAboveFourKeepsTheIdTheNameAndThePortInStep) {
+  const std::string device = Plug("KOVA", 5);
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelA, u"USB_TLX-R102(KOVA)_6", setup::kPortUsbApi, 0, nullptr, 5), 0) << SetupLog();
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVA)(U) 6");
+  EXPECT_EQ(setup::MessageTranscript().size(), 1u);
+  EXPECT_TRUE(kov::UsbPrinterCommands(device).empty());
+  EXPECT_EQ(Value(u"SOFTWARE\\TULMERO\\PORTNAME", u"USB_TLX-R102(KOVA)_6"), std::optional<DWORD>(5));
+  const std::size_t before = kov::UsbPrinterReceived(device).size();
+  ASSERT_TRUE(kov::SendToPrinter(u"TLX-R102(KOVA)(U) 6", "job", 3));
+  EXPECT_EQ(kov::UsbPrinterReceived(device).substr(before), "job");
+}
+
 // Internal id 0 on port "_3": the user is asked; Yes sends the language
 // switch (a KOVA model) and the new id to the printer, which answers to the
 // port from then on; No ends the install with nothing sent.

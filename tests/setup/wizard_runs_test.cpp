@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/spooler/ports.h"
+#include "platform/spooler/spool_store.h"
 #include "tests/setup/command_machine.h"
 
 namespace {
@@ -207,6 +209,31 @@ TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " list ports"), 0);
   EXPECT_NE(Output().find("IP_" + sixty + "\tStandard TCP/IP Port"), std::string::npos) << Output();
   EXPECT_EQ(Output().find("IP_" + std::string(60, 'N')), std::string::npos) << Output();
+}
+
+// The serial port as the package ships it: its monitor is added through the
+// port dialog, COM1: is configured (19200 baud, odd parity, 8 data bits, 1.5
+// stop bits, Xon/Xoff) and the printer is installed on it.
+TEST_F(WizardRuns, SerialPortIsAddedConfiguredAndInstalledOn) {
+  std::string t;
+  ASSERT_EQ(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n"
+                   "[Step4]\nclick=1014\n[Step5]\nshow=1\nclick=1\n"
+                   "[Step6]\npick=1005:COM1:\nclick=1013\n"
+                   "[Step7]\npick=1023:19200\npick=1026:8\npick=1027:1.5\npick=1028:Odd\npick=1029:Xon/Xoff\nclick=1\n"
+                   "[Step8]\nnext\n[Step9]\nkey=ESC\n",
+                   &t),
+            0)
+      << t;
+  EXPECT_NE(t.find("show 1: OK\ndialog closed: Add or configure a port\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("installed printer: TLX-R102(KOVZ)(S)\n"), std::string::npos) << t;
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  const auto settings = kov::detail::RegReadString(
+      HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports", u"COM1:");
+  const auto monitor = kov::detail::RegReadString(
+      HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Serial Port", u"Driver");
+  unsetenv("KOV_ROOT");
+  EXPECT_EQ(settings, std::optional<std::u16string>(u"19200,o,8,1.5,x"));
+  EXPECT_EQ(monitor, std::optional<std::u16string>(u"tucomport.dll"));
 }
 
 TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {
