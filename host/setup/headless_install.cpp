@@ -9,8 +9,7 @@
 
 namespace kovhost {
 
-int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
-                         std::u16string* printerName) {
+std::vector<Action> InstallActions(const std::u16string& model, const std::u16string& port, bool makeDefault) {
   std::vector<Action> actions;
   auto add = [&](int step, const char* key, const std::string& value = "") { actions.push_back({key, value, step}); };
   add(1, "check", "1038");  // manual installation
@@ -24,8 +23,14 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
   add(3, "next");
   add(4, "pick", "1005:" + kov::Utf16ToUtf8(port));
   add(4, "next");
+  return actions;
+}
+
+int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
+                         std::u16string* printerName) {
+  std::vector<Action> actions = InstallActions(model, port, makeDefault);
   // The printer's page: closed as it is (its settings stay the driver's).
-  add(5, "key", "ESC");
+  actions.push_back({"key", "ESC", 5});
   Runner runner(actions, "");
   const WizardRun run = RunWizard(runner);
   if (runner.Failed()) std::fprintf(stderr, "kovsetup: the wizard stopped: %s", runner.Transcript().c_str());

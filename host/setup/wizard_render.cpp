@@ -1,19 +1,57 @@
 // kovsetup --render: one wizard page or installer dialog drawn to a PNG
 // file (see kovsetup_wizard.h).
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 
 #include "host/setup/kovsetup_wizard.h"
 #include "host/setup/wizard_runner.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
+#include "setup/app/setup_shared.h"
 #include "setup/wizard/install_wizard.h"
 #include "setup/wizard/port_config_dialog.h"
 #include "setup/wizard/search_printer.h"
 #include "setup/wizard/wizard_ids.h"
 
 namespace kovhost {
+namespace {
 
-int RenderWizardPage(const std::string& page, const std::string& pngPath) {
+// The printer's settings page as the wizard shows it after an install: a
+// sample printer (the package's first model on LPT1:) is installed through
+// the wizard's pages and the page drawn then.
+int RenderParamPage(const std::string& pngPath, bool freshMachine) {
+  if (!freshMachine) {
+    std::fprintf(stderr, "kovsetup: --render param installs a sample printer to draw its settings; "
+                         "leave out --root to draw it on a fresh machine\n");
+    return 1;
+  }
+  const std::u16string model = setup::ReadSetupString(u"DEVICENAME", u"DEVICENAME1", u"");
+  const std::filesystem::path shots =
+      std::filesystem::temp_directory_path() / ("kovsetup-param-" + std::to_string(getpid()));
+  std::error_code ec;
+  std::filesystem::create_directories(shots, ec);
+  std::vector<Action> actions = InstallActions(model, u"LPT1:", false);
+  actions.push_back({"shot", "param", 5});
+  actions.push_back({"key", "ESC", 5});
+  Runner runner(actions, shots.string());
+  const WizardRun run = RunWizard(runner);
+  const bool drawn = !run.installedPrinter.empty() && !runner.Failed() &&
+                     std::filesystem::copy_file(shots / "param.png", pngPath,
+                                                std::filesystem::copy_options::overwrite_existing, ec);
+  std::filesystem::remove_all(shots, ec);
+  if (!drawn) {
+    std::fprintf(stderr, "kovsetup: cannot draw param into %s: %s", pngPath.c_str(), runner.Transcript().c_str());
+    return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RenderWizardPage(const std::string& page, const std::string& pngPath, bool freshMachine) {
+  if (page == "param") return RenderParamPage(pngPath, freshMachine);
   static const char* kPages[] = {"intro", "license", "printer", "port", "param", "uninstall"};
   int index = -1;
   for (int i = 0; i < 6; ++i)

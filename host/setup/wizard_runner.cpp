@@ -90,6 +90,7 @@ void Runner::Run(HWND dialog) {
     const Action a = m_actions[m_next++];
     if (!Do(dialog, a)) {
       Line("step " + std::to_string(a.step) + ": " + a.key + "=" + a.value + ": " + m_error);
+      m_failure = "[Step" + std::to_string(a.step) + "] " + a.key + (a.value.empty() ? "" : "=" + a.value) + ": " + m_error;
       m_failed = true;
       m_next = m_actions.size();
       if (m_wizard) kov::ui::EndPropertySheet(m_wizard->GetSafeHwnd(), IDCANCEL);
@@ -380,7 +381,10 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
     std::ofstream out(transcriptPath, std::ios::binary | std::ios::trunc);
     out << runner.Transcript();
   }
-  if (runner.Failed()) return 3;
+  if (runner.Failed()) {
+    std::fprintf(stderr, "kovsetup: %s %s\n", scriptPath.c_str(), runner.Failure().c_str());
+    return 2;
+  }
   return runner.Finished() ? 0 : 3;
 }
 

@@ -33,6 +33,8 @@ class Runner {
   void Observe();
   const std::string& Transcript() const { return m_text; }
   bool Failed() const { return m_failed; }
+  // The failed step as "[StepN] action=value: reason" (empty when none failed).
+  const std::string& Failure() const { return m_failure; }
   bool Finished() const { return m_next >= m_actions.size(); }
   void Line(const std::string& s) { m_text += s + "\n"; }
 
@@ -52,6 +54,7 @@ class Runner {
   int m_boxes = 0;
   bool m_failed = false;
   std::string m_error;
+  std::string m_failure;
   std::string m_text;
 };
 
@@ -63,5 +66,10 @@ struct WizardRun {
 // Runs the wizard (the USB poller started as the installer starts it) with
 // the runner answering its pages and dialogs.
 WizardRun RunWizard(Runner& runner);
+
+// The actions that install the model on the port through the wizard's pages
+// (manual installation, the licence accepted, the model and the port
+// picked), leaving the wizard on the installed printer's page.
+std::vector<Action> InstallActions(const std::u16string& model, const std::u16string& port, bool makeDefault);
 
 }  // namespace kovhost

@@ -48,6 +48,9 @@ class IParamPrinter {
   virtual bool InitDevmode() = 0;
   // A property of the bound DEVMODE (a zeroed 32-bit value).
   virtual DWORD ReadProperty(int id) = 0;
+  // The spooler's forms as the page read them on its last showing (none on
+  // the first): the model's numbered papers are checked against them.
+  virtual void SetKnownForms(const std::vector<ParamPaper>& /*forms*/) {}
   // Makes the forms of the model's papers, then answers the printer's paper list.
   virtual std::vector<ParamPaper> Stocks() = 0;
   // The initial paper (from the model's data file and the package's keys).

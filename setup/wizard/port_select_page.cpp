@@ -108,8 +108,10 @@ LRESULT CPortSelect::OnQuerySiblings(WPARAM code, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CPortSelect::OnMessage(UINT msg, WPARAM wParam, LPARAM, bool* handled) {
-  *handled = false;
+LRESULT CPortSelect::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  LRESULT brush = 0;
+  *handled = CLabel::Reflect(msg, wParam, lParam, {&m_info, &m_info2}, &brush);
+  if (*handled) return brush;
   if (msg == WM_SHOWWINDOW && wParam) {
     if (auto* wizard = dynamic_cast<CInstallWizard*>(GetSheet())) m_found = wizard->FoundTable();
     RefreshPortList();

@@ -155,6 +155,42 @@ TEST_F(EndToEnd, UsbPrinterOfEveryIdIsInstalledOnItsOwnPortAndPrints) {
   }
 }
 
+// kovsetup's refusals say what was wrong and what there is instead: the
+// package's closest models, the machine's ports, how to plug a USB printer
+// in, a machine with nothing to remove, the failed script step, a language
+// the given machine does not show.
+TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
+  const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_);
+  const struct {
+    std::string args;
+    int exitCode;
+    std::string said;
+  } rows[] = {
+      /*0*/ {"--install 'TLX-R102(KOVQ)' --port LPT1:", 2,
+             "kovsetup: --install TLX-R102(KOVQ): the package has no such model; did you mean 'TLX-R102(KOVZ)'"},
+      /*1*/ {"--install 'TLX-R102(KOVZ)' --port LPT9:", 2,
+             "kovsetup: --port LPT9:: no such port on the machine; its ports: "},
+      /*2*/ {"--install-usb", 3, "usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"},
+      /*3*/ {"--uninstall all", 0, "nothing to remove: no printer, monitor or status monitor of the package is installed\n"},
+      /*4*/ {"--render intro --lang zh -o " + Q(dir_ / "intro.png"), 2,
+             "kovsetup: --lang zh: the installer shows the machine's language, and the machine at "},
+      /*5*/ {"--render param -o " + Q(dir_ / "param.png"), 1, "leave out --root to draw it on a fresh machine\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].exitCode) << "row " << i << ": " << Output();
+    EXPECT_NE(Output().find(rows[i].said), std::string::npos) << "row " << i << ": " << Output();
+  }
+  ASSERT_EQ(Run(setup + " --install 'TLX-R102(KOVZ)' --port LPT9:"), 2);
+  EXPECT_NE(Output().find("LPT1:"), std::string::npos) << Output();
+  EXPECT_NE(Output().find("COM1:"), std::string::npos) << Output();
+
+  std::ofstream(dir_ / "script.ini") << "[Step1]\ncheck=1038\n[Step2]\nclick=9999\n";
+  EXPECT_EQ(Run(setup + " " + Q(dir_ / "script.ini") + " -o " + Q(dir_ / "t.txt")), 2) << Output();
+  EXPECT_NE(Output().find("script.ini [Step2] click=9999: no control 9999\n"), std::string::npos) << Output();
+}
+
 // A printer on the system's USB printer class driver, plugged in and
 // installed automatically: it is matched by its hardware id, bound to the
 // class driver with that id, installed on the class monitor's port, and the

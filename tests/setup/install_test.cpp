@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "platform/devices/usb_devices.h"
@@ -444,6 +445,145 @@ TEST_F(UsbInstall, ClassPortIsAddedThroughTheClassMonitor) {
   EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVZ)(U)1");
   EXPECT_EQ(kov::PortMonitorOf(u"TUUSBC_TLX-R102(KOVZ)_1"), u"USB Class Printer Port");
   EXPECT_EQ(LastMessage(), u"The printer was installed. Reconnect the USB cable before printing.");
+}
+
+// The same class port again is not renumbered (TOOMANY), and the class port
+// an existing one names in another letter case is that port.
+TEST_F(UsbInstall, ClassPortIsNotRenumberedAndItsNameIsComparedWithoutCase) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  spec.kind = kov::UsbDriverKind::Class;
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass, 0, nullptr, 0), 0)
+      << SetupLog();
+  std::u16string text;
+  EXPECT_EQ(service.QtuAddUSBClassPort(u"tuusbc_tlx-r102(kovz)_1", &text), 3);
+  setup::CInstallService again;
+  EXPECT_EQ(again.Install(kModelZ, u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass, 0, nullptr, 0), -1);
+  EXPECT_EQ(LastMessage(), u"There are too many printers of this model on this port.");
+}
+
+// A class printer whose id differs from the port's number: No ends the
+// install with nothing sent; a printer that refuses the language switch
+// shows IDS_ERR_CHANGEID and logs "SetKOVAPrinter failed"; Yes sends the
+// switch and the id and installs "(U)2".
+TEST_F(UsbInstall, ClassPortWithAnotherIdAsksAndARefusedChangeFails) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  spec.language = "KOVA";
+  spec.kind = kov::UsbDriverKind::Class;
+  std::string error;
+  const auto device = kov::PlugUsbPrinter(spec, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_EQ(device->className.back(), '1');
+  const char16_t port[] = u"TUUSBC_TLX-R102(KOVA)_2";
+
+  setup::SetQuestionAnswer(setup::IDNO);
+  setup::CInstallService declined;
+  EXPECT_EQ(declined.Install(kModelA, port, setup::kPortUsbClass, 0, nullptr, 0), -1);
+  EXPECT_TRUE(kov::UsbPrinterCommands(device->id).empty());
+  ASSERT_EQ(setup::MessageTranscript().size(), 1u);
+  EXPECT_EQ(setup::MessageTranscript()[0].style & setup::MB_YESNO, setup::MB_YESNO);
+
+  // The printer takes nothing: its received bytes cannot be written.
+  setup::SetQuestionAnswer(setup::IDYES);
+  setup::ClearMessageTranscript();
+  const std::filesystem::path received =
+      std::filesystem::path(machine_->Path()) / "devices" / "usb" / device->id / "received.bin";
+  std::filesystem::remove(received);
+  std::filesystem::create_directories(received);
+  setup::CInstallService refused;
+  EXPECT_EQ(refused.Install(kModelA, port, setup::kPortUsbClass, 0, nullptr, 0), -1);
+  EXPECT_EQ(LastMessage(), u"The printer id could not be changed.");
+  EXPECT_NE(SetupLog().find("SetKOVAPrinter failed"), std::string::npos) << SetupLog();
+  std::filesystem::remove_all(received);
+
+  setup::ClearMessageTranscript();
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelA, port, setup::kPortUsbClass, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVA)(U)2");
+  const std::vector<std::string> commands = kov::UsbPrinterCommands(device->id);
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].substr(0, 4), "lang");
+  EXPECT_EQ(commands[1].substr(0, 4), "id 1");
+}
+
+// A class port without a number ("USB001", the class driver's own): the
+// printer is "(U)" and no id is asked for or sent.
+TEST_F(UsbInstall, ClassPortWithoutANumberIsPlainUAndAsksNothing) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  spec.kind = kov::UsbDriverKind::Class;
+  std::string error;
+  const auto device = kov::PlugUsbPrinter(spec, &error);
+  ASSERT_TRUE(device) << error;
+  setup::CInstallService service;
+  service.Install(kModelZ, u"USB001", setup::kPortUsbClass, 0, nullptr, 0);
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVZ)(U)") << SetupLog();
+  for (const setup::MessageRecord& m : setup::MessageTranscript())
+    EXPECT_NE(m.style & setup::MB_YESNO, setup::MB_YESNO) << kov::Utf16ToUtf8(m.text);
+  EXPECT_TRUE(kov::UsbPrinterCommands(device->id).empty());
+}
+
+// PRINTERPORT: a 32-bit system writes the value only where the key exists;
+// a 64-bit one makes the key.
+TEST_F(Install, PrinterPortValueOnA32BitSystemOnlyWhereTheKeyExists) {
+  const char16_t key[] = u"SOFTWARE\\TULMERO\\PRINTERPORT";
+  Boot({"--arch", "0"});
+  kov::SetCurrentProcess("kovsetup.exe", 0, true, false);
+  setup::CInstallService service;
+  service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
+  EXPECT_FALSE(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"USB_TLX-R102(KOVZ)_1"));
+  ASSERT_TRUE(kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"other", 3));
+  service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
+  EXPECT_EQ(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"USB_TLX-R102(KOVZ)_1"), std::optional<DWORD>(0));
+  Boot({});
+  service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
+  EXPECT_EQ(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"USB_TLX-R102(KOVZ)_1"), std::optional<DWORD>(0));
+}
+
+// The spool folder is set for a package with a driver log, on the older
+// systems only, in the Windows folder.
+TEST_F(Install, SpoolDirectoryIsSetOnOlderSystemsWithADriverLog) {
+  const struct {
+    std::vector<std::string> boot;
+    bool wow64;
+    bool written;
+  } rows[] = {
+      /*0*/ {{"--os", "5.1", "--arch", "0"}, false, true},
+      /*1*/ {{}, true, false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    Boot(rows[i].boot);
+    kov::SetCurrentProcess("kovsetup.exe", 0, true, rows[i].wow64);
+    SetSetupValue(u"COMMON", u"DriverlogINI", u"tulangmon.dll");
+    setup::CInstallService service;
+    ASSERT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0) << "row " << i << SetupLog();
+    const auto folder = kov::detail::RegReadString(
+        HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Printers\\TLX-R102(KOVZ)(P)",
+        u"SpoolDirectory");
+    if (rows[i].written)
+      EXPECT_EQ(folder, std::optional<std::u16string>(u"C:\\Windows\\system32\\spool\\printers")) << "row " << i;
+    else
+      EXPECT_FALSE(folder) << "row " << i;
+  }
+}
+
+// A driver file that another program holds open is left as it is: the
+// install goes on (the copy's "in use" is not a failure).
+TEST_F(Install, DriverFileInUseDoesNotStopTheInstall) {
+  setup::CInstallService first;
+  ASSERT_EQ(first.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0) << SetupLog();
+  {
+    kov::detail::NativePathScope native;
+    ASSERT_TRUE(kov::SetFilesInUse("another-process", {kov::HostPath(std::string(kDriverDir) + "KOVZUI.DLL")}));
+  }
+  setup::CInstallService second;
+  EXPECT_EQ(second.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(second.PrinterName(), u"TLX-R102(KOVZ)(P)(1)");
+  kov::SetFilesInUse("another-process", {});
 }
 
 }  // namespace

@@ -191,6 +191,8 @@ TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
                                "type=1023:a,b\nclick=1\n"
                                "type=1023:a\\b\nclick=1\n"
                                "type=1023:lab\ntype=1024:0.0.0.0\nclick=1\n"
+                               "type=1024:\nclick=1\n"
+                               "type=1024:192.168..\nclick=1\n"
                                "type=1023:\ntype=1024:192.0.2.15\nclick=1\n"
                                "type=1023:" + sixty + "\nclick=1\n"  // 60: added
                                "[Step6]\nclick=1014\n[Step7]\nclick=1038\ntype=1023:" + std::string(60, 'N') +
@@ -199,6 +201,8 @@ TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
       "box: : The port name is too long. -> ok\n"
       "box: : A port name cannot contain \",\" or \"\\\". -> ok\n"
       "box: : A port name cannot contain \",\" or \"\\\". -> ok\n"
+      "box: : Enter the printer's IP address. -> ok\n"
+      "box: : Enter the printer's IP address. -> ok\n"
       "box: : Enter the printer's IP address. -> ok\n"
       "box: : Enter a port name. -> ok\n"
       "dialog closed: Add or configure a port\n";
@@ -234,6 +238,25 @@ TEST_F(WizardRuns, SerialPortIsAddedConfiguredAndInstalledOn) {
   unsetenv("KOV_ROOT");
   EXPECT_EQ(settings, std::optional<std::u16string>(u"19200,o,8,1.5,x"));
   EXPECT_EQ(monitor, std::optional<std::u16string>(u"tucomport.dll"));
+}
+
+// Configuring a network port: no address, or one with a blank field, is
+// refused and the dialog stays open; a whole one is stored in the port.
+TEST_F(WizardRuns, ConfiguringANetworkPortRefusesAMissingAddress) {
+  const std::string t = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nclick=1014\n[Step5]\nclick=1038\n"
+                               "type=1023:lab\ntype=1024:192.0.2.15\nclick=1\n"
+                               "[Step6]\npick=1005:IP_lab\nclick=1013\n"
+                               "[Step7]\nshow=1024\ntype=1024:\nclick=1\ntype=1024:192.0.2\nclick=1\n"
+                               "type=1024:0.0.0.0\nclick=1\ntype=1024:192.0.2.20\nclick=1\n"
+                               "[Step8]\nclick=1013\n[Step9]\nshow=1024\nclick=2\n[Step10]\ncancel\n");
+  EXPECT_NE(t.find("show 1024: 192.0.2.15\n"
+                   "box: : Enter the printer's IP address. -> ok\n"
+                   "box: : Enter the printer's IP address. -> ok\n"
+                   "box: : Enter the printer's IP address. -> ok\n"
+                   "dialog closed: Add or configure a port\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("show 1024: 192.0.2.20\n"), std::string::npos) << t;
 }
 
 TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {
