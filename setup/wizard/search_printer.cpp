@@ -245,13 +245,27 @@ LRESULT CSearchPrinter::OnMessage(UINT msg, WPARAM wParam, LPARAM, bool* handled
   }
   if (msg == WM_CTLCOLORDLG || msg == WM_CTLCOLORSTATIC) {
     // A light grey page with the texts on it.
-    if (m_brush == nullptr) m_brush = CreateSolidBrush(RGB(240, 240, 240));
     SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-    return reinterpret_cast<LRESULT>(m_brush);
+    return reinterpret_cast<LRESULT>(Background());
+  }
+  if (msg == WM_PAINT) {
+    // The page itself in the same grey (its controls paint themselves).
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    FillRect(dc, &client, Background());
+    EndPaint(m_hWnd, &ps);
+    return 0;
   }
   if (msg == WM_HELP) return TRUE;
   *handled = false;
   return 0;
+}
+
+HBRUSH CSearchPrinter::Background() {
+  if (m_brush == nullptr) m_brush = CreateSolidBrush(RGB(240, 240, 240));
+  return m_brush;
 }
 
 void CSearchPrinter::Close() {

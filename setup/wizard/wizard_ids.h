@@ -67,6 +67,7 @@
 #define IDC_SEARCHINFO 1061
 #define IDC_SEARCHPROGRESS 1064
 #define IDC_SEARCHPICTURE 1065
+#define IDB_SEARCH 176
 
 // The progress dialog.
 #define IDD_PROGRESS 157

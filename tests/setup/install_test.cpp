@@ -519,9 +519,17 @@ TEST_F(UsbInstall, ClassPortWithoutANumberIsPlainUAndAsksNothing) {
   std::string error;
   const auto device = kov::PlugUsbPrinter(spec, &error);
   ASSERT_TRUE(device) << error;
+  HANDLE x = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Local Port"), &x, nullptr));
+  std::u16string name = u"USB001";
+  DWORD needed = 0, status = 1;
+  ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(name.data()), static_cast<DWORD>((name.size() + 1) * 2),
+                       nullptr, 0, &needed, &status));
+  ClosePrinter(x);
+  ASSERT_EQ(status, 0u);
   setup::CInstallService service;
-  service.Install(kModelZ, u"USB001", setup::kPortUsbClass, 0, nullptr, 0);
-  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVZ)(U)") << SetupLog();
+  ASSERT_EQ(service.Install(kModelZ, u"USB001", setup::kPortUsbClass, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVZ)(U)");
   for (const setup::MessageRecord& m : setup::MessageTranscript())
     EXPECT_NE(m.style & setup::MB_YESNO, setup::MB_YESNO) << kov::Utf16ToUtf8(m.text);
   EXPECT_TRUE(kov::UsbPrinterCommands(device->id).empty());

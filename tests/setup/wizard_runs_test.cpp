@@ -259,6 +259,32 @@ TEST_F(WizardRuns, ConfiguringANetworkPortRefusesAMissingAddress) {
   EXPECT_NE(t.find("show 1024: 192.0.2.20\n"), std::string::npos) << t;
 }
 
+// Two USB printers of the port's kind: the install is refused with the
+// kind's message and the wizard stays on the port page.
+TEST_F(WizardRuns, TwoUsbPrintersOfThePortsKindAreRefused) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* port;
+  } rows[] = {
+      /*0*/ {"--api --id 0", "--api --id 1", "USB_TLX-R102(KOVZ)_1"},
+      /*1*/ {"--class", "--class", "TUUSBC_TLX-R102(KOVZ)_1"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+    PlugIn(std::string("--model TLX-R102 --lang KOVZ --dpi 203 ") + rows[i].first);
+    PlugIn(std::string("--model TLX-R102 --lang KOVZ --dpi 203 ") + rows[i].second);
+    const std::string t = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\npick=1005:" + rows[i].port +
+                                 "\nnext\nshow=1005\ncancel\n");
+    EXPECT_NE(t.find("box: TAVR Label Printer Driver Setup: More than one USB printer is connected. Connect only the "
+                     "printer to install and try again. -> ok\nshow 1005:"),
+              std::string::npos)
+        << "row " << i << ": " << t;
+    EXPECT_EQ(t.find("installed printer"), std::string::npos) << "row " << i << ": " << t;
+  }
+}
+
 TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {
   UsePackageWith({{"InstallPackageType", "0"}});
   PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api");
