@@ -1,6 +1,7 @@
 // CInstallService: Install on the caller's thread, the worker's steps, the
 // driver and printer registration and the registry values.
 #include "setup/engine/install_service.h"
+#include "setup/app/setup_shared.h"
 
 #include <cstring>
 #include <functional>
@@ -30,7 +31,6 @@ constexpr std::size_t kNameUnits = 130;
 constexpr std::size_t kLongestNumberSuffix = 4;  // "(98)"
 constexpr int kLastRenumber = 98;
 
-bool Contains(const std::u16string& text, const char16_t* part) { return text.find(part) != std::u16string::npos; }
 
 // "text" + "\n" + the system's message for the error, when it has one.
 std::u16string WithSystemMessage(std::u16string text, DWORD error) {
@@ -208,10 +208,9 @@ bool CInstallService::CheckUsbClassPrinterId(HWND owner) {
   const int n = UsbClassPortNumber(m_portName);
   if (n == 0) return true;
   CTranzoDll& usb = CTranzoDll::Instance();
-  char list[1024] = {};
-  usb.EnumUSBPrinter(list, sizeof list - 1);
-  list[sizeof list - 1] = 0;
-  const std::string entry = std::string(list).substr(0, std::string(list).find('@'));
+  std::string list;
+  usb.PrinterList(&list);
+  const std::string entry = list.substr(0, list.find('@'));
   if (entry.empty()) {
     GetSetupLogger().Error(u"Install---no USB class printer");
     return false;

@@ -115,9 +115,8 @@ UsbAutoInstallResult AutoInstallUsbPrinter(HWND owner, const std::u16string& wan
     return AutoInstallUsbApiPrinter(owner, names.substr(0, at), wantedModel);
   }
   GetSetupLogger().Trace(u"SearchPrinterProc::USB Class Mode");
-  char list[1024] = {};
-  CTranzoDll::Instance().EnumUSBPrinter(list, sizeof list - 1);
-  const std::string entries(list, strnlen(list, sizeof list - 1));
+  std::string entries;
+  CTranzoDll::Instance().PrinterList(&entries);
   return AutoInstallUsbClassPrinter(owner, entries.substr(0, entries.find('@')), wantedModel);
 }
 

@@ -81,9 +81,8 @@ SearchInstallOutcome InstallUsbApiPrinter(HWND owner, const std::atomic<bool>& c
 
 SearchInstallOutcome InstallUsbClassPrinter(HWND owner, const std::atomic<bool>& cancel) {
   GetSetupLogger().Trace(u"SearchPrinterProc::USB Class Mode");
-  std::string buffer(4096, '\0'), first;
-  if (CTranzoDll::Instance().EnumUSBPrinter(buffer.data(), static_cast<int32_t>(buffer.size() - 1)) < 0) buffer.clear();
-  buffer.resize(std::strlen(buffer.c_str()));
+  std::string buffer, first;
+  CTranzoDll::Instance().PrinterList(&buffer);
   if (!FirstDeviceName(buffer, &first)) return Failed(-1, u"IDS_ERR_NOTFOUNDPRINTER");
   if (cancel.load()) return Failed(-1, u"IDS_ERR_INSTALLFAILED");
   return FromAutoInstall(AutoInstallUsbClassPrinter(owner, first));
