@@ -34,6 +34,7 @@ constexpr SystemText kSystemTexts[] = {
     {112, u"There is not enough space on the disk."},
     {122, u"The data area passed to a system call is too small."},
     {124, u"The system call level is not correct."},
+    {126, u"The specified module could not be found."},
     {183, u"Cannot create a file when that file already exists."},
     {1056, u"An instance of the service is already running."},
     {1058, u"The service cannot be started, either because it is disabled or because it has no enabled devices "

@@ -7,11 +7,13 @@
 #include <functional>
 
 #include "platform/base/strings.h"
+#include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
+#include "platform/user/user.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_ui.h"
 #include "setup/usb/usb_libraries.h"
@@ -432,7 +434,20 @@ int CInstallService::QtuAddprinter(PRINTER_INFO_2W* printerInfo, bool noRenumber
 
 int CInstallService::SetDefaultPrinter(const std::u16string& name) {
   if (name.empty()) return 0;
-  return SetDefaultPrinterW(name.c_str()) ? 1 : 0;
+  // Looked up when needed: the spooler library of an older system lacks it.
+  using SetDefaultPrinterProc = BOOL (*)(LPCWSTR);
+  HMODULE spooler = LoadLibraryW(u"winspool.drv");
+  const auto set =
+      spooler ? reinterpret_cast<SetDefaultPrinterProc>(GetProcAddress(spooler, "SetDefaultPrinterW")) : nullptr;
+  const bool ok = set != nullptr && set(name.c_str()) != FALSE;
+  if (spooler) FreeLibrary(spooler);
+  if (!ok) {
+    GetSetupLogger().Error(u"SetDefaultPrinter failed:%s", name.c_str());
+    return 0;
+  }
+  // The programs running now learn of the new default printer.
+  SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, 0, SMTO_NORMAL, 1000, nullptr);
+  return 1;
 }
 
 void CInstallService::SetSpoolDirectory(const std::u16string& printerName) {
@@ -445,28 +460,60 @@ void CInstallService::SetSpoolDirectory(const std::u16string& printerName) {
   ResetSpool();
 }
 
+namespace {
+
+// On a 64-bit system runs write with the thread's file-system redirection
+// switched off, and on again afterwards (both looked up in Kernel32.dll;
+// without them nothing is written). On a 32-bit system it just runs.
+void WithRedirectionOff(const std::function<void()>& write) {
+  if (!IsWow64()) {
+    write();
+    return;
+  }
+  using DisableProc = BOOL (*)(PVOID*);
+  using RevertProc = BOOL (*)(PVOID);
+  HMODULE kernel = LoadLibraryW(u"Kernel32.dll");
+  const auto disable = kernel ? reinterpret_cast<DisableProc>(GetProcAddress(kernel, "Wow64DisableWow64FsRedirection")) : nullptr;
+  const auto revert = kernel ? reinterpret_cast<RevertProc>(GetProcAddress(kernel, "Wow64RevertWow64FsRedirection")) : nullptr;
+  if (disable != nullptr && revert != nullptr) {
+    PVOID old = nullptr;
+    disable(&old);
+    write();
+    revert(old);
+  } else {
+    GetSetupLogger().Error(u"Wow64DisableWow64FsRedirection missing: nothing written");
+  }
+  if (kernel) FreeLibrary(kernel);
+}
+
+}  // namespace
+
 void CInstallService::SetPortPrinterId(const std::u16string& model, const std::u16string& portName) {
   if (portName.empty()) return;
   const DWORD base = ReadSetupInt(model.c_str(), u"IFaceUSBDevID", 0);
   const DWORD value = base + static_cast<DWORD>(UsbApiPortNumber(portName)) - 1;
-  CSetupRegKey key;
-  if (!key.Open(HKEY_LOCAL_MACHINE, kPortNameKey)) {
-    key.CreateKey(kPortNameKey);
-    key.Open(HKEY_LOCAL_MACHINE, kPortNameKey);
-  }
-  key.SetDword(portName.c_str(), value);
+  WithRedirectionOff([&] {
+    CSetupRegKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, kPortNameKey)) {
+      key.CreateKey(kPortNameKey);
+      key.Open(HKEY_LOCAL_MACHINE, kPortNameKey);
+    }
+    key.SetDword(portName.c_str(), value);
+  });
 }
 
 void CInstallService::SetPrinterPortValue(const std::u16string& portName) {
-  CSetupRegKey key;
-  // Kept as on Windows: on a 32-bit system the value is written only where
-  // the key already exists.
-  if (!key.Open(HKEY_LOCAL_MACHINE, kPrinterPortKey)) {
-    if (!IsWow64()) return;
-    key.CreateKey(kPrinterPortKey);
-    if (!key.Open(HKEY_LOCAL_MACHINE, kPrinterPortKey)) return;
-  }
-  key.SetDword(portName.c_str(), 0);
+  WithRedirectionOff([&] {
+    CSetupRegKey key;
+    // Kept as on Windows: on a 32-bit system the value is written only where
+    // the key already exists.
+    if (!key.Open(HKEY_LOCAL_MACHINE, kPrinterPortKey)) {
+      if (!IsWow64()) return;
+      key.CreateKey(kPrinterPortKey);
+      if (!key.Open(HKEY_LOCAL_MACHINE, kPrinterPortKey)) return;
+    }
+    key.SetDword(portName.c_str(), 0);
+  });
 }
 
 void CInstallService::WriteComPortSettings(SerialPortSettings* s) {

@@ -15,6 +15,8 @@
 #include "platform/spooler/printer_list.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
+#include "platform/user/user.h"
+#include "platform/kernel/loader.h"
 #include "host/unidrv/new_printer_devmode.h"
 #include "setup/app/kelvo_binding.h"
 #include "setup/engine/install_service.h"
@@ -281,6 +283,20 @@ TEST_F(Install, MonitorInUseIsWrittenUnderItsNPrefixedNameAndTheSpoolerComesBack
   EXPECT_EQ(text, u"The print spooler service could not be started.\r\nStart it in the service manager and run the setup again.");
 }
 
+// A monitor DLL that cannot be copied is left to the spooler, which refuses
+// the monitor: the add fails with the system's text, -15.
+TEST_F(Install, MonitorWhoseDllCannotBeCopiedIsRefusedByTheSpooler) {
+  SetSetupValue(u"MONITOR", u"COMMonitorPDLLName", u"nosuch.dll");
+  setup::CInstallService service;
+  std::u16string text;
+  EXPECT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorAddFailed);
+  EXPECT_NE(text.find(u"\nThe specified module could not be found."), std::u16string::npos) << kov::Utf16ToUtf8(text);
+  EXPECT_NE(SetupLog().find("CInstallService::InstallPortMonitor---add port monitor failed"), std::string::npos)
+      << SetupLog();
+  EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
+                                         u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Serial Port"));
+}
+
 TEST_F(Install, ProgramNameFromThePackageIsNeverAPath) {
   const char16_t* names[] = {u"..\\..\\Windows\\evil", u"C:evil", u"sub/evil", u".."};
   for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -504,6 +520,12 @@ TEST_F(UsbInstall, ClassPortWithAnotherIdAsksAndARefusedChangeFails) {
   setup::CInstallService service;
   ASSERT_EQ(service.Install(kModelA, port, setup::kPortUsbClass, 0, nullptr, 0), 0) << SetupLog();
   EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVA)(U)2");
+  // The class port is made for the printer as it is now numbered.
+  std::string identity = device->className;
+  identity.back() = '2';
+  EXPECT_NE(SetupLog().find("QtuAddUSBClassPort---m_CommPrnName:" + identity + ", wstrPortName:TUUSBC_TLX-R102(KOVA)_2"),
+            std::string::npos)
+      << SetupLog();
   const std::vector<std::string> commands = kov::UsbPrinterCommands(device->id);
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0].substr(0, 4), "lang");
@@ -533,6 +555,40 @@ TEST_F(UsbInstall, ClassPortWithoutANumberIsPlainUAndAsksNothing) {
   for (const setup::MessageRecord& m : setup::MessageTranscript())
     EXPECT_NE(m.style & setup::MB_YESNO, setup::MB_YESNO) << kov::Utf16ToUtf8(m.text);
   EXPECT_TRUE(kov::UsbPrinterCommands(device->id).empty());
+}
+
+// The default printer: set through the spooler library's function looked up
+// when needed, then announced to the running programs; without the function
+// nothing is set or announced.
+TEST_F(Install, DefaultPrinterIsSetThroughTheLookedUpFunctionAndAnnounced) {
+  kov::ui::ClearBroadcasts();
+  kov::SetSystemExportPresent("winspool.drv", "SetDefaultPrinterW", false);
+  setup::CInstallService without;
+  ASSERT_EQ(without.Install(kModelZ, u"LPT1:", setup::kPortParallel, 1, nullptr, 0), 0) << SetupLog();
+  kov::SetSystemExportPresent("winspool.drv", "SetDefaultPrinterW", true);
+  EXPECT_TRUE(kov::ui::Broadcasts().empty());
+  EXPECT_NE(SetupLog().find("SetDefaultPrinter failed:TLX-R102(KOVZ)(P)"), std::string::npos) << SetupLog();
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 1, nullptr, 0), 0) << SetupLog();
+  char16_t name[256] = {};
+  DWORD size = 256;
+  ASSERT_TRUE(GetDefaultPrinterW(name, &size));
+  EXPECT_EQ(std::u16string(name), u"TLX-R102(KOVZ)(P)(1)");
+  const std::vector<kov::ui::BroadcastRecord> sent = kov::ui::Broadcasts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].msg, WM_WININICHANGE);
+}
+
+// The USB port values are written with the file-system redirection off; a
+// system without the switch gets none.
+TEST_F(UsbInstall, PortValuesNeedTheRedirectionSwitch) {
+  kov::SetSystemExportPresent("kernel32.dll", "Wow64DisableWow64FsRedirection", false);
+  setup::CInstallService service;
+  service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
+  kov::SetSystemExportPresent("kernel32.dll", "Wow64DisableWow64FsRedirection", true);
+  EXPECT_FALSE(Value(u"SOFTWARE\\TULMERO\\PRINTERPORT", u"USB_TLX-R102(KOVZ)_1"));
+  service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
+  EXPECT_EQ(Value(u"SOFTWARE\\TULMERO\\PRINTERPORT", u"USB_TLX-R102(KOVZ)_1"), std::optional<DWORD>(0));
 }
 
 // PRINTERPORT: a 32-bit system writes the value only where the key exists;
