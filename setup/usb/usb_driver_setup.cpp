@@ -52,6 +52,7 @@ std::string Ansi(std::u16string_view wide) {
   return out;
 }
 
+using setup::Contains;
 using setup::IsWow64;
 
 std::u16string SetupString(const std::u16string& section, const std::u16string& key,

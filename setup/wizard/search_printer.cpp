@@ -213,16 +213,7 @@ LRESULT CSearchPrinter::OnMessage(UINT msg, WPARAM wParam, LPARAM, bool* handled
     SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
     return reinterpret_cast<LRESULT>(Background());
   }
-  if (msg == WM_PAINT) {
-    // The page itself in the same grey (its controls paint themselves).
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    RECT client{};
-    GetClientRect(m_hWnd, &client);
-    FillRect(dc, &client, Background());
-    EndPaint(m_hWnd, &ps);
-    return 0;
-  }
+
   if (msg == WM_HELP) return TRUE;
   *handled = false;
   return 0;

@@ -155,14 +155,19 @@ TEST_F(Ground, KelvoWithoutOneExportIsNotAvailable) {
   fs::create_directories(resource);
   for (const auto& e : fs::directory_iterator(fs::path(KOV_PACKAGE_DIR) / "Resource"))
     fs::create_symlink(e.path(), resource / e.path().filename());
-  Binding whole;
-  EXPECT_TRUE(whole.Available());
   fs::remove(resource / "Kelvo.dll");
   fs::copy_file(PARTIAL_KELVO, resource / "Kelvo.dll");
-  Binding partial;
-  EXPECT_FALSE(partial.Available());
-  EXPECT_EQ(partial.GetSupportPrinters(), u"");
-  EXPECT_EQ(partial.GetDevModeSize(nullptr), -5);
+  {
+    Binding partial;
+    EXPECT_FALSE(partial.Available());
+    EXPECT_EQ(partial.GetSupportPrinters(), u"");
+    EXPECT_EQ(partial.GetDevModeSize(nullptr), -5);
+  }
+  // The whole library in the same place is taken.
+  fs::remove(resource / "Kelvo.dll");
+  fs::create_symlink(fs::path(KOV_PACKAGE_DIR) / "Resource" / "Kelvo.dll", resource / "Kelvo.dll");
+  Binding whole;
+  EXPECT_TRUE(whole.Available());
 }
 
 TEST(DriverVersion, DigitsBetweenUniAndTheDot) {
