@@ -20,7 +20,7 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
                          std::u16string* printerName);
 // Draws one page ("intro", "license", "printer", "port", "param",
 // "uninstall", "portconfig-serial", "portconfig-net", "search": the search
-// dialog once it found no printer) to a PNG file. "param" installs a sample
+// dialog once it found no printer, "reboot") to a PNG file. "param" installs a sample
 // printer first, so it is drawn only on a fresh machine (freshMachine).
 int RenderWizardPage(const std::string& page, const std::string& pngPath, bool freshMachine);
 

@@ -13,6 +13,7 @@
 #include "setup/wizard/install_wizard.h"
 #include "setup/wizard/port_config_dialog.h"
 #include "setup/wizard/search_printer.h"
+#include "setup/wizard/uninstall_page.h"
 #include "setup/wizard/wizard_ids.h"
 
 namespace kovhost {
@@ -58,9 +59,10 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath, bool f
     if (page == kPages[i]) index = i;
   const bool portDialog = page == "portconfig-serial" || page == "portconfig-net";
   const bool search = page == "search";
-  if (index < 0 && !portDialog && !search) {
+  const bool reboot = page == "reboot";
+  if (index < 0 && !portDialog && !search && !reboot) {
     std::fprintf(stderr, "kovsetup: --render %s: pages are intro, license, printer, port, param, uninstall, "
-                         "portconfig-serial, portconfig-net, search\n", page.c_str());
+                         "portconfig-serial, portconfig-net, search, reboot\n", page.c_str());
     return 1;
   }
   bool ok = false;
@@ -71,6 +73,9 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath, bool f
       if (portDialog) {
         setup::CPortConfig config(0, wizard.PrinterPage().CurrentModel());
         config.DoModal(dialog);
+      } else if (reboot) {
+        setup::CRebootDlg rebootDialog;
+        rebootDialog.DoModal(dialog);
       } else if (search) {
         // The search with no printer connected: its end after 30 seconds.
         setup::CSearchPrinter searchDialog;

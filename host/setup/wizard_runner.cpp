@@ -18,6 +18,7 @@
 #include "setup/app/setup_ui.h"
 #include "setup/wizard/install_wizard.h"
 #include "setup/wizard/search_printer.h"
+#include "setup/wizard/uninstall_page.h"
 #include "setup/wizard/wizard_ids.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +67,7 @@ void Settle() {
     const setup::PollState& state = poller.State();
     const bool pollerSettled =
         !poller.Running() || (state.idle.load() && static_cast<LONG>(state.seenTick.load() - now) >= 0);
-    if (pollerSettled && !setup::SearchRunning()) break;
+    if (pollerSettled && !setup::SearchRunning() && !setup::UninstallRunning()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // A search that ran shows its result on its dialog's next timer tick.
@@ -164,8 +165,10 @@ int Runner::FindRow(HWND c, const std::string& what) {
     mfc::CListCtrl list;
     list.Attach(c);
     int found = -1;
+    // By its first column, or its second where the first is empty.
     for (int i = 0; i < list.GetItemCount() && found < 0; ++i)
-      if (list.GetItemText(i, 0) == text) found = i;
+      if (list.GetItemText(i, 0) == text || (list.GetItemText(i, 0).empty() && list.GetItemText(i, 1) == text))
+        found = i;
     list.Detach();
     return found;
   }
@@ -207,12 +210,24 @@ void Runner::Show(const std::string& id, HWND c) {
     const int selected = list.GetNextSelected();
     for (int i = 0; i < list.GetItemCount(); ++i) {
       std::string row = i == selected ? "  * " : "    ";
-      row += kov::Utf16ToUtf8(list.GetItemText(i, 0));
-      const std::u16string second = list.GetItemText(i, 1);
-      if (!second.empty()) row += " | " + kov::Utf16ToUtf8(second);
+      const std::u16string first = list.GetItemText(i, 0), second = list.GetItemText(i, 1);
+      if (list.GetCheck(i)) row += "[x] ";
+      row += kov::Utf16ToUtf8(first.empty() ? second : first);
+      if (!first.empty() && !second.empty()) row += " | " + kov::Utf16ToUtf8(second);
       Line(row);
     }
     list.Detach();
+    return;
+  }
+  if (cls == u"ListBox") {
+    const LRESULT count = SendMessageW(c, LB_GETCOUNT, 0, 0);
+    Line("show " + id + ": " + std::to_string(count) + " lines" + state);
+    for (LRESULT i = 0; i < count; ++i) {
+      std::u16string text(static_cast<std::size_t>(SendMessageW(c, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, u'\0');
+      text.resize(static_cast<std::size_t>(
+          SendMessageW(c, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()))));
+      Line("    " + kov::Utf16ToUtf8(text));
+    }
     return;
   }
   if (cls == u"ComboBox") {
@@ -246,6 +261,20 @@ bool Runner::Do(HWND dialog, const Action& a) {
       m_error = "the control is disabled or hidden";
       return false;
     }
+    return true;
+  }
+  if (a.key == "check" && a.value.find(':') != std::string::npos) {
+    HWND c = Control(dialog, a.value.substr(0, a.value.find(':')));
+    if (!c) return false;
+    const int row = FindRow(c, a.value.substr(a.value.find(':') + 1));
+    if (row < 0 || !kov::ui::ClickListViewItem(c, row)) {
+      m_error = row < 0 ? "no row '" + a.value.substr(a.value.find(':') + 1) + "'" : "the list is disabled or hidden";
+      return false;
+    }
+    mfc::CListCtrl list;
+    list.Attach(c);
+    list.SetCheck(row, TRUE);
+    list.Detach();
     return true;
   }
   if (a.key == "click" || a.key == "check") {

@@ -5,6 +5,7 @@
 //   next / back / finish / cancel   the wizard's buttons (as a click)
 //   click=ID          a control of the current page or dialog
 //   check=ID          the same, for a check box or radio button
+//   check=ID:TEXT     a list row's check box ticked (the row clicked first)
 //   uncheck=ID        a check box cleared (a click when it is checked)
 //   pick=ID:TEXT      a list or combo row by its text (ID:#N by its index)
 //   dblclick=ID:TEXT  a double click on a list row

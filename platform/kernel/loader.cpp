@@ -19,6 +19,7 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/wow64.h"
+#include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_list.h"
 
 namespace {
@@ -73,7 +74,12 @@ std::vector<SystemModule>& SystemModules() {
     (*m)[2].exports = {{"GetDpiForWindow", {AsProc(&DefaultDpiForWindow), true}}};
     (*m)[3].name = "comdlg32.dll";
     (*m)[4].name = "winspool.drv";
-    (*m)[4].exports = {{"SetDefaultPrinterW", {AsProc(&SetDefaultPrinterW), true}}};
+    (*m)[4].exports = {
+        {"DeletePrinterDriverW", {AsProc(&DeletePrinterDriverW), true}},
+        {"DeletePrinterDriverExW", {AsProc(&DeletePrinterDriverExW), true}},
+        {"DeletePrinterDriverPackageW", {AsProc(&DeletePrinterDriverPackageW), true}},
+        {"SetDefaultPrinterW", {AsProc(&SetDefaultPrinterW), true}},
+    };
     return m;
   }();
   return *modules;

@@ -7,7 +7,7 @@
 #define IDD_PRINTERSELECT 132
 #define IDD_PORTSELECT 134
 #define IDD_PARAMCONFIG 136
-#define IDD_UNINSTALL 138
+#define IDD_UNINSTALL 143
 #define IDD_PORTCONFIG 149
 #define IDD_SERIALPORT 151
 #define IDD_NETPORT 153
@@ -38,8 +38,9 @@
 #define IDC_USBINFO2 1035
 // Parameter and uninstall pages.
 #define IDC_PARAMGRID 1002
-#define IDC_UNINSTALLLIST 1072
-#define IDC_UNINSTALLINFO 1073
+#define IDC_UNINSTALLITEMS 1028
+#define IDC_UNINSTALLMESSAGES 1029
+#define IDC_USBDDEVICEDRV 1033
 // Port dialog and its two children.
 #define IDC_RADIOSERIAL 1037
 #define IDC_RADIONET 1038
@@ -68,6 +69,13 @@
 #define IDC_SEARCHPROGRESS 1064
 #define IDC_SEARCHPICTURE 1065
 #define IDB_SEARCH 176
+
+// The reboot dialog.
+#define IDD_REBOOT 161
+#define IDC_REBOOTNOTE1 1042
+#define IDC_REBOOTNOTE2 1043
+#define IDC_REBOOTNOTE3 1044
+#define IDC_REBOOTICON 1045
 
 // The progress dialog.
 #define IDD_PROGRESS 157
