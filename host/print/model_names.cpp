@@ -57,6 +57,12 @@ std::string FormatModelList() {
 }
 
 std::vector<std::string> SuggestModels(const std::string& name) {
+  std::vector<std::string> names;
+  for (const ModelRow& row : kModelCatalogue) names.push_back(kov::Utf16ToUtf8(row.name));
+  return SuggestNames(name, names);
+}
+
+std::vector<std::string> SuggestNames(const std::string& name, const std::vector<std::string>& names) {
   const std::string wanted = Lower(name);
   struct Candidate {
     int rank;          // 0 same but for case, 1 holds or is held, 2 near
@@ -64,8 +70,7 @@ std::vector<std::string> SuggestModels(const std::string& name) {
     std::string name;
   };
   std::vector<Candidate> candidates;
-  for (const ModelRow& row : kModelCatalogue) {
-    std::string model = kov::Utf16ToUtf8(row.name);
+  for (const std::string& model : names) {
     std::string lower = Lower(model);
     size_t distance = EditDistance(wanted, lower);
     int rank = 3;

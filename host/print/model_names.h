@@ -16,6 +16,8 @@ std::string FormatModelList();
 // case first, then names that hold it (or that it holds), then the nearest
 // by edit distance.
 std::vector<std::string> SuggestModels(const std::string& name);
+// The same choice among the given names (another program's list of models).
+std::vector<std::string> SuggestNames(const std::string& name, const std::vector<std::string>& names);
 
 // "unknown model 'X'; did you mean 'A' or 'B'? (kovprint --models lists all 77)"
 std::string UnknownModelMessage(const std::string& name);

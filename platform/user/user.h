@@ -126,6 +126,16 @@ HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 // Messages.
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// To one window: SendMessageW, its result in *lpdwResult. To HWND_BROADCAST:
+// recorded (kov::ui::Broadcasts) and posted to every top-level window (no
+// wait, so a window that does not answer holds nothing up); lParam, when
+// set, is taken as a text. TRUE.
+inline HWND const HWND_BROADCAST = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0xffff));
+constexpr UINT SMTO_NORMAL = 0x0000;
+constexpr UINT SMTO_BLOCK = 0x0001;
+constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
+LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                            DWORD_PTR* lpdwResult);
 BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int nExitCode);
 BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
@@ -199,6 +209,18 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND 
                     const RECT* prcRect);
 
 namespace kov::ui {
+
+// --- Broadcasts ---
+
+// A message sent to HWND_BROADCAST: the message, its wParam and its lParam's
+// text (empty when it had none).
+struct BroadcastRecord {
+  UINT msg;
+  WPARAM wParam;
+  std::u16string text;
+};
+std::vector<BroadcastRecord> Broadcasts();
+void ClearBroadcasts();
 
 // --- Processes and the clock ---
 
