@@ -11,11 +11,32 @@ namespace kov::ui {
 using detail::Find;
 
 namespace {
+
 bool Reachable(HWND hwnd) { return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
+
+// Whether a press of the mouse moves the focus to the control: buttons other
+// than group boxes, edits, lists, trackbars, list views and address fields.
+// Statics, tabs, up-downs, progress bars and windows of other classes keep
+// the focus where it is.
+bool TakesFocusWhenPressed(const detail::Window& w) {
+  if (w.className == u"Button") return (w.style & BS_TYPEMASK) != BS_GROUPBOX;
+  for (const char16_t* name : {u"Edit", u"ComboBox", u"ListBox", u"msctls_trackbar32", u"SysListView32",
+                               u"SysIPAddress32"})
+    if (w.className == name) return true;
+  return false;
+}
+
 }  // namespace
 
 bool Click(HWND control) {
   if (!Reachable(control)) return false;
+  std::shared_ptr<detail::Window> w = Find(control);
+  if (w && TakesFocusWhenPressed(*w) && GetFocus() != control) {
+    SetFocus(control);
+    // What the control being left did on losing the focus may have hidden,
+    // disabled or destroyed this one: the press then reaches nothing.
+    if (!Reachable(control)) return true;
+  }
   SendMessageW(control, WM_LBUTTONDOWN, 1, 0);
   SendMessageW(control, WM_LBUTTONUP, 0, 0);
   return true;
