@@ -55,8 +55,12 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
     setenv("KOV_ROOT", std::filesystem::absolute(options->machineRoot).string().c_str(), 1);
   const std::u16string driver = PrinterDriver(printer);
   if (driver.empty())
-    throw JobError("no printer '" + U8(printer) + "' in the machine " + options->machineRoot);
+    throw JobError("no printer '" + U8(printer) + "' in the machine " + options->machineRoot +
+                   " (kovmachine --root " + options->machineRoot + " list printers shows them)");
   const std::u16string model = ResolveModelKey(driver.c_str());
+  // A job that names no model prints on the printer's.
+  if (job->model.empty()) job->model = model;
+  if (job->driverName.empty()) job->driverName = job->model;
   if (job->model != model)
     throw JobError(job->file + ": [Printer] Driver: '" + U8(job->model) + "' disagrees with the printer '" +
                    U8(printer) + "', a " + U8(model));
