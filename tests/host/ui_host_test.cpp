@@ -87,15 +87,20 @@ TEST(Kovui, SetDarknessThenPrintOnThePrinter) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(ReadFile(out).find("~SD12"), std::string::npos);
 
-  // A job that disagrees with the printer says so and prints nothing.
-  std::ofstream(job, std::ios::app) << "[Settings]\nPIDX_bDarkness=20\n";
+  // The job's own [Settings] are that job's: it prints with them, the
+  // printer keeps what is stored; a value outside its rule prints nothing.
+  std::ofstream(job, std::ios::app) << "[Settings]\nPIDX_bDarkness=20\nPIDX_bZip=0\n";
+  r = Command(kKovprint, m.Arg() + " --printer P " + job.string() + " -o " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(ReadFile(out).find("~SD20"), std::string::npos);
+  EXPECT_EQ(Command(kKovui, m.Arg() + " --printer P --get PIDX_bDarkness").out, "12\n");
+  std::ofstream(job, std::ios::app) << "PIDX_iCopies=0\n";
   fs::remove(out);
   r = Command(kKovprint, m.Arg() + " --printer P " + job.string() + " -o " + out.string());
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.err.find("[Settings] PIDX_bDarkness: 20 disagrees with the printer's stored value 12"),
-            std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("[Settings] PIDX_iCopies: '0' is not allowed (allowed: "), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(Command(kKovui, m.Arg() + " --printer P --get PIDX_bDarkness").out, "12\n");
 }
 
 // The rendering side sends text in the machine's ANSI code page: UTF-8 as
