@@ -140,7 +140,7 @@ std::vector<std::string> PackageModels() {
 
 // "; did you mean 'A' or 'B'?" with the package's models closest to name.
 std::string ClosestModels(const std::string& name, const std::vector<std::string>& models) {
-  const std::vector<std::string> near = kovhost::SuggestNames(name, models);
+  const std::vector<std::string> near = kovhost::ClosestNames(name, models);
   std::string text;
   for (std::size_t i = 0; i < near.size(); ++i)
     text += (i == 0 ? "; did you mean '" : i + 1 == near.size() ? "' or '" : "', '") + near[i];

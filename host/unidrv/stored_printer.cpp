@@ -20,34 +20,6 @@ constexpr SHORT kUserDefinedPaper = 256;
 
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 
-// Each [Settings] entry must already be the stored value.
-void CheckSettings(const JobSpec& job, UnidrvUiHost& host, const std::vector<BYTE>& stored) {
-  if (job.settings.empty()) return;
-  std::vector<BYTE> dm(stored);
-  CPrinter* core = GetPrinterHandle(host.PrinterName().c_str(), host.DriverName().c_str());
-  core->InitDataPublicDM(reinterpret_cast<DEVMODEW*>(dm.data()));
-  if (PrivateSize(dm) != 0) core->InitDataPrivateDM(dm.data() + dm.size() - PrivateSize(dm));
-  std::string failure;
-  for (const SettingOverride& s : job.settings) {
-    const std::string where = job.file + ": [Settings] " + s.key;
-    try {
-      const std::string before = GetValue(core, s.id, s.index);
-      SetValue(core, s.id, s.index, s.value);
-      const std::string wanted = GetValue(core, s.id, s.index);
-      if (wanted != before) {
-        failure = where + ": " + s.value + " disagrees with the printer's stored value " + before +
-                  " (change it with kovui --set, or leave it out of the job)";
-        break;
-      }
-    } catch (const InputError& e) {
-      failure = where + ": " + e.what();
-      break;
-    }
-  }
-  DeletePrinterHandle(core);
-  if (!failure.empty()) throw JobError(failure);
-}
-
 }  // namespace
 
 void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions* options) {
@@ -55,8 +27,12 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
     setenv("KOV_ROOT", std::filesystem::absolute(options->machineRoot).string().c_str(), 1);
   const std::u16string driver = PrinterDriver(printer);
   if (driver.empty())
-    throw JobError("no printer '" + U8(printer) + "' in the machine " + options->machineRoot);
+    throw JobError("no printer '" + U8(printer) + "' in the machine " + options->machineRoot +
+                   " (kovmachine --root " + options->machineRoot + " list printers shows them)");
   const std::u16string model = ResolveModelKey(driver.c_str());
+  // A job that names no model prints on the printer's.
+  if (job->model.empty()) job->model = model;
+  if (job->driverName.empty()) job->driverName = job->model;
   if (job->model != model)
     throw JobError(job->file + ": [Printer] Driver: '" + U8(job->model) + "' disagrees with the printer '" +
                    U8(printer) + "', a " + U8(model));
@@ -73,9 +49,9 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
   UiHostOptions uiOptions;
   uiOptions.runtimeDir = options->runtimeDir;
   UnidrvUiHost host(printer, uiOptions);
+  // The job's [Settings] stay the job's: they apply to it on top of the
+  // stored settings (each checked by its rule) and change nothing stored.
   std::vector<BYTE> stored = host.StoredDevMode();
-  CheckSettings(*job, host, stored);
-  job->settings.clear();
   // A job that names no paper prints on the paper the printer's preferences
   // chose: the user-defined paper by the DEVMODE's width and length, any
   // other (the data file's or a spooler form) by its id among the printer's

@@ -240,7 +240,10 @@ void AdvanceClock(DWORD ms);
 // --- What a person does (test drivers and tools) ---
 
 // A click on a button, static with SS_NOTIFY, check box or radio button: a
-// disabled or hidden window ignores it. Returns false when ignored.
+// disabled or hidden window ignores it. Returns false when ignored. A
+// control that takes the focus when pressed (buttons, edits, lists) gets it
+// first, so the control being left hears of it (EN_KILLFOCUS, ...) before
+// the click, as with a real mouse.
 bool Click(HWND control);
 // Picks an entry of a combo box or list box as the user would (selection,
 // then CBN_SELCHANGE / LBN_SELCHANGE).
