@@ -24,6 +24,7 @@
 #include "platform/ddk/gpd_file.h"
 #include "platform/registry/registry.h"
 #include "platform/kernel/machine.h"
+#include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/sysinfo.h"
@@ -663,6 +664,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const JobSpec& job, const RunOp
       throw HostError("cannot register the driver's data file");
     }
     RegCloseKey(key);
+    kov::AddDriverForms(dataFile.string());  // the model's papers become the machine's forms
     std::error_code ec;
     for (const auto& library : libraries)
       std::filesystem::last_write_time(kov::HostPath(folder + library.filename().string()),
@@ -1243,7 +1245,8 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   publicDM->dmCopies = static_cast<SHORT>(job.copies);
   publicDM->dmPrintQuality = static_cast<SHORT>(job.resolution);
   publicDM->dmYResolution = static_cast<SHORT>(job.resolution);
-  kov::U16CopyTruncated(publicDM->dmFormName, 32, job.formName);
+  // The field is full without a terminator for a form name of 32 units or more.
+  job.formName.copy(publicDM->dmFormName, std::size(publicDM->dmFormName));
   dm.pPublicDMIn = dm.pPublicDMOut = publicDM;
   dm.pOEMDMIn = dm.pOEMDMOut = privateDM;
   dm.cbBufSize = privateSize;
