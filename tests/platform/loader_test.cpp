@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/kernel/actctx.h"
+#include "platform/resources/resources.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/machine.h"
@@ -205,6 +206,27 @@ TEST(SystemModules, ActivationContextsFromKernel32) {
   EXPECT_TRUE(deactivate(0, inner));
   EXPECT_TRUE(deactivate(0, outer));
   release(h);
+
+  // The manifest is the module's resource, read as the system reads it.
+  h = create(&context);
+  kov::ActivationContextInfo info;
+  ASSERT_TRUE(kov::QueryActivationContextInfo(h, &info));
+  EXPECT_EQ(info.commonControlsVersion, "6.0.0.0");
+  EXPECT_EQ(info.dpiAware, "true");
+  EXPECT_EQ(info.dpiAwareness, "");
+  release(h);
+  EXPECT_FALSE(kov::QueryActivationContextInfo(h, &info));
+  // No such resource, and a resource that is no manifest.
+  const struct {
+    WORD resource;
+    DWORD error;
+  } refused[] = {{4, ERROR_RESOURCE_NAME_NOT_FOUND}, {3, 14001 /* no activation context */}};
+  for (const auto& r : refused) {
+    context.lpResourceName = MakeIntResourceW(r.resource);
+    EXPECT_EQ(create(&context), INVALID_HANDLE_VALUE) << r.resource;
+    EXPECT_EQ(GetLastError(), r.error) << r.resource;
+  }
+  context.lpResourceName = MakeIntResourceW(2);
 
   context.lpSource = u"C:\\no\\such.dll";
   EXPECT_EQ(create(&context), INVALID_HANDLE_VALUE);
