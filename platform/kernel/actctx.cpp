@@ -34,7 +34,11 @@ thread_local ULONG_PTR t_nextCookie = 0;
 bool ManifestResource(HMODULE module, LPCWSTR name, std::string* text) {
   const unsigned char* data = nullptr;
   DWORD size = 0;
-  if (FindResourceW(module, name, RT_MANIFEST) == nullptr) return false;  // sets the error
+  if (FindResourceW(module, name, RT_MANIFEST) == nullptr) {
+    // A module without resources has no resource data at all.
+    if (GetLastError() == static_cast<DWORD>(ERROR_MOD_NOT_FOUND)) SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return false;
+  }
   if (!kov::FindResourceBytes(module, name, RT_MANIFEST, &data, &size)) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return false;

@@ -351,12 +351,10 @@ bool AddDriverForms(const std::string& dataFileHostPath) {
   std::string error;
   const std::optional<GpdFile> data = ReadGpdFile(dataFileHostPath, &error);
   if (!data) return false;
-  constexpr uint16_t kUserDefinedPaper = 256;
   constexpr LONG kThousandthsPerTenth = 100;
   std::vector<Form> added;
   for (const GpdPaper& paper : data->Papers()) {
-    if (paper.id == kUserDefinedPaper || paper.width > INT32_MAX / kThousandthsPerTenth ||
-        paper.length > INT32_MAX / kThousandthsPerTenth)
+    if (paper.width > INT32_MAX / kThousandthsPerTenth || paper.length > INT32_MAX / kThousandthsPerTenth)
       continue;
     const LONG cx = paper.width * kThousandthsPerTenth, cy = paper.length * kThousandthsPerTenth;
     Form f{Utf8ToUtf16(paper.name), FORM_PRINTER, {cx, cy}, {0, 0, cx, cy}};

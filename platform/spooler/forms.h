@@ -82,8 +82,8 @@ bool AddPrinterForm(const Form& form);
 // Registers the papers of a driver's data file (a host path) as printer
 // forms, as the spooler does when the driver is installed: each paper by its
 // name and size, the whole sheet printable; a name the machine has already
-// keeps its form, and the user-defined paper is none. False when the file
-// cannot be read or the store not written.
+// keeps its form. False when the file cannot be read or the store not
+// written.
 bool AddDriverForms(const std::string& dataFileHostPath);
 
 // The five form calls, for failure injection and call counting in tests.

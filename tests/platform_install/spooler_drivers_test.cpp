@@ -109,8 +109,7 @@ TEST_F(DriverTest, Level8CopiesTheFilesAndRegistersTheDriverAsTheCoreReadsIt) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
 }
 
-// A driver's data file: two label papers, one named as a built-in form, the
-// user-defined paper.
+// A driver's data file: two label papers and one named as a built-in form.
 constexpr char kPapersData[] = R"(*ModelName: "TLX"
 *Feature: ColorMode
 {
@@ -163,12 +162,6 @@ constexpr char kPapersData[] = R"(*ModelName: "TLX"
         *Name: "A6"
         *OptionID: 259
         *PageDimensions: PAIR(1000, 1400)
-    }
-    *Option: Option4
-    {
-        *Name: "User defined"
-        *OptionID: 256
-        *PageDimensions: PAIR(800, 1000)
     }
 }
 )";
