@@ -26,6 +26,17 @@ int32_t GrayRowSource::Init24(const BmpInfoDataRec& source, int32_t colorToGrayM
   return RASTRUM_OK;
 }
 
+int32_t GrayRowSource::InitLike(const GrayRowSource& other) {
+  source_ = other.source_;
+  method_ = other.method_;
+  k_ = other.k_;
+  mapped_ = other.mapped_;
+  for (int32_t i = 0; i < 256; ++i) table_[i] = other.table_[i];
+  if (other.row_.get() != nullptr && !row_.Allocate(2 * static_cast<size_t>(source_->width)))
+    return RASTRUM_ERR_MEMORY;
+  return RASTRUM_OK;
+}
+
 const uint8_t* GrayRowSource::Row(int32_t y, int32_t slot) {
   const uint8_t* stored = VisualRow(*source_, y);
   if (method_ == -1 && !mapped_) return stored;  // gray bytes as they are: no copy

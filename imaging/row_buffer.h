@@ -38,6 +38,10 @@ class GrayRowSource {
   // coefficient (per-pixel shape). RASTRUM_ERR_PARAM for any other rule.
   int32_t Init24(const BmpInfoDataRec& source, int32_t colorToGrayMethod, float rgbMinValueRatio,
                  const uint8_t bcTable[256]);
+  // A reader of the same image with the same rule and tables, with a row
+  // buffer of its own (for another thread). RASTRUM_ERR_MEMORY when the
+  // buffer cannot be had.
+  int32_t InitLike(const GrayRowSource& other);
   // Gray of visual row y, kept in one of two row slots: valid until the next
   // call with the same slot.
   const uint8_t* Row(int32_t y, int32_t slot = 0);

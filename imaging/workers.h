@@ -1,6 +1,17 @@
-// Row-band worker threads. A heavy stage splits its rows into at most four
+// Row-band worker threads, in two forms.
+//
+// RunRowBands: a heavy gray-route stage splits its rows into at most four
 // bands, runs one std::thread per band and joins all of them, in start order,
-// before it returns: no worker outlives its stage and nothing is pooled.
+// before it returns.
+//
+// RunRowChunks: the direct route's row-independent halftones (ordered dither
+// and the fixed threshold) hand out small chunks of rows to the calling
+// thread and up to three helper threads that stay parked between calls. The
+// caller works too, so a helper that is slow to be scheduled costs nothing
+// but its share; which rows run where never changes a byte.
+//
+// Worker counts come from the CPU affinity of the calling thread, so a
+// process pinned to one CPU runs one worker.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +43,11 @@ struct RowBand {
   bool operator==(const RowBand&) const = default;
 };
 
-// min(logical processors, 4), at least 1, read at every call.
+// The logical processors this thread may run on (its CPU affinity mask; the
+// machine's count when the mask cannot be read), at least 1.
+int32_t UsableProcessorCount();
+
+// min(UsableProcessorCount(), 4), read at every call.
 int32_t WorkerCount();
 
 // The bands RunRowBands starts for a rule, a row count and a worker count.
@@ -54,6 +69,34 @@ int32_t RunRowBands(BandRule rule, int32_t rows, Work&& work) {
   return RunRowBands(
       rule, rows,
       [](void* context, int32_t first, int32_t end) { (*static_cast<W*>(context))(first, end); },
+      const_cast<void*>(static_cast<const void*>(&work)));
+}
+
+// Rows and pixels below which RunRowChunks keeps a page on the calling
+// thread: waking the helpers costs more than they save.
+constexpr int64_t kChunkedMinPixels = 256 * 1024;
+// The most participants RunRowChunks uses: the caller and three helpers.
+constexpr int32_t kMaxChunkParticipants = 4;
+
+// At most WorkerCount() participants (the caller counts as one); 1 when the
+// page is too small or the helpers are busy with another caller's page.
+// fn(context, first, end, slot) runs for disjoint chunks of the rows
+// 0 .. rows-1 that together cover them, slot in 0 .. participants-1 naming
+// the participant (at most one chunk at a time runs with a slot). Returns
+// when every chunk has run. Never fails: without helpers the caller does all
+// the rows. fn must not throw.
+using RowChunkFn = void (*)(void* context, int32_t first, int32_t end, int32_t slot);
+int32_t RowChunkParticipants(int32_t rows, int32_t width);
+void RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* context);
+
+template <class Work>
+void RunRowChunks(int32_t rows, int32_t participants, Work&& work) {
+  using W = std::remove_reference_t<Work>;
+  RunRowChunks(
+      rows, participants,
+      [](void* context, int32_t first, int32_t end, int32_t slot) {
+        (*static_cast<W*>(context))(first, end, slot);
+      },
       const_cast<void*>(static_cast<const void*>(&work)));
 }
 

@@ -9,17 +9,27 @@ implementation of each operation, in one run on one machine.
   method 7     local mean binarise  OpenCV  cvtColor(BGR2GRAY) + adaptiveThreshold(MEAN_C)
 
 Only the operation is timed: Rastrum's ImageProcess in memory mode (a BMP file
-image in memory in, a 1-bit BMP out, the call through ctypes included); the
-peers' calls on images already in memory (their output is one byte a pixel,
-Rastrum's one bit). The repetitions are interleaved: each one times Rastrum
-and the peer back to back, in alternating order, so both see the same machine
-load; the figures are medians, and the ratio is the median of the per-pair
+image in memory in, a packed 1-bit BMP out, the call through ctypes included);
+the peers' calls on images already in memory. Each peer is timed twice:
+
+  equal work  the peer also packs its result to 1 bit a pixel, MSB first, as
+              Rastrum's rows are (numpy.packbits; Pillow's tobytes of a "1"
+              image), and its outputs are kept until the span has ended, as
+              Rastrum's buffer is released after its span;
+  as is       the peer's call alone (one byte a pixel), its result dropped
+              inside the span.
+
+The repetitions are interleaved: each one times Rastrum and both peer forms
+back to back, in rotating order, so all see the same machine load; the
+figures are medians, and each ratio is the median of the per-repetition
 ratios with its interquartile range.
 
 Both sides are pinned to the same logical processors by CPU affinity: "1 CPU"
-rows run on one processor (OpenCV with setNumThreads(1); Rastrum then keeps
-the direct route on its calling thread), "4 CPUs" rows on four (OpenCV with
-setNumThreads(4); Rastrum's row-band workers). Pillow is single-threaded.
+rows run on one processor (OpenCV with setNumThreads(1); Rastrum reads the
+affinity and uses one worker), "4 CPUs" rows on four (OpenCV with
+setNumThreads(4); Rastrum's parked helpers take row chunks of methods 1 to 5
+and of method 7's gray conversion, and its binarisation starts a thread per
+band). Pillow is single-threaded.
 
 The peers come from Debian (python3-pil, python3-opencv); they are installed
 here when missing, for this benchmark only.
@@ -171,16 +181,36 @@ PEER_NAMES = {0: "Pillow convert('1')", 5: "OpenCV cvtColor + threshold",
               7: "OpenCV cvtColor + adaptiveThreshold"}
 
 
-def peer_for(method, rgb, bgr):
-    """The peer's operation as a timed callable, its inputs made beforehand."""
+def peer_for(method, rgb, bgr, equal):
+    """The peer's operation as a timed callable, its inputs made beforehand.
+
+    equal: pack the result to 1 bit a pixel and keep every output until after
+    the span (Rastrum's output is packed, and released outside its span)."""
+    kept = []
+
+    def span(work):
+        def timed():
+            kept.clear()  # the last repetition's outputs go before the span
+            t0 = time.perf_counter()
+            out = work()
+            if equal:
+                kept.append(out)
+            else:
+                del out
+            elapsed = time.perf_counter() - t0
+            return elapsed
+        return timed
+
     if method == 0:
         image = Image.fromarray(rgb, "RGB")
-
-        def pillow():
-            t0 = time.perf_counter()
-            image.convert("1")
-            return time.perf_counter() - t0
-        return pillow
+        if equal:
+            def pillow():
+                one = image.convert("1")
+                return one, one.tobytes()
+        else:
+            def pillow():
+                return image.convert("1")
+        return span(pillow)
     if method in MATRIX_SIZES:
         n = MATRIX_SIZES[method]
         cells = np.random.default_rng(method).integers(1, 255, size=(n, n), dtype=np.uint8)
@@ -188,25 +218,23 @@ def peer_for(method, rgb, bgr):
         tiled = np.tile(cells, ((height + n - 1) // n, (width + n - 1) // n))[:height, :width].copy()
 
         def ordered():
-            t0 = time.perf_counter()
             gray = cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
-            cv2.compare(gray, tiled, cv2.CMP_GE)
-            return time.perf_counter() - t0
-        return ordered
+            bits = cv2.compare(gray, tiled, cv2.CMP_GE)
+            return (gray, bits, np.packbits(bits, axis=1)) if equal else bits
+        return span(ordered)
     if method == 5:
         def threshold():
-            t0 = time.perf_counter()
             gray = cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
-            cv2.threshold(gray, 127, 255, cv2.THRESH_BINARY)
-            return time.perf_counter() - t0
-        return threshold
+            bits = cv2.threshold(gray, 127, 255, cv2.THRESH_BINARY)[1]
+            return (gray, bits, np.packbits(bits, axis=1)) if equal else bits
+        return span(threshold)
 
     def adaptive():
-        t0 = time.perf_counter()
         gray = cv2.cvtColor(bgr, cv2.COLOR_BGR2GRAY)
-        cv2.adaptiveThreshold(gray, 255, cv2.ADAPTIVE_THRESH_MEAN_C, cv2.THRESH_BINARY, 21, 10)
-        return time.perf_counter() - t0
-    return adaptive
+        bits = cv2.adaptiveThreshold(gray, 255, cv2.ADAPTIVE_THRESH_MEAN_C, cv2.THRESH_BINARY,
+                                     21, 10)
+        return (gray, bits, np.packbits(bits, axis=1)) if equal else bits
+    return span(adaptive)
 
 
 def quartiles(values):
@@ -247,34 +275,40 @@ def main():
             os.sched_setaffinity(0, set(all_cpus[-cpus:]))
             cv2.setNumThreads(cpus)
             for method in methods:
-                peer = peer_for(method, rgb, bgr)
-                ours = lambda: rastrum.process(buf, len(bmp), method)  # noqa: E731
-                ours()
-                peer()  # first touches and thread pools before timing
-                a_times, b_times, ratios = [], [], []
+                sides = [lambda: rastrum.process(buf, len(bmp), method),  # noqa: E731
+                         peer_for(method, rgb, bgr, True), peer_for(method, rgb, bgr, False)]
+                for side in sides:
+                    side()  # first touches and thread pools before timing
+                times = [[], [], []]
+                equal_ratios, asis_ratios = [], []
                 for rep in range(args.reps):
-                    if rep % 2 == 0:
-                        a = ours()
-                        b = peer()
-                    else:
-                        b = peer()
-                        a = ours()
-                    a_times.append(a)
-                    b_times.append(b)
-                    ratios.append(b / a)
+                    got = [0.0, 0.0, 0.0]
+                    for k in range(3):
+                        which = (rep + k) % 3
+                        got[which] = sides[which]()
+                    for k in range(3):
+                        times[k].append(got[k])
+                    equal_ratios.append(got[1] / got[0])
+                    asis_ratios.append(got[2] / got[0])
                 rows.append((width, height, METHOD_NAMES[method],
                              PEER_NAMES.get(method, "OpenCV cvtColor + compare"), cpus,
-                             quartiles(a_times)[1], quartiles(b_times)[1], quartiles(ratios)))
-                print("%d x %d, %s, %d CPU: %.2fx" % (width, height, METHOD_NAMES[method], cpus,
-                                                      rows[-1][7][1]), file=sys.stderr)
+                             [quartiles(t)[1] for t in times], quartiles(equal_ratios),
+                             quartiles(asis_ratios)))
+                print("%d x %d, %s, %d CPU: %.2fx equal work, %.2fx as is" % (
+                    width, height, METHOD_NAMES[method], cpus, rows[-1][6][1], rows[-1][7][1]),
+                    file=sys.stderr)
         os.sched_setaffinity(0, set(all_cpus))
 
-    lines = ["| page | method | peer | CPUs | Rastrum ns/px | peer ns/px | peer / Rastrum (IQR) |",
-             "|---|---|---|---|---|---|---|"]
-    for width, height, method, peer, cpus, a, b, (q1, q2, q3) in rows:
-        lines.append("| %d x %d | %s | %s | %d | %.2f | %.2f | %.2f (%.2f-%.2f) |" % (
-            width, height, method, peer, cpus, a * 1e9 / pixels_of(width, height),
-            b * 1e9 / pixels_of(width, height), q2, q1, q3))
+    lines = ["| page | method | peer | CPUs | Rastrum ns/px | peer ns/px, equal work | "
+             "peer ns/px, as is | peer / Rastrum, equal work (IQR) | peer / Rastrum, as is (IQR) |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    for width, height, method, peer, cpus, medians, equal, asis in rows:
+        px = pixels_of(width, height)
+        lines.append("| %d x %d | %s | %s | %d | %.2f | %.2f | %.2f | %.2f (%.2f-%.2f) | "
+                     "%.2f (%.2f-%.2f) |" % (
+                         width, height, method, peer, cpus, medians[0] * 1e9 / px,
+                         medians[1] * 1e9 / px, medians[2] * 1e9 / px, equal[1], equal[0],
+                         equal[2], asis[1], asis[0], asis[2]))
     table = "\n".join(lines)
     print(table)
     if args.readme:

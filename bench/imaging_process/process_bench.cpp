@@ -98,7 +98,8 @@ void SizeArgs(benchmark::internal::Benchmark* b, bool withWorkers) {
 }
 
 // Every halftone method on the colour page: 0 to 5 and 8 take the direct
-// route, 6 and 7 the gray route.
+// route, 6 and 7 the gray route. Every method but the two error diffusions
+// (0 and 8, one chain through the page) runs with 1, 2 and 4 workers.
 void BM_Method(benchmark::State& state, uint32_t method) {
   TestImage& page = PageFor(state, 24);
   Settings s;
@@ -183,7 +184,7 @@ BENCHMARK(BM_ReadPass24)->Apply([](auto* b) { SizeArgs(b, false); });
 BENCHMARK(BM_ThresholdStage)->Apply([](auto* b) { SizeArgs(b, false); });
 
 #define METHOD(n) \
-  BENCHMARK_CAPTURE(BM_Method, m##n, n)->Apply([](auto* b) { SizeArgs(b, n == 6 || n == 7); })
+  BENCHMARK_CAPTURE(BM_Method, m##n, n)->Apply([](auto* b) { SizeArgs(b, n != 0 && n != 8); })
 METHOD(0);
 METHOD(1);
 METHOD(2);

@@ -248,14 +248,18 @@ bool ColorToGrayArgsOk(const BmpInfoDataRec* source, const BmpInfoDataRec* dest)
          dest->width == source->width && RowCount(*dest) == RowCount(*source);
 }
 
-// Runs a row converter over every visual row on row-band workers.
+// Runs a row converter over every visual row. Rows are independent, so a
+// large page goes out in chunks to the calling thread and the parked helpers
+// (no thread is started for the stage, and the caller never waits on one
+// that is slow to be scheduled); a small one stays on the calling thread.
 template <class RowFn>
 int32_t ConvertRows(const BmpInfoDataRec* source, BmpInfoDataRec* dest, RowFn rowFn) {
   if (!ColorToGrayArgsOk(source, dest)) return RASTRUM_ERR_PARAM;
-  const int32_t width = source->width;
-  return RunRowBands(BandRule::kCeil, RowCount(*source), [&](int32_t first, int32_t end) {
+  const int32_t width = source->width, rows = RowCount(*source);
+  RunRowChunks(rows, RowChunkParticipants(rows, width), [&](int32_t first, int32_t end, int32_t) {
     for (int32_t y = first; y < end; ++y) rowFn(VisualRow(*source, y), width, VisualRow(*dest, y));
   });
+  return RASTRUM_OK;
 }
 
 }  // namespace

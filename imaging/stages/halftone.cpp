@@ -8,6 +8,7 @@
 #include "imaging/cpu_features.h"
 #include "imaging/stages/gray.h"
 #include "imaging/row_buffer.h"
+#include "imaging/workers.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -284,13 +285,25 @@ int32_t DiffuseImage(GrayRowSource& rows, int32_t width, int32_t height,
   return RASTRUM_OK;
 }
 
-// Calls row(source, y) for every row y of the page, on the calling thread.
-// Splitting the rows over the row-band workers gives the same bytes, but was
-// measured to lose: on a busy machine a started thread waits milliseconds for
-// its first time slice, many times the whole page's work (bench/README.md).
+// Calls row(own, y) for every row y of the page, own being a gray reader of
+// the participant's own (each has its row buffer). Large pages go out in
+// chunks of rows to the calling thread and the parked helpers; every row is
+// made the same wherever it runs.
 template <class MakeRow>
 int32_t ForEachRow(GrayRowSource& rows, const BmpInfoDataRec& source, MakeRow&& row) {
-  for (int32_t y = 0; y < RowCount(source); ++y) row(rows, y);
+  const int32_t height = RowCount(source);
+  const int32_t participants = RowChunkParticipants(height, source.width);
+  if (participants <= 1) {
+    for (int32_t y = 0; y < height; ++y) row(rows, y);
+    return RASTRUM_OK;
+  }
+  GrayRowSource own[kMaxChunkParticipants - 1];
+  for (int32_t k = 0; k + 1 < participants; ++k)
+    if (const int32_t rc = own[k].InitLike(rows)) return rc;
+  RunRowChunks(height, participants, [&](int32_t first, int32_t end, int32_t slot) {
+    GrayRowSource& mine = slot == 0 ? rows : own[slot - 1];
+    for (int32_t y = first; y < end; ++y) row(mine, y);
+  });
   return RASTRUM_OK;
 }
 

@@ -1,7 +1,9 @@
 // Row-band workers: the bands each stage's rule gives for 1 to 8 processors,
-// that every band runs on its own thread, and that a thread that cannot start
-// gives RASTRUM_ERR_THREAD with every started thread joined.
+// that every band runs on its own thread, that a thread that cannot start
+// gives RASTRUM_ERR_THREAD with every started thread joined, that the count
+// follows the CPU affinity, and that row chunks cover every row once.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -100,10 +102,103 @@ TEST(RowBands, BandsPerRuleAndProcessorCount) {
   }
 }
 
-TEST(RowBands, MachineCountIsCappedAtFour) {
+// Sets this thread's CPU affinity for the scope and puts the old mask back.
+class AffinityScope {
+ public:
+  AffinityScope() { CPU_ZERO(&old_); ok_ = sched_getaffinity(0, sizeof(old_), &old_) == 0; }
+  ~AffinityScope() {
+    if (ok_) sched_setaffinity(0, sizeof(old_), &old_);
+  }
+  bool ok() const { return ok_; }
+  std::vector<int> allowed() const {
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &old_)) cpus.push_back(c);
+    return cpus;
+  }
+  bool PinTo(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cpus) CPU_SET(c, &set);
+    return sched_setaffinity(0, sizeof(set), &set) == 0;
+  }
+
+ private:
+  cpu_set_t old_;
+  bool ok_ = false;
+};
+
+TEST(RowBands, WorkerCountFollowsTheCpuAffinity) {
   SetProcessorCountForTesting(0);
-  const int32_t expect = int32_t(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, 4u));
-  EXPECT_EQ(WorkerCount(), expect);
+  AffinityScope scope;
+  ASSERT_TRUE(scope.ok());
+  const std::vector<int> allowed = scope.allowed();
+  // The count at start is the mask's, not the machine's.
+  EXPECT_EQ(UsableProcessorCount(), int32_t(allowed.size()));
+  for (size_t n = 1; n <= std::min<size_t>(allowed.size(), 6); ++n) {
+    ASSERT_TRUE(scope.PinTo(std::vector<int>(allowed.begin(), allowed.begin() + n))) << n;
+    EXPECT_EQ(UsableProcessorCount(), int32_t(n)) << n;
+    EXPECT_EQ(WorkerCount(), std::min<int32_t>(int32_t(n), 4)) << n;
+    // The stages' bands follow it: pinned to one CPU, one band.
+    EXPECT_EQ(ComputeRowBands(BandRule::kFloorRemainder, 100, WorkerCount()).size(),
+              std::min<size_t>(n, 4))
+        << n;
+  }
+}
+
+TEST(RowChunks, EveryRowOnceOnAtMostTheParticipantsEachSlotOneChunkAtATime) {
+  struct Row {
+    int32_t rows, participants;
+  };
+  const Row rows[] = {{1, 1}, {7, 4}, {31, 2}, {1218, 4}, {1218, 3}, {1218, 1}, {3600, 4}, {5, 4}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    std::vector<std::atomic<int32_t>> hits(size_t(r.rows));
+    std::atomic<int32_t> busy[4] = {};
+    std::atomic<bool> badSlot{false}, overlap{false};
+    RunRowChunks(r.rows, r.participants, [&](int32_t first, int32_t end, int32_t slot) {
+      if (slot < 0 || slot >= r.participants || first < 0 || end > r.rows || first >= end) {
+        badSlot = true;
+        return;
+      }
+      if (busy[slot]++ != 0) overlap = true;
+      for (int32_t y = first; y < end; ++y) ++hits[size_t(y)];
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      --busy[slot];
+    });
+    EXPECT_FALSE(badSlot) << "row " << i;
+    EXPECT_FALSE(overlap) << "row " << i << ": two chunks ran at once with one slot";
+    for (int32_t y = 0; y < r.rows; ++y) EXPECT_EQ(hits[size_t(y)], 1) << "row " << i << " y " << y;
+  }
+}
+
+TEST(RowChunks, TwoCallersAtOnceBothFinishEveryRow) {
+  // One page takes the helpers; the other, finding them busy, runs alone.
+  std::vector<std::atomic<int32_t>> a(2000), b(2000);
+  auto run = [](std::vector<std::atomic<int32_t>>& hits) {
+    for (int rep = 0; rep < 20; ++rep)
+      RunRowChunks(int32_t(hits.size()), 4, [&](int32_t first, int32_t end, int32_t) {
+        for (int32_t y = first; y < end; ++y) ++hits[size_t(y)];
+      });
+  };
+  std::thread other(run, std::ref(b));
+  run(a);
+  other.join();
+  for (size_t y = 0; y < a.size(); ++y) {
+    EXPECT_EQ(a[y], 20) << y;
+    EXPECT_EQ(b[y], 20) << y;
+  }
+}
+
+TEST(RowChunks, SmallPagesStayOnTheCallingThread) {
+  ProcessorOverride p(4);
+  EXPECT_EQ(RowChunkParticipants(1218, 812), 4);
+  EXPECT_EQ(RowChunkParticipants(322, 812), 1);  // 261,464 pixels
+  EXPECT_EQ(RowChunkParticipants(323, 812), 4);  // 262,276 pixels
+  SetProcessorCountForTesting(2);
+  EXPECT_EQ(RowChunkParticipants(1218, 812), 2);
+  SetProcessorCountForTesting(1);
+  EXPECT_EQ(RowChunkParticipants(3600, 2400), 1);
 }
 
 TEST(RowBands, ThreadThatCannotStartGivesThreadErrorAndJoinsTheOthers) {

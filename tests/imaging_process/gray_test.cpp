@@ -246,26 +246,34 @@ TEST(GrayCompression, BlankPageStaysWhite) {
 }
 
 TEST(GrayConversion, WholeImageStagesMatchRowRulesForEveryWorkerCount) {
-  TestImage src(77, -53, 24);
-  test::FillLabel(&src, 3);
-  for (int32_t workers = 1; workers <= 4; ++workers) {
-    SetProcessorCountForTesting(workers);
-    TestImage luma(77, -53, 8), minimum(77, -53, 8), dyn(77, -53, 8);
-    ASSERT_EQ(ConvertToGrayLuma(src.get(), luma.get()), RASTRUM_OK);
-    ASSERT_EQ(ConvertToGrayMinimum(src.get(), minimum.get()), RASTRUM_OK);
-    ASSERT_EQ(ConvertToGrayDynamic(src.get(), 0.7f, dyn.get()), RASTRUM_OK);
-    for (int32_t y = 0; y < 53; ++y)
-      for (int32_t x = 0; x < 77; ++x) {
-        const uint8_t* p = VisualRow(*src, y) + 3 * x;
-        ASSERT_EQ(luma.Gray(x, y), PixelGrayLuma(p[2], p[1], p[0]));
-        ASSERT_EQ(minimum.Gray(x, y), PixelGrayMinimum(p[2], p[1], p[0]));
-        ASSERT_EQ(dyn.Gray(x, y), ImageGrayDynamicK(p[2], p[1], p[0], 70));
-      }
+  // A small page (the calling thread alone) and one large enough to go out
+  // in chunks of rows.
+  for (const int32_t w : {77, 700}) {
+    const int32_t h = w == 77 ? 53 : 401;
+    ASSERT_EQ(int64_t(w) * h >= kChunkedMinPixels, w == 700);
+    TestImage src(w, -h, 24);
+    test::FillLabel(&src, 3);
+    for (int32_t workers = 1; workers <= 4; ++workers) {
+      SetProcessorCountForTesting(workers);
+      TestImage luma(w, -h, 8), minimum(w, -h, 8), dyn(w, -h, 8);
+      ASSERT_EQ(ConvertToGrayLuma(src.get(), luma.get()), RASTRUM_OK);
+      ASSERT_EQ(ConvertToGrayMinimum(src.get(), minimum.get()), RASTRUM_OK);
+      ASSERT_EQ(ConvertToGrayDynamic(src.get(), 0.7f, dyn.get()), RASTRUM_OK);
+      size_t wrong = 0;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint8_t* p = VisualRow(*src, y) + 3 * x;
+          wrong += luma.Gray(x, y) != PixelGrayLuma(p[2], p[1], p[0]);
+          wrong += minimum.Gray(x, y) != PixelGrayMinimum(p[2], p[1], p[0]);
+          wrong += dyn.Gray(x, y) != ImageGrayDynamicK(p[2], p[1], p[0], 70);
+        }
+      EXPECT_EQ(wrong, 0u) << "width " << w << " workers " << workers;
+    }
   }
   SetProcessorCountForTesting(0);
-  TestImage gray8(77, 53, 8), out(77, 53, 8);
+  TestImage gray8(77, 53, 8), out(77, 53, 8), color(77, 53, 24);
   EXPECT_EQ(ConvertToGrayLuma(gray8.get(), out.get()), RASTRUM_ERR_PARAM);
-  EXPECT_EQ(ConvertToGrayLuma(src.get(), nullptr), RASTRUM_ERR_PARAM);
+  EXPECT_EQ(ConvertToGrayLuma(color.get(), nullptr), RASTRUM_ERR_PARAM);
 }
 
 // The histogram of gray compression samples every second row and column from

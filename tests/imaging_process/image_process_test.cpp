@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "imaging/stages/gray.h"
+#include "imaging/stages/halftone.h"
 #include "imaging/image_process.h"
 #include "imaging/workers.h"
 #include "tests/imaging_process/test_images.h"
@@ -392,6 +393,73 @@ TEST(ImageProcess, SameBytesForOneToFourWorkersForEveryMethodAndSharpening) {
         else
           EXPECT_EQ(out.all(), first)
               << "method " << method << " sharpening " << sharpening << " workers " << workers;
+      }
+    }
+  }
+  SetProcessorCountForTesting(0);
+}
+
+// Pages large enough for the direct route to hand its rows out in chunks:
+// every pixel against the matrix or threshold, for one to four workers.
+TEST(ImageProcess, ChunkedDirectRouteMatchesEveryPixelForOneToFourWorkers) {
+  TestImage color(700, -401, 24);  // 280,700 pixels; 700 = 87 bytes and 4 bits
+  test::FillLabel(&color, 21);
+  TestImage gray(700, 401, 8);
+  gray.FillGray([](int32_t x, int32_t y) { return uint8_t((x * 7 + y * 13) & 255); });
+  ASSERT_GE(int64_t(700) * 401, kChunkedMinPixels);
+  const uint8_t* matrices[] = {nullptr, &kDitherSupercell16[0][0], &kDither2[0][0],
+                               &kDither8[0][0], &kDither16[0][0]};
+  const int32_t sizes[] = {0, 16, 2, 8, 16};
+  int row = 0;
+  for (uint32_t method = 1; method <= 5; ++method) {
+    for (int32_t rule = 0; rule <= 3; ++rule) {  // 3: the 8-bit page
+      for (const BrightContrastRec bc : {BrightContrastRec{0, 0}, BrightContrastRec{12, -30}}) {
+        if (rule == 3 && bc.brightness != 0) continue;  // the gray route: not chunked
+        TestImage& src = rule == 3 ? gray : color;
+        Args args;
+        args.halftone = method;
+        args.colorToGray = rule == 3 ? 0 : rule;
+        args.gray.RGBMinValueRatio = 0.6f;
+        args.bc = bc;
+        args.threshold = 97;
+        uint8_t table[256];
+        BrightContrastBytes(bc, table);
+        std::vector<uint8_t> want(size_t(src.width()) * src.rows());
+        for (int32_t y = 0; y < src.rows(); ++y) {
+          const uint8_t* p = VisualRow(*src, y);
+          for (int32_t x = 0; x < src.width(); ++x) {
+            int32_t g;
+            if (rule == 3) g = p[x];
+            else if (rule == 0) g = PixelGrayLuma(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
+            else if (rule == 1) g = PixelGrayMinimum(p[3 * x + 2], p[3 * x + 1], p[3 * x]);
+            else g = PixelGrayDynamic(p[3 * x + 2], p[3 * x + 1], p[3 * x], 0.6f);
+            g = table[g];
+            const int32_t n = sizes[method == 5 ? 0 : method];
+            const int32_t t = method == 5 ? 97 : matrices[method][(y % n) * n + x % n];
+            want[size_t(y) * src.width() + x] = g >= t;
+          }
+        }
+        for (int32_t workers = 1; workers <= 4; ++workers) {
+          SetProcessorCountForTesting(workers);
+          ImageDataRec in = src.AsMemoryInput();
+          Output out;
+          ASSERT_EQ(args.Run(&in, &out.rec), RASTRUM_OK) << "row " << row;
+          const int32_t stride = 88;  // (700 + 31) / 32 x 4
+          ASSERT_EQ(out.rec.size, 62 + stride * 401) << "row " << row;
+          size_t wrong = 0, padding = 0;
+          for (int32_t y = 0; y < 401; ++y) {
+            // The output keeps the source's orientation.
+            const int32_t stored = src->height < 0 ? y : 400 - y;
+            const uint8_t* bits = out.bytes() + 62 + size_t(stored) * stride;
+            for (int32_t x = 0; x < 700; ++x)
+              wrong += ((bits[x >> 3] >> (7 - (x & 7))) & 1) != want[size_t(y) * 700 + x];
+            padding += (bits[87] & 0x0F) != 0;
+          }
+          EXPECT_EQ(wrong, 0u) << "row " << row << " method " << method << " rule " << rule
+                               << " workers " << workers;
+          EXPECT_EQ(padding, 0u) << "row " << row << " workers " << workers;
+        }
+        ++row;
       }
     }
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "barcode/barcodeuni/page/oem_uni_impl_kovz.h"
+#include "barcode/barcodeuni/page/page_image.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "tests/kovzpage/kovz_page_fixture.h"
@@ -161,6 +162,84 @@ TEST(KovzPageImage, ColourBandIsHalftonedThroughRastrum) {
       const bool black = r < static_cast<size_t>(h) && c < 32;
       ASSERT_EQ(g.Dot(r, c), black) << "row " << r << " column " << c;
     }
+  }
+}
+
+TEST(KovzPageImage, ColourBmpForRastrumSwapsEveryPixelAndZeroesThePadding) {
+  // Widths around the 16-byte steps of the swap (5 pixels a step, 16 bytes
+  // read) and its pixel-at-a-time tail.
+  for (int32_t w = 1; w <= 41; ++w) {
+    const int32_t h = 3;
+    const uint64_t stride = (uint64_t(w) * 24 + 31) / 32 * 4;
+    std::vector<uint8_t> band(stride * h);
+    std::mt19937 rng{static_cast<uint32_t>(w)};
+    for (uint8_t& b : band) b = uint8_t(rng());  // padding bytes too
+    const uint64_t size = 54 + stride * h;
+    std::vector<uint8_t> file(size, 0xA5);
+    BuildColorBmp(band.data(), w, h, stride, file.data(), size);
+    auto u32 = [&](size_t at) {
+      return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16 |
+             uint32_t(file[at + 3]) << 24;
+    };
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(u32(2), size) << w;
+    EXPECT_EQ(u32(10), 54u);
+    EXPECT_EQ(u32(14), 40u);
+    EXPECT_EQ(int32_t(u32(18)), w);
+    EXPECT_EQ(int32_t(u32(22)), -h);
+    EXPECT_EQ(file[26] | file[27] << 8, 1);
+    EXPECT_EQ(file[28] | file[29] << 8, 24);
+    EXPECT_EQ(u32(34), stride * h) << w;
+    size_t wrong = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (uint64_t i = 0; i < stride; ++i) {
+        const uint8_t* in = &band[y * stride];
+        const uint8_t got = file[54 + y * stride + i];
+        const uint64_t c = i % 3, px = i - c;
+        const uint8_t want = i >= uint64_t(w) * 3 ? 0 : in[px + 2 - c];
+        wrong += got != want;
+      }
+    EXPECT_EQ(wrong, 0u) << "width " << w;
+  }
+}
+
+TEST(KovzPageImage, ColourBandReachesRastrumRedGreenBlueForEveryColumn) {
+  // The band's pixels are red, green, blue; the image Rastrum takes is blue,
+  // green, red. Columns alternate between an orange (luma 135) and a blue
+  // (luma 88) of the same green: swapped, each becomes the other. The width
+  // leaves a tail of pixels after the last whole 16-byte step of a row.
+  KovzPage page(1, 1);
+  const int32_t w = 83, h = 40;
+  std::vector<uint8_t> band(static_cast<size_t>(Stride(w, 24)) * h, 0xFF);
+  auto orange = [](int32_t x) { return (x / 3) % 2 == 0; };
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* p = &band[y * Stride(w, 24) + x * 3];
+      p[0] = orange(x) ? 255 : 0;
+      p[1] = 100;
+      p[2] = orange(x) ? 0 : 255;
+    }
+  PBYTE result = nullptr;
+  ASSERT_EQ(page.Process(band, w, h, 24, 3, &result), S_OK);
+  auto graphics = kovz_check::DecodeGraphics(page.Spooled());
+  ASSERT_EQ(graphics.size(), 1u);
+  const auto& g = graphics[0];
+  ASSERT_EQ(g.error, "");
+  // Whatever the halftone, the lighter orange columns print fewer dots (about
+  // 47 % against 65 % under error diffusion), in the first columns and in the
+  // last ones alike.
+  for (const int32_t from : {0, w - 18}) {
+    size_t orangeDots = 0, blueDots = 0, orangePixels = 0, bluePixels = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = from; x < from + 18; ++x) {
+        (orange(x) ? orangeDots : blueDots) += g.Dot(size_t(y), size_t(x));
+        (orange(x) ? orangePixels : bluePixels) += 1;
+      }
+    EXPECT_LT(double(orangeDots) / double(orangePixels) + 0.1,
+              double(blueDots) / double(bluePixels))
+        << "from column " << from << ": orange " << orangeDots << "/" << orangePixels
+        << ", blue " << blueDots << "/" << bluePixels;
   }
 }
 

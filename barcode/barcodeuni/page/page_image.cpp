@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "barcode/barcodeuni/drv_log.h"
 #include "barcode/barcodeuni/oem_uni.h"
 #include "barcode/barcodeuni/page/page_bitmap.h"
@@ -37,6 +41,33 @@ bool AllZero(const BYTE* p, uint64_t n) {
   return true;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// Red and blue swapped, five pixels (15 bytes) a step: each step stores 16
+// bytes, the last one overwritten by the next step, and stops while 16 bytes
+// of the row remain to read. Returns the bytes done; the caller finishes the
+// row a pixel at a time.
+__attribute__((target("ssse3"))) uint64_t SwapRedBlueSsse3(const BYTE* in, BYTE* out,
+                                                           uint64_t bytes) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  uint64_t x = 0;
+  for (; x + 16 <= bytes; x += 15) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_shuffle_epi8(v, order));
+  }
+  return x;
+}
+#else
+bool HasSsse3() { return false; }
+uint64_t SwapRedBlueSsse3(const BYTE*, BYTE*, uint64_t) { return 0; }
+#endif
+
+}  // namespace
+
 // Rastrum wants a whole BMP file image: 24-bit, top-down (negative height),
 // blue-green-red pixels, rows padded with zeros to 4 bytes.
 void BuildColorBmp(const BYTE* band, int32_t w, int32_t h, uint64_t stride, BYTE* file,
@@ -56,10 +87,12 @@ void BuildColorBmp(const BYTE* band, int32_t w, int32_t h, uint64_t stride, BYTE
   file[28] = 24;
   put32(34, static_cast<uint32_t>(stride * static_cast<uint64_t>(h)));
   const uint64_t pixelBytes = uint64_t{static_cast<uint32_t>(w)} * 3;
+  const bool ssse3 = HasSsse3();
   for (int32_t y = 0; y < h; ++y) {
     const BYTE* in = band + stride * static_cast<uint64_t>(y);
     BYTE* out = file + kBmpHeaders + stride * static_cast<uint64_t>(y);
-    for (uint64_t x = 0; x < pixelBytes; x += 3) {
+    uint64_t x = ssse3 ? SwapRedBlueSsse3(in, out, pixelBytes) : 0;
+    for (; x < pixelBytes; x += 3) {
       out[x] = in[x + 2];
       out[x + 1] = in[x + 1];
       out[x + 2] = in[x];
@@ -67,8 +100,6 @@ void BuildColorBmp(const BYTE* band, int32_t w, int32_t h, uint64_t stride, BYTE
     std::memset(out + pixelBytes, 0, stride - pixelBytes);
   }
 }
-
-}  // namespace
 
 void FreeDeleter::operator()(void* p) const { std::free(p); }
 

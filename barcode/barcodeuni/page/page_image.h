@@ -36,6 +36,12 @@ using HeapBytes = std::unique_ptr<BYTE[], FreeDeleter>;
 constexpr int kNoFill = -1;
 HeapBytes AllocPageBuffer(uint64_t bytes, int fill);
 
+// The whole 24-bit BMP file image Rastrum takes, from a band of red-green-blue
+// rows of `stride` bytes: 54 header bytes (top-down, negative height), then
+// the rows as blue-green-red with zero padding. file holds 54 + stride x h.
+void BuildColorBmp(const BYTE* band, int32_t w, int32_t h, uint64_t stride, BYTE* file,
+                   uint64_t fileSize);
+
 // The halftone settings of one preset, as Rastrum takes them. The defaults are
 // what a page gets when no preset is chosen or a read fails.
 struct HalftoneSettings {

@@ -1,0 +1,45 @@
+// The job's driver on the machine: checking the model, installing the
+// driver's files and map, pointing the printer at the driver, and reading
+// back the data file it registered.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "host/unidrv/job_machine.h"
+#include "platform/ddk/gpd_file.h"
+
+namespace kovhost {
+
+// The rendering plug-in's file in the runtime and driver folders.
+constexpr char kPluginFile[] = "KOVZUNI.dll";
+
+// Throws JobError naming the job file when no model has this name.
+void CheckModel(const std::string& jobFile, const std::u16string& model);
+
+// Copies the runtime folder's libraries and the model's data file into the
+// driver folder and registers them with the driver map as driverName's
+// dependent files (on a kept root an unchanged driver is left as it is).
+// The returned shared lock keeps driverName in use until the job ends.
+// Throws HostError.
+std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
+                                                 const std::u16string& driverName,
+                                                 const std::string& runtimeDir, bool keptRoot);
+
+// Adds the printer on driverName, or points a kept printer of that name at
+// it. Throws HostError.
+void BindPrinter(const std::u16string& printerName, const std::u16string& driverName,
+                 const std::u16string& portName);
+
+// The data file driverName registered, read from the driver folder.
+// Throws HostError.
+kov::GpdFile ReadInstalledDataFile(const std::u16string& driverName);
+
+// Whether the driver name can be a key of the driver map.
+bool MapKeyExpressible(const std::u16string& name);
+
+// A whole file's bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+
+}  // namespace kovhost
