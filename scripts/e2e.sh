@@ -107,9 +107,24 @@ grep -v '#QRCODE' "$out/label.ini" > "$out/label-tcp.ini"  # its own barcode fon
 sink=$(find "$m" -path '*IP_lab*' -type f | head -1)
 [[ -n "$sink" ]] && grep -qaF '^XA' "$sink" || fail "nothing printed on IP_lab"
 
-step "the uninstaller removes both"
+step "the package's USB device driver in place, as its own setup leaves it"
+# USBDRV\Pontix.exe is a program of the package outside this system: its
+# result is written here (the driver file, its INF, the INF's ownership).
+mkdir -p "$m/c/Windows/system32/drivers" "$m/c/Windows/INF"
+printf 'driver' > "$m/c/Windows/system32/drivers/TUPUSB.sys"
+printf '[Version]\r\nClass=USB\r\n' > "$m/c/Windows/INF/oem90.inf"
+printf 'PNF' > "$m/c/Windows/INF/oem90.pnf"
+printf '[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%%SystemRoot%%/System32/Drivers/TUPUSB.sys]\n"Owners"=multi_sz:"oem90.inf"\n' \
+  >> "$m/registry/HKLM.reg"
+
+step "the uninstaller removes both, then the USB device driver"
 "$setup" --root "$m" "$root/examples/setup/uninstall_all.ini" -o "$out/uninstall.txt" --shots "$out/shots/uninstall"
-expect "$out/uninstall.txt" "show 1072: 0 rows"
+expect "$out/uninstall.txt" "show 1028: 0 rows"
+expect "$out/uninstall.txt" "dialog closed: Restart Windows"
+expect "$out/uninstall.txt" "The USB device driver was removed."
+grep -qx "flags=0x00000002 reason=0x00000000" "$m/shell/exitwindows.log" || fail "no restart was asked for"
+[[ ! -e "$m/c/Windows/INF/oem90.inf" ]] || fail "the USB device driver's INF is left"
+"$machine" --root "$m" list launches | grep -q 'Install.exe.*22' || fail "the class-driver installer was not started"
 "$machine" --root "$m" list printers > "$out/printers-left.txt"
 [[ ! -s "$out/printers-left.txt" ]] || fail "printers left: $(cat "$out/printers-left.txt")"
 
@@ -124,6 +139,7 @@ left=(
   '^\./c/Users/Public/Documents/DrvLogSet/'  # the rendering plug-in's log library
   '^\./inuse/'                       # the spooler stand-in's list of loaded monitors
   '^\./services/Spooler\.ini$'       # the spooler was restarted
+  '^\./c/Windows/system32/drivers/TUPUSB\.sys$'  # the class-driver installer (Install.exe 22) removes it
   '^\./registry/'                    # checked key by key below
 )
 unexpected=$(grep -Ev "$(IFS='|'; echo "${left[*]}")" "$out/changed.txt" || true)

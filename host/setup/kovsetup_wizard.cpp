@@ -5,6 +5,7 @@
 //   next / back / finish / cancel   the wizard's buttons (as a click)
 //   click=ID          a control of the current page or dialog
 //   check=ID          the same, for a check box or radio button
+//   check=ID:TEXT     a list row's check box ticked (the row clicked first)
 //   uncheck=ID        a check box cleared (a click when it is checked)
 //   pick=ID:TEXT      a list or combo row by its text (ID:#N by its index)
 //   dblclick=ID:TEXT  a double click on a list row
@@ -128,7 +129,7 @@ void Settle() {
     const setup::PollState& state = poller.State();
     const bool pollerSettled =
         !poller.Running() || (state.idle.load() && static_cast<LONG>(state.seenTick.load() - now) >= 0);
-    if (pollerSettled && !setup::SearchRunning()) break;
+    if (pollerSettled && !setup::SearchRunning() && !setup::UninstallRunning()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // A search that ran shows its result on its dialog's next timer tick.
@@ -250,8 +251,10 @@ class Runner {
       mfc::CListCtrl list;
       list.Attach(c);
       int found = -1;
+      // By its first column, or its second where the first is empty.
       for (int i = 0; i < list.GetItemCount() && found < 0; ++i)
-        if (list.GetItemText(i, 0) == text) found = i;
+        if (list.GetItemText(i, 0) == text || (list.GetItemText(i, 0).empty() && list.GetItemText(i, 1) == text))
+          found = i;
       list.Detach();
       return found;
     }
@@ -293,12 +296,24 @@ class Runner {
       const int selected = list.GetNextSelected();
       for (int i = 0; i < list.GetItemCount(); ++i) {
         std::string row = i == selected ? "  * " : "    ";
-        row += kov::Utf16ToUtf8(list.GetItemText(i, 0));
-        const std::u16string second = list.GetItemText(i, 1);
-        if (!second.empty()) row += " | " + kov::Utf16ToUtf8(second);
+        const std::u16string first = list.GetItemText(i, 0), second = list.GetItemText(i, 1);
+        if (list.GetCheck(i)) row += "[x] ";
+        row += kov::Utf16ToUtf8(first.empty() ? second : first);
+        if (!first.empty() && !second.empty()) row += " | " + kov::Utf16ToUtf8(second);
         Line(row);
       }
       list.Detach();
+      return;
+    }
+    if (cls == u"ListBox") {
+      const LRESULT count = SendMessageW(c, LB_GETCOUNT, 0, 0);
+      Line("show " + id + ": " + std::to_string(count) + " lines" + state);
+      for (LRESULT i = 0; i < count; ++i) {
+        std::u16string text(static_cast<std::size_t>(SendMessageW(c, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, u'\0');
+        text.resize(static_cast<std::size_t>(
+            SendMessageW(c, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()))));
+        Line("    " + kov::Utf16ToUtf8(text));
+      }
       return;
     }
     if (cls == u"ComboBox") {
@@ -332,6 +347,20 @@ class Runner {
         m_error = "the control is disabled or hidden";
         return false;
       }
+      return true;
+    }
+    if (a.key == "check" && a.value.find(':') != std::string::npos) {
+      HWND c = Control(dialog, a.value.substr(0, a.value.find(':')));
+      if (!c) return false;
+      const int row = FindRow(c, a.value.substr(a.value.find(':') + 1));
+      if (row < 0 || !kov::ui::ClickListViewItem(c, row)) {
+        m_error = row < 0 ? "no row '" + a.value.substr(a.value.find(':') + 1) + "'" : "the list is disabled or hidden";
+        return false;
+      }
+      mfc::CListCtrl list;
+      list.Attach(c);
+      list.SetCheck(row, TRUE);
+      list.Detach();
       return true;
     }
     if (a.key == "click" || a.key == "check") {
@@ -529,9 +558,10 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath) {
     if (page == kPages[i]) index = i;
   const bool portDialog = page == "portconfig-serial" || page == "portconfig-net";
   const bool search = page == "search";
-  if (index < 0 && !portDialog && !search) {
+  const bool reboot = page == "reboot";
+  if (index < 0 && !portDialog && !search && !reboot) {
     std::fprintf(stderr, "kovsetup: --render %s: pages are intro, license, printer, port, param, uninstall, "
-                         "portconfig-serial, portconfig-net, search\n", page.c_str());
+                         "portconfig-serial, portconfig-net, search, reboot\n", page.c_str());
     return 1;
   }
   bool ok = false;
@@ -542,6 +572,9 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath) {
       if (portDialog) {
         setup::CPortConfig config(0, wizard.PrinterPage().CurrentModel());
         config.DoModal(dialog);
+      } else if (reboot) {
+        setup::CRebootDlg rebootDialog;
+        rebootDialog.DoModal(dialog);
       } else if (search) {
         // The search with no printer connected: its end after 30 seconds.
         setup::CSearchPrinter searchDialog;

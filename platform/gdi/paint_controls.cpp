@@ -352,16 +352,18 @@ void PaintListBox(HWND hwnd, const Window& w, const Painter& p) {
   int y = rc.top + 2;
   // Rows that do not all fit get a scroll bar along the right edge.
   const int fits = std::max(1, static_cast<int>((rc.bottom - rc.top - 4) / rowH));
+  // Scrolled no further than the last row at the bottom, as the system does.
+  const int top = std::clamp(s->top, 0, std::max(0, static_cast<int>(s->items.size()) - fits));
   int right = rc.right - 2;
   if ((w.style & WS_VSCROLL) && static_cast<int>(s->items.size()) > fits) {
     right -= 16;
-    VerticalScrollBar(p, RECT{right, rc.top + 2, rc.right - 2, rc.bottom - 2}, s->top, fits,
+    VerticalScrollBar(p, RECT{right, rc.top + 2, rc.right - 2, rc.bottom - 2}, top, fits,
                       static_cast<int>(s->items.size()));
   }
   SetBkMode(p.dc, TRANSPARENT);
   const int saved = SaveDC(p.dc);
   IntersectClipRect(p.dc, rc.left + 2, rc.top + 2, right, rc.bottom - 2);
-  for (std::size_t i = static_cast<std::size_t>(std::max(0, s->top)); i < s->items.size() && y < rc.bottom - 2; ++i) {
+  for (std::size_t i = static_cast<std::size_t>(top); i < s->items.size() && y < rc.bottom - 2; ++i) {
     RECT row{rc.left + 2, y, right, y + rowH};
     bool sel = s->items[i].selected || static_cast<int>(i) == s->current;
     if (sel) p.Fill(row, SysColor(COLOR_HIGHLIGHT));

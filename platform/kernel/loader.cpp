@@ -19,6 +19,7 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/wow64.h"
+#include "platform/spooler/drivers.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ FARPROC AsProc(Fn* fn) {
 
 std::vector<SystemModule>& SystemModules() {
   static auto* modules = [] {
-    auto* m = new std::vector<SystemModule>(4);  // lives to exit; entries never move
+    auto* m = new std::vector<SystemModule>(5);  // lives to exit; entries never move
     (*m)[0].name = "kernel32.dll";
     (*m)[0].exports = {
         {"IsWow64Process", {AsProc(&IsWow64Process), true}},
@@ -71,6 +72,12 @@ std::vector<SystemModule>& SystemModules() {
     (*m)[2].name = "user32.dll";
     (*m)[2].exports = {{"GetDpiForWindow", {AsProc(&DefaultDpiForWindow), true}}};
     (*m)[3].name = "comdlg32.dll";
+    (*m)[4].name = "winspool.drv";
+    (*m)[4].exports = {
+        {"DeletePrinterDriverW", {AsProc(&DeletePrinterDriverW), true}},
+        {"DeletePrinterDriverExW", {AsProc(&DeletePrinterDriverExW), true}},
+        {"DeletePrinterDriverPackageW", {AsProc(&DeletePrinterDriverPackageW), true}},
+    };
     return m;
   }();
   return *modules;

@@ -16,6 +16,8 @@
 //   user32.dll:   GetDpiForWindow (96 for any window until the window engine
 //                 registers its own)
 //   comdlg32.dll: what the common dialogs register
+//   winspool.drv: DeletePrinterDriverW, DeletePrinterDriverExW and
+//                 DeletePrinterDriverPackageW
 // A test can make a module or one export absent, as on older systems.
 #pragma once
 
@@ -49,7 +51,8 @@ namespace kov {
 // when none), for diagnostics.
 const char* KovLoaderError();
 
-// module: "kernel32.dll", "shell32.dll", "user32.dll" or "comdlg32.dll"
+// module: "kernel32.dll", "shell32.dll", "user32.dll", "comdlg32.dll" or
+// "winspool.drv"
 // (other names are ignored). Adds or replaces an export.
 void RegisterSystemExport(const char* module, const char* name, FARPROC function);
 // An absent module fails to load (ERROR_MOD_NOT_FOUND); an absent export is

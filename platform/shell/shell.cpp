@@ -1,17 +1,93 @@
-// RtlGetNtVersionNumbers and the recorded ExitWindowsEx.
+// RtlGetNtVersionNumbers, the process token and the recorded ExitWindowsEx.
 #include "platform/shell/shell.h"
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
+#include "platform/base/handles.h"
 #include "platform/base/host_io.h"
+#include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/sysinfo.h"
 
 namespace {
 std::string LogFile() {
   const std::string root = kov::MachineRoot();
   return root.empty() ? std::string() : root + "/shell/exitwindows.log";
 }
+
+bool AppendLog(const char* line) {
+  const std::string file = LogFile();
+  if (file.empty() || !kov::detail::MakeDirs(kov::MachineRoot() + "/shell")) return false;
+  std::FILE* f = std::fopen(file.c_str(), "a");
+  if (f == nullptr) return false;
+  std::fprintf(f, "%s\n", line);
+  std::fclose(f);
+  return true;
+}
+
+constexpr DWORD kShutdownLuid = 19;  // the system's number for the privilege
+std::atomic<bool> g_shutdownEnabled{false};
+
+struct Token : kov::detail::KernelObject {
+  DWORD access = 0;
+};
 }  // namespace
+
+BOOL OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, HANDLE* TokenHandle) {
+  if (TokenHandle == nullptr || ProcessHandle != GetCurrentProcess()) {
+    SetLastError(TokenHandle == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  auto token = std::make_shared<Token>();
+  token->access = DesiredAccess;
+  *TokenHandle = kov::detail::AddHandle(token);
+  return TRUE;
+}
+
+BOOL LookupPrivilegeValueW(LPCWSTR lpSystemName, LPCWSTR lpName, PLUID lpLuid) {
+  if (lpLuid == nullptr || lpName == nullptr || (lpSystemName != nullptr && lpSystemName[0] != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!kov::U16EqualNoCase(std::u16string(lpName, kov::U16Len(lpName)), SE_SHUTDOWN_NAME)) {
+    SetLastError(ERROR_NO_SUCH_PRIVILEGE);
+    return FALSE;
+  }
+  lpLuid->LowPart = kShutdownLuid;
+  lpLuid->HighPart = 0;
+  return TRUE;
+}
+
+BOOL AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges, PTOKEN_PRIVILEGES NewState,
+                           DWORD /*BufferLength*/, PTOKEN_PRIVILEGES PreviousState, DWORD* /*ReturnLength*/) {
+  const auto token = kov::detail::FindHandleAs<Token>(TokenHandle);
+  if (!token || PreviousState != nullptr || (!DisableAllPrivileges && NewState == nullptr)) {
+    SetLastError(token ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!(token->access & TOKEN_ADJUST_PRIVILEGES)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (DisableAllPrivileges) {
+    g_shutdownEnabled = false;
+  } else {
+    for (DWORD i = 0; i < NewState->PrivilegeCount; ++i) {
+      const LUID_AND_ATTRIBUTES& p = NewState->Privileges[i];
+      if (p.Luid.LowPart != kShutdownLuid || p.Luid.HighPart != 0) {
+        SetLastError(ERROR_NOT_ALL_ASSIGNED);
+        return TRUE;  // as the system: success, with the error to look at
+      }
+      const bool enable = (p.Attributes & SE_PRIVILEGE_ENABLED) != 0;
+      if (enable && !g_shutdownEnabled) AppendLog("privilege SeShutdownPrivilege enabled");
+      g_shutdownEnabled = enable;
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
 
 void RtlGetNtVersionNumbers(LPDWORD MajorVersion, LPDWORD MinorVersion, LPDWORD BuildNumber) {
   const kov::MachineSettings s = kov::ReadMachineSettings();
@@ -21,18 +97,16 @@ void RtlGetNtVersionNumbers(LPDWORD MajorVersion, LPDWORD MinorVersion, LPDWORD 
 }
 
 BOOL ExitWindowsEx(UINT uFlags, DWORD dwReason) {
-  const std::string file = LogFile();
-  if (file.empty() || !kov::detail::MakeDirs(kov::MachineRoot() + "/shell")) {
+  if (!g_shutdownEnabled) {
+    SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+    return FALSE;
+  }
+  char line[64];
+  std::snprintf(line, sizeof line, "flags=0x%08X reason=0x%08X", uFlags, dwReason);
+  if (!AppendLog(line)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  std::FILE* f = std::fopen(file.c_str(), "a");
-  if (f == nullptr) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  std::fprintf(f, "flags=0x%08X reason=0x%08X\n", uFlags, dwReason);
-  std::fclose(f);
   return TRUE;
 }
 

@@ -1,5 +1,5 @@
 // Printer drivers: AddPrinterDriver(Ex)W, GetPrinterDriverW,
-// EnumPrinterDriversW, GetPrinterDriverDirectoryW, DeletePrinterDriverExW,
+// EnumPrinterDriversW, GetPrinterDriverDirectoryW, DeletePrinterDriver(Ex)W,
 // DeletePrinterDriverPackageW.
 #include "platform/spooler/drivers.h"
 
@@ -373,6 +373,10 @@ BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
   kov::EnsureWindowsDirectory(kov::Utf16ToUtf8(dir));
   std::memcpy(pDriverDirectory, dir.c_str(), needed);
   return TRUE;
+}
+
+BOOL DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName) {
+  return DeletePrinterDriverExW(pName, pEnvironment, pDriverName, 0, 0);
 }
 
 BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName,

@@ -94,6 +94,8 @@ BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,
 // remove its files from "\3\" that no other driver lists.
 BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName,
                             DWORD dwDeleteFlag, DWORD dwVersionFlag);
+// The older call: the driver's record goes, its files stay.
+BOOL DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName);
 // Removes the package whose INF path a level-8 driver was added with:
 // ERROR_PRINTER_DRIVER_PACKAGE_IN_USE while a driver names it, else the INF
 // file is deleted (ERROR_FILE_NOT_FOUND when there is none). Returns an

@@ -1,6 +1,7 @@
 // The uninstaller's list and run.
 #include "setup/uninstall/uninstall_service.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/base/strings.h"
@@ -8,8 +9,10 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/file_search.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/profile.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/kernel/wow64.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell.h"
@@ -104,7 +107,32 @@ bool DeleteFolder(const std::u16string& base, const char16_t* failureLog) {
 
 }  // namespace
 
+bool RestartWindows() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+  TOKEN_PRIVILEGES privileges{};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  bool enabled = LookupPrivilegeValueW(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid) &&
+                 AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+                 GetLastError() == static_cast<DWORD>(ERROR_SUCCESS);
+  CloseHandle(token);
+  if (!enabled) {
+    GetSetupLogger().Error(u"RestartWindows: SeShutdownPrivilege err:%d", static_cast<int>(GetLastError()));
+    return false;
+  }
+  return ExitWindowsEx(EWX_REBOOT, 0) != FALSE;
+}
+
 CUninstallService::CUninstallService() : m_texts(u"UninstallMessage") {
+  // The spooler library's removal functions, where the system has them.
+  if (HMODULE spooler = LoadLibraryW(u"Winspool.drv")) {
+    m_pfnDeletePrinterDriverEx =
+        reinterpret_cast<DeletePrinterDriverExFn>(GetProcAddress(spooler, "DeletePrinterDriverExW"));
+    if (m_pfnDeletePrinterDriverEx != nullptr)
+      m_pfnDeletePrinterDriverPackage =
+          reinterpret_cast<DeletePrinterDriverPackageFn>(GetProcAddress(spooler, "DeletePrinterDriverPackageW"));
+  }
   rebootPrompt = [] {
     const CMyString texts(u"UninstallReboot");
     const std::u16string text = texts.Read(u"Note1") + u"\n" + texts.Read(u"Note2") + u"\n" + texts.Read(u"Note3");
@@ -122,7 +150,13 @@ std::u16string CUninstallService::UninstallIni(const char16_t* section, const ch
 
 void CUninstallService::AddText(const std::u16string& line) {
   m_messages.push_back(line);
-  GetSetupLogger().Trace(u"%s", line.c_str());
+  if (onLine) onLine(line);
+}
+
+void CUninstallService::RemoveItem(std::size_t index) {
+  const std::u16string name = m_items[index].name;
+  m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(index));
+  if (onItemRemoved) onItemRemoved(name);
 }
 
 void CUninstallService::AddLine(const char16_t* key, const std::u16string& argument) {
@@ -213,6 +247,12 @@ void CUninstallService::CheckAll() {
 }
 
 bool CUninstallService::Uninstall(bool removeUsbDriver) {
+  if (!CheckBeforeRun()) return false;
+  UninstallProc(removeUsbDriver);
+  return true;
+}
+
+bool CUninstallService::CheckBeforeRun() {
   CSetupLogger& log = GetSetupLogger();
   // Any local printer with jobs, of this package or not, stops the run.
   for (const auto& [name, port] : LocalPrinters()) {
@@ -236,7 +276,6 @@ bool CUninstallService::Uninstall(bool removeUsbDriver) {
       return false;
     }
   }
-  UninstallProc(removeUsbDriver);
   return true;
 }
 
@@ -269,7 +308,7 @@ void CUninstallService::UninstallProc(bool removeUsbDriver) {
       endNow = RemovePrinter(item.name, &gone) == Step::EndRun;
       removed = removed || gone;
     }
-    if (gone) m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
+    if (gone) RemoveItem(i);
     else ++i;
   }
   if (!endNow) {
@@ -362,34 +401,22 @@ CUninstallService::Step CUninstallService::RemovePrinter(const std::u16string& n
   }
   Sleep(100);
   AddLine(u"IDS_SUCCESS", name);
+  log.Trace(u"UninstallProc: Successful %s", m_messages.back().c_str());
   *removed = true;
   log.Error(u"DeletePrinter===end");
   ResetSpool();
   Sleep(1000);
 
   AddLine(u"IDS_DRVDELETING", name);
-  log.Trace(u"f_DeletePrinterDriverEx DPD_DELETE_UNUSED_FILES");
-  std::u16string driverName = driver;
-  bool driverGone = DeletePrinterDriverExW(server.empty() ? nullptr : server.data(), nullptr, driverName.data(),
-                                           DPD_DELETE_UNUSED_FILES, 0) != FALSE;
-  DWORD error = driverGone ? 0 : GetLastError();
-  log.Trace(u"f_DeletePrinterDriverEx GetLastError :%d", static_cast<int>(error));
-  if (driverGone && haveInf) {
-    log.Trace(u"f_DeletePrinterDriverPackage::wstrInfPath:%s", infPath.c_str());
-    const HRESULT hr = DeletePrinterDriverPackageW(server.empty() ? nullptr : server.c_str(), infPath.c_str(), nullptr);
-    if (hr != S_OK) {
-      log.Error(u"DeletePrinterDriverPackage failed;hRet:%d", static_cast<int>(hr & 0xFFFF));
-      driverGone = false;
-      error = static_cast<DWORD>(hr & 0xFFFF);
-    }
-  }
-  if (!driverGone) {
+  DWORD error = 0;
+  if (!RemoveDriver(server, driver, haveInf ? infPath : std::u16string(), &error)) {
     AddText(m_texts.Read(error == static_cast<DWORD>(ERROR_PRINTER_DRIVER_IN_USE) ? u"IDS_ERR_DRVUSING"
                                                                                   : u"IDS_ERR_DRVDEL") +
             u"    Err=" + Number(static_cast<int>(error)));
     log.Error(u"UninstallProc: DeletePrinterDriver Failed %s", m_messages.back().c_str());
   } else {
     AddLine(u"IDS_DRV_SUCCESS");
+    log.Trace(u"UninstallProc: DeletePrinterDriver %s", m_messages.back().c_str());
   }
   if (!langMonitor.empty() && !IsMonitorInUse(langMonitor)) {
     if (DeleteMonitorW(nullptr, nullptr, langMonitor.data())) {
@@ -404,6 +431,32 @@ CUninstallService::Step CUninstallService::RemovePrinter(const std::u16string& n
   ClosePrinter(h);
   DeleteUnusedPort(port);
   return Step::Next;
+}
+
+bool CUninstallService::RemoveDriver(std::u16string server, std::u16string driver, const std::u16string& infPath,
+                                     DWORD* error) {
+  CSetupLogger& log = GetSetupLogger();
+  LPWSTR serverName = server.empty() ? nullptr : server.data();
+  bool gone = false;
+  if (m_pfnDeletePrinterDriverEx != nullptr) {
+    log.Trace(u"f_DeletePrinterDriverEx DPD_DELETE_UNUSED_FILES");
+    gone = m_pfnDeletePrinterDriverEx(serverName, nullptr, driver.data(), DPD_DELETE_UNUSED_FILES, 0) != FALSE;
+    *error = gone ? 0 : GetLastError();
+    log.Trace(u"f_DeletePrinterDriverEx GetLastError :%d", static_cast<int>(*error));
+  } else {
+    gone = DeletePrinterDriverW(serverName, nullptr, driver.data()) != FALSE;
+    *error = gone ? 0 : GetLastError();
+  }
+  if (gone && !infPath.empty() && m_pfnDeletePrinterDriverPackage != nullptr) {
+    log.Trace(u"f_DeletePrinterDriverPackage::wstrInfPath:%s", infPath.c_str());
+    const HRESULT hr = m_pfnDeletePrinterDriverPackage(serverName, infPath.c_str(), nullptr);
+    if (hr != S_OK) {
+      log.Error(u"DeletePrinterDriverPackage failed;hRet:%d", static_cast<int>(hr & 0xFFFF));
+      *error = static_cast<DWORD>(hr & 0xFFFF);
+      return false;
+    }
+  }
+  return gone;
 }
 
 void CUninstallService::DeleteUnusedPort(const std::u16string& port) {
@@ -468,8 +521,10 @@ void CUninstallService::DeletePackageInfs(const std::u16string& printerName) {
   WIN32_FIND_DATAW found{};
   HANDLE find = FindFirstFileW((folder + u"oem*.inf").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
-    GetSetupLogger().Error(u"UninstallProc:Invalid File Handle. Get Last Error reports %d",
-                           static_cast<int>(GetLastError()));
+    const int error = static_cast<int>(GetLastError());
+    GetSetupLogger().Error(u"UninstallProc:Invalid File Handle. Get Last Error reports %d", error);
+    std::printf("Invalid File Handle. Get Last Error reports %d\n", error);
+    std::fflush(stdout);
     return;
   }
   const std::u16string quoted = u"\"" + printerName + u"\"";
@@ -518,6 +573,8 @@ bool CUninstallService::RemoveUsbDriver() {
   m_bUsbDriverRemovable = false;
   AddLine(u"IDS_DRV_SUCCESS1");
   AddLine(u"IDS_DRV_SUCCESS2");
+  // The USB poller has nothing left to talk to.
+  if (onUsbDriverRemoved) onUsbDriverRemoved();
   return true;
 }
 
@@ -580,7 +637,7 @@ bool CUninstallService::TuDelMonitorFile(const std::u16string& monitorName) {
 
 void CUninstallService::OfferReboot() {
   m_rebootOffered = true;
-  if (rebootPrompt && rebootPrompt()) ExitWindowsEx(EWX_REBOOT, 0);
+  if (rebootPrompt && rebootPrompt()) RestartWindows();
 }
 
 }  // namespace setup

@@ -28,6 +28,15 @@ struct UninstallItem {
 constexpr char16_t kStatusMonitorItem[] = u"TUStatusMonitor";
 constexpr unsigned kTrayExitWaitMs = 10000;
 
+// The two driver-removal functions the spooler library may offer (either
+// may be absent on older systems).
+using DeletePrinterDriverExFn = BOOL (*)(LPWSTR, LPWSTR, LPWSTR, DWORD, DWORD);
+using DeletePrinterDriverPackageFn = HRESULT (*)(LPCWSTR, LPCWSTR, LPCWSTR);
+
+// Enables the process's shutdown privilege and asks Windows to restart;
+// false when either step fails.
+bool RestartWindows();
+
 class CUninstallService {
  public:
   CUninstallService();
@@ -47,6 +56,7 @@ class CUninstallService {
 
   // The check before the run: false (with its line) when a local printer has
   // jobs or cannot be read. Then the run over the checked items.
+  bool CheckBeforeRun();
   bool Uninstall(bool removeUsbDriver);
   void UninstallProc(bool removeUsbDriver);
 
@@ -56,10 +66,18 @@ class CUninstallService {
 
   // The message list, oldest line first.
   const std::vector<std::u16string>& Messages() const { return m_messages; }
-  // The reboot prompt: answers true to restart. By default a Yes/No box with
-  // the reboot texts.
+  // What a window showing the run wants to hear (each may be empty): a line
+  // added, an item gone from the list, the USB device driver removed.
+  std::function<void(const std::u16string& line)> onLine;
+  std::function<void(const std::u16string& item)> onItemRemoved;
+  std::function<void()> onUsbDriverRemoved;
+  // The reboot prompt: answers true when Windows is to be restarted. By
+  // default a Yes/No box with the reboot texts.
   std::function<bool()> rebootPrompt;
   bool RebootOffered() const { return m_rebootOffered; }
+  // Which driver removal the run uses (the extended one when the spooler
+  // library offers it).
+  bool HasDeletePrinterDriverEx() const { return m_pfnDeletePrinterDriverEx != nullptr; }
 
  private:
   enum class Step { Next, EndRun };
@@ -67,18 +85,24 @@ class CUninstallService {
   bool RemoveMonitor(const std::u16string& name);
   // False when the run ends there (the Windows 10 INF could not be removed).
   bool RemoveUsbDriver();
+  // The driver (and its package, when its INF path is known) removed;
+  // false with the system error in *error.
+  bool RemoveDriver(std::u16string server, std::u16string driver, const std::u16string& infPath, DWORD* error);
   void DeletePackageInfs(const std::u16string& printerName);
   void DeleteUnusedPort(const std::u16string& port);
   bool IsPortInUse(const std::u16string& port);
   bool IsMonitorInUse(const std::u16string& monitor);
   void AddLine(const char16_t* key, const std::u16string& argument = std::u16string());
   void AddText(const std::u16string& line);
+  void RemoveItem(std::size_t index);
   void OfferReboot();
   std::u16string UninstallIni(const char16_t* section, const char16_t* key, const char16_t* fallback, DWORD size);
 
   CMyString m_texts;
   std::vector<UninstallItem> m_items;
   std::vector<std::u16string> m_messages;
+  DeletePrinterDriverExFn m_pfnDeletePrinterDriverEx = nullptr;
+  DeletePrinterDriverPackageFn m_pfnDeletePrinterDriverPackage = nullptr;
   bool m_bUsbDriverRemovable = true;
   bool m_rebootOffered = false;
 };

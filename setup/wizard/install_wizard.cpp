@@ -156,7 +156,7 @@ void CInstallWizard::OnCancel() {
   }
   if (active == kPageUninstall) {
     m_uninstall.UpdateData(TRUE);
-    m_uninstall.StartUninstall();
+    m_uninstall.Uninstall();
     GetSetupLogger().Trace(u"Uninstall");
     return;
   }

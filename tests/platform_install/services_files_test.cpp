@@ -8,6 +8,7 @@
 #include "platform/base/sync.h"
 #include "platform/kernel/file_search.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/kernel/wow64.h"
 #include "platform/services/services.h"
 #include "platform/setupapi/cabinet.h"
@@ -135,8 +136,27 @@ TEST(ShellTest, VersionNumbersAndRecordedRestart) {
   EXPECT_EQ(major, 6u);
   EXPECT_EQ(minor, 1u);
   EXPECT_EQ(build, 0xF0001DB1u);
+  // Without the shutdown privilege the request is refused and not recorded.
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token));
+  ASSERT_TRUE(AdjustTokenPrivileges(token, TRUE, nullptr, 0, nullptr, nullptr));
+  EXPECT_FALSE(ExitWindowsEx(EWX_REBOOT, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRIVILEGE_NOT_HELD));
+  TOKEN_PRIVILEGES privileges{};
+  privileges.PrivilegeCount = 1;
+  EXPECT_FALSE(LookupPrivilegeValueW(nullptr, u"SeDebugPrivilege", &privileges.Privileges[0].Luid));
+  ASSERT_TRUE(LookupPrivilegeValueW(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid));
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  ASSERT_TRUE(AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_TRUE(CloseHandle(token));
   ASSERT_TRUE(ExitWindowsEx(EWX_REBOOT, 0));
-  EXPECT_EQ(kov::ExitWindowsRequests(), std::vector<std::string>{"flags=0x00000002 reason=0x00000000"});
+  EXPECT_EQ(kov::ExitWindowsRequests(),
+            (std::vector<std::string>{"privilege SeShutdownPrivilege enabled", "flags=0x00000002 reason=0x00000000"}));
+  // A token opened for reading only cannot change it.
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  EXPECT_FALSE(AdjustTokenPrivileges(token, TRUE, nullptr, 0, nullptr, nullptr));
+  CloseHandle(token);
 }
 
 // Cabinet handler: extracts the names in the wanted list into C:\out.

@@ -9,6 +9,7 @@
 #include "platform/devices/usb_devices.h"
 #include "platform/devices/setupapi.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/wow64.h"
 #include "platform/registry/registry.h"
@@ -251,7 +252,9 @@ TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
   }
   const std::u16string inf = kov::AddOemInf("[Version]\r\nClass=USB\r\n");
   ASSERT_FALSE(inf.empty());
+  int pollerStops = 0;
   setup::CUninstallService failing;
+  failing.onUsbDriverRemoved = [&] { ++pollerStops; };
   failing.FillList();
   ASSERT_TRUE(failing.UsbDriverCheckEnabled());
   ASSERT_TRUE(failing.Uninstall(true));
@@ -261,9 +264,12 @@ TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
       HKEY_LOCAL_MACHINE,
       u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys",
       u"Owners", {inf, u"usb.inf"}));
+  EXPECT_EQ(pollerStops, 0);
   setup::CUninstallService u;
+  u.onUsbDriverRemoved = [&] { ++pollerStops; };
   u.FillList();
   ASSERT_TRUE(u.Uninstall(true));
+  EXPECT_EQ(pollerStops, 1);  // the USB poller is stopped once the driver is gone
   EXPECT_NE(Lines(u).find("Removing the USB device driver...\nThe USB device driver was removed.\n"), std::string::npos)
       << Lines(u);
   EXPECT_FALSE(Exists("C:\\Windows\\INF\\" + kov::Utf16ToUtf8(inf)));
@@ -273,6 +279,40 @@ TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
   ASSERT_FALSE(launches.empty());
   EXPECT_EQ(launches.back().program, "D:\\W64\\Install.exe");
   EXPECT_EQ(launches.back().arguments, "22");
+}
+
+}  // namespace
+}  // namespace setuptest
+
+namespace setuptest {
+namespace {
+
+// Where the spooler library lacks DeletePrinterDriverExW the older call
+// removes the driver (its files stay, as that call leaves them).
+TEST_F(Uninstall, WithoutTheExtendedCallTheOlderOneRemovesTheDriver) {
+  struct Row {
+    bool extended;
+    bool filesLeft;
+  } rows[] = {{true, false}, {false, true}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    Boot({});
+    AddTcpPort(u"TUIP_lab");
+    InstallOn(u"TUIP_lab", setup::kPortTcp);
+    kov::SetSystemExportPresent("winspool.drv", "DeletePrinterDriverExW", rows[i].extended);
+    setup::CUninstallService u;
+    kov::SetSystemExportPresent("winspool.drv", "DeletePrinterDriverExW", true);
+    EXPECT_EQ(u.HasDeletePrinterDriverEx(), rows[i].extended);
+    u.FillList();
+    u.CheckAll();
+    ASSERT_TRUE(u.Uninstall(false));
+    EXPECT_NE(Lines(u).find("The printer driver was removed."), std::string::npos) << Lines(u);
+    DWORD needed = 0, count = 0;
+    EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
+    EXPECT_EQ(needed, 0u);
+    EXPECT_EQ(Exists("C:\\Windows\\system32\\spool\\drivers\\x64\\3\\TTFSUB.GPD"), rows[i].filesLeft);
+    EXPECT_EQ(SetupLog().find("f_DeletePrinterDriverEx") != std::string::npos, rows[i].extended);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// The uninstall page on the wizard: its controls, the run on its own thread
+// with the wizard locked, the message list, the reboot dialog and the
+// restart it asks for.
+#include <chrono>
+#include <thread>
+
+#include "host/unidrv/new_printer_devmode.h"
+#include "platform/shell/shell.h"
+#include "platform/spooler/printer_list.h"
+#include "platform/user/user.h"
+#include "setup/engine/install_service.h"
+#include "setup/wizard/install_wizard.h"
+#include "setup/wizard/wizard_ids.h"
+#include "setup_fixture.h"
+
+namespace {
+
+using setuptest::InstallerMachine;
+
+void Pump() {
+  MSG m;
+  for (int i = 0; i < 10000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+std::string Text(HWND h) {
+  std::u16string t(512, u'\0');
+  t.resize(static_cast<std::size_t>(GetWindowTextW(h, t.data(), 512)));
+  return kov::Utf16ToUtf8(t);
+}
+
+std::vector<std::string> Lines(HWND listBox) {
+  std::vector<std::string> out;
+  const LRESULT count = SendMessageW(listBox, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::u16string t(512, u'\0');
+    t.resize(static_cast<std::size_t>(
+        SendMessageW(listBox, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()))));
+    out.push_back(kov::Utf16ToUtf8(t));
+  }
+  return out;
+}
+
+class UninstallPage : public InstallerMachine {
+ protected:
+  void SetUp() override {
+    InstallerMachine::SetUp();
+    kov::SetNewPrinterDevModeProvider(&kovhost::UiPluginDefaultDevMode);
+  }
+  void TearDown() override {
+    kov::SetNewPrinterDevModeProvider(nullptr);
+    InstallerMachine::TearDown();
+  }
+  void InstallOn(const char16_t* port, int type) {
+    setup::CInstallService service;
+    ASSERT_EQ(service.Install(u"TLX-R102(KOVZ)", port, type, 0, nullptr, 0), 0) << SetupLog();
+  }
+
+  // What the page and the wizard looked like while the reboot dialog was up.
+  struct DuringRun {
+    bool dialogShown = false;
+    bool onWindowThread = false;
+    bool backEnabled = true, selectAllEnabled = true, uninstallEnabled = true, listEnabled = true, usbEnabled = true;
+    std::string title, note1, yes;
+  };
+
+  // Shows the uninstall page, checks every item, presses Uninstall and
+  // answers the reboot dialog with `answer`; body sees the page after the run.
+  DuringRun RunPage(INT_PTR answer, const std::function<void(setup::CInstallWizard&, HWND page)>& before,
+                    const std::function<void(setup::CInstallWizard&, HWND page)>& after) {
+    DuringRun seen;
+    const std::thread::id windowThread = std::this_thread::get_id();
+    setup::CInstallWizard wizard;
+    kov::ui::SetModalScript([&](HWND dialog) {
+      if (dialog != wizard.GetSafeHwnd()) {
+        // The reboot dialog, shown by the page while the run waits.
+        HWND sheet = wizard.GetSafeHwnd();
+        HWND page = wizard.UninstallPage().GetSafeHwnd();
+        seen.dialogShown = true;
+        seen.onWindowThread = std::this_thread::get_id() == windowThread;
+        seen.backEnabled = IsWindowEnabled(GetDlgItem(sheet, setup::kIdBack));
+        seen.selectAllEnabled = IsWindowEnabled(GetDlgItem(sheet, setup::kIdFinish));
+        seen.uninstallEnabled = IsWindowEnabled(GetDlgItem(sheet, IDCANCEL));
+        seen.listEnabled = IsWindowEnabled(GetDlgItem(page, IDC_UNINSTALLITEMS));
+        seen.usbEnabled = IsWindowEnabled(GetDlgItem(page, IDC_USBDDEVICEDRV));
+        seen.title = Text(dialog);
+        seen.note1 = Text(GetDlgItem(dialog, IDC_REBOOTNOTE1));
+        seen.yes = Text(GetDlgItem(dialog, IDOK));
+        kov::ui::Click(GetDlgItem(dialog, static_cast<int>(answer)));
+        return;
+      }
+      Pump();
+      wizard.SetActivePage(setup::kPageUninstall);
+      Pump();
+      HWND page = wizard.UninstallPage().GetSafeHwnd();
+      before(wizard, page);
+      EXPECT_TRUE(kov::ui::Click(GetDlgItem(dialog, setup::kIdFinish)));  // "SelectAll"
+      EXPECT_TRUE(kov::ui::Click(GetDlgItem(dialog, IDCANCEL)));          // "Uninstall"
+      // The run goes on by itself: its first line waits for this thread.
+      EXPECT_FALSE(wizard.UninstallPage().CanClose());
+      for (int i = 0; i < 20000 && !wizard.UninstallPage().CanClose(); ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      Pump();
+      after(wizard, page);
+      kov::ui::EndPropertySheet(dialog, IDCANCEL);
+    });
+    wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+    kov::ui::SetModalScript(nullptr);
+    return seen;
+  }
+};
+
+// The page lists the printer under its name in the second column, with the
+// message list's first line and the USB check box off (no USB driver). The
+// run takes the wizard's buttons and the page's controls away until it
+// ends, asks about the restart on the window thread, and the answer Yes
+// enables the shutdown privilege before the restart; No restarts nothing
+// and leaves the page usable.
+TEST_F(UninstallPage, RunsOnItsThreadWithTheWizardLockedAndAsksToRestart) {
+  struct Row {
+    INT_PTR answer;
+    std::vector<std::string> restarts;
+  } rows[] = {
+      {IDOK, {"privilege SeShutdownPrivilege enabled", "flags=0x00000002 reason=0x00000000"}},
+      {IDCANCEL, {}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    Boot({});
+    AddTcpPort(u"TUIP_lab");
+    InstallOn(u"TUIP_lab", setup::kPortTcp);
+    const DuringRun seen = RunPage(
+        rows[i].answer,
+        [](setup::CInstallWizard& wizard, HWND page) {
+          mfc::CListCtrl& list = wizard.UninstallPage().List();
+          ASSERT_EQ(list.GetItemCount(), 1);
+          EXPECT_EQ(list.GetItemText(0, 0), u"");
+          EXPECT_EQ(list.GetItemText(0, 1), u"TLX-R102(KOVZ)(E)");
+          EXPECT_EQ(Lines(GetDlgItem(page, IDC_UNINSTALLMESSAGES)),
+                    std::vector<std::string>{"Check what to remove, then press Uninstall."});
+          EXPECT_EQ(Text(GetDlgItem(page, IDC_USBDDEVICEDRV)), "Also remove the USB device driver");
+          EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_USBDDEVICEDRV)));
+          HWND sheet = wizard.GetSafeHwnd();
+          EXPECT_EQ(Text(GetDlgItem(sheet, setup::kIdFinish)), "Select &all");
+          EXPECT_EQ(Text(GetDlgItem(sheet, IDCANCEL)), "&Uninstall");
+          EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, setup::kIdFinish)));
+        },
+        [](setup::CInstallWizard& wizard, HWND page) {
+          EXPECT_EQ(wizard.UninstallPage().List().GetItemCount(), 0);
+          HWND messages = GetDlgItem(page, IDC_UNINSTALLMESSAGES);
+          EXPECT_EQ(Lines(messages),
+                    (std::vector<std::string>{"Check what to remove, then press Uninstall.",
+                                              "Removing the printer TLX-R102(KOVZ)(E)...",
+                                              "TLX-R102(KOVZ)(E) was removed.",
+                                              "Removing the driver of TLX-R102(KOVZ)(E)...",
+                                              "The printer driver was removed."}));
+          // Scrolled to its last line.
+          EXPECT_EQ(SendMessageW(messages, LB_GETTOPINDEX, 0, 0), 4);
+          // Nothing left to remove: only Back comes back.
+          HWND sheet = wizard.GetSafeHwnd();
+          EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, setup::kIdBack)));
+          EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, IDCANCEL)));
+        });
+    EXPECT_TRUE(seen.dialogShown);
+    EXPECT_TRUE(seen.onWindowThread);
+    EXPECT_FALSE(seen.backEnabled);
+    EXPECT_FALSE(seen.selectAllEnabled);
+    EXPECT_FALSE(seen.uninstallEnabled);
+    EXPECT_FALSE(seen.listEnabled);
+    EXPECT_FALSE(seen.usbEnabled);
+    EXPECT_EQ(seen.title, "Restart Windows");
+    EXPECT_EQ(seen.note1, "The printer drivers were removed.");
+    EXPECT_EQ(seen.yes, "&Restart now");
+    EXPECT_EQ(kov::ExitWindowsRequests(), rows[i].restarts);
+    const std::string log = SetupLog();
+    EXPECT_NE(log.find("UninstallProc: Successful TLX-R102(KOVZ)(E) was removed."), std::string::npos) << log;
+    EXPECT_NE(log.find("CUninstall::Uninstall Width :"), std::string::npos) << log;
+  }
+}
+
+}  // namespace
