@@ -8,6 +8,9 @@ KOV_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmo
               libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei)
 # Cabinets: libmspack reads them, gcab builds the test cabinets.
 KOV_PACKAGES+=(libmspack-dev gcab)
+# Dialog pictures: Tahoma, MS Sans Serif and Marlett with the Windows dialog
+# faces' metrics, so texts take the room their templates were laid out for.
+KOV_PACKAGES+=(fonts-wine)
 
 kov_install_missing() {
   local missing=()

@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <map>
+#include <utility>
 #include <mutex>
 
 #include "platform/base/strings.h"
@@ -15,20 +16,36 @@ constexpr char kSans[] = "DejaVu Sans";
 constexpr char kSerif[] = "DejaVu Serif";
 constexpr char kMono[] = "DejaVu Sans Mono";
 constexpr char kChinese[] = "WenQuanYi Micro Hei";
+constexpr char kTahoma[] = "Tahoma";
+constexpr char kSansSerif[] = "MS Sans Serif";
+constexpr char kMarlett[] = "Marlett";
+
+// The screen's own faces (Debian's fonts-wine). Only these files are added,
+// not their folder: its raster .fon files name families of their own
+// ("MS Sans Serif" among them) that must not compete with these.
+constexpr const char* kScreenFontFiles[] = {
+    "/usr/share/wine/fonts/tahoma.ttf",
+    "/usr/share/wine/fonts/tahomabd.ttf",
+    "/usr/share/wine/fonts/ms_sans_serif.ttf",
+    "/usr/share/wine/fonts/marlett.ttf",
+};
 
 // Windows faces and the Debian family drawing each (sans for sans, serif for
 // serif, fixed pitch for fixed pitch; every Chinese face in the one Chinese
-// family installed).
+// family installed). The dialog faces go on screen as Windows maps them:
+// "MS Shell Dlg" to MS Sans Serif, "MS Shell Dlg 2" to Tahoma.
 constexpr FontFaceRow kFaces[] = {
     {u"Arial", kSans},
     {u"Helvetica", kSans},
     {u"Calibri", kSans},
     {u"Segoe UI", kSans},
-    {u"Tahoma", kSans},
+    {u"Tahoma", kSans, kTahoma},
     {u"Verdana", kSans},
     {u"Microsoft Sans Serif", kSans},
-    {u"MS Shell Dlg", kSans},
-    {u"MS Shell Dlg 2", kSans},
+    {u"MS Shell Dlg", kSans, kSansSerif},
+    {u"MS Shell Dlg 2", kSans, kTahoma},
+    {u"MS Sans Serif", kSans, kSansSerif},
+    {u"Marlett", kSans, kMarlett},
     {u"DejaVu Sans", kSans},
     {u"Times New Roman", kSerif},
     {u"Times", kSerif},
@@ -57,22 +74,36 @@ constexpr FontFaceRow kFaces[] = {
 constexpr const char* kFallbacks[] = {kSans, kChinese};
 
 std::mutex g_lock;
-std::map<std::string, FontFile>& FamilyCache() {
-  static std::map<std::string, FontFile> cache;
+std::map<std::pair<FontUse, std::string>, FontFile>& FamilyCache() {
+  static std::map<std::pair<FontUse, std::string>, FontFile> cache;
   return cache;
+}
+
+// The configuration a use looks fonts up in: printing the default one, the
+// screen its own copy with the screen's faces added (made once; a missing
+// file is left out).
+FcConfig* ConfigFor(FontUse use) {
+  if (use == FontUse::kPrint) return nullptr;
+  static FcConfig* screen = [] {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config != nullptr)
+      for (const char* file : kScreenFontFiles) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
+    return config;
+  }();
+  return screen;
 }
 
 // fontconfig's best match for the family, kept only when it is that family
 // (fontconfig answers some font for any name).
-FontFile MatchFamily(const std::string& family) {
+FontFile MatchFamily(FcConfig* config, const std::string& family) {
   FontFile result;
   FcPattern* pattern = FcPatternCreate();
   if (pattern == nullptr) return result;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult rc = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &rc);
+  FcPattern* match = FcFontMatch(config, pattern, &rc);
   FcPatternDestroy(pattern);
   if (match == nullptr) return result;
   bool same = false;
@@ -97,27 +128,31 @@ std::span<const FontFaceRow> FontFaceTable() { return kFaces; }
 
 std::span<const char* const> FallbackFamilies() { return kFallbacks; }
 
-FontFile FindFamilyFile(const std::string& family) {
+FontFile FindFamilyFile(const std::string& family, FontUse use) {
   std::lock_guard<std::mutex> hold(g_lock);
-  auto it = FamilyCache().find(family);
+  auto it = FamilyCache().find({use, family});
   if (it != FamilyCache().end()) return it->second;
-  FontFile file = MatchFamily(family);
-  FamilyCache()[family] = file;
+  FontFile file = MatchFamily(ConfigFor(use), family);
+  FamilyCache()[{use, family}] = file;
   return file;
 }
 
-FontFile FindFontFile(std::u16string_view faceName) {
-  const char* family = nullptr;
+FontFile FindFontFile(std::u16string_view faceName, FontUse use) {
+  const FontFaceRow* found = nullptr;
   for (const FontFaceRow& row : kFaces)
     if (U16EqualNoCase(row.face, faceName)) {
-      family = row.family;
+      found = &row;
       break;
     }
-  if (family != nullptr) {
-    FontFile file = FindFamilyFile(family);
+  if (found != nullptr && use == FontUse::kScreen && found->screenFamily != nullptr) {
+    FontFile file = FindFamilyFile(found->screenFamily, use);
     if (!file.path.empty()) return file;
   }
-  FontFile file = FindFamilyFile(kFallbackFamily);
+  if (found != nullptr) {
+    FontFile file = FindFamilyFile(found->family, use);
+    if (!file.path.empty()) return file;
+  }
+  FontFile file = FindFamilyFile(kFallbackFamily, use);
   file.fallback = true;
   return file;
 }

@@ -7,6 +7,12 @@
 // text in application fonts into the page band) both choose fonts here, so a
 // face draws the same everywhere.
 //
+// On screen the dialog faces are drawn with fonts of their own metrics
+// (fonts-wine: Tahoma, MS Sans Serif, Marlett), so dialog texts take the room
+// their templates were laid out for. Those files sit outside fontconfig's
+// folders and are added to the screen's configuration only: printing keeps
+// the families of the table (FontUse::kPrint).
+//
 // A face name is matched without regard to case; an unknown name, or one
 // whose family fontconfig cannot find, gets the fallback face. Text drawers
 // take glyphs a face lacks (Chinese in a Latin face) from FallbackFaces().
@@ -19,9 +25,14 @@
 namespace kov {
 
 struct FontFaceRow {
-  std::u16string_view face;  // as applications name it
-  const char* family;        // the fontconfig family that draws it here
+  std::u16string_view face;            // as applications name it
+  const char* family;                  // the fontconfig family that draws it here
+  const char* screenFamily = nullptr;  // on screen, when installed: the family with the face's metrics
 };
+
+// What a font is looked up for: printing (the table's families) or drawing
+// windows (the screen families first).
+enum class FontUse { kPrint, kScreen };
 
 // The table, one row per face name, in lookup order.
 std::span<const FontFaceRow> FontFaceTable();
@@ -38,11 +49,11 @@ struct FontFile {
 
 // The font file that draws face name faceName (the table's family, else the
 // fallback family). Answers are cached; safe from several threads.
-FontFile FindFontFile(std::u16string_view faceName);
+FontFile FindFontFile(std::u16string_view faceName, FontUse use = FontUse::kPrint);
 
 // Families, in order, from which a drawer takes a glyph its face lacks.
 std::span<const char* const> FallbackFamilies();
 // The font file of a family (cached); path empty when fontconfig has none.
-FontFile FindFamilyFile(const std::string& family);
+FontFile FindFamilyFile(const std::string& family, FontUse use = FontUse::kPrint);
 
 }  // namespace kov

@@ -201,6 +201,16 @@ constexpr UINT EDGE_ETCHED = 0x6;
 constexpr UINT EDGE_RAISED = 0x5;
 constexpr UINT BF_RECT = 0xF;
 
+// Frame controls: the scroll bars' arrow buttons (classic 3-D look).
+BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state);
+constexpr UINT DFC_SCROLL = 3;
+constexpr UINT DFCS_SCROLLUP = 0x0;
+constexpr UINT DFCS_SCROLLDOWN = 0x1;
+constexpr UINT DFCS_SCROLLLEFT = 0x2;
+constexpr UINT DFCS_SCROLLRIGHT = 0x3;
+constexpr UINT DFCS_INACTIVE = 0x100;
+constexpr UINT DFCS_PUSHED = 0x200;
+
 namespace kov::gdi {
 
 // The resolution the screen DCs report (LOGPIXELSX and LOGPIXELSY), 96 by
@@ -219,6 +229,16 @@ bool RenderWindow(HWND hwnd, const std::string& pngPath);
 // The same, into memory: BGRA rows of the window's rectangle (its frame
 // and caption included for top-level windows with a caption).
 bool RenderWindowPixels(HWND hwnd, int* width, int* height, std::vector<std::uint32_t>* pixels);
+
+// The texts of the window's visible statics, buttons and combo box items
+// (its children's and theirs) that do not fit the room their control gives
+// them with its font, one line each: "<id> <kind> \"<text>\" needs ...".
+std::vector<std::string> CutTexts(HWND hwnd);
+
+// The lines DrawTextW lays text out in, in a rectangle `width` pixels wide
+// with the DC's font, under format's DT_SINGLELINE, DT_WORDBREAK and
+// DT_NOPREFIX.
+std::vector<std::u16string> TextLines(HDC hdc, std::u16string_view text, int width, UINT format);
 
 // A bitmap from a packed DIB: BITMAPINFOHEADER (or a longer header), its
 // colour table, and the pixel rows at bitsOffset from data (0: right after

@@ -1,5 +1,6 @@
-// Inside GDI: the object records behind the handles, shared by gdi.cpp, the
-// control painter and the window renderer.
+// Inside GDI: the object records behind the handles and the helpers shared by
+// the GDI files (device contexts, text, bitmaps, shapes), the control painter
+// and the window renderer.
 #pragma once
 
 #include <cairo.h>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,15 @@ struct FontObject : Object {
   ~FontObject() override;
   LOGFONTW lf{};
   cairo_font_face_t* primary = nullptr;
-  cairo_font_face_t* fallback = nullptr;
   cairo_scaled_font_t* primaryScaled = nullptr;
-  cairo_scaled_font_t* fallbackScaled = nullptr;
   std::function<bool(char32_t)> hasGlyph;
+  // The faces that draw what the primary one lacks, in order, each with
+  // its own glyph test.
+  struct Fallback {
+    cairo_scaled_font_t* scaled = nullptr;
+    std::function<bool(char32_t)> hasGlyph;
+  };
+  std::vector<Fallback> fallbacks;
   double em = 11;
   double ascent = 0;
   double descent = 0;
@@ -92,16 +99,30 @@ struct TextRun {
   double advance;
 };
 
+// The lock over the object table and the caches beside it.
+std::recursive_mutex& Lock();
 void* Register(std::unique_ptr<Object> object);
 Object* Lookup(void* handle);
 COLORREF SysColor(int index);
 void SetSource(cairo_t* cr, COLORREF c);
 DcObject* DcOf(HDC hdc);
+// Sets one of the DC's points (an origin, the current position); the old one
+// into old when asked.
+BOOL SetDcPoint(HDC hdc, POINT DcObject::*field, int x, int y, LPPOINT old);
+// A Cairo context on the DC's surface with its origin, viewport and clip;
+// End flushes it (and a selected DIB section's bits).
+cairo_t* Begin(DcObject& dc);
+void End(DcObject& dc);
+void Log(DcObject& dc, std::string line);
+std::string Rect4(int l, int t, int r, int b);
+// Font options that no machine setting changes: grey antialiasing, no hinting.
+cairo_font_options_t* FixedOptions();
 FontObject* FontOf(HFONT font);
 void PrepareFont(FontObject& f);
 std::vector<TextRun> SplitRuns(FontObject& f, std::u16string_view text);
 double TextWidth(FontObject& f, std::u16string_view text);
 HBITMAP NewBitmap(int width, int height, int bpp);
+std::size_t DibStride(int width, int bpp);
 void SyncIn(BitmapObject& b);
 void SyncOut(BitmapObject& b);
 cairo_surface_t* WindowSurface(HWND top);

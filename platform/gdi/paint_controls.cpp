@@ -76,13 +76,8 @@ void VerticalScrollBar(const Painter& p, RECT bar, int first, int perPage, int c
   constexpr int kButton = 16;
   p.Fill(bar, RGB(236, 235, 231));
   RECT up{bar.left, bar.top, bar.right, bar.top + kButton}, down{bar.left, bar.bottom - kButton, bar.right, bar.bottom};
-  for (const RECT& b : {up, down}) {
-    p.Fill(b, SysColor(COLOR_BTNFACE));
-    p.Raised(b);
-  }
-  const int cx = (bar.left + bar.right) / 2;
-  p.Arrow(cx, (up.top + up.bottom) / 2 - 2, false, RGB(0, 0, 0));
-  p.Arrow(cx, (down.top + down.bottom) / 2 - 1, true, RGB(0, 0, 0));
+  DrawFrameControl(p.dc, &up, DFC_SCROLL, DFCS_SCROLLUP);
+  DrawFrameControl(p.dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN);
   const int track = (down.top - up.bottom);
   if (count <= 0 || track <= 8) return;
   const int thumbH = std::max(8, track * std::min(perPage, count) / count);
@@ -237,6 +232,19 @@ void PaintStatic(HWND hwnd, const Window& w, const Painter& p) {
     return;
   }
   if (w.style & SS_SUNKEN) p.Sunken(rc);
+  if (!p.enabled && !p.text.empty() && p.text.find_first_not_of(u'_') == std::u16string::npos) {
+    // A greyed rule of underscores: one etched line where the glyphs' line
+    // runs (a pixel under the baseline), grey over its white shadow, as
+    // greyed text draws it without the dots overlapping glyphs leave.
+    SIZE ext{0, 0};
+    GetTextExtentPoint32W(p.dc, p.text.c_str(), static_cast<int>(p.text.size()), &ext);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(p.dc, &tm);
+    const int y = rc.top + tm.tmAscent + 1, right = std::min<int>(rc.right, rc.left + ext.cx);
+    p.Fill(rc.left + 1, y + 1, std::min<int>(rc.right, right + 1), y + 2, SysColor(COLOR_BTNHIGHLIGHT));
+    p.Fill(rc.left, y, right, y + 1, SysColor(COLOR_GRAYTEXT));
+    return;
+  }
   UINT format = kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT;
   if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP) format |= DT_SINGLELINE;
   else format |= DT_WORDBREAK;
@@ -487,6 +495,64 @@ void PaintTab(HWND hwnd, const Window& w, const Painter& p) {
   if (s->current >= 0 && s->current < static_cast<int>(s->items.size())) draw(static_cast<std::size_t>(s->current));
 }
 
+// The report header: a raised button per column, and one for the rest.
+void PaintListViewHeader(const Painter& p, const kov::ui::detail::ListViewState& s, const RECT& rc, int headerH) {
+  int x = rc.left;
+  for (const auto& c : s.columns) {
+    RECT h{x, rc.top, x + c.width, rc.top + headerH};
+    p.Fill(h, SysColor(COLOR_BTNFACE));
+    p.Raised(h);
+    p.Text(c.text, RECT{h.left + 6, h.top, h.right - 4, h.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    x += c.width;
+  }
+  if (x < rc.right) {
+    RECT rest{x, rc.top, rc.right, rc.top + headerH};
+    p.Fill(rest, SysColor(COLOR_BTNFACE));
+    p.Raised(rest);
+  }
+}
+
+// One report row's cells at y: the check box of the first, the texts, the
+// selection's highlight and the grid's column lines.
+void PaintListViewCells(const Painter& p, const kov::ui::detail::ListViewState& s,
+                        const kov::ui::detail::ListViewItem& item, const RECT& rc, int y, int rowH, COLORREF rowText) {
+  const bool grid = (s.exStyle & LVS_EX_GRIDLINES) != 0;
+  const bool fullRow = (s.exStyle & LVS_EX_FULLROWSELECT) != 0;
+  const bool checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0;
+  const bool sel = (item.state & LVIS_SELECTED) != 0;
+  int cx = rc.left;
+  for (std::size_t c = 0; c < std::max<std::size_t>(1, s.columns.size()); ++c) {
+    int cw = c < s.columns.size() ? s.columns[c].width : rc.right - rc.left;
+    RECT cell{cx, y, cx + cw, y + rowH};
+    int textLeft = cell.left + 4;
+    if (c == 0 && checks) {
+      RECT box{cell.left + 3, y + 2, cell.left + 16, y + 15};
+      p.Fill(box, RGB(255, 255, 255));
+      p.Sunken(box);
+      if ((item.state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2))
+        for (int k = 0; k < 7; ++k) {
+          int mx = box.left + 3 + k, my = k < 3 ? box.top + 5 + k : box.top + 7 - (k - 2);
+          p.Fill(mx, my, mx + 1, my + 3, RGB(0, 0, 0));
+        }
+      textLeft = box.right + 4;
+    }
+    std::u16string t = c < item.texts.size() ? item.texts[c] : u"";
+    bool highlight = sel && (fullRow || c == 0);
+    if (highlight) {
+      SIZE ext{0, 0};
+      GetTextExtentPoint32W(p.dc, t.c_str(), static_cast<int>(t.size()), &ext);
+      RECT hl = fullRow ? RECT{c == 0 ? textLeft - 2 : cell.left, y, cell.right, y + rowH}
+                        : RECT{textLeft - 2, y, std::min<LONG>(cell.right, textLeft + ext.cx + 2), y + rowH};
+      p.Fill(hl, SysColor(COLOR_HIGHLIGHT));
+    }
+    SetTextColor(p.dc, highlight ? SysColor(COLOR_HIGHLIGHTTEXT) : rowText);
+    RECT tr{textLeft, y, cell.right - 2, y + rowH};
+    DrawTextW(p.dc, t.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (grid) p.Line(cell.right - 1, y, cell.right - 1, y + rowH, SysColor(COLOR_BTNFACE));
+    cx += cw;
+  }
+}
+
 void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
   auto* s = StateOf<kov::ui::detail::ListViewState>(hwnd);
   RECT rc = p.rc;
@@ -505,23 +571,9 @@ void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
   const bool scrolls = static_cast<int>(s->items.size()) > perPage;
   const RECT bar{rc.right - kScrollBarWidth, rc.top, rc.right, rc.bottom};
   if (scrolls) rc.right -= kScrollBarWidth;
-  int x = rc.left;
   SetBkMode(p.dc, TRANSPARENT);
-  for (const auto& c : s->columns) {
-    RECT h{x, rc.top, x + c.width, rc.top + headerH};
-    p.Fill(h, SysColor(COLOR_BTNFACE));
-    p.Raised(h);
-    p.Text(c.text, RECT{h.left + 6, h.top, h.right - 4, h.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    x += c.width;
-  }
-  if (x < rc.right) {
-    RECT rest{x, rc.top, rc.right, rc.top + headerH};
-    p.Fill(rest, SysColor(COLOR_BTNFACE));
-    p.Raised(rest);
-  }
-  bool grid = (s->exStyle & LVS_EX_GRIDLINES) != 0;
-  bool fullRow = (s->exStyle & LVS_EX_FULLROWSELECT) != 0;
-  bool checks = (s->exStyle & LVS_EX_CHECKBOXES) != 0;
+  PaintListViewHeader(p, *s, rc, headerH);
+  const bool grid = (s->exStyle & LVS_EX_GRIDLINES) != 0;
   int y = rc.top + headerH;
   // Custom draw: the parent is asked before the rows and, when it wants to,
   // before each row (it may change the row's text colour).
@@ -534,7 +586,6 @@ void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
   if (!s) return;
   for (std::size_t i = static_cast<std::size_t>(std::max(0, s->top)); i < s->items.size() && y < rc.bottom; ++i) {
     const auto item = s->items[i];
-    bool sel = (item.state & LVIS_SELECTED) != 0;
     COLORREF rowText = SysColor(COLOR_WINDOWTEXT);
     if (itemDraw) {
       cd = NMLVCUSTOMDRAW{};
@@ -551,37 +602,7 @@ void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
       s = StateOf<kov::ui::detail::ListViewState>(hwnd);
       if (!s) return;
     }
-    int cx = rc.left;
-    for (std::size_t c = 0; c < std::max<std::size_t>(1, s->columns.size()); ++c) {
-      int cw = c < s->columns.size() ? s->columns[c].width : rc.right - rc.left;
-      RECT cell{cx, y, cx + cw, y + rowH};
-      int textLeft = cell.left + 4;
-      if (c == 0 && checks) {
-        RECT box{cell.left + 3, y + 2, cell.left + 16, y + 15};
-        p.Fill(box, RGB(255, 255, 255));
-        p.Sunken(box);
-        if ((item.state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2))
-          for (int k = 0; k < 7; ++k) {
-            int mx = box.left + 3 + k, my = k < 3 ? box.top + 5 + k : box.top + 7 - (k - 2);
-            p.Fill(mx, my, mx + 1, my + 3, RGB(0, 0, 0));
-          }
-        textLeft = box.right + 4;
-      }
-      std::u16string t = c < item.texts.size() ? item.texts[c] : u"";
-      bool highlight = sel && (fullRow || c == 0);
-      if (highlight) {
-        SIZE ext{0, 0};
-        GetTextExtentPoint32W(p.dc, t.c_str(), static_cast<int>(t.size()), &ext);
-        RECT hl = fullRow ? RECT{c == 0 ? textLeft - 2 : cell.left, y, cell.right, y + rowH}
-                          : RECT{textLeft - 2, y, std::min<LONG>(cell.right, textLeft + ext.cx + 2), y + rowH};
-        p.Fill(hl, SysColor(COLOR_HIGHLIGHT));
-      }
-      SetTextColor(p.dc, highlight ? SysColor(COLOR_HIGHLIGHTTEXT) : rowText);
-      RECT tr{textLeft, y, cell.right - 2, y + rowH};
-      DrawTextW(p.dc, t.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-      if (grid) p.Line(cell.right - 1, y, cell.right - 1, y + rowH, SysColor(COLOR_BTNFACE));
-      cx += cw;
-    }
+    PaintListViewCells(p, *s, item, rc, y, rowH, rowText);
     if (grid) p.Line(rc.left, y + rowH - 1, rc.right, y + rowH - 1, SysColor(COLOR_BTNFACE));
     y += rowH;
   }

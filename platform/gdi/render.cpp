@@ -5,6 +5,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/png_writer.h"
@@ -30,7 +32,7 @@ void PaintFrame(HWND top, cairo_surface_t* surface) {
   HBRUSH bar = CreateSolidBrush(SysColor(2));
   FillRect(dc, &caption, bar);
   DeleteObject(bar);
-  HFONT bold = CreateFontW(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg");
+  HFONT bold = CreateFontW(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, 1, 0, 0, 0, 0, u"Tahoma");  // the caption font
   HGDIOBJ old = SelectObject(dc, bold);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(255, 255, 255));
@@ -88,6 +90,11 @@ bool RenderWindow(HWND hwnd, const std::string& pngPath) {
   int w = 0, h = 0;
   std::vector<std::uint32_t> pixels;
   if (!RenderWindowPixels(hwnd, &w, &h, &pixels)) return false;
+  // With KOV_REPORT_CUT_TEXTS set, the texts that do not fit their controls
+  // are listed on standard error after the picture's name (the text-fit
+  // test reads them).
+  if (std::getenv("KOV_REPORT_CUT_TEXTS") != nullptr)
+    for (const std::string& line : CutTexts(hwnd)) std::fprintf(stderr, "cut text: %s: %s\n", pngPath.c_str(), line.c_str());
   return WritePng(pngPath, pixels.data(), w, h, w * 4);
 }
 

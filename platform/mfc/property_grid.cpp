@@ -11,7 +11,7 @@ namespace mfc {
 namespace {
 
 constexpr int kRowHeight = 18;
-constexpr int kDescriptionHeight = 50;
+constexpr int kDescriptionHeight = 60;  // the name and three lines of description
 
 std::map<HWND, CMFCPropertyGridCtrl*>& Grids() {
   static auto* grids = new std::map<HWND, CMFCPropertyGridCtrl*>();
@@ -138,6 +138,25 @@ void CMFCPropertyGridCtrl::Redraw() const {
   if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
+namespace {
+
+// The drop button of a list row: a raised face with a small black arrow.
+void DrawDropButton(HDC dc, RECT r) {
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  FillRect(dc, &r, face);
+  DeleteObject(face);
+  DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+  const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2 - 1;
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  for (int i = 0; i < 4; ++i) {
+    RECT row{cx - 3 + i, cy + i, cx + 4 - i, cy + i + 1};
+    FillRect(dc, &row, black);
+  }
+  DeleteObject(black);
+}
+
+}  // namespace
+
 void CMFCPropertyGridCtrl::Paint() {
   PAINTSTRUCT ps{};
   HDC dc = BeginPaint(m_hWnd, &ps);
@@ -178,10 +197,11 @@ void CMFCPropertyGridCtrl::Paint() {
            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
       SetTextColor(dc, GetSysColor(readOnly ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
       std::u16string value = row->GetValue().ToText();
-      text(value, RECT{r.left + m_leftWidth + 4, r.top, r.right - (row->Options().empty() ? 2 : 16), r.bottom},
+      // A list row shows its drop button only while it is selected.
+      const bool dropButton = row == m_selected && !row->Options().empty() && row->IsEnabled();
+      text(value, RECT{r.left + m_leftWidth + 4, r.top, r.right - (dropButton ? 18 : 2), r.bottom},
            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-      if (!row->Options().empty() && row->IsEnabled())
-        text(u"\u25BE", RECT{r.right - 14, r.top, r.right - 2, r.bottom}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      if (dropButton) DrawDropButton(dc, RECT{r.right - 16, r.top, r.right, r.bottom - 1});
       MoveToEx(dc, r.left + 16, r.bottom - 1, nullptr);
       LineTo(dc, r.right, r.bottom - 1);
       MoveToEx(dc, r.left + m_leftWidth, r.top, nullptr);

@@ -144,9 +144,12 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, std::size_t
   w->dialog->modal = modal;
   HFONT font = nullptr;
   if (t.style & DS_SETFONT) {
-    // Points to pixels at 96 DPI, as the dialog manager sizes the font.
+    // Points to pixels at 96 DPI, as the dialog manager sizes the font. A
+    // shell-font template (DS_FIXEDSYS with DS_SETFONT) naming "MS Shell Dlg"
+    // gets the newer shell face, "MS Shell Dlg 2", as on Windows.
+    const bool shellFont = (t.style & DS_SHELLFONT) == DS_SHELLFONT && kov::U16EqualNoCase(t.face, u"MS Shell Dlg");
     font = CreateFontW(-(t.pointSize * 96 + 36) / 72, 0, 0, 0, t.weight, t.italic, 0, 0, t.charset,
-                       0, 0, 0, 0, t.face.c_str());
+                       0, 0, 0, 0, shellFont ? u"MS Shell Dlg 2" : t.face.c_str());
     w->font = font;
   }
   HWND firstTab = nullptr;

@@ -188,12 +188,12 @@ TEST(Gdi, TextExtentsArePinnedAndGlyphsLandInsideThem) {
   ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"Copies:", 7, &latin));
   ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"\u4EFD\u6570", 2, &chinese));
   ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"", 0, &empty));
-  // The fonts are fixed (DejaVu Sans and WenQuanYi Micro Hei, no hinting,
-  // dialog faces at 88 % width),
-  // so these figures are the same on every machine with those packages.
-  EXPECT_EQ(latin.cx, 36);
+  // The fonts are fixed (MS Sans Serif's 13-pixel strike from fonts-wine
+  // and WenQuanYi Micro Hei at the 11-pixel em, no hinting), so these
+  // figures are the same on every machine with those packages.
+  EXPECT_EQ(latin.cx, 34);
   EXPECT_EQ(latin.cy, 13);
-  EXPECT_EQ(chinese.cx, 19);
+  EXPECT_EQ(chinese.cx, 22);
   EXPECT_EQ(empty.cx, 0);
   SetBkMode(m.dc, TRANSPARENT);
   ASSERT_TRUE(TextOutW(m.dc, 10, 10, u"Copies:", 7));
@@ -210,6 +210,37 @@ TEST(Gdi, TextExtentsArePinnedAndGlyphsLandInsideThem) {
   EXPECT_EQ(outside, 0);
   RECT calc{0, 0, 60, 0};
   EXPECT_EQ(DrawTextW(m.dc, u"one two three four", -1, &calc, DT_CALCRECT | DT_WORDBREAK), 2 * latin.cy);
+  SelectObject(m.dc, old);
+  DeleteObject(font);
+}
+
+// Chinese lines never start with a mark that closes a phrase nor end with
+// one that opens it: the mark goes to the line of its neighbour. Rooms are
+// measured in the font itself, so the rows hold on any font size.
+TEST(Gdi, WrappedChineseKeepsItsMarksWithTheirNeighbours) {
+  MemDc m(200, 40);
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg 2");
+  HGDIOBJ old = SelectObject(m.dc, font);
+  auto room = [&](std::u16string_view fits) {
+    SIZE s{};
+    GetTextExtentPoint32W(m.dc, fits.data(), static_cast<int>(fits.size()), &s);
+    return static_cast<int>(s.cx);
+  };
+  struct Row {
+    const char16_t* text;
+    const char16_t* fits;  // the widest text the room holds
+    std::vector<std::u16string> lines;
+  } rows[] = {
+      {u"\u4E00\u4E8C\u4E09\u3002", u"\u4E00\u4E8C\u4E09", {u"\u4E00\u4E8C", u"\u4E09\u3002"}},
+      {u"\u4E00\u4E8C\u4E09\uFF0C\u56DB", u"\u4E00\u4E8C\u4E09", {u"\u4E00\u4E8C", u"\u4E09\uFF0C\u56DB"}},
+      {u"\u4E00\u4E8C\u4E09\u3001\u300B\u56DB", u"\u4E00\u4E8C\u4E09", {u"\u4E00\u4E8C", u"\u4E09\u3001\u300B", u"\u56DB"}},
+      {u"\u4E00\u4E8C\uFF08\u4E09\uFF09", u"\u4E00\u4E8C\uFF08", {u"\u4E00\u4E8C", u"\uFF08\u4E09\uFF09"}},
+      {u"abc\u3002def", u"abc", {u"abc\u3002", u"def"}},
+      {u"say \u201Chi\u201D now", u"say \u201Chi\u201D", {u"say \u201Chi\u201D", u"now"}},
+      {u"\u4E00\u4E8C\u4E09\u56DB", u"\u4E00\u4E8C", {u"\u4E00\u4E8C", u"\u4E09\u56DB"}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(kov::gdi::TextLines(m.dc, rows[i].text, room(rows[i].fits), DT_WORDBREAK), rows[i].lines) << "row " << i;
   SelectObject(m.dc, old);
   DeleteObject(font);
 }
@@ -350,3 +381,63 @@ TEST(Gdi, ReportListsShowAScrollBarOnlyWhenRowsPassThePage) {
 }
 
 }  // namespace
+
+// A text is cut when it needs more room than its control's painter gives it:
+// the whole width for statics, the width beside the box for check boxes, the
+// width beside the drop button for combo items, the lines a tall static has.
+TEST(Gdi, CutTextsNameTheTextsTheirControlsCannotHold) {
+  kov::ui::ResetEngine();
+  HWND top = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg 2");
+  HDC dc = GetDC(top);
+  SelectObject(dc, font);
+  auto width = [&](const char16_t* text) {
+    SIZE s{};
+    GetTextExtentPoint32W(dc, text, static_cast<int>(std::char_traits<char16_t>::length(text)), &s);
+    return static_cast<int>(s.cx);
+  };
+  const char16_t* label = u"Line Substitution:";
+  const int w = width(label);
+  struct Row {
+    const char16_t* cls;
+    DWORD style;
+    int cx, cy;
+    bool cut;
+  } rows[] = {
+      {u"Static", SS_LEFT, w, 13, false},
+      {u"Static", SS_LEFT, w - 1, 13, true},           // wraps into a second line it has no room for
+      {u"Static", SS_LEFT, w - 1, 26, false},          // which a two-line static has
+      {u"Static", SS_LEFTNOWORDWRAP, w - 1, 26, true},  // a single line never wraps
+      {u"Static", WS_DISABLED | SS_LEFT, w, 13, false},
+      {u"Button", BS_AUTOCHECKBOX, w + 17, 13, false},
+      {u"Button", BS_AUTOCHECKBOX, w + 16, 13, true},
+      {u"Button", BS_PUSHBUTTON, w + 4, 20, false},
+      {u"Button", BS_PUSHBUTTON, w + 3, 20, true},
+      {u"Static", SS_ETCHEDHORZ, 10, 2, false},  // no text to hold
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    HWND c = CreateWindowExW(0, rows[i].cls, label, WS_CHILD | WS_VISIBLE | rows[i].style, 0, 0, rows[i].cx,
+                             rows[i].cy, top, reinterpret_cast<HMENU>(100 + i), nullptr, nullptr);
+    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    const std::vector<std::string> cut = kov::gdi::CutTexts(top);
+    EXPECT_EQ(cut.size(), rows[i].cut ? 1u : 0u) << "row " << i;
+    if (!cut.empty()) {
+      EXPECT_EQ(cut[0].rfind(std::to_string(100 + i) + " ", 0), 0u) << "row " << i << ": " << cut[0];
+    }
+    DestroyWindow(c);
+  }
+  // Combo boxes: every item, against the box less its frame and button.
+  HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, w + 24, 100, top,
+                               reinterpret_cast<HMENU>(200), nullptr, nullptr);
+  SendMessageW(combo, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
+  EXPECT_TRUE(kov::gdi::CutTexts(top).empty());
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Line Substitution: X"));
+  const std::vector<std::string> cut = kov::gdi::CutTexts(top);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_NE(cut[0].find("\"Line Substitution: X\""), std::string::npos) << cut[0];
+  ReleaseDC(top, dc);
+  DestroyWindow(top);
+  DeleteObject(font);
+}

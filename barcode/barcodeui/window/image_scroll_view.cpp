@@ -31,33 +31,19 @@ void FillSolid(HDC dc, const RECT& r, int sysColor) {
   DeleteObject(brush);
 }
 
-enum class Arrow { kLeft, kRight, kUp, kDown };
-
-void DrawArrow(HDC dc, const RECT& r, Arrow direction) {
-  const int w = Width(r), h = Height(r);
-  const int cx = r.left + w / 2, cy = r.top + h / 2;
-  const int s = std::max(2, std::min(w, h) / 3);
-  POINT pts[3];
-  switch (direction) {
-    case Arrow::kLeft: pts[0] = {cx - s, cy}; pts[1] = {cx + s, cy - s}; pts[2] = {cx + s, cy + s}; break;
-    case Arrow::kRight: pts[0] = {cx + s, cy}; pts[1] = {cx - s, cy - s}; pts[2] = {cx - s, cy + s}; break;
-    case Arrow::kUp: pts[0] = {cx, cy - s}; pts[1] = {cx - s, cy + s}; pts[2] = {cx + s, cy + s}; break;
-    case Arrow::kDown: pts[0] = {cx, cy + s}; pts[1] = {cx - s, cy - s}; pts[2] = {cx + s, cy - s}; break;
-  }
-  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-  HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
-  HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush);
-  Polygon(dc, pts, 3);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(pen);
-  DeleteObject(brush);
+// The scroll bars' parts as every scroll bar draws them: 3-D arrow buttons
+// and a raised thumb.
+void DrawButton(HDC dc, const RECT& r, UINT direction) {
+  if (Empty(r)) return;
+  RECT button = r;
+  DrawFrameControl(dc, &button, DFC_SCROLL, direction);
 }
 
-void DrawButton(HDC dc, const RECT& r, Arrow direction) {
+void DrawThumb(HDC dc, const RECT& r) {
   if (Empty(r)) return;
   FillSolid(dc, r, COLOR_BTNFACE);
-  DrawArrow(dc, r, direction);
+  RECT thumb = r;
+  DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
 }
 
 }  // namespace
@@ -166,16 +152,16 @@ void CImageScrollView::Paint() {
     }
   }
   if (!Empty(m_hTrack)) {
-    DrawButton(dc, m_leftButton, Arrow::kLeft);
-    DrawButton(dc, m_rightButton, Arrow::kRight);
+    DrawButton(dc, m_leftButton, DFCS_SCROLLLEFT);
+    DrawButton(dc, m_rightButton, DFCS_SCROLLRIGHT);
     FillSolid(dc, m_hTrack, COLOR_BTNFACE);
-    FillSolid(dc, {m_hThumbPos, m_hTrack.top, m_hThumbPos + m_hThumbLen, m_hTrack.bottom}, COLOR_SCROLLBAR);
+    DrawThumb(dc, {m_hThumbPos, m_hTrack.top, m_hThumbPos + m_hThumbLen, m_hTrack.bottom});
   }
   if (!Empty(m_vTrack)) {
-    DrawButton(dc, m_upButton, Arrow::kUp);
-    DrawButton(dc, m_downButton, Arrow::kDown);
+    DrawButton(dc, m_upButton, DFCS_SCROLLUP);
+    DrawButton(dc, m_downButton, DFCS_SCROLLDOWN);
     FillSolid(dc, m_vTrack, COLOR_BTNFACE);
-    FillSolid(dc, {m_vTrack.left, m_vThumbPos, m_vTrack.right, m_vThumbPos + m_vThumbLen}, COLOR_SCROLLBAR);
+    DrawThumb(dc, {m_vTrack.left, m_vThumbPos, m_vTrack.right, m_vThumbPos + m_vThumbLen});
   }
   EndPaint(m_hWnd, &ps);
 }
