@@ -21,6 +21,7 @@
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/process.h"
 #include "platform/user/commdlg.h"
 #include "platform/user/user.h"
 
@@ -183,7 +184,7 @@ class Session {
   std::deque<int> m_answers;
   std::deque<kov::ui::FileDialogAnswer> m_files;
   // What has been reported so far.
-  std::size_t m_sheetLogSeen = 0, m_boxesSeen = 0, m_filesSeen = 0;
+  std::size_t m_sheetLogSeen = 0, m_boxesSeen = 0, m_filesSeen = 0, m_debugSeen = 0;
   PropertySnapshot m_properties;
   std::map<std::string, std::vector<std::string>> m_lists;
   std::vector<std::string> m_pending;  // the step's lines not yet written, in order
@@ -422,6 +423,13 @@ void Session::CatchUp() {
   const auto& files = kov::ui::FileDialogLog();
   for (std::size_t i = m_filesSeen; i < files.size(); ++i) m_pending.push_back(FileLine(files[i]));
   m_filesSeen = files.size();
+  const std::vector<std::u16string> debug = kov::DebugOutput();
+  for (std::size_t i = m_debugSeen; i < debug.size(); ++i) {
+    std::string text = U8(debug[i]);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    Line("  debug output: " + text);
+  }
+  m_debugSeen = debug.size();
   if (m_sheet && !m_sheet->DevModeImage().empty()) {
     PropertySnapshot now = SnapshotProperties(U16(m_printer), m_sheet->Host().DriverName(), m_sheet->DevModeImage());
     for (const PropertyChange& c : CompareSnapshots(m_properties, now))

@@ -15,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
 #include "platform/win.h"
 
@@ -200,6 +201,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
       throw HostError("cannot register the driver's data file");
     }
     RegCloseKey(key);
+    kov::AddDriverForms(dataFile.string());  // the model's papers become the machine's forms
     std::error_code ec;
     for (const auto& library : libraries)
       std::filesystem::last_write_time(kov::HostPath(folder + library.filename().string()),

@@ -4,6 +4,7 @@
 #include "host/unidrv/plugin_session.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "host/unidrv/job_settings.h"
 #include "platform/base/strings.h"
@@ -81,7 +82,8 @@ void FillPublicDevMode(const JobSpec& job, DWORD privateSize, DEVMODEW* publicDM
   publicDM->dmCopies = static_cast<SHORT>(job.copies);
   publicDM->dmPrintQuality = static_cast<SHORT>(job.resolution);
   publicDM->dmYResolution = static_cast<SHORT>(job.resolution);
-  kov::U16CopyTruncated(publicDM->dmFormName, 32, job.formName);
+  // The field is full without a terminator for a form name of 32 units or more.
+  job.formName.copy(publicDM->dmFormName, std::size(publicDM->dmFormName));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "host/unidrv/property_text.h"
 #include "host/unidrv/unidrv_ui_host.h"
 #include "platform/base/strings.h"
+#include "platform/spooler/devcaps.h"
+#include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
 
 namespace kovhost {
@@ -19,6 +21,37 @@ namespace {
 constexpr SHORT kUserDefinedPaper = 256;
 
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
+
+struct PrinterPaper {
+  WORD id = 0;
+  LONG width = 0, length = 0;  // 0.1 mm
+  std::u16string name;
+};
+
+// The printer's papers as DeviceCapabilitiesW lists them; empty when the
+// three lists disagree.
+std::vector<PrinterPaper> PrinterPapers(UnidrvUiHost& host) {
+  std::vector<BYTE> ids, sizes, names;
+  const LONG n = host.DeviceCapabilities(DC_PAPERS, &ids);
+  if (n <= 0 || host.DeviceCapabilities(DC_PAPERSIZE, &sizes) != n ||
+      host.DeviceCapabilities(DC_PAPERNAMES, &names) != n)
+    return {};
+  const auto count = static_cast<std::size_t>(n);
+  if (ids.size() < count * sizeof(WORD) || sizes.size() < count * 2 * sizeof(LONG) ||
+      names.size() < count * kPaperNameChars * sizeof(WCHAR))
+    return {};
+  std::vector<PrinterPaper> papers(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    PrinterPaper& p = papers[i];
+    std::memcpy(&p.id, ids.data() + i * sizeof(WORD), sizeof p.id);
+    std::memcpy(&p.width, sizes.data() + i * 2 * sizeof(LONG), sizeof p.width);
+    std::memcpy(&p.length, sizes.data() + i * 2 * sizeof(LONG) + sizeof(LONG), sizeof p.length);
+    char16_t slot[kPaperNameChars];
+    std::memcpy(slot, names.data() + i * kPaperNameChars * sizeof(WCHAR), sizeof slot);
+    p.name.assign(slot, kov::U16LenBounded(slot, kPaperNameChars));
+  }
+  return papers;
+}
 
 }  // namespace
 
@@ -54,36 +87,43 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
   std::vector<BYTE> stored = host.StoredDevMode();
   // A job that names no paper prints on the paper the printer's preferences
   // chose: the user-defined paper by the DEVMODE's width and length, any
-  // other (the data file's or a spooler form) by its id among the printer's
-  // papers, as Unidrv looks it up.
+  // other (the data file's or a spooler form) among the printer's papers by
+  // its form name first, as Unidrv looks it up (a form's id moves when
+  // another form is deleted), else by its id.
   if (!job->paperGiven && stored.size() >= sizeof(DEVMODEW)) {
     DEVMODEW dm;
     std::memcpy(&dm, stored.data(), sizeof dm);
+    const std::u16string formName(dm.dmFormName, kov::U16LenBounded(dm.dmFormName, 32));
     LONG width = 0, length = 0;
+    SHORT paperId = dm.dmPaperSize;
+    std::u16string paperName = formName;
     if (dm.dmPaperSize == kUserDefinedPaper) {
       width = dm.dmPaperWidth;
       length = dm.dmPaperLength;
-    } else if (dm.dmPaperSize > 0) {
-      std::vector<BYTE> ids, sizes;
-      const LONG n = host.DeviceCapabilities(DC_PAPERS, &ids);
-      if (n > 0 && host.DeviceCapabilities(DC_PAPERSIZE, &sizes) == n &&
-          ids.size() >= static_cast<std::size_t>(n) * sizeof(WORD) &&
-          sizes.size() >= static_cast<std::size_t>(n) * 2 * sizeof(LONG)) {
-        for (LONG i = 0; i < n; ++i) {
-          WORD id = 0;
-          std::memcpy(&id, ids.data() + i * sizeof(WORD), sizeof id);
-          if (id != static_cast<WORD>(dm.dmPaperSize)) continue;
-          std::memcpy(&width, sizes.data() + i * 2 * sizeof(LONG), sizeof width);
-          std::memcpy(&length, sizes.data() + i * 2 * sizeof(LONG) + sizeof(LONG), sizeof length);
-          break;
-        }
+    } else if (dm.dmPaperSize > 0 || (dm.dmFields & DM_FORMNAME) != 0) {
+      const std::vector<PrinterPaper> papers = PrinterPapers(host);
+      int at = -1;
+      if ((dm.dmFields & DM_FORMNAME) != 0) {
+        std::vector<std::u16string> names;
+        for (const PrinterPaper& p : papers)
+          names.push_back(p.id == static_cast<WORD>(kUserDefinedPaper) ? std::u16string() : p.name);
+        at = kov::FindNamedForm(names, formName);
+      }
+      for (std::size_t i = 0; at < 0 && i < papers.size(); ++i)
+        if (papers[i].id == static_cast<WORD>(dm.dmPaperSize)) at = static_cast<int>(i);
+      if (at >= 0) {
+        const PrinterPaper& p = papers[static_cast<std::size_t>(at)];
+        width = p.width;
+        length = p.length;
+        paperId = static_cast<SHORT>(p.id);
+        paperName = p.name;
       }
     }
     if (width > 0 && length > 0) {
       job->paperWidthMm = width / 10.0;
       job->paperLengthMm = length / 10.0;
-      job->paperId = dm.dmPaperSize;
-      job->formName.assign(dm.dmFormName, kov::U16LenBounded(dm.dmFormName, 32));
+      job->paperId = paperId;
+      job->formName = paperName;
     }
   }
   // Likewise the copies: the ones the user chose in the printer's preferences
