@@ -140,11 +140,8 @@ std::vector<std::string> PackageModels() {
 
 // "; did you mean 'A' or 'B'?" with the package's models closest to name.
 std::string ClosestModels(const std::string& name, const std::vector<std::string>& models) {
-  const std::vector<std::string> near = kovhost::ClosestNames(name, models);
-  std::string text;
-  for (std::size_t i = 0; i < near.size(); ++i)
-    text += (i == 0 ? "; did you mean '" : i + 1 == near.size() ? "' or '" : "', '") + near[i];
-  return near.empty() ? text : text + "'?";
+  const std::string near = kovhost::DidYouMean(kovhost::ClosestNames(name, models));
+  return near.empty() ? near : "; " + near;
 }
 
 // The machine's port names, joined by ", ".
