@@ -54,9 +54,26 @@ bool WriteBmp(const kovz_check::Graphic& g, const std::string& path) {
 
 }  // namespace
 
+static void Usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: kovzview STREAM [OUT_PREFIX]\n"
+               "Writes each page graphic of a KOVZ printer stream as a 1-bit BMP,\n"
+               "OUT_PREFIX-1.bmp, OUT_PREFIX-2.bmp, ... (default prefix: STREAM), black where\n"
+               "the printer prints; text and barcode fields are the printer's own and are\n"
+               "not drawn.\n"
+               "  -h, --help   this text\n"
+               "exit codes: 0 every graphic decoded; 1 usage or an unreadable stream; 2 a\n"
+               "graphic did not match its header (reported; the others are written)\n");
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: kovzview STREAM [OUT_PREFIX]\n");
+  if (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help")) {
+    Usage(stdout);
+    return 0;
+  }
+  if (argc < 2 || argc > 3 || argv[1][0] == '-') {
+    if (argc >= 2 && argv[1][0] == '-') std::fprintf(stderr, "kovzview: unknown option %s\n", argv[1]);
+    Usage(stderr);
     return 1;
   }
   std::ifstream in(argv[1], std::ios::binary);

@@ -10,7 +10,7 @@
 //
 // One item a line, fields separated by tabs. Exit codes: 0 done; 1 usage;
 // 2 the root is not a machine folder; 3 port-data of a port the machine does
-// not have.
+// not have (or a usb command that failed).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,20 +46,38 @@ int PrintPortData(const std::string& port) {
   return std::fflush(stdout) == 0 ? 0 : kExitUnknownPort;
 }
 
-void Usage() {
+std::string ListNames(const char* separator) {
   std::string lists;
-  for (const std::string& name : kovhost::MachineListNames())
-    lists += (lists.empty() ? "" : "|") + name;
-  std::fprintf(stderr,
+  for (const std::string& name : kovhost::MachineListNames()) lists += (lists.empty() ? "" : separator) + name;
+  return lists;
+}
+
+void Usage(std::FILE* out) {
+  std::fprintf(out,
                "usage: kovmachine --root DIR list %s\n"
                "       kovmachine --root DIR port-data PORT\n"
                "       kovmachine --root DIR usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"
                "                                     [--name TEXT] [--api|--class] [--id N]\n"
+               "                                     [--vid HEX] [--pid HEX]\n"
                "       kovmachine --root DIR usb list | usb remove ID...\n"
-               "       kovmachine --root DIR init [--arch N] [--wow64 0|1] [--lang LANGID] [--acp N]\n"
+               "       kovmachine --root DIR init [--arch 0|6|9] [--wow64 0|1] [--lang LANGID] [--acp N]\n"
                "                                  [--os MAJOR.MINOR] [--build N] [--product N]\n"
-               "                                  [--spooler-start-delay MS] [--spooler-stopped] [--spooler-never-starts]\n",
-               lists.c_str());
+               "                                  [--spooler-start-delay MS] [--spooler-stopped] [--spooler-never-starts]\n"
+               "  list NAME   what the machine holds, one item a line, fields separated by tabs\n"
+               "  port-data   the bytes a port received, as they are\n"
+               "  usb         plug simulated USB printers in, list them, unplug them\n"
+               "  init        make DIR a fresh machine (--arch 9: 64-bit, the default)\n"
+               "  -h, --help  this text\n"
+               "exit codes: 0 done; 1 usage (the message names what is allowed); 2 the root is\n"
+               "not a machine folder; 3 port-data of a port the machine does not have, or a usb\n"
+               "command that failed\n",
+               ListNames("|").c_str());
+}
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "kovmachine: %s\n", what.c_str());
+  Usage(stderr);
+  return kExitUsage;
 }
 
 }  // namespace
@@ -75,7 +93,9 @@ int Run(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--root" && i + 1 < argc) {
       root = argv[++i];
-    } else if (arg == "list" && i + 1 < argc && !listing) {
+    } else if (arg == "list" && !listing && i + 1 == argc) {
+      return UsageError("list needs the list's name: " + ListNames(", "));
+    } else if (arg == "list" && !listing) {
       listing = true;
       list = argv[++i];
     } else if (arg == "port-data" && i + 1 < argc && !listing && !portData) {
@@ -88,18 +108,15 @@ int Run(int argc, char** argv) {
       init = true;
       for (++i; i < argc; ++i) initArgs.push_back(argv[i]);
     } else if (arg == "-h" || arg == "--help") {
-      Usage();
-      return 0;
+      Usage(stdout);
+      return std::fflush(stdout) == 0 ? 0 : kExitRoot;
     } else {
-      std::fprintf(stderr, "kovmachine: unexpected argument '%s'\n", arg.c_str());
-      Usage();
-      return kExitUsage;
+      return UsageError("unexpected argument '" + arg + "'");
     }
   }
-  if (root.empty() || (!listing && !usb && !init && !portData) || (listing && portData)) {
-    Usage();
-    return kExitUsage;
-  }
+  if (root.empty()) return UsageError("--root DIR is missing (the machine's folder)");
+  if ((!listing && !usb && !init && !portData) || (listing && portData))
+    return UsageError("one command: list, port-data, usb or init");
   std::error_code ec;
   if (init) {
     std::filesystem::create_directories(root, ec);
@@ -123,11 +140,8 @@ int Run(int argc, char** argv) {
   if (usb) return RunUsbCommand(usbArgs, std::cout, std::cerr);
   if (portData) return PrintPortData(port);
   std::vector<std::string> lines;
-  if (!kovhost::MachineList(list, &lines)) {
-    std::fprintf(stderr, "kovmachine: unknown list '%s'\n", list.c_str());
-    Usage();
-    return kExitUsage;
-  }
+  if (!kovhost::MachineList(list, &lines))
+    return UsageError("unknown list '" + list + "' (" + ListNames(", ") + ")");
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return 0;
 }

@@ -9,7 +9,8 @@
 // existing printer, else to standard output when that is not a terminal.
 // Exit codes: 0 done (what the job asked for but did not get printed is one
 // "kovprint: warning: " line each on standard error); 1 usage; 2 the job file
-// is wrong; 3 the run failed. On failure nothing is written to OUT.
+// is wrong (or names a printer the machine does not have); 3 the run failed.
+// On failure nothing is written to OUT.
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -35,8 +36,8 @@ constexpr int kExitUsage = 1;
 constexpr int kExitJob = 2;
 constexpr int kExitRun = 3;
 
-void Usage() {
-  std::fprintf(stderr,
+void Usage(std::FILE* out) {
+  std::fprintf(out,
                "usage: kovprint JOB.ini [-o OUT] [options]\n"
                "       kovprint JOB.ini --root DIR --printer NAME [-o OUT] [options]\n"
                "       kovprint --models\n"
@@ -54,9 +55,20 @@ void Usage() {
                "  --banding      Unidrv bands the page (StartBanding/NextBand) instead of\n"
                "                 SendPage\n"
                "  --printer NAME print on this existing printer of the --root machine, with\n"
-               "                 its stored settings (the job's must not disagree with them);\n"
-               "                 without -o the stream goes to the printer's port, as a\n"
-               "                 spooler sends it (the port's sink under the root)\n");
+               "                 its model and stored settings ([Printer] Driver= may be left\n"
+               "                 out); without -o the stream goes to the printer's port, as a\n"
+               "                 spooler sends it (the port's sink under the root)\n"
+               "  -h, --help     this text\n"
+               "exit codes: 0 done (what the job asked for but did not get printed is one\n"
+               "\"kovprint: warning: \" line each on standard error); 1 usage; 2 the job file is\n"
+               "wrong (the message names the file, section and key, and what is allowed); 3 the\n"
+               "run failed (nothing is written to OUT)\n");
+}
+
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "kovprint: %s\n", what.c_str());
+  Usage(stderr);
+  return kExitUsage;
 }
 
 // What kovprint is doing, for a message when memory runs out.
@@ -116,22 +128,18 @@ int Run(int argc, char** argv) {
       std::fputs(kovhost::FormatModelList().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : kExitRun;
     }
-    else if (arg == "-h" || arg == "--help") { Usage(); return 0; }
-    else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-      std::fprintf(stderr, "kovprint: unknown option %s\n", arg.c_str());
-      Usage();
-      return kExitUsage;
+    else if (arg == "-h" || arg == "--help") {
+      Usage(stdout);
+      return std::fflush(stdout) == 0 ? 0 : kExitRun;
+    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+      return UsageError("unknown option " + arg);
     } else if (jobPath.empty()) jobPath = arg;
     else {
-      std::fprintf(stderr, "kovprint: more than one job file given\n");
-      return kExitUsage;
+      return UsageError("more than one job file given");
     }
   }
   // On an existing printer without -o the job goes to the printer's port.
-  if (jobPath.empty()) {
-    Usage();
-    return kExitUsage;
-  }
+  if (jobPath.empty()) return UsageError("the job file is missing");
   if (outPath.empty() && printerName.empty()) {
     if (isatty(STDOUT_FILENO)) {
       std::fprintf(stderr,
@@ -150,12 +158,11 @@ int Run(int argc, char** argv) {
   size_t streamBytes = 0;
   try {
     kovhost::KeepHeapWarm();
-    job = kovhost::ParseJobFile(jobPath);
+    if (!printerName.empty() && options.machineRoot.empty())
+      return UsageError("--printer needs --root DIR (the machine that has the printer)");
+    job = kovhost::ParseJobFile(jobPath, printerName.empty() ? kovhost::ModelSource::kJob
+                                                             : kovhost::ModelSource::kJobOrPrinter);
     if (!printerName.empty()) {
-      if (options.machineRoot.empty()) {
-        std::fprintf(stderr, "kovprint: --printer needs --root (the machine that has the printer)\n");
-        return kExitUsage;
-      }
       kovhost::UseExistingPrinter(kov::Utf8ToUtf16(printerName), &job, &options);
     }
     stage = Stage::kPrinting;
@@ -168,8 +175,10 @@ int Run(int argc, char** argv) {
                               : std::string(result.bytes.begin(), result.bytes.end());
     if (outPath.empty()) {
       if (!kov::SendToPrinter(kov::Utf8ToUtf16(printerName), out.data(), out.size())) {
-        std::fprintf(stderr, "kovprint: cannot send the job to the port of '%s' (error %u)\n",
-                     printerName.c_str(), static_cast<unsigned>(GetLastError()));
+        std::fprintf(stderr,
+                     "kovprint: cannot send the job to the port of '%s' (error %u; kovmachine --root %s "
+                     "list printers shows the machine's printers and their ports)\n",
+                     printerName.c_str(), static_cast<unsigned>(GetLastError()), options.machineRoot.c_str());
         return kExitRun;
       }
       return 0;

@@ -33,6 +33,7 @@
 // address is wrong; 3 the installation failed.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,8 +44,10 @@
 #include "host/machine/unreadable_files.h"
 #include "host/setup/kovsetup_wizard.h"
 #include "host/machine/machine_init.h"
+#include "host/print/model_names.h"
 #include "host/unidrv/new_printer_devmode.h"
 #include "platform/base/strings.h"
+#include "platform/devices/usb_devices.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
@@ -60,6 +63,7 @@
 #include "setup/engine/install_service.h"
 #include "setup/uninstall/uninstall_service.h"
 #include "setup/usb/usb_auto_install.h"
+#include "setup/wizard/port_config_dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -107,18 +111,9 @@ DWORD AddTcpPort(const std::u16string& port, const std::u16string& address) {
   HANDLE x = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
   if (!OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, &defaults)) return GetLastError();
-  PORT_DATA_1 d{};
-  kov::U16CopyTruncated(d.sztPortName, 64, port);
-  d.dwVersion = 1;
-  d.dwProtocol = PROTOCOL_RAWTCP_TYPE;
-  d.cbSize = sizeof d;
-  kov::U16CopyTruncated(d.sztHostAddress, 49, address);
-  kov::U16CopyTruncated(d.sztSNMPCommunity, 33, u"public");
-  d.dwDoubleSpool = 1;
-  d.dwPortNumber = 9100;
-  d.dwSNMPDevIndex = 1;
+  std::vector<BYTE> record = setup::TcpPortRecord(port, address);
   DWORD needed = 0, status = 0;
-  const BOOL ok = XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&d), sizeof d, nullptr, 0, &needed, &status);
+  const BOOL ok = XcvDataW(x, u"AddPort", record.data(), static_cast<DWORD>(record.size()), nullptr, 0, &needed, &status);
   ClosePrinter(x);
   return ok ? status : GetLastError();
 }
@@ -132,13 +127,41 @@ bool WriteTranscript(const std::string& path) {
   return out.write(text.data(), static_cast<std::streamsize>(text.size())).good();
 }
 
-// True when the model is one of setup.ini's DEVICENAME entries.
-bool PackageHasModel(const std::u16string& model) {
+// The models of setup.ini's DEVICENAME entries.
+std::vector<std::string> PackageModels() {
+  std::vector<std::string> models;
   const int count = setup::ReadSetupCount(u"DEVICENAME", u"DEVICENUMBER");
   for (int i = 1; i <= count; ++i) {
     const std::u16string key = u"DEVICENAME" + kov::Utf8ToUtf16(std::to_string(i));
-    if (setup::ReadSetupString(u"DEVICENAME", key.c_str(), u"") == model) return true;
+    const std::u16string model = setup::ReadSetupString(u"DEVICENAME", key.c_str(), u"");
+    if (!model.empty()) models.push_back(kov::Utf16ToUtf8(model));
   }
+  return models;
+}
+
+// "; did you mean 'A' or 'B'?" with the package's models closest to name.
+std::string ClosestModels(const std::string& name, const std::vector<std::string>& models) {
+  const std::string near = kovhost::DidYouMean(kovhost::ClosestNames(name, models));
+  return near.empty() ? near : "; " + near;
+}
+
+// The machine's port names, joined by ", ".
+std::string MachinePorts() {
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed + 4, 0);
+  if (!EnumPortsW(nullptr, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count)) return {};
+  const auto* ports = reinterpret_cast<const PORT_INFO_1W*>(buffer.data());
+  std::string text;
+  for (DWORD i = 0; i < count; ++i)
+    if (ports[i].pName) text += (text.empty() ? "" : ", ") + kov::Utf16ToUtf8(ports[i].pName);
+  return text;
+}
+
+// Whether any USB printer is plugged into the machine.
+bool UsbPrinterPlugged() {
+  for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices())
+    if (d.present) return true;
   return false;
 }
 
@@ -148,6 +171,7 @@ namespace {
 
 int Run(int argc, char** argv) {
   std::string root, package, model, port, ip, transcript, script, render, lang = "en", shots;
+  bool langGiven = false;
   bool makeDefault = false, usb = false, uninstallList = false, usbDriver = false, reboot = false;
   std::vector<std::string> uninstall;
   for (int i = 1; i < argc; ++i) {
@@ -173,7 +197,7 @@ int Run(int argc, char** argv) {
     else if (arg == "-o") transcript = next();
     else if (arg == "--default") makeDefault = true;
     else if (arg == "--render") render = next();
-    else if (arg == "--lang") lang = next();
+    else if (arg == "--lang") lang = next(), langGiven = true;
     else if (arg == "--shots") shots = next();
     else if (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".ini") == 0 && script.empty()) script = arg;
     else if (arg == "-h" || arg == "--help") {
@@ -270,7 +294,18 @@ int Run(int argc, char** argv) {
   }
 
   if (!render.empty()) {
-    const int r = kovhost::RenderWizardPage(render, transcript.empty() ? render + ".png" : transcript);
+    // The installer shows the machine's own language; a given machine is
+    // drawn as it is, never changed to draw it in another.
+    const bool machineZh = GetSystemDefaultLangID() == 2052;
+    if (temporaryRoot.empty() && langGiven && machineZh != (lang == "zh")) {
+      std::fprintf(stderr,
+                   "kovsetup: --lang %s: the installer shows the machine's language, and the machine at %s is %s "
+                   "(language %u); leave out --root to draw on a fresh machine in %s\n",
+                   lang.c_str(), root.c_str(), machineZh ? "Chinese" : "not Chinese",
+                   static_cast<unsigned>(GetSystemDefaultLangID()), lang == "zh" ? "Chinese" : "English");
+      return kExitInput;
+    }
+    const int r = kovhost::RenderWizardPage(render, transcript.empty() ? render + ".png" : transcript, !temporaryRoot.empty());
     if (!temporaryRoot.empty()) fs::remove_all(temporaryRoot, ec);
     return r == 0 ? 0 : (r == 1 ? kExitUsage : kExitFailed);
   }
@@ -288,6 +323,11 @@ int Run(int argc, char** argv) {
     if (uninstallList) {
       for (const setup::UninstallItem& item : service.Items()) std::printf("%s\n", kov::Utf16ToUtf8(item.name).c_str());
       return 0;
+    }
+    const bool everything = std::all_of(uninstall.begin(), uninstall.end(), [](const std::string& w) { return w == "all"; });
+    if (service.Items().empty() && everything) {
+      std::printf("nothing to remove: no printer, monitor or status monitor of the package is installed\n");
+      return WriteTranscript(transcript) ? 0 : kExitFailed;
     }
     for (const std::string& wanted : uninstall) {
       if (wanted == "all") {
@@ -326,9 +366,10 @@ int Run(int argc, char** argv) {
                  setup::kMaxSetupCount);
     return kExitInput;
   }
-  if (!model.empty() && !PackageHasModel(model16)) {
-    std::fprintf(stderr, "kovsetup: %s %s: the package has no such model (DRVCONFIG/setup.ini [DEVICENAME])\n",
-                 usb ? "--model" : "--install", model.c_str());
+  const std::vector<std::string> models = PackageModels();
+  if (!model.empty() && std::find(models.begin(), models.end(), model) == models.end()) {
+    std::fprintf(stderr, "kovsetup: %s %s: the package has no such model%s (DRVCONFIG/setup.ini [DEVICENAME] lists %zu)\n",
+                 usb ? "--model" : "--install", model.c_str(), ClosestModels(model, models).c_str(), models.size());
     return kExitInput;
   }
   if (usb) {
@@ -341,6 +382,11 @@ int Run(int argc, char** argv) {
     }
     if (r.outcome != 0) {
       std::fprintf(stderr, "kovsetup: --install-usb: %s\n", kov::Utf16ToUtf8(r.text).c_str());
+      if (!UsbPrinterPlugged())
+        std::fprintf(stderr,
+                     "kovsetup: no USB printer is plugged into the machine; plug one in with\n"
+                     "  kovmachine --root %s usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n",
+                     root.c_str());
       return kExitFailed;
     }
     std::printf("installed printer: %s on %s\n", kov::Utf16ToUtf8(r.printerName).c_str(),
@@ -354,8 +400,8 @@ int Run(int argc, char** argv) {
   }
   if (kov::PortMonitorOf(port16).empty()) {
     if (portType != setup::kPortTcp || ip.empty()) {
-      std::fprintf(stderr, "kovsetup: --port %s: no such port on the machine%s\n", port.c_str(),
-                   portType == setup::kPortTcp ? " (give --ip to add it)" : "");
+      std::fprintf(stderr, "kovsetup: --port %s: no such port on the machine%s; its ports: %s\n", port.c_str(),
+                   portType == setup::kPortTcp ? " (give --ip to add it)" : "", MachinePorts().c_str());
       return kExitInput;
     }
     if (!ValidAddress(ip)) {

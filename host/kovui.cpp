@@ -13,8 +13,8 @@
 // model. --set writes the value through the printer core into the printer's
 // stored DEVMODE, which kovprint --printer prints with.
 //
-// Exit codes: 0 done; 1 usage; 2 a wrong printer, model, property or value;
-// 3 the run failed.
+// Exit codes: 0 done; 1 usage; 2 a wrong script, printer, model, property or
+// value (the message names what is allowed); 3 the run failed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,22 +49,41 @@ using kovhost::PropertyId;
 using kovhost::GetValue;
 using kovhost::SetValue;
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: kovui --printer NAME [options] ACTION\n"
-               "       kovui SCRIPT.ini -o transcript.txt [--shots DIR] [--root DIR]\n"
-               "actions:\n"
-               "  --render PAGE [--lang en|zh] -o page.png\n"
-               "                               a picture of the document sheet on that page\n"
-               "                               (a tab's title, or the plug-in's page slot 0-9)\n"
+void Usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: kovui --root DIR --printer NAME [--driver MODEL] ACTION [options]\n"
+               "       kovui SCRIPT.ini -o TRANSCRIPT [--shots DIR] [--root DIR]\n"
+               "       kovui --render-template MODULE:ID [--lang en|zh] -o dialog.png\n"
+               "       kovui --render-template MODULE --all [--lang en|zh] -o DIR\n"
+               "actions (one):\n"
+               "  --render PAGE -o page.png    a picture of the printing preferences on that page\n"
+               "                               (a tab's title in either language, or the plug-in's\n"
+               "                               page slot 0-9)\n"
                "  --devcaps papernames|papersize|papers|maxextent|minextent\n"
-               "  --get PIDX_name|id           print a setting of the printer's DEVMODE\n"
-               "  --set PIDX_name=value        change it and store the DEVMODE\n"
+               "                               what the driver answers DeviceCapabilities\n"
+               "  --get PIDX_name|id           print a setting of the printer's stored DEVMODE\n"
+               "  --set PIDX_name=value        change it, checked as a job's [Settings] value is,\n"
+               "                               and store the DEVMODE (needs --root)\n"
                "options:\n"
+               "  --root DIR       the simulated machine that keeps the printer (without it a\n"
+               "                   temporary one, gone when kovui ends)\n"
                "  --driver MODEL   the printer's model; creates the printer when it is missing\n"
+               "                   (kovprint --models lists the models)\n"
                "  --index N        record index for table settings (barcode fonts, ...)\n"
-               "  --root DIR       keep the simulated machine in DIR (default: a temporary one)\n"
-               "  --runtime DIR    folder of the built libraries (default: the build's runtime)\n");
+               "  --lang en|zh     the language the sheet is drawn in (--render)\n"
+               "  -o FILE          the picture (--render) or the transcript (a script)\n"
+               "  --shots DIR      where a script's shot= pictures go\n"
+               "  --runtime DIR    folder of the built libraries (default: the build's runtime)\n"
+               "  -h, --help       this text\n"
+               "exit codes: 0 done; 1 usage; 2 a wrong script, printer, model, property or value\n"
+               "(the message names what is allowed); 3 the run failed\n");
+}
+
+// A usage mistake: said on stderr with the usage text, exit code 1.
+int UsageError(const std::string& what) {
+  std::fprintf(stderr, "kovui: %s\n", what.c_str());
+  Usage(stderr);
+  return kExitUsage;
 }
 
 std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
@@ -122,7 +141,9 @@ int DevCaps(kovhost::UnidrvUiHost& host, const std::string& what) {
     }
     return 0;
   }
-  throw InputError("unknown capability '" + what + "'");
+  std::string names;
+  for (const Row& row : kRows) names += std::string(names.empty() ? "" : ", ") + row.name;
+  throw InputError("unknown capability '" + what + "' (" + names + ")");
 }
 
 // Runs a command's work and answers its exit code: a wrong script, printer,
@@ -182,22 +203,19 @@ int Run(int argc, char** argv) {
       }
       index = std::atoi(v.c_str());
     } else if (arg == "-h" || arg == "--help") {
-      Usage();
-      return 0;
+      Usage(stdout);
+      return std::fflush(stdout) == 0 ? 0 : kExitRun;
     } else if (!arg.empty() && arg[0] != '-' && script.empty()) {
       script = arg;
     } else {
-      std::fprintf(stderr, "kovui: unknown argument %s\n", arg.c_str());
-      Usage();
-      return kExitUsage;
+      return UsageError("unknown argument " + arg);
     }
   }
   if (runtime.empty()) runtime = kovhost::DefaultRuntimeDir();
   if (!script.empty()) {
-    if (out.empty() || !printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty()) {
-      Usage();
-      return kExitUsage;
-    }
+    if (out.empty()) return UsageError("a script needs -o TRANSCRIPT");
+    if (!printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty())
+      return UsageError("a script names its printer and actions itself (no --printer or action with it)");
     return Reporting([&] {
       auto machine = UseMachine(root);
       kovhost::ScriptOptions options{script, out, shots, runtime, root};
@@ -207,11 +225,14 @@ int Run(int argc, char** argv) {
     });
   }
   const int actions = !devcaps.empty() + !get.empty() + !set.empty() + !render.empty();
-  if (printer.empty() || actions != 1 || (!render.empty() && out.empty()) ||
-      (!lang.empty() && lang != "en" && lang != "zh")) {
-    Usage();
-    return kExitUsage;
-  }
+  if (printer.empty()) return UsageError("--printer NAME is missing (or give a SCRIPT.ini)");
+  if (actions != 1) return UsageError("one action: --render, --devcaps, --get or --set");
+  if (!render.empty() && out.empty()) return UsageError("--render needs -o page.png");
+  if (!lang.empty() && lang != "en" && lang != "zh") return UsageError("--lang is en or zh, not '" + lang + "'");
+  if (!set.empty() && set.find('=') == std::string::npos) return UsageError("--set needs PIDX_name=value");
+  if (!set.empty() && root.empty())
+    return UsageError("--set needs --root DIR: without it the machine is a temporary one, and the setting would "
+                      "be gone when kovui ends");
   return Reporting([&] {
     auto machine = UseMachine(root);
     const std::u16string name = U16(printer);
@@ -227,8 +248,6 @@ int Run(int argc, char** argv) {
     if (!devcaps.empty()) return DevCaps(host, devcaps);
 
     const std::string key = get.empty() ? set.substr(0, set.find('=')) : get;
-    if (get.empty() && set.find('=') == std::string::npos)
-      throw InputError("--set needs PIDX_name=value");
     const int id = PropertyId(key);
     std::vector<BYTE> dm = host.StoredDevMode();
     IPrintOemUI2* plugin = host.CreatePlugin();
@@ -246,7 +265,7 @@ int Run(int argc, char** argv) {
         host.StoreDevMode(sheet.Image());
       }
     } catch (const InputError& e) {
-      failure = e.what();
+      failure = (get.empty() ? "--set " + set + ": " : "") + e.what();
     }
     DeletePrinterHandle(core);
     plugin->Release();

@@ -7,6 +7,7 @@
 #include "platform/kernel/actctx.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/loader.h"
+#include "platform/resources/resources.h"
 
 namespace {
 
@@ -31,31 +32,33 @@ std::u16string OwnModulePath() {
   return std::u16string();
 }
 
-// CreateActCtxW as kernel32 exports it; null where the system lacks it.
-template <class Fn>
-Fn Kernel32Function(const char* name) {
-  HMODULE kernel32 = LoadLibraryW(u"kernel32.dll");
-  return kernel32 != nullptr ? reinterpret_cast<Fn>(GetProcAddress(kernel32, name)) : nullptr;
-}
-
 }  // namespace
 
 CUIApp::CUIApp() : m_hActCtx(INVALID_HANDLE_VALUE) {
   m_modulePath = OwnModulePath();
   if (m_modulePath.empty()) return;
-  auto create = Kernel32Function<PFN_CreateActCtxW>("CreateActCtxW");
+  // kernel32 stays loaded while the context lives: ReleaseActCtx comes from it.
+  m_kernel32 = LoadLibraryW(u"kernel32.dll");
+  if (m_kernel32 == nullptr) return;
+  auto create = reinterpret_cast<PFN_CreateActCtxW>(GetProcAddress(m_kernel32, "CreateActCtxW"));
   if (create == nullptr) return;
+  // The manifest is this module's own resource; the module is named by its
+  // handle, as it is still being loaded when the context is made.
   ACTCTXW context{};
   context.cbSize = sizeof context;
-  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID;
   context.lpSource = m_modulePath.c_str();
   context.lpResourceName = MakeIntResourceW(kManifestResource);
+  context.hModule = kov::ModuleFromAddress(reinterpret_cast<const void*>(&ModuleAnchor));
   m_hActCtx = create(&context);
 }
 
 CUIApp::~CUIApp() {
-  if (m_hActCtx == INVALID_HANDLE_VALUE) return;
-  if (auto release = Kernel32Function<PFN_ReleaseActCtx>("ReleaseActCtx")) release(m_hActCtx);
+  if (m_hActCtx != INVALID_HANDLE_VALUE) {
+    auto release = reinterpret_cast<PFN_ReleaseActCtx>(GetProcAddress(m_kernel32, "ReleaseActCtx"));
+    if (release != nullptr) release(m_hActCtx);
+  }
+  if (m_kernel32 != nullptr) FreeLibrary(m_kernel32);
 }
 
 CUIApp& TheUIApp() {

@@ -1,8 +1,9 @@
 // The UI plug-in's application object: one static instance, made when the
 // module loads (the DLL_PROCESS_ATTACH of the plug-in). It holds the
-// activation context of the plug-in's own manifest (resource 2: the
-// common-controls version 6 and per-monitor DPI awareness), which the page
-// factory gives every page.
+// activation context made from the plug-in's own manifest (its RT_MANIFEST
+// resource 2: the common controls version 6.0.0.0, DPI awareness "True/PM"
+// and "PerMonitorV2"), which the page factory gives every page; a module
+// without that resource gets no context.
 #pragma once
 
 #include <string>
@@ -23,6 +24,7 @@ class CUIApp {
 
  private:
   HANDLE m_hActCtx;
+  HMODULE m_kernel32 = nullptr;
   std::u16string m_modulePath;
 };
 

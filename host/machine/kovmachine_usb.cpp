@@ -1,9 +1,12 @@
 // The "usb" command of kovmachine over the machine's USB device table.
 #include "host/machine/kovmachine_usb.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <set>
 
+#include "core/models/model_catalogue.h"
 #include "platform/base/strings.h"
 #include "platform/devices/usb_devices.h"
 
@@ -58,6 +61,17 @@ std::string Shown(const std::string& text) {
   return out;
 }
 
+// The model names a printer answers with: the package's model names up to
+// their language and resolution ("TLX-R102" of "TLX-R102(KOVZ)").
+std::set<std::string> UsbModelNames() {
+  std::set<std::string> names;
+  for (const ModelRow& row : kModelCatalogue) {
+    const std::string name = kov::Utf16ToUtf8(row.name);
+    names.insert(name.substr(0, name.find('(')));
+  }
+  return names;
+}
+
 int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   kov::UsbPrinterSpec spec;
   bool haveModel = false, haveLang = false, haveDpi = false, api = false, cls = false;
@@ -102,6 +116,12 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   if (!haveModel || !haveLang || !haveDpi) return UsageError(err, "usb add needs --model, --lang and --dpi");
   if (api && cls) return UsageError(err, "--api and --class exclude each other");
+  const std::set<std::string> models = UsbModelNames();
+  if (models.count(spec.model) == 0) {
+    std::string list;
+    for (const std::string& m : models) list += (list.empty() ? "" : ", ") + m;
+    return UsageError(err, "--model \"" + spec.model + "\" is none of the package's models (" + list + ")");
+  }
   spec.kind = cls ? kov::UsbDriverKind::Class : kov::UsbDriverKind::Api;
   std::string error;
   const auto device = kov::PlugUsbPrinter(spec, &error);

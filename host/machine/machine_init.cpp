@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
@@ -102,7 +103,14 @@ void InitMachine(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw std::invalid_argument(o + " needs a value");
       return args[++i];
     };
-    if (o == "--arch") s.processorArchitecture = static_cast<WORD>(Number(o, value()));
+    if (o == "--arch") {
+      // The processors the system is built for: 32-bit x86, Itanium, x64.
+      const unsigned long arch = Number(o, value());
+      if (arch != PROCESSOR_ARCHITECTURE_INTEL && arch != PROCESSOR_ARCHITECTURE_IA64 &&
+          arch != PROCESSOR_ARCHITECTURE_AMD64)
+        throw std::invalid_argument("--arch " + std::to_string(arch) + ": 0 (x86), 6 (Itanium) or 9 (x64)");
+      s.processorArchitecture = static_cast<WORD>(arch);
+    }
     else if (o == "--wow64") s.wow64 = Number(o, value()) != 0;
     else if (o == "--lang") s.defaultLangId = static_cast<LANGID>(Number(o, value()));
     else if (o == "--acp") Number(o, value());  // the ANSI code page of this machine is always UTF-8

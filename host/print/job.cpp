@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/print/model_names.h"
 #include "host/print/pidx_names.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
@@ -163,6 +164,17 @@ std::vector<IniSection> ParseIni(const std::string& text, const std::string& fil
 }
 
 // "PIDX_name", "PIDX_name[3]", "2000" or "2000[3]".
+// "; did you mean 'A'?" with the names close to a mistyped one, or "".
+std::string Suggesting(const std::string& typed, const std::vector<std::string>& names) {
+  const std::string near = DidYouMean(ClosestNames(typed, names));
+  return near.empty() ? near : "; " + near;
+}
+
+// The message on a key a section does not have.
+std::string UnknownKey(const std::string& where, const std::string& key, const std::vector<std::string>& keys) {
+  return where + ": unknown key" + Suggesting(key, keys);
+}
+
 void ParseSettingKey(const std::string& key, const std::string& where, SettingOverride* out) {
   std::string name = key;
   out->index = 0;
@@ -177,7 +189,11 @@ void ParseSettingKey(const std::string& key, const std::string& where, SettingOv
     out->id = static_cast<int>(ParseInteger(name, 1, 99999, where));
   } else {
     out->id = PropertyIdByName(name);
-    if (out->id == 0) throw JobError(where + ": unknown property name '" + EchoValue(name) + "'");
+    if (out->id == 0) {
+      std::vector<std::string> names;
+      for (const PidxName& entry : kPidxNames) names.push_back(entry.name);
+      throw JobError(where + ": unknown property name '" + EchoValue(name) + "'" + Suggesting(name, names));
+    }
   }
 }
 
@@ -585,7 +601,8 @@ BandImage MakeBand(const PageSpec& page, const SourceImage& img, int32_t width, 
   return band;
 }
 
-JobSpec ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir) {
+JobSpec ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir,
+                     ModelSource source) {
   JobSpec job;
   job.file = file;
   bool haveDriver = false;
@@ -602,7 +619,7 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
         else if (EqualNoCase(e.key, "Driver")) { job.model = kov::Utf8ToUtf16(e.value); haveDriver = true; }
         else if (EqualNoCase(e.key, "DriverName")) job.driverName = kov::Utf8ToUtf16(e.value);
         else if (EqualNoCase(e.key, "Port")) job.portName = kov::Utf8ToUtf16(e.value);
-        else throw JobError(where(e) + ": unknown key");
+        else throw JobError(UnknownKey(where(e), e.key, {"Name", "Driver", "DriverName", "Port"}));
       }
     } else if (EqualNoCase(sec, "Document")) {
       for (const IniEntry& e : section.entries) {
@@ -620,7 +637,9 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
           job.paperLengthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e)), job.paperGiven = true;
         else if (EqualNoCase(e.key, "Name"))
           job.documentName = kov::Utf8ToUtf16(e.value);
-        else throw JobError(where(e) + ": unknown key");
+        else
+          throw JobError(UnknownKey(where(e), e.key,
+                                    {"Resolution", "Orientation", "Copies", "PaperWidthMm", "PaperLengthMm", "Name"}));
       }
     } else if (EqualNoCase(sec, "Settings")) {
       for (const IniEntry& e : section.entries) {
@@ -636,7 +655,8 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
         const char* feature = nullptr;
         for (const char* f : kFeatures)
           if (EqualNoCase(e.key, f)) feature = f;
-        if (feature == nullptr) throw JobError(where(e) + ": unknown key");
+        if (feature == nullptr)
+          throw JobError(UnknownKey(where(e), e.key, {std::begin(kFeatures), std::end(kFeatures)}));
         job.gpdOptions[feature] = static_cast<int>(ParseInteger(e.value, 1, 99, where(e)));
       }
     } else if (sec.size() > 4 && EqualNoCase(sec.substr(0, 4), "Page")) {
@@ -661,15 +681,17 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
           run.key = e.key;
           page.texts.push_back(run);
         } else {
-          throw JobError(where(e) + ": unknown key");
+          throw JobError(UnknownKey(where(e), e.key, {"Image", "ImageX", "ImageY", "Text1"}));
         }
       }
       job.pages.push_back(std::move(page));
     } else {
-      throw JobError(Where(file, sec, "") + ": unknown section");
+      throw JobError(Where(file, sec, "") + ": unknown section" +
+                     Suggesting(sec, {"Printer", "Document", "Settings", "GPD", "Page1"}));
     }
   }
-  if (!haveDriver) throw JobError(Where(file, "Printer", "Driver") + ": missing (the model name)");
+  if (!haveDriver && source == ModelSource::kJob)
+    throw JobError(Where(file, "Printer", "Driver") + ": missing (the model name; kovprint --models lists them)");
   if (job.driverName.empty()) job.driverName = job.model;
   int64_t dots = int64_t{job.PaperWidthDots()} * job.PaperLengthDots();
   if (dots > kMaxPageDots || job.PaperWidthDots() < 1 || job.PaperLengthDots() < 1)
@@ -720,13 +742,13 @@ std::string WarningPlace(const std::string& file, const std::string& section,
   return file + " [" + section + "]" + (key.empty() ? "" : " " + key);
 }
 
-JobSpec ParseJobFile(const std::string& path) {
+JobSpec ParseJobFile(const std::string& path, ModelSource source) {
   std::vector<uint8_t> bytes;
   uint64_t size = 0;
   std::string failure = kov::detail::ReadRegularFile(path, kMaxJobFileBytes, 0, &bytes, &size);
   if (!failure.empty()) throw JobError(path + ": cannot open the job file: " + failure);
   std::string base = std::filesystem::path(path).parent_path().string();
-  return ParseJobText(DecodeJobText(std::string(bytes.begin(), bytes.end()), path), path, base);
+  return ParseJobText(DecodeJobText(std::string(bytes.begin(), bytes.end()), path), path, base, source);
 }
 
 }  // namespace kovhost

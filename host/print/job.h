@@ -114,11 +114,16 @@ struct JobSpec {
   int32_t PaperLengthDots() const;
 };
 
+// Where the job's model comes from: [Printer] Driver= (required), or, for a
+// job printed on a printer the machine has, the printer (Driver= optional,
+// and checked against the printer when given).
+enum class ModelSource { kJob, kJobOrPrinter };
+
 // Reads and checks a job file (images are loaded too). Throws JobError.
-JobSpec ParseJobFile(const std::string& path);
+JobSpec ParseJobFile(const std::string& path, ModelSource source = ModelSource::kJob);
 // The same from text; baseDir resolves relative image paths.
 JobSpec ParseJobText(const std::string& text, const std::string& fileName,
-                     const std::string& baseDir);
+                     const std::string& baseDir, ModelSource source = ModelSource::kJob);
 
 // Loads a BMP; throws JobError naming where (file, section, key) on failure.
 // Only a regular file of at most 640 MiB is opened (without blocking).

@@ -56,17 +56,17 @@ std::string FormatModelList() {
   return out;
 }
 
-std::vector<std::string> SuggestModels(const std::string& name) {
+std::vector<std::string> ClosestNames(const std::string& name, const std::vector<std::string>& candidates,
+                                      size_t most) {
   const std::string wanted = Lower(name);
   struct Candidate {
     int rank;          // 0 same but for case, 1 holds or is held, 2 near
     size_t distance;
     std::string name;
   };
-  std::vector<Candidate> candidates;
-  for (const ModelRow& row : kModelCatalogue) {
-    std::string model = kov::Utf16ToUtf8(row.name);
-    std::string lower = Lower(model);
+  std::vector<Candidate> found;
+  for (const std::string& candidate : candidates) {
+    std::string lower = Lower(candidate);
     size_t distance = EditDistance(wanted, lower);
     int rank = 3;
     if (lower == wanted) rank = 0;
@@ -75,36 +75,44 @@ std::vector<std::string> SuggestModels(const std::string& name) {
       rank = 1;
     else if (distance <= std::max<size_t>(3, wanted.size() / 3))
       rank = 2;
-    if (rank < 3) candidates.push_back({rank, distance, model});
+    if (rank < 3) found.push_back({rank, distance, candidate});
   }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+  std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
     return a.rank != b.rank ? a.rank < b.rank : a.distance < b.distance;
   });
   // A name equal but for case stands alone; near names only within one edit
   // of the nearest.
   std::vector<std::string> out;
   size_t nearest = SIZE_MAX;
-  for (const Candidate& c : candidates)
+  for (const Candidate& c : found)
     if (c.rank == 2) nearest = std::min(nearest, c.distance);
-  for (const Candidate& c : candidates) {
-    if (out.size() == kMostSuggestions || (c.rank > 0 && !out.empty() && candidates[0].rank == 0))
-      break;
+  for (const Candidate& c : found) {
+    if (out.size() == most || (c.rank > 0 && !out.empty() && found[0].rank == 0)) break;
     if (c.rank == 2 && c.distance > nearest + 1) continue;
     out.push_back(c.name);
   }
   return out;
 }
 
-std::string UnknownModelMessage(const std::string& name) {
-  std::string message = "unknown model '" + name + "'";
-  std::vector<std::string> near = SuggestModels(name);
-  for (size_t i = 0; i < near.size(); ++i) {
-    message += i == 0 ? "; did you mean '" : i + 1 == near.size() ? "' or '" : "', '";
-    message += near[i];
+std::string DidYouMean(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += i == 0 ? "did you mean '" : i + 1 == names.size() ? "' or '" : "', '";
+    text += names[i];
   }
-  if (!near.empty()) message += "'?";
-  message += " (kovprint --models lists all " + std::to_string(kModelCount) + ")";
-  return message;
+  return names.empty() ? text : text + "'?";
+}
+
+std::vector<std::string> SuggestModels(const std::string& name) {
+  std::vector<std::string> models;
+  for (const ModelRow& row : kModelCatalogue) models.push_back(kov::Utf16ToUtf8(row.name));
+  return ClosestNames(name, models, kMostSuggestions);
+}
+
+std::string UnknownModelMessage(const std::string& name) {
+  const std::string near = DidYouMean(SuggestModels(name));
+  return "unknown model '" + name + "'" + (near.empty() ? "" : "; " + near) + " (kovprint --models lists all " +
+         std::to_string(kModelCount) + ")";
 }
 
 }  // namespace kovhost

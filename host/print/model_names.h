@@ -2,6 +2,7 @@
 // message for a name that is none of them, with the closest names.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@ std::string FormatModelList();
 // case first, then names that hold it (or that it holds), then the nearest
 // by edit distance.
 std::vector<std::string> SuggestModels(const std::string& name);
+
+// Up to most of the candidates close to name, for a mistyped name: names
+// equal to it without regard to case first (alone), then names that hold it
+// (or that it holds), then the nearest by edit distance.
+std::vector<std::string> ClosestNames(const std::string& name, const std::vector<std::string>& candidates,
+                                      size_t most = 5);
+
+// "did you mean 'A', 'B' or 'C'?", or "" for no names.
+std::string DidYouMean(const std::vector<std::string>& names);
 
 // "unknown model 'X'; did you mean 'A' or 'B'? (kovprint --models lists all 77)"
 std::string UnknownModelMessage(const std::string& name);

@@ -1,5 +1,6 @@
 // kovsetup's wizard runs: a script answering the wizard's pages, and the
-// drawing of one page (kovsetup_wizard.cpp).
+// drawing of one page (wizard_runner.cpp, headless_install.cpp,
+// wizard_render.cpp; scripts are read by wizard_script.cpp).
 #pragma once
 
 #include <string>
@@ -11,7 +12,9 @@ namespace kovhost {
 bool CheckWizardScript(const std::string& text, std::string* error);
 // Runs the wizard with the script's steps; the transcript lists the pages
 // shown, the dialogs, the message boxes and the install result. Pictures
-// ("shot=NAME") go to shotsDir. Answers 0 when the script ran to its end.
+// ("shot=NAME") go to shotsDir. Answers 0 when the script ran to its end, 2
+// when a step failed (written to standard error as "[StepN] action: reason"),
+// 3 when the wizard closed before the script's end.
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir);
 // Installs the model on the port through the wizard's own pages (manual
 // installation, the licence accepted, the model and port picked, the
@@ -20,7 +23,8 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
                          std::u16string* printerName);
 // Draws one page ("intro", "license", "printer", "port", "param",
 // "uninstall", "portconfig-serial", "portconfig-net", "search": the search
-// dialog once it found no printer) to a PNG file.
-int RenderWizardPage(const std::string& page, const std::string& pngPath);
+// dialog once it found no printer, "reboot") to a PNG file. "param" installs a sample
+// printer first, so it is drawn only on a fresh machine (freshMachine).
+int RenderWizardPage(const std::string& page, const std::string& pngPath, bool freshMachine);
 
 }  // namespace kovhost

@@ -2,6 +2,9 @@
 #include "host/sheets/page_render.h"
 
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "host/sheets/kovui_render.h"
 #include "host/unidrv/property_text.h"
@@ -23,7 +26,7 @@ struct SlotTemplate {
 };
 constexpr SlotTemplate kSlotTemplates[] = {
     {0, u"IDD_PRN_STOCKS", true},          {1, u"IDD_DOC_ADVANCED_SETUP", true},
-    {2, u"IDD_DOC_DITHERING", false},      {3, u"IDD_DOC_BARCODE_KOVZ", false},
+    {2, u"IDD_DOC_DITHERING", false},      {3, u"IDD_DOC_BARCODELIST_KOVZ", false},
     {4, u"IDD_DOC_CUSTOM_COMMAND_KOVZ", false}, {5, u"IDD_DOC_CMDLIST_KOVZ", false},
     {6, u"IDD_DOC_IMPORT_KOVZ", false},    {7, u"IDD_DOC_TOOLS_KOVZ", false},
     {8, u"IDD_DOC_LANGUAGE", false},       {9, u"IDD_VERSION", false},
@@ -41,6 +44,32 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// The sheet's tab titles when it opens in language (PIDX_bLanguage: 1
+// English, 0 Chinese); nothing is stored.
+std::vector<std::string> TitlesIn(const PageRenderOptions& o, int language) {
+  SheetSetup setup;
+  setup.runtimeDir = o.runtimeDir;
+  setup.language = language;
+  PrinterSheet sheet(kov::Utf8ToUtf16(o.printer), setup);
+  sheet.Open();
+  std::vector<std::string> titles;
+  for (const std::u16string& text : TabTitles(sheet.Window())) titles.push_back(kov::Utf16ToUtf8(text));
+  sheet.Close();
+  return titles;
+}
+
+// The tab whose title is page's in either language (the pages come in the
+// same order in both), or -1.
+int TabInEitherLanguage(const PageRenderOptions& o, int shown) {
+  for (int language : {1, 0}) {
+    if (language == shown) continue;
+    const std::vector<std::string> titles = TitlesIn(o, language);
+    for (std::size_t i = 0; i < titles.size(); ++i)
+      if (Lower(titles[i]) == Lower(o.page)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace
 
 void RenderSheetPage(const PageRenderOptions& o) {
@@ -48,33 +77,43 @@ void RenderSheetPage(const PageRenderOptions& o) {
   setup.runtimeDir = o.runtimeDir;
   if (o.language == "en") setup.language = 1;
   else if (o.language == "zh") setup.language = 0;
-  PrinterSheet sheet(kov::Utf8ToUtf16(o.printer), setup);
-  sheet.Open();
-  HWND window = sheet.Window();
+  auto sheet = std::make_unique<PrinterSheet>(kov::Utf8ToUtf16(o.printer), setup);
+  sheet->Open();
   std::vector<std::string> titles;
   int index = -1;
-  for (const std::u16string& text : TabTitles(window)) {
+  for (const std::u16string& text : TabTitles(sheet->Window())) {
     titles.push_back(kov::Utf16ToUtf8(text));
     if (index < 0 && Lower(titles.back()) == Lower(o.page)) index = static_cast<int>(titles.size()) - 1;
   }
-  if (index < 0 && o.page.size() == 1 && o.page[0] >= '0' && o.page[0] <= '9') {
-    const std::map<int, std::u16string> names = DialogNames(sheet.Host().Module());
-    const std::vector<UINT>& templates = sheet.PluginTemplates();
+  const bool slot = o.page.size() == 1 && o.page[0] >= '0' && o.page[0] <= '9';
+  if (index < 0 && slot) {
+    const std::map<int, std::u16string> names = DialogNames(sheet->Host().Module());
+    const std::vector<UINT>& templates = sheet->PluginTemplates();
     for (std::size_t i = 0; i < templates.size() && index < 0; ++i) {
       auto it = names.find(static_cast<int>(templates[i]));
-      if (it != names.end() && IsSlot(it->second, o.page[0] - '0')) index = sheet.StandardTabs() + static_cast<int>(i);
+      if (it != names.end() && IsSlot(it->second, o.page[0] - '0')) index = sheet->StandardTabs() + static_cast<int>(i);
     }
+  }
+  if (index < 0 && !slot) {
+    // A title in the other language names the same page: looked up with
+    // this sheet closed, which then opens again.
+    sheet->Close();
+    sheet.reset();
+    index = TabInEitherLanguage(o, setup.language);
+    if (index >= static_cast<int>(titles.size())) index = -1;
+    sheet = std::make_unique<PrinterSheet>(kov::Utf8ToUtf16(o.printer), setup);
+    sheet->Open();
   }
   if (index < 0) {
     std::string list;
     for (const std::string& t : titles) list += (list.empty() ? "" : ", ") + ("\"" + t + "\"");
     throw InputError("the sheet has no page \"" + o.page + "\" (tabs: " + list + "; or a page slot 0-9 it has)");
   }
-  if (!sheet.SelectTab(index)) throw HostError("the page \"" + titles[static_cast<std::size_t>(index)] + "\" cannot be shown");
+  if (!sheet->SelectTab(index)) throw HostError("the page \"" + titles[static_cast<std::size_t>(index)] + "\" cannot be shown");
   SetFocus(nullptr);
   kov::ui::PumpPaint();
-  if (!kov::gdi::RenderWindow(window, o.out)) throw HostError("cannot write " + o.out);
-  sheet.Close();
+  if (!kov::gdi::RenderWindow(sheet->Window(), o.out)) throw HostError("cannot write " + o.out);
+  sheet->Close();
 }
 
 }  // namespace kovhost

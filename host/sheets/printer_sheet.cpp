@@ -327,11 +327,23 @@ bool PrinterSheet::SelectTab(int index) {
          SendMessageW(m_window, PSM_HWNDTOINDEX, SendMessageW(m_window, PSM_GETCURRENTPAGEHWND, 0, 0), 0) == index;
 }
 
+namespace {
+
+// A click on the sheet's button when it has one (the focus moves to it
+// first), else the button's press.
+void ClickSheetButton(HWND sheet, int id, int button) {
+  HWND b = GetDlgItem(sheet, id);
+  if (b != nullptr) kov::ui::Click(b);
+  else kov::ui::PressSheetButton(sheet, button);
+}
+
+}  // namespace
+
 bool PrinterSheet::Apply() {
   if (!IsOpen()) return false;
   MakeCurrent();
   const int before = m_stores;
-  kov::ui::PressSheetButton(m_window, PSBTN_APPLYNOW);
+  ClickSheetButton(m_window, kSheetApplyId, PSBTN_APPLYNOW);
   return m_stores > before;
 }
 
@@ -339,7 +351,7 @@ bool PrinterSheet::Ok() {
   if (!IsOpen()) return false;
   MakeCurrent();
   const int before = m_stores;
-  kov::ui::PressSheetButton(m_window, PSBTN_OK);
+  ClickSheetButton(m_window, IDOK, PSBTN_OK);
   Finish();
   return m_stores > before;
 }

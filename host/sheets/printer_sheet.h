@@ -72,7 +72,9 @@ class PrinterSheet {
   // Shows tab index (0 the first) as a click on it does.
   bool SelectTab(int index);
 
-  // The buttons. Apply and OK answer whether the settings were stored.
+  // The buttons, clicked as a person clicks them (the focus moves to the
+  // button first, so a field stored when it is left is stored). Apply and OK
+  // answer whether the settings were stored.
   bool Apply();
   bool Ok();
   void Cancel();

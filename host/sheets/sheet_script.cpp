@@ -23,6 +23,7 @@
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/process.h"
 #include "platform/user/commdlg.h"
 #include "platform/user/user.h"
 
@@ -173,6 +174,9 @@ class Session {
   void PickEntry(const Step& step, HWND control, const std::string& choice);
   void SelectTab(const Step& step, const std::string& which);
   void Shot(const Step& step, HWND modal, const std::string& name);
+  void CatchUp();
+  static std::string BoxLine(const kov::ui::MessageBoxCall& box);
+  static std::string FileLine(const kov::ui::FileDialogCall& file);
   void Flush();
   void Line(const std::string& line) { m_out << line << "\n"; }
   std::vector<std::string> Tabs() const;
@@ -189,10 +193,11 @@ class Session {
   std::deque<int> m_answers;
   std::deque<kov::ui::FileDialogAnswer> m_files;
   // What has been reported so far.
-  std::size_t m_sheetLogSeen = 0, m_boxesSeen = 0, m_filesSeen = 0;
+  std::size_t m_sheetLogSeen = 0, m_boxesSeen = 0, m_filesSeen = 0, m_debugSeen = 0;
   PropertySnapshot m_properties;
   std::map<std::string, std::vector<std::string>> m_lists;
-  std::vector<std::string> m_pending;  // the sheet owner's lines not yet written
+  std::vector<std::string> m_pending;  // the step's lines not yet written, in order
+  bool m_started = false;              // the sheet is open and its first look taken
 };
 
 void Session::ReadSetup(const std::vector<Section>& sections) {
@@ -269,11 +274,31 @@ UINT Session::ControlId(const Step& step, const std::string& text) {
   return it->second;
 }
 
+// The control of that id on the window or inside the dialogs and sub-pages
+// it holds, nearest first; a shown one before a hidden one.
+HWND FindControl(HWND window, int id) {
+  HWND hidden = nullptr;
+  std::vector<HWND> level{window};
+  while (!level.empty()) {
+    std::vector<HWND> next;
+    for (HWND parent : level)
+      for (HWND child : kov::ui::Children(parent)) {
+        if (GetDlgCtrlID(child) == id) {
+          if (IsWindowVisible(child)) return child;
+          if (!hidden) hidden = child;
+        }
+        next.push_back(child);
+      }
+    level = std::move(next);
+  }
+  return hidden;
+}
+
 HWND Session::Control(const Step& step, HWND modal, const std::string& text) {
   HWND surface = Surface(modal);
   if (!surface) Fail(step, "no sheet or dialog is open");
   const UINT id = ControlId(step, text);
-  HWND control = GetDlgItem(surface, static_cast<int>(id));
+  HWND control = FindControl(surface, static_cast<int>(id));
   if (!control) {
     WCHAR title[256] = {};
     GetWindowTextW(modal ? modal : m_sheet->Window(), title, 256);
@@ -386,45 +411,68 @@ void Session::Shot(const Step& step, HWND modal, const std::string& name) {
   Line("  shot " + path);
 }
 
-// What happened since the last report, in the order a reviewer reads it.
-void Session::Flush() {
-  for (const std::string& line : m_pending) Line("  " + line);
-  m_pending.clear();
+// Moves what the polled records (the sheet's messages, the message box and
+// file dialog records, the DEVMODE's properties, the machine's jobs, forms
+// and launches) gained since the last look into the step's lines. Every
+// event that reports itself (the sheet owner's lines, a message box, a file
+// dialog) calls it first, so the lines stay in the order things happened.
+void Session::CatchUp() {
+  if (!m_started) return;
   if (m_sheet && m_sheet->Window()) {
     const std::vector<std::string> log = kov::ui::SheetLog(m_sheet->Window());
     for (std::size_t i = m_sheetLogSeen; i < log.size(); ++i)
-      if (log[i].compare(0, 4, "PSM_") == 0) Line("  " + log[i].substr(0, log[i].find(' ')) + " (page " +
-                                                  std::to_string(std::atoi(log[i].c_str() + log[i].find(' ')) + 1) + ")");
+      if (log[i].compare(0, 4, "PSM_") == 0)
+        m_pending.push_back(log[i].substr(0, log[i].find(' ')) + " (page " +
+                            std::to_string(std::atoi(log[i].c_str() + log[i].find(' ')) + 1) + ")");
     m_sheetLogSeen = log.size();
   }
   const auto& boxes = kov::ui::MessageBoxLog();
-  for (std::size_t i = m_boxesSeen; i < boxes.size(); ++i)
-    Line("  message box \"" + U8(boxes[i].caption) + "\": \"" + U8(boxes[i].text) + "\" -> " + AnswerText(boxes[i].answer));
+  for (std::size_t i = m_boxesSeen; i < boxes.size(); ++i) m_pending.push_back(BoxLine(boxes[i]));
   m_boxesSeen = boxes.size();
   const auto& files = kov::ui::FileDialogLog();
-  for (std::size_t i = m_filesSeen; i < files.size(); ++i)
-    Line(std::string("  file dialog (") + (files[i].save ? "save" : "open") + ", filter \"" + U8(files[i].filter) +
-         "\") -> " + (files[i].accepted ? U8(files[i].path) : "cancelled"));
+  for (std::size_t i = m_filesSeen; i < files.size(); ++i) m_pending.push_back(FileLine(files[i]));
   m_filesSeen = files.size();
+  const std::vector<std::u16string> debug = kov::DebugOutput();
+  for (std::size_t i = m_debugSeen; i < debug.size(); ++i) {
+    std::string text = U8(debug[i]);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    Line("  debug output: " + text);
+  }
+  m_debugSeen = debug.size();
   if (m_sheet && !m_sheet->DevModeImage().empty()) {
     PropertySnapshot now = SnapshotProperties(U16(m_printer), m_sheet->Host().DriverName(), m_sheet->DevModeImage());
     for (const PropertyChange& c : CompareSnapshots(m_properties, now))
-      Line("  property " + c.name + " (" + std::to_string(c.id) + "): " + c.before + " -> " + c.after);
+      m_pending.push_back("property " + c.name + " (" + std::to_string(c.id) + "): " + c.before + " -> " + c.after);
     m_properties = std::move(now);
   }
   for (const char* list : {"jobs", "forms", "launches"}) {
     std::vector<std::string> lines;
     MachineList(list, &lines);
     std::vector<std::string>& before = m_lists[list];
+    const std::string kind = std::string(list) == "jobs" ? "raw job" : std::string(list) == "forms" ? "form" : "launch";
     for (const std::string& l : lines)
-      if (std::find(before.begin(), before.end(), l) == before.end())
-        Line(std::string("  ") + (std::string(list) == "jobs" ? "raw job" : std::string(list) == "forms" ? "form" : "launch") +
-             " " + l);
+      if (std::find(before.begin(), before.end(), l) == before.end()) m_pending.push_back(kind + " " + l);
     for (const std::string& l : before)
       if (std::string(list) == "forms" && std::find(lines.begin(), lines.end(), l) == lines.end())
-        Line("  form removed " + l);
+        m_pending.push_back("form removed " + l);
     before = lines;
   }
+}
+
+std::string Session::BoxLine(const kov::ui::MessageBoxCall& box) {
+  return "message box \"" + U8(box.caption) + "\": \"" + U8(box.text) + "\" -> " + AnswerText(box.answer);
+}
+
+std::string Session::FileLine(const kov::ui::FileDialogCall& file) {
+  return std::string("file dialog (") + (file.save ? "save" : "open") + ", filter \"" + U8(file.filter) + "\") -> " +
+         (file.accepted ? U8(file.path) : "cancelled");
+}
+
+// What happened since the last report, in the order it happened.
+void Session::Flush() {
+  CatchUp();
+  for (const std::string& line : m_pending) Line("  " + line);
+  m_pending.clear();
 }
 
 void Session::RunSteps(HWND modal) {
@@ -546,20 +594,38 @@ void Session::StoredReport() {
 void Session::Run() {
   const std::vector<Section> sections = ReadScript(m_options.script);
   ReadSetup(sections);
-  EnsureUiPrinter(m_printer, m_driver, m_options.runtimeDir, m_options.machineRoot, m_port);
+  EnsureUiPrinter(m_printer, m_driver, m_options.runtimeDir, m_options.machineRoot, m_port,
+                  m_options.script + " [Printer] Driver");
   Line("script " + m_options.script);
   Line("printer \"" + m_printer + "\" (" + U8(PrinterDriver(U16(m_printer))) + ")");
 
+  // A message box or file dialog is reported as it comes; the record the
+  // window engine keeps of it follows the answer, and is then seen already.
   kov::ui::SetMessageBoxScript([this](const kov::ui::MessageBoxCall& box) {
-    if (m_answers.empty()) return DefaultAnswer(box.flags);
-    const int answer = m_answers.front();
-    m_answers.pop_front();
+    CatchUp();
+    int answer = DefaultAnswer(box.flags);
+    if (!m_answers.empty()) {
+      answer = m_answers.front();
+      m_answers.pop_front();
+    }
+    kov::ui::MessageBoxCall shown = box;
+    shown.answer = answer;
+    m_pending.push_back(BoxLine(shown));
+    m_boxesSeen = kov::ui::MessageBoxLog().size() + 1;
     return answer;
   });
-  kov::ui::SetFileDialogScript([this](const kov::ui::FileDialogCall&) {
-    if (m_files.empty()) return kov::ui::FileDialogAnswer{};
-    kov::ui::FileDialogAnswer answer = m_files.front();
-    m_files.pop_front();
+  kov::ui::SetFileDialogScript([this](const kov::ui::FileDialogCall& call) {
+    CatchUp();
+    kov::ui::FileDialogAnswer answer;
+    if (!m_files.empty()) {
+      answer = m_files.front();
+      m_files.pop_front();
+    }
+    kov::ui::FileDialogCall shown = call;
+    shown.accepted = answer.accept;
+    shown.path = answer.path;
+    m_pending.push_back(FileLine(shown));
+    m_filesSeen = kov::ui::FileDialogLog().size() + 1;
     return answer;
   });
   kov::ui::SetModalScript([this](HWND dialog) {
@@ -572,6 +638,7 @@ void Session::Run() {
   });
 
   m_sheet = std::make_unique<PrinterSheet>(U16(m_printer), m_setup, [this](const std::string& line) {
+    CatchUp();
     m_pending.push_back(line);
   });
   for (const char* list : {"jobs", "forms", "launches"}) MachineList(list, &m_lists[list]);
@@ -585,6 +652,9 @@ void Session::Run() {
        (m_setup.helper == PublishedHelper::kCore ? "core" : m_setup.helper == PublishedHelper::kDriverUI ? "driverui" : "none") +
        "): " + tabs);
   m_sheetLogSeen = kov::ui::SheetLog(m_sheet->Window()).size();
+  m_boxesSeen = kov::ui::MessageBoxLog().size();
+  m_filesSeen = kov::ui::FileDialogLog().size();
+  m_started = true;
   try {
     RunSteps(nullptr);
   } catch (...) {

@@ -1,7 +1,11 @@
 // The printer a kovui command works on (see ui_printer.h).
 #include "host/sheets/ui_printer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/printer/printer.h"
+#include "host/print/model_names.h"
 #include "host/unidrv/installed_driver.h"
 #include "host/print/job.h"
 #include "host/unidrv/property_text.h"
@@ -12,12 +16,22 @@
 namespace kovhost {
 
 void EnsureUiPrinter(const std::string& printer, const std::string& driver, const std::string& runtimeDir,
-                     const std::string& machineRoot, const std::string& port) {
+                     const std::string& machineRoot, const std::string& port, const std::string& driverWhere) {
   const std::u16string name = kov::Utf8ToUtf16(printer);
   const std::u16string model = kov::Utf8ToUtf16(driver);
   const std::u16string driverName = PrinterDriver(name);
-  if (driverName.empty() && driver.empty())
-    throw InputError("no printer '" + printer + "' in the machine (give --driver MODEL to create it)");
+  if (driverName.empty() && driver.empty()) {
+    if (machineRoot.empty())
+      throw InputError("no printer '" + printer + "': without --root DIR the machine is a temporary one with no "
+                       "printers (give --root DIR, or --driver MODEL to create the printer for this run)");
+    throw InputError("no printer '" + printer + "' in the machine (kovmachine --root " + machineRoot +
+                     " list printers shows them; give --driver MODEL to create it)");
+  }
+  if (!driver.empty()) {
+    const std::vector<std::u16string> models = GetRegisteredModelNames();
+    if (std::find(models.begin(), models.end(), model) == models.end())
+      throw InputError(driverWhere + ": " + UnknownModelMessage(driver));
+  }
   if (!driverName.empty() && !driver.empty() && ResolveModelKey(driverName.c_str()) != model)
     throw InputError("the printer '" + printer + "' is a " + kov::Utf16ToUtf8(ResolveModelKey(driverName.c_str())) +
                      ", not a " + driver);

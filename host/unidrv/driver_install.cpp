@@ -5,7 +5,6 @@
 #include "host/unidrv/driver_install.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "core/printer/printer.h"
 #include "host/print/model_names.h"
@@ -16,6 +15,7 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
 #include "platform/win.h"
 
@@ -131,7 +131,29 @@ std::string MergedMap(const std::string& stored, const std::u16string& driverNam
   return map;
 }
 
+// Runtime libraries no print loads: the UI plug-in (only the printing
+// preferences open it), the installer's settings library and its two USB
+// libraries, and the log library (SetUpLog puts it where the plug-in looks
+// for it).
+constexpr const char* kNotLoadedByPrinting[] = {"KOVZUI.dll", "Kelvo.dll", "Quillet.dll",
+                                                "Tranzo.dll", "TuUsbInt.dll"};
+
 }  // namespace
+
+std::vector<std::filesystem::path> DriverLibraries(const std::filesystem::path& runtime,
+                                                   bool printOnly) {
+  std::vector<std::filesystem::path> libraries;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".dll") continue;
+    const std::string name = entry.path().filename().string();
+    if (printOnly && std::find(std::begin(kNotLoadedByPrinting), std::end(kNotLoadedByPrinting),
+                               name) != std::end(kNotLoadedByPrinting))
+      continue;
+    libraries.push_back(entry.path());
+  }
+  std::sort(libraries.begin(), libraries.end());
+  return libraries;
+}
 
 std::string ReadFileBytes(const std::filesystem::path& path) {
   std::string bytes;
@@ -139,7 +161,7 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
   return bytes;
 }
 
-// Copies every library of the runtime folder into the driver folder and lists
+// Copies the driver's libraries (DriverLibraries) into the driver folder and lists
 // them with the map file as the driver's dependent files; on a kept machine
 // root an unchanged driver is left as it is. Other processes install into
 // and print from the same root: the driver folder is locked while it is
@@ -149,17 +171,13 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 // exclusive lock.
 std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
                                                  const std::u16string& driverName,
-                                                 const std::string& runtimeDir, bool keptRoot) {
+                                                 const std::string& runtimeDir, bool keptRoot,
+                                                 bool printOnly) {
   std::filesystem::path runtime(runtimeDir);
   if (!std::filesystem::exists(runtime / kPluginFile))
     throw HostError("the plug-in " + (runtime / kPluginFile).string() +
                     " does not exist (build it, or name the runtime folder with --runtime)");
-  std::vector<std::filesystem::path> libraries;
-  for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".dll") continue;
-    libraries.push_back(entry.path());
-  }
-  std::sort(libraries.begin(), libraries.end());
+  const std::vector<std::filesystem::path> libraries = DriverLibraries(runtime, printOnly);
   const std::filesystem::path dataFile = ModelDataFile(runtime, model);
   const std::string folder = DriverFolder();
   const std::string mapPath = kov::HostPath(folder + U8(kMapFileName));
@@ -167,10 +185,10 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
   auto install = [&](const std::string& map) {
     // The data file first among the dependent files, as the installer lists it.
     std::vector<kov::DriverFile> files;
-    files.push_back({U16(dataFile.filename().string()), ReadFileBytes(dataFile)});
+    files.push_back({U16(dataFile.filename().string()), {}, dataFile.string()});
     for (const auto& library : libraries)
-      files.push_back({U16(library.filename().string()), ReadFileBytes(library)});
-    files.push_back({kMapFileName, map});
+      files.push_back({U16(library.filename().string()), {}, library.string()});
+    files.push_back({kMapFileName, map, {}});
     if (!kov::InstallTestDriver(environment, driverName, files))
       throw HostError("cannot install the driver into the machine root");
     std::u16string dataName = U16(dataFile.filename().string());
@@ -183,6 +201,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
       throw HostError("cannot register the driver's data file");
     }
     RegCloseKey(key);
+    kov::AddDriverForms(dataFile.string());  // the model's papers become the machine's forms
     std::error_code ec;
     for (const auto& library : libraries)
       std::filesystem::last_write_time(kov::HostPath(folder + library.filename().string()),

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/unidrv/job_machine.h"
 #include "platform/ddk/gpd_file.h"
@@ -18,14 +19,23 @@ constexpr char kPluginFile[] = "KOVZUNI.dll";
 // Throws JobError naming the job file when no model has this name.
 void CheckModel(const std::string& jobFile, const std::u16string& model);
 
-// Copies the runtime folder's libraries and the model's data file into the
+// The runtime folder's libraries the driver gets, sorted by name. A driver
+// for printing only (a machine made for one job) goes without those no print
+// loads: the UI plug-in, the installer's libraries and the log library;
+// otherwise it gets them all, as an installer leaves a driver.
+std::vector<std::filesystem::path> DriverLibraries(const std::filesystem::path& runtime,
+                                                   bool printOnly);
+
+// Copies the libraries DriverLibraries names and the model's data file into the
 // driver folder and registers them with the driver map as driverName's
-// dependent files (on a kept root an unchanged driver is left as it is).
+// dependent files (on a kept root an unchanged driver is left as it is;
+// printOnly as DriverLibraries).
 // The returned shared lock keeps driverName in use until the job ends.
 // Throws HostError.
 std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
                                                  const std::u16string& driverName,
-                                                 const std::string& runtimeDir, bool keptRoot);
+                                                 const std::string& runtimeDir, bool keptRoot,
+                                                 bool printOnly);
 
 // Adds the printer on driverName, or points a kept printer of that name at
 // it. Throws HostError.

@@ -12,6 +12,7 @@
 #include "host/unidrv/driver_install.h"
 #include "host/unidrv/installed_driver.h"
 #include "host/unidrv/unidrv_host.h"
+#include "platform/base/file_copy.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
@@ -77,6 +78,12 @@ bool InStream(const std::string& bytes, const std::string& data) {
          bytes.find("^FD" + escaped) != std::string::npos || bytes.find(data + "\r") != std::string::npos;
 }
 
+uintmax_t SizeOrZero(const std::filesystem::path& path) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
 }  // namespace
 
 std::string LogSettingsFile() {
@@ -98,10 +105,15 @@ void SetUpLog(const std::string& runtimeDir, const std::string& logFolder) {
   // Other processes of a kept root may have the log library loaded: it is
   // replaced by a new file (a rename) and only when it changed, never
   // rewritten in place under their mapping.
-  const std::string library = ReadFileBytes(runtime / "Quillet.dll");
+  // A missing file counts as empty. Read only when the sizes agree.
+  const std::filesystem::path library = runtime / "Quillet.dll";
   const std::string installed = kov::HostPath(arch + "\\Quillet.dll");
-  if (ReadFileBytes(installed) != library && !kov::detail::WriteFileAtomic(installed, library))
-    throw HostError("cannot install the log library into the machine root");
+  const uintmax_t size = SizeOrZero(library);
+  bool current = size == SizeOrZero(installed) && ReadFileBytes(library) == ReadFileBytes(installed);
+  if (!current)
+    current = size == 0 ? kov::detail::WriteFileAtomic(installed, "")
+                        : kov::detail::CopyFileAtomic(library.string(), installed);
+  if (!current) throw HostError("cannot install the log library into the machine root");
   std::string ini = setFolder + "\\DrvLogSet.ini";
   if (logFolder == kBarcodeWatchFolder) {
     // The host's own log starts from clean settings: a user's limits (a

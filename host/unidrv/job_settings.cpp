@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "core/printer/printer.h"
-#include "core/property/pidx.h"
 #include "core/property/property.h"
-#include "core/property/value_rules.h"
 #include "host/unidrv/property_text.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
@@ -52,28 +50,6 @@ ParsedSetting ParseSettingValue(const SettingOverride& s, int width, int group) 
       p.failure = shown + " is too large for the property's " + std::to_string(width * 8) + " bits";
   }
   return p;
-}
-
-constexpr kov::property::ValueRule kMaskSettingAsBitNumber = [] {
-  kov::property::ValueRule r;
-  r.kind = kov::property::RuleKind::kIntRange;
-  r.min = 0;
-  r.max = 31;
-  r.printerSetting = true;
-  return r;
-}();
-
-// Reads a value property of the record as an integer, as wide as its class.
-bool ReadIntegerProperty(CPrinter* printer, int id, int64_t* value) {
-  const int width = PropertyWidth(id);
-  if (width == 0 || PropertyGroup(id) == 4000 || PropertyGroup(id) == 5000) return false;
-  uint8_t raw[8] = {};
-  if (printer->GetPropertyData(id, raw, 0) != 0) return false;
-  uint64_t bits = 0;
-  std::memcpy(&bits, raw, static_cast<size_t>(width));  // little-endian low bytes
-  // 1, 2 and 4-byte properties read as unsigned, as the pages read them.
-  *value = static_cast<int64_t>(bits);
-  return true;
 }
 
 // Writes each setting into the record; the first failure, naming the job
@@ -129,29 +105,15 @@ std::string WriteSettings(CPrinter* printer, const JobSpec& job, std::vector<Par
 // empty.
 std::string CheckSettingRules(CPrinter* printer, const JobSpec& job,
                               const std::vector<ParsedSetting>& parsed) {
-  int64_t commandSet = 0;
-  ReadIntegerProperty(printer, PIDX_bCommandSet, &commandSet);
-  const kov::property::PropertyReader read = [printer](int id, int64_t* value) {
-    return ReadIntegerProperty(printer, id, value);
-  };
   for (size_t i = 0; i < job.settings.size(); ++i) {
     const SettingOverride& s = job.settings[i];
     const int group = PropertyGroup(s.id);
     if (PropertyWidth(s.id) == 0) continue;
-    kov::property::ValueRule rule =
-        kov::property::FindValueRule(s.id, static_cast<int>(commandSet));
-    // A job file may choose what the model's lists do not offer (inline
-    // graphics, bZip 1, are offered by no KOVZ model's mask and are what the
-    // stored streams use): a mask setting is checked as a bit number, so it
-    // stays a well-formed command.
-    if (rule.kind == kov::property::RuleKind::kMaskBit) rule = kMaskSettingAsBitNumber;
-    const kov::property::RuleVerdict verdict =
-        group == 4000 || group == 5000
-            ? kov::property::CheckDoubleValue(rule, parsed[i].real, read)
-            : kov::property::CheckIntValue(rule, parsed[i].integer, read);
-    if (!verdict.passes)
+    const std::string allowed =
+        RuleRefusal(printer, s.id, group == 4000 || group == 5000, parsed[i].integer, parsed[i].real);
+    if (!allowed.empty())
       return job.file + ": [Settings] " + EchoValue(s.key) + ": '" + EchoValue(s.value) +
-             "' is not allowed (allowed: " + verdict.allowed + ")";
+             "' is not allowed (allowed: " + allowed + ")";
   }
   return std::string();
 }

@@ -4,6 +4,7 @@
 #include "host/unidrv/plugin_session.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "host/unidrv/job_settings.h"
 #include "platform/base/strings.h"
@@ -81,7 +82,8 @@ void FillPublicDevMode(const JobSpec& job, DWORD privateSize, DEVMODEW* publicDM
   publicDM->dmCopies = static_cast<SHORT>(job.copies);
   publicDM->dmPrintQuality = static_cast<SHORT>(job.resolution);
   publicDM->dmYResolution = static_cast<SHORT>(job.resolution);
-  kov::U16CopyTruncated(publicDM->dmFormName, 32, job.formName);
+  // The field is full without a terminator for a form name of 32 units or more.
+  job.formName.copy(publicDM->dmFormName, std::size(publicDM->dmFormName));
 }
 
 }  // namespace
@@ -104,14 +106,18 @@ void MakeJobDevMode(const JobSpec& job, const std::vector<uint8_t>& storedDevMod
   dm.pOEMDMIn = dm.pOEMDMOut = privateDM;
   dm.cbBufSize = privateSize;
   if (session->plugin->DevMode(OEMDM_DEFAULT, &dm) != S_OK) throw HostError("DevMode (defaults) failed");
-  ApplySettings(job, publicDM, privateDM);
+  // A printer's stored settings first; the job's own [Settings] on top, as
+  // an application's DEVMODE is that job's alone.
   const std::vector<uint8_t>& kept = storedDevMode;
   if (privateDM != nullptr && kept.size() >= sizeof(DEVMODEW) + privateSize &&
       reinterpret_cast<const DEVMODEW*>(kept.data())->dmDriverExtra == privateSize)
     std::memcpy(privateDM, kept.data() + kept.size() - privateSize, privateSize);
+  ApplySettings(job, publicDM, privateDM);
   if (session->plugin->DevMode(OEMDM_MERGE, &dm) != S_OK) throw HostError("DevMode (merge) failed");
-  // The spooler keeps the job's DEVMODE as the user's default of the printer,
-  // where the printer core reads it when nothing is bound.
+  // The spooler keeps the job's DEVMODE as the user's default of a printer
+  // the host made for the job, where the printer core reads it when nothing
+  // is bound. A printer the machine had keeps what its user stored.
+  if (!kept.empty()) return;
   PRINTER_INFO_9W stored{publicDM};
   SetPrinterW(session->printer, 9, reinterpret_cast<LPBYTE>(&stored), 0);
 }

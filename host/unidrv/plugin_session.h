@@ -43,9 +43,10 @@ void LoadPlugin(const std::string& path, PluginSession* session, HostRun* run);
 // Opens the job's printer for the plug-in. Throws HostError.
 void OpenJobPrinter(const std::u16string& printerName, PluginSession* session);
 
-// Builds the job's DEVMODE with the plug-in (size, defaults, the job's
-// [Settings] or an existing printer's stored private record, merge) and
-// keeps it as the printer's user default, as the spooler does.
+// Builds the job's DEVMODE with the plug-in (size, defaults,
+// an existing printer's stored private record, then the job's [Settings],
+// merge) and, for a printer the host made for the job, keeps it as the
+// printer's user default, as the spooler does.
 // Throws HostError or JobError.
 void MakeJobDevMode(const JobSpec& job, const std::vector<uint8_t>& storedDevMode,
                     PluginSession* session);

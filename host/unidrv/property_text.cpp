@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/printer/printer.h"
+#include "core/property/pidx.h"
 #include "core/property/property.h"
+#include "core/property/value_rules.h"
 #include "host/print/job.h"
 #include "platform/base/strings.h"
 
@@ -17,6 +19,20 @@ namespace {
 
 std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
+
+// A value property of the printer's record as an integer, as wide as its
+// class; false when it has none.
+bool ReadIntegerProperty(CPrinter* printer, int id, int64_t* value) {
+  const int width = PropertyWidth(id);
+  if (width == 0 || PropertyGroup(id) == 4000 || PropertyGroup(id) == 5000) return false;
+  uint8_t raw[8] = {};
+  if (printer->GetPropertyData(id, raw, 0) != 0) return false;
+  uint64_t bits = 0;
+  std::memcpy(&bits, raw, static_cast<size_t>(width));  // little-endian low bytes
+  // 1, 2 and 4-byte properties read as unsigned, as the pages read them.
+  *value = static_cast<int64_t>(bits);
+  return true;
+}
 
 }  // namespace
 
@@ -104,9 +120,35 @@ std::string GetValue(CPrinter* printer, int id, int index) {
   return std::to_string(v);
 }
 
+std::string RuleRefusal(CPrinter* printer, int id, bool isDouble, int64_t integer, double real) {
+  int64_t commandSet = 0;
+  ReadIntegerProperty(printer, PIDX_bCommandSet, &commandSet);
+  const kov::property::PropertyReader read = [printer](int other, int64_t* value) {
+    return ReadIntegerProperty(printer, other, value);
+  };
+  kov::property::ValueRule rule = kov::property::FindValueRule(id, static_cast<int>(commandSet));
+  // What the model's lists do not offer may still be chosen from outside
+  // (inline graphics, bZip 1, are offered by no KOVZ model's mask and are
+  // what the stored streams use): a mask setting is checked as a bit number,
+  // so it stays a well-formed command.
+  if (rule.kind == kov::property::RuleKind::kMaskBit) {
+    rule = kov::property::ValueRule{};
+    rule.kind = kov::property::RuleKind::kIntRange;
+    rule.min = 0;
+    rule.max = 31;
+    rule.printerSetting = true;
+  }
+  const kov::property::RuleVerdict verdict = isDouble ? kov::property::CheckDoubleValue(rule, real, read)
+                                                      : kov::property::CheckIntValue(rule, integer, read);
+  return verdict.passes ? std::string() : verdict.allowed;
+}
+
 void SetValue(CPrinter* printer, int id, int index, const std::string& value) {
   const int group = PropertyGroup(id);
   int rc = 0;
+  bool isDouble = false;
+  int64_t integer = 0;
+  double real = 0.0;
   try {
     if (group == 44000) {
       std::u16string text = U16(value);
@@ -118,9 +160,13 @@ void SetValue(CPrinter* printer, int id, int index, const std::string& value) {
     } else if (group == 4000) {
       float v = std::stof(value);
       rc = printer->SetPropertyData(id, &v, index);
+      isDouble = true;
+      real = v;
     } else if (group == 5000) {
       double v = std::stod(value);
       rc = printer->SetPropertyData(id, &v, index);
+      isDouble = true;
+      real = v;
     } else {
       const int width = PropertyWidth(id);
       if (width <= 0) throw InputError("property " + std::to_string(id) + " has no value to set");
@@ -134,11 +180,15 @@ void SetValue(CPrinter* printer, int id, int index, const std::string& value) {
       uint8_t raw[8] = {};
       std::memcpy(raw, &v, static_cast<std::size_t>(width));
       rc = printer->SetPropertyData(id, raw, index);
+      integer = v;
     }
   } catch (const std::logic_error&) {  // stof/stoll
     throw InputError("'" + value + "' is not a number");
   }
   if (rc != 0) throw InputError(Describe(id, rc));
+  if (group == 44000 || group == 45000) return;
+  const std::string allowed = RuleRefusal(printer, id, isDouble, integer, real);
+  if (!allowed.empty()) throw InputError("'" + value + "' is not allowed (allowed: " + allowed + ")");
 }
 
 }  // namespace kovhost

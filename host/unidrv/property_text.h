@@ -4,6 +4,7 @@
 // "\r \n \t \\ \xNN" for 45000 ids).
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -21,8 +22,17 @@ class InputError : public std::runtime_error {
 int PropertyId(const std::string& text);
 // The value as text. Throws InputError when the core refuses the id.
 std::string GetValue(CPrinter* printer, int id, int index);
-// Writes the value. Throws InputError (not a number, out of range, refused).
+// Writes the value and checks it against the settings rules of the core, as
+// a job's [Settings] are checked. Throws InputError (not a number, out of
+// range, refused, not allowed: the message names the allowed values).
 void SetValue(CPrinter* printer, int id, int index, const std::string& value);
+
+// The allowed values in words when the value (integer, or real for the
+// 4000 and 5000 classes) breaks the property's settings rule for the
+// printer's language, read against the printer's record; empty when it
+// passes. A setting whose page lists only what the model offers (a mask)
+// is checked as a bit number, 0 to 31 or the printer's own 255.
+std::string RuleRefusal(CPrinter* printer, int id, bool isDouble, int64_t integer, double real);
 
 std::string EscapeBytes(const std::string& bytes);
 std::string UnescapeBytes(const std::string& text);

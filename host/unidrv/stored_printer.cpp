@@ -11,6 +11,8 @@
 #include "host/unidrv/property_text.h"
 #include "host/unidrv/unidrv_ui_host.h"
 #include "platform/base/strings.h"
+#include "platform/spooler/devcaps.h"
+#include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
 
 namespace kovhost {
@@ -20,32 +22,35 @@ constexpr SHORT kUserDefinedPaper = 256;
 
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 
-// Each [Settings] entry must already be the stored value.
-void CheckSettings(const JobSpec& job, UnidrvUiHost& host, const std::vector<BYTE>& stored) {
-  if (job.settings.empty()) return;
-  std::vector<BYTE> dm(stored);
-  CPrinter* core = GetPrinterHandle(host.PrinterName().c_str(), host.DriverName().c_str());
-  core->InitDataPublicDM(reinterpret_cast<DEVMODEW*>(dm.data()));
-  if (PrivateSize(dm) != 0) core->InitDataPrivateDM(dm.data() + dm.size() - PrivateSize(dm));
-  std::string failure;
-  for (const SettingOverride& s : job.settings) {
-    const std::string where = job.file + ": [Settings] " + s.key;
-    try {
-      const std::string before = GetValue(core, s.id, s.index);
-      SetValue(core, s.id, s.index, s.value);
-      const std::string wanted = GetValue(core, s.id, s.index);
-      if (wanted != before) {
-        failure = where + ": " + s.value + " disagrees with the printer's stored value " + before +
-                  " (change it with kovui --set, or leave it out of the job)";
-        break;
-      }
-    } catch (const InputError& e) {
-      failure = where + ": " + e.what();
-      break;
-    }
+struct PrinterPaper {
+  WORD id = 0;
+  LONG width = 0, length = 0;  // 0.1 mm
+  std::u16string name;
+};
+
+// The printer's papers as DeviceCapabilitiesW lists them; empty when the
+// three lists disagree.
+std::vector<PrinterPaper> PrinterPapers(UnidrvUiHost& host) {
+  std::vector<BYTE> ids, sizes, names;
+  const LONG n = host.DeviceCapabilities(DC_PAPERS, &ids);
+  if (n <= 0 || host.DeviceCapabilities(DC_PAPERSIZE, &sizes) != n ||
+      host.DeviceCapabilities(DC_PAPERNAMES, &names) != n)
+    return {};
+  const auto count = static_cast<std::size_t>(n);
+  if (ids.size() < count * sizeof(WORD) || sizes.size() < count * 2 * sizeof(LONG) ||
+      names.size() < count * kPaperNameChars * sizeof(WCHAR))
+    return {};
+  std::vector<PrinterPaper> papers(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    PrinterPaper& p = papers[i];
+    std::memcpy(&p.id, ids.data() + i * sizeof(WORD), sizeof p.id);
+    std::memcpy(&p.width, sizes.data() + i * 2 * sizeof(LONG), sizeof p.width);
+    std::memcpy(&p.length, sizes.data() + i * 2 * sizeof(LONG) + sizeof(LONG), sizeof p.length);
+    char16_t slot[kPaperNameChars];
+    std::memcpy(slot, names.data() + i * kPaperNameChars * sizeof(WCHAR), sizeof slot);
+    p.name.assign(slot, kov::U16LenBounded(slot, kPaperNameChars));
   }
-  DeletePrinterHandle(core);
-  if (!failure.empty()) throw JobError(failure);
+  return papers;
 }
 
 }  // namespace
@@ -55,8 +60,12 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
     setenv("KOV_ROOT", std::filesystem::absolute(options->machineRoot).string().c_str(), 1);
   const std::u16string driver = PrinterDriver(printer);
   if (driver.empty())
-    throw JobError("no printer '" + U8(printer) + "' in the machine " + options->machineRoot);
+    throw JobError("no printer '" + U8(printer) + "' in the machine " + options->machineRoot +
+                   " (kovmachine --root " + options->machineRoot + " list printers shows them)");
   const std::u16string model = ResolveModelKey(driver.c_str());
+  // A job that names no model prints on the printer's.
+  if (job->model.empty()) job->model = model;
+  if (job->driverName.empty()) job->driverName = job->model;
   if (job->model != model)
     throw JobError(job->file + ": [Printer] Driver: '" + U8(job->model) + "' disagrees with the printer '" +
                    U8(printer) + "', a " + U8(model));
@@ -73,41 +82,48 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
   UiHostOptions uiOptions;
   uiOptions.runtimeDir = options->runtimeDir;
   UnidrvUiHost host(printer, uiOptions);
+  // The job's [Settings] stay the job's: they apply to it on top of the
+  // stored settings (each checked by its rule) and change nothing stored.
   std::vector<BYTE> stored = host.StoredDevMode();
-  CheckSettings(*job, host, stored);
-  job->settings.clear();
   // A job that names no paper prints on the paper the printer's preferences
   // chose: the user-defined paper by the DEVMODE's width and length, any
-  // other (the data file's or a spooler form) by its id among the printer's
-  // papers, as Unidrv looks it up.
+  // other (the data file's or a spooler form) among the printer's papers by
+  // its form name first, as Unidrv looks it up (a form's id moves when
+  // another form is deleted), else by its id.
   if (!job->paperGiven && stored.size() >= sizeof(DEVMODEW)) {
     DEVMODEW dm;
     std::memcpy(&dm, stored.data(), sizeof dm);
+    const std::u16string formName(dm.dmFormName, kov::U16LenBounded(dm.dmFormName, 32));
     LONG width = 0, length = 0;
+    SHORT paperId = dm.dmPaperSize;
+    std::u16string paperName = formName;
     if (dm.dmPaperSize == kUserDefinedPaper) {
       width = dm.dmPaperWidth;
       length = dm.dmPaperLength;
-    } else if (dm.dmPaperSize > 0) {
-      std::vector<BYTE> ids, sizes;
-      const LONG n = host.DeviceCapabilities(DC_PAPERS, &ids);
-      if (n > 0 && host.DeviceCapabilities(DC_PAPERSIZE, &sizes) == n &&
-          ids.size() >= static_cast<std::size_t>(n) * sizeof(WORD) &&
-          sizes.size() >= static_cast<std::size_t>(n) * 2 * sizeof(LONG)) {
-        for (LONG i = 0; i < n; ++i) {
-          WORD id = 0;
-          std::memcpy(&id, ids.data() + i * sizeof(WORD), sizeof id);
-          if (id != static_cast<WORD>(dm.dmPaperSize)) continue;
-          std::memcpy(&width, sizes.data() + i * 2 * sizeof(LONG), sizeof width);
-          std::memcpy(&length, sizes.data() + i * 2 * sizeof(LONG) + sizeof(LONG), sizeof length);
-          break;
-        }
+    } else if (dm.dmPaperSize > 0 || (dm.dmFields & DM_FORMNAME) != 0) {
+      const std::vector<PrinterPaper> papers = PrinterPapers(host);
+      int at = -1;
+      if ((dm.dmFields & DM_FORMNAME) != 0) {
+        std::vector<std::u16string> names;
+        for (const PrinterPaper& p : papers)
+          names.push_back(p.id == static_cast<WORD>(kUserDefinedPaper) ? std::u16string() : p.name);
+        at = kov::FindNamedForm(names, formName);
+      }
+      for (std::size_t i = 0; at < 0 && i < papers.size(); ++i)
+        if (papers[i].id == static_cast<WORD>(dm.dmPaperSize)) at = static_cast<int>(i);
+      if (at >= 0) {
+        const PrinterPaper& p = papers[static_cast<std::size_t>(at)];
+        width = p.width;
+        length = p.length;
+        paperId = static_cast<SHORT>(p.id);
+        paperName = p.name;
       }
     }
     if (width > 0 && length > 0) {
       job->paperWidthMm = width / 10.0;
       job->paperLengthMm = length / 10.0;
-      job->paperId = dm.dmPaperSize;
-      job->formName.assign(dm.dmFormName, kov::U16LenBounded(dm.dmFormName, 32));
+      job->paperId = paperId;
+      job->formName = paperName;
     }
   }
   // Likewise the copies: the ones the user chose in the printer's preferences

@@ -42,13 +42,15 @@ uint64_t PageWorkingBytes(const JobSpec& job) {
   return color ? width * length * 3 * 2 : (width + 31) / 32 * 4 * length * 6;
 }
 
-// Installs the driver's files, points the printer at the driver and sets the
+// Installs the driver's files (printOnly: those a print loads, for a
+// machine made for one job), points the printer at the driver and sets the
 // log up when one is asked for; the returned lock keeps the job's driver
 // name in use until the job ends.
 std::unique_ptr<RootFileLock> InstallDriver(const JobSpec& job, const std::string& runtimeDir,
-                                            bool keptRoot, const std::string& logFolder) {
+                                            bool keptRoot, bool printOnly,
+                                            const std::string& logFolder) {
   std::unique_ptr<RootFileLock> driverInUse =
-      InstallDriverFiles(job.model, job.driverName, runtimeDir, keptRoot);
+      InstallDriverFiles(job.model, job.driverName, runtimeDir, keptRoot, printOnly);
   BindPrinter(job.printerName, job.driverName, job.portName);
   if (!logFolder.empty()) SetUpLog(runtimeDir, logFolder);
   return driverInUse;
@@ -90,8 +92,10 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   RootFileLock printerLock(NameLock("printer", job.printerName), false);
   JobLog log(job.pages, options.logFolder);
   std::unique_ptr<RootFileLock> driverInUse;
+  const bool oneJobMachine = options.machineRoot.empty();
   if (options.installedPlugin.empty())
-    driverInUse = InstallDriver(job, options.runtimeDir, !options.machineRoot.empty(), log.Folder());
+    driverInUse =
+        InstallDriver(job, options.runtimeDir, !oneJobMachine, oneJobMachine, log.Folder());
   log.MarkStart(job.driverName);
 
   JobResult result;
@@ -130,7 +134,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
 
 void InstallPrinter(const JobSpec& job, const RunOptions& options) {
   CheckModel(job.file, job.model);
-  InstallDriver(job, options.runtimeDir, !options.machineRoot.empty(), options.logFolder);
+  InstallDriver(job, options.runtimeDir, !options.machineRoot.empty(), false, options.logFolder);
 }
 
 std::string FormatListing(const JobResult& result) {

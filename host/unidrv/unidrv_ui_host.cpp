@@ -456,11 +456,18 @@ void UnidrvUiHost::AppendFormPapers(std::vector<kov::GpdPaper>* papers) {
   if (minExtent == -1 || maxExtent == -1) return;  // no limits, no forms
   std::vector<uint16_t> taken;
   for (const kov::GpdPaper& p : *papers) taken.push_back(p.id);
+  const std::size_t own = papers->size();
   for (kov::GpdPaper& p : FormPapers(kov::ListForms(),
                                      LimitsFromExtents(static_cast<DWORD>(minExtent),
                                                        static_cast<DWORD>(maxExtent)),
-                                     taken))
-    papers->push_back(std::move(p));
+                                     taken)) {
+    // The forms the driver's own papers registered are listed once, as the papers.
+    const bool listed = std::any_of(papers->begin(), papers->begin() + static_cast<std::ptrdiff_t>(own),
+                                    [&](const kov::GpdPaper& q) {
+                                      return kov::U16EqualNoCase(U16(q.name), U16(p.name));
+                                    });
+    if (!listed) papers->push_back(std::move(p));
+  }
 }
 
 LONG UnidrvUiHost::DeviceCapabilities(WORD capability, std::vector<BYTE>* output) {

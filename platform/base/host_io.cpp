@@ -244,10 +244,14 @@ std::string TemporaryName(const std::string& hostPath) {
 }  // namespace
 
 bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
+  return WriteFileAtomicWith(hostPath, [data](int fd) { return WriteAll(fd, data); });
+}
+
+bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(int fd)>& fill) {
   const int fd = ::open(FolderOf(hostPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
     errno = 0;
-    bool ok = WriteAll(fd, data);
+    bool ok = fill(fd);
     const int writeError = errno != 0 ? errno : EIO;
     // The unnamed file gets a name only now, complete; the name exists for
     // the moment between the link and the rename.
@@ -276,7 +280,7 @@ bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
   const int named = ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
   if (named < 0) return false;
   errno = 0;
-  bool ok = WriteAll(named, data);
+  bool ok = fill(named);
   ok = ::close(named) == 0 && ok;
   if (ok) ok = std::rename(tmp.c_str(), hostPath.c_str()) == 0;
   if (!ok) {

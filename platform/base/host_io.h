@@ -71,6 +71,9 @@ bool StampOf(const std::string& hostPath, FileStamp* stamp);
 // while writing leaves nothing behind. Where the file system has no unnamed
 // files, a named temporary is written and renamed instead.
 bool WriteFileAtomic(const std::string& hostPath, std::string_view data);
+// The same, with the content written by fill into the new file's descriptor
+// (false from fill: nothing is replaced).
+bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(int fd)>& fill);
 
 // Appends data to the file at hostPath (made when missing) whole or not at
 // all: the room is reserved first where the file system can, and a write that

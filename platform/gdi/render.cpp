@@ -40,7 +40,8 @@ void PaintFrame(HWND top, cairo_surface_t* surface) {
   std::u16string title(static_cast<std::size_t>(len) + 1, u'\0');
   GetWindowTextW(top, title.data(), len + 1);
   title.resize(static_cast<std::size_t>(len));
-  RECT text{caption.left + 6, caption.top, caption.right - 24, caption.bottom};
+  const int boxes = (GetWindowLongW(top, GWL_STYLE) & WS_MINIMIZEBOX) ? 42 : 24;
+  RECT text{caption.left + 6, caption.top, caption.right - boxes, caption.bottom};
   DrawTextW(dc, title.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   // The close box.
   RECT close{caption.right - 20, caption.top + 3, caption.right - 4, caption.bottom - 3};
@@ -49,6 +50,14 @@ void PaintFrame(HWND top, cairo_surface_t* surface) {
   DrawEdge(dc, &close, EDGE_RAISED, BF_RECT);
   SetTextColor(dc, RGB(0, 0, 0));
   DrawTextW(dc, u"x", -1, &close, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  // The minimize box, left of it.
+  if (GetWindowLongW(top, GWL_STYLE) & WS_MINIMIZEBOX) {
+    RECT minimize{close.left - 18, close.top, close.left - 2, close.bottom};
+    FillRect(dc, &minimize, face);
+    DrawEdge(dc, &minimize, EDGE_RAISED, BF_RECT);
+    RECT bar{minimize.left + 4, minimize.bottom - 6, minimize.right - 5, minimize.bottom - 4};
+    FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNTEXT));
+  }
   SelectObject(dc, old);
   DeleteObject(bold);
   ReleaseDC(top, dc);

@@ -20,6 +20,7 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/wow64.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/printer_list.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ std::vector<SystemModule>& SystemModules() {
         {"DeletePrinterDriverW", {AsProc(&DeletePrinterDriverW), true}},
         {"DeletePrinterDriverExW", {AsProc(&DeletePrinterDriverExW), true}},
         {"DeletePrinterDriverPackageW", {AsProc(&DeletePrinterDriverPackageW), true}},
+        {"SetDefaultPrinterW", {AsProc(&SetDefaultPrinterW), true}},
     };
     return m;
   }();

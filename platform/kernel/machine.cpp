@@ -179,12 +179,11 @@ bool EnsureWindowsDirectory(std::string_view windowsPath) {
   return MapPath(windowsPath, &host) && detail::MakeDirs(host);
 }
 
+namespace {
+
 // machine.ini: one "[Machine]" section of Key=Value lines.
-MachineSettings ReadMachineSettings() {
+MachineSettings ParseMachineSettings(const std::string& text) {
   MachineSettings s;
-  const std::string file = SettingsFile();
-  std::string text;
-  if (file.empty() || !detail::ReadWholeFile(file, &text)) return s;
   std::map<std::string, std::string> kv;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -231,6 +230,46 @@ MachineSettings ReadMachineSettings() {
   while (s.windowsDirectory.size() > 3 && IsSeparator(s.windowsDirectory.back()))
     s.windowsDirectory.pop_back();
   return s;
+}
+
+// Which machine.ini content was read: a file replaced by rename has another
+// inode, one written in place another size or modification time.
+struct SettingsStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool operator==(const SettingsStamp& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+}  // namespace
+
+// Every platform call that needs a folder or a version asks for these: the
+// file is read once per root and content, then each call costs a stat.
+MachineSettings ReadMachineSettings() {
+  static std::mutex lock;
+  static std::string cachedFile;
+  static SettingsStamp cachedStamp;
+  static MachineSettings cached;
+  const std::string file = SettingsFile();
+  struct stat st {};
+  if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return MachineSettings();
+  const SettingsStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (file == cachedFile && stamp == cachedStamp) return cached;
+  }
+  std::string text;
+  if (!detail::ReadWholeFile(file, &text)) return MachineSettings();
+  MachineSettings settings = ParseMachineSettings(text);
+  std::lock_guard<std::mutex> guard(lock);
+  cachedFile = file;
+  cachedStamp = stamp;
+  cached = settings;
+  return settings;
 }
 
 bool WriteMachineSettings(const MachineSettings& s) {

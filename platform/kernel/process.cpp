@@ -712,3 +712,39 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     if (elapsed >= static_cast<long long>(dwMilliseconds)) return WAIT_TIMEOUT;
   }
 }
+
+// ---- Debug output ---------------------------------------------------------------
+
+namespace {
+
+struct DebugTexts {
+  std::mutex lock;
+  std::vector<std::u16string> texts;
+};
+
+DebugTexts& Debug() {
+  static DebugTexts debug;
+  return debug;
+}
+
+}  // namespace
+
+void OutputDebugStringW(LPCWSTR lpOutputString) {
+  if (lpOutputString == nullptr) return;
+  std::lock_guard<std::mutex> guard(Debug().lock);
+  Debug().texts.emplace_back(lpOutputString);
+}
+
+namespace kov {
+
+std::vector<std::u16string> DebugOutput() {
+  std::lock_guard<std::mutex> guard(Debug().lock);
+  return Debug().texts;
+}
+
+void ClearDebugOutput() {
+  std::lock_guard<std::mutex> guard(Debug().lock);
+  Debug().texts.clear();
+}
+
+}  // namespace kov

@@ -48,6 +48,18 @@ bool RemoveMachineProcess(DWORD processId);
 
 }  // namespace kov
 
+// ---- Debug output -------------------------------------------------------------
+
+// What the program tells a debugger. No debugger is attached: the texts are
+// kept in order for the tools and tests that show them.
+void OutputDebugStringW(LPCWSTR lpOutputString);
+
+namespace kov {
+// The texts sent since the program started (or since the last clear).
+std::vector<std::u16string> DebugOutput();
+void ClearDebugOutput();
+}  // namespace kov
+
 // ---- Process snapshot ---------------------------------------------------------
 
 constexpr DWORD TH32CS_SNAPPROCESS = 0x00000002;

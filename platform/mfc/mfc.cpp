@@ -224,6 +224,7 @@ INT_PTR CPropertySheet::DoModal(HWND parent) {
   InstallPreTranslate();
   std::vector<PROPSHEETPAGEW> records;
   for (CPropertyPage* p : m_pages) records.push_back(p->Record());
+  BuildPropPageArray(records);
   PROPSHEETHEADERW h{};
   h.dwSize = sizeof h;
   h.dwFlags = m_flags | PSH_PROPSHEETPAGE | PSH_USECALLBACK;

@@ -167,6 +167,9 @@ class CPropertySheet : public CWnd {
   void OnClose();
 
   virtual BOOL OnInitDialog();
+  // The page records as the sheet is about to be created; a sheet may change
+  // them (their templates, for one).
+  virtual void BuildPropPageArray(std::vector<PROPSHEETPAGEW>& /*records*/) {}
   // Every message of the sheet window; the default is the engine's sheet.
   virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) { return Default(msg, wParam, lParam); }
   LRESULT Default(UINT msg, WPARAM wParam, LPARAM lParam);

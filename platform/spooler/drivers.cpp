@@ -14,6 +14,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/wow64.h"
 #include "platform/services/services.h"
+#include "platform/spooler/forms.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
 
@@ -259,6 +260,8 @@ BOOL AddDriver(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  // The driver's papers become printer forms of the machine.
+  kov::AddDriverForms(kov::HostPath(versionDir + "\\" + kov::Utf16ToUtf8(FileName(info->pDataFile))));
   return TRUE;
 }
 

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/ddk/gpd_file.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/spooler.h"
 
@@ -325,10 +327,47 @@ std::vector<Form> ListForms() {
   return forms;
 }
 
+int FindNamedForm(const std::vector<std::u16string>& names, std::u16string_view field) {
+  constexpr std::size_t kFieldUnits = 32;
+  field = field.substr(0, kFieldUnits);
+  if (field.empty()) return -1;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (U16EqualNoCase(names[i], field)) return static_cast<int>(i);
+  if (field.size() + 1 < kFieldUnits) return -1;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i].size() > field.size() &&
+        U16EqualNoCase(std::u16string_view(names[i]).substr(0, field.size()), field))
+      return static_cast<int>(i);
+  return -1;
+}
+
 bool AddPrinterForm(const Form& form) {
   Form f = form;
   f.flags = FORM_PRINTER;
   return AddToStore(f);
+}
+
+bool AddDriverForms(const std::string& dataFileHostPath) {
+  std::string error;
+  const std::optional<GpdFile> data = ReadGpdFile(dataFileHostPath, &error);
+  if (!data) return false;
+  constexpr LONG kThousandthsPerTenth = 100;
+  std::vector<Form> added;
+  for (const GpdPaper& paper : data->Papers()) {
+    if (paper.width > INT32_MAX / kThousandthsPerTenth || paper.length > INT32_MAX / kThousandthsPerTenth)
+      continue;
+    const LONG cx = paper.width * kThousandthsPerTenth, cy = paper.length * kThousandthsPerTenth;
+    Form f{Utf8ToUtf16(paper.name), FORM_PRINTER, {cx, cy}, {0, 0, cx, cy}};
+    if (CheckForm(f.name, f.size, f.imageableArea) == 0) added.push_back(std::move(f));
+  }
+  if (added.empty()) return true;
+  FormsLock guard;
+  std::vector<Form> stored = ReadStore();
+  const std::size_t before = stored.size();
+  for (Form& f : added)
+    if (FindBuiltin(f.name) == nullptr && FindStored(stored, f.name) == stored.end())
+      stored.push_back(std::move(f));
+  return stored.size() == before || WriteStore(stored);
 }
 
 void SetFormCallFailure(FormCall call, DWORD error) {

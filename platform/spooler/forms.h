@@ -69,9 +69,22 @@ struct Form {
 // occur. Answers the built-in forms alone when the store cannot be read.
 std::vector<Form> ListForms();
 
+// The form a DEVMODE's dmFormName names among names: the one equal to it
+// without regard to case, else, when the field was full (31 units and a
+// terminator, or 32 without), the first whose name begins with it, since a
+// longer name only fits the field cut. -1 when it names none of them.
+int FindNamedForm(const std::vector<std::u16string>& names, std::u16string_view field);
+
 // Adds a form that a printer driver brings (FORM_PRINTER), as a driver
 // installation does; the same checks as AddFormW. False when refused.
 bool AddPrinterForm(const Form& form);
+
+// Registers the papers of a driver's data file (a host path) as printer
+// forms, as the spooler does when the driver is installed: each paper by its
+// name and size, the whole sheet printable; a name the machine has already
+// keeps its form. False when the file cannot be read or the store not
+// written.
+bool AddDriverForms(const std::string& dataFileHostPath);
 
 // The five form calls, for failure injection and call counting in tests.
 enum class FormCall { kEnum, kGet, kAdd, kSet, kDelete, kCount };

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "platform/base/handles.h"
+#include "platform/base/file_copy.h"
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
@@ -589,7 +590,10 @@ bool InstallTestDriver(std::u16string_view environment, std::u16string_view driv
   if (!EnsureWindowsDirectory(folder)) return false;
   for (const DriverFile& f : dependentFiles) {
     const std::string host = HostPath(folder + "\\" + Utf16ToUtf8(f.name));
-    if (host.empty() || !detail::WriteFileAtomic(host, f.content)) return false;
+    if (host.empty()) return false;
+    if (!(f.source.empty() ? detail::WriteFileAtomic(host, f.content)
+                           : detail::CopyFileAtomic(f.source, host)))
+      return false;
   }
   return true;
 }

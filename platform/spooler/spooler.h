@@ -119,6 +119,9 @@ bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverN
 struct DriverFile {
   std::u16string name;
   std::string content;
+  // A host path: the file is copied from there (inside the kernel) and
+  // content is not used.
+  std::string source = {};
 };
 bool InstallTestDriver(std::u16string_view environment, std::u16string_view driverName,
                        const std::vector<DriverFile>& dependentFiles);

@@ -1,5 +1,5 @@
 // The state each built-in control keeps, shared by the control procedures
-// (controls.cpp) and the painter (gdi/paint_controls.cpp).
+// (controls/) and the painter (gdi/paint_controls.cpp).
 #pragma once
 
 #include <string>

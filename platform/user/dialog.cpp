@@ -623,6 +623,25 @@ BOOL AppendMenuW(HMENU h, UINT flags, UINT_PTR id, LPCWSTR text) {
   return TRUE;
 }
 
+HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
+  // One window menu per window with a system menu, made on first use with
+  // the close command; bRevert drops the window's changes.
+  static auto* windowMenus = new std::map<HWND, HMENU>();  // lives to exit
+  if (!IsWindow(hWnd) || !(GetWindowLongW(hWnd, GWL_STYLE) & WS_SYSMENU)) return nullptr;
+  auto it = windowMenus->find(hWnd);
+  if (it != windowMenus->end() && (bRevert || FindMenu(it->second) == nullptr)) {
+    DestroyMenu(it->second);
+    windowMenus->erase(it);
+    it = windowMenus->end();
+  }
+  if (bRevert) return nullptr;
+  if (it != windowMenus->end()) return it->second;
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, SC_CLOSE, u"&Close\tAlt+F4");
+  (*windowMenus)[hWnd] = menu;
+  return menu;
+}
+
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name) {
   const unsigned char* data = nullptr;
   DWORD size = 0;

@@ -66,7 +66,7 @@ constexpr int kCaption = 23;
 // The client area's offset inside the window rectangle.
 POINT ClientOffset(const Window& w);
 
-// Built-in window procedures (controls.cpp, dialog.cpp, propsheet.cpp).
+// Built-in window procedures (controls/, one file per control; dialog.cpp).
 LRESULT CALLBACK_ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK_EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK_StaticProc(HWND, UINT, WPARAM, LPARAM);

@@ -126,6 +126,16 @@ HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 // Messages.
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// To one window: SendMessageW, its result in *lpdwResult. To HWND_BROADCAST:
+// recorded (kov::ui::Broadcasts) and posted to every top-level window (no
+// wait, so a window that does not answer holds nothing up); lParam, when
+// set, is taken as a text. TRUE.
+inline HWND const HWND_BROADCAST = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0xffff));
+constexpr UINT SMTO_NORMAL = 0x0000;
+constexpr UINT SMTO_BLOCK = 0x0001;
+constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
+LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
+                            DWORD_PTR* lpdwResult);
 BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int nExitCode);
 BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
@@ -185,6 +195,9 @@ HMENU CreateMenu();
 BOOL DestroyMenu(HMENU hMenu);
 BOOL AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
 HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
+// The window menu of a window with WS_SYSMENU (null for others): made on
+// first use with the close command (SC_CLOSE); bRevert restores it (null).
+HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
 HMENU GetSubMenu(HMENU hMenu, int nPos);
 int GetMenuItemCount(HMENU hMenu);
 UINT GetMenuItemID(HMENU hMenu, int nPos);
@@ -196,6 +209,18 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND 
                     const RECT* prcRect);
 
 namespace kov::ui {
+
+// --- Broadcasts ---
+
+// A message sent to HWND_BROADCAST: the message, its wParam and its lParam's
+// text (empty when it had none).
+struct BroadcastRecord {
+  UINT msg;
+  WPARAM wParam;
+  std::u16string text;
+};
+std::vector<BroadcastRecord> Broadcasts();
+void ClearBroadcasts();
 
 // --- Processes and the clock ---
 
@@ -215,7 +240,10 @@ void AdvanceClock(DWORD ms);
 // --- What a person does (test drivers and tools) ---
 
 // A click on a button, static with SS_NOTIFY, check box or radio button: a
-// disabled or hidden window ignores it. Returns false when ignored.
+// disabled or hidden window ignores it. Returns false when ignored. A
+// control that takes the focus when pressed (buttons, edits, lists) gets it
+// first, so the control being left hears of it (EN_KILLFOCUS, ...) before
+// the click, as with a real mouse.
 bool Click(HWND control);
 // Picks an entry of a combo box or list box as the user would (selection,
 // then CBN_SELCHANGE / LBN_SELCHANGE).

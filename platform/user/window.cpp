@@ -796,6 +796,44 @@ LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+std::mutex& BroadcastLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<kov::ui::BroadcastRecord>& BroadcastLog() {
+  static auto* log = new std::vector<kov::ui::BroadcastRecord>;
+  return *log;
+}
+}  // namespace
+
+LRESULT SendMessageTimeoutW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT, DWORD_PTR* lpdwResult) {
+  if (hWnd != HWND_BROADCAST) {
+    const LRESULT r = SendMessageW(hWnd, msg, wParam, lParam);
+    if (lpdwResult) *lpdwResult = static_cast<DWORD_PTR>(r);
+    return Find(hWnd) ? TRUE : FALSE;
+  }
+  {
+    std::lock_guard<std::mutex> guard(BroadcastLock());
+    const auto* text = reinterpret_cast<const char16_t*>(lParam);
+    BroadcastLog().push_back({msg, wParam, text ? std::u16string(text) : std::u16string()});
+  }
+  for (HWND top : kov::ui::TopLevelWindows()) PostMessageW(top, msg, wParam, 0);
+  if (lpdwResult) *lpdwResult = 0;
+  return TRUE;
+}
+
+namespace kov::ui {
+std::vector<BroadcastRecord> Broadcasts() {
+  std::lock_guard<std::mutex> guard(BroadcastLock());
+  return BroadcastLog();
+}
+void ClearBroadcasts() {
+  std::lock_guard<std::mutex> guard(BroadcastLock());
+  BroadcastLog().clear();
+}
+}  // namespace kov::ui
+
 BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DWORD thread = GetCurrentThreadId();
   if (hWnd) {

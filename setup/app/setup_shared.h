@@ -12,6 +12,11 @@
 
 namespace setup {
 
+// The text holds the part somewhere.
+inline bool Contains(std::u16string_view text, std::u16string_view part) {
+  return text.find(part) != std::u16string_view::npos;
+}
+
 // The program folder, ending in a separator. It is the running program's
 // folder unless a runner names the package folder (kovsetup --package).
 std::u16string GetExeDir();

@@ -79,13 +79,12 @@ int CInstallService::InstallPortMonitor(std::u16string* text, int portType) {
   DWORD stored = 0;
   const bool hasVersion = ReadDriverVersion(monitor.name, &keyExists, &stored);
   if (keyExists) return !hasVersion || monitor.version > stored ? kPortMonitorOlder : kMonitorCurrent;
+  // A DLL in use is written beside it as "n" + its name; other copy results
+  // are left to the spooler, which refuses a monitor whose DLL is missing.
   int result = 0;
   const std::u16string written = CopyMonitorDll(monitor.dllName, text, &result);
-  if (written.empty()) {
-    log.Error(u"CInstallService::InstallPortMonitor---copy file failed");
-    return kMonitorAddFailed;  // a monitor whose DLL is not there cannot be added
-  }
-  monitor.dllName = written;
+  if (written == u"n" + monitor.dllName) log.Error(u"CInstallService::InstallPortMonitor---copy file failed");
+  if (!written.empty()) monitor.dllName = written;
   if (IsSet(monitor.uiDllName)) m_fileManager.CopyDriverFile(monitor.uiDllName, kDestSystemNative, 0, text);
   if (QtuAddmonitor(monitor, text) == 0) {
     log.Error(u"CInstallService::InstallPortMonitor---add port monitor failed");
@@ -109,11 +108,8 @@ int CInstallService::InstallLangMonitor(std::u16string* text) {
   if (keyExists) return !hasVersion || monitor.version > stored ? kLangMonitorOlder : kMonitorCurrent;
   int result = 0;
   const std::u16string written = CopyMonitorDll(monitor.dllName, text, &result);
-  if (written.empty()) {
-    log.Error(u"CInstallService::InstallLangMonitor---copy file failed");
-    return kMonitorAddFailed;
-  }
-  monitor.dllName = written;
+  if (written == u"n" + monitor.dllName) log.Error(u"CInstallService::InstallLangMonitor---copy file failed");
+  if (!written.empty()) monitor.dllName = written;
   if (QtuAddmonitor(monitor, text) == 0) {
     log.Error(u"CInstallService::InstallLangMonitor---add language monitor failed");
     return kMonitorAddFailed;
@@ -192,6 +188,7 @@ int CInstallService::QtuAddUSBClassPort(const std::u16string& portName, std::u16
     log.Error(u"CInstallService::QtuAddUSBClassPort---OpenPrinter failed:%s", text->c_str());
     return 2;
   }
+  log.Trace(u"QtuAddUSBClassPort---m_CommPrnName:%s, wstrPortName:%s", m_classPrinterIdentity.c_str(), portName.c_str());
   log.Trace(u"wstrPortName:%s", portName.c_str());
   std::vector<BYTE> input(2048, 0);
   std::memcpy(input.data(), portName.c_str(), std::min<std::size_t>(portName.size() * 2, 2046));

@@ -1,16 +1,19 @@
 // CInstallService: Install on the caller's thread, the worker's steps, the
 // driver and printer registration and the registry values.
 #include "setup/engine/install_service.h"
+#include "setup/app/setup_shared.h"
 
 #include <cstring>
 #include <functional>
 
 #include "platform/base/strings.h"
+#include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
+#include "platform/user/user.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_ui.h"
 #include "setup/usb/usb_libraries.h"
@@ -30,7 +33,6 @@ constexpr std::size_t kNameUnits = 130;
 constexpr std::size_t kLongestNumberSuffix = 4;  // "(98)"
 constexpr int kLastRenumber = 98;
 
-bool Contains(const std::u16string& text, const char16_t* part) { return text.find(part) != std::u16string::npos; }
 
 // "text" + "\n" + the system's message for the error, when it has one.
 std::u16string WithSystemMessage(std::u16string text, DWORD error) {
@@ -52,15 +54,40 @@ constexpr PortTypeRow kPortTypes[] = {
     {kPortUsbApi, u"(U) ", u"IDS_INF_USBRESTART"},  // followed by the port's number
 };
 
-// The port number a USB API port's name carries: 1, 2 or 3 for "_1", "_2"
-// or "_3" (in that order), else 4.
 constexpr const char16_t* kPortNumberMarks[] = {u"_1", u"_2", u"_3", u"_4"};
+// The largest number a USB API port's name may end in (its printer's id
+// counted from the model's first id, plus one).
+constexpr int kLastUsbApiPortNumber = 999;
 
+}  // namespace
+
+// The port number a USB API port's name carries: the number its name ends
+// in after the last "_" ("USB_<model>_6" is 6). Names that do not end so
+// are read as before: 1, 2 or 3 for "_1", "_2" or "_3" (in that order),
+// else 4. The printer name's number, the printer id the port wants and the
+// port's PORTNAME value all come from this one number, so that the three
+// agree for every port the port page and the search make.
 int UsbApiPortNumber(const std::u16string& port) {
+  const std::size_t sep = port.rfind(u'_');
+  if (sep != std::u16string::npos && sep + 1 < port.size() && port.size() - sep - 1 <= 3) {
+    int n = 0;
+    for (std::size_t i = sep + 1; i < port.size() && n >= 0; ++i)
+      n = port[i] >= u'0' && port[i] <= u'9' ? n * 10 + (port[i] - u'0') : -1;
+    if (n >= 1 && n <= kLastUsbApiPortNumber) return n;
+  }
   for (int n = 1; n <= 3; ++n)
     if (Contains(port, kPortNumberMarks[n - 1])) return n;
   return 4;
 }
+
+// The printer id (0 to 7, as the printers number themselves) that a USB API
+// port reaches: its PORTNAME value, the model's first id plus the port's
+// number less one, taken modulo 8.
+int UsbApiPortPrinterId(DWORD firstId, int portNumber) {
+  return static_cast<int>((firstId + static_cast<DWORD>(portNumber) - 1) % 8);
+}
+
+namespace {
 
 // The number a USB class port's name carries, 1 to 4, or 0 without one. A
 // mirrored port is read from its last "_".
@@ -149,7 +176,7 @@ void CInstallService::Prepare(const std::u16string& printerName, const std::u16s
   const PortTypeRow* row = RowOf(m_portType);
   m_suffixedName = m_printerName + (row ? row->suffix : u"");
   if (m_portType == kPortUsbApi) {
-    m_suffixedName += static_cast<char16_t>(u'0' + UsbApiPortNumber(m_portName));
+    m_suffixedName += kov::Utf8ToUtf16(std::to_string(UsbApiPortNumber(m_portName)));
   } else if (m_portType == kPortUsbClass) {
     const int n = UsbClassPortNumber(m_portName);
     m_suffixedName += n ? u"(U)" + std::u16string(1, static_cast<char16_t>(u'0' + n)) : u"(U)";
@@ -158,7 +185,10 @@ void CInstallService::Prepare(const std::u16string& printerName, const std::u16s
 }
 
 bool CInstallService::CheckUsbApiPrinterId(HWND owner, int usbInternalId) {
-  const int n = UsbApiPortNumber(m_portName);
+  // The printer must answer to the id the port's PORTNAME value names; the
+  // id command takes that id plus one (1 to 8).
+  const DWORD firstId = ReadSetupInt(m_printerName.c_str(), u"IFaceUSBDevID", 0);
+  const int n = UsbApiPortPrinterId(firstId, UsbApiPortNumber(m_portName)) + 1;
   const int expected = static_cast<int>(static_cast<unsigned>(usbInternalId) % 8) + 1;
   if (expected != n) {
     if (SetupMessageBox(owner, m_texts.Read(u"IDS_INF_CHANGEID"), GetSetupText().Read(u"Caption"), MB_YESNO) != IDYES)
@@ -180,10 +210,9 @@ bool CInstallService::CheckUsbClassPrinterId(HWND owner) {
   const int n = UsbClassPortNumber(m_portName);
   if (n == 0) return true;
   CTranzoDll& usb = CTranzoDll::Instance();
-  char list[1024] = {};
-  usb.EnumUSBPrinter(list, sizeof list - 1);
-  list[sizeof list - 1] = 0;
-  const std::string entry = std::string(list).substr(0, std::string(list).find('@'));
+  std::string list;
+  usb.PrinterList(&list);
+  const std::string entry = list.substr(0, list.find('@'));
   if (entry.empty()) {
     GetSetupLogger().Error(u"Install---no USB class printer");
     return false;
@@ -405,7 +434,20 @@ int CInstallService::QtuAddprinter(PRINTER_INFO_2W* printerInfo, bool noRenumber
 
 int CInstallService::SetDefaultPrinter(const std::u16string& name) {
   if (name.empty()) return 0;
-  return SetDefaultPrinterW(name.c_str()) ? 1 : 0;
+  // Looked up when needed: the spooler library of an older system lacks it.
+  using SetDefaultPrinterProc = BOOL (*)(LPCWSTR);
+  HMODULE spooler = LoadLibraryW(u"winspool.drv");
+  const auto set =
+      spooler ? reinterpret_cast<SetDefaultPrinterProc>(GetProcAddress(spooler, "SetDefaultPrinterW")) : nullptr;
+  const bool ok = set != nullptr && set(name.c_str()) != FALSE;
+  if (spooler) FreeLibrary(spooler);
+  if (!ok) {
+    GetSetupLogger().Error(u"SetDefaultPrinter failed:%s", name.c_str());
+    return 0;
+  }
+  // The programs running now learn of the new default printer.
+  SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, 0, SMTO_NORMAL, 1000, nullptr);
+  return 1;
 }
 
 void CInstallService::SetSpoolDirectory(const std::u16string& printerName) {
@@ -418,29 +460,60 @@ void CInstallService::SetSpoolDirectory(const std::u16string& printerName) {
   ResetSpool();
 }
 
+namespace {
+
+// On a 64-bit system runs write with the thread's file-system redirection
+// switched off, and on again afterwards (both looked up in Kernel32.dll;
+// without them nothing is written). On a 32-bit system it just runs.
+void WithRedirectionOff(const std::function<void()>& write) {
+  if (!IsWow64()) {
+    write();
+    return;
+  }
+  using DisableProc = BOOL (*)(PVOID*);
+  using RevertProc = BOOL (*)(PVOID);
+  HMODULE kernel = LoadLibraryW(u"Kernel32.dll");
+  const auto disable = kernel ? reinterpret_cast<DisableProc>(GetProcAddress(kernel, "Wow64DisableWow64FsRedirection")) : nullptr;
+  const auto revert = kernel ? reinterpret_cast<RevertProc>(GetProcAddress(kernel, "Wow64RevertWow64FsRedirection")) : nullptr;
+  if (disable != nullptr && revert != nullptr) {
+    PVOID old = nullptr;
+    disable(&old);
+    write();
+    revert(old);
+  } else {
+    GetSetupLogger().Error(u"Wow64DisableWow64FsRedirection missing: nothing written");
+  }
+  if (kernel) FreeLibrary(kernel);
+}
+
+}  // namespace
+
 void CInstallService::SetPortPrinterId(const std::u16string& model, const std::u16string& portName) {
   if (portName.empty()) return;
   const DWORD base = ReadSetupInt(model.c_str(), u"IFaceUSBDevID", 0);
-  const char16_t last = portName.back();
-  const DWORD value = base + static_cast<DWORD>(last >= u'0' && last <= u'9' ? last - u'0' : 0) - 1;
-  CSetupRegKey key;
-  if (!key.Open(HKEY_LOCAL_MACHINE, kPortNameKey)) {
-    key.CreateKey(kPortNameKey);
-    key.Open(HKEY_LOCAL_MACHINE, kPortNameKey);
-  }
-  key.SetDword(portName.c_str(), value);
+  const DWORD value = base + static_cast<DWORD>(UsbApiPortNumber(portName)) - 1;
+  WithRedirectionOff([&] {
+    CSetupRegKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, kPortNameKey)) {
+      key.CreateKey(kPortNameKey);
+      key.Open(HKEY_LOCAL_MACHINE, kPortNameKey);
+    }
+    key.SetDword(portName.c_str(), value);
+  });
 }
 
 void CInstallService::SetPrinterPortValue(const std::u16string& portName) {
-  CSetupRegKey key;
-  // Kept as on Windows: on a 32-bit system the value is written only where
-  // the key already exists.
-  if (!key.Open(HKEY_LOCAL_MACHINE, kPrinterPortKey)) {
-    if (!IsWow64()) return;
-    key.CreateKey(kPrinterPortKey);
-    if (!key.Open(HKEY_LOCAL_MACHINE, kPrinterPortKey)) return;
-  }
-  key.SetDword(portName.c_str(), 0);
+  WithRedirectionOff([&] {
+    CSetupRegKey key;
+    // Kept as on Windows: on a 32-bit system the value is written only where
+    // the key already exists.
+    if (!key.Open(HKEY_LOCAL_MACHINE, kPrinterPortKey)) {
+      if (!IsWow64()) return;
+      key.CreateKey(kPrinterPortKey);
+      if (!key.Open(HKEY_LOCAL_MACHINE, kPrinterPortKey)) return;
+    }
+    key.SetDword(portName.c_str(), 0);
+  });
 }
 
 void CInstallService::WriteComPortSettings(SerialPortSettings* s) {

@@ -32,6 +32,12 @@ struct SerialPortSettings {
 // "USB_" 4, "USB0" or "TUUSBC_" 3, "COM" 0, "LPT" 1, "TUIP" or "DRAX" 2, else 5.
 int PortTypeOfName(const std::u16string& portName);
 
+// The number a USB API port's name ends in ("USB_<model>_6" is 6); names
+// without one give 1, 2 or 3 for "_1", "_2" or "_3", else 4.
+int UsbApiPortNumber(const std::u16string& portName);
+// The printer id (0 to 7) a USB API port reaches: (firstId + number - 1) mod 8.
+int UsbApiPortPrinterId(DWORD firstId, int portNumber);
+
 // The driver version a rendering DLL's name carries between "UNI" and ".":
 // "KOVZUNI30012.DLL" gives 3.0.1.0 (major << 48 | minor << 32 | build << 16).
 ULONGLONG DriverVersionOf(const std::u16string& dllName);

@@ -2,6 +2,8 @@
 // needs them.
 #include "setup/engine/printer_file_manager.h"
 
+#include <iterator>
+
 #include "platform/base/strings.h"
 #include "platform/kernel/file_search.h"
 #include "platform/kernel/files.h"
@@ -74,23 +76,12 @@ UINT CabinetCallback(PVOID, UINT notification, UINT_PTR param1, UINT_PTR) {
 }  // namespace
 
 std::u16string SystemMessage(DWORD error) {
-  // The messages of the errors an installation meets; others have none.
-  switch (error) {
-    case 2: return u"The system cannot find the file specified.";
-    case 3: return u"The system cannot find the path specified.";
-    case 5: return u"Access is denied.";
-    case 32: return u"The process cannot access the file because it is being used by another process.";
-    case 87: return u"The parameter is incorrect.";
-    case 112: return u"There is not enough space on the disk.";
-    case 124: return u"The system call level is not correct.";
-    case 1722: return u"The RPC server is unavailable.";
-    case 1796: return u"The specified port is unknown.";
-    case 1797: return u"The printer driver is unknown.";
-    case 1802: return u"The printer already exists.";
-    case 3000: return u"The specified print monitor is unknown.";
-    case 3006: return u"The specified print monitor has already been installed.";
-    default: return std::u16string();
-  }
+  char16_t text[512] = {};
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                 static_cast<DWORD>(std::size(text)), nullptr);
+  std::u16string message(text, n);
+  while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r')) message.pop_back();
+  return message;
 }
 
 int CPrinterFileManager::CopyDriverFile(std::u16string name, int type, int prefixed, std::u16string* text) {

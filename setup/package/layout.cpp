@@ -7,6 +7,7 @@
 // model lines), so the catalogue stays the one table of models; the
 // ".lbpm" map and the plug-in INI are generated beside the plug-ins.
 // Exit codes: 0 done, 1 usage, 2 a file could not be read or written.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,9 @@ std::string SetupIni(const std::vector<std::string>& models, const std::map<std:
                     "; catalogue by kov_package_layout; do not edit.\n";
   ini += "[DEVICENAME]\n";
   for (const KeyValue& kv : kDeviceNameKeys) ini += std::string(kv.key) + "=" + kv.value + "\n";
+  const auto preselected = std::find(models.begin(), models.end(), kDefaultModel);
+  if (preselected == models.end()) throw LayoutError(std::string("no model ") + kDefaultModel + " to preselect");
+  ini += "DEFAULTNAME=" + std::to_string(preselected - models.begin() + 1) + "\n";
   ini += "DEVICENUMBER=" + std::to_string(models.size()) + "\n";
   for (std::size_t i = 0; i < models.size(); ++i) ini += "DEVICENAME" + std::to_string(i + 1) + "=" + models[i] + "\n";
   ini += "\n[COMMON]\n";

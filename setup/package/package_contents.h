@@ -22,14 +22,17 @@ inline constexpr char kRenderingPlugin[] = "KOVZUNI30012.DLL";
 inline constexpr char kUiPlugin[] = "KOVZUI.DLL";
 
 // [DEVICENAME]: package type 0 (USB printers on the package's USB driver:
-// the wizard polls for them and installs one automatically), the
-// preselected model, the status monitor's setup program and the licence page.
+// the wizard polls for them and installs one automatically), the status
+// monitor's setup program and the licence page. The preselected model
+// ("DEFAULTNAME", its 1-based number in the list) is kDefaultModel's.
 inline constexpr KeyValue kDeviceNameKeys[] = {
     {"InstallPackageType", "0"},
-    {"DEFAULTNAME", "TLX-R102(KOVZ)"},
     {"SHELLEXENAME", "TUStatusMonitorSetup"},
     {"LOADLICENSE", "1"},
 };
+
+// The model the printer page preselects.
+inline constexpr char kDefaultModel[] = "TLX-R102(KOVZ)";
 
 // [COMMON]: Unidrv's own files, the plug-ins and their INI, the model map.
 inline constexpr KeyValue kCommonKeys[] = {
@@ -49,7 +52,7 @@ inline constexpr KeyValue kCommonKeys[] = {
 inline constexpr KeyValue kMonitorKeys[] = {
     {"COMMonitorPName", "TU Serial Port"},
     {"COMMonitorPDLLName", "tucomport.dll"},
-    {"COMMonitorPUIDLLName", "0"},
+    {"COMMonitorPUIDLLName", "tucomportui.dll"},
     {"COMMONitorVersion", "10003"},
     {"USBMONitorPName", "USB Printer Port"},
     {"USBMONitorPDLLName", "tuusbport.dll"},
@@ -114,6 +117,7 @@ struct StandIn {
 };
 inline constexpr StandIn kMonitorStandIns[] = {
     {"tucomport.dll", "stand-in: serial port monitor\n"},
+    {"tucomportui.dll", "stand-in: serial port monitor's settings dialogs\n"},
     {"tuusbport.dll", "stand-in: USB printer port monitor\n"},
     {"tuclassport.dll", "stand-in: USB class printer port monitor\n"},
     {"tulangmon.dll", "stand-in: language monitor\n"},

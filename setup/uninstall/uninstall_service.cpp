@@ -43,7 +43,6 @@ constexpr char16_t kLockdownKey[] =
     u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys";
 constexpr char kPrivateMark[] = "MDTN";
 
-bool Contains(const std::u16string& text, const std::u16string& part) { return text.find(part) != std::u16string::npos; }
 std::u16string Text(LPCWSTR s) { return s ? std::u16string(s, kov::U16Len(s)) : std::u16string(); }
 std::u16string Number(int n) { return kov::Utf8ToUtf16(std::to_string(n)); }
 

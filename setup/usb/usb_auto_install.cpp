@@ -106,19 +106,26 @@ UsbAutoInstallResult AutoInstallUsbPrinter(HWND owner, const std::u16string& wan
                          static_cast<int>(kind), static_cast<int>(apiCount), static_cast<int>(classCount));
   if (kind == 0) return Failed(-2, u"IDS_ERR_EMPTYDEVICE");
   if (kind == 3) return Failed(-2, u"IDS_ERR_MOREDEVICE");
+  return AutoInstallUsbPrinterOfKind(owner, kind, wantedModel);
+}
+
+UsbAutoInstallResult AutoInstallUsbPrinterOfKind(HWND owner, int kind, const std::u16string& wantedModel,
+                                                 const std::function<bool()>& cancelled) {
+  std::string names;
   if (kind == 1) {
     SetupUSBDeviceDriver();
-    std::string names;
     CTuUsbIntDll::Instance().Enumerate(&names, nullptr, 0);
-    const std::size_t at = names.find('@');
-    if (at == std::string::npos) return Failed(-1, u"IDS_ERR_NOTFOUNDPRINTER");
-    return AutoInstallUsbApiPrinter(owner, names.substr(0, at), wantedModel);
+  } else {
+    GetSetupLogger().Trace(u"SearchPrinterProc::USB Class Mode");
+    CTranzoDll::Instance().PrinterList(&names);
   }
-  GetSetupLogger().Trace(u"SearchPrinterProc::USB Class Mode");
-  char list[1024] = {};
-  CTranzoDll::Instance().EnumUSBPrinter(list, sizeof list - 1);
-  const std::string entries(list, strnlen(list, sizeof list - 1));
-  return AutoInstallUsbClassPrinter(owner, entries.substr(0, entries.find('@')), wantedModel);
+  const std::size_t at = names.find('@');
+  if (at == std::string::npos) return Failed(-1, u"IDS_ERR_NOTFOUNDPRINTER");
+  const std::string first = names.substr(0, at);
+  if (kind == 1) GetSetupLogger().Trace(u"SearchPrinterProc::USBAPI-Enum-szName:%s", kov::Utf8ToUtf16(first).c_str());
+  if (cancelled && cancelled()) return Failed(-1, u"IDS_ERR_INSTALLFAILED");
+  return kind == 1 ? AutoInstallUsbApiPrinter(owner, first, wantedModel)
+                   : AutoInstallUsbClassPrinter(owner, first, wantedModel);
 }
 
 }  // namespace setup

@@ -5,6 +5,7 @@
 // headlessly.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -26,6 +27,13 @@ struct UsbAutoInstallResult {
 // "IDS_ERR_EMPTYDEVICE" or "IDS_ERR_MOREDEVICE". With a model given, the
 // printer must match that model.
 UsbAutoInstallResult AutoInstallUsbPrinter(HWND owner, const std::u16string& wantedModel = u"");
+
+// The printer of a kind already counted (1 on the package's USB driver, 2 on
+// the class driver): the first the kind's library lists is installed. None
+// listed: "IDS_ERR_NOTFOUNDPRINTER"; cancelled (asked after the listing):
+// "IDS_ERR_INSTALLFAILED".
+UsbAutoInstallResult AutoInstallUsbPrinterOfKind(HWND owner, int kind, const std::u16string& wantedModel = u"",
+                                                 const std::function<bool()>& cancelled = nullptr);
 
 // The two paths for a printer already counted: the device name is the
 // library's ("TUUSB-0" or the class printer's entry).

@@ -28,7 +28,6 @@ constexpr char16_t kClassInstaller32[] = u"W32\\Install.exe";
 constexpr char16_t kClassDriverInf[] = u"W32\\Vellum.inf";  // also on 64-bit systems
 constexpr char16_t kNoVersion[] = u"0.0.0.0";
 constexpr DWORD kWindowPoll = 1000;  // ms between looks at the setup's window
-constexpr int kClassListSize = 1024;
 constexpr int kHardwareIdSize = 260;
 constexpr std::size_t kThermalNumberMax = 29;
 constexpr int kNotNumbered = 999;
@@ -53,6 +52,7 @@ std::string Ansi(std::u16string_view wide) {
   return out;
 }
 
+using setup::Contains;
 using setup::IsWow64;
 
 std::u16string SetupString(const std::u16string& section, const std::u16string& key,
@@ -71,19 +71,14 @@ void ReportError(const char16_t* key) {
 
 // Tranzo's class printer list as UTF-16; empty with false when it failed.
 bool ClassPrinterList(std::u16string* list) {
-  char buf[kClassListSize] = {};
-  if (CTranzoDll::Instance().EnumUSBPrinter(buf, kClassListSize) < 0) return false;
-  buf[kClassListSize - 1] = '\0';
-  char16_t wide[kClassListSize] = {};
-  if (MultiByteToWideChar(CP_ACP, 0, buf, -1, wide, kClassListSize) == 0) wide[0] = u'\0';
-  wide[kClassListSize - 1] = u'\0';
-  *list = wide;
+  std::string names;
+  if (!CTranzoDll::Instance().PrinterList(&names)) return false;
+  std::u16string wide(names.size() + 1, u'\0');
+  if (MultiByteToWideChar(CP_ACP, 0, names.c_str(), -1, wide.data(), static_cast<int>(wide.size())) == 0) wide[0] = u'\0';
+  *list = wide.c_str();
   return true;
 }
 
-bool Contains(std::u16string_view text, std::u16string_view part) {
-  return text.find(part) != std::u16string_view::npos;
-}
 
 // The number that ends an entry: the character before the '@' at, then the
 // two before it; the first digit 1 to 4 wins, else 999.

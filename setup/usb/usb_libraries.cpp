@@ -189,6 +189,16 @@ int32_t CTranzoDll::EnumUSBPrinter(char* buffer, int32_t size) {
   return m_EnumUSBPrinter(buffer, size);
 }
 
+bool CTranzoDll::PrinterList(std::string* list) {
+  list->assign(kPrinterListBytes, '\0');
+  if (EnumUSBPrinter(list->data(), kPrinterListBytes - 1) < 0) {
+    list->clear();
+    return false;
+  }
+  list->resize(std::strlen(list->c_str()));
+  return true;
+}
+
 int32_t CTranzoDll::Open(const char* deviceName) {
   if (!m_bound || deviceName == nullptr) return -1;
   m_handle = m_OpenUSBPrinter(deviceName);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 #include "siblings/tranzo/tranzo.h"
@@ -76,6 +77,20 @@ class CTuUsbIntDll {
   PFN_OpenDeviceByInternalID m_OpenDeviceByInternalID = nullptr;
 };
 
+// The non-empty "@"-separated entries of a device or port list.
+template <typename Text>
+std::vector<Text> SplitEntries(const Text& list) {
+  std::vector<Text> out;
+  std::size_t pos = 0;
+  while (pos < list.size()) {
+    std::size_t at = list.find(typename Text::value_type('@'), pos);
+    if (at == Text::npos) at = list.size();
+    if (at > pos) out.push_back(list.substr(pos, at - pos));
+    pos = at + 1;
+  }
+  return out;
+}
+
 class CTranzoDll {
  public:
   // The process's binding, loaded from program folder + "Resource\Tranzo.dll".
@@ -91,6 +106,10 @@ class CTranzoDll {
   // The class printer list ("name@name@...") into buffer of size bytes;
   // the library's result (negative on failure, also for an incomplete binding).
   int32_t EnumUSBPrinter(char* buffer, int32_t size);
+  // The class printers' entries ("name@name@..."), read into one buffer of
+  // kPrinterListBytes; false (and an empty list) when the library fails.
+  static constexpr int32_t kPrinterListBytes = 4096;
+  bool PrinterList(std::string* list);
   // Opens the named device as the current one and sets its split mode off;
   // the handle, or -1.
   int32_t Open(const char* deviceName);

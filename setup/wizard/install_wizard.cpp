@@ -6,6 +6,8 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/process.h"
+#include "platform/resources/res_format.h"
+#include "platform/resources/resources.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_ui.h"
@@ -44,10 +46,31 @@ INT_PTR CBaseWizard::DoModalWithFont(const std::u16string& face, WORD pointSize)
   return DoModal(nullptr);
 }
 
+void CBaseWizard::BuildPropPageArray(std::vector<PROPSHEETPAGEW>& records) {
+  m_pageTemplates.clear();
+  if (m_fontFace.empty() || m_fontSize == 0) return;
+  m_pageTemplates.reserve(records.size());
+  for (PROPSHEETPAGEW& page : records) {
+    if (page.dwFlags & PSP_DLGINDIRECT) continue;
+    const unsigned char* data = nullptr;
+    DWORD size = 0;
+    kov::DialogTemplate dialog;
+    if (!kov::FindResourceBytes(page.hInstance, page.pszTemplate, RT_DIALOG, &data, &size) ||
+        !kov::ParseDialogTemplate(data, size, &dialog))
+      continue;  // the page shows as its template is
+    dialog.face = m_fontFace;
+    dialog.pointSize = m_fontSize;
+    m_pageTemplates.push_back(kov::WriteDialogTemplate(dialog));
+    page.dwFlags |= PSP_DLGINDIRECT;
+    page.pResource = m_pageTemplates.back().data();
+  }
+}
+
 BOOL CBaseWizard::OnInitDialog() {
-  // The sheet's own controls take the font (the pages keep their templates').
+  // The sheet and its own buttons take the font too.
   if (!m_fontFace.empty() && m_fontSize != 0) {
     m_font = CreateFontW(-(m_fontSize * 96 / 72), 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, m_fontFace.c_str());
+    SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
     for (int id : {kIdBack, kIdNext, kIdFinish, static_cast<int>(IDCANCEL), kIdHelp})
       if (HWND b = GetDlgItem(id)) SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);
   }
@@ -79,7 +102,11 @@ CInstallWizard::~CInstallWizard() {
 BOOL CInstallWizard::OnInitDialog() {
   CBaseWizard::OnInitDialog();
   SetWindowLongW(m_hWnd, GWL_EXSTYLE, GetWindowLongW(m_hWnd, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
-  SetWindowText(GetSetupText().Read(u"Caption"));
+  // A minimize command on the window menu, and the minimize box.
+  if (HMENU menu = GetSystemMenu(m_hWnd, FALSE)) {
+    AppendMenuW(menu, MF_STRING, SC_MINIMIZE, GetSetupText().Read(u"MinimizeBtn").c_str());
+    SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) | WS_MINIMIZEBOX);
+  }
   // The buttons from right to left: Help keeps its place, then Cancel,
   // Next and Back, Finish exactly over Next.
   RECT help{};

@@ -20,14 +20,18 @@ namespace setup {
 class CBaseWizard : public mfc::CPropertySheet {
  public:
   explicit CBaseWizard(const std::u16string& caption);
-  // A modal run with the sheet's font (face and point size).
+  // A modal run with the sheet's font (face and point size): the sheet and
+  // every page take it.
   INT_PTR DoModalWithFont(const std::u16string& face, WORD pointSize);
   BOOL OnInitDialog() override;
+  // With a font set, every page's template is rewritten with it.
+  void BuildPropPageArray(std::vector<PROPSHEETPAGEW>& records) override;
 
  protected:
   std::u16string m_fontFace;
   WORD m_fontSize = 0;
   HFONT m_font = nullptr;
+  std::vector<std::vector<BYTE>> m_pageTemplates;
 };
 
 class CInstallWizard : public CBaseWizard {

@@ -5,15 +5,13 @@ namespace setup {
 
 CLabel::CLabel()
     : m_textColor(GetSysColor(COLOR_WINDOWTEXT)),
-      m_background(CreateSolidBrush(GetSysColor(COLOR_BTNFACE))),
-      m_background2(CreateSolidBrush(GetSysColor(COLOR_BTNFACE))) {
+      m_background(CreateSolidBrush(GetSysColor(COLOR_BTNFACE))) {
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof m_logFont, &m_logFont);
 }
 
 CLabel::~CLabel() {
   if (m_font) DeleteObject(m_font);
   DeleteObject(m_background);
-  DeleteObject(m_background2);
 }
 
 void CLabel::RecreateFont() {
@@ -40,6 +38,17 @@ HBRUSH CLabel::OnCtlColor(HDC dc) const {
   SetTextColor(dc, m_textColor);
   SetBkMode(dc, TRANSPARENT);
   return m_background;
+}
+
+bool CLabel::Reflect(UINT msg, WPARAM wParam, LPARAM lParam, std::initializer_list<const CLabel*> labels,
+                     LRESULT* brush) {
+  if (msg != WM_CTLCOLORSTATIC) return false;
+  for (const CLabel* label : labels) {
+    if (label->GetSafeHwnd() == nullptr || label->GetSafeHwnd() != reinterpret_cast<HWND>(lParam)) continue;
+    *brush = reinterpret_cast<LRESULT>(label->OnCtlColor(reinterpret_cast<HDC>(wParam)));
+    return true;
+  }
+  return false;
 }
 
 }  // namespace setup

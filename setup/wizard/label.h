@@ -3,6 +3,7 @@
 // description (height, weight, face) and recreates the font.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "platform/mfc/mfc.h"
@@ -22,11 +23,14 @@ class CLabel : public mfc::CStatic {
   // The reflected WM_CTLCOLORSTATIC: the label's font and colour on a
   // transparent background; answers the background brush.
   HBRUSH OnCtlColor(HDC dc) const;
+  // The page's WM_CTLCOLORSTATIC for one of its labels, reflected to it:
+  // true with *brush set when the message was for a label of the list.
+  static bool Reflect(UINT msg, WPARAM wParam, LPARAM lParam, std::initializer_list<const CLabel*> labels,
+                      LRESULT* brush);
 
  private:
   COLORREF m_textColor;
   HBRUSH m_background;
-  HBRUSH m_background2;
   LOGFONTW m_logFont{};
   HFONT m_font = nullptr;
   std::u16string m_text;

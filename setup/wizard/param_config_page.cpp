@@ -101,6 +101,8 @@ void CParamConfig::InitPropertyGrid() {
   m_maxLength = static_cast<int32_t>(m_printer->ReadProperty(kPropMaxLength));
   m_grid.RemoveAll();
   m_grid.SetLeftColumnWidth(240);
+  // The new binding knows the forms the page read on its last showing.
+  m_printer->SetKnownForms(m_forms);
   InitPaperGroup();
   m_forms = m_printer->SpoolerForms();
   InitAdvanceGroup();

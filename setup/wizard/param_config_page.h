@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/property/pidx.h"
 #include "platform/mfc/property_grid.h"
 #include "setup/wizard/param_rules.h"
 #include "setup/wizard/wizard_common.h"
@@ -48,6 +49,9 @@ class IParamPrinter {
   virtual bool InitDevmode() = 0;
   // A property of the bound DEVMODE (a zeroed 32-bit value).
   virtual DWORD ReadProperty(int id) = 0;
+  // The spooler's forms as the page read them on its last showing (none on
+  // the first): the model's numbered papers are checked against them.
+  virtual void SetKnownForms(const std::vector<ParamPaper>& /*forms*/) {}
   // Makes the forms of the model's papers, then answers the printer's paper list.
   virtual std::vector<ParamPaper> Stocks() = 0;
   // The initial paper (from the model's data file and the package's keys).
@@ -83,18 +87,19 @@ enum ParamRow : int {
   kRowTray = 11,
 };
 
-// Property ids the page reads through the printer core.
-constexpr int kPropOperationMode = 2004;
-constexpr int kPropThermal = 2007;
-constexpr int kPropPaperType = 2008;
-constexpr int kPropThermalMask = 2051;
-constexpr int kPropPaperTypeMask = 2052;
-constexpr int kPropCommandSet = 2076;
-constexpr int kPropMaxLength = 3015;
-constexpr int kPropMaxWidth = 3016;
-constexpr int kPropMinLength = 3017;
-constexpr int kPropMinWidth = 3018;
-constexpr int kPropOperationModeMask = 34010;
+// Property ids the page reads through the printer core (the core's own
+// numbers, under the page's names).
+constexpr int kPropOperationMode = PIDX_bOperationMode;
+constexpr int kPropThermal = PIDX_bThermal;
+constexpr int kPropPaperType = PIDX_bPaperType;
+constexpr int kPropThermalMask = PIDX_bThermalMask;
+constexpr int kPropPaperTypeMask = PIDX_bPaperTypeMask;
+constexpr int kPropCommandSet = PIDX_bCommandSet;
+constexpr int kPropMaxLength = PIDX_iMaxPaperLength;
+constexpr int kPropMaxWidth = PIDX_iMaxPaperWidth;
+constexpr int kPropMinLength = PIDX_iMinPaperLength;
+constexpr int kPropMinWidth = PIDX_iMinPaperWidth;
+constexpr int kPropOperationModeMask = PIDX_dwOperationModeMask;
 
 class CParamConfig : public mfc::CPropertyPage {
  public:

@@ -35,6 +35,10 @@ class SettingsPrinter : public IParamPrinter {
       : m_settings(model, printer, gpd) {}
   bool InitDevmode() override { return m_settings.InitDevmode(); }
   DWORD ReadProperty(int id) override { return m_settings.ReadProperty(id); }
+  void SetKnownForms(const std::vector<ParamPaper>& forms) override {
+    m_settings.m_vecForms.clear();
+    for (const ParamPaper& f : forms) m_settings.m_vecForms.push_back(ToStock(f));
+  }
   std::vector<ParamPaper> Stocks() override {
     m_settings.m_vecStocks.clear();
     m_settings.AddModelStocks();

@@ -17,8 +17,10 @@ namespace {
 
 constexpr int kBaudRates[] = {9600, 19200, 38400, 57600, 115200};
 
-std::u16string SystemMessage(DWORD error) {
-  return u"Error " + kov::Utf8ToUtf16(std::to_string(error));
+// The system's text for the error, or its number when it has none.
+std::u16string ErrorText(DWORD error) {
+  const std::u16string message = SystemMessage(error);
+  return message.empty() ? u"Error " + kov::Utf8ToUtf16(std::to_string(error)) : message;
 }
 
 bool Xcv(const std::u16string& object, const char16_t* command, std::vector<BYTE>* in, BYTE* out, DWORD outSize,
@@ -27,7 +29,7 @@ bool Xcv(const std::u16string& object, const char16_t* command, std::vector<BYTE
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
   std::u16string name = object;
   if (!OpenPrinterW(name.data(), &x, &defaults)) {
-    const std::u16string text = SystemMessage(GetLastError());
+    const std::u16string text = ErrorText(GetLastError());
     SetupMessageBox(nullptr, text, u"Information", MB_ICONINFORMATION);
     GetSetupLogger().Error(openFailed, text.c_str());
     return false;
@@ -38,7 +40,7 @@ bool Xcv(const std::u16string& object, const char16_t* command, std::vector<BYTE
   if (!ok || status != 0) {
     const DWORD error = ok ? status : GetLastError();
     SetLastError(error);
-    const std::u16string text = SystemMessage(error);
+    const std::u16string text = ErrorText(error);
     SetupMessageBox(nullptr, text, u"Information", MB_ICONINFORMATION);
     GetSetupLogger().Error(callFailed, text.c_str());
     return false;
@@ -223,10 +225,12 @@ BOOL CNetPort::OnCommand(WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
-// The address typed, or "" while a field is blank (a half address would be
-// taken as a host name).
 std::u16string CNetPort::Address() const {
-  if (::SendMessageW(GetDlgItem(IDC_IPADDRESS), IPM_GETADDRESS, 0, 0) != 4) return std::u16string();
+  // An address with a blank field is no address: it reads as the one the
+  // dialogs refuse, not as the control's zeros in place of the blanks.
+  DWORD address = 0;
+  const LRESULT filled = ::SendMessageW(GetDlgItem(IDC_IPADDRESS), IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
+  if (filled < 4) return u"0.0.0.0";
   return GetDlgItemText(IDC_IPADDRESS);
 }
 

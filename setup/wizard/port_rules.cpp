@@ -1,5 +1,6 @@
 // The port page's rules (see port_rules.h).
 #include "setup/wizard/port_rules.h"
+#include "setup/app/setup_shared.h"
 
 #include <algorithm>
 
@@ -10,7 +11,6 @@
 namespace setup {
 namespace {
 std::u16string Num(int n) { return kov::Utf8ToUtf16(std::to_string(n)); }
-bool Contains(const std::u16string& s, const std::u16string& part) { return s.find(part) != std::u16string::npos; }
 }  // namespace
 
 std::u16string UsbApiPortName(const std::u16string& model, int n) { return u"USB_" + model + u"_" + Num(n); }

@@ -20,7 +20,6 @@
 namespace setup {
 namespace {
 
-bool Contains(const std::u16string& s, const char16_t* part) { return s.find(part) != std::u16string::npos; }
 
 // The list's comparison: the rows' item data index the names.
 int CALLBACK_ComparePorts(LPARAM a, LPARAM b, LPARAM context) {
@@ -30,29 +29,16 @@ int CALLBACK_ComparePorts(LPARAM a, LPARAM b, LPARAM context) {
   return ComparePortNames((*names)[static_cast<std::size_t>(a)], (*names)[static_cast<std::size_t>(b)]);
 }
 
-std::vector<std::u16string> SplitAt(const std::u16string& list) {
-  std::vector<std::u16string> out;
-  std::size_t pos = 0;
-  while (pos < list.size()) {
-    std::size_t at = list.find(u'@', pos);
-    if (at == std::u16string::npos) at = list.size();
-    if (at > pos) out.push_back(list.substr(pos, at - pos));
-    pos = at + 1;
-  }
-  return out;
-}
-
 std::vector<std::u16string> ClassPrinterNames() {
-  std::string buffer(4096, '\0');
-  if (CTranzoDll::Instance().EnumUSBPrinter(buffer.data(), static_cast<int32_t>(buffer.size())) < 0) return {};
-  buffer.resize(std::strlen(buffer.c_str()));
-  return SplitAt(kov::Utf8ToUtf16(buffer));
+  std::string list;
+  if (!CTranzoDll::Instance().PrinterList(&list)) return {};
+  return SplitEntries(kov::Utf8ToUtf16(list));
 }
 
 std::vector<std::u16string> DevicePorts(const std::u16string& printer) {
   std::u16string list;
   GetUSBClassModePortIDEx(printer.c_str(), &list);
-  return SplitAt(list);
+  return SplitEntries(list);
 }
 
 }  // namespace
@@ -108,8 +94,10 @@ LRESULT CPortSelect::OnQuerySiblings(WPARAM code, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CPortSelect::OnMessage(UINT msg, WPARAM wParam, LPARAM, bool* handled) {
-  *handled = false;
+LRESULT CPortSelect::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  LRESULT brush = 0;
+  *handled = CLabel::Reflect(msg, wParam, lParam, {&m_info, &m_info2}, &brush);
+  if (*handled) return brush;
   if (msg == WM_SHOWWINDOW && wParam) {
     if (auto* wizard = dynamic_cast<CInstallWizard*>(GetSheet())) m_found = wizard->FoundTable();
     RefreshPortList();

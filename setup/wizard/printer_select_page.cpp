@@ -10,7 +10,8 @@
 
 namespace setup {
 
-std::vector<std::u16string> ListedModels(const std::u16string& supported, std::u16string* current) {
+std::vector<std::u16string> ListedModels(const std::function<std::u16string()>& supportedList,
+                                         std::u16string* current) {
   std::vector<std::u16string> models;
   const std::u16string mapName = ReadSetupString(u"COMMON", u"PrinterMapName", u"ERR", 201);
   if (mapName == u"ERR") {
@@ -22,19 +23,19 @@ std::vector<std::u16string> ListedModels(const std::u16string& supported, std::u
   GetSetupLogger().Trace(u"Step---InitPrinterList: PrinterNum:%d", count);
   if (count < 0) GetSetupLogger().Error(u"Step---InitPrinterList: DEVICENUMBER is no count from 0 to 4095");
   if (count <= 0) return models;
-  // "DEFAULTNAME" is the 1-based number of the model; a package that names
-  // the model itself is understood as well.
-  const std::u16string defaultText = ReadSetupString(u"DEVICENAME", u"DEFAULTNAME", u"1", 257);
+  const std::u16string supported = supportedList ? supportedList() : std::u16string();
+  GetSetupLogger().Trace(u"Step---GetPrinterBuf: PrinterList:%s", supported.c_str());
+  // "DEFAULTNAME" is the 1-based number of the preselected model.
   const UINT defaultNumber = ReadSetupInt(u"DEVICENAME", u"DEFAULTNAME", 1);
   for (int n = 1; n <= count; ++n) {
     const std::u16string key = u"DEVICENAME" + kov::Utf8ToUtf16(std::to_string(n));
     const std::u16string model = ReadSetupString(u"DEVICENAME", key.c_str(), u"0", 257);
-    if ((static_cast<UINT>(n) == defaultNumber || model == defaultText) && current) *current = model;
+    if (static_cast<UINT>(n) == defaultNumber && current) *current = model;
     const std::u16string driver = ReadSetupString(model.c_str(), u"DRIVERNAME", u"0", 257);
     std::u16string mapped(1024, u'\0');
     DWORD got = GetPrivateProfileStringW(u"PrinterMap", driver.c_str(), u"NULL", mapped.data(), 1024, mapFile.c_str());
     mapped.resize(got);
-    if (supported.find(mapped) != std::u16string::npos) models.push_back(model);
+    if (!supported.empty() && supported.find(mapped) != std::u16string::npos) models.push_back(model);
   }
   return models;
 }
@@ -72,13 +73,8 @@ BOOL CPrinterSelect::OnInitDialog() {
 
 void CPrinterSelect::InitPrinterList() {
   m_list.DeleteAllItems();
-  std::u16string supported;
-  if (ReadSetupCount(u"DEVICENAME", u"DEVICENUMBER") > 0) {
-    supported = CGlobalDLL_Kelvo::GetInstance()->GetSupportPrinters();
-    GetSetupLogger().Trace(u"Step---GetPrinterBuf: PrinterList:%s", supported.c_str());
-  }
-  const std::vector<std::u16string> models = ListedModels(supported, &m_currentModel);
-  if (supported.empty()) return;
+  const std::vector<std::u16string> models =
+      ListedModels([] { return CGlobalDLL_Kelvo::GetInstance()->GetSupportPrinters(); }, &m_currentModel);
   for (const std::u16string& model : models) m_list.InsertItem(m_list.GetItemCount(), model);
 }
 
@@ -101,8 +97,10 @@ void CPrinterSelect::SelectCurrent() {
   m_list.SelectRow(row);
 }
 
-LRESULT CPrinterSelect::OnMessage(UINT msg, WPARAM wParam, LPARAM, bool* handled) {
-  *handled = false;
+LRESULT CPrinterSelect::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  LRESULT brush = 0;
+  *handled = CLabel::Reflect(msg, wParam, lParam, {&m_info, &m_info2}, &brush);
+  if (*handled) return brush;
   if (msg == WM_SHOWWINDOW && wParam) SelectCurrent();
   return 0;
 }

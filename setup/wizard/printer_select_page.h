@@ -2,6 +2,7 @@
 // number of each connected by USB, and the default-printer choice.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,12 @@ namespace setup {
 
 // The models the list shows: setup.ini's [DEVICENAME] models whose driver
 // name, looked up in the model map's "PrinterMap" section, is contained in
-// Kelvo's supported list (a substring test). *current gets the
-// "DEFAULTNAME" model (even when it is not shown).
-std::vector<std::u16string> ListedModels(const std::u16string& supported, std::u16string* current);
+// the supported list (a substring test). The map's name is checked first and
+// the model count read next; the supported list (Kelvo's) is asked for only
+// when both are there. *current gets the model that "DEFAULTNAME" numbers
+// (even when it is not shown).
+std::vector<std::u16string> ListedModels(const std::function<std::u16string()>& supportedList,
+                                         std::u16string* current);
 
 class CPrinterSelect : public mfc::CPropertyPage {
  public:

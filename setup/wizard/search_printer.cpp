@@ -28,21 +28,6 @@ constexpr DWORD kStepMs = 500;
 
 std::u16string Message(const char16_t* key) { return CMyString(u"Message").Read(key); }
 
-// The text before the first "@", or nothing when there is none.
-bool FirstDeviceName(const std::string& names, std::string* first) {
-  const std::size_t at = names.find('@');
-  if (at == std::string::npos) return false;
-  *first = names.substr(0, at);
-  return true;
-}
-
-SearchInstallOutcome Failed(int outcome, const char16_t* key) {
-  SearchInstallOutcome r;
-  r.outcome = outcome;
-  r.text = Message(key);
-  return r;
-}
-
 // The data file of the printer's driver.
 std::u16string DriverDataFile(const std::u16string& printer) {
   HANDLE h = nullptr;
@@ -69,33 +54,13 @@ SearchInstallOutcome FromAutoInstall(const UsbAutoInstallResult& r) {
   return out;
 }
 
-SearchInstallOutcome InstallUsbApiPrinter(HWND owner, const std::atomic<bool>& cancel) {
-  SetupUSBDeviceDriver();
-  std::string names, first;
-  CTuUsbIntDll::Instance().Enumerate(&names, nullptr, 0);
-  if (!FirstDeviceName(names, &first)) return Failed(-1, u"IDS_ERR_NOTFOUNDPRINTER");
-  GetSetupLogger().Trace(u"SearchPrinterProc::USBAPI-Enum-szName:%s", kov::Utf8ToUtf16(first).c_str());
-  if (cancel.load()) return Failed(-1, u"IDS_ERR_INSTALLFAILED");
-  return FromAutoInstall(AutoInstallUsbApiPrinter(owner, first));
-}
-
-SearchInstallOutcome InstallUsbClassPrinter(HWND owner, const std::atomic<bool>& cancel) {
-  GetSetupLogger().Trace(u"SearchPrinterProc::USB Class Mode");
-  std::string buffer(4096, '\0'), first;
-  if (CTranzoDll::Instance().EnumUSBPrinter(buffer.data(), static_cast<int32_t>(buffer.size() - 1)) < 0) buffer.clear();
-  buffer.resize(std::strlen(buffer.c_str()));
-  if (!FirstDeviceName(buffer, &first)) return Failed(-1, u"IDS_ERR_NOTFOUNDPRINTER");
-  if (cancel.load()) return Failed(-1, u"IDS_ERR_INSTALLFAILED");
-  return FromAutoInstall(AutoInstallUsbClassPrinter(owner, first));
-}
-
 }  // namespace
 
 SearchHooks DefaultSearchHooks() {
   SearchHooks hooks;
   hooks.classify = [](int32_t* api, int32_t* cls) { return ClassifyUsbPrinters(api, cls); };
   hooks.install = [](int kind, HWND owner, const std::atomic<bool>& cancel) {
-    return kind == 1 ? InstallUsbApiPrinter(owner, cancel) : InstallUsbClassPrinter(owner, cancel);
+    return FromAutoInstall(AutoInstallUsbPrinterOfKind(owner, kind, u"", [&cancel] { return cancel.load(); }));
   };
   hooks.pollerBusy = [] {
     UsbPoller& poller = UsbPoller::Instance();
@@ -245,13 +210,18 @@ LRESULT CSearchPrinter::OnMessage(UINT msg, WPARAM wParam, LPARAM, bool* handled
   }
   if (msg == WM_CTLCOLORDLG || msg == WM_CTLCOLORSTATIC) {
     // A light grey page with the texts on it.
-    if (m_brush == nullptr) m_brush = CreateSolidBrush(RGB(240, 240, 240));
     SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-    return reinterpret_cast<LRESULT>(m_brush);
+    return reinterpret_cast<LRESULT>(Background());
   }
+
   if (msg == WM_HELP) return TRUE;
   *handled = false;
   return 0;
+}
+
+HBRUSH CSearchPrinter::Background() {
+  if (m_brush == nullptr) m_brush = CreateSolidBrush(RGB(240, 240, 240));
+  return m_brush;
 }
 
 void CSearchPrinter::Close() {

@@ -100,6 +100,8 @@ class CSearchPrinter : public mfc::CDialog {
 
  private:
   void Close();
+  // The light grey (240, 240, 240) the page and its texts are painted on.
+  HBRUSH Background();
   void Refresh();
 
   PrinterSearchJob m_job;

@@ -14,23 +14,10 @@
 namespace setup {
 namespace {
 
-std::vector<std::string> SplitNames(const std::string& list) {
-  std::vector<std::string> names;
-  std::size_t pos = 0;
-  while (pos < list.size()) {
-    std::size_t at = list.find('@', pos);
-    if (at == std::string::npos) at = list.size();
-    if (at > pos) names.push_back(list.substr(pos, at - pos));
-    pos = at + 1;
-  }
-  return names;
-}
-
 std::string ClassPrinterList() {
-  std::string buffer(4096, '\0');
-  if (CTranzoDll::Instance().EnumUSBPrinter(buffer.data(), static_cast<int32_t>(buffer.size())) < 0) return {};
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
+  std::string list;
+  CTranzoDll::Instance().PrinterList(&list);
+  return list;
 }
 
 std::string ApiPrinterList() {
@@ -153,11 +140,11 @@ bool UsbPoller::PollOnce() {
     m_table.Append(record);
   };
   if (kind == 3) {
-    for (const std::string& name : SplitNames(ApiPrinterList())) matchApi(name);
-    for (const std::string& name : SplitNames(ClassPrinterList())) matchClass(name, packageType == 1);
+    for (const std::string& name : SplitEntries(ApiPrinterList())) matchApi(name);
+    for (const std::string& name : SplitEntries(ClassPrinterList())) matchClass(name, packageType == 1);
     if (m_table.count > 0) m_firstName = m_table.records[0].szModelName;
   } else if (kind == 1 || kind == 2) {
-    const std::vector<std::string> names = SplitNames(kind == 1 ? ApiPrinterList() : ClassPrinterList());
+    const std::vector<std::string> names = SplitEntries(kind == 1 ? ApiPrinterList() : ClassPrinterList());
     if (!names.empty()) {
       if (kind == 1) matchApi(names[0]);
       else matchClass(names[0], packageType != 0);

@@ -68,6 +68,7 @@
 #define IDC_SEARCHINFO 1061
 #define IDC_SEARCHPROGRESS 1064
 #define IDC_SEARCHPICTURE 1065
+#define IDB_SEARCH 176
 
 // The reboot dialog.
 #define IDD_REBOOT 161

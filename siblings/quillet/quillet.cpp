@@ -1,10 +1,15 @@
 // The log library: a table of open logs behind 64-bit handles, each a file
 // with a size limit and a backup count. Lines from any thread are serialised
-// by one lock; each line is written and flushed on its own.
+// by one lock; each line reaches the file in one write before the call
+// returns. A log keeps its file open from its first line on; it opens the
+// file again after a rotation, or when another process rotated or removed it.
 #include "siblings/quillet/quillet.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +32,37 @@ struct LogFile {
   uint32_t maxBackupIndex = 0;
   std::string debugPattern, infoPattern, errorPattern;
   std::string tag;
+  int fd = -1;  // the open file, appended to
+  dev_t device = 0;
+  ino_t inode = 0;
 };
+
+void CloseFile(LogFile& log) {
+  if (log.fd >= 0) ::close(log.fd);
+  log.fd = -1;
+}
+
+bool OpenFile(LogFile& log) {
+  log.fd = ::open(log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  struct stat st{};
+  if (log.fd < 0 || ::fstat(log.fd, &st) != 0) {
+    CloseFile(log);
+    return false;
+  }
+  log.device = st.st_dev;
+  log.inode = st.st_ino;
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
 
 std::mutex g_mutex;
 std::map<uint64_t, LogFile> g_logs;
@@ -97,18 +132,21 @@ int32_t WriteLine(uint64_t handle, const char* text, int level) {
   std::lock_guard<std::mutex> hold(g_mutex);
   auto it = g_logs.find(handle);
   if (it == g_logs.end()) return 1;
-  const LogFile& log = it->second;
+  LogFile& log = it->second;
   const std::string& pattern =
       level == 0 ? log.debugPattern : level == 1 ? log.infoPattern : log.errorPattern;
   std::string line = Expand(pattern, log.tag, text);
   struct stat st{};
-  if (log.maxFileSize > 0 && stat(log.path.c_str(), &st) == 0 && st.st_size > 0 &&
-      static_cast<uint64_t>(st.st_size) + line.size() > log.maxFileSize)
+  const bool exists = stat(log.path.c_str(), &st) == 0;
+  if (log.maxFileSize > 0 && exists && st.st_size > 0 &&
+      static_cast<uint64_t>(st.st_size) + line.size() > log.maxFileSize) {
     Rotate(log);
-  FILE* f = std::fopen(log.path.c_str(), "ab");
-  if (f == nullptr) return 2;
-  std::fwrite(line.data(), 1, line.size(), f);
-  std::fclose(f);
+    CloseFile(log);
+  } else if (!exists || st.st_dev != log.device || st.st_ino != log.inode) {
+    CloseFile(log);  // the name holds another file now, or none
+  }
+  if (log.fd < 0 && !OpenFile(log)) return 2;
+  WriteAll(log.fd, line);
   return 0;
 }
 
@@ -171,7 +209,11 @@ QUILLET_EXPORT int32_t LOG_MODULE_INIT(const char* configPath, const char* mode,
 QUILLET_EXPORT int32_t LOG_MODULE_DESTORY(uint64_t* handle) {
   if (handle == nullptr) return 1;
   std::lock_guard<std::mutex> hold(g_mutex);
-  g_logs.erase(*handle);
+  auto it = g_logs.find(*handle);
+  if (it != g_logs.end()) {
+    CloseFile(it->second);
+    g_logs.erase(it);
+  }
   *handle = 0;
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "barcode/barcodeui/oem_ui.h"
 #include "barcode/barcodeui/ui_app.h"
+#include "platform/kernel/actctx.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
@@ -188,7 +189,13 @@ TEST(UIApp, ActivationContextFromTheModuleOrNone) {
   {
     CUIApp app;
     EXPECT_FALSE(app.ModulePath().empty());
-    EXPECT_NE(app.ActivationContext(), INVALID_HANDLE_VALUE);
+    ASSERT_NE(app.ActivationContext(), INVALID_HANDLE_VALUE);
+    // Made from the module's own manifest resource, with what it asks for.
+    kov::ActivationContextInfo info;
+    ASSERT_TRUE(kov::QueryActivationContextInfo(app.ActivationContext(), &info));
+    EXPECT_EQ(info.commonControlsVersion, "6.0.0.0");
+    EXPECT_EQ(info.dpiAware, "True/PM");
+    EXPECT_EQ(info.dpiAwareness, "PerMonitorV2");
   }
   kov::SetSystemExportPresent("kernel32.dll", "CreateActCtxW", false);
   {

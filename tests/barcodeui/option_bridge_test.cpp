@@ -3,6 +3,7 @@
 // property access of the printer core.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "barcode/barcodeui/gpd_index_callback.h"
@@ -184,6 +185,19 @@ TEST(OptionBridge, ShortRecordIsCopiedOnlyInItsOwnSize) {
   std::memcpy(before, record, sizeof record);
   OemUIGPDIndexCallback(f.ui, reinterpret_cast<GPDIndexRequest*>(record));
   EXPECT_EQ(std::memcmp(record, before, sizeof record), 0);
+
+  // A record that ends before the option: the read is answered and written
+  // back, but only the caller's bytes.
+  const std::size_t shortSize = offsetof(GPDIndexRequest, option);
+  std::memset(record, 0xAB, sizeof record);
+  GPDIndexRequest read{};
+  read.cbSize = static_cast<DWORD>(shortSize);
+  read.typeFilter = TVOT_LISTBOX;
+  read.feature = "Halftone";
+  std::memcpy(record, &read, shortSize);
+  ASSERT_EQ(OemUIGPDIndexCallback(f.ui, reinterpret_cast<GPDIndexRequest*>(record)), 0);
+  EXPECT_EQ(std::memcmp(record, &read, shortSize), 0);
+  for (std::size_t i = shortSize; i < sizeof record; ++i) EXPECT_EQ(record[i], 0xAB) << "byte " << i;
 }
 
 // The road of a property access: the 64-bit record's option lies past its

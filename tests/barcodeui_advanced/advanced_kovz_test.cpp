@@ -3,6 +3,12 @@
 // and its texts in both languages.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "barcode/barcodeui/advanced/advanced_lists.h"
 #include "barcode/barcodeui/advanced/advanced_page_kovz.h"
 #include "tests/barcodeui_advanced/page_fixture.h"
 
@@ -122,6 +128,28 @@ TEST_F(KovzPage, ALoneMinusOrAnEmptyFieldBecomesZeroOnLeaving) {
   EXPECT_EQ(f.Text(1057), u"0.00");
 }
 
+// A typed millimetre value is the double nearest to it, and a lone "-" on a
+// stored 0 is no change: nothing written, no PSM_CHANGED, no -0.0 stored.
+TEST_F(KovzPage, TypedOffsetsStoreTheNearestDoubleAndALoneMinusIsNoChange) {
+  const struct {
+    const char16_t* typed;
+    double stored;
+  } rows[] = {{u"0.15", 0.15}, {u"1.1", 1.1}, {u"-2.07", -2.07}, {u"9.99", 9.99}, {u"0.3", 0.3}};
+  for (std::size_t row = 0; row < std::size(rows); ++row) {
+    PageFixture p{u"TLX-R102(KOVZ)"};
+    p.Set<BYTE>(PIDX_bSpeedUnit, 1);
+    p.Open(new CDocPage_Advanced_KOVZ(*p.Owner()));
+    p.Type(1055, rows[row].typed);
+    EXPECT_EQ(p.Get<double>(PIDX_dbAdjustTop), rows[row].stored) << "row " << row;
+  }
+  f.Set<double>(PIDX_dbAdjustTop, 0.0);
+  Open(1);
+  const int before = f.Changes();
+  f.Type(1055, u"-");
+  EXPECT_EQ(f.Changes(), before);
+  EXPECT_FALSE(std::signbit(f.Get<double>(PIDX_dbAdjustTop)));
+}
+
 TEST_F(KovzPage, DefaultBoxesHandTheOffsetToThePrinterAndBack) {
   f.Set<double>(PIDX_dbAdjustTearOff, kPrinterOwn);
   Open(2);
@@ -216,6 +244,31 @@ TEST(KovzBitmapPage, TheOffsetBlockIsHiddenButStillFilled) {
 }  // namespace
 
 namespace {
+
+// Both speed tables whole: each row's stored bit, mask bit and the number text
+// of each unit, in list order.
+TEST(SpeedTables, EveryRowOfBothLanguages) {
+  struct Row {
+    int stored;
+    unsigned mask;
+    const char16_t *mm, *cm, *inch;
+  };
+  const Row kovz[] = {{16, 0x10000, u"25 ", u"2.5 ", u"1 "}, {0, 0x1, u"50 ", u"5 ", u"2 "}, {1, 0x2, u"76 ", u"7.6 ", u"3 "}, {2, 0x4, u"101 ", u"10.1 ", u"4 "}, {3, 0x8, u"127 ", u"12.7 ", u"5 "}, {4, 0x10, u"152 ", u"15.2 ", u"6 "}, {5, 0x20, u"178 ", u"17.8 ", u"7 "}, {6, 0x40, u"203 ", u"20.3 ", u"8 "}, {7, 0x80, u"229 ", u"22.9 ", u"9 "}, {8, 0x100, u"254 ", u"25.4 ", u"10 "}, {9, 0x200, u"279 ", u"27.9 ", u"11 "}, {10, 0x400, u"305 ", u"30.5 ", u"12 "}, {11, 0x800, u"330 ", u"33 ", u"13 "}, {12, 0x1000, u"355 ", u"35.5 ", u"14 "}};
+  const Row kova[] = {{0, 0x1, u"13 ", u"1.3 ", u"0.5 "}, {1, 0x2, u"25 ", u"2.5 ", u"1 "}, {2, 0x4, u"38 ", u"3.8 ", u"1.5 "}, {3, 0x8, u"51 ", u"5.1 ", u"2 "}, {4, 0x10, u"63 ", u"6.3 ", u"2.5 "}, {5, 0x20, u"76 ", u"7.6 ", u"3 "}, {6, 0x40, u"89 ", u"8.9 ", u"3.5 "}, {7, 0x80, u"102 ", u"10.2 ", u"4 "}, {8, 0x100, u"114 ", u"11.4 ", u"4.5 "}, {9, 0x200, u"127 ", u"12.7 ", u"5 "}, {10, 0x400, u"140 ", u"14.0 ", u"5.5 "}, {11, 0x800, u"152 ", u"15.2 ", u"6 "}, {12, 0x1000, u"165 ", u"16.5 ", u"6.5 "}, {13, 0x2000, u"178 ", u"17.8 ", u"7 "}, {14, 0x4000, u"191 ", u"19.1 ", u"7.5 "}, {15, 0x8000, u"203 ", u"20.3 ", u"8 "}, {16, 0x10000, u"216 ", u"21.6 ", u"8.5 "}, {17, 0x20000, u"227 ", u"22.7 ", u"9 "}, {18, 0x40000, u"241 ", u"24.1 ", u"9.5 "}, {19, 0x80000, u"254 ", u"25.4 ", u"10 "}};
+  const std::pair<SpeedTable, std::vector<Row>> tables[] = {
+      {KovzSpeeds(), {std::begin(kovz), std::end(kovz)}}, {KovaSpeeds(), {std::begin(kova), std::end(kova)}}};
+  for (const auto& [table, rows] : tables) {
+    ASSERT_EQ(static_cast<std::size_t>(table.count), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const SpeedRow& r = table.rows[i];
+      EXPECT_EQ(r.maskBit, rows[i].mask) << "row " << i;
+      EXPECT_EQ(1u << rows[i].stored, rows[i].mask) << "row " << i;
+      EXPECT_EQ(std::u16string(r.mm), rows[i].mm) << "row " << i;
+      EXPECT_EQ(std::u16string(r.cm), rows[i].cm) << "row " << i;
+      EXPECT_EQ(std::u16string(r.inch), rows[i].inch) << "row " << i;
+    }
+  }
+}
 
 TEST(KovzLists, TheModelsMasksDecideTheEntries) {
   {

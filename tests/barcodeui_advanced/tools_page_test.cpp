@@ -90,6 +90,21 @@ TEST(ToolsPage, ATypedCommandIsSentAsTypedAndSurvivesAReshow) {
   EXPECT_EQ(jobs[2].bytes, "^XA~HS^XZ");
 }
 
+// Another command type closes the edit and the browse button of the entry
+// that opened them.
+TEST(ToolsPage, ChangingTheTypeClosesTheEditAndTheBrowseButton) {
+  PageFixture f{u"TLX-R102(KOVZ)"};
+  f.Open(new CDocPage_Tools(*f.Owner()));
+  for (const auto& [entry, opened] : {std::pair{5, kEdit}, std::pair{6, kBrowse}}) {
+    kov::ui::PickItem(f.Item(kTypeList), 0);
+    kov::ui::PickItem(f.Item(kNameList), entry);
+    ASSERT_TRUE(IsWindowEnabled(f.Item(opened))) << entry;
+    kov::ui::PickItem(f.Item(kTypeList), 1);
+    EXPECT_FALSE(IsWindowEnabled(f.Item(kEdit))) << entry;
+    EXPECT_FALSE(IsWindowEnabled(f.Item(kBrowse))) << entry;
+  }
+}
+
 TEST(ToolsPage, FilesAreSentWholeAndAMissingOrEmptyFileGivesAnEmptyJob) {
   PageFixture f{u"TLX-R102(KOVZ)"};
   ASSERT_TRUE(kov::detail::MakeDirs(f.Host("C:\\labels")));

@@ -6,6 +6,7 @@
 
 #include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
 #include "barcode/barcodeui/fonts/font_list_page.h"
+#include "barcode/barcodeui/fonts/font_names.h"
 #include "fonts_fixture.h"
 
 namespace {
@@ -43,6 +44,15 @@ TEST(BarcodePage, ButtonsFollowTheCountTheSelectionAndTheHost) {
       EXPECT_TRUE(IsWindowEnabled(Item(&page, 1194)));
       EXPECT_EQ(ChangedCount(), 1);
     }
+  }
+  // Below the twelve, New is the shell's alone.
+  for (bool shell : {true, false}) {
+    FontsFixture fx(u"TLX-R102(KOVZ)", shell);
+    AddBarcodeFont(fx.Printer(), u"F", 10);
+    CDocPage_BarCode page(fx.Context());
+    ASSERT_NE(page.Create(fx.sheet), nullptr);
+    ShowWindow(page.GetHwnd(), SW_SHOW);
+    EXPECT_EQ(IsWindowEnabled(Item(&page, 1194)) != 0, shell);
   }
 }
 
@@ -125,6 +135,28 @@ TEST(BarcodeDialog, NameChecksInOrder) {
       EXPECT_EQ(boxes[0].text, r.name[0] ? u"This name is already in use!" : u"Please enter font name!");
       EXPECT_EQ(ReadBytes(fx.Printer(), PIDX_strBarCodeFontName, 80, 1)[0], 'C');
     }
+  }
+}
+
+// A name as long as the record keeps (a settings file brings up to 39 units)
+// stays whole through an OK that changes something else, in and out of the shell.
+TEST(BarcodeDialog, ALongStoredNameSurvivesAChangeOfRotation) {
+  const std::u16string name = u"Shipping barcode font thirty-nine units";
+  ASSERT_EQ(name.size(), 39u);
+  for (bool shell : {true, false}) {
+    FontsFixture fx(u"TLX-R102(KOVZ)", shell);
+    AddBarcodeFont(fx.Printer(), name, 0);
+    const BYTE before = Read<BYTE>(fx.Printer(), PIDX_bRotation);
+    const INT_PTR result = RunDialog(fx, 0, false, [&](D& d) {
+      HWND rotation = Item(&d, D::kRotation);
+      kov::ui::PickItem(rotation, SendMessageW(rotation, CB_GETCURSEL, 0, 0) == 0 ? 1 : 0);
+      kov::ui::Click(Item(&d, D::kOk));
+    });
+    EXPECT_EQ(result, 1) << shell;
+    EXPECT_NE(Read<BYTE>(fx.Printer(), PIDX_bRotation), before) << shell;
+    std::u16string stored;
+    ASSERT_TRUE(ReadFontName(fx.Printer(), PIDX_strBarCodeFontName, 0, &stored));
+    EXPECT_EQ(stored, name) << shell;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "barcode/barcodeui/fonts/command/command_text.h"
 #include "barcode/barcodeui/fonts/command/custom_command_page.h"
 #include "barcode/barcodeui/fonts/font_list_page.h"
+#include "barcode/barcodeui/fonts/font_names.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "fonts_fixture.h"
 #include "platform/base/strings.h"
@@ -104,6 +105,7 @@ TEST(CustomCommandPage, SlotsModesTextsAndTheEnterKey) {
   // Text mode: typed text is stored at once, Enter inserts "<\x0D>".
   kov::ui::PickItem(Item(&page, P::kStartMode), 2);
   EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bDocStart), 2);
+  EXPECT_EQ(ChangedCount(), 2);  // a new mode is a change of the sheet
   EXPECT_EQ(Text(Item(&page, P::kStartButton)), u"Insert");
   // Showing the page ran the set-up again after the slot was emptied.
   EXPECT_EQ(Text(Item(&page, P::kStartText)), u"");
@@ -169,6 +171,27 @@ INT_PTR RunCmd(FontsFixture& fx, int index, bool isNew, const std::function<void
   INT_PTR r = dialog.DoModal(fx.sheet);
   kov::ui::SetModalScript(nullptr);
   return r;
+}
+
+TEST(CommandFontDialog, ALongStoredNameSurvivesAChangeOfPosition) {
+  const std::u16string name = u"Shipping command font of thirty-nine u.";
+  ASSERT_EQ(name.size(), 39u);
+  for (bool shell : {true, false}) {
+    FontsFixture fx(u"TLX-R102(KOVZ)", shell);
+    AddCommandFont(fx.Printer(), name);
+    const BYTE before = Read<BYTE>(fx.Printer(), PIDX_bCMDPosition);
+    const INT_PTR result = RunCmd(fx, 0, false, [&](C& d) {
+      HWND position = Item(&d, C::kPosition);
+      const LRESULT at = SendMessageW(position, CB_GETCURSEL, 0, 0);
+      kov::ui::PickItem(position, at == 0 ? 1 : 0);
+      kov::ui::Click(Item(&d, C::kOk));
+    });
+    EXPECT_EQ(result, 1) << shell;
+    EXPECT_NE(Read<BYTE>(fx.Printer(), PIDX_bCMDPosition), before) << shell;
+    std::u16string stored;
+    ASSERT_TRUE(ReadFontName(fx.Printer(), PIDX_strCMDFontName, 0, &stored));
+    EXPECT_EQ(stored, name) << shell;
+  }
 }
 
 TEST(CommandFontDialog, EnterFileEmptyAndTheWriteOrder) {

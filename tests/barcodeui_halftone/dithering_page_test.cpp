@@ -131,6 +131,9 @@ TEST_F(DitheringPage, DeletingAUserPresetAnsweredNoThenYes) {
   SetInt(PIDX_iImageType, 2, 5);
   kov::halftone::WritePresetName(side.Printer(), 5, u"mine");
   SetInt(PIDX_iParaBlockSize, 151, 5);
+  SetFloat(PIDX_fParaRGBMinValueRatio, 0.3f, 5);
+  SetFloat(PIDX_fParaBorderEnhance, 2.5f, 5);
+  SetFloat(PIDX_fParaBrightEnhance, 3.5f, 5);
   SetInt(PIDX_iPresetType, 5);
   Open(1);
   ASSERT_EQ(Entries().back(), u"mine");
@@ -154,6 +157,7 @@ TEST_F(DitheringPage, DeletingAUserPresetAnsweredNoThenYes) {
   for (int i = 0; i < 15; ++i) EXPECT_EQ(Int(PIDX_iHalftoneMethod + i, 5), ints[i]) << i;
   EXPECT_FLOAT_EQ(Float(PIDX_fParaRGBMinValueRatio, 5), 0.6f);
   EXPECT_FLOAT_EQ(Float(PIDX_fParaBorderEnhance, 5), 1.0f);
+  EXPECT_FLOAT_EQ(Float(PIDX_fParaBrightEnhance, 5), 1.0f);
   // The freed slot is the first a new preset takes.
   EXPECT_EQ(page->AddUserPreset(u"again", 1), 5);
 }
@@ -228,6 +232,37 @@ class PreviewDialog : public DitheringPage {
     return static_cast<int>(SendMessageW(At(dlg, id), TBM_GETPOS, 0, 0));
   }
 };
+
+// Two parameter blocks are the same when every whole value matches and the
+// three ratios differ by less than a hundredth (what their trackbars cannot show).
+TEST(PreviewParams, EqualUpToAHundredthOfTheRatios) {
+  using kov::halftone::ParamBlocksEqual;
+  using kov::halftone::PreviewParamBlock;
+  PreviewParamBlock a = kov::halftone::DefaultParams(0, 203);
+  ASSERT_TRUE(ParamBlocksEqual(a, a));
+  float PreviewParamBlock::*ratios[] = {&PreviewParamBlock::rgbRatio, &PreviewParamBlock::borderEnhance,
+                                        &PreviewParamBlock::brightEnhance};
+  for (std::size_t i = 0; i < std::size(ratios); ++i) {
+    for (const auto& [delta, same] : {std::pair{0.005f, true}, std::pair{-0.009f, true},
+                                      std::pair{0.02f, false}, std::pair{-0.05f, false}}) {
+      PreviewParamBlock b = a;
+      b.*ratios[i] += delta;
+      EXPECT_EQ(ParamBlocksEqual(a, b), same) << "ratio " << i << " by " << delta;
+    }
+  }
+  int32_t PreviewParamBlock::*whole[] = {
+      &PreviewParamBlock::halftone,      &PreviewParamBlock::colorToGray,     &PreviewParamBlock::sharpening,
+      &PreviewParamBlock::brightness,    &PreviewParamBlock::contrast,        &PreviewParamBlock::rgbRatioPos,
+      &PreviewParamBlock::maxGray,       &PreviewParamBlock::borderPos,       &PreviewParamBlock::brightPos,
+      &PreviewParamBlock::levels,        &PreviewParamBlock::grayScope,       &PreviewParamBlock::globalThreshold,
+      &PreviewParamBlock::blockSize,     &PreviewParamBlock::adjustValue,     &PreviewParamBlock::lowThreshold,
+      &PreviewParamBlock::highThreshold, &PreviewParamBlock::backgroundGray,  &PreviewParamBlock::backgroundThreshold};
+  for (std::size_t i = 0; i < std::size(whole); ++i) {
+    PreviewParamBlock b = a;
+    b.*whole[i] += 1;
+    EXPECT_FALSE(ParamBlocksEqual(a, b)) << "value " << i;
+  }
+}
 
 TEST_F(PreviewDialog, ComputesOnceAtOpenAndOncePerChangedValue) {
   int atOpen = -1, afterMove = -1, afterSame = -1, afterBack = -1;
@@ -317,6 +352,31 @@ TEST_F(PreviewDialog, RestoreDefaultsFollowsTheResolution) {
   }
 }
 
+// An edit left empty takes its row's default value, shown and on its trackbar.
+TEST_F(PreviewDialog, AnEmptiedEditTakesItsDefaultOnLeaving) {
+  const struct {
+    int combo, index;  // the method that shows the row
+    int edit, trackbar;
+    int value;
+  } rows[] = {
+      {1537, 3, 1464, 1463, 120}, {1537, 2, 1461, 1460, 6},   {1538, 4, 1466, 1520, 10},
+      {1538, 4, 1467, 1521, 10},  {1497, 5, 1471, 1470, 128}, {1497, 7, 1473, 1472, 81},
+      {1497, 7, 1479, 1478, 253}, {1497, 8, 1481, 1480, 230}, {1497, 8, 1483, 1482, 128},
+  };
+  Run(0, [&](CDialogPage_Preview&, HWND dlg) {
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      const auto& r = rows[i];
+      kov::ui::PickItem(At(dlg, r.combo), r.index);
+      SetFocus(At(dlg, r.edit));
+      SetWindowTextW(At(dlg, r.edit), u"");
+      SetFocus(At(dlg, r.combo));
+      EXPECT_EQ(TextOf(dlg, r.edit), kov::Utf8ToUtf16(std::to_string(r.value))) << "row " << i;
+      EXPECT_EQ(Pos(dlg, r.trackbar), r.value) << "row " << i;
+    }
+    kov::ui::Click(At(dlg, 1517));
+  });
+}
+
 TEST_F(PreviewDialog, OnlyTheChosenMethodsControlsShow) {
   struct Row {
     int combo, index;
@@ -359,6 +419,9 @@ TEST_F(PreviewDialog, SaveAsStoresANewUserPresetAndSelectsIt) {
     kov::ui::MoveTrackbar(At(dlg, 1540), 60);
     kov::ui::SetModalScript([&](HWND names) {
       if (names == d.GetHwnd()) return;
+      WCHAR title[32] = {};
+      GetWindowTextW(names, title, 32);
+      EXPECT_EQ(std::u16string(title), u"Input");
       SetWindowTextW(GetDlgItem(names, 1508), u"Charts dark");
       kov::ui::Click(GetDlgItem(names, 1518));
     });

@@ -26,7 +26,7 @@ TEST(DitheringPageWithoutLibrary, OneErrorBoxAndTheListDisabled) {
   ASSERT_EQ(kov::ui::MessageBoxLog().size(), 1u);
   EXPECT_EQ(kov::ui::MessageBoxLog()[0].flags, static_cast<UINT>(MB_ICONERROR));
   EXPECT_EQ(kov::ui::MessageBoxLog()[0].text,
-            u"Image processing library failed to load. Dithering settings are not available.");
+            u"Image processing library failed to load, dither unavailable.");
   EXPECT_TRUE(page->LibraryUnavailable());
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page->GetHwnd(), 1447)));
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page->GetHwnd(), 1539)));

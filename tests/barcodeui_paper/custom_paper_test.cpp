@@ -170,7 +170,8 @@ TEST(SavePlanTest, SizesAreCorrectedAndRefusalsNameTheirMessage) {
       /* 6 */ {Texts(u"50", u"30", u"-2", u"0", u"0", u"0"), kUnitMm, CustomPaperMode::kAdd, nullptr, 500, 300, 0, 0},
       /* 7 */ {Texts(u"50", u"30", u"0", u"0", u"0", u"0", u"0123456789012345678901234567890"), kUnitMm, CustomPaperMode::kAdd, nullptr, 500, 300, 0, 0},
       /* 8 */ {Texts(u"50", u"30", u"0", u"0", u"0", u"0", u"01234567890123456789012345678901"), kUnitMm, CustomPaperMode::kAdd, kMsgNameTooLong, 0, 0, 0, 0},
-      /* 9 */ {Texts(u"50", u"30", u"0", u"0", u"0", u"0", u"01234567890123456789012345678901"), kUnitMm, CustomPaperMode::kModify, kMsgNameTooLong, 0, 0, 0, 0},
+      // A form's own long name (the field is disabled in modify mode) is kept.
+      /* 9 */ {Texts(u"50", u"30", u"0", u"0", u"0", u"0", u"0123456789012345678901234567890123456789"), kUnitMm, CustomPaperMode::kModify, nullptr, 500, 300, 0, 0},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& r = rows[i];

@@ -3,6 +3,7 @@
 // that were never written by an export.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/profile.h"
 #include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
@@ -315,7 +317,7 @@ TEST_F(SettingsFileTest, ImportChecksEachValueByItsRule) {
       {u"Option", u"dwCopies", u"0", PIDX_iCopies, 1, 1},
       {u"Option", u"btRote180", u"1", PIDX_bRote180, 0, 1},
       {u"Option", u"btRote180", u"2", PIDX_bRote180, 0, 0},
-      {u"Other", u"btLanguage", u"5", PIDX_bLanguage, 1, 1},
+      {u"Other", u"btLanguage", u"5", PIDX_bLanguage, 1, 5},  // no rule: the texts fall back to English
       {u"Other", u"btLanguage", u"0", PIDX_bLanguage, 1, 0},
   };
   for (const Case& c : cases) {
@@ -328,6 +330,139 @@ TEST_F(SettingsFileTest, ImportChecksEachValueByItsRule) {
     EXPECT_EQ(p.Int(c.id) & 0xFFFF, c.after)
         << kov::Utf16ToUtf8(c.key) << "=" << kov::Utf16ToUtf8(c.value);
   }
+}
+
+// Every rule of the import table, at and beyond its bounds, on the language
+// that carries it; 255 (the printer's setting) passes every rule. Rows with
+// no rule take what the file says, as the eight values of a reported file do.
+TEST_F(SettingsFileTest, ImportFollowsItsRuleTableExactly) {
+  struct Range {
+    const char16_t* model;
+    const char16_t* section;
+    const char16_t* key;
+    int id;
+    int min, max;
+  };
+  const Range ranges[] = {
+      {kKovz, u"Option", u"btSpeedUnit", PIDX_bSpeedUnit, 0, 2},
+      {kKovz, u"Option", u"btRote180", PIDX_bRote180, 0, 1},
+      {kKovz, u"Option", u"dwCopies", PIDX_iCopies, 1, 32767},
+      {kKovz, u"Option", u"btDarkness", PIDX_bDarkness, 0, 30},
+      {kKova, u"Option", u"btDarkness", PIDX_bDarkness, 0, 30},
+      {kKova, u"Advanced", u"dwPaperUnit", PIDX_dwPaperUnit, 1, 9999},
+      {kKova, u"Other", u"btErrRePrint", PIDX_bErrRePrint, 0, 1},
+      {kKovz, u"Advanced", u"dwCutterGroup", PIDX_dwCutterGroup, 1, 999999},
+      {kKovz, u"Other", u"dwInterval", PIDX_dwInterval, 0, 999999},
+  };
+  struct Mask {
+    const char16_t* model;
+    const char16_t* section;
+    const char16_t* key;
+    int id, maskId;
+  };
+  const Mask masks[] = {
+      {kKovz, u"Advanced", u"btPaperType", PIDX_bPaperType, PIDX_bPaperTypeMask},
+      {kKovz, u"Option", u"btSpeed", PIDX_bSpeed, PIDX_dwSpeedMask},
+      {kKova, u"Option", u"btSpeed", PIDX_bSpeed, PIDX_dwSpeedMask},
+      {kKovz, u"Advanced", u"btOperationMode", PIDX_bOperationMode, PIDX_dwOperationModeMask},
+      {kKovz, u"Advanced", u"btMirror", PIDX_bMirror, PIDX_bMirrorMask},
+      {kKovz, u"Advanced", u"btInverse", PIDX_bReverse, PIDX_bReverseMask},
+      {kKovz, u"Advanced", u"btThermal", PIDX_bThermal, PIDX_bThermalMask},
+      {kKovz, u"Other", u"btPause", PIDX_bPause, PIDX_bPauseMask},
+      {kKovz, u"Other", u"btBackFeed", PIDX_bBackFeed, PIDX_bBackFeedMask},
+      {kKovz, u"Other", u"btZip", PIDX_bZip, PIDX_bZipMask},
+  };
+  const std::u16string path = u"C:\\settings\\table.drvs";
+  TestPrinter kovz(u"P", kKovz), kova(u"Q", kKova);
+  auto printerOf = [&](const char16_t* model) -> TestPrinter& { return model == kKovz ? kovz : kova; };
+  int row = 0;
+  // Imports key=value over `before` and checks what is stored.
+  auto check = [&](const char16_t* model, const char16_t* section, const char16_t* key, int id,
+                   int value, int before, bool accepted) {
+    SCOPED_TRACE("row " + std::to_string(row++) + ": " + kov::Utf16ToUtf8(key) + "=" +
+                 std::to_string(value));
+    TestPrinter& p = printerOf(model);
+    p.SetInt(id, before);
+    ASSERT_EQ(p.Int(id), before);
+    DeleteFileW(path.c_str());
+    WritePrivateProfileStringW(section, key, kov::Utf8ToUtf16(std::to_string(value)).c_str(),
+                               path.c_str());
+    SettingsFile file(p);
+    file.Import(path);
+    EXPECT_EQ(p.Int(id), accepted ? value : before);
+  };
+  for (const Range& r : ranges) {
+    const int inside = r.min + 1 <= r.max ? r.min + 1 : r.min;
+    for (const auto& [value, accepted] : {std::pair{r.min - 1, false}, std::pair{r.min, true},
+                                          std::pair{r.max, true}, std::pair{r.max + 1, false},
+                                          std::pair{255, true}})
+      check(r.model, r.section, r.key, r.id, value, value == inside ? r.min : inside, accepted);
+  }
+  for (const Mask& m : masks) {
+    const uint32_t bits = static_cast<uint32_t>(printerOf(m.model).Int(m.maskId));
+    int offered = -1, missing = -1;
+    for (int bit = 0; bit < 8; ++bit) {
+      if (((bits >> bit) & 1u) != 0 && offered < 0) offered = bit;
+      if (((bits >> bit) & 1u) == 0 && missing < 0) missing = bit;
+    }
+    ASSERT_GE(offered, 0) << kov::Utf16ToUtf8(m.key);
+    ASSERT_GE(missing, 0) << kov::Utf16ToUtf8(m.key);
+    for (const auto& [value, accepted] :
+         {std::pair{offered, true}, std::pair{missing, false}, std::pair{offered + 32, true},
+          std::pair{missing + 32, false}, std::pair{-1, false}, std::pair{255, true}})
+      check(m.model, m.section, m.key, m.id, value, value == 255 ? offered : 255, accepted);
+  }
+
+  // The values of a reported file, all within the table: each is applied and
+  // nothing is named as left out.
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+  } reported[] = {
+      {u"Option", u"btRote180", u"255"},           {u"Option", u"dwCopies", u"20000"},
+      {u"Option", u"btDarkness", u"20"},           {u"Advanced", u"dbAdjustPosition", u"150.000"},
+      {u"Advanced", u"dbAdjustTop", u"2.500"},     {u"Paper", u"iCustomerPaperHeight", u"900"},
+      {u"Paper", u"iCustomerPaperWidth", u"2000"}, {u"Other", u"btErrRePrint", u"255"},
+  };
+  for (const char16_t* model : {kKovz, kKova}) {
+    SCOPED_TRACE(kov::Utf16ToUtf8(model));
+    TestPrinter& p = printerOf(model);
+    DeleteFileW(path.c_str());
+    for (const auto& e : reported) WritePrivateProfileStringW(e.section, e.key, e.value, path.c_str());
+    kov::ClearDebugOutput();
+    SettingsFile file(p);
+    file.Import(path);
+    EXPECT_EQ(p.Int(PIDX_bRote180), 255);
+    EXPECT_EQ(p.Int(PIDX_iCopies), 20000);
+    EXPECT_EQ(p.Int(PIDX_bDarkness), 20);
+    EXPECT_EQ(p.Double(PIDX_dbAdjustPosition), 150.0);
+    EXPECT_EQ(p.Double(PIDX_dbAdjustTop), 2.5);
+    EXPECT_EQ(p.Int(PIDX_iCustomerPaperHeight), 900);
+    EXPECT_EQ(p.Int(PIDX_iCustomerPaperWidth), 2000);
+    if (model == kKova) EXPECT_EQ(p.Int(PIDX_bErrRePrint), 255);
+    for (const std::u16string& line : kov::DebugOutput()) ADD_FAILURE() << kov::Utf16ToUtf8(line);
+  }
+}
+
+// A value the file holds but the printer does not take is named on the
+// debug output; a key the file lacks is not.
+TEST_F(SettingsFileTest, ALeftOutValueIsNamed) {
+  TestPrinter p(u"P", kKovz);
+  const std::u16string path = u"C:\\settings\\left.drvs";
+  WritePrivateProfileStringW(u"Option", u"btDarkness", u"31", path.c_str());
+  WritePrivateProfileStringW(u"Advanced", u"dbAdjustTop", u"nan", path.c_str());
+  WritePrivateProfileStringW(u"Option", u"dwCopies", u"7", path.c_str());
+  kov::ClearDebugOutput();
+  SettingsFile file(p);
+  file.Import(path);
+  const std::vector<std::u16string> lines = kov::DebugOutput();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], u"Settings file C:\\settings\\left.drvs: [Option] btDarkness=31 is left out "
+                      u"(a value this printer does not take)\n");
+  EXPECT_NE(lines[1].find(u"[Advanced] dbAdjustTop=nan is left out"), std::u16string::npos);
+  EXPECT_EQ(p.Int(PIDX_iCopies), 7);
+  EXPECT_TRUE(std::isfinite(p.Double(PIDX_dbAdjustTop)));
 }
 
 TEST_F(SettingsFileTest, DecimalsCommandsAndNames) {
@@ -425,7 +560,7 @@ TEST_F(SettingsFileTest, PresetsAreReplacedOnlyWhenTheFileHasThem) {
   EXPECT_EQ(p.Text(PIDX_strPresetName, 40, 5), u"");
   EXPECT_EQ(p.Int(PIDX_iImageType, 6), 3);
   EXPECT_EQ(p.Text(PIDX_strPresetName, 40, 6), u"chart");
-  EXPECT_NE(p.Int(PIDX_iParaBlockSize, 6), 400);  // outside 21..351
+  EXPECT_EQ(p.Int(PIDX_iParaBlockSize, 6), 400);  // a preset's values carry no rule
   EXPECT_EQ(p.Int(PIDX_iImageType, 7), -1);
 }
 

@@ -138,6 +138,20 @@ TEST_F(CustomPaperDialogTest, ModifyChangesAUserFormAndBuiltInFormsCannotBeTouch
   EXPECT_TRUE(kov::ui::MessageBoxLog().empty());
 }
 
+TEST_F(CustomPaperDialogTest, AFormWithALongNameCanBeChanged) {
+  const std::u16string name = u"Another program's label form, 38 units";
+  AddUserForm(name, 500, 300);
+  Run(CustomPaperMode::kModify, 1, Named(name), [&](HWND dlg) {
+    EXPECT_EQ(Text(dlg, kName), name);
+    Set(dlg, kWidth, u"60");
+    kov::ui::Click(GetDlgItem(dlg, kSave));
+  });
+  EXPECT_TRUE(kov::ui::MessageBoxLog().empty());
+  kov::Form form;
+  ASSERT_TRUE(ReadForm(name, form));
+  EXPECT_EQ(form.size.cx, 60000);
+}
+
 TEST_F(CustomPaperDialogTest, AFailedChangeIsReported) {
   AddUserForm(u"Label50x30", 500, 300);
   kov::SetFormCallFailure(kov::FormCall::kSet, ERROR_ACCESS_DENIED);

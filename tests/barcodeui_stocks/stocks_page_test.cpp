@@ -172,10 +172,19 @@ TEST_F(StocksPageTest, OrientationPositionsWriteTheTurnAndTheLandscapeState) {
     BYTE turn;
     SHORT orientation;
   } rows[] = {{2, 1, DMORIENT_PORTRAIT}, {3, 1, DMORIENT_LANDSCAPE}, {1, 0, DMORIENT_LANDSCAPE}, {0, 0, DMORIENT_PORTRAIT}};
+  // Each step changes the turn or the landscape state alone (2 to 3 and 1 to
+  // 0 only the latter), and each is announced to the sheet once.
+  auto changes = [&] {
+    int n = 0;
+    for (const std::string& line : kov::ui::SheetLog(sheet)) n += line.rfind("PSM_CHANGED", 0) == 0;
+    return n;
+  };
   for (const Row& r : rows) {
+    const int before = changes();
     ASSERT_TRUE(kov::ui::PickItem(Item(kOrientation), r.position));
     EXPECT_EQ(Byte(PIDX_bRote180), r.turn) << r.position;
     EXPECT_EQ(Short(PIDX_iOrientation), r.orientation) << r.position;
+    EXPECT_EQ(changes(), before + 1) << r.position;
   }
   // Shown again from the DEVMODE: landscape without the turn is 90 degrees.
   SHORT landscape = DMORIENT_LANDSCAPE;

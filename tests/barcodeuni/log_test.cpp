@@ -162,22 +162,73 @@ TEST(DrvLog, BmpSetFileAndGrayDumps) {
   EXPECT_EQ(ReadAll(root.Host("C:\\logs\\raw.bin")), std::string("\x01\x02\x03", 3));
 }
 
-TEST(Quillet, RotatesBySizeAndKeepsTheConfiguredBackups) {
-  kov::TestMachineRoot root;
-  HMODULE quillet = LoadLibraryA((std::string(KOV_RUNTIME_DIR) + "/Quillet.dll").c_str());
-  ASSERT_NE(quillet, nullptr);
-  auto init = reinterpret_cast<PFN_LOG_MODULE_INIT_New_Ex>(
-      GetProcAddress(quillet, "LOG_MODULE_INIT_New_Ex"));
-  auto debug = reinterpret_cast<PFN_LOG_DEBUG>(GetProcAddress(quillet, "LOG_DEBUG"));
-  ASSERT_TRUE(init && debug);
+// The log library as the plug-in binds it.
+struct QuilletLib {
+  QuilletLib() {
+    module = LoadLibraryA((std::string(KOV_RUNTIME_DIR) + "/Quillet.dll").c_str());
+    init = reinterpret_cast<PFN_LOG_MODULE_INIT_New_Ex>(
+        GetProcAddress(module, "LOG_MODULE_INIT_New_Ex"));
+    debug = reinterpret_cast<PFN_LOG_DEBUG>(GetProcAddress(module, "LOG_DEBUG"));
+    destroy = reinterpret_cast<PFN_LOG_MODULE_DESTORY>(GetProcAddress(module, "LOG_MODULE_DESTORY"));
+  }
+  ~QuilletLib() {
+    if (module) FreeLibrary(module);
+  }
+  bool Bound() const { return module && init && debug && destroy; }
+  HMODULE module = nullptr;
+  PFN_LOG_MODULE_INIT_New_Ex init = nullptr;
+  PFN_LOG_DEBUG debug = nullptr;
+  PFN_LOG_MODULE_DESTORY destroy = nullptr;
+};
+
+// A renderer log's start record: "C:\q\DrvLog.log", tagged "[T]".
+QuilletInitRec LogRecord(uint32_t maxFileSize, uint32_t maxBackupIndex) {
   QuilletInitRec rec{};
   rec.cbSize = sizeof(rec);
   std::snprintf(rec.szLogFile, sizeof(rec.szLogFile), "C:\\q\\DrvLog.log");
-  rec.dwMaxFileSize = 100;
-  rec.dwMaxBackupIndex = 2;
+  rec.dwMaxFileSize = maxFileSize;
+  rec.dwMaxBackupIndex = maxBackupIndex;
   rec.dwAppend = 1;
   std::snprintf(rec.szDebugPattern, sizeof(rec.szDebugPattern), "%%E%%N");
   std::snprintf(rec.szTag, sizeof(rec.szTag), "[T]");
+  return rec;
+}
+
+// The log keeps its file open between lines; a file another process
+// rotated away or removed meanwhile is not written behind its back: the next
+// line goes to the file of the log's name.
+TEST(Quillet, LinesFollowTheNameWhenTheFileIsMovedOrRemoved) {
+  kov::TestMachineRoot root;
+  QuilletLib lib;
+  ASSERT_TRUE(lib.Bound());
+  const QuilletInitRec rec = LogRecord(0, 0);
+  uint64_t handle = 0;
+  ASSERT_EQ(lib.init(&rec, &handle), 0);
+  const std::string base = root.Host("C:\\q\\DrvLog.log");
+  lib.debug(handle, "one");
+  lib.debug(handle, "two");
+  EXPECT_EQ(ReadAll(base), "[T] one\r\n[T] two\r\n");
+  // Another process rotated the file and began a new one.
+  std::filesystem::rename(base, base + ".1");
+  std::ofstream(base, std::ios::binary) << "other\r\n";
+  lib.debug(handle, "three");
+  EXPECT_EQ(ReadAll(base), "other\r\n[T] three\r\n");
+  EXPECT_EQ(ReadAll(base + ".1"), "[T] one\r\n[T] two\r\n");
+  std::filesystem::remove(base);
+  lib.debug(handle, "four");
+  EXPECT_EQ(ReadAll(base), "[T] four\r\n");
+  EXPECT_EQ(lib.destroy(&handle), 0);
+  EXPECT_NE(lib.debug(handle, "five"), 0) << "a closed log takes no lines";
+  EXPECT_EQ(ReadAll(base), "[T] four\r\n");
+}
+
+TEST(Quillet, RotatesBySizeAndKeepsTheConfiguredBackups) {
+  kov::TestMachineRoot root;
+  QuilletLib lib;
+  ASSERT_TRUE(lib.Bound());
+  auto init = lib.init;
+  auto debug = lib.debug;
+  QuilletInitRec rec = LogRecord(100, 2);
   uint64_t handle = 0;
   ASSERT_EQ(init(&rec, &handle), 0);
   EXPECT_NE(handle, 0u);
@@ -193,7 +244,6 @@ TEST(Quillet, RotatesBySizeAndKeepsTheConfiguredBackups) {
   QuilletInitRec shortRec = rec;
   shortRec.cbSize = 12;
   EXPECT_NE(init(&shortRec, &handle), 0);
-  FreeLibrary(quillet);
 }
 
 }  // namespace

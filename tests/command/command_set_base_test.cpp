@@ -1,5 +1,7 @@
 // The generator interface: language codes, the unsupported operations, the
 // write path to the spooler, binding and SendFile.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -182,7 +184,8 @@ TEST(CommandSet, BindingWithoutACallbackKeepsThePreviousSink) {
 class SendFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    m_path = testing::TempDir() + "command_send_file_" +
+    // A name of this process's own: test runs of other builds share the folder.
+    m_path = testing::TempDir() + "command_send_file_" + std::to_string(::getpid()) + "_" +
              testing::UnitTest::GetInstance()->current_test_info()->name();
     std::remove(m_path.c_str());
   }

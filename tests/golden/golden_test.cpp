@@ -336,45 +336,55 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
          around(got) + "\n  want: " + around(want);
 }
 
-TEST(Golden, EveryModelPrintsTheGoldenJobAsStored) {
-  ASSERT_EQ(std::size(kModelCatalogue), 77u);
+TEST(Golden, TheCatalogueHasEveryModel) { EXPECT_EQ(std::size(kModelCatalogue), 77u); }
+
+// One test a model (by its row of the catalogue), so the models spread over
+// the cores.
+class GoldenJob : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(GoldenJob, PrintsAsStored) {
+  const ModelRow& row = kModelCatalogue[GetParam()];
   const size_t imageDots = ImageDots();
-  for (const ModelRow& row : kModelCatalogue) {
-    const std::string model = kov::Utf16ToUtf8(row.name);
-    SCOPED_TRACE(model);
-    Workspace ws;
-    std::string error;
-    const std::string stream = RunKovprint(JobText(row, ProbeModel(row, ws)), ws, &error);
-    EXPECT_EQ(error, "");
-    if (stream.empty()) continue;
+  Workspace ws;
+  std::string error;
+  const std::string stream = RunKovprint(JobText(row, ProbeModel(row, ws)), ws, &error);
+  EXPECT_EQ(error, "");
+  if (stream.empty()) return;
 
-    if (IsKova(row)) {
-      ExpectKovaStreamPrintsTheJob(stream, ProbeModel(row, ws));
-    } else {
-      // Bitmap-card printers store their page graphic uncompressed.
-      const bool bitmapCard = row.profile == CapProfile::kBitmap;
-      const std::vector<Graphic> graphics = DecodeGraphics(stream, bitmapCard);
-      EXPECT_EQ(graphics.size(), 1u);
-      for (const Graphic& g : graphics) {
-        EXPECT_EQ(g.inlineForm, !bitmapCard);
-        EXPECT_EQ(g.error, "");
-        EXPECT_EQ(BlackDots(g.bitmap), imageDots) << "the image's dots, no others";
-      }
+  if (IsKova(row)) {
+    ExpectKovaStreamPrintsTheJob(stream, ProbeModel(row, ws));
+  } else {
+    // Bitmap-card printers store their page graphic uncompressed.
+    const bool bitmapCard = row.profile == CapProfile::kBitmap;
+    const std::vector<Graphic> graphics = DecodeGraphics(stream, bitmapCard);
+    EXPECT_EQ(graphics.size(), 1u);
+    for (const Graphic& g : graphics) {
+      EXPECT_EQ(g.inlineForm, !bitmapCard);
+      EXPECT_EQ(g.error, "");
+      EXPECT_EQ(BlackDots(g.bitmap), imageDots) << "the image's dots, no others";
     }
-
-    const fs::path fixture = fs::path(GOLDEN_FIXTURES) / FixtureName(row);
-    if (Regenerating()) {
-      std::ofstream(fixture, std::ios::binary) << stream;
-      continue;
-    }
-    std::ifstream in(fixture, std::ios::binary);
-    EXPECT_TRUE(in) << "missing fixture " << fixture << " (tests/golden/regenerate.sh)";
-    if (!in) continue;
-    std::stringstream expected;
-    expected << in.rdbuf();
-    EXPECT_TRUE(stream == expected.str())
-        << fixture << ": " << FirstDifference(stream, expected.str());
   }
+
+  const fs::path fixture = fs::path(GOLDEN_FIXTURES) / FixtureName(row);
+  if (Regenerating()) {
+    std::ofstream(fixture, std::ios::binary) << stream;
+    return;
+  }
+  std::ifstream in(fixture, std::ios::binary);
+  ASSERT_TRUE(in) << "missing fixture " << fixture << " (tests/golden/regenerate.sh)";
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_TRUE(stream == expected.str()) << fixture << ": " << FirstDifference(stream, expected.str());
 }
+
+// The test's name: the fixture's, letters, digits and underscores only.
+std::string TestName(const ::testing::TestParamInfo<size_t>& info) {
+  std::string name = FixtureName(kModelCatalogue[info.param]);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, GoldenJob, ::testing::Range<size_t>(0, std::size(kModelCatalogue)), TestName);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/unidrv/form_papers.h"
+#include "host/unidrv/stored_printer.h"
 #include "host/print/job.h"
 #include "host/machine/machine_lists.h"
 #include "host/unidrv/unidrv_host.h"
@@ -84,6 +85,35 @@ TEST(FormPapersTest, MachineListShowsEveryFormWithItsKind) {
   EXPECT_EQ(lines.back(), "Driver Label\t40000\t20000\tprinter");
 }
 
+// A printer the host creates brings its model's papers as printer forms, so
+// every paper has its real size for the UI's form lookups; each is listed once.
+TEST(FormPapersTest, ThePrintersCreationRegistersTheModelsPapers) {
+  kov::TestMachineRoot machine;
+  kovhost::JobSpec job;
+  job.printerName = u"P";
+  job.model = job.driverName = u"TLX-R102(KOVZ)";
+  kovhost::RunOptions run;
+  run.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::InstallPrinter(job, run);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(kovhost::MachineList("forms", &lines));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "4x6in\t101600\t152400\tprinter"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "100x150mm\t100000\t150000\tprinter"), 1);
+
+  kovhost::UiHostOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::UnidrvUiHost host(u"P", options);
+  std::vector<BYTE> names;
+  const LONG count = host.DeviceCapabilities(DC_PAPERNAMES, &names);
+  std::vector<std::string> listed;
+  for (LONG i = 0; i < count; ++i) {
+    const auto* slot = reinterpret_cast<const char16_t*>(names.data()) + i * kPaperNameChars;
+    listed.push_back(kov::Utf16ToUtf8(std::u16string(slot, kov::U16LenBounded(slot, kPaperNameChars))));
+  }
+  for (const kov::GpdPaper& p : host.DataFile()->Papers())
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), p.name), 1) << p.name;
+}
+
 // The real plug-in behind Unidrv's UI side: a form that fits the model comes
 // after the data file's papers and before "User defined", and the spooler's
 // DeviceCapabilitiesW answers the same for the printer.
@@ -129,6 +159,101 @@ TEST(FormPapersTest, DeviceCapabilitiesListsAFittingFormBeforeTheUserPaper) {
   std::vector<char16_t> spooled(static_cast<std::size_t>(count) * kPaperNameChars);
   ASSERT_EQ(DeviceCapabilitiesW(device.c_str(), nullptr, DC_PAPERNAMES, spooled.data(), nullptr), count);
   EXPECT_EQ(std::memcmp(spooled.data(), names.data(), spooled.size() * sizeof(char16_t)), 0);
+}
+
+// A DEVMODE's form name names its form whatever the ids do: a 32-unit field
+// (full, or cut to 31 units and a terminator) names the longer form it begins.
+TEST(FormPapersTest, AFormNameFieldNamesItsForm) {
+  const std::u16string longName = u"Shipping label 100 x 150 mm, thermal";  // 37 units
+  const std::vector<std::u16string> names = {u"FormOne", u"FormTwo", longName,
+                                             longName.substr(0, 31)};
+  const struct {
+    std::u16string field;
+    int want;
+  } rows[] = {
+      {u"FormTwo", 1},
+      {u"formtwo", 1},                  // names compare without regard to case
+      {u"Form", -1},                    // a short field is the whole name
+      {u"", -1},
+      {longName.substr(0, 32), 2},      // the field full, no terminator
+      {longName.substr(0, 31), 3},      // the exact name wins over a longer one
+      {longName.substr(0, 30), -1},
+      {longName, 2},                    // more than the field holds: its 32 units
+      {u"Nobody's form name of 32 units!!", -1},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(kov::FindNamedForm(names, rows[i].field), rows[i].want) << "row " << i;
+  EXPECT_EQ(kov::FindNamedForm({u"FormOne", longName}, longName.substr(0, 31)), 1);
+}
+
+// A printer that chose a form keeps it when another form is deleted and the
+// form ids move, and a long form name survives the job's DEVMODE stored back.
+TEST(FormPapersTest, APrinterKeepsItsFormWhenAnotherIsDeleted) {
+  const std::u16string longName = u"Shipping label sixty by forty millimetres";  // 41 units
+  const struct {
+    std::u16string form;    // the form the printer chose
+    std::u16string stored;  // what its DEVMODE's name field holds
+  } rows[] = {
+      {u"FormTwo", u"FormTwo"},
+      {longName, longName.substr(0, 32)},
+      {longName, longName.substr(0, 31)},  // as an older kovprint stored it back
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    kov::TestMachineRoot machine;
+    kovhost::JobSpec job;
+    job.printerName = u"P";
+    job.model = job.driverName = u"TLX-R102(KOVZ)";
+    kovhost::RunOptions run;
+    run.runtimeDir = KOV_RUNTIME_DIR;
+    kovhost::InstallPrinter(job, run);
+    std::u16string device = u"P";
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(device.data(), &printer, nullptr));
+    for (const std::u16string& name : {std::u16string(u"FormOne"), rows[i].form}) {
+      std::u16string n = name;
+      const LONG cx = name == u"FormOne" ? 50000 : 60000, cy = name == u"FormOne" ? 30000 : 40000;
+      FORM_INFO_1W info{FORM_USER, n.data(), {cx, cy}, {0, 0, cx, cy}};
+      ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&info)));
+    }
+
+    kovhost::UiHostOptions options;
+    options.runtimeDir = KOV_RUNTIME_DIR;
+    WORD chosenId = 0;
+    {
+      kovhost::UnidrvUiHost host(u"P", options);
+      std::vector<BYTE> names, ids;
+      const LONG count = host.DeviceCapabilities(DC_PAPERNAMES, &names);
+      ASSERT_EQ(host.DeviceCapabilities(DC_PAPERS, &ids), count);
+      for (LONG k = 0; k < count; ++k) {
+        const auto* slot = reinterpret_cast<const char16_t*>(names.data()) + k * kPaperNameChars;
+        if (std::u16string(slot, kov::U16LenBounded(slot, kPaperNameChars)) == rows[i].form)
+          std::memcpy(&chosenId, ids.data() + k * sizeof(WORD), sizeof chosenId);
+      }
+      ASSERT_NE(chosenId, 0);
+      std::vector<BYTE> dm = host.StoredDevMode();
+      auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
+      pub->dmPaperSize = static_cast<SHORT>(chosenId);
+      pub->dmFields |= DM_FORMNAME;
+      std::memset(pub->dmFormName, 0, sizeof pub->dmFormName);
+      rows[i].stored.copy(pub->dmFormName, 32);
+      host.StoreDevMode(dm);
+    }
+    std::u16string formOne = u"FormOne";
+    ASSERT_TRUE(DeleteFormW(printer, formOne.data()));
+    ClosePrinter(printer);
+
+    kovhost::JobSpec print;
+    print.file = "job.ini";
+    print.model = print.driverName = u"TLX-R102(KOVZ)";
+    kovhost::RunOptions printRun;
+    printRun.runtimeDir = KOV_RUNTIME_DIR;
+    kovhost::UseExistingPrinter(u"P", &print, &printRun);
+    EXPECT_EQ(print.paperWidthMm, 60.0);
+    EXPECT_EQ(print.paperLengthMm, 40.0);
+    EXPECT_EQ(print.formName, rows[i].form);
+    EXPECT_NE(print.paperId, chosenId) << "the ids were expected to move";
+  }
 }
 
 TEST(FormPapersTest, ThePrinterWithoutAUiSideCannotAnswer) {

@@ -261,6 +261,13 @@ TEST(JobFile, ErrorsNameTheFileSectionAndKey) {
       {"[Printer]\nDriver=M\n[Document]\nPaperWidthMm=3000\nPaperLengthMm=3000\nResolution=1200\n",
        "j.ini: [Document]: the page is too large"},
       {"Driver=M\n", "j.ini:1: key outside of any section"},
+      // A mistyped name gets the closest ones.
+      {"[Printer]\nDriver=M\n[Setings]\n", "j.ini: [Setings]: unknown section; did you mean 'Settings'?"},
+      {"[Printer]\nDriver=M\n[Document]\nPaperWidth=50\n",
+       "j.ini: [Document] PaperWidth: unknown key; did you mean 'PaperWidthMm'?"},
+      {"[Printer]\nDriver=M\n[Settings]\nPIDX_bZipp=1\n",
+       "j.ini: [Settings] PIDX_bZipp: unknown property name 'PIDX_bZipp'; did you mean 'PIDX_bZip'"},
+      {"[Printer]\nDrvier=M\n", "j.ini: [Printer] Drvier: unknown key; did you mean 'Driver'"},
   };
   ws.Write("j.ini", "not an image");
   for (size_t i = 0; i < std::size(rows); ++i) {

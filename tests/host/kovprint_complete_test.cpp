@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/printer/printer.h"
 #include "host/print/job.h"
@@ -211,48 +214,59 @@ bool DecodePage(std::string stream, Page* page, std::string* why) {
   return true;
 }
 
-TEST(EveryModel, PrintsAFiftyByThirtyLabelWhoseGraphicDecodesToItsImage) {
+// The model names kovprint lists, one a line.
+std::vector<std::string> ListedModels() {
+  std::vector<std::string> names;
+  std::istringstream list(kovhost::FormatModelList());
+  for (std::string line; std::getline(list, line);) names.push_back(line.substr(0, line.find('\t')));
+  return names;
+}
+
+TEST(EveryModel, IsListed) { EXPECT_EQ(ListedModels().size(), 77u); }
+
+// One test a listed model, so the models spread over the cores.
+class FiftyByThirtyLabel : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FiftyByThirtyLabel, GraphicDecodesToItsImage) {
   Workspace ws;
   // A centred black square: it stays centred however a page image class
   // turns or pads the page.
   ws.Write("square.bmp", BlockBmp(400, 240, 140, 60, 260, 180));
-  std::istringstream list(kovhost::FormatModelList());
-  std::string line;
-  size_t models = 0;
-  while (std::getline(list, line)) {
-    const std::string name = line.substr(0, line.find('\t'));
-    SCOPED_TRACE("model " + std::to_string(models) + " " + name);
-    ++models;
-    const std::string job = "[Printer]\nDriver=" + name +
-                            "\n[Document]\nResolution=203\nPaperWidthMm=50\nPaperLengthMm=30\n"
-                            "[Page1]\nImage=square.bmp\n";
-    kovhost::JobResult r = RunJobText(ws, job);
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
-    Page page;
-    std::string why;
-    ASSERT_TRUE(DecodePage(std::string(r.bytes.begin(), r.bytes.end()), &page, &why)) << why;
-    // 400 x 240 dots, or 240 x 400 turned; rows padded to 32 dots, and a
-    // turned page's row count too.
-    const size_t r32 = (page.rows + 31) / 32 * 32, c32 = (page.columns + 31) / 32 * 32;
-    EXPECT_TRUE((r32 == 256 && c32 == 416) || (r32 == 416 && c32 == 256))
-        << page.rows << " x " << page.columns;
-    // 120 x 120 black dots in one square and nothing else (the halftone of
-    // pure black and white keeps both).
-    size_t top = page.rows, left = page.columns, bottom = 0, right = 0;
-    for (size_t y = 0; y < page.rows; ++y)
-      for (size_t x = 0; x < page.columns; ++x)
-        if (page.Dot(y, x)) {
-          top = std::min(top, y);
-          bottom = std::max(bottom, y + 1);
-          left = std::min(left, x);
-          right = std::max(right, x + 1);
-        }
-    EXPECT_EQ(page.Count(), 120u * 120u);
-    EXPECT_EQ(bottom - top, 120u);
-    EXPECT_EQ(right - left, 120u);
-  }
-  EXPECT_EQ(models, 77u);
+  const std::string job = "[Printer]\nDriver=" + GetParam() +
+                          "\n[Document]\nResolution=203\nPaperWidthMm=50\nPaperLengthMm=30\n"
+                          "[Page1]\nImage=square.bmp\n";
+  kovhost::JobResult r = RunJobText(ws, job);
+  EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
+  Page page;
+  std::string why;
+  ASSERT_TRUE(DecodePage(std::string(r.bytes.begin(), r.bytes.end()), &page, &why)) << why;
+  // 400 x 240 dots, or 240 x 400 turned; rows padded to 32 dots, and a
+  // turned page's row count too.
+  const size_t r32 = (page.rows + 31) / 32 * 32, c32 = (page.columns + 31) / 32 * 32;
+  EXPECT_TRUE((r32 == 256 && c32 == 416) || (r32 == 416 && c32 == 256)) << page.rows << " x " << page.columns;
+  // 120 x 120 black dots in one square and nothing else (the halftone of
+  // pure black and white keeps both).
+  size_t top = page.rows, left = page.columns, bottom = 0, right = 0;
+  for (size_t y = 0; y < page.rows; ++y)
+    for (size_t x = 0; x < page.columns; ++x)
+      if (page.Dot(y, x)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y + 1);
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+      }
+  EXPECT_EQ(page.Count(), 120u * 120u);
+  EXPECT_EQ(bottom - top, 120u);
+  EXPECT_EQ(right - left, 120u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, FiftyByThirtyLabel, ::testing::ValuesIn(ListedModels()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = std::to_string(info.index) + "_" + info.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 TEST(ColorModes, TheDataFileDecidesTheBandAndItsCallbackId) {
   Workspace ws;

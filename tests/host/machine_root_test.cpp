@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/print/job.h"
+#include "host/unidrv/driver_install.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/profile.h"
@@ -75,6 +76,29 @@ std::vector<uint8_t> RunIn(const std::string& jobText, const fs::path& dir, cons
   options.runtimeDir = KOV_RUNTIME_DIR;
   options.machineRoot = root;
   return kovhost::RunJob(job, options).bytes;
+}
+
+// A machine made for one job gets the libraries a print loads; a kept root
+// gets the whole driver, as an installer leaves it.
+TEST(MachineRoot, FreshMachineGetsOnlyTheLibrariesPrintingLoads) {
+  Folder runtime;
+  for (const char* name : {"KOVZUNI.dll", "Rastrum.dll", "Zipwell.dll", "KOVZUI.dll", "Kelvo.dll",
+                           "Quillet.dll", "Tranzo.dll", "TuUsbInt.dll", "kovz_label.gpd"})
+    runtime.Write(name, "x");
+  const struct {
+    bool printOnly;
+    std::string names;
+  } rows[] = {
+      /* 0*/ {true, "KOVZUNI.dll;Rastrum.dll;Zipwell.dll;"},
+      /* 1*/ {false, "KOVZUI.dll;KOVZUNI.dll;Kelvo.dll;Quillet.dll;Rastrum.dll;Tranzo.dll;TuUsbInt.dll;"
+                    "Zipwell.dll;"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    std::string names;
+    for (const fs::path& p : kovhost::DriverLibraries(runtime.dir, rows[i].printOnly))
+      names += p.filename().string() + ";";
+    EXPECT_EQ(names, rows[i].names) << "row " << i;
+  }
 }
 
 TEST(MachineRoot, KeptPrinterPrintsWithTheJobsDriver) {

@@ -176,20 +176,23 @@ TEST_F(OutputFile, FifoWithAReaderGetsTheStream) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string stream(300000, 'z');  // more than a pipe holds at once
   std::string received;
+  // The reader's end is open before the writer comes (the writer waits for
+  // nobody), then read to the end on its own thread. A second writer end,
+  // held until the writer is done, keeps the reader from seeing the end of
+  // the stream before the writer has opened the FIFO.
+  int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  const int held = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK), 0);
   std::thread reader([&] {
-    int fd = ::open(fifo.c_str(), O_RDONLY);
     char buffer[65536];
     ssize_t n;
     while ((n = ::read(fd, buffer, sizeof(buffer))) > 0) received.append(buffer, n);
     ::close(fd);
   });
-  std::string failure;
-  // The reader may not have opened yet: the writer does not wait for one.
-  for (int i = 0; i < 500; ++i) {
-    failure = WriteOutputFile(fifo.string(), stream);
-    if (failure != "no process reads the FIFO") break;
-    ::usleep(2000);
-  }
+  const std::string failure = WriteOutputFile(fifo.string(), stream);
+  ::close(held);
   reader.join();
   EXPECT_EQ(failure, "");
   EXPECT_EQ(received.size(), stream.size());
@@ -201,15 +204,24 @@ TEST_F(OutputFile, FifoWithoutAReaderOrWithAClosedOneFails) {
   const fs::path fifo = f.dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(WriteOutputFile(fifo.string(), "x"), "no process reads the FIFO");
-  // The reader reads nothing and leaves: the writer gets EPIPE.
+  // The reader takes the first byte and leaves while the writer still has
+  // most of a megabyte to write (a pipe holds far less): the writer gets
+  // EPIPE. The reader waits for that byte (a second writer end, held, keeps
+  // its read from ending early), so the writer has surely opened the FIFO
+  // before the reader goes, however slow the machine.
   int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(readEnd, 0);
+  const int held = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK), 0);
   std::thread closer([&] {
-    ::usleep(20000);
+    char first;
+    (void)::read(readEnd, &first, 1);
     ::close(readEnd);
   });
   EXPECT_EQ(WriteOutputFile(fifo.string(), std::string(1 << 20, 'x')), "Broken pipe");
   closer.join();
+  ::close(held);
   EXPECT_EQ(KindOf(fifo), S_IFIFO);
 }
 

@@ -87,15 +87,20 @@ TEST(Kovui, SetDarknessThenPrintOnThePrinter) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(ReadFile(out).find("~SD12"), std::string::npos);
 
-  // A job that disagrees with the printer says so and prints nothing.
-  std::ofstream(job, std::ios::app) << "[Settings]\nPIDX_bDarkness=20\n";
+  // The job's own [Settings] are that job's: it prints with them, the
+  // printer keeps what is stored; a value outside its rule prints nothing.
+  std::ofstream(job, std::ios::app) << "[Settings]\nPIDX_bDarkness=20\nPIDX_bZip=0\n";
+  r = Command(kKovprint, m.Arg() + " --printer P " + job.string() + " -o " + out.string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(ReadFile(out).find("~SD20"), std::string::npos);
+  EXPECT_EQ(Command(kKovui, m.Arg() + " --printer P --get PIDX_bDarkness").out, "12\n");
+  std::ofstream(job, std::ios::app) << "PIDX_iCopies=0\n";
   fs::remove(out);
   r = Command(kKovprint, m.Arg() + " --printer P " + job.string() + " -o " + out.string());
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.err.find("[Settings] PIDX_bDarkness: 20 disagrees with the printer's stored value 12"),
-            std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("[Settings] PIDX_iCopies: '0' is not allowed (allowed: "), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(Command(kKovui, m.Arg() + " --printer P --get PIDX_bDarkness").out, "12\n");
 }
 
 // The rendering side sends text in the machine's ANSI code page: UTF-8 as
@@ -126,22 +131,84 @@ TEST(Kovui, WrongInputAnswersAClearError) {
     int code;
     std::string message;
   } rows[] = {
-      /* 0*/ {"--printer Q --get PIDX_bSpeed", 2, "no printer 'Q' in the machine (give --driver MODEL"},
+      /* 0*/ {"--printer Q --get PIDX_bSpeed", 2, "no printer 'Q' in the machine (kovmachine --root "},
       /* 1*/ {"--printer P --get PIDX_bNothing", 2, "unknown property 'PIDX_bNothing'"},
       /* 2*/ {"--printer P --set PIDX_bDarkness=300", 2, "'300' does not fit the property's 8 bits"},
       /* 3*/ {"--printer P --set PIDX_bDarkness=dark", 2, "'dark' is not a number"},
-      /* 4*/ {"--printer P --set PIDX_bDarkness", 2, "--set needs PIDX_name=value"},
+      /* 4*/ {"--printer P --set PIDX_bDarkness", 1, "kovui: --set needs PIDX_name=value\nusage: kovui"},
       /* 5*/ {"--printer P --get 2035", 2, "property 2035: the printer core refused it"},  // KOVZ-only id
       /* 6*/ {"--printer P --driver 'TLX-R102(KOVZ)' --get 2002", 2, "is a TLX-R102(KOVA), not a TLX-R102(KOVZ)"},
-      /* 7*/ {"--printer P --devcaps bins", 2, "unknown capability 'bins'"},
-      /* 8*/ {"--printer P", 1, "usage: kovui"},
+      /* 7*/ {"--printer P --devcaps bins", 2,
+              "kovui: unknown capability 'bins' (papernames, papersize, papers, maxextent, minextent)\n"},
+      /* 8*/ {"--printer P", 1, "kovui: one action: --render, --devcaps, --get or --set\nusage: kovui"},
       /* 9*/ {"--printer P --get 2002 --index x", 1, "not a record index"},
-      /*10*/ {"--printer Q --driver 'TLX-NONE(KOVZ)' --get 2002", 2, "unknown model 'TLX-NONE(KOVZ)'"},
+      /*10*/ {"--printer Q --driver 'TLX-NONE(KOVZ)' --get 2002", 2, "\nkovui: --driver: unknown model 'TLX-NONE(KOVZ)'"},
+      // Each value is checked by the rule a job's [Settings] value is checked by.
+      /*11*/ {"--printer P --set PIDX_bDarkness=99", 2,
+              "kovui: --set PIDX_bDarkness=99: '99' is not allowed (allowed: 255 (the printer's setting) or 0 to 30)\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     Outcome r = Command(kKovui, m.Arg() + " " + rows[i].args);
     EXPECT_EQ(r.code, rows[i].code) << "row " << i << ": " << r.err;
-    EXPECT_NE(r.err.find(rows[i].message), std::string::npos) << "row " << i << ": " << r.err;
+    EXPECT_NE(("\n" + r.err).find(rows[i].message), std::string::npos) << "row " << i << ": " << r.err;
+    EXPECT_EQ(r.err.find("kovui: kovui:"), std::string::npos) << "row " << i << ": " << r.err;
+  }
+  // Nothing refused was stored.
+  const std::string darkness = Command(kKovui, m.Arg() + " --printer P --get PIDX_bDarkness").out;
+  EXPECT_TRUE(darkness != "99\n" && darkness != "44\n") << darkness;
+}
+
+// Help goes to standard output and names every option and the exit codes;
+// what needs a kept machine says so.
+TEST(Kovui, HelpAndUsageMistakes) {
+  Outcome r = Command(kKovui, "--help");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* option : {"--root", "--printer", "--driver", "--render", "--devcaps", "--get", "--set", "--index",
+                             "--lang", "-o", "--shots", "--runtime", "--render-template", "exit codes: 0 done; 1 usage"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(Command(kKovui, "-h").out, r.out);
+  r = Command(kKovui, "--printer P --driver 'TLX-R102(KOVZ)' --set PIDX_bDarkness=12");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.rfind("kovui: --set needs --root DIR", 0), 0u) << r.err;
+  r = Command(kKovui, "--printer 'Label 1' --get PIDX_bDarkness");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("without --root DIR the machine is a temporary one"), std::string::npos) << r.err;
+}
+
+// Every command: help on standard output naming its exit codes; a usage
+// mistake exits 1 naming what is allowed; a printer that is gone points to
+// the list of printers.
+TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
+  KeptMachine m;
+  ASSERT_EQ(m.Run(kKovmachine, "init --arch 9").code, 0);
+  const std::string job = m.File("job.ini", "[Page1]\nText1=10,10,30,@1,HELLO\n").string();
+  const std::string kKovzview = KOVZVIEW_PATH;
+  const struct {
+    std::string command;
+    int code;
+    bool onStdout;
+    std::string says;
+  } rows[] = {
+      /* 0*/ {kKovprint + " --help", 0, true, "exit codes: 0 done"},
+      /* 1*/ {kKovmachine + " -h", 0, true, "exit codes: 0 done"},
+      /* 2*/ {kKovzview + " --help", 0, true, "exit codes: 0 every graphic decoded"},
+      /* 3*/ {kKovmachine + " " + m.Arg() + " list", 1, false,
+              "kovmachine: list needs the list's name: printers, drivers"},
+      /* 4*/ {kKovmachine + " " + m.Arg() + " init --arch 7", 1, false, "--arch 7: 0 (x86), 6 (Itanium) or 9 (x64)"},
+      /* 5*/ {kKovprint + " --printer P " + job, 1, false, "kovprint: --printer needs --root DIR"},
+      /* 6*/ {kKovprint + " " + m.Arg() + " --printer Gone " + job + " -o " + m.path + "/x", 2, false,
+              "no printer 'Gone' in the machine " + m.path + " (kovmachine --root " + m.path + " list printers"},
+      /* 7*/ {kKovprint + " " + job + " -o " + m.path + "/x", 2, false,
+              "[Printer] Driver: missing (the model name; kovprint --models lists them)"},
+      /* 8*/ {kKovzview + " --bogus", 1, false, "kovzview: unknown option --bogus\nusage: kovzview"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Outcome r = Command(rows[i].command, "");
+    EXPECT_EQ(r.code, rows[i].code) << "row " << i << ": " << r.err;
+    EXPECT_NE((rows[i].onStdout ? r.out : r.err).find(rows[i].says), std::string::npos)
+        << "row " << i << ": " << r.out << r.err;
+    if (rows[i].onStdout) EXPECT_EQ(r.err, "") << "row " << i;
   }
 }
 
@@ -192,6 +259,59 @@ TEST(KovuiScript, ASessionAppliesAndKovprintPrintsWithTheStoredSettings) {
   r = Command(kKovprint, m.Arg() + " --printer P " + job.string() + " -o " + out.string());
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(ReadFile(out).find("~SD12"), std::string::npos);
+}
+
+// A scripted click is a click: the focus moves to the button first, so the
+// copies typed on the KOVA advanced page (stored when the field is left)
+// are written before the click acts, and the next job prints them.
+TEST(KovuiScript, AClickMovesTheFocusFirst) {
+  struct Row {
+    const char* steps;
+    const char* step;   // the step the copies are written in
+    const char* after;  // what comes after the write
+  };
+  const Row rows[] = {
+      /* 0*/ {"[Step3]\napply\n", "[Step3] apply\n", "Apply: the DEVMODE stored"},
+      /* 1*/ {"[Step3]\nok\n", "[Step3] ok\n", "OK: the DEVMODE stored"},
+      /* 2*/ {"[Step3]\nclick=1241\n[Step4]\napply\n", "[Step3] click=1241\n", "[Step4] apply\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    const std::string script = Script(m, "copies", std::string("[Step1]\ntab=Advanced\n[Step2]\ntype=1380,3\n") +
+                                      rows[i].steps, "Kind=document\n", "TLX-R102(KOVA)");
+    Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    const std::string t = ReadFile(fs::path(m.path) / "t.txt");
+    const std::size_t step = t.find(rows[i].step);
+    const std::size_t write = t.find("  property PIDX_iCopies (3005): 1 -> 3\n");
+    ASSERT_NE(write, std::string::npos) << "row " << i << ":\n" << t;
+    EXPECT_LT(step, write) << "row " << i << ":\n" << t;
+    EXPECT_LT(write, t.find(rows[i].after, step)) << "row " << i << ":\n" << t;
+    EXPECT_EQ(Command(kKovui, m.Arg() + " --printer P --get PIDX_iCopies").out, "3\n") << "row " << i;
+    // The job names no model: it prints on the printer's.
+    const fs::path job = m.File("job.ini", "[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n"
+                                           "[Page1]\nText1=10,10,30,@1,HELLO\n");
+    const fs::path out = fs::path(m.path) / "job.kova";
+    r = Command(kKovprint, m.Arg() + " --printer P " + job.string() + " -o " + out.string());
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    EXPECT_NE(ReadFile(out).find("Q0003"), std::string::npos) << "row " << i;
+  }
+}
+
+// Controls inside a dialog's sub-page are reachable by id: the ratio list
+// of the barcode font dialog's 1D parameters.
+TEST(KovuiScript, AControlOnADialogsSubPageIsReachable) {
+  KeptMachine m;
+  const std::string script = Script(m, "nested",
+                                    "[Step1]\ntab=Barcode Fonts\n[Step2]\nclick=1194\n[Step3]\npick=1141,CODE39\n"
+                                    "[Step4]\npick=1161,1\n[Step5]\ncancel\n[Step6]\ncancel\n");
+  Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string t = ReadFile(fs::path(m.path) / "t.txt");
+  EXPECT_NE(t.find("  dialog \"Define Barcode Font\" opens\n[Step3] pick=1141,CODE39\n[Step4] pick=1161,1\n"
+                   "[Step5] cancel\n"),
+            std::string::npos)
+      << t;
 }
 
 TEST(KovuiScript, CancelLeavesTheStoredDevModeAsItWas) {
@@ -278,16 +398,21 @@ TEST(KovuiScript, ClickingTheLinkOpensTheAddress) {
   EXPECT_NE(t.find("end of script: the sheet is closed without storing (Cancel)"), std::string::npos) << t;
 }
 
+// A page by its title in either language or by its slot: the same page
+// draws the same picture whichever way it is named.
 TEST(KovuiRender, APageOfTheDocumentSheetByTitleOrSlot) {
   KeptMachine m;
   struct Row {
     const char* page;
     const char* lang;
     int code;
+    int sameAs;  // the row whose picture this one equals, or -1
   };
   const Row rows[] = {
-      /* 0*/ {"Version", "en", 0}, /* 1*/ {"9", "zh", 0}, /* 2*/ {"8", "en", 0},
-      /* 3*/ {"语言", "zh", 0},    /* 4*/ {"Nope", "en", 2}, /* 5*/ {"3", "en", 2},
+      /* 0*/ {"Version", "en", 0, -1}, /* 1*/ {"9", "zh", 0, -1},      /* 2*/ {"8", "en", 0, -1},
+      /* 3*/ {"语言", "zh", 0, -1},    /* 4*/ {"Nope", "en", 2, -1},   /* 5*/ {"Barcode Fonts", "en", 0, -1},
+      /* 6*/ {"3", "en", 0, 5},        /* 7*/ {"Version", "zh", 0, 1}, /* 8*/ {"语言", "en", 0, 2},
+      /* 9*/ {"9", "en", 0, 0},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const std::string png = m.path + "/page" + std::to_string(i) + ".png";
@@ -297,6 +422,10 @@ TEST(KovuiRender, APageOfTheDocumentSheetByTitleOrSlot) {
     EXPECT_EQ(fs::exists(png), rows[i].code == 0) << "row " << i;
     if (rows[i].code != 0) {
       EXPECT_NE(r.err.find("has no page"), std::string::npos) << "row " << i << ": " << r.err;
+    }
+    if (rows[i].sameAs >= 0) {
+      const std::string other = m.path + "/page" + std::to_string(rows[i].sameAs) + ".png";
+      EXPECT_TRUE(ReadFile(png) == ReadFile(other)) << "row " << i << " differs from row " << rows[i].sameAs;
     }
   }
 }

@@ -1,6 +1,7 @@
 // The ImageProcess export: argument checks, routes, trimming, storing, and
 // byte-identical results for any worker count.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -346,9 +347,11 @@ TEST(ImageProcess, TrimmingOnlyAboveThirtyTwoPixels) {
 TEST(ImageProcess, PathModeWritesTheSameImage) {
   TestImage src(50, 45, 24);
   test::FillLabel(&src, 6);
+  // Names of this process's own: test runs of other builds share the folder.
   const std::string dir = ::testing::TempDir();
-  const std::string inPath = dir + "/rastrum_process_in.bmp";
-  const std::string outPath = dir + "/rastrum_process_out.bmp";
+  const std::string pid = std::to_string(::getpid());
+  const std::string inPath = dir + "/rastrum_process_in." + pid + ".bmp";
+  const std::string outPath = dir + "/rastrum_process_out." + pid + ".bmp";
   {
     std::ofstream f(inPath, std::ios::binary);
     f.write(reinterpret_cast<const char*>(src->fileData), src->fileSize);

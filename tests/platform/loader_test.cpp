@@ -4,7 +4,9 @@
 #include <fstream>
 #include <string>
 
+#include "platform/base/host_io.h"
 #include "platform/kernel/actctx.h"
+#include "platform/resources/resources.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/machine.h"
@@ -190,14 +192,25 @@ TEST(SystemModules, ActivationContextsFromKernel32) {
   auto release = reinterpret_cast<PFN_ReleaseActCtx>(GetProcAddress(kernel32, "ReleaseActCtx"));
   ASSERT_TRUE(create && activate && deactivate && release);
 
-  const std::u16string module = kov::Utf8ToUtf16(KOV_PLATFORM_PROBE);
+  // A manifest file: the context records what it asks for.
+  const std::string manifest =
+      "<?xml version=\"1.0\"?>\n<assembly manifestVersion=\"1.0\">\n<dependency><dependentAssembly>\n"
+      "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"/>\n"
+      "</dependentAssembly></dependency>\n<application><windowsSettings>\n"
+      "<dpiAware>true</dpiAware>\n</windowsSettings></application>\n</assembly>\n";
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\app"));
+  ASSERT_TRUE(kov::detail::WriteFileAtomic(root.Host("C:\\app\\app.manifest"), manifest));
+  ASSERT_TRUE(kov::detail::WriteFileAtomic(root.Host("C:\\app\\notes.txt"), "no manifest"));
   ACTCTXW context{};
   context.cbSize = sizeof context;
-  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-  context.lpSource = module.c_str();
-  context.lpResourceName = MakeIntResourceW(2);
+  context.lpSource = u"C:\\app\\app.manifest";
   HANDLE h = create(&context);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  kov::ActivationContextInfo info;
+  ASSERT_TRUE(kov::QueryActivationContextInfo(h, &info));
+  EXPECT_EQ(info.commonControlsVersion, "6.0.0.0");
+  EXPECT_EQ(info.dpiAware, "true");
+  EXPECT_EQ(info.dpiAwareness, "");
   ULONG_PTR outer = 0, inner = 0;
   ASSERT_TRUE(activate(h, &outer));
   ASSERT_TRUE(activate(h, &inner));
@@ -205,6 +218,18 @@ TEST(SystemModules, ActivationContextsFromKernel32) {
   EXPECT_TRUE(deactivate(0, inner));
   EXPECT_TRUE(deactivate(0, outer));
   release(h);
+  EXPECT_FALSE(kov::QueryActivationContextInfo(h, &info));
+
+  // Text that is no manifest, and a module without a manifest resource.
+  context.lpSource = u"C:\\app\\notes.txt";
+  EXPECT_EQ(create(&context), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), 14001u);  // no activation context could be made
+  const std::u16string module = kov::Utf8ToUtf16(KOV_PLATFORM_PROBE);
+  context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  context.lpSource = module.c_str();
+  context.lpResourceName = MakeIntResourceW(2);
+  EXPECT_EQ(create(&context), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_DATA_NOT_FOUND));
 
   context.lpSource = u"C:\\no\\such.dll";
   EXPECT_EQ(create(&context), INVALID_HANDLE_VALUE);

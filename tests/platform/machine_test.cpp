@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/kernel/files.h"
@@ -106,6 +108,49 @@ TEST(MachineSettings, RoundTripThroughTheSettingsFile) {
   EXPECT_FALSE(r.hasGetNativeSystemInfo);
   EXPECT_TRUE(r.hasIsWow64Process);
   EXPECT_TRUE(fs::is_directory(machine.Path() + "/d/WinNT/system32/spool/drivers/x64/3"));
+}
+
+// The settings are kept between calls, yet every change of the file shows
+// at once: a file replaced, one rewritten in place at the same size, another
+// root, a file that is gone or no regular file.
+TEST(MachineSettings, EveryChangeOfTheFileShowsAtOnce) {
+  kov::TestMachineRoot machine;
+  const std::string file = machine.Path() + "/machine.ini";
+  // Same inode, same size: only the modification time tells (set a second
+  // on, as a clock tick between two writes would).
+  const auto writeInPlace = [&file](const std::string& text) {
+    const fs::file_time_type before = fs::last_write_time(file);
+    std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+    fs::last_write_time(file, before + std::chrono::seconds(1));
+  };
+  const struct {
+    std::function<void()> change;
+    int langId;
+  } rows[] = {
+      /* 0*/ {[] {
+                kov::MachineSettings s = kov::ReadMachineSettings();
+                s.defaultLangId = 1031;
+                kov::WriteMachineSettings(s);
+              },
+              1031},
+      /* 1*/ {[&] {
+                std::ofstream(file, std::ios::binary) << "[Machine]\nDefaultLangId=2052\n";
+              },
+              2052},
+      /* 2*/ {[&] { writeInPlace("[Machine]\nDefaultLangId=1041\n"); }, 1041},
+      /* 3*/ {[&] { fs::remove(file); }, kov::MachineSettings().defaultLangId},
+      /* 4*/ {[&] { fs::create_directory(file); }, kov::MachineSettings().defaultLangId},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    kov::ReadMachineSettings();  // kept from here
+    rows[i].change();
+    EXPECT_EQ(kov::ReadMachineSettings().defaultLangId, rows[i].langId) << "row " << i;
+  }
+  fs::remove(file);
+  kov::MachineSettings other;
+  other.defaultLangId = 1036;
+  kov::TestMachineRoot second(other);
+  EXPECT_EQ(kov::ReadMachineSettings().defaultLangId, 1036);
 }
 
 TEST(SystemInfo, ArchitectureAsTheProcessAndTheMachineSeeIt) {

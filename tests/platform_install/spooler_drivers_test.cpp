@@ -3,10 +3,14 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
+#include "platform/base/strings.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/forms.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
 #include "platform/spooler/spool_store.h"
@@ -103,6 +107,89 @@ TEST_F(DriverTest, Level8CopiesTheFilesAndRegistersTheDriverAsTheCoreReadsIt) {
   EXPECT_TRUE(HasFile(std::string(kDriverDir) + "\\OTHER.DLL"));
   EXPECT_FALSE(DeletePrinterDriverExW(nullptr, nullptr, m_name.data(), 0, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+}
+
+// A driver's data file: two label papers and one named as a built-in form.
+constexpr char kPapersData[] = R"(*ModelName: "TLX"
+*Feature: ColorMode
+{
+    *DefaultOption: Option1
+    *Option: Option1
+    {
+        *Name: "Mono"
+        *DevBPP: 1
+        *IPCallbackID: 1
+    }
+}
+*Feature: Halftone
+{
+    *DefaultOption: Option1
+    *Option: Option1
+    {
+    }
+}
+*Feature: SpotOption
+{
+    *DefaultOption: Option1
+    *Option: Option1
+    {
+    }
+}
+*Feature: Orientation
+{
+    *DefaultOption: Option1
+    *Option: Option1
+    {
+    }
+}
+*Feature: PaperSize
+{
+    *DefaultOption: Option2
+    *Option: Option1
+    {
+        *Name: "2x1in"
+        *OptionID: 257
+        *PageDimensions: PAIR(508, 254)
+    }
+    *Option: Option2
+    {
+        *Name: "4x6in"
+        *OptionID: 258
+        *PageDimensions: PAIR(1016, 1524)
+    }
+    *Option: Option3
+    {
+        *Name: "A6"
+        *OptionID: 259
+        *PageDimensions: PAIR(1000, 1400)
+    }
+}
+)";
+
+// Installing a driver registers its papers as printer forms with their own
+// sizes; a name the machine has already keeps its form, and installing again
+// adds nothing twice.
+TEST_F(DriverTest, TheDriversPapersBecomePrinterForms) {
+  ASSERT_TRUE(PutFile(std::string(kDriverDir) + "\\TLX.GPD", kPapersData));
+  for (int round = 0; round < 2; ++round) {
+    DRIVER_INFO_3W d3 = Info3();
+    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d3))) << GetLastError();
+  }
+  std::vector<std::string> added;
+  const kov::Form* a6 = nullptr;
+  const std::vector<kov::Form> forms = kov::ListForms();
+  for (const kov::Form& f : forms) {
+    if (f.name == u"A6") a6 = &f;
+    if (f.flags == FORM_PRINTER)
+      added.push_back(kov::Utf16ToUtf8(f.name) + " " + std::to_string(f.size.cx) + "x" +
+                      std::to_string(f.size.cy) + " " + std::to_string(f.imageableArea.right) + "x" +
+                      std::to_string(f.imageableArea.bottom));
+  }
+  EXPECT_EQ(added, (std::vector<std::string>{"2x1in 50800x25400 50800x25400",
+                                              "4x6in 101600x152400 101600x152400"}));
+  ASSERT_NE(a6, nullptr);
+  EXPECT_EQ(a6->flags, static_cast<DWORD>(FORM_BUILTIN));
+  EXPECT_EQ(a6->size.cx, 105000);
 }
 
 TEST_F(DriverTest, RefusalsGiveTheSystemsCodes) {

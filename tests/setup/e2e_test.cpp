@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/spooler/ports.h"
+#include "platform/spooler/spool_store.h"
 #include "tests/setup/command_machine.h"
 
 namespace {
@@ -66,9 +68,10 @@ class EndToEnd : public setuptest::CommandMachine {
   }
   // Prints the KOVZ job on the installed USB printer and on a fresh machine:
   // the device must receive the fresh machine's stream.
-  void PrintOnUsbPrinter(const std::string& printer, const std::string& deviceId) {
+  void PrintOnUsbPrinter(const std::string& printer, const std::string& deviceId,
+                         const std::string& model = "TLX-R102(KOVZ)") {
     const std::size_t before = Received(deviceId).size();
-    const fs::path job = Job("TLX-R102(KOVZ)");
+    const fs::path job = Job(model);
     ASSERT_EQ(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer '" + printer + "' " + Q(job)), 0)
         << Output();
     ASSERT_EQ(Run(std::string(KOVPRINT) + " " + Q(job) + " -o " + Q(dir_ / "fresh.prn")), 0) << Output();
@@ -118,6 +121,76 @@ TEST_F(EndToEnd, PluggedUsbPrinterIsInstalledAutomaticallyAndPrintsIntoThePrinte
   // The same printer again: its port's printer exists, USB ports are not renumbered.
   EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "again.txt")), 3) << Output();
   EXPECT_NE(ReadAll(dir_ / "again.txt").find("too many printers"), std::string::npos) << ReadAll(dir_ / "again.txt");
+}
+
+// Every printer id a USB printer may carry: the automatic installation puts
+// it on the port of its id, names the printer after that port, leaves the
+// printer's id alone, writes the id to the port's PORTNAME value, and a job
+// printed on the printer reaches the device.
+TEST_F(EndToEnd, UsbPrinterOfEveryIdIsInstalledOnItsOwnPortAndPrints) {
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  for (int id = 0; id <= 7; ++id) {
+    SCOPED_TRACE("id " + std::to_string(id));
+    root_ = dir_ / ("machine" + std::to_string(id));
+    const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+    const std::string lang = id % 2 ? "KOVA" : "KOVZ";
+    const std::string model = "TLX-R102(" + lang + ")";
+    const std::string port = "USB_" + model + "_" + std::to_string(id + 1);
+    const std::string printer = model + "(U) " + std::to_string(id + 1);
+    ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
+    ASSERT_EQ(Run(machine + " usb add --model TLX-R102 --lang " + lang + " --dpi 203 --id " + std::to_string(id)), 0)
+        << Output();
+    ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "transcript.txt")), 0) << Output();
+    EXPECT_NE(Output().find(printer + " on " + port), std::string::npos) << Output();
+    // No question about the id: the printer already has the port's.
+    EXPECT_EQ(ReadAll(dir_ / "transcript.txt").find("does not match"), std::string::npos) << ReadAll(dir_ / "transcript.txt");
+    setenv("KOV_ROOT", root_.c_str(), 1);
+    const std::optional<DWORD> portName =
+        kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\TULMERO\\PORTNAME", kov::Utf8ToUtf16(port));
+    const std::vector<kov::UsbDeviceRecord> devices = kov::LoadUsbDevices();
+    unsetenv("KOV_ROOT");
+    ASSERT_TRUE(portName.has_value());
+    EXPECT_EQ(*portName, static_cast<DWORD>(id));
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].internalId, id);
+    ASSERT_NO_FATAL_FAILURE(PrintOnUsbPrinter(printer, devices[0].id, model));
+  }
+}
+
+// kovsetup's refusals say what was wrong and what there is instead: the
+// package's closest models, the machine's ports, how to plug a USB printer
+// in, a machine with nothing to remove, the failed script step, a language
+// the given machine does not show.
+TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
+  const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_);
+  const struct {
+    std::string args;
+    int exitCode;
+    std::string said;
+  } rows[] = {
+      /*0*/ {"--install 'TLX-R102(KOVQ)' --port LPT1:", 2,
+             "kovsetup: --install TLX-R102(KOVQ): the package has no such model; did you mean 'TLX-R102(KOVZ)'"},
+      /*1*/ {"--install 'TLX-R102(KOVZ)' --port LPT9:", 2,
+             "kovsetup: --port LPT9:: no such port on the machine; its ports: "},
+      /*2*/ {"--install-usb", 3, "usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"},
+      /*3*/ {"--uninstall all", 0, "nothing to remove: no printer, monitor or status monitor of the package is installed\n"},
+      /*4*/ {"--render intro --lang zh -o " + Q(dir_ / "intro.png"), 2,
+             "kovsetup: --lang zh: the installer shows the machine's language, and the machine at "},
+      /*5*/ {"--render param -o " + Q(dir_ / "param.png"), 1, "leave out --root to draw it on a fresh machine\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].exitCode) << "row " << i << ": " << Output();
+    EXPECT_NE(Output().find(rows[i].said), std::string::npos) << "row " << i << ": " << Output();
+  }
+  ASSERT_EQ(Run(setup + " --install 'TLX-R102(KOVZ)' --port LPT9:"), 2);
+  EXPECT_NE(Output().find("LPT1:"), std::string::npos) << Output();
+  EXPECT_NE(Output().find("COM1:"), std::string::npos) << Output();
+
+  std::ofstream(dir_ / "script.ini") << "[Step1]\ncheck=1038\n[Step2]\nclick=9999\n";
+  EXPECT_EQ(Run(setup + " " + Q(dir_ / "script.ini") + " -o " + Q(dir_ / "t.txt")), 2) << Output();
+  EXPECT_NE(Output().find("script.ini [Step2] click=9999: no control 9999\n"), std::string::npos) << Output();
 }
 
 // A printer on the system's USB printer class driver, plugged in and

@@ -146,6 +146,30 @@ TEST_F(Ground, KelvoListsTheModelsAndMapsAnInstalledPrinter) {
   EXPECT_EQ(kelvo->GetDevModeSize(nullptr), -4);
 }
 
+// A settings library without every export the installer needs is not
+// taken for one: nothing of it is called.
+TEST_F(Ground, KelvoWithoutOneExportIsNotAvailable) {
+  struct Binding : setup::CGlobalDLL_Kelvo {};
+  const fs::path resource = fs::path(machine_->Path()) / "package" / "Resource";
+  fs::remove(resource);
+  fs::create_directories(resource);
+  for (const auto& e : fs::directory_iterator(fs::path(KOV_PACKAGE_DIR) / "Resource"))
+    fs::create_symlink(e.path(), resource / e.path().filename());
+  fs::remove(resource / "Kelvo.dll");
+  fs::copy_file(PARTIAL_KELVO, resource / "Kelvo.dll");
+  {
+    Binding partial;
+    EXPECT_FALSE(partial.Available());
+    EXPECT_EQ(partial.GetSupportPrinters(), u"");
+    EXPECT_EQ(partial.GetDevModeSize(nullptr), -5);
+  }
+  // The whole library in the same place is taken.
+  fs::remove(resource / "Kelvo.dll");
+  fs::create_symlink(fs::path(KOV_PACKAGE_DIR) / "Resource" / "Kelvo.dll", resource / "Kelvo.dll");
+  Binding whole;
+  EXPECT_TRUE(whole.Available());
+}
+
 TEST(DriverVersion, DigitsBetweenUniAndTheDot) {
   struct Row {
     const char16_t* name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "platform/devices/usb_devices.h"
@@ -14,6 +15,8 @@
 #include "platform/spooler/printer_list.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
+#include "platform/user/user.h"
+#include "platform/kernel/loader.h"
 #include "host/unidrv/new_printer_devmode.h"
 #include "setup/app/kelvo_binding.h"
 #include "setup/engine/install_service.h"
@@ -280,6 +283,20 @@ TEST_F(Install, MonitorInUseIsWrittenUnderItsNPrefixedNameAndTheSpoolerComesBack
   EXPECT_EQ(text, u"The print spooler service could not be started.\r\nStart it in the service manager and run the setup again.");
 }
 
+// A monitor DLL that cannot be copied is left to the spooler, which refuses
+// the monitor: the add fails with the system's text, -15.
+TEST_F(Install, MonitorWhoseDllCannotBeCopiedIsRefusedByTheSpooler) {
+  SetSetupValue(u"MONITOR", u"COMMonitorPDLLName", u"nosuch.dll");
+  setup::CInstallService service;
+  std::u16string text;
+  EXPECT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorAddFailed);
+  EXPECT_NE(text.find(u"\nThe specified module could not be found."), std::u16string::npos) << kov::Utf16ToUtf8(text);
+  EXPECT_NE(SetupLog().find("CInstallService::InstallPortMonitor---add port monitor failed"), std::string::npos)
+      << SetupLog();
+  EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
+                                         u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Serial Port"));
+}
+
 TEST_F(Install, ProgramNameFromThePackageIsNeverAPath) {
   const char16_t* names[] = {u"..\\..\\Windows\\evil", u"C:evil", u"sub/evil", u".."};
   for (std::size_t i = 0; i < std::size(names); ++i) {
@@ -358,6 +375,49 @@ TEST_F(UsbInstall, ApiPortWithMatchingIdInstallsSilentlyAndASecondIsTooMany) {
   EXPECT_EQ(kov::UsbPrinterReceived(device).substr(before), "^XA^XZ");
 }
 
+// The number a USB port's name ends in gives the printer name's number and
+// the printer id the port reaches (the model's first id counted in, modulo
+// 8); names without a number of their own keep the old reading.
+TEST(UsbApiPortNumber, TheNameEndsInThePortsNumberAndItGivesThePrintersId) {
+  const struct {
+    const char16_t* port;
+    int number;
+    DWORD firstId;
+    int printerId;
+  } rows[] = {
+      /*0*/ {u"USB_TLX-R102(KOVZ)_1", 1, 0, 0},
+      /*1*/ {u"USB_TLX-R102(KOVZ)_4", 4, 0, 3},
+      /*2*/ {u"USB_TLX-R102(KOVZ)_5", 5, 0, 4},
+      /*3*/ {u"USB_TLX-R102(KOVA)_8", 8, 0, 7},
+      /*4*/ {u"USB_TLX-R102(KOVZ)_9", 9, 0, 0},
+      /*5*/ {u"USB_TLX-R102(KOVZ)_13", 13, 0, 4},
+      /*6*/ {u"USB_TLX-R102(KOVZ)_3", 3, 6, 0},
+      /*7*/ {u"USB_TLX-R102_2(KOVZ)", 2, 0, 1},  // no number at the end: "_2" inside
+      /*8*/ {u"USB_TLX-R102(KOVZ)_x", 4, 0, 3},
+      /*9*/ {u"USB_TLX-R102(KOVZ)_0", 4, 0, 3},
+      /*10*/ {u"USB_TLX-R102(KOVZ)_1000", 1, 0, 0},  // too long a number: its "_1"
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(setup::UsbApiPortNumber(rows[i].port), rows[i].number) << "row " << i;
+    EXPECT_EQ(setup::UsbApiPortPrinterId(rows[i].firstId, rows[i].number), rows[i].printerId) << "row " << i;
+  }
+}
+
+// Port "_6" with internal id 5: no question, "(U) 6", PORTNAME 5, and a job
+// reaches the printer.
+TEST_F(UsbInstall, ApiPortAboveFourKeepsTheIdTheNameAndThePortInStep) {
+  const std::string device = Plug("KOVA", 5);
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelA, u"USB_TLX-R102(KOVA)_6", setup::kPortUsbApi, 0, nullptr, 5), 0) << SetupLog();
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVA)(U) 6");
+  EXPECT_EQ(setup::MessageTranscript().size(), 1u);
+  EXPECT_TRUE(kov::UsbPrinterCommands(device).empty());
+  EXPECT_EQ(Value(u"SOFTWARE\\TULMERO\\PORTNAME", u"USB_TLX-R102(KOVA)_6"), std::optional<DWORD>(5));
+  const std::size_t before = kov::UsbPrinterReceived(device).size();
+  ASSERT_TRUE(kov::SendToPrinter(u"TLX-R102(KOVA)(U) 6", "job", 3));
+  EXPECT_EQ(kov::UsbPrinterReceived(device).substr(before), "job");
+}
+
 // Internal id 0 on port "_3": the user is asked; Yes sends the language
 // switch (a KOVA model) and the new id to the printer, which answers to the
 // port from then on; No ends the install with nothing sent.
@@ -401,6 +461,193 @@ TEST_F(UsbInstall, ClassPortIsAddedThroughTheClassMonitor) {
   EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVZ)(U)1");
   EXPECT_EQ(kov::PortMonitorOf(u"TUUSBC_TLX-R102(KOVZ)_1"), u"USB Class Printer Port");
   EXPECT_EQ(LastMessage(), u"The printer was installed. Reconnect the USB cable before printing.");
+}
+
+// The same class port again is not renumbered (TOOMANY), and the class port
+// an existing one names in another letter case is that port.
+TEST_F(UsbInstall, ClassPortIsNotRenumberedAndItsNameIsComparedWithoutCase) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  spec.kind = kov::UsbDriverKind::Class;
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass, 0, nullptr, 0), 0)
+      << SetupLog();
+  std::u16string text;
+  EXPECT_EQ(service.QtuAddUSBClassPort(u"tuusbc_tlx-r102(kovz)_1", &text), 3);
+  setup::CInstallService again;
+  EXPECT_EQ(again.Install(kModelZ, u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass, 0, nullptr, 0), -1);
+  EXPECT_EQ(LastMessage(), u"There are too many printers of this model on this port.");
+}
+
+// A class printer whose id differs from the port's number: No ends the
+// install with nothing sent; a printer that refuses the language switch
+// shows IDS_ERR_CHANGEID and logs "SetKOVAPrinter failed"; Yes sends the
+// switch and the id and installs "(U)2".
+TEST_F(UsbInstall, ClassPortWithAnotherIdAsksAndARefusedChangeFails) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  spec.language = "KOVA";
+  spec.kind = kov::UsbDriverKind::Class;
+  std::string error;
+  const auto device = kov::PlugUsbPrinter(spec, &error);
+  ASSERT_TRUE(device) << error;
+  ASSERT_EQ(device->className.back(), '1');
+  const char16_t port[] = u"TUUSBC_TLX-R102(KOVA)_2";
+
+  setup::SetQuestionAnswer(setup::IDNO);
+  setup::CInstallService declined;
+  EXPECT_EQ(declined.Install(kModelA, port, setup::kPortUsbClass, 0, nullptr, 0), -1);
+  EXPECT_TRUE(kov::UsbPrinterCommands(device->id).empty());
+  ASSERT_EQ(setup::MessageTranscript().size(), 1u);
+  EXPECT_EQ(setup::MessageTranscript()[0].style & setup::MB_YESNO, setup::MB_YESNO);
+
+  // The printer takes nothing: its received bytes cannot be written.
+  setup::SetQuestionAnswer(setup::IDYES);
+  setup::ClearMessageTranscript();
+  const std::filesystem::path received =
+      std::filesystem::path(machine_->Path()) / "devices" / "usb" / device->id / "received.bin";
+  std::filesystem::remove(received);
+  std::filesystem::create_directories(received);
+  setup::CInstallService refused;
+  EXPECT_EQ(refused.Install(kModelA, port, setup::kPortUsbClass, 0, nullptr, 0), -1);
+  EXPECT_EQ(LastMessage(), u"The printer id could not be changed.");
+  EXPECT_NE(SetupLog().find("SetKOVAPrinter failed"), std::string::npos) << SetupLog();
+  std::filesystem::remove_all(received);
+
+  setup::ClearMessageTranscript();
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelA, port, setup::kPortUsbClass, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVA)(U)2");
+  // The class port is made for the printer as it is now numbered.
+  std::string identity = device->className;
+  identity.back() = '2';
+  EXPECT_NE(SetupLog().find("QtuAddUSBClassPort---m_CommPrnName:" + identity + ", wstrPortName:TUUSBC_TLX-R102(KOVA)_2"),
+            std::string::npos)
+      << SetupLog();
+  const std::vector<std::string> commands = kov::UsbPrinterCommands(device->id);
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0].substr(0, 4), "lang");
+  EXPECT_EQ(commands[1].substr(0, 4), "id 1");
+}
+
+// A class port without a number ("USB001", the class driver's own): the
+// printer is "(U)" and no id is asked for or sent.
+TEST_F(UsbInstall, ClassPortWithoutANumberIsPlainUAndAsksNothing) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  spec.kind = kov::UsbDriverKind::Class;
+  std::string error;
+  const auto device = kov::PlugUsbPrinter(spec, &error);
+  ASSERT_TRUE(device) << error;
+  HANDLE x = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Local Port"), &x, nullptr));
+  std::u16string name = u"USB001";
+  DWORD needed = 0, status = 1;
+  ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(name.data()), static_cast<DWORD>((name.size() + 1) * 2),
+                       nullptr, 0, &needed, &status));
+  ClosePrinter(x);
+  ASSERT_EQ(status, 0u);
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"USB001", setup::kPortUsbClass, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVZ)(U)");
+  for (const setup::MessageRecord& m : setup::MessageTranscript())
+    EXPECT_NE(m.style & setup::MB_YESNO, setup::MB_YESNO) << kov::Utf16ToUtf8(m.text);
+  EXPECT_TRUE(kov::UsbPrinterCommands(device->id).empty());
+}
+
+// The default printer: set through the spooler library's function looked up
+// when needed, then announced to the running programs; without the function
+// nothing is set or announced.
+TEST_F(Install, DefaultPrinterIsSetThroughTheLookedUpFunctionAndAnnounced) {
+  kov::ui::ClearBroadcasts();
+  kov::SetSystemExportPresent("winspool.drv", "SetDefaultPrinterW", false);
+  setup::CInstallService without;
+  ASSERT_EQ(without.Install(kModelZ, u"LPT1:", setup::kPortParallel, 1, nullptr, 0), 0) << SetupLog();
+  kov::SetSystemExportPresent("winspool.drv", "SetDefaultPrinterW", true);
+  EXPECT_TRUE(kov::ui::Broadcasts().empty());
+  EXPECT_NE(SetupLog().find("SetDefaultPrinter failed:TLX-R102(KOVZ)(P)"), std::string::npos) << SetupLog();
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 1, nullptr, 0), 0) << SetupLog();
+  char16_t name[256] = {};
+  DWORD size = 256;
+  ASSERT_TRUE(GetDefaultPrinterW(name, &size));
+  EXPECT_EQ(std::u16string(name), u"TLX-R102(KOVZ)(P)(1)");
+  const std::vector<kov::ui::BroadcastRecord> sent = kov::ui::Broadcasts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].msg, WM_WININICHANGE);
+}
+
+// The USB port values are written with the file-system redirection off; a
+// system without the switch gets none.
+TEST_F(UsbInstall, PortValuesNeedTheRedirectionSwitch) {
+  kov::SetSystemExportPresent("kernel32.dll", "Wow64DisableWow64FsRedirection", false);
+  setup::CInstallService service;
+  service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
+  kov::SetSystemExportPresent("kernel32.dll", "Wow64DisableWow64FsRedirection", true);
+  EXPECT_FALSE(Value(u"SOFTWARE\\TULMERO\\PRINTERPORT", u"USB_TLX-R102(KOVZ)_1"));
+  service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
+  EXPECT_EQ(Value(u"SOFTWARE\\TULMERO\\PRINTERPORT", u"USB_TLX-R102(KOVZ)_1"), std::optional<DWORD>(0));
+}
+
+// PRINTERPORT: a 32-bit system writes the value only where the key exists;
+// a 64-bit one makes the key.
+TEST_F(Install, PrinterPortValueOnA32BitSystemOnlyWhereTheKeyExists) {
+  const char16_t key[] = u"SOFTWARE\\TULMERO\\PRINTERPORT";
+  Boot({"--arch", "0"});
+  kov::SetCurrentProcess("kovsetup.exe", 0, true, false);
+  setup::CInstallService service;
+  service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
+  EXPECT_FALSE(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"USB_TLX-R102(KOVZ)_1"));
+  ASSERT_TRUE(kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"other", 3));
+  service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
+  EXPECT_EQ(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"USB_TLX-R102(KOVZ)_1"), std::optional<DWORD>(0));
+  Boot({});
+  service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
+  EXPECT_EQ(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"USB_TLX-R102(KOVZ)_1"), std::optional<DWORD>(0));
+}
+
+// The spool folder is set for a package with a driver log, on the older
+// systems only, in the Windows folder.
+TEST_F(Install, SpoolDirectoryIsSetOnOlderSystemsWithADriverLog) {
+  const struct {
+    std::vector<std::string> boot;
+    bool wow64;
+    bool written;
+  } rows[] = {
+      /*0*/ {{"--os", "5.1", "--arch", "0"}, false, true},
+      /*1*/ {{}, true, false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    Boot(rows[i].boot);
+    kov::SetCurrentProcess("kovsetup.exe", 0, true, rows[i].wow64);
+    SetSetupValue(u"COMMON", u"DriverlogINI", u"tulangmon.dll");
+    setup::CInstallService service;
+    ASSERT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0) << "row " << i << SetupLog();
+    const auto folder = kov::detail::RegReadString(
+        HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Printers\\TLX-R102(KOVZ)(P)",
+        u"SpoolDirectory");
+    if (rows[i].written)
+      EXPECT_EQ(folder, std::optional<std::u16string>(u"C:\\Windows\\system32\\spool\\printers")) << "row " << i;
+    else
+      EXPECT_FALSE(folder) << "row " << i;
+  }
+}
+
+// A driver file that another program holds open is left as it is: the
+// install goes on (the copy's "in use" is not a failure).
+TEST_F(Install, DriverFileInUseDoesNotStopTheInstall) {
+  setup::CInstallService first;
+  ASSERT_EQ(first.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0) << SetupLog();
+  {
+    kov::detail::NativePathScope native;
+    ASSERT_TRUE(kov::SetFilesInUse("another-process", {kov::HostPath(std::string(kDriverDir) + "KOVZUI.DLL")}));
+  }
+  setup::CInstallService second;
+  EXPECT_EQ(second.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(second.PrinterName(), u"TLX-R102(KOVZ)(P)(1)");
+  kov::SetFilesInUse("another-process", {});
 }
 
 }  // namespace

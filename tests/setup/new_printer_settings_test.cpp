@@ -21,6 +21,7 @@
 #include "platform/spooler/spooler.h"
 #include "setup/engine/install_service.h"
 #include "setup/engine/new_printer_settings.h"
+#include "setup/wizard/param_config_page.h"
 #include "tests/setup/setup_fixture.h"
 
 namespace setuptest {
@@ -108,6 +109,34 @@ TEST_F(NewPrinter, PackagePapersBecomeFormsUntilOneFails) {
   SetSetupValue(kModel, u"PaperWidth", u"500");
   page->AddModelStocks();
   EXPECT_TRUE(Form(u"Single", &form));
+}
+
+// A later showing of the printer's page binds the printer anew and knows
+// the forms the first showing read: the numbered papers then end at the
+// paper whose form exists, with no second failure.
+TEST_F(NewPrinter, ALaterShowingKnowsTheFormsTheFirstOneRead) {
+  SetSetupValue(kModel, u"PaperNum", u"2");
+  SetSetupValue(kModel, u"PaperName1", u"Letter");
+  SetSetupValue(kModel, u"Paperinfo1", u"2794,2159,0,0,0,0");
+  SetSetupValue(kModel, u"PaperName2", u"Label second");
+  SetSetupValue(kModel, u"Paperinfo2", u"300,500,0,0,0,0");
+  auto failures = [this] {
+    const std::string log = SetupLog(), line = "AddIniStock Failed---formname:Letter";
+    int n = 0;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+  std::vector<setup::ParamPaper> forms;
+  for (int showing = 0; showing < 2; ++showing) {
+    std::unique_ptr<setup::IParamPrinter> printer = setup::OpenParamPrinter(kModel, kPrinter, u"kovz_label.gpd");
+    ASSERT_TRUE(printer->InitDevmode()) << SetupLog();
+    printer->SetKnownForms(forms);
+    printer->Stocks();
+    forms = printer->SpoolerForms();
+    EXPECT_EQ(failures(), 1) << "showing " << showing;
+  }
+  FORM_INFO_1W form{};
+  EXPECT_FALSE(Form(u"Label second", &form));
 }
 
 // The paper list comes from the driver; the data file's default paper is

@@ -24,12 +24,14 @@ struct FakeState {
   bool initFails = false;
   int opened = 0;
   std::vector<setup::ParamChoices> saved;
+  std::vector<std::vector<setup::ParamPaper>> known;  // the forms each binding was given
 };
 
 class FakePrinter : public setup::IParamPrinter {
  public:
   explicit FakePrinter(FakeState* s) : s_(s) { ++s_->opened; }
   bool InitDevmode() override { return !s_->initFails; }
+  void SetKnownForms(const std::vector<setup::ParamPaper>& forms) override { s_->known.push_back(forms); }
   DWORD ReadProperty(int id) override { return s_->properties.count(id) ? s_->properties[id] : 0; }
   std::vector<setup::ParamPaper> Stocks() override { return s_->stocks; }
   setup::ParamPaper DefaultStock() override { return s_->current; }
@@ -211,6 +213,21 @@ TEST_F(ParamPage, PaperNamesAndSizes) {
     EXPECT_EQ(Row(page, setup::kRowLeft)->GetValue().number, 800);
     ASSERT_TRUE(page.Grid().EditByUser(Row(page, setup::kRowTop), u"-20"));
     EXPECT_EQ(page.Choices().paper.top, -20);
+    // Beside the opposite margin: what the paper leaves once it is taken.
+    const struct {
+      int row;
+      const char16_t* value;
+      int32_t kept;
+    } margins[] = {
+        /*0*/ {setup::kRowLeft, u"0", 0},     {setup::kRowRight, u"100", 100},
+        /*2*/ {setup::kRowLeft, u"900", 700}, {setup::kRowRight, u"900", 100},
+        /*4*/ {setup::kRowTop, u"0", 0},      {setup::kRowBottom, u"100", 100},
+        /*6*/ {setup::kRowTop, u"900", 200},  {setup::kRowBottom, u"900", 100},
+    };
+    for (std::size_t i = 0; i < std::size(margins); ++i) {
+      ASSERT_TRUE(page.Grid().EditByUser(Row(page, margins[i].row), margins[i].value)) << "row " << i;
+      EXPECT_EQ(Row(page, margins[i].row)->GetValue().number, margins[i].kept) << "row " << i;
+    }
   });
 }
 
@@ -246,6 +263,11 @@ TEST_F(ParamPage, EachShowingReopensThePrinterAndAFailureLeavesTheGridEmpty) {
     Pump();
     EXPECT_EQ(state_.opened, 2);
     EXPECT_GT(page.Grid().GetPropertyCount(), 0);
+    // The second binding knows the forms the first showing read.
+    ASSERT_EQ(state_.known.size(), 2u);
+    EXPECT_TRUE(state_.known[0].empty());
+    ASSERT_EQ(state_.known[1].size(), state_.forms.size());
+    EXPECT_EQ(state_.known[1][1].name, u"Label 50 x 30");
   });
   state_.initFails = true;
   setup::ClearMessageTranscript();

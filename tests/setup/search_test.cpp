@@ -2,9 +2,12 @@
 // count and the install step replaced: the 30-second wait, a printer plugged
 // in during it, several printers, the wait for the poller, a cancel that
 // stops the search before anything is installed, and the install outcomes.
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
+#include "setup/app/setup_shared.h"
+#include "setup/wizard/printer_select_page.h"
 #include "setup/wizard/search_printer.h"
 #include "setup_fixture.h"
 
@@ -156,6 +159,60 @@ TEST_F(Search, ProgressBarClimbsHoldsAndEndsByTheWorkersState) {
   EXPECT_EQ(failed.shown[150], 91);
   EXPECT_EQ(failed.shown.back(), 1);
   EXPECT_EQ(failed.shown.size(), 150u + 91u);
+}
+
+}  // namespace
+
+namespace {
+
+using setuptest::InstallerMachine;
+
+// The printer page's list: the map's name is checked before the supported
+// list is asked for, and the count next; DEFAULTNAME numbers the current
+// model; a driver name missing from the map looks up as "NULL".
+class PrinterList : public InstallerMachine {
+ protected:
+  std::vector<std::u16string> Listed(const std::u16string& supported, std::u16string* current) {
+    asked_ = 0;
+    return setup::ListedModels([&] { ++asked_; return supported; }, current);
+  }
+  int asked_ = 0;
+};
+
+TEST_F(PrinterList, MapNameAndCountComeBeforeTheSupportedListAndDefaultNameIsANumber) {
+  std::u16string current;
+  std::vector<std::u16string> models = Listed(u"TLX-R102(KOVZ) TLX-R102(KOVA)", &current);
+  EXPECT_EQ(asked_, 1);
+  EXPECT_EQ(models, (std::vector<std::u16string>{u"TLX-R102(KOVZ)", u"TLX-R102(KOVA)"}));
+  // The package numbers its preselected model.
+  const std::u16string number = setup::ReadSetupString(u"DEVICENAME", u"DEFAULTNAME", u"");
+  EXPECT_EQ(current, setup::ReadSetupString(u"DEVICENAME", (u"DEVICENAME" + number).c_str(), u""));
+  EXPECT_EQ(current, u"TLX-R102(KOVZ)");
+  SetSetupValue(u"DEVICENAME", u"DEFAULTNAME", u"2");
+  Listed(u"", &current);
+  EXPECT_EQ(current, setup::ReadSetupString(u"DEVICENAME", u"DEVICENAME2", u""));
+  // A name where a number belongs numbers nothing: the current model stays.
+  current = u"kept";
+  SetSetupValue(u"DEVICENAME", u"DEFAULTNAME", u"TLX-R102(KOVA)");
+  Listed(u"", &current);
+  EXPECT_EQ(current, u"kept");
+
+  // A driver name the map lacks looks up as "NULL".
+  SetSetupValue(u"TLX-R102(KOVA)", u"DRIVERNAME", u"No such driver");
+  models = Listed(u"TLX-R102(KOVZ) NULL", &current);
+  EXPECT_NE(std::find(models.begin(), models.end(), u"TLX-R102(KOVA)"), models.end());
+  models = Listed(u"TLX-R102(KOVZ)", &current);
+  EXPECT_EQ(std::find(models.begin(), models.end(), u"TLX-R102(KOVA)"), models.end());
+
+  // No model count: the supported list is not asked for.
+  SetSetupValue(u"DEVICENAME", u"DEVICENUMBER", u"0");
+  EXPECT_TRUE(Listed(u"TLX-R102(KOVZ)", &current).empty());
+  EXPECT_EQ(asked_, 0);
+  // No map name: neither.
+  SetSetupValue(u"DEVICENAME", u"DEVICENUMBER", u"2");
+  SetSetupValue(u"COMMON", u"PrinterMapName", nullptr);
+  EXPECT_TRUE(Listed(u"TLX-R102(KOVZ)", &current).empty());
+  EXPECT_EQ(asked_, 0);
 }
 
 }  // namespace

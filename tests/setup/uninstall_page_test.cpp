@@ -1,6 +1,6 @@
-// The uninstall page on the wizard: its controls, the run on its own thread
-// with the wizard locked, the message list, the reboot dialog and the
-// restart it asks for.
+// The wizard sheet (its title, window menu and font) and the uninstall page
+// on it: its controls, the run on its own thread with the wizard locked, the
+// message list, the reboot dialog and the restart it asks for.
 #include <chrono>
 #include <thread>
 
@@ -180,6 +180,43 @@ TEST_F(UninstallPage, RunsOnItsThreadWithTheWizardLockedAndAsksToRestart) {
     EXPECT_NE(log.find("UninstallProc: Successful TLX-R102(KOVZ)(E) was removed."), std::string::npos) << log;
     EXPECT_NE(log.find("CUninstall::Uninstall Width :"), std::string::npos) << log;
   }
+}
+
+// The sheet keeps the title it is made with, offers "Minimize" on its window
+// menu with the minimize box, and the sheet and every page use the sheet's
+// font (10 points at 96 dots per inch: 13 pixels).
+TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
+  setup::CInstallWizard wizard;
+  std::string title, minimize;
+  LONG style = 0;
+  std::vector<std::string> fonts;
+  kov::ui::SetModalScript([&](HWND dialog) {
+    Pump();
+    title = Text(dialog);
+    style = GetWindowLongW(dialog, GWL_STYLE);
+    std::u16string text(64, u'\0');
+    text.resize(static_cast<std::size_t>(
+        std::max(0, GetMenuStringW(GetSystemMenu(dialog, FALSE), SC_MINIMIZE, text.data(), 64, MF_BYCOMMAND))));
+    minimize = kov::Utf16ToUtf8(text);
+    std::vector<HWND> windows{dialog};
+    for (int i = 0; i < wizard.GetPageCount(); ++i) windows.push_back(wizard.GetPage(i)->GetSafeHwnd());
+    for (HWND w : windows) {
+      LOGFONTW font{};
+      const auto handle = reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0));
+      if (handle == nullptr || GetObjectW(handle, sizeof font, &font) == 0) {
+        fonts.push_back("none");
+        continue;
+      }
+      fonts.push_back(kov::Utf16ToUtf8(font.lfFaceName) + " " + std::to_string(font.lfHeight));
+    }
+    kov::ui::EndPropertySheet(dialog, IDCANCEL);
+  });
+  wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+  kov::ui::SetModalScript(nullptr);
+  EXPECT_EQ(title, "Welcome");
+  EXPECT_EQ(minimize, "Minimize");
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_EQ(fonts, std::vector<std::string>(7, "MS Shell Dlg -13"));
 }
 
 }  // namespace

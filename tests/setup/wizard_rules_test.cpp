@@ -41,9 +41,15 @@ TEST(WizardPortChoice, Branches) {
   EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_1");
   used.insert(u"USB_TLX-R102(KOVZ)_1");
   EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_2");
-  // An id outside the range takes _1 first.
+  // An id outside the range takes _1 first; the range ends at the first id + 4.
   used.clear();
   in.apiIds = {99};
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_1");
+  in.apiIds = {14};
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_5");
+  in.apiIds = {15};
+  EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_1");
+  in.apiIds = {9};
   EXPECT_EQ(setup::ChooseDefaultPort(in), u"USB_TLX-R102(KOVZ)_1");
   // A class printer of the model with the class monitor: the first free class port.
   in.apiCount = 0;

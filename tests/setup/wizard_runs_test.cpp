@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/spooler/ports.h"
+#include "platform/spooler/spool_store.h"
 #include "tests/setup/command_machine.h"
 
 namespace {
@@ -190,6 +192,8 @@ TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
                                "type=1023:a\\b\nclick=1\n"
                                "type=1023:lab\ntype=1024:0.0.0.0\nclick=1\n"
                                "type=1024:999.999.1.%n;rm -rf /\nclick=1\n"  // a blank fourth field
+                               "type=1024:\nclick=1\n"
+                               "type=1024:192.168..\nclick=1\n"
                                "type=1023:\ntype=1024:192.0.2.15\nclick=1\n"
                                "type=1023:" + sixty + "\nclick=1\n"  // 60: added
                                "[Step6]\nclick=1014\n[Step7]\nclick=1038\ntype=1023:" + std::string(60, 'N') +
@@ -198,6 +202,8 @@ TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
       "box: : The port name is too long. -> ok\n"
       "box: : A port name cannot contain \",\" or \"\\\". -> ok\n"
       "box: : A port name cannot contain \",\" or \"\\\". -> ok\n"
+      "box: : Enter the printer's IP address. -> ok\n"
+      "box: : Enter the printer's IP address. -> ok\n"
       "box: : Enter the printer's IP address. -> ok\n"
       "box: : Enter the printer's IP address. -> ok\n"
       "box: : Enter a port name. -> ok\n"
@@ -230,6 +236,76 @@ TEST_F(WizardRuns, ScriptValuesOutsideTheirRangeAreRefusedNamingTheStep) {
     const std::string expected = std::string("line 4 ([Step7]): ") + rows[i].line + ": " + rows[i].allowed;
     EXPECT_NE(Output().find(expected), std::string::npos) << "row " << i << ": " << Output();
     EXPECT_EQ(t, "") << "row " << i;  // refused before the wizard ran
+  }
+}
+
+// The serial port as the package ships it: its monitor is added through the
+// port dialog, COM1: is configured (19200 baud, odd parity, 8 data bits, 1.5
+// stop bits, Xon/Xoff) and the printer is installed on it.
+TEST_F(WizardRuns, SerialPortIsAddedConfiguredAndInstalledOn) {
+  std::string t;
+  ASSERT_EQ(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n"
+                   "[Step4]\nclick=1014\n[Step5]\nshow=1\nclick=1\n"
+                   "[Step6]\npick=1005:COM1:\nclick=1013\n"
+                   "[Step7]\npick=1023:19200\npick=1026:8\npick=1027:1.5\npick=1028:Odd\npick=1029:Xon/Xoff\nclick=1\n"
+                   "[Step8]\nnext\n[Step9]\nkey=ESC\n",
+                   &t),
+            0)
+      << t;
+  EXPECT_NE(t.find("show 1: OK\ndialog closed: Add or configure a port\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("installed printer: TLX-R102(KOVZ)(S)\n"), std::string::npos) << t;
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  const auto settings = kov::detail::RegReadString(
+      HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports", u"COM1:");
+  const auto monitor = kov::detail::RegReadString(
+      HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Serial Port", u"Driver");
+  unsetenv("KOV_ROOT");
+  EXPECT_EQ(settings, std::optional<std::u16string>(u"19200,o,8,1.5,x"));
+  EXPECT_EQ(monitor, std::optional<std::u16string>(u"tucomport.dll"));
+}
+
+// Configuring a network port: no address, or one with a blank field, is
+// refused and the dialog stays open; a whole one is stored in the port.
+TEST_F(WizardRuns, ConfiguringANetworkPortRefusesAMissingAddress) {
+  const std::string t = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nclick=1014\n[Step5]\nclick=1038\n"
+                               "type=1023:lab\ntype=1024:192.0.2.15\nclick=1\n"
+                               "[Step6]\npick=1005:IP_lab\nclick=1013\n"
+                               "[Step7]\nshow=1024\ntype=1024:\nclick=1\ntype=1024:192.0.2\nclick=1\n"
+                               "type=1024:0.0.0.0\nclick=1\ntype=1024:192.0.2.20\nclick=1\n"
+                               "[Step8]\nclick=1013\n[Step9]\nshow=1024\nclick=2\n[Step10]\ncancel\n");
+  EXPECT_NE(t.find("show 1024: 192.0.2.15\n"
+                   "box: : Enter the printer's IP address. -> ok\n"
+                   "box: : Enter the printer's IP address. -> ok\n"
+                   "box: : Enter the printer's IP address. -> ok\n"
+                   "dialog closed: Add or configure a port\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("show 1024: 192.0.2.20\n"), std::string::npos) << t;
+}
+
+// Two USB printers of the port's kind: the install is refused with the
+// kind's message and the wizard stays on the port page.
+TEST_F(WizardRuns, TwoUsbPrintersOfThePortsKindAreRefused) {
+  const struct {
+    const char* first;
+    const char* second;
+    const char* port;
+  } rows[] = {
+      /*0*/ {"--api --id 0", "--api --id 1", "USB_TLX-R102(KOVZ)_1"},
+      /*1*/ {"--class", "--class", "TUUSBC_TLX-R102(KOVZ)_1"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+    PlugIn(std::string("--model TLX-R102 --lang KOVZ --dpi 203 ") + rows[i].first);
+    PlugIn(std::string("--model TLX-R102 --lang KOVZ --dpi 203 ") + rows[i].second);
+    const std::string t = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\npick=1005:" + rows[i].port +
+                                 "\nnext\nshow=1005\ncancel\n");
+    EXPECT_NE(t.find("box: TAVR Label Printer Driver Setup: More than one USB printer is connected. Connect only the "
+                     "printer to install and try again. -> ok\nshow 1005:"),
+              std::string::npos)
+        << "row " << i << ": " << t;
+    EXPECT_EQ(t.find("installed printer"), std::string::npos) << "row " << i << ": " << t;
   }
 }
 

@@ -73,6 +73,8 @@ TEST(KovmachineUsb, MistakesAreNamed) {
       /*7*/ {{"remove"}, 1, "needs a device id"},
       /*8*/ {{"plug"}, 1, "unknown usb command"},
       /*9*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--vid", "12345"}, 1, "four hex digits"},
+      /*10*/ {{"add", "--model", "TLX-R999", "--lang", "KOVZ", "--dpi", "203"}, 1,
+               "--model \"TLX-R999\" is none of the package's models (RQ301, "},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Outcome r = Usb(rows[i].args);

@@ -96,7 +96,6 @@ void CFontListPage::ApplyButtonStates() {
 }
 
 void CFontListPage::OnNew() {
-  m_selection = static_cast<int>(SendMessageW(GetDlgItem(m_ids.list), LB_GETCURSEL, 0, 0));
   if (RunDialog(0, true) == 1) SendChanged();
   RefreshList();
   HWND list = GetDlgItem(m_ids.list);

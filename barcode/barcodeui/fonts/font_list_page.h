@@ -53,7 +53,6 @@ class CFontListPage : public CPropertyPage {
   CPrinter* m_printer;
   FontListIds m_ids;
   std::unique_ptr<UiTextTable> m_texts;
-  int m_selection = -1;
 };
 
 class CDocPage_BarCode : public CFontListPage {

@@ -7,6 +7,7 @@
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/base/strings.h"
+#include "platform/user/user.h"
 
 namespace {
 
@@ -52,6 +53,12 @@ bool ReadFontName(CPrinter* printer, int nameId, int index, std::u16string* name
   if (!printer || printer->GetPropertyString(nameId, buffer, kFontNameBytes, index) < 0) return false;
   *name = std::u16string(buffer, kov::U16LenBounded(buffer, kFontNameBytes / 2));
   return true;
+}
+
+std::u16string ReadNameField(HWND dialog, int id) {
+  WCHAR buffer[kFontNameFieldChars + 1] = {};
+  GetDlgItemTextW(dialog, id, buffer, kFontNameFieldChars + 1);
+  return buffer;
 }
 
 void WriteFontName(CPrinter* printer, int nameId, int index, const std::u16string& name) {

@@ -6,12 +6,17 @@
 
 #include <string>
 
+#include "platform/base/win_types.h"
+
 class CPrinter;
 
 // Characters a font name may have in the UI (the record field holds 40
 // UTF-16 units with the terminator and some room).
 constexpr int kFontNameChars = 37;
 constexpr int kFontNameBytes = 80;
+// Characters the record field keeps (a settings file may bring names up to
+// this long): what a dialog reads back from its name field.
+constexpr int kFontNameFieldChars = kFontNameBytes / 2 - 1;
 
 // Which reserved list applies: the barcode dialog uses the printer
 // language's list, the command-font dialog always the KOVZ list.
@@ -23,5 +28,8 @@ bool IsFontNameTaken(CPrinter* printer, const std::u16string& name, int printerL
 // Reads the name of a record (44002 or 44003) into a UTF-16 string, or
 // answers false when the read fails.
 bool ReadFontName(CPrinter* printer, int nameId, int index, std::u16string* name);
+// The text of a dialog's name field, read by the record field's capacity so
+// a stored name longer than one may type comes back whole.
+std::u16string ReadNameField(HWND dialog, int id);
 // Writes a name into the 80-byte field (cleared, the name's units copied).
 void WriteFontName(CPrinter* printer, int nameId, int index, const std::u16string& name);

@@ -34,11 +34,17 @@ void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 float GetDpiScale(HWND window) {
   using DpiProc = UINT (*)(HWND);
   HMODULE user32 = LoadLibraryW(u"user32.dll");
-  auto dpiForWindow =
-      user32 != nullptr ? reinterpret_cast<DpiProc>(GetProcAddress(user32, "GetDpiForWindow"))
-                        : nullptr;
-  if (dpiForWindow != nullptr && window != nullptr)
-    return static_cast<float>(dpiForWindow(window)) / 96.0f;
+  bool asked = false;
+  UINT windowDpi = 0;
+  if (user32 != nullptr) {
+    auto dpiForWindow = reinterpret_cast<DpiProc>(GetProcAddress(user32, "GetDpiForWindow"));
+    if (dpiForWindow != nullptr && window != nullptr) {
+      windowDpi = dpiForWindow(window);
+      asked = true;
+    }
+    FreeLibrary(user32);
+  }
+  if (asked) return static_cast<float>(windowDpi) / 96.0f;
   HDC dc = GetDC(window);
   if (dc == nullptr) return 1.0f;
   const int dpi = GetDeviceCaps(dc, LOGPIXELSX);

@@ -81,7 +81,9 @@ SavePlan PlanSave(const PaperFieldTexts& texts, int unit, const PaperLimits& lim
   SavePlan plan;
   plan.texts = texts;
   const char* failed = mode == CustomPaperMode::kAdd ? kMsgAddFormFailed : kMsgSetFormFailed;
-  if (texts.name.size() > kMaxCustomPaperName) {
+  // Only a typed name is held to the limit: a form another program added
+  // under a longer name must stay changeable.
+  if (mode == CustomPaperMode::kAdd && texts.name.size() > kMaxCustomPaperName) {
     plan.messageKey = kMsgNameTooLong;
     return plan;
   }

@@ -3,6 +3,7 @@
 #include "barcode/barcodeui/paper/stocks_page_rules.h"
 
 #include "barcode/barcodeui/paper/paper_units.h"
+#include "platform/spooler/forms.h"
 
 int StoredTypedSize(std::u16string_view text, int unit, int minimum, int maximum) {
   double value = ReadNumber(text);
@@ -39,6 +40,19 @@ int SelectPaperById(const PaperList& papers, WORD paperId) {
   for (std::size_t i = 0; i < papers.size(); ++i)
     if (papers[i].paperId == kUserDefinedPaperId) return static_cast<int>(i);
   return -1;
+}
+
+int SelectStoredPaper(const PaperList& papers, WORD paperId, DWORD fields,
+                      std::u16string_view formName) {
+  if ((fields & DM_FORMNAME) != 0) {
+    std::vector<std::u16string> names;
+    for (const PaperRecord& p : papers)
+      if (p.paperId != kUserDefinedPaperId) names.push_back(PaperName(p));
+      else names.emplace_back();  // the user's paper is never named by a form
+    const int at = kov::FindNamedForm(names, formName);
+    if (at >= 0) return at;
+  }
+  return SelectPaperById(papers, paperId);
 }
 
 bool SizeFieldsEditable(const PaperList& papers, int selected) {

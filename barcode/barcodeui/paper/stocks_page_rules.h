@@ -31,6 +31,11 @@ OrientationSetting OrientationOfPosition(int position);
 // The list position of the first paper with this id, else of the first
 // user-defined paper, else -1.
 int SelectPaperById(const PaperList& papers, WORD paperId);
+// The stored paper's position: with DM_FORMNAME in fields, the paper the
+// form name names (ids move when another form is deleted, names do not);
+// else, or when the name names none, as SelectPaperById.
+int SelectStoredPaper(const PaperList& papers, WORD paperId, DWORD fields,
+                      std::u16string_view formName);
 
 // The width and length fields are editable only for the user-defined paper
 // in the last position of the list.

@@ -17,7 +17,28 @@
 namespace kov::settings {
 namespace {
 
-using property::FindValueRule;
+using property::RuleKind;
+using property::ValueRule;
+
+// The checks of an imported value: a range or a bit of a model's mask, the
+// printer's own setting (255) passing either. The file's values are checked
+// here and nowhere else; the printer object stores what passes.
+constexpr ValueRule Range(int32_t min, int32_t max) {
+  ValueRule r;
+  r.kind = RuleKind::kIntRange;
+  r.min = min;
+  r.max = max;
+  r.printerSetting = true;
+  return r;
+}
+constexpr ValueRule MaskBit(int maskProperty) {
+  ValueRule r;
+  r.kind = RuleKind::kMaskBit;
+  r.maskProperty = maskProperty;
+  r.printerSetting = true;
+  return r;
+}
+constexpr ValueRule kNoRule{};
 
 // When a row of the main table is carried.
 enum class When {
@@ -36,6 +57,7 @@ struct MainRow {
   int propertyId;
   int bufferSize;
   When when;
+  ValueRule rule = kNoRule;  // the import's check
 };
 
 // The print settings in file order (the paper, orientation, font and preset
@@ -43,18 +65,18 @@ struct MainRow {
 constexpr MainRow kMainRows[] = {
     {u"DriverInfo", u"dwDriverName", PIDX_strDeviceName, 64, When::kDriverInfo},
     {u"DriverInfo", u"btCommandSet", PIDX_bCommandSet, 0, When::kDriverInfo},
-    {u"Option", u"btSpeedUnit", PIDX_bSpeedUnit, 0, When::kPage0},
-    {u"Advanced", u"btPaperType", PIDX_bPaperType, 0, When::kPage0},
-    {u"Option", u"btRote180", PIDX_bRote180, 0, When::kPage0},
+    {u"Option", u"btSpeedUnit", PIDX_bSpeedUnit, 0, When::kPage0, Range(0, 2)},
+    {u"Advanced", u"btPaperType", PIDX_bPaperType, 0, When::kPage0, MaskBit(PIDX_bPaperTypeMask)},
+    {u"Option", u"btRote180", PIDX_bRote180, 0, When::kPage0, Range(0, 1)},
     {u"Paper", u"iCustomerPaperHeight", PIDX_iCustomerPaperHeight, 0, When::kPage0},
     {u"Paper", u"iCustomerPaperWidth", PIDX_iCustomerPaperWidth, 0, When::kPage0},
-    {u"Option", u"btSpeed", PIDX_bSpeed, 0, When::kPage1},
-    {u"Option", u"dwCopies", PIDX_iCopies, 0, When::kPage1},
-    {u"Option", u"btDarkness", PIDX_bDarkness, 0, When::kPage1},
-    {u"Advanced", u"btOperationMode", PIDX_bOperationMode, 0, When::kPage1},
-    {u"Advanced", u"btMirror", PIDX_bMirror, 0, When::kPage1},
-    {u"Advanced", u"btInverse", PIDX_bReverse, 0, When::kPage1},
-    {u"Advanced", u"btThermal", PIDX_bThermal, 0, When::kPage1},
+    {u"Option", u"btSpeed", PIDX_bSpeed, 0, When::kPage1, MaskBit(PIDX_dwSpeedMask)},
+    {u"Option", u"dwCopies", PIDX_iCopies, 0, When::kPage1, Range(1, 32767)},
+    {u"Option", u"btDarkness", PIDX_bDarkness, 0, When::kPage1, Range(0, 30)},
+    {u"Advanced", u"btOperationMode", PIDX_bOperationMode, 0, When::kPage1, MaskBit(PIDX_dwOperationModeMask)},
+    {u"Advanced", u"btMirror", PIDX_bMirror, 0, When::kPage1, MaskBit(PIDX_bMirrorMask)},
+    {u"Advanced", u"btInverse", PIDX_bReverse, 0, When::kPage1, MaskBit(PIDX_bReverseMask)},
+    {u"Advanced", u"btThermal", PIDX_bThermal, 0, When::kPage1, MaskBit(PIDX_bThermalMask)},
     {u"Advanced", u"dbAdjustTop", PIDX_dbAdjustTop, 0, When::kPage1},
     {u"Advanced", u"dbAdjustTearOff", PIDX_dbAdjustTearOff, 0, When::kPage1},
     {u"Advanced", u"dbAdjustPosition", PIDX_dbAdjustPosition, 0, When::kPage1},
@@ -84,13 +106,13 @@ constexpr MainRow kMainRows[] = {
     {u"EndPage", u"bPageEnd_Data", PIDX_bPageEnd_Data, 0, When::kPage4},
     {u"EndPage", u"bPageEndCommandLength_Data", PIDX_wPageEndCommandLength_Data, 0, When::kPage4},
     {u"EndPage", u"cPageEndCommand_Data", PIDX_cPageEndCommand_Data, 512, When::kPage4},
-    {u"Advanced", u"dwPaperUnit", PIDX_dwPaperUnit, 0, When::kSet2Page1},
-    {u"Other", u"btErrRePrint", PIDX_bErrRePrint, 0, When::kSet2Page1},
-    {u"Advanced", u"dwCutterGroup", PIDX_dwCutterGroup, 0, When::kSet1Page1},
-    {u"Other", u"btPause", PIDX_bPause, 0, When::kSet1Page1},
-    {u"Other", u"btBackFeed", PIDX_bBackFeed, 0, When::kSet1Page1},
-    {u"Other", u"dwInterval", PIDX_dwInterval, 0, When::kSet1Page1},
-    {u"Other", u"btZip", PIDX_bZip, 0, When::kSet1Page1},
+    {u"Advanced", u"dwPaperUnit", PIDX_dwPaperUnit, 0, When::kSet2Page1, Range(1, 9999)},
+    {u"Other", u"btErrRePrint", PIDX_bErrRePrint, 0, When::kSet2Page1, Range(0, 1)},
+    {u"Advanced", u"dwCutterGroup", PIDX_dwCutterGroup, 0, When::kSet1Page1, Range(1, 999999)},
+    {u"Other", u"btPause", PIDX_bPause, 0, When::kSet1Page1, MaskBit(PIDX_bPauseMask)},
+    {u"Other", u"btBackFeed", PIDX_bBackFeed, 0, When::kSet1Page1, MaskBit(PIDX_bBackFeedMask)},
+    {u"Other", u"dwInterval", PIDX_dwInterval, 0, When::kSet1Page1, Range(0, 999999)},
+    {u"Other", u"btZip", PIDX_bZip, 0, When::kSet1Page1, MaskBit(PIDX_bZipMask)},
     {u"Other", u"btCancelBeforePrint", PIDX_bCancelBeforePrint, 0, When::kSet1Page1},
 };
 
@@ -248,9 +270,6 @@ SettingsEntry& SettingsFile::Add(int propertyId, const std::u16string& section,
   e.key = key;
   e.index = index;
   e.bufferSize = bufferSize;
-  // Pseudo ids carry no property and so no rule.
-  if (propertyId != kPseudoIntegerId && propertyId != kPseudoTextId)
-    e.rule = FindValueRule(propertyId, CommandSet());
   m_entries.push_back(std::move(e));
   return m_entries.back();
 }
@@ -320,7 +339,7 @@ void SettingsFile::AddDriverEntries(bool withDriverInfo) {
         carried = set == property::kCommandSetKova && m_site.HasPage(kAdvancedPage);
         break;
     }
-    if (carried) Add(row.propertyId, row.section, row.key, 0, row.bufferSize);
+    if (carried) Add(row.propertyId, row.section, row.key, 0, row.bufferSize).rule = row.rule;
   }
 }
 
@@ -742,7 +761,7 @@ void SettingsFile::Import(const std::u16string& path) {
   AddDriverEntries(false);
   AddBarcodeEntries(ReadFileInt(u"Barcode", u"dwBarcodeCount", 0));
   AddCommandFontEntries(ReadFileInt(u"CommandFont", u"dwCMDFontCount", 0));
-  if (m_site.HasPage(kDitheringPage) && ReadFileInt(u"DitheringType1", u"iImageType", -2) != -2) {
+  if (ReadFileInt(u"DitheringType1", u"iImageType", -2) != -2) {
     // The file's presets replace the user presets: slots it does not fill
     // are empty afterwards.
     if (CPrinter* printer = m_site.Printer()) {
@@ -758,7 +777,20 @@ void SettingsFile::Import(const std::u16string& path) {
   ImportPapers();
   TransferOrientationAndLanguage(false);
   ReadEntries();
+  ReportLeftOut();
   ApplyEntries();
+}
+
+void SettingsFile::ReportLeftOut() {
+  for (const SettingsEntry& e : m_entries) {
+    if (e.valid) continue;
+    const std::u16string* value = FileValue(e.section, e.key);
+    if (value == nullptr) continue;  // not in the file: the setting simply stays
+    const std::u16string shown = value->size() > 64 ? value->substr(0, 64) + u"..." : *value;
+    const std::u16string line = u"Settings file " + m_path + u": [" + e.section + u"] " + e.key +
+                                u"=" + shown + u" is left out (a value this printer does not take)\n";
+    OutputDebugStringW(line.c_str());
+  }
 }
 
 }  // namespace kov::settings

@@ -14,9 +14,10 @@
 //                                     their forms, in thousandths of a mm
 //   [Option] btLandscape              orientation
 //
-// A value read from a file passes the rule the core's value-rule table gives
-// its property for the printer's language before it is applied; a missing or
-// refused value leaves its setting as it was.
+// A value read from a file passes its row's import rule (a range or a bit of
+// the model's mask, 255 always passing) before it is applied; a missing or
+// refused value leaves its setting as it was, and a refused one is named on
+// the debug output.
 #pragma once
 
 #include <map>
@@ -128,6 +129,8 @@ class SettingsFile {
   void TransferOrientationAndLanguage(bool exporting);
   void ReadEntries();
   bool CheckRule(const SettingsEntry& entry) const;
+  // Names every value the file holds that ReadEntries refused (debug output).
+  void ReportLeftOut();
   void FillFromCurrent();
   bool WriteEntries();
   void ApplyEntries();

@@ -66,10 +66,6 @@ CDocDialog_CustomPaper::CDocDialog_CustomPaper(COemUI* owner)
 CDocDialog_CustomPaper::~CDocDialog_CustomPaper() = default;
 
 void CDocDialog_CustomPaper::SetLimits(int minWidth, int maxWidth, int minLength, int maxLength) {
-  m_rawLimits[0] = minWidth;
-  m_rawLimits[1] = maxWidth;
-  m_rawLimits[2] = minLength;
-  m_rawLimits[3] = maxLength;
   m_limits = LimitsInUnit(minWidth, maxWidth, minLength, maxLength, m_unit);
 }
 

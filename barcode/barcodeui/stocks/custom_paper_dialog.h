@@ -34,9 +34,6 @@ class CDocDialog_CustomPaper : public CDialog {
   // the process; tests start over with this.
   static void ResetProcessState();
 
-  // The dialog's list of papers (row i of the list view).
-  const PaperList& Papers() const { return m_papers; }
-
   void DoDataExchange() override;
   BOOL OnInitDialog() override;
   INT_PTR DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -75,7 +72,6 @@ class CDocDialog_CustomPaper : public CDialog {
   std::unique_ptr<UiTextTable> m_texts;
   CustomPaperMode m_mode = CustomPaperMode::kAdd;
   int m_unit = 0;
-  int m_rawLimits[4] = {};
   PaperLimits m_limits;
   PaperRecord m_initial{};
   PaperList m_papers;

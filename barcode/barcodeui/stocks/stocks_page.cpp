@@ -113,7 +113,12 @@ BOOL CPrinterProperty_Stocks_KOVZ::OnInitDialog() {
   m_width.SendMessage(EM_LIMITTEXT, kWidthChars);
   m_height.SendMessage(EM_LIMITTEXT, kHeightChars);
   Rebuild();
-  const int at = SelectPaperById(static_cast<WORD>(ReadProperty<SHORT>(printer, PIDX_iPaperSize)));
+  WCHAR formName[33] = {};  // the field's 32 units and a terminator
+  if (printer != nullptr) printer->GetPropertyString(PIDX_strFormName, formName, 64, 0);
+  const auto storedId = static_cast<WORD>(ReadProperty<SHORT>(printer, PIDX_iPaperSize));
+  const int at = SelectStoredPaper(m_papers, storedId, ReadProperty<DWORD>(printer, PIDX_dwFields),
+                                   formName);
+  m_current.paperId = storedId;
   if (at >= 0) m_current = m_byPosition[at];
   UpdateEnabled(m_current.paperId);
   m_paper.SetCurSel(at);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "core/printer/printer.h"
 #include "platform/user/user.h"
@@ -24,7 +25,11 @@ template <class T>
 bool WriteIfChanged(CPrinter* printer, HWND page, int id, T value, int index = 0) {
   if (!printer) return false;
   T stored = ReadProperty<T>(printer, id, index);
-  if (std::memcmp(&stored, &value, sizeof value) == 0) return false;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (stored == value) return false;  // -0.0 is the 0.0 stored
+  } else {
+    if (std::memcmp(&stored, &value, sizeof value) == 0) return false;
+  }
   printer->SetPropertyData(id, &value, index);
   SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
   return true;

@@ -165,8 +165,13 @@ HRESULT WriteColorBmpDump(const BYTE* data, uint32_t byteCount, uint32_t width, 
   HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastErrorResult();
-  HRESULT result = S_OK;
-  BYTE header[54] = {};
+  // The whole file is laid out first and written at once.
+  BYTE* bytes = static_cast<BYTE*>(std::calloc(1, 54 + imageBytes));
+  if (bytes == nullptr) {
+    CloseHandle(file);
+    return E_OUTOFMEMORY;
+  }
+  BYTE* header = bytes;
   header[0] = 'B';
   header[1] = 'M';
   PutU32(header + 2, static_cast<uint32_t>(imageBytes + 54));
@@ -177,34 +182,28 @@ HRESULT WriteColorBmpDump(const BYTE* data, uint32_t byteCount, uint32_t width, 
   PutU16(header + 26, 1);
   PutU16(header + 28, bitCount);
   PutU32(header + 34, static_cast<uint32_t>(imageBytes));
-  BYTE* row = nullptr;
-  if (!WriteAll(file, header, sizeof(header))) {
-    result = LastErrorResult();
-  } else if ((row = static_cast<BYTE*>(std::malloc(rowBytes))) == nullptr) {
-    result = E_OUTOFMEMORY;
-  } else {
-    const size_t step = bitCount / 8;
-    for (uint32_t f = 0; f < height && result == S_OK; ++f) {
-      const uint64_t start = uint64_t{height - 1 - f} * rowBytes;
-      // Bytes of this band row the call may read: the row itself, cut where
-      // the band ends. An 8-bit or 1-bit pixel's "three bytes" reach past
-      // its own, so every read is bounded.
-      const uint64_t readable =
-          start >= byteCount ? 0 : (byteCount - start < rowBytes ? byteCount - start : rowBytes);
-      const BYTE* in = readable ? data + start : nullptr;
-      std::memset(row, 0, rowBytes);
-      for (uint64_t x = 0; x < width; ++x) {
-        const uint64_t at = step * x;
-        for (int k = 0; k < 3; ++k) {
-          const uint64_t from = at + static_cast<uint64_t>(k);
-          const uint64_t to = at + static_cast<uint64_t>(2 - k);
-          if (to < rowBytes) row[to] = from < readable ? in[from] : 0;
-        }
+  const size_t step = bitCount / 8;
+  for (uint32_t f = 0; f < height; ++f) {
+    const uint64_t start = uint64_t{height - 1 - f} * rowBytes;
+    // Bytes of this band row the call may read: the row itself, cut where
+    // the band ends. An 8-bit or 1-bit pixel's "three bytes" reach past
+    // its own, so every read is bounded.
+    const uint64_t readable =
+        start >= byteCount ? 0 : (byteCount - start < rowBytes ? byteCount - start : rowBytes);
+    const BYTE* in = readable ? data + start : nullptr;
+    BYTE* row = bytes + 54 + uint64_t{f} * rowBytes;
+    for (uint64_t x = 0; x < width; ++x) {
+      const uint64_t at = step * x;
+      for (int k = 0; k < 3; ++k) {
+        const uint64_t from = at + static_cast<uint64_t>(k);
+        const uint64_t to = at + static_cast<uint64_t>(2 - k);
+        if (to < rowBytes) row[to] = from < readable ? in[from] : 0;
       }
-      if (!WriteAll(file, row, static_cast<DWORD>(rowBytes))) result = LastErrorResult();
     }
   }
-  std::free(row);
+  const HRESULT result =
+      WriteAll(file, bytes, static_cast<DWORD>(54 + imageBytes)) ? S_OK : LastErrorResult();
+  std::free(bytes);
   CloseHandle(file);
   return result;
 }

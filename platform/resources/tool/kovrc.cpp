@@ -25,6 +25,7 @@
 //     FILEFLAGS n FILEOS n FILETYPE n FILESUBTYPE n
 //     BEGIN BLOCK "StringFileInfo" BEGIN BLOCK "040904b0" BEGIN VALUE "k", "v" ... END END
 //           BLOCK "VarFileInfo" BEGIN VALUE "Translation", lang, cp END END
+//   name RT_MANIFEST "file"    (an application manifest, the file's bytes)
 //   name TYPE "file"           (a custom type such as RES: the file's bytes)
 // Dialogs named by a #define also get their symbolic name recorded, in one
 // resource of type KOVDLGNAMES (id 1): "id=NAME" lines, UTF-8.
@@ -469,6 +470,9 @@ class Compiler {
     } else if (kind.text == "VERSIONINFO") {
       r.typeId = 16;
       r.data = kov::WriteVersionResource(Version());
+    } else if (kind.text == "RT_MANIFEST") {
+      r.typeId = 24;
+      r.data = FileBytes(kov::Utf16ToUtf8(Text()));
     } else {
       r.typeName = Upper(kind.text);
       if (kind.text == "RCDATA") {
@@ -770,7 +774,10 @@ void Emit(const std::vector<Resource>& resources, const std::string& source, con
       << "  Registration() { kov::RegisterModuleResources(kEntries, kEntries, "
       << resources.size() << "); }\n"
       << "  ~Registration() { kov::UnregisterModuleResources(kEntries); }\n"
-      << "} registration;\n}  // namespace\n";
+      // Before the module's other static objects, as a module's resources
+      // are there before any of its code runs.
+      << "};\n"
+      << "Registration registration __attribute__((init_priority(200)));\n}  // namespace\n";
 }
 
 }  // namespace

@@ -146,9 +146,7 @@ void CDocDialog_BarCode::Message(const char16_t* key) {
 }
 
 void CDocDialog_BarCode::OnOkButton() {
-  WCHAR buffer[kFontNameChars + 2] = {};
-  GetDlgItemTextW(m_hWnd, kName, buffer, kFontNameChars + 1);
-  const std::u16string name = buffer;
+  const std::u16string name = ReadNameField(m_hWnd, kName);
   auto code = [&](int id) { return static_cast<BYTE>(GetSelectedItemData(GetDlgItem(id))); };
   const BYTE type = code(kSymbology), checkDigit = code(kCheckDigit), rotation = code(kRotation);
   const bool nameChanged = name != m_name;

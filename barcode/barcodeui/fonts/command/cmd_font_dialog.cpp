@@ -146,9 +146,7 @@ void CDocDialog_CMD::Message(const char16_t* key) {
 }
 
 void CDocDialog_CMD::OnOkButton() {
-  WCHAR buffer[kFontNameChars + 2] = {};
-  GetDlgItemTextW(m_hWnd, kName, buffer, kFontNameChars + 1);
-  const std::u16string name = buffer;
+  const std::u16string name = ReadNameField(m_hWnd, kName);
   const BYTE position = static_cast<BYTE>(GetSelectedItemData(GetDlgItem(kPosition)));
   const BYTE modes[2] = {static_cast<BYTE>(SideMode(0)), static_cast<BYTE>(SideMode(1))};
   // Read far enough to tell a text of the room or more from one that fits.

@@ -1,0 +1,420 @@
+// The runner of kovsetup's wizard scripts (see wizard_runner.h; the
+// actions a script holds are listed in wizard_script.cpp).
+#include "host/setup/wizard_runner.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "host/setup/kovsetup_wizard.h"
+#include "platform/base/strings.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/clock.h"
+#include "platform/mfc/property_grid.h"
+#include "setup/app/setup_shared.h"
+#include "setup/app/setup_ui.h"
+#include "setup/wizard/install_wizard.h"
+#include "setup/wizard/search_printer.h"
+#include "setup/wizard/uninstall_page.h"
+#include "setup/wizard/wizard_ids.h"
+
+namespace fs = std::filesystem;
+
+namespace kovhost {
+namespace {
+
+std::string Text(HWND h) {
+  std::u16string t(512, u'\0');
+  int n = GetWindowTextW(h, t.data(), 512);
+  t.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+  return kov::Utf16ToUtf8(t);
+}
+
+bool IsProgressDialog(HWND dialog) {
+  HWND bar = GetDlgItem(dialog, IDC_PROGRESSBAR);
+  std::u16string cls(64, u'\0');
+  if (bar) cls.resize(static_cast<std::size_t>(GetClassNameW(bar, cls.data(), 64)));
+  return bar != nullptr && cls == u"msctls_progress32";
+}
+
+void StartPoller() {
+  const UINT type = setup::ReadSetupInt(u"DEVICENAME", u"InstallPackageType", 0);
+  if (type == 0 || type == 1) setup::UsbPoller::Instance().Start(static_cast<int>(type));
+}
+
+}  // namespace
+
+void Pump() {
+  MSG m;
+  for (int i = 0; i < 10000 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+void Settle() {
+  setup::UsbPoller& poller = setup::UsbPoller::Instance();
+  bool searched = false;
+  // Settled: the poller waits again having seen the clock as it is now (so
+  // a pass the last clock step started has run), and no search is running.
+  const DWORD now = GetTickCount();
+  for (int i = 0; i < 5000; ++i) {
+    Pump();
+    searched = searched || setup::SearchRunning();
+    const setup::PollState& state = poller.State();
+    const bool pollerSettled =
+        !poller.Running() || (state.idle.load() && static_cast<LONG>(state.seenTick.load() - now) >= 0);
+    if (pollerSettled && !setup::SearchRunning() && !setup::UninstallRunning()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // A search that ran shows its result on its dialog's next timer tick.
+  if (searched) kov::ui::AdvanceClock(200);
+  Pump();
+}
+
+void Runner::Run(HWND dialog) {
+  if (IsProgressDialog(dialog)) {
+    // A wait: time passes until the worker is done and the bar has run.
+    for (int i = 0; i < 100000 && !kov::ui::DialogEnded(dialog); ++i) {
+      kov::ui::AdvanceClock(50);
+      Pump();
+    }
+    return;
+  }
+  if (m_wizard && dialog != m_wizard->GetSafeHwnd()) Line("dialog: " + Text(dialog));
+  Settle();
+  Observe();
+  while (m_next < m_actions.size() && !kov::ui::DialogEnded(dialog)) {
+    const Action a = m_actions[m_next++];
+    if (!Do(dialog, a)) {
+      Line("step " + std::to_string(a.step) + ": " + a.key + "=" + a.value + ": " + m_error);
+      m_failure = "[Step" + std::to_string(a.step) + "] " + a.key + (a.value.empty() ? "" : "=" + a.value) + ": " + m_error;
+      m_failed = true;
+      m_next = m_actions.size();
+      if (m_wizard) kov::ui::EndPropertySheet(m_wizard->GetSafeHwnd(), IDCANCEL);
+      EndDialog(dialog, IDCANCEL);
+      break;
+    }
+    Pump();
+    Settle();
+    Observe();
+  }
+  if (m_wizard && dialog != m_wizard->GetSafeHwnd()) Line("dialog closed: " + Text(dialog));
+}
+
+void Runner::Observe() {
+  for (const setup::MessageRecord& m : setup::MessageTranscript()) {
+    if (m_boxes-- > 0) continue;
+    Line("box: " + kov::Utf16ToUtf8(m.caption) + ": " + kov::Utf16ToUtf8(m.text) + " -> " +
+         (m.answer == setup::IDYES ? "yes" : m.answer == setup::IDNO ? "no" : "ok"));
+  }
+  m_boxes = static_cast<int>(setup::MessageTranscript().size());
+  if (m_wizard == nullptr || m_wizard->GetSafeHwnd() == nullptr) return;
+  const int page = m_wizard->GetActiveIndex();
+  if (page != m_page && page >= 0) {
+    m_page = page;
+    HWND tab = reinterpret_cast<HWND>(m_wizard->SendMessage(PSM_GETTABCONTROL));
+    std::u16string title(256, u'\0');
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title.data();
+    item.cchTextMax = 256;
+    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(page), reinterpret_cast<LPARAM>(&item));
+    Line("page " + std::to_string(page) + ": " + kov::Utf16ToUtf8(std::u16string(title.c_str())));
+  }
+}
+
+HWND Runner::Target(HWND dialog) const {
+  if (m_wizard && dialog == m_wizard->GetSafeHwnd()) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(dialog, PSM_GETCURRENTPAGEHWND, 0, 0));
+    return page ? page : dialog;
+  }
+  return dialog;
+}
+
+HWND Runner::Control(HWND dialog, const std::string& idText) {
+  const int id = std::atoi(idText.c_str());
+  HWND c = GetDlgItem(Target(dialog), id);
+  if (c == nullptr) {
+    // Controls of a child dialog (the port dialog's serial and network parts).
+    for (HWND child : kov::ui::Children(Target(dialog)))
+      if (HWND inner = GetDlgItem(child, id); inner && IsWindowVisible(child)) return inner;
+  }
+  if (c == nullptr) m_error = "no control " + idText;
+  return c;
+}
+
+bool Runner::Button(HWND dialog, int id) {
+  HWND b = GetDlgItem(dialog, id);
+  if (b == nullptr || !kov::ui::Click(b)) {
+    m_error = "the button is not there or not enabled";
+    return false;
+  }
+  return true;
+}
+
+int Runner::FindRow(HWND c, const std::string& what) {
+  if (!what.empty() && what[0] == '#') return std::atoi(what.c_str() + 1);
+  const std::u16string text = kov::Utf8ToUtf16(what);
+  std::u16string cls(64, u'\0');
+  cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
+  if (cls == u"SysListView32") {
+    mfc::CListCtrl list;
+    list.Attach(c);
+    int found = -1;
+    // By its first column, or its second where the first is empty.
+    for (int i = 0; i < list.GetItemCount() && found < 0; ++i)
+      if (list.GetItemText(i, 0) == text || (list.GetItemText(i, 0).empty() && list.GetItemText(i, 1) == text))
+        found = i;
+    list.Detach();
+    return found;
+  }
+  const LRESULT i = SendMessageW(c, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  return static_cast<int>(i);
+}
+
+void Runner::Show(const std::string& id, HWND c) {
+  std::u16string cls(64, u'\0');
+  cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
+  const std::string state = IsWindowEnabled(c) ? "" : " (disabled)";
+  if (mfc::CMFCPropertyGridCtrl* grid = mfc::CMFCPropertyGridCtrl::FromHandle(c)) {
+    Line("show " + id + ": " + std::to_string(grid->GetPropertyCount()) + " groups" + state);
+    for (int g = 0; g < grid->GetPropertyCount(); ++g) {
+      const mfc::CMFCPropertyGridProperty* group = grid->GetProperty(g);
+      Line("  [" + kov::Utf16ToUtf8(group->GetName()) + "]");
+      for (int r = 0; r < group->GetSubItemsCount(); ++r) {
+        const mfc::CMFCPropertyGridProperty* row = group->GetSubItem(r);
+        std::string line = "  " + kov::Utf16ToUtf8(row->GetName()) + " = " + kov::Utf16ToUtf8(row->GetValue().ToText());
+        if (!row->Options().empty()) {
+          line += " {";
+          for (std::size_t o = 0; o < row->Options().size(); ++o) {
+            if (o) line += '|';
+            line += kov::Utf16ToUtf8(row->Options()[o]);
+          }
+          line += "}";
+        }
+        if (!row->IsAllowEdit()) line += row->Options().empty() ? " (read-only)" : " (list only)";
+        if (!row->IsEnabled()) line += " (disabled)";
+        Line(line);
+      }
+    }
+    return;
+  }
+  if (cls == u"SysListView32") {
+    mfc::CListCtrl list;
+    list.Attach(c);
+    Line("show " + id + ": " + std::to_string(list.GetItemCount()) + " rows" + state);
+    const int selected = list.GetNextSelected();
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+      std::string row = i == selected ? "  * " : "    ";
+      const std::u16string first = list.GetItemText(i, 0), second = list.GetItemText(i, 1);
+      if (list.GetCheck(i)) row += "[x] ";
+      row += kov::Utf16ToUtf8(first.empty() ? second : first);
+      if (!first.empty() && !second.empty()) row += " | " + kov::Utf16ToUtf8(second);
+      Line(row);
+    }
+    list.Detach();
+    return;
+  }
+  if (cls == u"ListBox") {
+    const LRESULT count = SendMessageW(c, LB_GETCOUNT, 0, 0);
+    Line("show " + id + ": " + std::to_string(count) + " lines" + state);
+    for (LRESULT i = 0; i < count; ++i) {
+      std::u16string text(static_cast<std::size_t>(SendMessageW(c, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, u'\0');
+      text.resize(static_cast<std::size_t>(
+          SendMessageW(c, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()))));
+      Line("    " + kov::Utf16ToUtf8(text));
+    }
+    return;
+  }
+  if (cls == u"ComboBox") {
+    const LRESULT sel = SendMessageW(c, CB_GETCURSEL, 0, 0);
+    std::u16string text(512, u'\0');
+    if (sel >= 0) text.resize(static_cast<std::size_t>(SendMessageW(c, CB_GETLBTEXT, static_cast<WPARAM>(sel),
+                                                                     reinterpret_cast<LPARAM>(text.data()))));
+    else text.clear();
+    Line("show " + id + ": " + kov::Utf16ToUtf8(text) + state);
+    return;
+  }
+  Line("show " + id + ": " + Text(c) + state);
+}
+
+bool Runner::Do(HWND dialog, const Action& a) {
+  const bool wizard = m_wizard && dialog == m_wizard->GetSafeHwnd();
+  if (a.key == "next" || a.key == "back" || a.key == "finish" || a.key == "cancel") {
+    if (a.key != "cancel" && !wizard) {
+      m_error = "no wizard button in a dialog";
+      return false;
+    }
+    const int id = a.key == "next" ? setup::kIdNext : a.key == "back" ? setup::kIdBack
+                 : a.key == "finish" ? setup::kIdFinish : IDCANCEL;
+    return Button(dialog, id);
+  }
+  if (a.key == "uncheck") {
+    HWND c = Control(dialog, a.value);
+    if (!c) return false;
+    if (SendMessageW(c, BM_GETCHECK, 0, 0) != BST_CHECKED) return true;
+    if (!kov::ui::Click(c)) {
+      m_error = "the control is disabled or hidden";
+      return false;
+    }
+    return true;
+  }
+  if (a.key == "check" && a.value.find(':') != std::string::npos) {
+    HWND c = Control(dialog, a.value.substr(0, a.value.find(':')));
+    if (!c) return false;
+    const int row = FindRow(c, a.value.substr(a.value.find(':') + 1));
+    if (row < 0 || !kov::ui::ClickListViewItem(c, row)) {
+      m_error = row < 0 ? "no row '" + a.value.substr(a.value.find(':') + 1) + "'" : "the list is disabled or hidden";
+      return false;
+    }
+    mfc::CListCtrl list;
+    list.Attach(c);
+    list.SetCheck(row, TRUE);
+    list.Detach();
+    return true;
+  }
+  if (a.key == "click" || a.key == "check") {
+    if (!wizard && (a.value == "1" || a.value == "2")) return Button(dialog, std::atoi(a.value.c_str()));
+    HWND c = Control(dialog, a.value);
+    if (!c) return false;
+    if (a.key == "check" && SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED) return true;
+    if (!kov::ui::Click(c)) {
+      m_error = "the control is disabled or hidden";
+      return false;
+    }
+    return true;
+  }
+  if (a.key == "pick" || a.key == "dblclick" || a.key == "type") {
+    const std::size_t colon = a.value.find(':');
+    if (colon == std::string::npos) {
+      m_error = "ID:TEXT expected";
+      return false;
+    }
+    HWND c = Control(dialog, a.value.substr(0, colon));
+    if (!c) return false;
+    const std::string what = a.value.substr(colon + 1);
+    if (a.key == "type") {
+      SetFocus(c);
+      SetWindowTextW(c, kov::Utf8ToUtf16(what).c_str());
+      return true;
+    }
+    const int row = FindRow(c, what);
+    if (row < 0) {
+      m_error = "no row '" + what + "'";
+      return false;
+    }
+    std::u16string cls(64, u'\0');
+    cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
+    if (cls == u"SysListView32")
+      return a.key == "dblclick" ? kov::ui::DoubleClickListViewItem(c, row) : kov::ui::ClickListViewItem(c, row);
+    return kov::ui::PickItem(c, row);
+  }
+  if (a.key == "key") {
+    const UINT vk = a.value == "ESC" ? VK_ESCAPE : a.value == "ENTER" ? VK_RETURN : a.value == "TAB" ? VK_TAB : 0;
+    if (vk == 0) {
+      m_error = "keys are ESC, ENTER and TAB";
+      return false;
+    }
+    kov::ui::PressKey(vk);
+    return true;
+  }
+  if (a.key == "answer") {
+    setup::SetQuestionAnswer(a.value == "no" ? setup::IDNO : setup::IDYES);
+    return true;
+  }
+  if (a.key == "shot") {
+    if (m_shots.empty()) return true;
+    const std::string path = (fs::path(m_shots) / (a.value + ".png")).string();
+    kov::ui::PumpPaint();
+    if (!kov::gdi::RenderWindow(dialog, path)) {
+      m_error = "cannot write " + path;
+      return false;
+    }
+    Line("picture: " + a.value + ".png");
+    return true;
+  }
+  if (a.key == "set") {
+    const std::size_t colon = a.value.find(':'), eq = a.value.find('=');
+    if (colon == std::string::npos || eq == std::string::npos || eq < colon) {
+      m_error = "ID:ROW=VALUE expected";
+      return false;
+    }
+    HWND c = Control(dialog, a.value.substr(0, colon));
+    if (!c) return false;
+    mfc::CMFCPropertyGridCtrl* grid = mfc::CMFCPropertyGridCtrl::FromHandle(c);
+    mfc::CMFCPropertyGridProperty* row =
+        grid ? grid->FindItemByName(kov::Utf8ToUtf16(a.value.substr(colon + 1, eq - colon - 1))) : nullptr;
+    if (row == nullptr) {
+      m_error = "no grid row '" + a.value.substr(colon + 1, eq - colon - 1) + "'";
+      return false;
+    }
+    if (!grid->EditByUser(row, kov::Utf8ToUtf16(a.value.substr(eq + 1)))) {
+      m_error = "the row does not take that value";
+      return false;
+    }
+    return true;
+  }
+  if (a.key == "show") {
+    HWND c = Control(dialog, a.value);
+    if (!c) return false;
+    Show(a.value, c);
+    return true;
+  }
+  if (a.key == "wait") {
+    const int ms = static_cast<int>(std::strtod(a.value.c_str(), nullptr) * 1000);  // checked when read
+    for (int t = 0; t < ms; t += 100) {
+      kov::AdvanceClock(100);
+      Settle();
+      Observe();
+    }
+    return true;
+  }
+  m_error = "unknown action";
+  return false;
+}
+
+WizardRun RunWizard(Runner& runner) {
+  WizardRun run;
+  setup::CInstallWizard wizard;
+  runner.SetWizard(&wizard);
+  kov::ui::SetModalScript([&](HWND dialog) { runner.Run(dialog); });
+  StartPoller();
+  run.result = wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+  setup::UsbPoller::Instance().Stop();
+  kov::ui::SetModalScript(nullptr);
+  runner.Observe();
+  run.installedPrinter = wizard.ParamPage().PrinterName();
+  return run;
+}
+
+int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir) {
+  std::vector<Action> actions;
+  std::string error;
+  if (!ReadScript(scriptPath, &actions, &error)) {
+    std::fprintf(stderr, "kovsetup: %s: %s\n", scriptPath.c_str(), error.c_str());
+    return 1;
+  }
+  if (!shotsDir.empty()) fs::create_directories(shotsDir);
+  Runner runner(actions, shotsDir);
+  setup::ClearMessageTranscript();
+  const WizardRun run = RunWizard(runner);
+  if (!run.installedPrinter.empty()) runner.Line("installed printer: " + kov::Utf16ToUtf8(run.installedPrinter));
+  runner.Line(std::string("wizard closed: ") + (run.result == 1 ? "finished" : "closed"));
+  if (transcriptPath.empty() || transcriptPath == "-") {
+    std::fwrite(runner.Transcript().data(), 1, runner.Transcript().size(), stdout);
+  } else {
+    std::ofstream out(transcriptPath, std::ios::binary | std::ios::trunc);
+    out << runner.Transcript();
+  }
+  if (runner.Failed()) {
+    std::fprintf(stderr, "kovsetup: %s %s\n", scriptPath.c_str(), runner.Failure().c_str());
+    return 2;
+  }
+  return runner.Finished() ? 0 : 3;
+}
+
+}  // namespace kovhost

@@ -1,0 +1,75 @@
+// The wizard run by a script: the runner that plays a script's actions on
+// the wizard's pages and dialogs and writes the transcript
+// (wizard_runner.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/setup/wizard_script.h"
+#include "platform/user/user.h"
+
+namespace setup {
+class CInstallWizard;
+}
+
+namespace kovhost {
+
+// Serves the window thread's pending messages.
+void Pump();
+// Lets the USB poller and a running search finish what they are doing,
+// serving their messages meanwhile.
+void Settle();
+
+class Runner {
+ public:
+  Runner(std::vector<Action> actions, std::string shots) : m_actions(std::move(actions)), m_shots(std::move(shots)) {}
+
+  // Plays the actions on a dialog (the wizard or one it opened) until the
+  // dialog closes or the actions end.
+  void Run(HWND dialog);
+  void SetWizard(setup::CInstallWizard* wizard) { m_wizard = wizard; }
+  // Writes the message boxes shown and the page changed to since last time.
+  void Observe();
+  const std::string& Transcript() const { return m_text; }
+  bool Failed() const { return m_failed; }
+  // The failed step as "[StepN] action=value: reason" (empty when none failed).
+  const std::string& Failure() const { return m_failure; }
+  bool Finished() const { return m_next >= m_actions.size(); }
+  void Line(const std::string& s) { m_text += s + "\n"; }
+
+ private:
+  HWND Target(HWND dialog) const;
+  HWND Control(HWND dialog, const std::string& idText);
+  bool Button(HWND dialog, int id);
+  int FindRow(HWND c, const std::string& what);
+  void Show(const std::string& id, HWND c);
+  bool Do(HWND dialog, const Action& a);
+
+  std::vector<Action> m_actions;
+  std::string m_shots;
+  std::size_t m_next = 0;
+  setup::CInstallWizard* m_wizard = nullptr;
+  int m_page = -1;
+  int m_boxes = 0;
+  bool m_failed = false;
+  std::string m_error;
+  std::string m_failure;
+  std::string m_text;
+};
+
+struct WizardRun {
+  INT_PTR result = 0;
+  std::u16string installedPrinter;
+};
+
+// Runs the wizard (the USB poller started as the installer starts it) with
+// the runner answering its pages and dialogs.
+WizardRun RunWizard(Runner& runner);
+
+// The actions that install the model on the port through the wizard's pages
+// (manual installation, the licence accepted, the model and the port
+// picked), leaving the wizard on the installed printer's page.
+std::vector<Action> InstallActions(const std::u16string& model, const std::u16string& port, bool makeDefault);
+
+}  // namespace kovhost
