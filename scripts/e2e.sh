@@ -140,6 +140,7 @@ left=(
   '^\./inuse/'                       # the spooler stand-in's list of loaded monitors
   '^\./services/Spooler\.ini$'       # the spooler was restarted
   '^\./c/Windows/system32/drivers/TUPUSB\.sys$'  # the class-driver installer (Install.exe 22) removes it
+  '^\./spool/forms\.txt$'           # the model's papers, registered as printer forms with the driver, stay
   '^\./registry/'                    # checked key by key below
 )
 unexpected=$(grep -Ev "$(IFS='|'; echo "${left[*]}")" "$out/changed.txt" || true)

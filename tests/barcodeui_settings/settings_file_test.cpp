@@ -440,7 +440,9 @@ TEST_F(SettingsFileTest, ImportFollowsItsRuleTableExactly) {
     EXPECT_EQ(p.Double(PIDX_dbAdjustTop), 2.5);
     EXPECT_EQ(p.Int(PIDX_iCustomerPaperHeight), 900);
     EXPECT_EQ(p.Int(PIDX_iCustomerPaperWidth), 2000);
-    if (model == kKova) EXPECT_EQ(p.Int(PIDX_bErrRePrint), 255);
+    if (model == kKova) {
+      EXPECT_EQ(p.Int(PIDX_bErrRePrint), 255);
+    }
     for (const std::u16string& line : kov::DebugOutput()) ADD_FAILURE() << kov::Utf16ToUtf8(line);
   }
 }

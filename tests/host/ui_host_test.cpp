@@ -208,7 +208,9 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
     EXPECT_EQ(r.code, rows[i].code) << "row " << i << ": " << r.err;
     EXPECT_NE((rows[i].onStdout ? r.out : r.err).find(rows[i].says), std::string::npos)
         << "row " << i << ": " << r.out << r.err;
-    if (rows[i].onStdout) EXPECT_EQ(r.err, "") << "row " << i;
+    if (rows[i].onStdout) {
+      EXPECT_EQ(r.err, "") << "row " << i;
+    }
   }
 }
 
