@@ -20,6 +20,7 @@
 #include "host/unidrv/new_printer_devmode.h"
 #include "setup/app/kelvo_binding.h"
 #include "setup/engine/install_service.h"
+#include "setup/usb/usb_auto_install.h"
 #include "tests/setup/setup_fixture.h"
 
 namespace setuptest {
@@ -461,6 +462,30 @@ TEST_F(UsbInstall, ClassPortIsAddedThroughTheClassMonitor) {
   EXPECT_EQ(service.PrinterName(), u"TLX-R102(KOVZ)(U)1");
   EXPECT_EQ(kov::PortMonitorOf(u"TUUSBC_TLX-R102(KOVZ)_1"), u"USB Class Printer Port");
   EXPECT_EQ(LastMessage(), u"The printer was installed. Reconnect the USB cable before printing.");
+}
+
+// The automatic install of a class printer whose class driver cannot be
+// installed (the model has no hardware id): nothing is installed, the
+// result says so instead of showing nothing, and the log names the step.
+TEST_F(UsbInstall, AutomaticClassInstallWithoutItsClassDriverSaysNotInstalled) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  spec.kind = kov::UsbDriverKind::Class;
+  std::string error;
+  const auto device = kov::PlugUsbPrinter(spec, &error);
+  ASSERT_TRUE(device) << error;
+  SetSetupValue(kModelZ, u"TLX-R102(KOVZ)(U)1", nullptr);
+  const setup::UsbAutoInstallResult r = setup::AutoInstallUsbClassPrinter(nullptr, device->className);
+  EXPECT_EQ(r.outcome, -1);
+  EXPECT_EQ(r.text, u"The printer was not installed.");
+  EXPECT_EQ(r.model, kModelZ);
+  EXPECT_TRUE(r.printerName.empty());
+  EXPECT_EQ(LastMessage(), u"The model has no hardware id in the setup data.");
+  EXPECT_NE(SetupLog().find("CPortSelect::OnWizardNext---InstalledVirtualClassDriver failed\n"), std::string::npos)
+      << SetupLog();
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  EXPECT_EQ(count, 0u);
 }
 
 // The same class port again is not renumbered (TOOMANY), and the class port
