@@ -340,6 +340,16 @@ class UsbInstall : public Install {
     EXPECT_TRUE(record.has_value()) << error;
     return record ? record->id : std::string();
   }
+  // Plugs a KOVZ printer on the system's class driver.
+  std::optional<kov::UsbDeviceRecord> PlugClass() {
+    kov::UsbPrinterSpec spec;
+    spec.model = "TLX-R102";
+    spec.kind = kov::UsbDriverKind::Class;
+    std::string error;
+    auto record = kov::PlugUsbPrinter(spec, &error);
+    EXPECT_TRUE(record.has_value()) << error;
+    return record;
+  }
   static std::optional<DWORD> Value(const char16_t* key, const char16_t* name) {
     return kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, name);
   }
@@ -468,12 +478,8 @@ TEST_F(UsbInstall, ClassPortIsAddedThroughTheClassMonitor) {
 // installed (the model has no hardware id): nothing is installed, the
 // result says so instead of showing nothing, and the log names the step.
 TEST_F(UsbInstall, AutomaticClassInstallWithoutItsClassDriverSaysNotInstalled) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  spec.kind = kov::UsbDriverKind::Class;
-  std::string error;
-  const auto device = kov::PlugUsbPrinter(spec, &error);
-  ASSERT_TRUE(device) << error;
+  const auto device = PlugClass();
+  ASSERT_TRUE(device);
   SetSetupValue(kModelZ, u"TLX-R102(KOVZ)(U)1", nullptr);
   const setup::UsbAutoInstallResult r = setup::AutoInstallUsbClassPrinter(nullptr, device->className);
   EXPECT_EQ(r.outcome, -1);
@@ -560,12 +566,8 @@ TEST_F(UsbInstall, ClassPortWithAnotherIdAsksAndARefusedChangeFails) {
 // A class port without a number ("USB001", the class driver's own): the
 // printer is "(U)" and no id is asked for or sent.
 TEST_F(UsbInstall, ClassPortWithoutANumberIsPlainUAndAsksNothing) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  spec.kind = kov::UsbDriverKind::Class;
-  std::string error;
-  const auto device = kov::PlugUsbPrinter(spec, &error);
-  ASSERT_TRUE(device) << error;
+  const auto device = PlugClass();
+  ASSERT_TRUE(device);
   HANDLE x = nullptr;
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Local Port"), &x, nullptr));
   std::u16string name = u"USB001";
