@@ -99,17 +99,43 @@ bool CNewPrinterSettings::InitDevmode() {
   // A showing after another opens the printer afresh: what the previous
   // showing held is released first.
   Release();
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!m_pFrameHandle) {
-    if (m_szPrinterName.empty() || m_szPrinterName[0] == u'0') return false;
-    HANDLE h = nullptr;
-    if (!OpenPrinterW(m_szPrinterName.data(), &h, &all)) return false;
-    const std::vector<BYTE> level2 = PrinterLevel(h, 2);
-    ClosePrinter(h);
-    if (level2.empty()) return false;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(level2.data());
-    m_pFrameHandle = std::make_unique<CFramePrinterHandle>(m_szPrinterName.c_str(), info->pDriverName);
+  if (!MakeFrameHandle() || !OpenAndStorePrinter()) return false;
+  m_pInfo9 = PrinterLevel(m_hPrinter, 9);
+  const int size9 = static_cast<int>(m_pInfo9.size());
+  CGlobalDLL_Kelvo* kelvo = CGlobalDLL_Kelvo::GetInstance();
+  if (!kelvo->Available() || m_pFrameHandle->Get() == nullptr) {
+    log.Error(u"CParamConfig::InitDevmode Failed---nDevmodeSize:%d,dwInfo9Size:%d", -5, size9);
+    return false;
   }
+  const int n = kelvo->GetDevModeSize(m_pFrameHandle->Get());
+  DEVMODEW* dm = n > 0 && size9 >= n ? DriversDevMode(n) : nullptr;
+  if (dm == nullptr) {
+    log.Error(u"CParamConfig::InitDevmode Failed---nDevmodeSize:%d,dwInfo9Size:%d", n, size9);
+    return false;
+  }
+  log.Error(u"CParamConfig::InitDevmode Success---nDevmodeSize:%d,dwInfo9Size:%d", n, size9);
+  kelvo->InitDataPublicDM(m_pFrameHandle->Get(), dm);
+  kelvo->InitDataPrivateDM(m_pFrameHandle->Get(), reinterpret_cast<BYTE*>(dm) + dm->dmSize);
+  m_bound = true;
+  return true;
+}
+
+bool CNewPrinterSettings::MakeFrameHandle() {
+  if (m_pFrameHandle) return true;
+  if (m_szPrinterName.empty() || m_szPrinterName[0] == u'0') return false;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(m_szPrinterName.data(), &h, &all)) return false;
+  const std::vector<BYTE> level2 = PrinterLevel(h, 2);
+  ClosePrinter(h);
+  if (level2.empty()) return false;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(level2.data());
+  m_pFrameHandle = std::make_unique<CFramePrinterHandle>(m_szPrinterName.c_str(), info->pDriverName);
+  return true;
+}
+
+bool CNewPrinterSettings::OpenAndStorePrinter() {
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(m_szPrinterName.data(), &m_hPrinter, &all)) {
     m_hPrinter = nullptr;
     return false;
@@ -124,39 +150,23 @@ bool CNewPrinterSettings::InitDevmode() {
     Release();
     return false;
   }
-  m_pInfo9 = PrinterLevel(m_hPrinter, 9);
-  const int size9 = static_cast<int>(m_pInfo9.size());
-  CGlobalDLL_Kelvo* kelvo = CGlobalDLL_Kelvo::GetInstance();
-  if (!kelvo->Available() || m_pFrameHandle->Get() == nullptr) {
-    log.Error(u"CParamConfig::InitDevmode Failed---nDevmodeSize:%d,dwInfo9Size:%d", -5, size9);
-    return false;
-  }
-  const int n = kelvo->GetDevModeSize(m_pFrameHandle->Get());
-  if (n <= 0 || size9 < n) {
-    log.Error(u"CParamConfig::InitDevmode Failed---nDevmodeSize:%d,dwInfo9Size:%d", n, size9);
-    return false;
-  }
+  return true;
+}
+
+DEVMODEW* CNewPrinterSettings::DriversDevMode(int privateSize) {
   // The private part is bound only when the DEVMODE is there and holds
   // exactly the driver's private record, with its signature.
-  DEVMODEW* dm = size9 >= static_cast<int>(sizeof(PRINTER_INFO_9W))
-                     ? reinterpret_cast<PRINTER_INFO_9W*>(m_pInfo9.data())->pDevMode
-                     : nullptr;
+  DEVMODEW* dm = m_pInfo9.size() >= sizeof(PRINTER_INFO_9W) ? reinterpret_cast<PRINTER_INFO_9W*>(m_pInfo9.data())->pDevMode
+                                                            : nullptr;
   const BYTE* begin = m_pInfo9.data();
   const BYTE* end = begin + m_pInfo9.size();
   const BYTE* at = reinterpret_cast<const BYTE*>(dm);
-  DWORD signature = 0;
-  const bool fits = dm != nullptr && at >= begin && at + sizeof(DEVMODEW) <= end && dm->dmDriverExtra == n &&
+  const bool fits = dm != nullptr && at >= begin && at + sizeof(DEVMODEW) <= end && dm->dmDriverExtra == privateSize &&
                     at + dm->dmSize + dm->dmDriverExtra <= end;
-  if (fits) std::memcpy(&signature, at + dm->dmSize + 4, sizeof signature);
-  if (!fits || signature != kPrivateDevModeSignature) {
-    log.Error(u"CParamConfig::InitDevmode Failed---nDevmodeSize:%d,dwInfo9Size:%d", n, size9);
-    return false;
-  }
-  log.Error(u"CParamConfig::InitDevmode Success---nDevmodeSize:%d,dwInfo9Size:%d", n, size9);
-  kelvo->InitDataPublicDM(m_pFrameHandle->Get(), dm);
-  kelvo->InitDataPrivateDM(m_pFrameHandle->Get(), reinterpret_cast<BYTE*>(dm) + dm->dmSize);
-  m_bound = true;
-  return true;
+  if (!fits) return nullptr;
+  DWORD signature = 0;
+  std::memcpy(&signature, at + dm->dmSize + 4, sizeof signature);
+  return signature == kPrivateDevModeSignature ? dm : nullptr;
 }
 
 void CNewPrinterSettings::GetStocksInfo(std::vector<StockInfo>* list) {
