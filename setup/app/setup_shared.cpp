@@ -200,9 +200,6 @@ FILETIME GetExeWriteTime() {
   return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
 }
 
-namespace {
-
-// One step on the spooler service: SERVICE_START or SERVICE_STOP.
 bool ControlSpooler(DWORD right) {
   SC_HANDLE m = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (m == nullptr) return false;
@@ -216,8 +213,6 @@ bool ControlSpooler(DWORD right) {
   CloseServiceHandle(m);
   return ok;
 }
-
-}  // namespace
 
 DWORD ResetSpool() {
   CSetupLogger& log = GetSetupLogger();

@@ -61,6 +61,9 @@ int IsProcessRunning(const char16_t* exeName);
 // the failed step).
 FILETIME GetExeWriteTime();
 
+// One step on the spooler service: SERVICE_START or SERVICE_STOP; false
+// when the service manager refuses it.
+bool ControlSpooler(DWORD right);
 // Restarts the spooler: stop, wait 300 ms, start, and poll for up to 90 s.
 // Answers the spooler's state at the end (4 running); a stop that fails and
 // a spooler that does not come back are logged at error level.

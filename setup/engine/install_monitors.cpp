@@ -42,20 +42,6 @@ void WriteMonitorValues(const std::u16string& monitor, const std::u16string* dri
   key.SetDword(u"DriverVersion", version);
 }
 
-bool ControlSpooler(DWORD right) {
-  SC_HANDLE m = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  if (m == nullptr) return false;
-  SC_HANDLE s = OpenServiceW(m, kov::kSpoolerService, right);
-  bool ok = false;
-  if (s) {
-    SERVICE_STATUS st{};
-    ok = right == SERVICE_STOP ? ControlService(s, SERVICE_CONTROL_STOP, &st) : StartServiceW(s, 0, nullptr);
-    CloseServiceHandle(s);
-  }
-  CloseServiceHandle(m);
-  return ok;
-}
-
 }  // namespace
 
 std::u16string CInstallService::CopyMonitorDll(const std::u16string& dll, std::u16string* text, int* result) {
