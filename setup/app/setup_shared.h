@@ -61,6 +61,18 @@ int IsProcessRunning(const char16_t* exeName);
 // the failed step).
 FILETIME GetExeWriteTime();
 
+// Names the installer writes and the uninstaller removes: the monitors' and
+// the package's port keys (HKEY_LOCAL_MACHINE, each ending in a separator),
+// the status monitor's program, folder (under Program Files) and its Run key,
+// and the name of the user-defined paper.
+inline constexpr char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
+inline constexpr char16_t kPortNameKey[] = u"SOFTWARE\\TULMERO\\PORTNAME\\";
+inline constexpr char16_t kPrinterPortKey[] = u"SOFTWARE\\TULMERO\\PRINTERPORT\\";
+inline constexpr char16_t kStatusMonitorProgram[] = u"TUStatusMonitor.exe";
+inline constexpr char16_t kStatusMonitorFolder[] = u"\\TUMonitorService\\";
+inline constexpr char16_t kRunKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+inline constexpr char16_t kUserDefinedPaperName[] = u"User defined";
+
 // One step on the spooler service: SERVICE_START or SERVICE_STOP; false
 // when the service manager refuses it.
 bool ControlSpooler(DWORD right);

@@ -10,13 +10,13 @@
 #include "platform/services/services.h"
 #include "platform/spooler/ports.h"
 #include "setup/app/setup_logger.h"
+#include "setup/app/setup_shared.h"
 #include "setup/engine/install_service.h"
 
 namespace setup {
 
 namespace {
 
-constexpr char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
 constexpr DWORD kWaitMs = 90000;
 constexpr DWORD kPollMs = 500;
 

@@ -29,10 +29,6 @@ namespace setup {
 
 namespace {
 
-constexpr char16_t kUserDefined[] = u"User defined";
-constexpr char16_t kMonitorProgram[] = u"TUStatusMonitor.exe";
-constexpr char16_t kMonitorFolder[] = u"\\TUMonitorService\\";
-constexpr char16_t kRunKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\";
 constexpr int kPaperNameUnits = 64;
 
 std::vector<BYTE> PrinterLevel(HANDLE printer, DWORD level) {
@@ -256,7 +252,7 @@ bool CNewPrinterSettings::AddIniStock(const std::u16string& section, int count) 
     if (info.empty()) return true;
     ReadPaperInfo(info, &s);
     if (!Complete(s)) return false;
-    if (kov::U16EqualNoCase(s.paperName, kUserDefined)) return false;
+    if (kov::U16EqualNoCase(s.paperName, kUserDefinedPaperName)) return false;
     for (const StockInfo& f : m_vecForms)
       if (kov::U16EqualNoCase(f.paperName, s.paperName)) return false;
     if (!AddForm(s, u"CParamConfig::AddIniStock Failed---formname:%s")) return false;
@@ -423,14 +419,29 @@ bool CNewPrinterSettings::SaveAllOption() {
   return true;
 }
 
+namespace {
+
+// The status monitor as installed under the program files folder and as the
+// package has it, with their versions (the installed one "0.0.0.0" when
+// there is no such folder), traced.
+struct StatusMonitorFiles {
+  std::u16string installed, package, installedVersion, packageVersion;
+};
+StatusMonitorFiles ReadStatusMonitorFiles(const std::u16string& programFiles) {
+  StatusMonitorFiles f;
+  f.installed = programFiles.empty() ? std::u16string() : programFiles + kStatusMonitorFolder + kStatusMonitorProgram;
+  f.package = ExePath(std::u16string(u"Resource\\") + kStatusMonitorProgram);
+  f.installedVersion = f.installed.empty() ? u"0.0.0.0" : GetFileVersionString(f.installed);
+  f.packageVersion = GetFileVersionString(f.package);
+  GetSetupLogger().Trace(u"nCurUsbVersion %s;nSysUsbVersion %s", f.packageVersion.c_str(), f.installedVersion.c_str());
+  return f;
+}
+
+}  // namespace
+
 bool CNewPrinterSettings::PackageMonitorIsNewer() const {
-  const std::u16string programFiles = GetProgramFilesDir();
-  const std::u16string installed =
-      programFiles.empty() ? std::u16string() : programFiles + kMonitorFolder + kMonitorProgram;
-  const std::u16string installedVersion = installed.empty() ? u"0.0.0.0" : GetFileVersionString(installed);
-  const std::u16string packageVersion = GetFileVersionString(ExePath(std::u16string(u"Resource\\") + kMonitorProgram));
-  GetSetupLogger().Trace(u"nCurUsbVersion %s;nSysUsbVersion %s", packageVersion.c_str(), installedVersion.c_str());
-  return CompareVersionTexts(installedVersion, packageVersion) < 0;
+  const StatusMonitorFiles f = ReadStatusMonitorFiles(GetProgramFilesDir());
+  return CompareVersionTexts(f.installedVersion, f.packageVersion) < 0;
 }
 
 bool CNewPrinterSettings::InstallTrayEXE() {
@@ -441,12 +452,12 @@ bool CNewPrinterSettings::InstallTrayEXE() {
     log.Error(u"InstallTrayEXE::no program files folder");
     return false;
   }
-  const std::u16string folder = programFiles + kMonitorFolder;
-  const std::u16string installed = folder + kMonitorProgram;
-  const std::u16string package = ExePath(std::u16string(u"Resource\\") + kMonitorProgram);
-  const std::u16string installedVersion = GetFileVersionString(installed);
-  const std::u16string packageVersion = GetFileVersionString(package);
-  log.Trace(u"nCurUsbVersion %s;nSysUsbVersion %s", packageVersion.c_str(), installedVersion.c_str());
+  const std::u16string folder = programFiles + kStatusMonitorFolder;
+  const StatusMonitorFiles f = ReadStatusMonitorFiles(programFiles);
+  const std::u16string& installed = f.installed;
+  const std::u16string& package = f.package;
+  const std::u16string& installedVersion = f.installedVersion;
+  const std::u16string& packageVersion = f.packageVersion;
   // Versions compare part by part (1.10 is newer than 1.9).
   if (CompareVersionTexts(installedVersion, packageVersion) >= 0) {
     log.Trace(u"InstallTrayEXE::You don't need to update tray");
@@ -480,7 +491,7 @@ bool CNewPrinterSettings::CreateStartMenuLink() {
     log.Error(u"Create start menu failed!");
     return false;
   }
-  const std::u16string folder = Text(programs) + kMonitorFolder;
+  const std::u16string folder = Text(programs) + kStatusMonitorFolder;
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != static_cast<DWORD>(ERROR_ALREADY_EXISTS))
     log.Error(u"CreateDirectory failed:wstrStartMenuPath:%s,err:%d", folder.c_str(), static_cast<int>(GetLastError()));
   CoInitialize(nullptr);
@@ -490,7 +501,7 @@ bool CNewPrinterSettings::CreateStartMenuLink() {
     log.Error(u"Create start menu failed!");
     return false;
   }
-  const std::u16string target = programFiles + kMonitorFolder + kMonitorProgram;
+  const std::u16string target = programFiles + kStatusMonitorFolder + kStatusMonitorProgram;
   link->SetPath(target.c_str());
   link->SetDescription(u"TUStatusMonitor");
   IPersistFile* file = nullptr;

@@ -33,12 +33,7 @@ namespace setup {
 
 namespace {
 
-constexpr char16_t kMonitorProgram[] = u"TUStatusMonitor.exe";
-constexpr char16_t kMonitorFolder[] = u"\\TUMonitorService\\";
-constexpr char16_t kRunKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\";
 constexpr char16_t kTrayKey[] = u"Software\\TAVRMonitor\\";
-constexpr char16_t kPortNameKey[] = u"SOFTWARE\\TULMERO\\PORTNAME\\";
-constexpr char16_t kPrinterPortKey[] = u"SOFTWARE\\TULMERO\\PRINTERPORT\\";
 constexpr char16_t kLockdownKey[] =
     u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys";
 constexpr char kPrivateMark[] = "MDTN";
@@ -89,7 +84,7 @@ bool DeleteFolder(const std::u16string& base, const char16_t* failureLog) {
     GetSetupLogger().Error(failureLog, static_cast<int>(ERROR_PATH_NOT_FOUND));
     return false;
   }
-  const std::u16string folder = base + kMonitorFolder;
+  const std::u16string folder = base + kStatusMonitorFolder;
   std::u16string from = folder + u"*.*";
   from.push_back(u'\0');
   SHFILEOPSTRUCTW op{};
@@ -263,7 +258,7 @@ void CUninstallService::FillList() {
   }
   const std::u16string programFiles = GetProgramFilesDir();
   if (!programFiles.empty() &&
-      GetFileAttributesW((programFiles + kMonitorFolder + kMonitorProgram).c_str()) != INVALID_FILE_ATTRIBUTES)
+      GetFileAttributesW((programFiles + kStatusMonitorFolder + kStatusMonitorProgram).c_str()) != INVALID_FILE_ATTRIBUTES)
     m_items.push_back({UninstallItemKind::StatusMonitor, kStatusMonitorItem, false});
   m_messages.clear();
   AddLine(u"IDS_SELECTPRN1");
