@@ -45,7 +45,7 @@
 #include "host/setup/kovsetup_wizard.h"
 #include "host/machine/machine_init.h"
 #include "host/print/model_names.h"
-#include "host/unidrv/new_printer_devmode.h"
+#include "host/unidrv/store/new_printer_devmode.h"
 #include "platform/base/strings.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/kernel/clock.h"

@@ -13,14 +13,14 @@
 #include <memory>
 
 #include "host/print/gpd_options.h"
-#include "host/unidrv/driver_install.h"
-#include "host/unidrv/installed_driver.h"
-#include "host/unidrv/job_log.h"
-#include "host/unidrv/job_machine.h"
-#include "host/unidrv/job_pages.h"
-#include "host/unidrv/plugin_session.h"
-#include "host/unidrv/property_text.h"
-#include "host/unidrv/unidrv_engine.h"
+#include "host/unidrv/job/driver_install.h"
+#include "host/unidrv/store/installed_driver.h"
+#include "host/unidrv/job/job_log.h"
+#include "host/unidrv/job/job_machine.h"
+#include "host/unidrv/job/job_pages.h"
+#include "host/unidrv/engine/plugin_session.h"
+#include "host/unidrv/store/property_text.h"
+#include "host/unidrv/engine/unidrv_engine.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "host/unidrv/form_papers.h"
-#include "host/unidrv/stored_printer.h"
+#include "host/unidrv/store/form_papers.h"
+#include "host/unidrv/store/stored_printer.h"
 #include "host/print/job.h"
 #include "host/machine/machine_lists.h"
 #include "host/unidrv/unidrv_host.h"
-#include "host/unidrv/unidrv_ui_host.h"
+#include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/devcaps.h"

@@ -17,7 +17,7 @@
 #include "platform/spooler/spooler.h"
 #include "platform/user/user.h"
 #include "platform/kernel/loader.h"
-#include "host/unidrv/new_printer_devmode.h"
+#include "host/unidrv/store/new_printer_devmode.h"
 #include "setup/app/kelvo_binding.h"
 #include "setup/engine/install_service.h"
 #include "tests/setup/setup_fixture.h"

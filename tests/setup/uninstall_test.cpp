@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/unidrv/new_printer_devmode.h"
+#include "host/unidrv/store/new_printer_devmode.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/devices/setupapi.h"
 #include "platform/kernel/files.h"

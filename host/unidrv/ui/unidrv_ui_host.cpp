@@ -1,15 +1,15 @@
 // Unidrv's UI side for the UI plug-in: its helper interfaces, its items of
 // the document sheet, the plug-in's loading, DevMode on fresh buffers, the
 // stored DEVMODE and DeviceCapabilitiesW.
-#include "host/unidrv/unidrv_ui_host.h"
+#include "host/unidrv/ui/unidrv_ui_host.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "core/printer/printer.h"
-#include "host/unidrv/form_papers.h"
-#include "host/unidrv/installed_driver.h"
+#include "host/unidrv/store/form_papers.h"
+#include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/loader.h"

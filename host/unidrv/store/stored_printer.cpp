@@ -1,5 +1,5 @@
 // The checks of a job against an existing printer, and its stored DEVMODE.
-#include "host/unidrv/stored_printer.h"
+#include "host/unidrv/store/stored_printer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/printer/printer.h"
-#include "host/unidrv/installed_driver.h"
-#include "host/unidrv/property_text.h"
-#include "host/unidrv/unidrv_ui_host.h"
+#include "host/unidrv/store/installed_driver.h"
+#include "host/unidrv/store/property_text.h"
+#include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 #include "platform/spooler/devcaps.h"
 #include "platform/spooler/forms.h"

@@ -1,7 +1,7 @@
 // The machine a job runs on (a kept root or a fresh one of its own) and the
 // root's lock files that keep processes sharing a root out of each other's
 // way.
-#include "host/unidrv/job_machine.h"
+#include "host/unidrv/job/job_machine.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

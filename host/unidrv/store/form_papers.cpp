@@ -1,5 +1,5 @@
 // The spooler's forms a printer offers as papers, with their paper ids.
-#include "host/unidrv/form_papers.h"
+#include "host/unidrv/store/form_papers.h"
 
 #include <algorithm>
 #include <set>

@@ -1,6 +1,6 @@
 // Driver settings as text: the property's width decides how its value is
 // read and written.
-#include "host/unidrv/property_text.h"
+#include "host/unidrv/store/property_text.h"
 
 #include <cstdint>
 #include <cstdio>

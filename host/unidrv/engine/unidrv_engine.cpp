@@ -2,7 +2,7 @@
 // services Unidrv offers the plug-in (DrvWriteSpoolBuf, DrvGetDriverSetting),
 // the page band it renders and hands to ImageProcessing, and its own DDI entry
 // points as recording stubs.
-#include "host/unidrv/unidrv_engine.h"
+#include "host/unidrv/engine/unidrv_engine.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,14 +2,14 @@
 // folder into the driver folder and registered (left as they are when a kept
 // root already holds them), the driver map that sends its name to its model,
 // the printer pointed at it, and the data file Unidrv reads back.
-#include "host/unidrv/driver_install.h"
+#include "host/unidrv/job/driver_install.h"
 
 #include <algorithm>
 
 #include "core/printer/printer.h"
 #include "host/print/model_names.h"
-#include "host/unidrv/installed_driver.h"
-#include "host/unidrv/job_machine.h"
+#include "host/unidrv/store/installed_driver.h"
+#include "host/unidrv/job/job_machine.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"

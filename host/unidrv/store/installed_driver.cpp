@@ -1,6 +1,6 @@
 // The rendering plug-in of an installed driver, through its plug-in INI, and
 // the driver a printer was added with, and where installed drivers are kept.
-#include "host/unidrv/installed_driver.h"
+#include "host/unidrv/store/installed_driver.h"
 
 #include <vector>
 

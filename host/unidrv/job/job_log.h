@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/print/job.h"
-#include "host/unidrv/job_machine.h"
+#include "host/unidrv/job/job_machine.h"
 
 namespace kovhost {
 

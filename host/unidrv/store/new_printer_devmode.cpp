@@ -1,7 +1,7 @@
 // The UI plug-in's default DEVMODE for a new printer.
-#include "host/unidrv/new_printer_devmode.h"
+#include "host/unidrv/store/new_printer_devmode.h"
 
-#include "host/unidrv/unidrv_ui_host.h"
+#include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/kernel/process.h"
 #include "platform/spooler/spooler.h"
 #include "platform/kernel/wow64.h"

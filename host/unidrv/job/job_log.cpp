@@ -2,15 +2,15 @@
 // puts where the plug-in looks, the host's own log for a job with barcode
 // fonts (the plug-in logs there which barcode fields it left out), and those
 // refusals turned into the job's warnings.
-#include "host/unidrv/job_log.h"
+#include "host/unidrv/job/job_log.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 
-#include "host/unidrv/driver_install.h"
-#include "host/unidrv/installed_driver.h"
+#include "host/unidrv/job/driver_install.h"
+#include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/file_copy.h"
 #include "platform/base/host_io.h"

@@ -1,14 +1,14 @@
 // The document through the plug-in's DDI hooks: the device fonts and the
 // faces of the text runs, StartDoc, each page (its image, the drawing calls
 // an application's page makes, its text runs, the band), and EndDoc.
-#include "host/unidrv/job_pages.h"
+#include "host/unidrv/job/job_pages.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "host/print/gpd_options.h"
-#include "host/unidrv/plugin_session.h"
+#include "host/unidrv/engine/plugin_session.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {

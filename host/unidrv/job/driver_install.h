@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/unidrv/job_machine.h"
+#include "host/unidrv/job/job_machine.h"
 #include "platform/ddk/gpd_file.h"
 
 namespace kovhost {

@@ -1,7 +1,7 @@
 // The job's [Settings] written into the DEVMODE's private record through the
 // printer core, as the UI plug-in would have written them, and checked
 // against the core's settings rules.
-#include "host/unidrv/job_settings.h"
+#include "host/unidrv/job/job_settings.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 #include "core/printer/printer.h"
 #include "core/property/property.h"
-#include "host/unidrv/property_text.h"
+#include "host/unidrv/store/property_text.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/print/job.h"
-#include "host/unidrv/unidrv_engine.h"
+#include "host/unidrv/engine/unidrv_engine.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/win.h"
 

@@ -1,12 +1,12 @@
 // The rendering plug-in through one job, as Unidrv drives it: loading and
 // creating it, the job's DEVMODE, EnableDriver and EnablePDEV, and the
 // release in Unidrv's order.
-#include "host/unidrv/plugin_session.h"
+#include "host/unidrv/engine/plugin_session.h"
 
 #include <cstring>
 #include <iterator>
 
-#include "host/unidrv/job_settings.h"
+#include "host/unidrv/job/job_settings.h"
 #include "platform/base/strings.h"
 #include "platform/spooler/spooler.h"
 

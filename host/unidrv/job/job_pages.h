@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/print/job.h"
-#include "host/unidrv/unidrv_engine.h"
+#include "host/unidrv/engine/unidrv_engine.h"
 #include "platform/win.h"
 
 namespace kovhost {
