@@ -51,6 +51,13 @@ LRESULT NumberItemData(HWND combo) {
   return last;
 }
 
+RECT ChildRectIn(HWND parent, HWND child) {
+  RECT rc{};
+  GetWindowRect(child, &rc);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
 void AddIndexedItems(HWND combo, std::initializer_list<const char16_t*> texts, int selected) {
   for (const char16_t* text : texts) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
   NumberItemData(combo);

@@ -35,6 +35,8 @@ LRESULT GetSelectedItemData(HWND combo);
 // Gives every entry its index as item data; answers the last result of
 // CB_SETITEMDATA (the count when the list is empty).
 LRESULT NumberItemData(HWND combo);
+// The child's window rectangle in the parent's client coordinates.
+RECT ChildRectIn(HWND parent, HWND child);
 // Adds the texts in order, gives every entry its index as item data and
 // selects entry selected, entry 0 when the list has no such entry; a negative
 // selected leaves the selection alone.
