@@ -72,7 +72,6 @@ namespace {
 constexpr int kExitUsage = 1;
 constexpr int kExitInput = 2;
 constexpr int kExitFailed = 3;
-constexpr char16_t kVersion[] = u"1.0.0.0";
 
 void Usage() {
   std::fprintf(stderr,
@@ -279,7 +278,7 @@ int Run(int argc, char** argv) {
   }
   setup::CSetupLogger& log = setup::GetSetupLogger();
   log.Init();
-  log.Info(u"printer driver setup version:%s", kVersion);
+  log.Info(u"printer driver setup version:%s", setup::GetExeVersionText().c_str());
 
   if (setup::GetSpoolerState() != SERVICE_RUNNING) {
     log.Trace(u"spooler service not open");

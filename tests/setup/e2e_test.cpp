@@ -157,6 +157,16 @@ TEST_F(EndToEnd, UsbPrinterOfEveryIdIsInstalledOnItsOwnPortAndPrints) {
   }
 }
 
+// The installer logs the version of its own program file, read from the
+// program's version resource (the file's fixed version, 3.0.1.2).
+TEST_F(EndToEnd, InstallerLogsItsProgramFilesVersion) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --uninstall all"), 0) << Output();
+  const std::string log = ReadAll(root_ / "c" / "TAVRSetupLog" / "setup.log");
+  EXPECT_NE(log.find("printer driver setup version:3.0.1.2\r\n"), std::string::npos) << log;
+}
+
 // kovsetup's refusals say what was wrong and what there is instead: the
 // package's closest models, the machine's ports, how to plug a USB printer
 // in, a machine with nothing to remove, the failed script step, a language
