@@ -52,6 +52,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
+#include "platform/mfc/mfc.h"
 #include "platform/services/services.h"
 #include "platform/spooler/devcaps.h"
 #include "platform/spooler/ports.h"
@@ -291,6 +292,10 @@ int Run(int argc, char** argv) {
       return kExitFailed;
     }
   }
+
+  // The application's profile key.
+  mfc::CWinApp app(u"kovsetup");
+  app.SetRegistryKey(u"TAVR PrinterDriver Setup");
 
   if (!render.empty()) {
     // The installer shows the machine's own language; a given machine is
