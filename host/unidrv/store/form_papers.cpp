@@ -2,6 +2,7 @@
 #include "host/unidrv/store/form_papers.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/base/strings.h"
 
@@ -19,17 +20,30 @@ PaperLimits LimitsFromExtents(DWORD minExtent, DWORD maxExtent) {
           static_cast<int32_t>(maxExtent & 0xFFFF), static_cast<int32_t>(maxExtent >> 16)};
 }
 
+// A form's paper id is its number on the machine (its place in the list plus
+// one where it has none), so that deleting a form leaves the other printers'
+// papers where they were. A number that is the user paper's id or one of the
+// data file's own papers' takes the next id above every form's that is free.
 std::vector<kov::GpdPaper> FormPapers(const std::vector<kov::Form>& forms, const PaperLimits& limits,
                                       const std::vector<uint16_t>& takenIds) {
+  std::set<uint32_t> used(takenIds.begin(), takenIds.end());
+  used.insert(kUserDefinedPaper);
+  std::vector<uint32_t> wanted;
+  uint32_t spare = 1;
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    wanted.push_back(forms[i].number != 0 ? forms[i].number : static_cast<uint32_t>(i + 1));
+    spare = std::max(spare, wanted.back() + 1);
+  }
   std::vector<kov::GpdPaper> papers;
-  uint32_t next = 1;
-  for (const kov::Form& form : forms) {
-    uint32_t id = next;
-    while (id == kUserDefinedPaper ||
-           std::find(takenIds.begin(), takenIds.end(), id) != takenIds.end())
-      ++id;
-    if (id > kLargestPaperId) break;
-    next = id + 1;
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const kov::Form& form = forms[i];
+    uint32_t id = wanted[i];
+    if (used.count(id) != 0) {
+      while (used.count(spare) != 0) ++spare;
+      id = spare++;
+    }
+    if (id > kLargestPaperId) continue;
+    used.insert(id);
     // Compared in 0.001 mm, so a form a fraction over a limit does not fit.
     const int64_t cx = form.size.cx, cy = form.size.cy;
     if (cx < int64_t{limits.minWidth} * kThousandthsPerTenth ||
