@@ -10,6 +10,7 @@
 #include "barcode/barcodeui/paper/paper_units.h"
 #include "barcode/barcodeui/res/control_ids.h"
 #include "barcode/barcodeui/res/dialog_ids.h"
+#include "barcode/barcodeui/window/control_helpers.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -46,13 +47,6 @@ struct MarginState {
 MarginState& ProcessMarginState() {
   static MarginState state;
   return state;
-}
-
-RECT ClientRectOf(HWND parent, HWND child) {
-  RECT rc{};
-  GetWindowRect(child, &rc);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
 }
 
 }  // namespace
@@ -109,8 +103,8 @@ BOOL CDocDialog_CustomPaper::OnInitDialog() {
 
   MarginState& state = ProcessMarginState();
   if (!state.measured) {
-    const RECT cancel = ClientRectOf(m_hWnd, GetDlgItem(kCancel));
-    const RECT caption = ClientRectOf(m_hWnd, GetDlgItem(kRightCaption));
+    const RECT cancel = ChildRectIn(m_hWnd, GetDlgItem(kCancel));
+    const RECT caption = ChildRectIn(m_hWnd, GetDlgItem(kRightCaption));
     state.shownHeight = 3 * cancel.bottom - 2 * cancel.top;
     state.hiddenHeight = caption.bottom;
     state.measured = true;
@@ -283,7 +277,7 @@ void CDocDialog_CustomPaper::MoveButtons() {
   // mode modify shows it.
   for (int id : {kDelete, kSave, kCancel}) {
     HWND button = GetDlgItem(id);
-    const RECT rc = ClientRectOf(m_hWnd, button);
+    const RECT rc = ChildRectIn(m_hWnd, button);
     const int h = rc.bottom - rc.top;
     MoveWindow(button, rc.left, client.bottom - 3 * h, rc.right - rc.left, h, TRUE);
   }

@@ -89,7 +89,7 @@ void RenderBand(HostPdev* host) {
   // Text in application fonts is Unidrv's to draw, into its raster.
   for (const TextRun* text : run->rasterTexts) {
     RasterTextResult drawn = DrawApplicationText(&band, *text);
-    std::string place = WarningPlace(run->job->file, "Page" + std::to_string(run->page->number), text->key);
+    std::string place = JobPlace(run->job->file, "Page" + std::to_string(run->page->number), text->key);
     if (drawn.noFont)
       run->result->warnings.push_back(place + ": no font on this machine draws '" +
                                       U8(text->face.substr(1)) + "'; text left out");

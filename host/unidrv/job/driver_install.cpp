@@ -267,7 +267,7 @@ void BindPrinter(const std::u16string& printerName, const std::u16string& driver
 void CheckModel(const std::string& jobFile, const std::u16string& model) {
   for (const std::u16string& name : GetRegisteredModelNames())
     if (name == model) return;
-  throw JobError(jobFile + ": [Printer] Driver: " + UnknownModelMessage(EchoValue(U8(model))));
+  throw JobError(JobPlace(jobFile, "Printer", "Driver") + ": " + UnknownModelMessage(EchoValue(U8(model))));
 }
 
 // Whether the driver name can be a key of the map file's "PrinterMap"

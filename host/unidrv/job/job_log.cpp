@@ -179,7 +179,7 @@ void JobLog::ReportRefusals(const JobSpec& job, const std::vector<uint8_t>& stre
     const std::string section = "Page" + std::to_string(job.pages[p].number);
     if (runs.size() == static_cast<size_t>(refusals[p]) || runs.size() == 1) {
       for (const TextRun* t : runs)
-        warnings->push_back(WarningPlace(job.file, section, t->key) + ": barcode \"" +
+        warnings->push_back(JobPlace(job.file, section, t->key) + ": barcode \"" +
                             U8(t->face.substr(1)) + "\" refused its data; field left out");
       continue;
     }
@@ -190,7 +190,7 @@ void JobLog::ReportRefusals(const JobSpec& job, const std::vector<uint8_t>& stre
       faces += std::string(sep) + "\"" + U8(runs[i]->face.substr(1)) + "\"";
     }
     for (int i = 0; i < refusals[p]; ++i)
-      warnings->push_back(WarningPlace(job.file, section, keys) + ": a barcode (" + faces +
+      warnings->push_back(JobPlace(job.file, section, keys) + ": a barcode (" + faces +
                           ") refused its data; field left out");
   }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/print/gpd_options.h"
+#include "host/print/model_names.h"
 #include "host/unidrv/engine/plugin_session.h"
 #include "platform/base/strings.h"
 
@@ -29,11 +30,30 @@ ULONG DeviceFaceOf(const std::u16string& face, const std::vector<std::u16string>
   return id;
 }
 
-// Throws the JobError of a run whose face the printer does not offer.
+// "'A', 'B', 'C'".
+std::string QuotedList(const std::vector<std::u16string>& names) {
+  std::string out;
+  for (const std::u16string& name : names) out += (out.empty() ? "'" : ", '") + U8(name) + "'";
+  return out;
+}
+
+// Throws the JobError of a run whose face the printer does not offer: the
+// closest face names, and for a barcode face ("#NAME") the barcode fonts the
+// job's settings define.
 [[noreturn]] void ThrowUnknownFace(const JobSpec& job, const PageSpec& page, const TextRun& t,
-                                   ULONG deviceFonts, bool mapped) {
-  std::string where = job.file + ": [Page" + std::to_string(page.number) + "] " + t.key +
-                      ": unknown face '" + EchoValue(U8(t.face)) + "' ";
+                                   const DeviceFaces& offered, ULONG deviceFonts, bool mapped) {
+  const std::string face = U8(t.face);
+  std::string where = JobPlace(job.file, "Page" + std::to_string(page.number), t.key) +
+                      ": unknown face '" + EchoValue(face) + "'";
+  std::vector<std::string> names;
+  for (const std::u16string& name : offered.names) names.push_back(U8(name));
+  const std::string near = DidYouMean(ClosestNames(face, names));
+  if (!near.empty()) where += "; " + near;
+  if (!t.face.empty() && t.face[0] == u'#' && deviceFonts > 0)
+    throw JobError(where + (offered.barcodes.empty()
+                                ? " (the job defines no barcode fonts)"
+                                : " (the job's barcode fonts: " + QuotedList(offered.barcodes) + ")"));
+  where += " ";
   // The plug-in offers no device fonts from 610 dpi up.
   constexpr int kNoDeviceFontsFrom = 610;
   if (deviceFonts == 0 && job.resolution >= kNoDeviceFontsFrom)
@@ -75,7 +95,7 @@ void PreparePage(const JobSpec& job, const PageSpec& page, HostRun* run,
   if (page.hasImage &&
       (int64_t{page.imageX} >= run->pageWidth || int64_t{page.imageY} >= run->pageHeight ||
        int64_t{page.imageX} + page.image.width <= 0 || int64_t{page.imageY} + page.image.height <= 0))
-    result.warnings.push_back(WarningPlace(job.file, section, "Image") + ": the image at (" +
+    result.warnings.push_back(JobPlace(job.file, section, "Image") + ": the image at (" +
                               std::to_string(page.imageX) + ", " + std::to_string(page.imageY) +
                               ") lies wholly outside the " + std::to_string(run->pageWidth) +
                               " x " + std::to_string(run->pageHeight) + "-dot label; left out");
@@ -136,7 +156,7 @@ void DrawPageTexts(const JobSpec& job, const PageSpec& page, const std::vector<U
     // Handed on all the same (the stream keeps the field), but nothing of
     // it can come out of the printer.
     if (t.x >= run->pageWidth || t.y >= run->pageHeight)
-      run->result->warnings.push_back(WarningPlace(job.file, section, t.key) + ": the text at (" +
+      run->result->warnings.push_back(JobPlace(job.file, section, t.key) + ": the text at (" +
                                       std::to_string(t.x) + ", " + std::to_string(t.y) +
                                       ") lies outside the " + std::to_string(run->pageWidth) +
                                       " x " + std::to_string(run->pageHeight) +
@@ -164,27 +184,35 @@ void DrawPageTexts(const JobSpec& job, const PageSpec& page, const std::vector<U
 
 }  // namespace
 
-std::vector<std::u16string> DeviceFaceNames(const DRVENABLEDATA& hooks, HostPdev* pdev,
-                                            ULONG deviceFonts) {
-  std::vector<std::u16string> names;
+DeviceFaces DeviceFaceNames(const DRVENABLEDATA& hooks, HostPdev* pdev, ULONG deviceFonts) {
+  DeviceFaces faces;
   auto queryFont = HookOf<PFN_DrvQueryFont>(hooks, INDEX_DrvQueryFont);
+  // A name at an offset of the metrics, bounded by their size.
+  auto text = [](PIFIMETRICS ifi, PTRDIFF offset) {
+    std::u16string name;
+    if (ifi && offset > 0 && static_cast<ULONG>(offset) < ifi->cjThis) {
+      const auto* at = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + offset);
+      name.assign(at, kov::U16LenBounded(at, (ifi->cjThis - offset) / 2));
+    }
+    return name;
+  };
   for (ULONG face = 1; face <= deviceFonts; ++face) {
     ULONG_PTR id = 0;
     PIFIMETRICS ifi = queryFont(&pdev->devobj, 0, face, &id);
-    std::u16string name;
-    if (ifi && ifi->dpwszFaceName > 0 && static_cast<ULONG>(ifi->dpwszFaceName) < ifi->cjThis) {
-      const auto* text = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) +
-                                                        ifi->dpwszFaceName);
-      name.assign(text, kov::U16LenBounded(text, (ifi->cjThis - ifi->dpwszFaceName) / 2));
-    }
-    names.push_back(name);
+    const std::u16string name = ifi ? text(ifi, ifi->dpwszFaceName) : std::u16string();
+    faces.names.push_back(name);
+    // The plug-in's barcode fonts are unique as "... Barcode<n>"; a command
+    // font shares their "#NAME" faces.
+    if (ifi && name.size() > 1 && name[0] == u'#' &&
+        text(ifi, ifi->dpwszUniqueName).find(u" Barcode") != std::u16string::npos)
+      faces.barcodes.push_back(name);
   }
-  return names;
+  return faces;
 }
 
 std::vector<std::vector<ULONG>> ResolveFaces(const JobSpec& job,
-                                             const std::vector<std::u16string>& faceNames,
-                                             ULONG deviceFonts, bool mapped) {
+                                             const DeviceFaces& offered, ULONG deviceFonts,
+                                             bool mapped) {
   std::vector<std::vector<ULONG>> faces(job.pages.size());
   for (size_t p = 0; p < job.pages.size(); ++p) {
     for (const TextRun& t : job.pages[p].texts) {
@@ -192,8 +220,8 @@ std::vector<std::vector<ULONG>> ResolveFaces(const JobSpec& job,
         faces[p].push_back(kApplicationFont);  // not a device font: Unidrv rasterises it
         continue;
       }
-      const ULONG face = DeviceFaceOf(t.face, faceNames);
-      if (face == 0 || face > deviceFonts) ThrowUnknownFace(job, job.pages[p], t, deviceFonts, mapped);
+      const ULONG face = DeviceFaceOf(t.face, offered.names);
+      if (face == 0 || face > deviceFonts) ThrowUnknownFace(job, job.pages[p], t, offered, deviceFonts, mapped);
       faces[p].push_back(face);
     }
   }

@@ -14,16 +14,20 @@ namespace kovhost {
 // A text run's face that is no device font: Unidrv rasterises the run.
 constexpr ULONG kApplicationFont = 0xFFFFFFFF;
 
-// The device fonts' names, as the plug-in reports their metrics to GDI.
-std::vector<std::u16string> DeviceFaceNames(const DRVENABLEDATA& hooks, HostPdev* pdev,
-                                            ULONG deviceFonts);
+// The device fonts' face names (font n at n - 1), as the plug-in reports
+// their metrics to GDI, and among them the barcode fonts' ("#CODE128").
+struct DeviceFaces {
+  std::vector<std::u16string> names;
+  std::vector<std::u16string> barcodes;
+};
+DeviceFaces DeviceFaceNames(const DRVENABLEDATA& hooks, HostPdev* pdev, ULONG deviceFonts);
 
 // Each page's text runs' face ids (or kApplicationFont), resolved before
 // anything is printed. mapped: the driver name leads to a model. Throws
 // JobError naming the run and the faces the printer offers.
 std::vector<std::vector<ULONG>> ResolveFaces(const JobSpec& job,
-                                             const std::vector<std::u16string>& faceNames,
-                                             ULONG deviceFonts, bool mapped);
+                                             const DeviceFaces& offered, ULONG deviceFonts,
+                                             bool mapped);
 
 // How Unidrv drives the document.
 struct DocumentOptions {

@@ -58,7 +58,7 @@ std::string WriteSettings(CPrinter* printer, const JobSpec& job, std::vector<Par
   std::string failure;
   for (size_t i = 0; i < job.settings.size(); ++i) {
     const SettingOverride& s = job.settings[i];
-    std::string where = job.file + ": [Settings] " + EchoValue(s.key);
+    std::string where = JobPlace(job.file, "Settings", s.key);
     int width = PropertyWidth(s.id);
     int group = PropertyGroup(s.id);
     int rc = 0;
@@ -112,7 +112,7 @@ std::string CheckSettingRules(CPrinter* printer, const JobSpec& job,
     const std::string allowed =
         RuleRefusal(printer, s.id, group == 4000 || group == 5000, parsed[i].integer, parsed[i].real);
     if (!allowed.empty())
-      return job.file + ": [Settings] " + EchoValue(s.key) + ": '" + EchoValue(s.value) +
+      return JobPlace(job.file, "Settings", s.key) + ": '" + EchoValue(s.value) +
              "' is not allowed (allowed: " + allowed + ")";
   }
   return std::string();

@@ -67,10 +67,10 @@ void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions*
   if (job->model.empty()) job->model = model;
   if (job->driverName.empty()) job->driverName = job->model;
   if (job->model != model)
-    throw JobError(job->file + ": [Printer] Driver: '" + U8(job->model) + "' disagrees with the printer '" +
+    throw JobError(JobPlace(job->file, "Printer", "Driver") + ": '" + U8(job->model) + "' disagrees with the printer '" +
                    U8(printer) + "', a " + U8(model));
   if (job->driverName != job->model && job->driverName != driver)
-    throw JobError(job->file + ": [Printer] DriverName: '" + U8(job->driverName) +
+    throw JobError(JobPlace(job->file, "Printer", "DriverName") + ": '" + U8(job->driverName) +
                    "' disagrees with the printer's driver '" + U8(driver) + "'");
   job->printerName = printer;
   job->driverName = driver;
