@@ -60,6 +60,9 @@ int IsProcessRunning(const char16_t* exeName);
 // Last-write time of the program file (throws std::runtime_error naming
 // the failed step).
 FILETIME GetExeWriteTime();
+// The program file's version from its version resource, "%d.%d.%d.%d";
+// "Failed to get version information" when any step fails.
+std::u16string GetExeVersionText();
 
 // Names the installer writes and the uninstaller removes: the monitors' and
 // the package's port keys (HKEY_LOCAL_MACHINE, each ending in a separator),
