@@ -17,7 +17,7 @@
 #include <string>
 
 #include "host/print/job.h"
-#include "host/unidrv/property_text.h"
+#include "host/unidrv/store/property_text.h"
 #include "host/unidrv/unidrv_host.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "host/print/model_names.h"
 #include "platform/spooler/ports.h"
 #include "host/print/output_file.h"
-#include "host/unidrv/stored_printer.h"
+#include "host/unidrv/store/stored_printer.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/errors.h"
 #include "platform/base/strings.h"

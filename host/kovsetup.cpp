@@ -7,6 +7,12 @@
 //   kovsetup --root R [--package DIR] --uninstall-list
 //   kovsetup --root R [--package DIR] --uninstall all|ITEM [--uninstall ITEM ...] [--usb-driver]
 //            [--reboot] [-o transcript.txt]
+//   kovsetup [--root R] [--package DIR] --render PAGE [--lang en|zh] -o page.png
+//   kovsetup [--root R] [--package DIR] --render-template ID [--lang en|zh] -o dialog.png
+//
+// --render-template draws one of the installer's dialog templates as the
+// installer shows it: a wizard page without its sheet, the port dialog and
+// each of its two children, the search, restart and progress dialogs.
 //
 // --install-usb installs the USB printer that is plugged in, as the automatic
 // installation does: the printer is asked for its language, resolution and
@@ -35,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +52,7 @@
 #include "host/setup/kovsetup_wizard.h"
 #include "host/machine/machine_init.h"
 #include "host/print/model_names.h"
-#include "host/unidrv/new_printer_devmode.h"
+#include "host/unidrv/store/new_printer_devmode.h"
 #include "platform/base/strings.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/kernel/clock.h"
@@ -74,8 +81,8 @@ constexpr int kExitInput = 2;
 constexpr int kExitFailed = 3;
 constexpr char16_t kVersion[] = u"1.0.0.0";
 
-void Usage() {
-  std::fprintf(stderr,
+void Usage(std::FILE* to = stderr) {
+  std::fprintf(to,
                "usage: kovsetup --root R [--package DIR] --install MODEL --port PORT\n"
                "                [--ip A.B.C.D] [--default] [-o transcript.txt]\n"
                "       kovsetup --root R [--package DIR] --install-usb [--model MODEL] [-o transcript.txt]\n"
@@ -83,7 +90,12 @@ void Usage() {
                "       kovsetup --root R [--package DIR] --uninstall all|ITEM [--uninstall ITEM ...]\n"
                "                [--usb-driver] [--reboot] [-o transcript.txt]\n"
                "       kovsetup --root R [--package DIR] SCRIPT.ini [-o transcript.txt] [--shots DIR]\n"
-               "       kovsetup [--root R] [--package DIR] --render PAGE [--lang en|zh] -o page.png\n");
+               "       kovsetup [--root R] [--package DIR] --render PAGE [--lang en|zh] -o page.png\n"
+               "       kovsetup [--root R] [--package DIR] --render-template ID [--lang en|zh] -o dialog.png\n"
+               "  PAGE: intro, license, printer, port, param, uninstall, portconfig-serial,\n"
+               "        portconfig-net, search, reboot, progress\n"
+               "  ID:   a dialog template of the installer: %s\n",
+               kovhost::InstallerTemplateIds().c_str());
 }
 
 // Four decimal parts of at most 255 each, not 0.0.0.0.
@@ -172,6 +184,7 @@ namespace {
 int Run(int argc, char** argv) {
   std::string root, package, model, port, ip, transcript, script, render, lang = "en", shots;
   bool langGiven = false;
+  int renderTemplate = 0;
   bool makeDefault = false, usb = false, uninstallList = false, usbDriver = false, reboot = false;
   std::vector<std::string> uninstall;
   for (int i = 1; i < argc; ++i) {
@@ -197,11 +210,22 @@ int Run(int argc, char** argv) {
     else if (arg == "-o") transcript = next();
     else if (arg == "--default") makeDefault = true;
     else if (arg == "--render") render = next();
+    else if (arg == "--render-template") {
+      const std::string id = next();
+      char* end = nullptr;
+      const long v = std::strtol(id.c_str(), &end, 10);
+      if (id.empty() || *end || !kovhost::IsInstallerTemplate(static_cast<int>(v))) {
+        std::fprintf(stderr, "kovsetup: --render-template %s: the installer's dialog templates are %s\n", id.c_str(),
+                     kovhost::InstallerTemplateIds().c_str());
+        return kExitInput;
+      }
+      renderTemplate = static_cast<int>(v);
+    }
     else if (arg == "--lang") lang = next(), langGiven = true;
     else if (arg == "--shots") shots = next();
     else if (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".ini") == 0 && script.empty()) script = arg;
     else if (arg == "-h" || arg == "--help") {
-      Usage();
+      Usage(stdout);
       return 0;
     } else {
       std::fprintf(stderr, "kovsetup: unexpected argument '%s'\n", arg.c_str());
@@ -209,14 +233,20 @@ int Run(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  const bool wizardRun = !script.empty() || !render.empty();
+  if (renderTemplate != 0 && !render.empty()) {
+    std::fprintf(stderr, "kovsetup: --render and --render-template draw one picture each: give one of them\n");
+    return kExitUsage;
+  }
+  // A template is drawn as the page or dialog made from it.
+  const bool drawing = !render.empty() || renderTemplate != 0;
+  const bool wizardRun = !script.empty() || drawing;
   if (lang != "en" && lang != "zh") {
     std::fprintf(stderr, "kovsetup: --lang %s: en or zh\n", lang.c_str());
     return kExitUsage;
   }
   std::error_code ec;
   std::string temporaryRoot;
-  if (!render.empty() && root.empty()) {
+  if (drawing && root.empty()) {
     // A drawing needs a machine: a fresh one in a temporary folder.
     temporaryRoot = root = (fs::temp_directory_path() / ("kovsetup-render-" + std::to_string(getpid()))).string();
     fs::create_directories(root, ec);
@@ -293,7 +323,7 @@ int Run(int argc, char** argv) {
     }
   }
 
-  if (!render.empty()) {
+  if (drawing) {
     // The installer shows the machine's own language; a given machine is
     // drawn as it is, never changed to draw it in another.
     const bool machineZh = GetSystemDefaultLangID() == 2052;
@@ -305,7 +335,11 @@ int Run(int argc, char** argv) {
                    static_cast<unsigned>(GetSystemDefaultLangID()), lang == "zh" ? "Chinese" : "English");
       return kExitInput;
     }
-    const int r = kovhost::RenderWizardPage(render, transcript.empty() ? render + ".png" : transcript, !temporaryRoot.empty());
+    const std::string png = !transcript.empty() ? transcript
+                            : renderTemplate != 0 ? std::to_string(renderTemplate) + ".png"
+                                                  : render + ".png";
+    const int r = renderTemplate != 0 ? kovhost::RenderWizardTemplate(renderTemplate, png, !temporaryRoot.empty())
+                                      : kovhost::RenderWizardPage(render, png, !temporaryRoot.empty());
     if (!temporaryRoot.empty()) fs::remove_all(temporaryRoot, ec);
     return r == 0 ? 0 : (r == 1 ? kExitUsage : kExitFailed);
   }

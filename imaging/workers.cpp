@@ -228,7 +228,7 @@ int32_t RowChunkParticipants(int32_t rows, int32_t width) {
   return std::min(WorkerCount(), rows);
 }
 
-void RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* context) {
+void RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* context, int32_t chunkRows) {
   if (rows <= 0) return;
   ChunkJob job;
   job.fn = fn;
@@ -236,7 +236,8 @@ void RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* conte
   job.rows = rows;
   // About eight chunks a participant: a helper that starts late, or is
   // preempted, leaves little for the others to wait on.
-  job.chunk = std::max<int32_t>(1, rows / (std::max<int32_t>(participants, 1) * 8));
+  job.chunk = chunkRows > 0 ? chunkRows
+                            : std::max<int32_t>(1, rows / (std::max<int32_t>(participants, 1) * 8));
   ChunkPool* pool = participants > 1 ? g_pool.Get() : nullptr;
   if (pool == nullptr || !pool->TryAcquire()) {
     job.Work(0);

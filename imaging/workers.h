@@ -84,20 +84,23 @@ constexpr int32_t kMaxChunkParticipants = 4;
 // 0 .. rows-1 that together cover them, slot in 0 .. participants-1 naming
 // the participant (at most one chunk at a time runs with a slot). Returns
 // when every chunk has run. Never fails: without helpers the caller does all
-// the rows. fn must not throw.
+// the rows. fn must not throw. chunkRows > 0 sets the rows of a chunk (the
+// last one may be shorter), for stages whose chunks each cost a start-up of
+// their own; 0 hands out about eight chunks a participant.
 using RowChunkFn = void (*)(void* context, int32_t first, int32_t end, int32_t slot);
 int32_t RowChunkParticipants(int32_t rows, int32_t width);
-void RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* context);
+void RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* context,
+                  int32_t chunkRows = 0);
 
 template <class Work>
-void RunRowChunks(int32_t rows, int32_t participants, Work&& work) {
+void RunRowChunks(int32_t rows, int32_t participants, Work&& work, int32_t chunkRows = 0) {
   using W = std::remove_reference_t<Work>;
   RunRowChunks(
       rows, participants,
       [](void* context, int32_t first, int32_t end, int32_t slot) {
         (*static_cast<W*>(context))(first, end, slot);
       },
-      const_cast<void*>(static_cast<const void*>(&work)));
+      const_cast<void*>(static_cast<const void*>(&work)), chunkRows);
 }
 
 // Test hooks (process-wide, not for production callers):

@@ -13,14 +13,19 @@ kov_install_missing
 
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kovprint make_label_image kovzview
+# The four commands (the README's quick start uses them all), the package
+# kovsetup runs from, and the sample jobs beside their page image.
+cmake --build "$build" -j "$(nproc)" --target kovprint kovui kovmachine kov_package sample_jobs \
+    make_label_image kovzview
 
 job="${1:-$root/examples/shipping_label.ini}"
 [[ -f "$job" ]] || { echo "demo: no job file $job" >&2; exit 1; }
-# The samples' page image is drawn, not stored in the repository.
+# The samples' page image is drawn, not stored in the repository (build/examples/
+# has its own copy beside the sample jobs).
 "$build/examples/make_label_image" "$root/examples/shipping_label.bmp"
 
-out="$build/demo"
+# Paths are shown as the user reaches them: from the current folder.
+out=$(realpath --relative-to="$PWD" "$build/demo")
 mkdir -p "$out"
 name=$(basename "$job" .ini)
 # The stream is named after the model's language: KOVA models end in "(KOVA)".

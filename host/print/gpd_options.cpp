@@ -12,7 +12,7 @@ void CheckGpdOptions(const std::map<std::string, int>& gpdOptions, const std::st
   for (const auto& [feature, option] : gpdOptions) {
     const kov::GpdFeature* f = dataFile.Feature(feature);
     if (f == nullptr || static_cast<size_t>(option) > f->options.size())
-      throw JobError(jobFile + ": [GPD] " + feature + ": the model's data file offers options 1 to " +
+      throw JobError(JobPlace(jobFile, "GPD", feature) + ": the model's data file offers options 1 to " +
                      std::to_string(f ? f->options.size() : 0));
   }
 }
@@ -23,7 +23,7 @@ kov::GpdColorMode ChooseColorMode(const JobSpec& job, const kov::GpdFile& dataFi
   auto chosen = job.gpdOptions.find("ColorMode");
   if (chosen != job.gpdOptions.end()) {
     if (chosen->second < 1 || static_cast<size_t>(chosen->second) > modes.size())
-      throw JobError(job.file + ": [GPD] ColorMode: the model's data file offers colour modes 1 to " +
+      throw JobError(JobPlace(job.file, "GPD", "ColorMode") + ": the model's data file offers colour modes 1 to " +
                      std::to_string(modes.size()));
     return modes[static_cast<size_t>(chosen->second - 1)];
   }

@@ -47,12 +47,6 @@ constexpr size_t kMaxBmpHeadBytes = 64u << 10;
 // Blocks up to this size come from the heap when it is kept warm.
 constexpr int kWarmHeapLimit = 32 << 20;
 
-std::string Where(const std::string& file, const std::string& section, const std::string& key) {
-  std::string w = file + ": [" + EchoValue(section) + "]";
-  if (!key.empty()) w += " " + EchoValue(key);
-  return w;
-}
-
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return std::string();
@@ -154,9 +148,9 @@ std::vector<IniSection> ParseIni(const std::string& text, const std::string& fil
     IniEntry entry{Trim(s.substr(0, eq)), Trim(s.substr(eq + 1)), line};
     if (entry.key.empty()) throw JobError(at + ": empty key");
     if (!keyNames.insert(Lower(entry.key)).second)
-      throw JobError(Where(file, sections.back().name, EchoValue(entry.key)) + ": key appears twice");
+      throw JobError(JobPlace(file, sections.back().name, EchoValue(entry.key)) + ": key appears twice");
     if (sections.back().entries.size() == kMaxKeysPerSection)
-      throw JobError(Where(file, sections.back().name, "") + ": more than " +
+      throw JobError(JobPlace(file, sections.back().name, "") + ": more than " +
                      std::to_string(kMaxKeysPerSection) + " keys");
     sections.back().entries.push_back(entry);
   }
@@ -608,7 +602,7 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
   bool haveDriver = false;
   for (const IniSection& section : ParseIni(text, file)) {
     const std::string& sec = section.name;
-    auto where = [&](const IniEntry& e) { return Where(file, sec, e.key); };
+    auto where = [&](const IniEntry& e) { return JobPlace(file, sec, e.key); };
     if (EqualNoCase(sec, "Printer")) {
       for (const IniEntry& e : section.entries) {
         if (e.value.empty()) throw JobError(where(e) + ": empty value");
@@ -661,7 +655,7 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
       }
     } else if (sec.size() > 4 && EqualNoCase(sec.substr(0, 4), "Page")) {
       PageSpec page;
-      page.number = static_cast<int>(ParseInteger(sec.substr(4), 1, 9999, Where(file, sec, "")));
+      page.number = static_cast<int>(ParseInteger(sec.substr(4), 1, 9999, JobPlace(file, sec, "")));
       for (const IniEntry& e : section.entries) {
         if (EqualNoCase(e.key, "Image")) {
           if (e.value.empty()) throw JobError(where(e) + ": empty value");
@@ -686,21 +680,21 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
       }
       job.pages.push_back(std::move(page));
     } else {
-      throw JobError(Where(file, sec, "") + ": unknown section" +
+      throw JobError(JobPlace(file, sec, "") + ": unknown section" +
                      Suggesting(sec, {"Printer", "Document", "Settings", "GPD", "Page1"}));
     }
   }
   if (!haveDriver && source == ModelSource::kJob)
-    throw JobError(Where(file, "Printer", "Driver") + ": missing (the model name; kovprint --models lists them)");
+    throw JobError(JobPlace(file, "Printer", "Driver") + ": missing (the model name; kovprint --models lists them)");
   if (job.driverName.empty()) job.driverName = job.model;
   int64_t dots = int64_t{job.PaperWidthDots()} * job.PaperLengthDots();
   if (dots > kMaxPageDots || job.PaperWidthDots() < 1 || job.PaperLengthDots() < 1)
-    throw JobError(Where(file, "Document", "") + ": the page is too large or too small at this resolution");
+    throw JobError(JobPlace(file, "Document", "") + ": the page is too large or too small at this resolution");
   std::sort(job.pages.begin(), job.pages.end(),
             [](const PageSpec& a, const PageSpec& b) { return a.number < b.number; });
   for (size_t i = 1; i < job.pages.size(); ++i)
     if (job.pages[i].number == job.pages[i - 1].number)
-      throw JobError(Where(file, "Page" + std::to_string(job.pages[i].number), "") +
+      throw JobError(JobPlace(file, "Page" + std::to_string(job.pages[i].number), "") +
                      ": page number appears twice");
   if (job.pages.empty()) {
     PageSpec blank;
@@ -737,9 +731,10 @@ std::string DecodeJobText(const std::string& bytes, const std::string& file) {
   return bytes;
 }
 
-std::string WarningPlace(const std::string& file, const std::string& section,
-                         const std::string& key) {
-  return file + " [" + section + "]" + (key.empty() ? "" : " " + key);
+std::string JobPlace(const std::string& file, const std::string& section, const std::string& key) {
+  std::string w = file + ": [" + EchoValue(section) + "]";
+  if (!key.empty()) w += " " + EchoValue(key);
+  return w;
 }
 
 JobSpec ParseJobFile(const std::string& path, ModelSource source) {

@@ -148,9 +148,9 @@ BandImage MakeBand(const PageSpec& page, const SourceImage& image, int32_t width
 // without a byte-order mark and for NUL bytes.
 std::string DecodeJobText(const std::string& bytes, const std::string& file);
 
-// "job.ini [Page1] Text3": where a warning points.
-std::string WarningPlace(const std::string& file, const std::string& section,
-                         const std::string& key);
+// "job.ini: [Page1] Text3": where an error or a warning about a job file
+// points (the key left out when empty).
+std::string JobPlace(const std::string& file, const std::string& section, const std::string& key);
 
 // For a process that prints one job and ends (kovprint), where a spooler is
 // a long-lived process whose heap is in use already: freed page buffers stay

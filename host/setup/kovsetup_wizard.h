@@ -23,8 +23,15 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
                          std::u16string* printerName);
 // Draws one page ("intro", "license", "printer", "port", "param",
 // "uninstall", "portconfig-serial", "portconfig-net", "search": the search
-// dialog once it found no printer, "reboot") to a PNG file. "param" installs a sample
+// dialog once it found no printer, "reboot", "progress") to a PNG file. "param" installs a sample
 // printer first, so it is drawn only on a fresh machine (freshMachine).
 int RenderWizardPage(const std::string& page, const std::string& pngPath, bool freshMachine);
+// Draws one of the installer's dialog templates by id, as the installer
+// shows it (a wizard page without the sheet, a child of the port dialog
+// alone); answers as RenderWizardPage, 1 for an id that is none of them.
+int RenderWizardTemplate(int id, const std::string& pngPath, bool freshMachine);
+bool IsInstallerTemplate(int id);
+// The ids of the installer's dialog templates, ascending, joined by ", ".
+std::string InstallerTemplateIds();
 
 }  // namespace kovhost

@@ -1,7 +1,8 @@
-// kovsetup --render: one wizard page or installer dialog drawn to a PNG
-// file (see kovsetup_wizard.h).
+// kovsetup --render and --render-template: one wizard page, installer
+// dialog or dialog template drawn to a PNG file (see kovsetup_wizard.h).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,6 +13,7 @@
 #include "setup/app/setup_shared.h"
 #include "setup/wizard/install_wizard.h"
 #include "setup/wizard/port_config_dialog.h"
+#include "setup/wizard/progress_dialog.h"
 #include "setup/wizard/search_printer.h"
 #include "setup/wizard/uninstall_page.h"
 #include "setup/wizard/wizard_ids.h"
@@ -21,10 +23,11 @@ namespace {
 
 // The printer's settings page as the wizard shows it after an install: a
 // sample printer (the package's first model on LPT1:) is installed through
-// the wizard's pages and the page drawn then.
-int RenderParamPage(const std::string& pngPath, bool freshMachine) {
+// the wizard's pages and the page drawn then (alone with pageOnly, else with
+// the sheet around it).
+int RenderParamPage(const std::string& pngPath, bool freshMachine, bool pageOnly) {
   if (!freshMachine) {
-    std::fprintf(stderr, "kovsetup: --render param installs a sample printer to draw its settings; "
+    std::fprintf(stderr, "kovsetup: the settings page is drawn for a sample printer it installs; "
                          "leave out --root to draw it on a fresh machine\n");
     return 1;
   }
@@ -37,6 +40,7 @@ int RenderParamPage(const std::string& pngPath, bool freshMachine) {
   actions.push_back({"shot", "param", 5});
   actions.push_back({"key", "ESC", 5});
   Runner runner(actions, shots.string());
+  if (pageOnly) runner.ShootPagesOnly();
   const WizardRun run = RunWizard(runner);
   const bool drawn = !run.installedPrinter.empty() && !runner.Failed() &&
                      std::filesystem::copy_file(shots / "param.png", pngPath,
@@ -49,10 +53,18 @@ int RenderParamPage(const std::string& pngPath, bool freshMachine) {
   return 0;
 }
 
-}  // namespace
+// The child dialog of the port dialog that holds the control.
+HWND ChildHolding(HWND dialog, int control) {
+  for (HWND c : kov::ui::Children(dialog))
+    if (GetDlgItem(c, control) != nullptr) return c;
+  return nullptr;
+}
 
-int RenderWizardPage(const std::string& page, const std::string& pngPath, bool freshMachine) {
-  if (page == "param") return RenderParamPage(pngPath, freshMachine);
+// Draws a page or dialog; with templateId set, only the window made from
+// that template (a wizard page without its sheet, a child of the port
+// dialog).
+int Draw(const std::string& page, const std::string& pngPath, bool freshMachine, int templateId) {
+  if (page == "param") return RenderParamPage(pngPath, freshMachine, templateId != 0);
   static const char* kPages[] = {"intro", "license", "printer", "port", "param", "uninstall"};
   int index = -1;
   for (int i = 0; i < 6; ++i)
@@ -60,13 +72,16 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath, bool f
   const bool portDialog = page == "portconfig-serial" || page == "portconfig-net";
   const bool search = page == "search";
   const bool reboot = page == "reboot";
-  if (index < 0 && !portDialog && !search && !reboot) {
+  const bool progress = page == "progress";
+  if (index < 0 && !portDialog && !search && !reboot && !progress) {
     std::fprintf(stderr, "kovsetup: --render %s: pages are intro, license, printer, port, param, uninstall, "
-                         "portconfig-serial, portconfig-net, search, reboot\n", page.c_str());
+                         "portconfig-serial, portconfig-net, search, reboot, progress\n", page.c_str());
     return 1;
   }
   bool ok = false;
   setup::CInstallWizard wizard;
+  setup::ProgressChannel channel;
+  channel.textKey = u"StartSpooler";
   kov::ui::SetModalScript([&](HWND dialog) {
     if (dialog == wizard.GetSafeHwnd()) {
       Pump();
@@ -76,6 +91,9 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath, bool f
       } else if (reboot) {
         setup::CRebootDlg rebootDialog;
         rebootDialog.DoModal(dialog);
+      } else if (progress) {
+        // A wait that has just begun (the spooler being started).
+        setup::ShowProgressDialog(channel, [] {});
       } else if (search) {
         // The search with no printer connected: its end after 30 seconds.
         setup::CSearchPrinter searchDialog;
@@ -92,17 +110,33 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath, bool f
         wizard.SetActivePage(index);
         Pump();
         kov::ui::PumpPaint();
-        ok = kov::gdi::RenderWindow(dialog, pngPath);
+        HWND shown = templateId != 0 && wizard.GetActivePage() ? wizard.GetActivePage()->GetSafeHwnd() : dialog;
+        ok = kov::gdi::RenderWindow(shown, pngPath);
       }
       kov::ui::EndPropertySheet(dialog, IDCANCEL);
       return;
     }
-    if (search) Settle();
+    if (progress) {
+      kov::ui::PumpPaint();
+      ok = kov::gdi::RenderWindow(dialog, pngPath);
+      channel.state = setup::kProgressDone;
+      return;
+    }
+    if (search) {
+      // The search's end (its 30 seconds of the machine's clock may take a
+      // while on a busy host), shown on the dialog's next timer tick.
+      for (int i = 0; i < 100 && (i == 0 || setup::SearchRunning()); ++i) Settle();
+      kov::ui::AdvanceClock(200);
+      Pump();
+    }
     // The port dialog.
-    if (page == "portconfig-net") kov::ui::Click(GetDlgItem(dialog, 1038));
+    if (page == "portconfig-net") kov::ui::Click(GetDlgItem(dialog, IDC_RADIONET));
     Pump();
     kov::ui::PumpPaint();
-    ok = kov::gdi::RenderWindow(dialog, pngPath);
+    HWND shown = dialog;
+    if (templateId == IDD_SERIALPORT) shown = ChildHolding(dialog, IDC_STATIC_BAUDRATE);
+    if (templateId == IDD_NETPORT) shown = ChildHolding(dialog, IDC_STATIC_IP);
+    ok = shown != nullptr && kov::gdi::RenderWindow(shown, pngPath);
     EndDialog(dialog, IDCANCEL);
   });
   wizard.DoModalWithFont(u"MS Shell Dlg", 10);
@@ -112,6 +146,44 @@ int RenderWizardPage(const std::string& page, const std::string& pngPath, bool f
     return 3;
   }
   return 0;
+}
+
+// The installer's dialog templates and the drawing that shows each.
+struct TemplateDrawing {
+  int id;
+  const char* page;
+};
+constexpr TemplateDrawing kTemplates[] = {
+    {IDD_INTRODUCE, "intro"},        {IDD_LICENSE, "license"},     {IDD_PRINTERSELECT, "printer"},
+    {IDD_PORTSELECT, "port"},        {IDD_PARAMCONFIG, "param"},   {IDD_UNINSTALL, "uninstall"},
+    {IDD_PORTCONFIG, "portconfig-serial"}, {IDD_SERIALPORT, "portconfig-serial"},
+    {IDD_NETPORT, "portconfig-net"}, {IDD_SEARCHPRINTER, "search"}, {IDD_REBOOT, "reboot"},
+    {IDD_PROGRESS, "progress"},
+};
+
+}  // namespace
+
+int RenderWizardPage(const std::string& page, const std::string& pngPath, bool freshMachine) {
+  return Draw(page, pngPath, freshMachine, 0);
+}
+
+std::string InstallerTemplateIds() {
+  std::vector<int> ids;
+  for (const TemplateDrawing& t : kTemplates) ids.push_back(t.id);
+  std::sort(ids.begin(), ids.end());
+  std::string text;
+  for (int id : ids) text += (text.empty() ? "" : ", ") + std::to_string(id);
+  return text;
+}
+
+bool IsInstallerTemplate(int id) {
+  return std::any_of(std::begin(kTemplates), std::end(kTemplates), [id](const TemplateDrawing& t) { return t.id == id; });
+}
+
+int RenderWizardTemplate(int id, const std::string& pngPath, bool freshMachine) {
+  for (const TemplateDrawing& t : kTemplates)
+    if (t.id == id) return Draw(t.page, pngPath, freshMachine, id == IDD_PORTCONFIG ? 0 : id);
+  return 1;
 }
 
 }  // namespace kovhost

@@ -330,7 +330,10 @@ bool Runner::Do(HWND dialog, const Action& a) {
     if (m_shots.empty()) return true;
     const std::string path = (fs::path(m_shots) / (a.value + ".png")).string();
     kov::ui::PumpPaint();
-    if (!kov::gdi::RenderWindow(dialog, path)) {
+    HWND shown = dialog;
+    if (m_pagesOnly && m_wizard && dialog == m_wizard->GetSafeHwnd() && m_wizard->GetActivePage())
+      shown = m_wizard->GetActivePage()->GetSafeHwnd();
+    if (!kov::gdi::RenderWindow(shown, path)) {
       m_error = "cannot write " + path;
       return false;
     }

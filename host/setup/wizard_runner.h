@@ -29,6 +29,8 @@ class Runner {
   // dialog closes or the actions end.
   void Run(HWND dialog);
   void SetWizard(setup::CInstallWizard* wizard) { m_wizard = wizard; }
+  // Pictures ("shot") of the wizard show its active page alone.
+  void ShootPagesOnly() { m_pagesOnly = true; }
   // Writes the message boxes shown and the page changed to since last time.
   void Observe();
   const std::string& Transcript() const { return m_text; }
@@ -51,6 +53,7 @@ class Runner {
   std::size_t m_next = 0;
   setup::CInstallWizard* m_wizard = nullptr;
   int m_page = -1;
+  bool m_pagesOnly = false;
   int m_boxes = 0;
   bool m_failed = false;
   std::string m_error;

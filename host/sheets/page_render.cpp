@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/sheets/kovui_render.h"
-#include "host/unidrv/property_text.h"
+#include "host/unidrv/store/property_text.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"

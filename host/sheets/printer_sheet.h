@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "host/unidrv/unidrv_ui_host.h"
+#include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/ddk/compstui.h"
 #include "platform/user/prsht.h"
 

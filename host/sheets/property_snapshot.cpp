@@ -6,8 +6,8 @@
 
 #include "core/printer/printer.h"
 #include "host/print/pidx_names.h"
-#include "host/unidrv/property_text.h"
-#include "host/unidrv/unidrv_ui_host.h"
+#include "host/unidrv/store/property_text.h"
+#include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/property/pidx.h"
-#include "host/unidrv/installed_driver.h"
+#include "host/unidrv/store/installed_driver.h"
 #include "host/machine/machine_lists.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/sheets/property_snapshot.h"

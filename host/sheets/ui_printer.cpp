@@ -6,9 +6,9 @@
 
 #include "core/printer/printer.h"
 #include "host/print/model_names.h"
-#include "host/unidrv/installed_driver.h"
+#include "host/unidrv/store/installed_driver.h"
 #include "host/print/job.h"
-#include "host/unidrv/property_text.h"
+#include "host/unidrv/store/property_text.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/spooler/spooler.h"

@@ -13,14 +13,14 @@
 #include <memory>
 
 #include "host/print/gpd_options.h"
-#include "host/unidrv/driver_install.h"
-#include "host/unidrv/installed_driver.h"
-#include "host/unidrv/job_log.h"
-#include "host/unidrv/job_machine.h"
-#include "host/unidrv/job_pages.h"
-#include "host/unidrv/plugin_session.h"
-#include "host/unidrv/property_text.h"
-#include "host/unidrv/unidrv_engine.h"
+#include "host/unidrv/job/driver_install.h"
+#include "host/unidrv/store/installed_driver.h"
+#include "host/unidrv/job/job_log.h"
+#include "host/unidrv/job/job_machine.h"
+#include "host/unidrv/job/job_pages.h"
+#include "host/unidrv/engine/plugin_session.h"
+#include "host/unidrv/store/property_text.h"
+#include "host/unidrv/engine/unidrv_engine.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {
@@ -61,7 +61,7 @@ std::unique_ptr<RootFileLock> InstallDriver(const JobSpec& job, const std::strin
 bool CheckMapKey(const JobSpec& job, std::vector<std::string>* warnings) {
   const bool mapped = MapKeyExpressible(job.driverName);
   if (!mapped)
-    warnings->push_back(WarningPlace(job.file, "Printer", "DriverName") + ": '" +
+    warnings->push_back(JobPlace(job.file, "Printer", "DriverName") + ": '" +
                         U8(job.driverName) +
                         "' cannot be a key of the driver's map file (a key holds no '=', line "
                         "break or blank at either end and starts with neither ';' nor '['), "
@@ -117,9 +117,9 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   OpenJobPrinter(job.printerName, &session);
   MakeJobDevMode(job, options.storedDevMode, &session);
   result.deviceFonts = EnablePdev(job, &run, &session);
-  result.faceNames = DeviceFaceNames(session.hooks, session.pdev.get(), result.deviceFonts);
-  const std::vector<std::vector<ULONG>> faces =
-      ResolveFaces(job, result.faceNames, result.deviceFonts, mapped);
+  const DeviceFaces offered = DeviceFaceNames(session.hooks, session.pdev.get(), result.deviceFonts);
+  result.faceNames = offered.names;
+  const std::vector<std::vector<ULONG>> faces = ResolveFaces(job, offered, result.deviceFonts, mapped);
   PrintDocument(job, {options.repeatStartDoc, options.banding}, session.hooks, faces,
                 session.pdev.get(), &run);
   ReleasePlugin(&session);
@@ -127,7 +127,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   log.ReportRefusals(job, result.bytes, &result.warnings);
   if (result.bytes.empty() && mapped)
     result.warnings.push_back(
-        WarningPlace(job.file, "Printer", "DriverName") + ": the plug-in wrote nothing: the driver name '" +
+        JobPlace(job.file, "Printer", "DriverName") + ": the plug-in wrote nothing: the driver name '" +
         U8(job.driverName) + "' leads to no model through the driver's map file");
   return result;
 }

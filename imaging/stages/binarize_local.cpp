@@ -9,7 +9,9 @@
 // small images binarise exactly as before. Each worker keeps running column
 // sums over its window's rows instead of a whole-page integral image: four
 // array reads per pixel whatever the block size, and no page-sized buffer.
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "imaging/stages/gray.h"
 #include "imaging/stages/halftone.h"
@@ -277,11 +279,25 @@ int32_t BinarizeLocal(const BmpInfoDataRec* source, const LocalBinarizeParamRec*
   job.output = output;
   job.half = block / 2;
   job.identity = IsIdentityTable(source->grayTable);
-  const int32_t rc = RunRowBands(BandRule::kFloorRemainder, RowCount(*source),
-                                 [&job](int32_t first, int32_t end) {
-                                   BinarizeLocalRows(job, first, end);
-                                 });
-  if (rc != RASTRUM_OK) return rc;
+  const int32_t rows = RowCount(*source);
+  if (static_cast<int64_t>(rows) * source->width >= kChunkedMinPixels) {
+    // A page worth sharing goes to the parked helpers with the caller
+    // working too, so more CPUs never make it slower: no thread starts, and
+    // a helper that is late leaves its rows to the others. Each chunk first
+    // sums its first row's window, so chunks are two a participant and at
+    // least two windows high.
+    const int32_t participants = RowChunkParticipants(rows, source->width);
+    const int32_t chunk =
+        participants == 1 ? rows : std::max((rows + 2 * participants - 1) / (2 * participants), 2 * block);
+    RunRowChunks(
+        rows, participants,
+        [&job](int32_t first, int32_t end, int32_t) { BinarizeLocalRows(job, first, end); }, chunk);
+  } else {
+    const int32_t rc = RunRowBands(BandRule::kFloorRemainder, rows, [&job](int32_t first, int32_t end) {
+      BinarizeLocalRows(job, first, end);
+    });
+    if (rc != RASTRUM_OK) return rc;
+  }
   return job.outOfMemory ? RASTRUM_ERR_MEMORY : RASTRUM_OK;
 }
 

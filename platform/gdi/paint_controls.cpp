@@ -67,7 +67,34 @@ struct Painter {
   }
 };
 
-void PaintDialog(const Painter& p) { p.Fill(p.rc, SysColor(COLOR_BTNFACE)); }
+// Asks a control's parent for its colours, as Windows does before the
+// control paints: msg (WM_CTLCOLORSTATIC, WM_CTLCOLOREDIT, ...) with the
+// control's DC and handle. The parent may set the text colour, the
+// background colour and mode on the DC and answers the brush that fills the
+// background. Without a brush in answer, the default colours: window text
+// over def. Answers the brush to fill with.
+HBRUSH ParentColours(HWND hwnd, HDC dc, UINT msg, int def) {
+  HWND parent = GetParent(hwnd);
+  auto* brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, msg, reinterpret_cast<WPARAM>(dc),
+                                                              reinterpret_cast<LPARAM>(hwnd)))
+                       : nullptr;
+  if (brush != nullptr && GetObjectType(brush) == OBJ_BRUSH) return brush;
+  SetTextColor(dc, SysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, SysColor(def));
+  SetBkMode(dc, TRANSPARENT);
+  return GetSysColorBrush(def);
+}
+
+// A dialog asks itself (WM_CTLCOLORDLG) for the brush of its background.
+void PaintDialog(HWND hwnd, const Window& w, const Painter& p) {
+  if (!w.dialog) {
+    p.Fill(p.rc, SysColor(COLOR_BTNFACE));
+    return;
+  }
+  auto* brush = reinterpret_cast<HBRUSH>(
+      SendMessageW(hwnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(p.dc), reinterpret_cast<LPARAM>(hwnd)));
+  FillRect(p.dc, &p.rc, brush != nullptr && GetObjectType(brush) == OBJ_BRUSH ? brush : GetSysColorBrush(COLOR_BTNFACE));
+}
 
 // A vertical scroll bar in bar: arrow buttons at both ends and a thumb
 // sized and placed by the first shown row, the rows a page holds and the
@@ -213,7 +240,9 @@ void PaintStatic(HWND hwnd, const Window& w, const Painter& p) {
       return;
     }
   }
-  p.Fill(rc, SysColor(COLOR_BTNFACE));
+  // The parent's colours: its brush fills the control, its text colour and
+  // background mode draw the text.
+  FillRect(p.dc, &rc, ParentColours(hwnd, p.dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE));
   if (kind == SS_BITMAP) {
     if (s && s->image && GetObjectType(s->image) == OBJ_BITMAP) {
       BITMAP bm{};
@@ -250,7 +279,12 @@ void PaintStatic(HWND hwnd, const Window& w, const Painter& p) {
   else format |= DT_WORDBREAK;
   if (w.style & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
   if (w.style & SS_NOPREFIX) format |= DT_NOPREFIX;
-  p.Text(p.text, rc, format);
+  if (!p.enabled) {
+    p.Text(p.text, rc, format);
+    return;
+  }
+  RECT r = rc;
+  DrawTextW(p.dc, p.text.c_str(), -1, &r, format);
 }
 
 bool HasBorder(const Window& w) { return (w.style & WS_BORDER) || (w.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)); }
@@ -259,20 +293,12 @@ void PaintEdit(HWND hwnd, const Window& w, const Painter& p) {
   auto* s = StateOf<kov::ui::detail::EditState>(hwnd);
   RECT rc = p.rc;
   bool grey = !p.enabled || (w.style & ES_READONLY);
-  // The parent picks the colours as it does on Windows: WM_CTLCOLORSTATIC
-  // for a read-only or disabled edit, WM_CTLCOLOREDIT for the others. A
-  // brush it answers paints the background; a text colour it sets is kept.
+  // The parent picks the colours: WM_CTLCOLORSTATIC for a read-only or
+  // disabled edit, WM_CTLCOLOREDIT for the others. A text colour it sets is
+  // kept.
   SetTextColor(p.dc, SysColor(COLOR_WINDOWTEXT));
-  HWND parent = GetParent(hwnd);
-  auto* brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
-                                                              reinterpret_cast<WPARAM>(p.dc),
-                                                              reinterpret_cast<LPARAM>(hwnd)))
-                       : nullptr;
+  FillRect(p.dc, &rc, ParentColours(hwnd, p.dc, grey ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, grey ? COLOR_BTNFACE : COLOR_WINDOW));
   const COLORREF textColor = GetTextColor(p.dc);
-  if (brush != nullptr && GetObjectType(brush) == OBJ_BRUSH)
-    FillRect(p.dc, &rc, brush);
-  else
-    p.Fill(rc, grey ? SysColor(COLOR_BTNFACE) : RGB(255, 255, 255));
   if (HasBorder(w)) {
     p.Sunken(rc);
     rc = RECT{rc.left + 2, rc.top + 2, rc.right - 2, rc.bottom - 2};
@@ -669,7 +695,7 @@ void PaintBuiltIn(HWND hwnd) {
   else if (c == u"SysListView32") PaintListView(hwnd, *w, p);
   else if (c == u"msctls_progress32") PaintProgress(hwnd, *w, p);
   else if (c == u"SysIPAddress32") PaintIpAddress(hwnd, *w, p);
-  else PaintDialog(p);
+  else PaintDialog(hwnd, *w, p);
   EndPaint(hwnd, &ps);
 }
 

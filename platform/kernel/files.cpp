@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/base/file_copy.h"
 #include "platform/base/handles.h"
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
@@ -460,10 +461,14 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
   if (!Map(kov::detail::Narrow(lpExistingFileName), &from) ||
       !Map(kov::detail::Narrow(lpNewFileName), &to))
     return FALSE;
-  std::string data;
-  if (kov::detail::IsDirectory(from) || !kov::detail::ReadWholeFile(from, &data)) {
-    SetLastError(kov::detail::IsDirectory(from) ? static_cast<DWORD>(ERROR_ACCESS_DENIED)
-                                                : MissingError(from, errno));
+  // Regular files only: a folder, a device or a pipe is refused, not read.
+  struct stat source {};
+  if (stat(from.c_str(), &source) != 0) {
+    SetLastError(MissingError(from, errno));
+    return FALSE;
+  }
+  if (!S_ISREG(source.st_mode) || access(from.c_str(), R_OK) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   if (kov::detail::FileInUse(to)) {  // a process holds the target open
@@ -482,7 +487,8 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (!kov::detail::WriteFileAtomic(to, data)) {
+  // The bytes move inside the kernel, straight into the new file.
+  if (!kov::detail::CopyFileAtomic(from, to)) {
     SetLastError(ErrorFromErrno(errno));  // a full disk says so
     return FALSE;
   }

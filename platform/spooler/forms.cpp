@@ -2,11 +2,13 @@
 // machine root, and the five form calls over them.
 #include "platform/spooler/forms.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -98,11 +100,22 @@ DWORD CheckForm(std::u16string_view name, const SIZEL& size, const RECTL& area) 
   return 0;
 }
 
+// The largest number a form may have: its paper id is a signed 16-bit field.
+constexpr DWORD kLargestFormNumber = 32767;
+
 std::vector<kov::Form> BuiltinForms() {
   std::vector<kov::Form> out;
   for (const BuiltinForm& b : kBuiltinForms)
-    out.push_back({b.name, FORM_BUILTIN, {b.width, b.length}, {0, 0, b.width, b.length}});
+    out.push_back({b.name, FORM_BUILTIN, {b.width, b.length}, {0, 0, b.width, b.length},
+                   static_cast<DWORD>(out.size() + 1)});
   return out;
+}
+
+// The number the next added form takes: one above every form's.
+DWORD NextFormNumber(const std::vector<kov::Form>& stored) {
+  DWORD highest = static_cast<DWORD>(std::size(kBuiltinForms));
+  for (const kov::Form& f : stored) highest = std::max(highest, f.number);
+  return highest + 1;
 }
 
 // The added forms from the store; the caller holds the lock. No file: none.
@@ -203,7 +216,13 @@ bool AddToStore(const kov::Form& form) {
     SetLastError(ERROR_FILE_EXISTS);
     return false;
   }
-  stored.push_back(form);
+  kov::Form added = form;
+  added.number = NextFormNumber(stored);
+  if (added.number > kLargestFormNumber) {
+    SetLastError(ERROR_INVALID_FORM_NAME);
+    return false;
+  }
+  stored.push_back(std::move(added));
   if (!WriteStore(stored)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
@@ -365,8 +384,11 @@ bool AddDriverForms(const std::string& dataFileHostPath) {
   std::vector<Form> stored = ReadStore();
   const std::size_t before = stored.size();
   for (Form& f : added)
-    if (FindBuiltin(f.name) == nullptr && FindStored(stored, f.name) == stored.end())
+    if (FindBuiltin(f.name) == nullptr && FindStored(stored, f.name) == stored.end()) {
+      f.number = NextFormNumber(stored);
+      if (f.number > kLargestFormNumber) break;
       stored.push_back(std::move(f));
+    }
   return stored.size() == before || WriteStore(stored);
 }
 
@@ -390,8 +412,9 @@ void ResetFormCallsForTesting() {
 
 namespace detail {
 
-// One form a line: flags, width, length, left, top, right, bottom and the
-// name (UTF-8, last so that it may hold spaces), separated by tabs.
+// One form a line: flags, width, length, left, top, right, bottom, the
+// form's number and its name (UTF-8, last so that it may hold spaces; no tab,
+// a control character, is in a name), separated by tabs.
 std::vector<Form> ParseFormStore(std::string_view text) {
   std::vector<Form> forms;
   std::size_t pos = 0;
@@ -419,9 +442,23 @@ std::vector<Form> ParseFormStore(std::string_view text) {
     f.size = {static_cast<LONG>(v[1]), static_cast<LONG>(v[2])};
     f.imageableArea = {static_cast<LONG>(v[3]), static_cast<LONG>(v[4]), static_cast<LONG>(v[5]),
                        static_cast<LONG>(v[6])};
+    // The number, where the line has one: before the name's tab-free text.
+    if (const char* tab = std::strchr(p, '\t'); tab != nullptr) {
+      char* after = nullptr;
+      errno = 0;
+      const long long n = std::strtoll(p, &after, 10);
+      if (after == tab && errno == 0 && n > static_cast<long long>(std::size(kBuiltinForms)) &&
+          n <= kLargestFormNumber)
+        f.number = static_cast<DWORD>(n);
+      p = tab + 1;
+    }
     f.name = Utf8ToUtf16(p);
     if (CheckForm(f.name, f.size, f.imageableArea) != 0) continue;
     if (FindStored(forms, f.name) != forms.end()) continue;
+    if (std::any_of(forms.begin(), forms.end(), [&](const Form& g) { return g.number == f.number; }))
+      f.number = 0;
+    if (f.number == 0) f.number = NextFormNumber(forms);
+    if (f.number > kLargestFormNumber) continue;
     forms.push_back(std::move(f));
   }
   return forms;
@@ -432,7 +469,7 @@ std::string FormatFormStore(const std::vector<Form>& forms) {
   for (const Form& f : forms) {
     const LONG numbers[] = {static_cast<LONG>(f.flags), f.size.cx, f.size.cy,
                             f.imageableArea.left, f.imageableArea.top, f.imageableArea.right,
-                            f.imageableArea.bottom};
+                            f.imageableArea.bottom, static_cast<LONG>(f.number)};
     for (LONG n : numbers) out += std::to_string(n) + "\t";
     out += Utf16ToUtf8(f.name) + "\n";
   }

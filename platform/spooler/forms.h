@@ -63,6 +63,11 @@ struct Form {
   DWORD flags = FORM_USER;
   SIZEL size{};
   RECTL imageableArea{};
+  // The form's number on this machine, kept for its life: the built-in forms
+  // are 1 up in their order, an added form takes the next number above every
+  // other form's, and deleting a form leaves the others' numbers. A printer's
+  // paper id for the form comes from it. 0: none given yet.
+  DWORD number = 0;
 };
 
 // Every form, as EnumFormsW lists them (built-in first). Empty names never
@@ -98,7 +103,10 @@ void ResetFormCallsForTesting();
 
 namespace detail {
 // The store file's text to forms and back; lines that do not parse, forms that
-// the checks of AddFormW would refuse and repeated names are skipped.
+// the checks of AddFormW would refuse and repeated names are skipped. A line
+// without a number (as older stores wrote them), or with one that is a
+// built-in form's, another line's or out of range, gets the next number above
+// those before it, so an older store keeps the numbers its places gave.
 std::vector<Form> ParseFormStore(std::string_view text);
 std::string FormatFormStore(const std::vector<Form>& forms);
 }  // namespace detail

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/base/handles.h"
 #include "platform/base/host_io.h"
@@ -167,11 +169,48 @@ std::vector<std::string> MonitorDllPaths() {
 
 // ---- Xcv ------------------------------------------------------------------
 
+// An Xcv handle is the spooler's: it holds its monitor loaded (the monitor
+// cannot be deleted) until it is closed or the spooler stops, which ends it.
 struct XcvObject : kov::detail::KernelObject {
   std::u16string monitor;
   std::u16string port;  // set for ",XcvPort"
+  unsigned run = 0;     // the spooler run that opened it
   bool ClosedByCloseHandle() const override { return false; }
 };
+
+struct XcvHandles {
+  std::mutex lock;
+  unsigned run = 0;  // counts the spooler's stops
+  std::vector<std::weak_ptr<XcvObject>> open;
+};
+XcvHandles& Xcvs() {
+  static auto* handles = new XcvHandles();
+  return *handles;
+}
+
+void RememberXcv(const std::shared_ptr<XcvObject>& x) {
+  XcvHandles& h = Xcvs();
+  std::lock_guard<std::mutex> guard(h.lock);
+  x->run = h.run;
+  std::erase_if(h.open, [](const std::weak_ptr<XcvObject>& w) { return w.expired(); });
+  h.open.push_back(x);
+}
+
+// Whether the handle is of the spooler's current run.
+bool XcvLive(const XcvObject& x) {
+  std::lock_guard<std::mutex> guard(Xcvs().lock);
+  return x.run == Xcvs().run;
+}
+
+// Whether a live Xcv handle holds the monitor.
+bool MonitorHeldByXcv(const std::u16string& monitor) {
+  XcvHandles& h = Xcvs();
+  std::lock_guard<std::mutex> guard(h.lock);
+  for (const std::weak_ptr<XcvObject>& w : h.open)
+    if (std::shared_ptr<XcvObject> x = w.lock(); x && x->run == h.run && kov::U16EqualNoCase(x->monitor, monitor))
+      return true;
+  return false;
+}
 
 std::u16string FixedText(const WCHAR* field, std::size_t units) {
   return std::u16string(field, kov::U16LenBounded(field, units));
@@ -317,8 +356,12 @@ namespace kov::detail {
 
 // The spooler process comes up: it loads every package monitor's DLL.
 void SpoolerStarted() { kov::SetFilesInUse(LoadedListOwner(), MonitorDllPaths()); }
-// It goes down: nothing of it is loaded any more.
-void SpoolerStopped() { kov::SetFilesInUse(LoadedListOwner(), {}); }
+// It goes down: nothing of it is loaded any more, and its Xcv handles end.
+void SpoolerStopped() {
+  kov::SetFilesInUse(LoadedListOwner(), {});
+  std::lock_guard<std::mutex> guard(Xcvs().lock);
+  ++Xcvs().run;
+}
 
 BOOL OpenXcv(std::u16string_view name, HANDLE* phPrinter) {
   if (!kov::SpoolerAvailable()) return FALSE;
@@ -338,6 +381,7 @@ BOOL OpenXcv(std::u16string_view name, HANDLE* phPrinter) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
   }
+  RememberXcv(x);
   *phPrinter = kov::detail::AddHandle(x);
   return TRUE;
 }
@@ -349,7 +393,7 @@ bool IsXcvHandle(HANDLE h) { return kov::detail::FindHandleAs<XcvObject>(h) != n
 BOOL XcvDataW(HANDLE hXcv, LPCWSTR pszDataName, LPBYTE pInputData, DWORD cbInputData,
               LPBYTE pOutputData, DWORD cbOutputData, LPDWORD pcbOutputNeeded, LPDWORD pdwStatus) {
   auto x = kov::detail::FindHandleAs<XcvObject>(hXcv);
-  if (!x) {
+  if (!x || !XcvLive(*x)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -489,7 +533,7 @@ BOOL DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorName) {
   bool inUse = IsBuiltInMonitor(monitor);
   for (const PortEntry& p : AllPorts())
     if (kov::U16EqualNoCase(p.monitor, monitor) && PortUsedByPrinter(p.name)) inUse = true;
-  if (inUse) {
+  if (inUse || MonitorHeldByXcv(monitor)) {
     SetLastError(ERROR_PRINT_MONITOR_IN_USE);
     return FALSE;
   }

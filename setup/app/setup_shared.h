@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,10 @@ enum ProgressState : LONG { kProgressRunning = 0, kProgressFailed = 1, kProgress
 struct ProgressChannel {
   std::atomic<LONG> state{kProgressRunning};
   std::u16string textKey;  // section "Progress"
+  // Kept by RunWithProgress for its view's waits (WaitForProgressWorker):
+  // whether the worker still runs, and the worker's clock moves seen so far.
+  std::atomic<bool> workerRunning{false};
+  uint64_t clockMovesSeen = 0;
 };
 // The spooler start thread's body: start, poll every 500 ms for up to
 // 90000 ms (restarting a stopped service), and set the channel's state.

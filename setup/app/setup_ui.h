@@ -46,4 +46,12 @@ LONG RunWithProgress(ProgressChannel& channel, const std::function<void(Progress
 using ProgressView = std::function<void(ProgressChannel& channel, const std::function<void()>& startWorker)>;
 void SetProgressView(ProgressView view);
 
+// A view's pause between two steps of its animation on the virtual clock:
+// returns once the channel's worker has ended or moved the clock (slept)
+// since the last pause, or after at most mostMs real milliseconds. So the
+// view's own clock moves follow the worker instead of racing ahead of its
+// time limits and spinning a processor. Returns at once on the real clock
+// (the view's timer is real time) and when no worker runs for the channel.
+void WaitForProgressWorker(ProgressChannel& channel, DWORD mostMs);
+
 }  // namespace setup

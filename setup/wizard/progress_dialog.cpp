@@ -1,11 +1,13 @@
 // The progress dialog (see progress_dialog.h).
 #include "setup/wizard/progress_dialog.h"
 
+#include "setup/app/setup_ui.h"
 #include "setup/wizard/wizard_ids.h"
 
 namespace setup {
 namespace {
 constexpr UINT_PTR kTimerStep = 1;
+constexpr UINT kStepMs = 50;
 }  // namespace
 
 CProgressDlg::CProgressDlg(ProgressChannel& channel)
@@ -18,12 +20,14 @@ CProgressDlg::~CProgressDlg() {
 BOOL CProgressDlg::OnInitDialog() {
   SendDlgItemMessageW(m_hWnd, IDC_PROGRESSBAR, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   m_position = 0;
-  SetTimer(m_hWnd, kTimerStep, 50, nullptr);
+  SetTimer(m_hWnd, kTimerStep, kStepMs, nullptr);
   return TRUE;
 }
 
 void CProgressDlg::OnTimer() {
   HWND bar = GetDlgItem(IDC_PROGRESSBAR);
+  // On the virtual clock the next step waits for the worker to get on.
+  if (m_channel.state.load() == kProgressRunning) WaitForProgressWorker(m_channel, kStepMs);
   switch (m_channel.state.load()) {
     case kProgressRunning:
       if (m_position >= 90) m_position = 90;

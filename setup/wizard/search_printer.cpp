@@ -9,6 +9,7 @@
 #include "platform/kernel/clock.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
+#include "setup/app/setup_texts.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/spooler.h"
 #include "setup/usb/usb_auto_install.h"
@@ -22,7 +23,6 @@ namespace setup {
 namespace {
 
 constexpr UINT_PTR kTimerRefresh = 1;
-constexpr UINT kMsgStartSearch = 0x8000 + 141;  // WM_APP: the dialog is up
 constexpr DWORD kWaitForPrinterMs = 30000;
 constexpr DWORD kStepMs = 500;
 
@@ -91,6 +91,15 @@ void PrinterSearchJob::Start(HWND owner) {
   m_thread = std::thread(&PrinterSearchJob::Run, m_state, m_hooks, owner);
 }
 
+bool PrinterSearchJob::StopBeforeInstall() {
+  int phase = kPhaseLooking;
+  if (m_state->phase.compare_exchange_strong(phase, kPhaseStopped)) {
+    m_state->cancel = true;
+    return true;
+  }
+  return phase != kPhaseInstalling;
+}
+
 void PrinterSearchJob::Wait() {
   if (m_thread.joinable()) m_thread.join();
 }
@@ -105,6 +114,7 @@ void PrinterSearchJob::Run(std::shared_ptr<SearchState> state, SearchHooks hooks
     state->result = result;
     state->escAllowed = true;
     state->done = true;
+    state->phase = kPhaseEnded;  // after done: a close that sees it finds the result
     --g_runningSearches;  // last: a waiter sees the result once this is done
   };
   // The USB libraries are used only once the poller keeps still.
@@ -136,7 +146,11 @@ void PrinterSearchJob::Run(std::shared_ptr<SearchState> state, SearchHooks hooks
     if (kind != 1 && kind != 2)
       return finish(kSearchManual, Message(kind == 0 ? u"IDS_ERR_EMPTYDEVICE" : u"IDS_ERR_MOREDEVICE"));
   }
-  if (state->cancel.load()) return finish(kSearchNone, u"");
+  // From here on a close is refused until the result is set; a close that
+  // came first stops the search here.
+  int looking = kPhaseLooking;
+  if (state->cancel.load() || !state->phase.compare_exchange_strong(looking, kPhaseInstalling))
+    return finish(kSearchNone, u"");
   SearchInstallOutcome outcome = hooks.install(kind, owner, state->cancel);
   {
     std::lock_guard<std::mutex> guard(state->lock);
@@ -156,16 +170,27 @@ CSearchPrinter::~CSearchPrinter() {
 }
 
 BOOL CSearchPrinter::OnInitDialog() {
-  const CMyString setupTexts(u"Setup");
-  SetWindowText(setupTexts.Read(u"Caption"));
+  // The title is the template's.
   EnableDlgItem(IDC_SEARCHCONTINUE, FALSE);
-  SetDlgItemText(IDC_SEARCHCONTINUE, setupTexts.Read(u"Continue"));
+  SetDlgItemText(IDC_SEARCHCONTINUE, GetSetupText().Read(u"Continue"));
   SetDlgItemText(IDC_SEARCHINFO, m_texts.Read(u"IDS_INFO_SEARCHPRINTER0"));
   ::ShowWindow(GetDlgItem(IDC_SEARCHHIDDEN), SW_HIDE);
-  PostMessage(kMsgStartSearch);
   // The keys go to the dialog while its only button is still disabled.
   SetFocus(m_hWnd);
   return FALSE;
+}
+
+void CSearchPrinter::OnShow(bool shown) {
+  if (!shown) {
+    KillTimer(m_hWnd, kTimerRefresh);
+    return;
+  }
+  SetTimer(m_hWnd, kTimerRefresh, 100, nullptr);
+  // One search a dialog: showing it again only restarts the timer.
+  if (!m_started) {
+    m_started = true;
+    m_job.Start(m_hWnd);
+  }
 }
 
 void CSearchPrinter::Refresh() {
@@ -181,23 +206,26 @@ void CSearchPrinter::Refresh() {
   if (result != m_shownResult) SetDlgItemText(IDC_SEARCHRESULT, m_shownResult = result);
   SetDlgItemText(IDC_SEARCHPROGRESS, u"");
   EnableDlgItem(IDC_SEARCHCONTINUE, TRUE);
-  if (s.result.load() == kSearchInstalled) {
-    {
-      std::lock_guard<std::mutex> guard(s.lock);
-      m_installed = s.installed;
-    }
-    m_result = kSearchInstalled;
-    KillTimer(m_hWnd, kTimerRefresh);
-    EndDialog(IDCANCEL);
+  EndIfInstalled();
+}
+
+bool CSearchPrinter::EndIfInstalled() {
+  SearchState& s = m_job.State();
+  if (!s.done.load() || s.result.load() != kSearchInstalled) return false;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    m_installed = s.installed;
   }
+  m_result = kSearchInstalled;
+  KillTimer(m_hWnd, kTimerRefresh);
+  EndDialog(IDCANCEL);
+  return true;
 }
 
 LRESULT CSearchPrinter::OnMessage(UINT msg, WPARAM wParam, LPARAM, bool* handled) {
   *handled = true;
-  if (msg == kMsgStartSearch && !m_started) {
-    m_started = true;
-    SetTimer(m_hWnd, kTimerRefresh, 100, nullptr);
-    m_job.Start(m_hWnd);
+  if (msg == WM_SHOWWINDOW) {
+    OnShow(wParam != FALSE);
     return 0;
   }
   if (msg == WM_TIMER && wParam == kTimerRefresh) {
@@ -225,10 +253,14 @@ HBRUSH CSearchPrinter::Background() {
 }
 
 void CSearchPrinter::Close() {
-  // The thread stops at its next step; nothing it does reaches the dialog.
-  m_job.Cancel();
-  KillTimer(m_hWnd, kTimerRefresh);
+  // The install step runs: the dialog stays until its result.
+  if (!m_job.StopBeforeInstall()) return;
+  // Stopped before the install step, the thread writes nothing to the dialog
+  // from now on. Ended already: a printer it installed is reported, even
+  // when the close came before the timer's tick.
+  if (EndIfInstalled()) return;
   m_result = kSearchNone;
+  KillTimer(m_hWnd, kTimerRefresh);
   EndDialog(IDCANCEL);
 }
 

@@ -4,10 +4,14 @@
 //
 // The search runs on a thread of its own that talks to the dialog only
 // through a shared state object: the dialog's 100 ms timer copies the texts
-// into its controls. Closing the dialog asks the thread to stop; it stops at
-// its next step (never inside an install, so the spooler is not left half
-// changed) and writes nothing to the dialog afterwards. The dialog's owner
-// waits for the thread (WaitForSearch) before it resumes the USB poller.
+// into its controls. Closing the dialog while the search looks for a printer
+// stops the thread at its next step; it writes nothing to the dialog
+// afterwards. Once the install step has begun the close is refused, as Esc
+// is: an install cannot be stopped half way without leaving the spooler half
+// changed, and a dialog gone meanwhile would report a printer that then
+// exists as none found. The dialog closes by itself when the install
+// succeeds, or offers its result when it fails. The dialog's owner waits for
+// the thread (WaitForSearch) before it resumes the USB poller.
 #pragma once
 
 #include <atomic>
@@ -49,9 +53,17 @@ SearchHooks DefaultSearchHooks();
 // for it before their next step).
 bool SearchRunning();
 
+// Where the search thread is. The dialog's close and the thread's install
+// step both move it on from kPhaseLooking, atomically: exactly one wins.
+constexpr int kPhaseLooking = 0;     // counting or waiting: a close stops it
+constexpr int kPhaseInstalling = 1;  // the install step runs: a close is refused
+constexpr int kPhaseStopped = 2;     // closed before the install step
+constexpr int kPhaseEnded = 3;       // the result is set
+
 // The state the search thread and the dialog share.
 struct SearchState {
   std::atomic<bool> cancel{false};
+  std::atomic<int> phase{kPhaseLooking};
   std::atomic<bool> done{false};
   std::atomic<bool> escAllowed{true};
   std::atomic<int> result{kSearchNone};
@@ -70,6 +82,10 @@ class PrinterSearchJob {
   void Start(HWND owner);
   // Asks the thread to stop at its next step.
   void Cancel() { m_state->cancel = true; }
+  // Stops the search unless its install step has begun: true when the thread
+  // installs nothing from now on (stopped, or its result is set), false
+  // while the install step runs.
+  bool StopBeforeInstall();
   // Waits for the thread to end.
   void Wait();
   SearchState& State() { return *m_state; }
@@ -99,10 +115,15 @@ class CSearchPrinter : public mfc::CDialog {
   void WaitForSearch() { m_job.Wait(); }
 
  private:
+  // The close box, WM_CLOSE and Esc: refused while the install step runs.
   void Close();
+  // Starts the search when the dialog is first shown.
+  void OnShow(bool shown);
   // The light grey (240, 240, 240) the page and its texts are painted on.
   HBRUSH Background();
   void Refresh();
+  // Ends the dialog with the printer the search installed, if it did.
+  bool EndIfInstalled();
 
   PrinterSearchJob m_job;
   CMyString m_texts{u"Message"};

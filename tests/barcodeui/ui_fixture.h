@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "barcode/barcodeui/oem_ui.h"
-#include "host/unidrv/unidrv_ui_host.h"
+#include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/ddk/gpd_file.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/spooler.h"

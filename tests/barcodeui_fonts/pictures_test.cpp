@@ -1,7 +1,10 @@
 // Pictures of the font and command pages in both UI languages, written to
-// the build folder (pictures/) for people to look at: the barcode-font page,
-// the definition dialog with each sub-page, the command-font page and
-// dialog, and the custom-command page with its insert menu open.
+// the build folder (pictures/) and compared pixel by pixel with the reviewed
+// pictures under tests/barcodeui_fonts/fixtures/ (KOV_REGENERATE_UI_GOLDEN=1
+// rewrites them; look at every rewritten picture before committing it): the
+// barcode-font page, the definition dialog with each sub-page, the
+// command-font page and dialog, and the custom-command page with its insert
+// menu open.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "fonts_fixture.h"
 #include "platform/gdi/gdi.h"
+#include "tests/support/picture_match.h"
 
 namespace {
 
@@ -25,13 +29,12 @@ std::string PicturePath(const std::string& name) {
   return std::string(KOV_PICTURES_DIR) + "/" + name + ".png";
 }
 
-// The rendered picture is a real image of the window's size.
+// The window as drawn now, the same in every pixel as its reviewed picture.
 void Render(HWND window, const std::string& name) {
-  int w = 0, h = 0;
-  std::vector<std::uint32_t> pixels;
-  ASSERT_TRUE(kov::gdi::RenderWindowPixels(window, &w, &h, &pixels));
-  EXPECT_GT(w, 300);
   ASSERT_TRUE(kov::gdi::RenderWindow(window, PicturePath(name)));
+  kovtest::ExpectSamePicture(PicturePath(name),
+                             std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_fonts/fixtures" / (name + ".png"),
+                             name);
 }
 
 // The insert menu drawn over the page below the button, from the menu

@@ -29,6 +29,11 @@ class DitherImage : public ::testing::Test {
 TEST_F(DitherImage, SizesFollowTheWindowsDpi) {
   HWND window = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                 nullptr, nullptr);
+  // The system's own answer is put back at the end: the later tests of this
+  // program draw at the screen's DPI.
+  HMODULE user32 = LoadLibraryW(u"user32.dll");
+  const FARPROC system = GetProcAddress(user32, "GetDpiForWindow");
+  ASSERT_NE(system, nullptr);
   kov::RegisterSystemExport("user32.dll", "GetDpiForWindow", reinterpret_cast<FARPROC>(&Dpi144));
   auto s = ScaleSizeForDpi(window, 240, 156);
   EXPECT_EQ(s.width, 360);
@@ -43,6 +48,8 @@ TEST_F(DitherImage, SizesFollowTheWindowsDpi) {
   s = ScaleSizeForDpi(window, 240, 156);
   EXPECT_EQ(s.width, 240);
   DestroyWindow(window);
+  kov::RegisterSystemExport("user32.dll", "GetDpiForWindow", system);
+  FreeLibrary(user32);
 }
 
 // A 24-bit bottom-up picture as a resource holds it: header and pixels.

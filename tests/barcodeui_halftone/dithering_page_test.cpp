@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/user/prsht.h"
 #include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_halftone/halftone_side.h"
+#include "tests/support/picture_match.h"
 
 namespace {
 
@@ -451,11 +453,21 @@ TEST_F(PreviewDialog, SaveAsIsOffWhenEveryUserSlotIsTaken) {
 namespace {
 
 // Pictures of the page and the dialog in each visibility state, in both
-// languages, for a person to look at: written only when KOV_RENDER_DIR names
-// a folder.
+// languages, compared pixel by pixel with the reviewed pictures under
+// tests/barcodeui_halftone/fixtures/ (KOV_REGENERATE_UI_GOLDEN=1 rewrites
+// them; look at every rewritten picture before committing it). They are
+// written to KOV_RENDER_DIR when it names a folder, else to the temp folder.
 TEST_F(PreviewDialog, RenderPictures) {
-  const char* dir = std::getenv("KOV_RENDER_DIR");
-  if (dir == nullptr) GTEST_SKIP() << "KOV_RENDER_DIR not set";
+  const char* named = std::getenv("KOV_RENDER_DIR");
+  const std::filesystem::path dir = named != nullptr ? std::filesystem::path(named)
+                                                     : std::filesystem::temp_directory_path() / "kov_halftone_pictures";
+  std::filesystem::create_directories(dir);
+  const auto render = [&](HWND window, const std::string& name) {
+    const std::filesystem::path out = dir / (name + ".png");
+    ASSERT_TRUE(kov::gdi::RenderWindow(window, out.string())) << name;
+    kovtest::ExpectSamePicture(out, std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_halftone/fixtures" / (name + ".png"),
+                               name);
+  };
   for (int language : {1, 0}) {
     const std::string lang = language == 1 ? "en" : "zh";
     SetInt(PIDX_iPresetType, 2);
@@ -463,7 +475,7 @@ TEST_F(PreviewDialog, RenderPictures) {
     kov::halftone::WritePresetName(side.Printer(), 6, language == 1 ? u"Charts dark" : u"深色曲线图");
     Open(language);
     kov::ui::PumpPaint();
-    kov::gdi::RenderWindow(sheet, std::string(dir) + "/dithering_page_" + lang + ".png");
+    render(sheet, "dithering_page_" + lang);
     const struct {
       const char* name;
       int halftone, gray, sharpen;
@@ -476,7 +488,7 @@ TEST_F(PreviewDialog, RenderPictures) {
         kov::ui::PickItem(At(dlg, 1537), st.gray);
         kov::ui::PickItem(At(dlg, 1538), st.sharpen);
         kov::ui::PumpPaint();
-        kov::gdi::RenderWindow(dlg, std::string(dir) + "/preview_" + st.name + "_" + lang + ".png");
+        render(dlg, std::string("preview_") + st.name + "_" + lang);
         kov::ui::Click(At(dlg, 1517));
       });
       dialog.DoModal(page->GetHwnd());

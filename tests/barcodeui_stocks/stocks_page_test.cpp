@@ -306,7 +306,7 @@ TEST_F(StocksPageTest, PreviewIsPaintedIntoItsFrame) {
 }
 
 // Pictures of the page and of the dialog with the margins hidden and shown,
-// in English and Chinese, for a person to look at.
+// in English and Chinese, compared with their reviewed pictures.
 TEST_F(StocksPageTest, PicturesInBothLanguages) {
   AddUserForm(u"Label50x30", 500, 300, 20, 20, 20, 20);
   AddUserForm(u"Label100x150", 1000, 1500);
@@ -339,7 +339,7 @@ TEST_F(StocksPageTest, PicturesInBothLanguages) {
     kov::ui::SetModalScript(nullptr);
     EXPECT_EQ(pictures, 2);
     EXPECT_GT(shownHeight, hiddenHeight + 20) << tag;  // the margin rows
-    for (const char* picture : {"stocks_dialog_hidden_", "stocks_dialog_shown_"})
+    for (const char* picture : {"stocks_page_", "stocks_dialog_hidden_", "stocks_dialog_shown_"})
       ExpectMatchesFixture(picture + tag + ".png");
     DestroyWindow(sheet);
     sheet = nullptr;

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "host/unidrv/form_papers.h"
-#include "host/unidrv/stored_printer.h"
+#include "host/unidrv/store/form_papers.h"
+#include "host/unidrv/store/stored_printer.h"
 #include "host/print/job.h"
 #include "host/machine/machine_lists.h"
 #include "host/unidrv/unidrv_host.h"
-#include "host/unidrv/unidrv_ui_host.h"
+#include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/devcaps.h"
@@ -72,7 +72,7 @@ TEST(FormPapersTest, IdsPassOverTheUserPaperAndTheDataFilesPapers) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "an id twice";
   EXPECT_EQ(ids.front(), 1);
-  EXPECT_EQ(ids[2], 4);
+  EXPECT_EQ(ids[2], 301);  // its number taken: the first free id above every form's number
 }
 
 TEST(FormPapersTest, MachineListShowsEveryFormWithItsKind) {
@@ -186,15 +186,17 @@ TEST(FormPapersTest, AFormNameFieldNamesItsForm) {
   EXPECT_EQ(kov::FindNamedForm({u"FormOne", longName}, longName.substr(0, 31)), 1);
 }
 
-// A printer that chose a form keeps it when another form is deleted and the
-// form ids move, and a long form name survives the job's DEVMODE stored back.
+// A printer that chose a form keeps it, by its name and by its paper id, when
+// another form is deleted, and a long form name survives the job's DEVMODE
+// stored back.
 TEST(FormPapersTest, APrinterKeepsItsFormWhenAnotherIsDeleted) {
   const std::u16string longName = u"Shipping label sixty by forty millimetres";  // 41 units
   const struct {
     std::u16string form;    // the form the printer chose
-    std::u16string stored;  // what its DEVMODE's name field holds
+    std::u16string stored;  // what its DEVMODE's name field holds (empty: no DM_FORMNAME)
   } rows[] = {
       {u"FormTwo", u"FormTwo"},
+      {u"FormTwo", u""},  // the paper id alone
       {longName, longName.substr(0, 32)},
       {longName, longName.substr(0, 31)},  // as an older kovprint stored it back
   };
@@ -234,7 +236,7 @@ TEST(FormPapersTest, APrinterKeepsItsFormWhenAnotherIsDeleted) {
       std::vector<BYTE> dm = host.StoredDevMode();
       auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
       pub->dmPaperSize = static_cast<SHORT>(chosenId);
-      pub->dmFields |= DM_FORMNAME;
+      pub->dmFields = rows[i].stored.empty() ? pub->dmFields & ~DM_FORMNAME : pub->dmFields | DM_FORMNAME;
       std::memset(pub->dmFormName, 0, sizeof pub->dmFormName);
       rows[i].stored.copy(pub->dmFormName, 32);
       host.StoreDevMode(dm);
@@ -252,7 +254,7 @@ TEST(FormPapersTest, APrinterKeepsItsFormWhenAnotherIsDeleted) {
     EXPECT_EQ(print.paperWidthMm, 60.0);
     EXPECT_EQ(print.paperLengthMm, 40.0);
     EXPECT_EQ(print.formName, rows[i].form);
-    EXPECT_NE(print.paperId, chosenId) << "the ids were expected to move";
+    EXPECT_EQ(print.paperId, chosenId);  // the form's id stays when another is deleted
   }
 }
 

@@ -398,27 +398,27 @@ TEST(Warnings, OneLinePerItemNotPrintedAndTheExitCodeStaysZero) {
     std::string warning;  // the whole stderr
   } rows[] = {
       /* 0*/ {"[Page1]\nImage=square.bmp\nImageX=400\n",
-              "kovprint: warning: job.ini [Page1] Image: the image at (400, 0) lies wholly outside "
+              "kovprint: warning: job.ini: [Page1] Image: the image at (400, 0) lies wholly outside "
               "the 400 x 240-dot label; left out\n"},
       /* 1*/ {"[Page1]\nImage=square.bmp\nImageX=-40\nImageY=-3\n",
-              "kovprint: warning: job.ini [Page1] Image: the image at (-40, -3) lies wholly outside "
+              "kovprint: warning: job.ini: [Page1] Image: the image at (-40, -3) lies wholly outside "
               "the 400 x 240-dot label; left out\n"},
       /* 2*/ {"", "kovprint: warning: job.ini: no [PageN] section; one blank label printed\n"},
       /* 3*/ {"[Page2]\nText3=10,250,20,@1,BELOW\n",
-              "kovprint: warning: job.ini [Page2] Text3: the text at (10, 250) lies outside the "
+              "kovprint: warning: job.ini: [Page2] Text3: the text at (10, 250) lies outside the "
               "400 x 240-dot label; the printer leaves it out\n"},
       /* 4*/ {"[Page1]\nText1=10,10,40,#CODE128," + code128 + "\nText2=10,100,40,#CODE128,OK123\n",
-              "kovprint: warning: job.ini [Page1] Text1: barcode \"CODE128\" refused its data; field "
+              "kovprint: warning: job.ini: [Page1] Text1: barcode \"CODE128\" refused its data; field "
               "left out\n"},
       /* 5*/ {"[Page1]\nText1=10,10,40,#CODE128,OK1\nText2=10,60,40,#CODE128," + code128 +
                   "\nText3=10,120,40,#CODE128,OK3\n",
-              "kovprint: warning: job.ini [Page1] Text2: barcode \"CODE128\" refused its data; field "
+              "kovprint: warning: job.ini: [Page1] Text2: barcode \"CODE128\" refused its data; field "
               "left out\n"},
       /* 6*/ {"[Page1]\nImage=square.bmp\nText1=10,10,20,@1,FINE\n", ""},
       // CODE128 data is sent under ^FH (its ^ and ~ escaped); Code 39 data
       // holding either is left out.
       /* 7*/ {"[Page1]\nText1=10,10,40,#CODE39,A^B\nText2=10,120,40,#CODE128,X~Y^Z\n",
-              "kovprint: warning: job.ini [Page1] Text1: barcode \"CODE39\" refused its data; field "
+              "kovprint: warning: job.ini: [Page1] Text1: barcode \"CODE39\" refused its data; field "
               "left out\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -438,9 +438,9 @@ TEST(Warnings, OneLinePerItemNotPrintedAndTheExitCodeStaysZero) {
     std::string out, err;
     EXPECT_EQ(Kovprint(ws, "job.ini -o out.kova", &out, &err), 0);
     EXPECT_EQ(err,
-              "kovprint: warning: job.ini [Page1] Text1: barcode \"CODE128\" refused its data; field "
+              "kovprint: warning: job.ini: [Page1] Text1: barcode \"CODE128\" refused its data; field "
               "left out\n"
-              "kovprint: warning: job.ini [Page2] Text2: barcode \"EAN13\" refused its data; field "
+              "kovprint: warning: job.ini: [Page2] Text2: barcode \"EAN13\" refused its data; field "
               "left out\n");
     const std::string stream = ReadAll(ws.dir / "out.kova");
     EXPECT_NE(stream.find("XYZ\r"), std::string::npos);
@@ -452,7 +452,7 @@ TEST(Warnings, OneLinePerItemNotPrintedAndTheExitCodeStaysZero) {
   std::string out, err;
   EXPECT_EQ(Kovprint(ws, "job.ini -o out.kovz", &out, &err), 0);
   EXPECT_EQ(fs::file_size(ws.dir / "out.kovz"), 0u);
-  EXPECT_NE(err.find("kovprint: warning: job.ini [Printer] DriverName: 'Foo=Bar' cannot be a key of "
+  EXPECT_NE(err.find("kovprint: warning: job.ini: [Printer] DriverName: 'Foo=Bar' cannot be a key of "
                      "the driver's map file"),
             std::string::npos)
       << err;
@@ -627,6 +627,21 @@ TEST(Kovprint, MessagesSayWhatIsWrong) {
               "job.ini: [Printer] Name: a printer name may not hold ',', '\\', '/', '!' or control "
               "characters and has at most 220 characters"},
       /* 3*/ {"[Printer]\nName=Back\\Office\nDriver=TLX-R102(KOVZ)\n", "a printer name may not hold"},
+      // A barcode face the job does not define: the closest names, then the
+      // barcode fonts the job's settings define (not its command fonts).
+      /* 4*/ {"[Printer]\nDriver=TLX-R102(KOVZ)\n[Page1]\nText1=1,1,20,#CODE12,A\n",
+              "job.ini: [Page1] Text1: unknown face '#CODE12'; did you mean '#CODE128', '#CODE39' or "
+              "'#CODE93'? (the job's barcode fonts: '#EAN13', '#EAN8', '#UPC E', '#CODE39', '#CODABAR', "
+              "'#CODE128', '#CODE93', '#PDF417')"},
+      /* 5*/ {"[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\nPIDX_bBarCodeFontNumber=9\n"
+              "PIDX_strBarCodeFontName[8]=QRCODE\nPIDX_bCMDFontNumber=1\nPIDX_strCMDFontName[0]=QRCMD\n"
+              "[Page1]\nText1=1,1,20,#QRCOD,A\n",
+              "job.ini: [Page1] Text1: unknown face '#QRCOD'; did you mean '#QRCODE' or '#QRCMD'? (the job's "
+              "barcode fonts: '#EAN13', '#EAN8', '#UPC E', '#CODE39', '#CODABAR', '#CODE128', '#CODE93', "
+              "'#PDF417', '#QRCODE')"},
+      /* 6*/ {"[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\nPIDX_bBarCodeFontNumber=0\n"
+              "[Page1]\nText1=1,1,20,#CODE128,A\n",
+              "job.ini: [Page1] Text1: unknown face '#CODE128' (the job defines no barcode fonts)"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     try {

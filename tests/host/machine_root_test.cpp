@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/print/job.h"
-#include "host/unidrv/driver_install.h"
+#include "host/unidrv/job/driver_install.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/profile.h"

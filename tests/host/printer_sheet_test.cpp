@@ -17,7 +17,7 @@
 #include "host/sheets/printer_sheet.h"
 #include "host/sheets/property_snapshot.h"
 #include "host/unidrv/unidrv_host.h"
-#include "host/unidrv/unidrv_ui_host.h"
+#include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/machine.h"

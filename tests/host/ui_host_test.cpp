@@ -15,7 +15,7 @@
 #include "core/property/pidx.h"
 #include "host/print/job.h"
 #include "host/unidrv/unidrv_host.h"
-#include "host/unidrv/unidrv_ui_host.h"
+#include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/spooler.h"

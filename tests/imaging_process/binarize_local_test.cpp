@@ -115,6 +115,40 @@ TEST(BinarizeLocal, SameBytesForOneToFourWorkersAndThreadFailure) {
   SetProcessorCountForTesting(0);
 }
 
+// Pages large enough to be shared among the caller and the parked helpers:
+// every pixel as the exact rule says for one to four workers, chunk edges
+// (window set-up at each chunk's first row) included.
+TEST(BinarizeLocal, SharedPagesMatchTheExactRuleForOneToFourWorkers) {
+  struct Case {
+    int32_t width, height, block;
+    bool invertedTable;
+  } const cases[] = {
+      /* 0*/ {812, 400, 21, false},   // 324,800 pixels, two chunks a worker
+      /* 1*/ {700, -420, 22, true},   // top-down, palette that is no identity
+      /* 2*/ {520, 520, 201, false},  // chunks raised to two windows high
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    TestImage src(c.width, c.height, 8);
+    test::Lcg rng(static_cast<uint32_t>(i + 71));
+    src.FillGray([&](int32_t x, int32_t y) {
+      return static_cast<uint8_t>((x * 5 + y * 11) % 180 + (rng.Next() & 63));
+    });
+    if (c.invertedTable)
+      for (int v = 0; v < 256; ++v) src.get()->grayTable[v] = static_cast<uint8_t>(255 - v);
+    const int32_t rows = c.height < 0 ? -c.height : c.height;
+    const LocalBinarizeParamRec p{c.block, 6, 15, 240};
+    const auto expected = test::RefBinarizeLocal(src.GrayValues(), c.width, rows, c.block, 6, 15, 240, false);
+    for (int32_t workers = 1; workers <= 4; ++workers) {
+      SetProcessorCountForTesting(workers);
+      TestImage out(c.width, c.height, 1);
+      ASSERT_EQ(BinarizeLocal(src.get(), &p, out.get()), RASTRUM_OK) << "row " << i << " workers " << workers;
+      EXPECT_EQ(out.Bits(), expected) << "row " << i << " workers " << workers;
+    }
+  }
+  SetProcessorCountForTesting(0);
+}
+
 TEST(BinarizeLocal, RejectsBlocksLargerThanThePage) {
   TestImage src(300, 400, 8), out(300, 400, 1);
   const LocalBinarizeParamRec big{351, 5, 10, 255}, tiny{2, 5, 10, 255};

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,46 @@ TEST(Files, MoveReplacesOnlyWhenAskedAndNamesWhatStopsIt) {
   EXPECT_TRUE(MoveFileExW(u"C:\\a\\old.txt", u"C:\\a\\moved.txt", 0));
   EXPECT_EQ(Slurp(machine.Host("C:\\a\\moved.txt")), "new");
   EXPECT_EQ(GetFileAttributesW(u"C:\\a\\old.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A copy is the source's bytes whole (past any single transfer's buffer) or
+// no file; what stops it is named, and nothing that is no regular file is read.
+TEST(Files, CopyTakesWholeRegularFilesAndNamesWhatStopsIt) {
+  kov::TestMachineRoot machine;
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\a", nullptr));
+  std::string big(300 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + (i >> 9));
+  std::ofstream(machine.Host("C:\\a\\big.bin"), std::ios::binary) << big;
+  std::ofstream(machine.Host("C:\\a\\old.txt")) << "old";
+  ASSERT_EQ(mkfifo(machine.Host("C:\\a\\pipe").c_str(), 0600), 0);
+  const struct {
+    const char16_t* from;
+    const char16_t* to;
+    BOOL failIfExists;
+    DWORD lastError;  // 0: copied
+  } rows[] = {
+      /*0*/ {u"C:\\a\\big.bin", u"C:\\a\\copy.bin", TRUE, 0},
+      /*1*/ {u"C:\\a\\big.bin", u"C:\\a\\old.txt", FALSE, 0},
+      /*2*/ {u"C:\\a\\big.bin", u"C:\\a\\copy.bin", TRUE, ERROR_FILE_EXISTS},
+      /*3*/ {u"C:\\a\\none.bin", u"C:\\a\\x.bin", FALSE, ERROR_FILE_NOT_FOUND},
+      /*4*/ {u"C:\\none\\f.bin", u"C:\\a\\x.bin", FALSE, ERROR_PATH_NOT_FOUND},
+      /*5*/ {u"C:\\a", u"C:\\a\\x.bin", FALSE, ERROR_ACCESS_DENIED},
+      /*6*/ {u"C:\\a\\pipe", u"C:\\a\\x.bin", FALSE, ERROR_ACCESS_DENIED},
+      /*7*/ {u"C:\\a\\big.bin", u"C:\\none\\x.bin", FALSE, ERROR_PATH_NOT_FOUND},
+      /*8*/ {u"C:\\a\\big.bin", u"C:\\a", FALSE, ERROR_ACCESS_DENIED},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SetLastError(12345);
+    const BOOL copied = CopyFileW(rows[i].from, rows[i].to, rows[i].failIfExists);
+    EXPECT_EQ(copied, rows[i].lastError == 0 ? TRUE : FALSE) << "row " << i;
+    if (rows[i].lastError != 0) {
+      EXPECT_EQ(GetLastError(), rows[i].lastError) << "row " << i;
+    }
+  }
+  EXPECT_EQ(Slurp(machine.Host("C:\\a\\copy.bin")), big);
+  EXPECT_EQ(Slurp(machine.Host("C:\\a\\old.txt")), big);
+  EXPECT_FALSE(fs::exists(machine.Host("C:\\a\\x.bin")));
+  EXPECT_FALSE(fs::exists(machine.Host("C:\\none")));
 }
 
 TEST(Files, OpeningAFolderOrAMissingFolderFails) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel/machine.h"
@@ -126,7 +127,36 @@ TEST_F(FormsTest, AddedFormIsAUserFormSharedByEveryPrinterAndKeptOnDisk) {
   std::ifstream store(machine.Path() + "/spool/forms.txt");
   std::string line;
   std::getline(store, line);
-  EXPECT_EQ(line, "0\t50000\t30000\t2000\t2000\t48000\t28000\tLabel50x30");
+  EXPECT_EQ(line, "0\t50000\t30000\t2000\t2000\t48000\t28000\t17\tLabel50x30");
+}
+
+// Every form keeps its number for the machine: deleting one leaves the
+// others', a new one takes the next above all, and a form added again is new.
+TEST_F(FormsTest, FormNumbersStayWhenOthersAreDeleted) {
+  const auto numbers = [] {
+    std::vector<std::pair<std::u16string, DWORD>> out;
+    for (const kov::Form& f : kov::ListForms())
+      if (f.flags != FORM_BUILTIN) out.emplace_back(f.name, f.number);
+    return out;
+  };
+  using List = std::vector<std::pair<std::u16string, DWORD>>;
+  const auto builtin = kov::ListForms();
+  ASSERT_FALSE(builtin.empty());
+  EXPECT_EQ(builtin.front().number, 1u);  // Letter
+  EXPECT_EQ(builtin.back().number, builtin.size());
+  for (const char16_t* name : {u"One", u"Two", u"Three"}) {
+    FORM_INFO_1W f = Label(name);
+    ASSERT_TRUE(AddFormW(h, 1, Bytes(&f)));
+  }
+  EXPECT_EQ(numbers(), (List{{u"One", 17}, {u"Two", 18}, {u"Three", 19}}));
+  ASSERT_TRUE(DeleteFormW(h, W(u"Two")));
+  ASSERT_TRUE(DeleteFormW(h, W(u"One")));
+  EXPECT_EQ(numbers(), (List{{u"Three", 19}}));
+  FORM_INFO_1W again = Label(u"One");
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&again)));
+  FORM_INFO_1W changed = Info(u"", 60000, 40000, {0, 0, 60000, 40000});
+  ASSERT_TRUE(SetFormW(h, W(u"Three"), 1, Bytes(&changed)));
+  EXPECT_EQ(numbers(), (List{{u"Three", 19}, {u"One", 20}}));
 }
 
 TEST_F(FormsTest, SetChangesSizeKeepingNameAndFlagsAndDeleteFreesTheName) {
@@ -294,31 +324,39 @@ TEST_F(FormsTest, FormsAddedByConcurrentProcessesAreAllKept) {
     }
 }
 
-// The store file is outside input: a damaged line is skipped, not trusted.
+// The store file is outside input: a damaged line is skipped, not trusted;
+// a line without a usable number (as older stores wrote them) takes the next
+// number above the lines before it, so an older store keeps its places' ids.
 TEST(FormStoreTest, DamagedLinesAreSkipped) {
   struct Row {
     const char* line;
-    bool kept;
+    const char* written;  // how the form is written back; null: skipped
   } rows[] = {
-      /*  0 */ {"0\t50000\t30000\t0\t0\t50000\t30000\tGood", true},
-      /*  1 */ {"2\t50000\t30000\t0\t0\t50000\t30000\tDriver", true},
-      /*  2 */ {"1\t50000\t30000\t0\t0\t50000\t30000\tClaims built-in", false},
-      /*  3 */ {"0\t50000\t30000\t0\t0\t50000\t30000\t", false},
-      /*  4 */ {"0\t50000\t30000\t0\t0\t50001\t30000\tOutside", false},
-      /*  5 */ {"0\t99999999999\t30000\t0\t0\t50000\t30000\tHuge", false},
-      /*  6 */ {"0\t50000\t30000\t0\t0\t50000\tName", false},
-      /*  7 */ {"0 50000 30000 0 0 50000 30000 Spaces", false},
-      /*  8 */ {"", false},
-      /*  9 */ {"0\t50000\t30000\t0\t0\t50000\t30000\tGOOD", false},  // repeats row 0's name
+      /*  0 */ {"0\t50000\t30000\t0\t0\t50000\t30000\tGood", "0\t50000\t30000\t0\t0\t50000\t30000\t17\tGood"},
+      /*  1 */ {"2\t50000\t30000\t0\t0\t50000\t30000\tDriver", "2\t50000\t30000\t0\t0\t50000\t30000\t18\tDriver"},
+      /*  2 */ {"1\t50000\t30000\t0\t0\t50000\t30000\tClaims built-in", nullptr},
+      /*  3 */ {"0\t50000\t30000\t0\t0\t50000\t30000\t", nullptr},
+      /*  4 */ {"0\t50000\t30000\t0\t0\t50001\t30000\tOutside", nullptr},
+      /*  5 */ {"0\t99999999999\t30000\t0\t0\t50000\t30000\tHuge", nullptr},
+      /*  6 */ {"0\t50000\t30000\t0\t0\t50000\tName", nullptr},
+      /*  7 */ {"0 50000 30000 0 0 50000 30000 Spaces", nullptr},
+      /*  8 */ {"", nullptr},
+      /*  9 */ {"0\t50000\t30000\t0\t0\t50000\t30000\tGOOD", nullptr},  // repeats row 0's name
+      /* 10 */ {"0\t50000\t30000\t0\t0\t50000\t30000\t40\tNumbered", "0\t50000\t30000\t0\t0\t50000\t30000\t40\tNumbered"},
+      /* 11 */ {"0\t50000\t30000\t0\t0\t50000\t30000\t40\tSame number", "0\t50000\t30000\t0\t0\t50000\t30000\t41\tSame number"},
+      /* 12 */ {"0\t50000\t30000\t0\t0\t50000\t30000\t7\tA built-in's", "0\t50000\t30000\t0\t0\t50000\t30000\t42\tA built-in's"},
+      /* 13 */ {"0\t50000\t30000\t0\t0\t50000\t30000\t32768\tToo far", "0\t50000\t30000\t0\t0\t50000\t30000\t43\tToo far"},
+      /* 14 */ {"0\t50000\t30000\t0\t0\t50000\t30000\tx1\tNo number", "0\t50000\t30000\t0\t0\t50000\t30000\t44\tNo number"},
+      /* 15 */ {"0\t50000\t30000\t0\t0\t50000\t30000\t30\tLower", "0\t50000\t30000\t0\t0\t50000\t30000\t30\tLower"},
   };
   std::string text;
   for (const Row& r : rows) text += std::string(r.line) + "\n";
   const std::vector<kov::Form> forms = kov::detail::ParseFormStore(text);
   std::size_t next = 0;
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    if (!rows[i].kept) continue;
+    if (rows[i].written == nullptr) continue;
     ASSERT_LT(next, forms.size()) << "row " << i;
-    EXPECT_EQ(kov::detail::FormatFormStore({forms[next]}), std::string(rows[i].line) + "\n")
+    EXPECT_EQ(kov::detail::FormatFormStore({forms[next]}), std::string(rows[i].written) + "\n")
         << "row " << i;
     ++next;
   }

@@ -247,6 +247,41 @@ TEST_F(Engine, UpDownParsesItsBuddyAndAnswersErrorsOutOfRange) {
   EXPECT_EQ(std::u16string(buf), u"10");  // clamped to the range
 }
 
+// The IP address control's text: a blank field reads as "0" (a blank
+// control as "0.0.0.0"); the address message tells how many fields are filled.
+TEST_F(Engine, IpAddressTextShowsBlankFieldsAsZero) {
+  HWND ip = Child(u"SysIPAddress32", 0, 40);
+  struct Row {
+    const char16_t* typed;
+    const char16_t* text;
+    LRESULT filled;
+    DWORD address;
+  };
+  const Row rows[] = {
+      {u"", u"0.0.0.0", 0, 0},
+      {u"192.168..", u"192.168.0.0", 2, 0xC0A80000},
+      {u"...7", u"0.0.0.7", 1, 7},
+      {u"10.0.0.1", u"10.0.0.1", 4, 0x0A000001},
+      {u"0.0.0.0", u"0.0.0.0", 4, 0},
+      {u"300.1.2.3", u"255.1.2.3", 4, 0xFF010203},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SetWindowTextW(ip, rows[i].typed);
+    WCHAR buf[32];
+    EXPECT_EQ(GetWindowTextW(ip, buf, 32), static_cast<int>(std::char_traits<char16_t>::length(rows[i].text))) << "row " << i;
+    EXPECT_EQ(std::u16string(buf), rows[i].text) << "row " << i;
+    EXPECT_EQ(GetWindowTextLengthW(ip), static_cast<int>(std::char_traits<char16_t>::length(rows[i].text))) << "row " << i;
+    DWORD address = 0xDEADBEEF;
+    EXPECT_EQ(SendMessageW(ip, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address)), rows[i].filled) << "row " << i;
+    EXPECT_EQ(address, rows[i].address) << "row " << i;
+    EXPECT_EQ(SendMessageW(ip, IPM_ISBLANK, 0, 0), rows[i].filled == 0) << "row " << i;
+  }
+  SendMessageW(ip, IPM_CLEARADDRESS, 0, 0);
+  WCHAR buf[32];
+  GetWindowTextW(ip, buf, 32);
+  EXPECT_EQ(std::u16string(buf), u"0.0.0.0");
+}
+
 TEST_F(Engine, TrackbarTellsItsParentOnlyWhenMovedByTheUser) {
   HWND track = Child(u"msctls_trackbar32", 0, 40);
   SendMessageW(track, TBM_SETRANGE, TRUE, MAKELPARAM(0, 20));

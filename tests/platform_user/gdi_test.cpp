@@ -350,6 +350,89 @@ TEST(Gdi, EditsPaintWithTheBrushTheirParentAnswers) {
   DeleteObject(g_yellow);
 }
 
+// A static asks its parent for colours while it paints (WM_CTLCOLORSTATIC
+// with its DC and handle): the brush answered fills it, the text colour and
+// the background mode and colour the parent set on the DC draw its text.
+// Without an answer: window text on the face colour. The dialog under it asks
+// itself (WM_CTLCOLORDLG) for its background.
+struct ColourAnswer {
+  HBRUSH brush;       // null: no answer
+  COLORREF text;      // set on the DC when brush is set
+  int mode;           // TRANSPARENT or OPAQUE
+  COLORREF back;      // the background colour set for OPAQUE text
+  HBRUSH dialog;      // the dialog's own answer; null: none
+};
+ColourAnswer g_answer{};
+HWND g_asked = nullptr;
+bool g_dcGiven = false;
+INT_PTR StaticColouringProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CTLCOLORDLG) return reinterpret_cast<INT_PTR>(reinterpret_cast<HWND>(lParam) == dlg ? g_answer.dialog : nullptr);
+  if (msg != WM_CTLCOLORSTATIC || g_answer.brush == nullptr) return FALSE;
+  g_asked = reinterpret_cast<HWND>(lParam);
+  HDC dc = reinterpret_cast<HDC>(wParam);
+  g_dcGiven = GetObjectType(dc) == OBJ_DC;
+  SetTextColor(dc, g_answer.text);
+  SetBkMode(dc, g_answer.mode);
+  SetBkColor(dc, g_answer.back);
+  return reinterpret_cast<INT_PTR>(g_answer.brush);
+}
+
+TEST(Gdi, StaticsAndDialogsPaintInTheColoursTheirParentAnswers) {
+  kov::ui::ResetEngine();
+  HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0)), light = CreateSolidBrush(RGB(240, 240, 240));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  struct Row {
+    ColourAnswer answer;
+    COLORREF fill, dialogFill;
+    std::vector<COLORREF> inText;  // colours the text's pixels show
+  };
+  const Row rows[] = {
+      {{nullptr, 0, 0, 0, nullptr}, face, face, {RGB(0, 0, 0)}},
+      {{yellow, RGB(255, 0, 0), TRANSPARENT, RGB(0, 255, 0), nullptr}, RGB(255, 255, 0), face, {RGB(255, 0, 0)}},
+      {{yellow, RGB(0, 0, 255), OPAQUE, RGB(0, 255, 0), light}, RGB(255, 255, 0), RGB(240, 240, 240),
+       {RGB(0, 0, 255), RGB(0, 255, 0)}},
+      {{light, RGB(0, 0, 0), TRANSPARENT, RGB(0, 255, 0), light}, RGB(240, 240, 240), RGB(240, 240, 240),
+       {RGB(0, 0, 0)}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    g_answer = rows[i].answer;
+    g_asked = nullptr;
+    g_dcGiven = false;
+    HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_COLOURS), nullptr, StaticColouringProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    HWND label = GetDlgItem(dlg, IDC_NAME_LABEL);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(kov::gdi::RenderWindowPixels(dlg, &w, &h, &pixels));
+    if (rows[i].answer.brush) {
+      EXPECT_EQ(g_asked, label) << "row " << i;
+      EXPECT_TRUE(g_dcGiven) << "row " << i;
+    }
+    RECT r;
+    GetWindowRect(label, &r);
+    POINT origin{0, 0};
+    ClientToScreen(dlg, &origin);
+    auto at = [&](LONG x, LONG y) {
+      return static_cast<COLORREF>(pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF);
+    };
+    auto rgb = [](COLORREF c) {
+      return static_cast<COLORREF>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    };
+    const LONG left = r.left - origin.x, top = r.top - origin.y, right = r.right - origin.x, bottom = r.bottom - origin.y;
+    EXPECT_EQ(at(right - 2, bottom - 1), rgb(rows[i].fill)) << "row " << i;
+    EXPECT_EQ(at(w - 2, h - 2), rgb(rows[i].dialogFill)) << "row " << i;
+    for (COLORREF c : rows[i].inText) {
+      bool seen = false;
+      for (LONG y = top; y < bottom && !seen; ++y)
+        for (LONG x = left; x < right && !seen; ++x) seen = at(x, y) == rgb(c);
+      EXPECT_TRUE(seen) << "row " << i << " colour " << std::hex << c;
+    }
+    DestroyWindow(dlg);
+  }
+  DeleteObject(yellow);
+  DeleteObject(light);
+}
+
 // A report list whose rows pass its page shows a vertical scroll bar at its
 // right edge; with rows to spare there is none (white to the border).
 TEST(Gdi, ReportListsShowAScrollBarOnlyWhenRowsPassThePage) {

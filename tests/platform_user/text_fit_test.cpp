@@ -63,6 +63,12 @@ TEST(TextFit, EveryDialogTextFitsItsControlInBothLanguages) {
       cut.merge(CutTexts((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --render " + page + " --lang " +
                          lang + " -o '" + (tmp / (std::string("setup-") + page + "-" + lang + ".png")).string() +
                          "'"));
+    // The installer's templates one by one: the port dialog's children and
+    // the progress dialog besides the pages.
+    for (const char* id : {"151", "153", "157"})
+      cut.merge(CutTexts((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --render-template " + id +
+                         " --lang " + lang + " -o '" + (tmp / (std::string("setup-") + id + "-" + lang + ".png")).string() +
+                         "'"));
   }
   for (const auto& [key, what] : cut)
     EXPECT_TRUE(kExceptions.count(key)) << "does not fit: " << key << " " << what;

@@ -1,6 +1,7 @@
 // Ids of the window-engine tests' templates.
 #define IDD_ALL 200
 #define IDD_SMALL 201
+#define IDD_COLOURS 202
 #define IDD_PAGE1 301
 #define IDD_PAGE2 302
 #define IDD_PAGE3 303

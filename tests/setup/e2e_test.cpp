@@ -179,6 +179,11 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
       /*4*/ {"--render intro --lang zh -o " + Q(dir_ / "intro.png"), 2,
              "kovsetup: --lang zh: the installer shows the machine's language, and the machine at "},
       /*5*/ {"--render param -o " + Q(dir_ / "param.png"), 1, "leave out --root to draw it on a fresh machine\n"},
+      /*6*/ {"--render-template 142 -o " + Q(dir_ / "142.png"), 2,
+             "kovsetup: --render-template 142: the installer's dialog templates are "
+             "129, 132, 134, 136, 141, 143, 145, 149, 151, 153, 157, 161\n"},
+      /*7*/ {"--render-template 0x91 -o " + Q(dir_ / "145.png"), 2, "the installer's dialog templates are 129, "},
+      /*8*/ {"--help", 0, "--render-template ID [--lang en|zh] -o dialog.png\n"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].exitCode) << "row " << i << ": " << Output();

@@ -17,9 +17,10 @@
 #include "platform/spooler/spooler.h"
 #include "platform/user/user.h"
 #include "platform/kernel/loader.h"
-#include "host/unidrv/new_printer_devmode.h"
+#include "host/unidrv/store/new_printer_devmode.h"
 #include "setup/app/kelvo_binding.h"
 #include "setup/engine/install_service.h"
+#include "setup/usb/usb_auto_install.h"
 #include "tests/setup/setup_fixture.h"
 
 namespace setuptest {
@@ -339,6 +340,16 @@ class UsbInstall : public Install {
     EXPECT_TRUE(record.has_value()) << error;
     return record ? record->id : std::string();
   }
+  // Plugs a KOVZ printer on the system's class driver.
+  std::optional<kov::UsbDeviceRecord> PlugClass() {
+    kov::UsbPrinterSpec spec;
+    spec.model = "TLX-R102";
+    spec.kind = kov::UsbDriverKind::Class;
+    std::string error;
+    auto record = kov::PlugUsbPrinter(spec, &error);
+    EXPECT_TRUE(record.has_value()) << error;
+    return record;
+  }
   static std::optional<DWORD> Value(const char16_t* key, const char16_t* name) {
     return kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, name);
   }
@@ -463,6 +474,26 @@ TEST_F(UsbInstall, ClassPortIsAddedThroughTheClassMonitor) {
   EXPECT_EQ(LastMessage(), u"The printer was installed. Reconnect the USB cable before printing.");
 }
 
+// The automatic install of a class printer whose class driver cannot be
+// installed (the model has no hardware id): nothing is installed, the
+// result says so instead of showing nothing, and the log names the step.
+TEST_F(UsbInstall, AutomaticClassInstallWithoutItsClassDriverSaysNotInstalled) {
+  const auto device = PlugClass();
+  ASSERT_TRUE(device);
+  SetSetupValue(kModelZ, u"TLX-R102(KOVZ)(U)1", nullptr);
+  const setup::UsbAutoInstallResult r = setup::AutoInstallUsbClassPrinter(nullptr, device->className);
+  EXPECT_EQ(r.outcome, -1);
+  EXPECT_EQ(r.text, u"The printer was not installed.");
+  EXPECT_EQ(r.model, kModelZ);
+  EXPECT_TRUE(r.printerName.empty());
+  EXPECT_EQ(LastMessage(), u"The model has no hardware id in the setup data.");
+  EXPECT_NE(SetupLog().find("CPortSelect::OnWizardNext---InstalledVirtualClassDriver failed\n"), std::string::npos)
+      << SetupLog();
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  EXPECT_EQ(count, 0u);
+}
+
 // The same class port again is not renumbered (TOOMANY), and the class port
 // an existing one names in another letter case is that port.
 TEST_F(UsbInstall, ClassPortIsNotRenumberedAndItsNameIsComparedWithoutCase) {
@@ -535,12 +566,8 @@ TEST_F(UsbInstall, ClassPortWithAnotherIdAsksAndARefusedChangeFails) {
 // A class port without a number ("USB001", the class driver's own): the
 // printer is "(U)" and no id is asked for or sent.
 TEST_F(UsbInstall, ClassPortWithoutANumberIsPlainUAndAsksNothing) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  spec.kind = kov::UsbDriverKind::Class;
-  std::string error;
-  const auto device = kov::PlugUsbPrinter(spec, &error);
-  ASSERT_TRUE(device) << error;
+  const auto device = PlugClass();
+  ASSERT_TRUE(device);
   HANDLE x = nullptr;
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Local Port"), &x, nullptr));
   std::u16string name = u"USB001";

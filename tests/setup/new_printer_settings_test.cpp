@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "core/property/pidx.h"
-#include "host/unidrv/new_printer_devmode.h"
+#include "host/unidrv/store/new_printer_devmode.h"
 #include "host/sheets/ui_printer.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"

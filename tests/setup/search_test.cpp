@@ -4,6 +4,10 @@
 // stops the search before anything is installed, and the install outcomes.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "setup/app/setup_shared.h"
@@ -107,6 +111,162 @@ TEST_F(Search, InstallOutcomesGiveTheResults) {
   installs_.clear();
   EXPECT_EQ(RunSearch([](int) { return 2; }, -2).result.load(), setup::kSearchManual);
   EXPECT_EQ(installs_, std::vector<int>{2});
+}
+
+// The dialog closed three ways at three moments of its search. The count
+// after the first and the install step each wait for the test to let them
+// go (real threads: the dialog's thread and the search's). Closing while the
+// search waits for a printer ends the dialog at once and installs nothing;
+// while the install step runs, the close is refused (the install goes on to
+// its end and the dialog then closes itself, reporting the printer); after
+// the install, before the dialog's timer has seen it, the close reports the
+// printer that now exists.
+class SearchDialog : public InstallerMachine {
+ protected:
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool reached = false, open = false;
+    void Pass() {
+      std::unique_lock<std::mutex> guard(lock);
+      reached = true;
+      changed.notify_all();
+      changed.wait(guard, [this] { return open; });
+    }
+    bool WaitReached() {
+      std::unique_lock<std::mutex> guard(lock);
+      return changed.wait_for(guard, std::chrono::seconds(20), [this] { return reached; });
+    }
+    void Open() {
+      std::lock_guard<std::mutex> guard(lock);
+      open = true;
+      changed.notify_all();
+    }
+  };
+  static bool WaitSearchEnd() {
+    for (int i = 0; i < 20000 && setup::SearchRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return !setup::SearchRunning();
+  }
+};
+
+TEST_F(SearchDialog, ClosingStopsASearchButNotAnInstallAndReportsAnInstalledPrinter) {
+  enum When { kWhileWaiting, kWhileInstalling, kAfterInstall };
+  enum How { kCloseMessage, kCloseBox, kEscape };
+  struct Row {
+    When when;
+    How how;
+    bool endsAtOnce;
+    int result;
+    int installs;
+  } rows[] = {
+      {kWhileWaiting, kCloseMessage, true, setup::kSearchNone, 0},
+      {kWhileWaiting, kCloseBox, true, setup::kSearchNone, 0},
+      {kWhileWaiting, kEscape, true, setup::kSearchNone, 0},
+      {kWhileInstalling, kCloseMessage, false, setup::kSearchInstalled, 1},
+      {kWhileInstalling, kCloseBox, false, setup::kSearchInstalled, 1},
+      {kWhileInstalling, kEscape, false, setup::kSearchInstalled, 1},
+      {kAfterInstall, kCloseMessage, true, setup::kSearchInstalled, 1},
+      {kAfterInstall, kCloseBox, true, setup::kSearchInstalled, 1},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    const Row& row = rows[i];
+    Gate counted, installing;
+    std::atomic<int> installs{0}, counts{0};
+    setup::SearchHooks hooks;
+    // No printer at first; the second count (inside the wait) finds one.
+    hooks.classify = [&](int32_t* api, int32_t* cls) -> int32_t {
+      *cls = 0;
+      *api = 0;
+      if (counts++ == 0) return 0;
+      if (row.when == kWhileWaiting) counted.Pass();
+      *api = 1;
+      return 1;
+    };
+    hooks.install = [&](int, HWND, const std::atomic<bool>&) {
+      ++installs;
+      if (row.when == kWhileInstalling) installing.Pass();
+      setup::SearchInstallOutcome r;
+      r.outcome = 0;
+      r.model = u"TLX-R102(KOVZ)";
+      r.printerName = u"TLX-R102(KOVZ)(U) 1";
+      r.gpdName = u"KOVZ.GPD";
+      return r;
+    };
+    bool endedAtOnce = false;
+    setup::CSearchPrinter dialog(hooks);
+    kov::ui::SetModalScript([&](HWND d) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      Gate& gate = row.when == kWhileWaiting ? counted : installing;
+      if (row.when == kAfterInstall) {
+        EXPECT_TRUE(WaitSearchEnd());
+      } else {
+        EXPECT_TRUE(gate.WaitReached());
+      }
+      if (row.how == kCloseMessage) SendMessageW(d, WM_CLOSE, 0, 0);
+      if (row.how == kCloseBox) SendMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0);
+      if (row.how == kEscape) kov::ui::PressKey(VK_ESCAPE);
+      endedAtOnce = kov::ui::DialogEnded(d);
+      gate.Open();
+      EXPECT_TRUE(WaitSearchEnd());
+    });
+    dialog.DoModal(nullptr);
+    kov::ui::SetModalScript(nullptr);
+    dialog.WaitForSearch();
+    EXPECT_EQ(endedAtOnce, row.endsAtOnce);
+    EXPECT_EQ(dialog.Result(), row.result);
+    EXPECT_EQ(installs.load(), row.installs);
+    std::u16string printer, gpd, model;
+    EXPECT_EQ(dialog.GetPrinterNameAndGPD(&printer, &gpd, &model), 1);
+    EXPECT_EQ(printer, row.result == setup::kSearchInstalled ? u"TLX-R102(KOVZ)(U) 1" : u"");
+    EXPECT_EQ(gpd, row.result == setup::kSearchInstalled ? u"KOVZ.GPD" : u"");
+  }
+}
+
+// The search starts when the dialog is first shown, not when it is made; a
+// hidden dialog's timer is stopped, so a search that ends meanwhile is
+// taken up only when the dialog shows again, with no second search.
+TEST_F(SearchDialog, TheSearchStartsWhenShownAndItsTimerStopsWhileHidden) {
+  std::atomic<int> counts{0}, installs{0};
+  setup::SearchHooks hooks;
+  hooks.classify = [&](int32_t* api, int32_t* cls) -> int32_t {
+    ++counts;
+    *api = 1;
+    *cls = 0;
+    return 1;
+  };
+  hooks.install = [&](int, HWND, const std::atomic<bool>&) {
+    ++installs;
+    setup::SearchInstallOutcome r;
+    r.outcome = 0;
+    r.printerName = u"TLX-R102(KOVZ)(U) 1";
+    return r;
+  };
+  auto pump = [] {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  };
+  setup::CSearchPrinter dialog(hooks);
+  ASSERT_TRUE(dialog.Create(nullptr));
+  const HWND d = dialog.GetSafeHwnd();
+  kov::ui::AdvanceClock(1000);
+  pump();
+  EXPECT_EQ(counts.load(), 0);
+  ShowWindow(d, SW_SHOW);
+  ASSERT_TRUE(WaitSearchEnd());
+  EXPECT_EQ(installs.load(), 1);
+  ShowWindow(d, SW_HIDE);
+  kov::ui::AdvanceClock(1000);
+  pump();
+  EXPECT_EQ(dialog.Result(), setup::kSearchNone);
+  ShowWindow(d, SW_SHOW);
+  kov::ui::AdvanceClock(100);
+  pump();
+  EXPECT_EQ(dialog.Result(), setup::kSearchInstalled);
+  EXPECT_EQ(counts.load(), 1);
+  EXPECT_EQ(installs.load(), 1);
+  DestroyWindow(d);
 }
 
 }  // namespace

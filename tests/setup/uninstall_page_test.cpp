@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "host/unidrv/new_printer_devmode.h"
+#include "host/unidrv/store/new_printer_devmode.h"
 #include "platform/shell/shell.h"
 #include "platform/spooler/printer_list.h"
 #include "platform/user/user.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/unidrv/new_printer_devmode.h"
+#include "host/unidrv/store/new_printer_devmode.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/devices/setupapi.h"
 #include "platform/kernel/files.h"
@@ -157,6 +157,42 @@ TEST_F(Uninstall, UsbPortLosesItsValuesAndABusyMonitorStays) {
   EXPECT_FALSE(Exists("C:\\Windows\\system32\\tulangmon.dll"));
   EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
                                          u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Language Monitor"));
+}
+
+// A monitor held by an open handle (its configuration channel) cannot be
+// deleted while the spooler runs: the uninstaller restarts the spooler,
+// which ends the handle, and the second try takes the monitor and its file.
+TEST_F(Uninstall, AMonitorHeldOpenGoesAfterTheSpoolerRestarts) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  setup::SetQuestionAnswer(setup::IDNO);
+  setup::CUninstallService printer;
+  printer.FillList();
+  Check(printer, u"TLX-R102(KOVZ)(U) 1");
+  ASSERT_TRUE(printer.Uninstall(false));
+  HANDLE held = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor USB Printer Port"), &held, nullptr));
+  LPWSTR monitor = const_cast<LPWSTR>(u"USB Printer Port");
+  ASSERT_FALSE(DeleteMonitorW(nullptr, nullptr, monitor));  // held: the first try fails
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_MONITOR_IN_USE));
+
+  setup::CUninstallService u;
+  u.FillList();
+  Check(u, u"USB Printer Port");
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_TRUE(Names(u).empty()) << Lines(u);
+  EXPECT_NE(Lines(u).find("USB Printer Port was removed."), std::string::npos) << Lines(u);
+  EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
+                                         u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\USB Printer Port"));
+  EXPECT_FALSE(Exists("C:\\Windows\\system32\\tuusbport.dll"));
+  // The restart ended the handle.
+  DWORD needed = 0, status = 0;
+  EXPECT_FALSE(XcvDataW(held, u"MonitorUI", nullptr, 0, nullptr, 0, &needed, &status));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  ClosePrinter(held);
 }
 
 // A USB printer and a TCP/IP printer on the same driver: the second

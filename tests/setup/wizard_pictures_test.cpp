@@ -37,4 +37,49 @@ TEST(WizardPictures, PagesMatchTheReviewedPictures) {
   fs::remove_all(tmp, ec);
 }
 
+// Each of the installer's dialog templates drawn on its own: a page without
+// the sheet around it, a child of the port dialog without the dialog, the
+// dialogs whole.
+TEST(WizardPictures, TemplatesAreDrawnOneByOne) {
+  const fs::path tmp = fs::temp_directory_path() / ("kov_wizard_templates_" + std::to_string(getpid()));
+  fs::create_directories(tmp);
+  auto draw = [&](const std::string& what, const std::string& lang, int* width, int* height) {
+    const fs::path out = tmp / (what + "_" + lang + ".png");
+    const std::string command = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " " + what + " --lang " + lang +
+                                " -o '" + out.string() + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(out.c_str());
+    *width = cairo_image_surface_get_width(s);
+    *height = cairo_image_surface_get_height(s);
+    cairo_surface_destroy(s);
+    return *width > 0 && *height > 0;
+  };
+  const struct {
+    const char* id;
+    const char* whole;  // what it is drawn inside, or drawn as
+    bool inside;        // smaller than the whole (else the same size)
+  } rows[] = {
+      {"145", "intro", true},  {"129", "license", true}, {"132", "printer", true},
+      {"134", "port", true},   {"136", "param", true},   {"143", "uninstall", true},
+      {"149", "portconfig-serial", false}, {"151", "portconfig-serial", true}, {"153", "portconfig-net", true},
+      {"141", "search", false}, {"161", "reboot", false}, {"157", "progress", false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    for (const char* lang : {"en", "zh"}) {
+      int w = 0, h = 0, wholeW = 0, wholeH = 0;
+      ASSERT_TRUE(draw(std::string("--render-template ") + rows[i].id, lang, &w, &h)) << "row " << i << " " << lang;
+      ASSERT_TRUE(draw(std::string("--render ") + rows[i].whole, lang, &wholeW, &wholeH)) << "row " << i << " " << lang;
+      if (rows[i].inside) {
+        EXPECT_LT(w, wholeW) << "row " << i << " " << lang;
+        EXPECT_LT(h, wholeH) << "row " << i << " " << lang;
+      } else {
+        EXPECT_EQ(w, wholeW) << "row " << i << " " << lang;
+        EXPECT_EQ(h, wholeH) << "row " << i << " " << lang;
+      }
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+}
+
 }  // namespace

@@ -142,12 +142,12 @@ TEST_F(WizardRuns, SearchWithoutAPrinterOffersManualInstallation) {
   // Enter continues with the manual installation.
   std::string t = Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nshow=1060\nshow=1055\nkey=ENTER\n[Step3]\ncancel\n");
   EXPECT_EQ(t,
-            "page 0: Welcome\ndialog: TAVR Label Printer Driver Setup\nshow 1060: No printer was found.\n"
-            "show 1055: &Manual installation\ndialog closed: TAVR Label Printer Driver Setup\n"
+            "page 0: Welcome\ndialog: Searching for printers\nshow 1060: No printer was found.\n"
+            "show 1055: &Manual installation\ndialog closed: Searching for printers\n"
             "page 1: Licence agreement\nwizard closed: closed\n");
   // Esc closes the dialog and the wizard stays on its first page.
   t = Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nkey=ESC\n[Step3]\nshow=1058\ncancel\n");
-  EXPECT_NE(t.find("dialog closed: TAVR Label Printer Driver Setup\nshow 1058:"), std::string::npos) << t;
+  EXPECT_NE(t.find("dialog closed: Searching for printers\nshow 1058:"), std::string::npos) << t;
   EXPECT_EQ(t.find("page 1"), std::string::npos) << t;
 }
 

@@ -1,5 +1,6 @@
 // The IP-address control: four fields, each blank or 0 to 255, set and read
-// as one address or as dotted text.
+// as one address or as dotted text (a blank field reads as "0", so a blank
+// control's text is "0.0.0.0").
 #include <algorithm>
 #include <iterator>
 
@@ -17,7 +18,7 @@ LRESULT CALLBACK_IpAddressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     std::u16string t;
     for (int i = 0; i < 4; ++i) {
       if (i) t += u'.';
-      if (s->fields[i] >= 0) t += Decimal(s->fields[i]);
+      t += Decimal(std::max(0, s->fields[i]));
     }
     return t;
   };

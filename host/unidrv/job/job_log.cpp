@@ -1,0 +1,198 @@
+// The plug-in's log around a job: the settings file and log library the host
+// puts where the plug-in looks, the host's own log for a job with barcode
+// fonts (the plug-in logs there which barcode fields it left out), and those
+// refusals turned into the job's warnings.
+#include "host/unidrv/job/job_log.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "host/unidrv/job/driver_install.h"
+#include "host/unidrv/store/installed_driver.h"
+#include "host/unidrv/unidrv_host.h"
+#include "platform/base/file_copy.h"
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
+#include "platform/win.h"
+
+namespace kovhost {
+namespace {
+
+// Where the host has the plug-in log a job with barcode fonts when the user
+// asked for no log: the plug-in says there which barcode fields it left out.
+constexpr char kBarcodeWatchFolder[] = "C:\\kovprint\\barcode-log";
+
+std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
+
+bool HasBarcodeFonts(const std::vector<PageSpec>& pages) {
+  bool barcodes = false;
+  for (const PageSpec& page : pages)
+    for (const TextRun& t : page.texts) barcodes = barcodes || (t.face.size() > 1 && t.face[0] == u'#');
+  return barcodes;
+}
+
+// The barcode fields the plug-in logged as left out, by page (its page
+// counter), from the log's lines from the job's start on.
+std::vector<int> RefusalsPerPage(std::istream& in, size_t pages) {
+  std::vector<int> refusals(pages, 0);
+  int page = 0;
+  std::string line;
+  // The page counter as each language's hook logs it, and the lines of the
+  // field builders that leave a field out.
+  constexpr std::string_view kPageMarks[] = {"[OEMStartPage] page = ",
+                                             "[OEMStartPage] Printer Driver CurPages = "};
+  while (std::getline(in, line)) {
+    bool pageLine = false;
+    for (std::string_view mark : kPageMarks) {
+      const size_t at = line.find(mark);
+      if (at == std::string::npos) continue;
+      page = std::atoi(line.c_str() + at + mark.size());
+      pageLine = true;
+    }
+    if (!pageLine &&
+        (line.find("[BuildBarcodeField]") != std::string::npos ||
+         line.find("[SendKovaBarcodeField]") != std::string::npos) &&
+        line.find("left out") != std::string::npos && page >= 1 &&
+        static_cast<size_t>(page) <= pages)
+      ++refusals[static_cast<size_t>(page - 1)];
+  }
+  return refusals;
+}
+
+// Whether a barcode run's data stands in the stream as a field's data. KOVZ:
+// "^FD" (a QR field's "A," too) before the data, as typed or in ^FH's
+// hexadecimal escapes; KOVA: the data ends its record.
+bool InStream(const std::string& bytes, const std::string& data) {
+  std::string escaped;
+  for (unsigned char c : data) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    if (c == '~' || c == '^' || c == '\\' || c < 0x20 || c == 0x7F)
+      escaped += {'\\', kHex[c >> 4], kHex[c & 15]};
+    else
+      escaped += static_cast<char>(c);
+  }
+  return bytes.find("^FD" + data) != std::string::npos || bytes.find("A," + data) != std::string::npos ||
+         bytes.find("^FD" + escaped) != std::string::npos || bytes.find(data + "\r") != std::string::npos;
+}
+
+uintmax_t SizeOrZero(const std::filesystem::path& path) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+}  // namespace
+
+std::string LogSettingsFile() {
+  WCHAR docs[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
+  return U8(docs) + "\\DrvLogSet\\DrvLogSet.ini";
+}
+
+// Logging is configured by hand on a real machine; the host writes the same
+// settings file and puts the log library where the plug-in looks.
+void SetUpLog(const std::string& runtimeDir, const std::string& logFolder) {
+  std::filesystem::path runtime(runtimeDir);
+  WCHAR docs[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
+  std::string setFolder = U8(docs) + "\\DrvLogSet";
+  std::string arch = setFolder + (WideArchitecture() ? "\\x64" : "\\x86");
+  kov::EnsureWindowsDirectory(arch);
+  kov::EnsureWindowsDirectory(logFolder);
+  // Other processes of a kept root may have the log library loaded: it is
+  // replaced by a new file (a rename) and only when it changed, never
+  // rewritten in place under their mapping.
+  // A missing file counts as empty. Read only when the sizes agree.
+  const std::filesystem::path library = runtime / "Quillet.dll";
+  const std::string installed = kov::HostPath(arch + "\\Quillet.dll");
+  const uintmax_t size = SizeOrZero(library);
+  bool current = size == SizeOrZero(installed) && ReadFileBytes(library) == ReadFileBytes(installed);
+  if (!current)
+    current = size == 0 ? kov::detail::WriteFileAtomic(installed, "")
+                        : kov::detail::CopyFileAtomic(library.string(), installed);
+  if (!current) throw HostError("cannot install the log library into the machine root");
+  std::string ini = setFolder + "\\DrvLogSet.ini";
+  if (logFolder == kBarcodeWatchFolder) {
+    // The host's own log starts from clean settings: a user's limits (a
+    // driver name, a date) must not switch it off. Theirs are put back
+    // after the job.
+    std::error_code ec;
+    std::filesystem::remove(kov::HostPath(ini), ec);
+    WritePrivateProfileStringA("DrvLog", "bmpMaxCount", "0", ini.c_str());
+  }
+  WritePrivateProfileStringA("DrvLog", "logpath", logFolder.c_str(), ini.c_str());
+}
+
+JobLog::JobLog(const std::vector<PageSpec>& pages, const std::string& userFolder)
+    : m_barcodes(HasBarcodeFonts(pages)),
+      m_own(m_barcodes && userFolder.empty()),
+      m_folder(m_own ? std::string(kBarcodeWatchFolder) : userFolder),
+      m_lock("drvlog", m_folder.empty()) {
+  m_hadSettings =
+      m_own && kov::detail::ReadWholeFile(kov::HostPath(LogSettingsFile()), &m_earlierSettings);
+}
+
+JobLog::~JobLog() {
+  if (!m_own) return;
+  std::error_code ec;
+  // Settings a user left for logging are put back as they were.
+  const std::string settings = kov::HostPath(LogSettingsFile());
+  if (m_hadSettings) kov::detail::WriteFileAtomic(settings, m_earlierSettings);
+  else std::filesystem::remove(settings, ec);
+  if (!m_file.empty()) std::filesystem::remove(m_file, ec);
+}
+
+void JobLog::MarkStart(const std::u16string& driverName) {
+  if (!m_barcodes) return;
+  m_file = kov::HostPath(m_folder + "\\" + U8(driverName) + "\\DrvLog.log");
+  std::error_code ec;
+  m_start = std::filesystem::file_size(m_file, ec);
+  if (ec) m_start = 0;
+}
+
+// Turns the plug-in's "left out" lines of barcode fields into warnings. The
+// log names the page (its page counter) but not the field. A page's
+// barcode-font runs whose data stands in the stream as a KOVZ field's data
+// ("^FD" or a QR field's "A," before it) were printed; the others are the
+// candidates, named one by one when they are as many as the refusals, else
+// each refusal names them all.
+void JobLog::ReportRefusals(const JobSpec& job, const std::vector<uint8_t>& stream,
+                            std::vector<std::string>* warnings) const {
+  if (!m_barcodes) return;
+  const std::string bytes(stream.begin(), stream.end());
+  std::ifstream in(m_file, std::ios::binary);
+  if (!in) return;
+  in.seekg(static_cast<std::streamoff>(m_start));
+  const std::vector<int> refusals = RefusalsPerPage(in, job.pages.size());
+  for (size_t p = 0; p < job.pages.size(); ++p) {
+    if (refusals[p] == 0) continue;
+    std::vector<const TextRun*> runs, unseen;
+    for (const TextRun& t : job.pages[p].texts) {
+      if (t.face.size() <= 1 || t.face[0] != u'#') continue;
+      runs.push_back(&t);
+      if (!InStream(bytes, U8(t.text))) unseen.push_back(&t);
+    }
+    if (unseen.size() == static_cast<size_t>(refusals[p])) runs = unseen;
+    const std::string section = "Page" + std::to_string(job.pages[p].number);
+    if (runs.size() == static_cast<size_t>(refusals[p]) || runs.size() == 1) {
+      for (const TextRun* t : runs)
+        warnings->push_back(JobPlace(job.file, section, t->key) + ": barcode \"" +
+                            U8(t->face.substr(1)) + "\" refused its data; field left out");
+      continue;
+    }
+    std::string keys, faces;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const char* sep = i == 0 ? "" : i + 1 == runs.size() ? " or " : ", ";
+      keys += sep + runs[i]->key;
+      faces += std::string(sep) + "\"" + U8(runs[i]->face.substr(1)) + "\"";
+    }
+    for (int i = 0; i < refusals[p]; ++i)
+      warnings->push_back(JobPlace(job.file, section, keys) + ": a barcode (" + faces +
+                          ") refused its data; field left out");
+  }
+}
+
+}  // namespace kovhost

@@ -1,0 +1,93 @@
+// The machine a job runs on (a kept root or a fresh one of its own) and the
+// root's lock files that keep processes sharing a root out of each other's
+// way.
+#include "host/unidrv/job/job_machine.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
+
+namespace kovhost {
+
+MachineScope::MachineScope(const std::string& root) {
+  std::string folder = root;
+  if (folder.empty()) {
+    // A machine for this run alone, in memory where the system offers a
+    // memory file system: on a disk, creating and removing its twenty-odd
+    // files costs several times the job (bench/README.md, "A batch of
+    // labels").
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) &&
+                                         access("/dev/shm", W_OK | X_OK) == 0
+                                     ? std::filesystem::path("/dev/shm")
+                                     : std::filesystem::temp_directory_path(ec);
+    std::string pattern = (base / "kovprint.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      m_fallback = std::make_unique<kov::TestMachineRoot>();
+      return;
+    }
+    folder = m_temporary = pattern;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const char* old = std::getenv("KOV_ROOT");
+  if (old) m_saved = old;
+  m_hadSaved = old != nullptr;
+  setenv("KOV_ROOT", std::filesystem::absolute(folder).string().c_str(), 1);
+  kov::MachineSettings settings = kov::ReadMachineSettings();
+  if (!std::filesystem::exists(std::filesystem::path(folder) / "machine.ini"))
+    kov::WriteMachineSettings(settings);
+  for (const std::string& windowsFolder :
+       {settings.windowsDirectory, settings.commonDocuments, settings.tempDirectory,
+        settings.windowsDirectory + "\\system32\\spool\\drivers\\x64\\3",
+        settings.windowsDirectory + "\\system32\\spool\\drivers\\w32x86\\3"})
+    kov::EnsureWindowsDirectory(windowsFolder);
+}
+
+MachineScope::~MachineScope() {
+  if (m_fallback) return;
+  if (m_hadSaved)
+    setenv("KOV_ROOT", m_saved.c_str(), 1);
+  else
+    unsetenv("KOV_ROOT");
+  if (!m_temporary.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(m_temporary, ec);
+  }
+}
+
+RootFileLock::RootFileLock(const std::string& name, bool shared) {
+  const std::string folder = kov::MachineRoot() + "/locks";
+  kov::detail::MakeDirs(folder);
+  m_fd = ::open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (m_fd >= 0)
+    while (::flock(m_fd, shared ? LOCK_SH : LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+RootFileLock::~RootFileLock() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+std::string NameLock(const char* kind, const std::u16string& name) {
+  uint64_t hash = 1469598103934665603ull;
+  for (char16_t c : name) {
+    const char16_t upper = kov::U16ToUpper(c);
+    hash = (hash ^ (upper & 0xFF)) * 1099511628211ull;
+    hash = (hash ^ (upper >> 8)) * 1099511628211ull;
+  }
+  char text[48];
+  std::snprintf(text, sizeof(text), "%s-%016llx", kind, static_cast<unsigned long long>(hash));
+  return text;
+}
+
+}  // namespace kovhost
