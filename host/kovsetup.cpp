@@ -59,6 +59,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
+#include "platform/mfc/mfc.h"
 #include "platform/services/services.h"
 #include "platform/spooler/devcaps.h"
 #include "platform/spooler/ports.h"
@@ -79,7 +80,6 @@ namespace {
 constexpr int kExitUsage = 1;
 constexpr int kExitInput = 2;
 constexpr int kExitFailed = 3;
-constexpr char16_t kVersion[] = u"1.0.0.0";
 
 void Usage(std::FILE* to = stderr) {
   std::fprintf(to,
@@ -309,7 +309,7 @@ int Run(int argc, char** argv) {
   }
   setup::CSetupLogger& log = setup::GetSetupLogger();
   log.Init();
-  log.Info(u"printer driver setup version:%s", kVersion);
+  log.Info(u"printer driver setup version:%s", setup::GetExeVersionText().c_str());
 
   if (setup::GetSpoolerState() != SERVICE_RUNNING) {
     log.Trace(u"spooler service not open");
@@ -322,6 +322,10 @@ int Run(int argc, char** argv) {
       return kExitFailed;
     }
   }
+
+  // The application's profile key.
+  mfc::CWinApp app(u"kovsetup");
+  app.SetRegistryKey(u"TAVR PrinterDriver Setup");
 
   if (drawing) {
     // The installer shows the machine's own language; a given machine is

@@ -27,9 +27,9 @@ ratios with its interquartile range.
 Both sides are pinned to the same logical processors by CPU affinity: "1 CPU"
 rows run on one processor (OpenCV with setNumThreads(1); Rastrum reads the
 affinity and uses one worker), "4 CPUs" rows on four (OpenCV with
-setNumThreads(4); Rastrum's parked helpers take row chunks of methods 1 to 5
-and of method 7's gray conversion, and its binarisation starts a thread per
-band). Pillow is single-threaded.
+setNumThreads(4); Rastrum's parked helpers and the calling thread take row
+chunks of methods 1 to 5 and of both of method 7's stages, the gray
+conversion and the binarisation). Pillow is single-threaded.
 
 The peers come from Debian (python3-pil, python3-opencv); they are installed
 here when missing, for this benchmark only.

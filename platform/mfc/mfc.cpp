@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/base/strings.h"
+#include "platform/registry/registry.h"
 
 namespace mfc {
 namespace {
@@ -439,6 +440,22 @@ void CListCtrl::SelectRow(int index) const {
   SendMessage(LVM_SCROLL, 0, 17 * index);
   SetItemState(index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   SetSelectionMark(index);
+}
+
+// ---- CWinApp ----
+
+bool CWinApp::SetRegistryKey(const std::u16string& key) {
+  m_registryKey = key;
+  HKEY profile = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, ProfileKeyPath().c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                      &profile, nullptr) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(profile);
+  return true;
+}
+
+std::u16string CWinApp::ProfileKeyPath() const {
+  return m_registryKey.empty() ? std::u16string() : u"Software\\" + m_registryKey + u"\\" + m_profileName;
 }
 
 }  // namespace mfc

@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
@@ -16,6 +18,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/registry/registry.h"
+#include "platform/resources/version.h"
 #include "platform/services/services.h"
 #include "platform/spooler/drivers.h"
 #include "setup/app/setup_logger.h"
@@ -198,6 +201,27 @@ FILETIME GetExeWriteTime() {
   const unsigned long long v =
       (static_cast<unsigned long long>(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL + st.st_mtim.tv_nsec / 100;
   return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
+}
+
+std::u16string GetExeVersionText() {
+  const std::u16string failed = u"Failed to get version information";
+  WCHAR path[MAX_PATH] = {};
+  if (GetModuleFileNameW(nullptr, path, MAX_PATH) == 0) return failed;
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &handle);
+  if (size == 0) return failed;
+  std::vector<BYTE> block(size);
+  kov::VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (!GetFileVersionInfoW(path, handle, size, block.data()) ||
+      !VerQueryValueW(block.data(), u"\\", reinterpret_cast<LPVOID*>(&fixed), &length) || fixed == nullptr ||
+      length < sizeof *fixed)
+    return failed;
+  char text[64];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(fixed->dwFileVersionMS >> 16),
+                static_cast<int>(fixed->dwFileVersionMS & 0xFFFF), static_cast<int>(fixed->dwFileVersionLS >> 16),
+                static_cast<int>(fixed->dwFileVersionLS & 0xFFFF));
+  return kov::Utf8ToUtf16(text);
 }
 
 namespace {

@@ -60,6 +60,9 @@ int IsProcessRunning(const char16_t* exeName);
 // Last-write time of the program file (throws std::runtime_error naming
 // the failed step).
 FILETIME GetExeWriteTime();
+// The program file's version from its version resource, "%d.%d.%d.%d";
+// "Failed to get version information" when any step fails.
+std::u16string GetExeVersionText();
 
 // Restarts the spooler: stop, wait 300 ms, start, and poll for up to 90 s.
 // Answers the spooler's state at the end (4 running); a stop that fails and

@@ -272,6 +272,10 @@ TEST_F(SearchDialog, TheSearchStartsWhenShownAndItsTimerStopsWhileHidden) {
 }  // namespace
 
 // The progress dialog's bar on the virtual clock, one 50 ms tick at a time.
+#include <chrono>
+#include <thread>
+
+#include "setup/app/setup_ui.h"
 #include "setup/wizard/progress_dialog.h"
 #include "setup/wizard/wizard_ids.h"
 
@@ -319,6 +323,46 @@ TEST_F(Search, ProgressBarClimbsHoldsAndEndsByTheWorkersState) {
   EXPECT_EQ(failed.shown[150], 91);
   EXPECT_EQ(failed.shown.back(), 1);
   EXPECT_EQ(failed.shown.size(), 150u + 91u);
+}
+
+// Behind the dialog a worker busy for a while without sleeping (copying
+// files): the dialog's own steps on the virtual clock wait for it, so its
+// 50 ms steps do not run the clock past the worker's time limits meanwhile.
+// Then the worker's sleeps move the clock, and the dialog follows them.
+TEST_F(Search, ProgressDialogFollowsItsWorkerOnTheVirtualClock) {
+  setup::SetProgressView(&setup::ShowProgressDialog);
+  kov::ui::SetModalScript([](HWND d) {
+    // As kovsetup's runner: ticks until the dialog has ended.
+    for (int i = 0; i < 100000 && !kov::ui::DialogEnded(d); ++i) {
+      kov::ui::AdvanceClock(50);
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    }
+  });
+  struct Row {
+    int busyMs;     // real time the worker works without sleeping
+    int sleeps;     // then this many 500 ms sleeps
+    LONG outcome;
+  } const rows[] = {{300, 0, setup::kProgressDone}, {100, 6, setup::kProgressFailed}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    DWORD busyStart = 0, busyEnd = 0;
+    setup::ProgressChannel channel;
+    const Row r = rows[i];
+    const LONG state = setup::RunWithProgress(channel, [&](setup::ProgressChannel* c) {
+      busyStart = GetTickCount();
+      std::this_thread::sleep_for(std::chrono::milliseconds(r.busyMs));
+      busyEnd = GetTickCount();
+      for (int k = 0; k < r.sleeps; ++k) Sleep(500);
+      c->state = r.outcome;
+    });
+    EXPECT_EQ(state, r.outcome) << "row " << i;
+    // Spinning, the dialog ran the clock on by minutes in this time; waiting,
+    // by a 50 ms step per 50 ms of real time at most (a loaded machine's
+    // late wake-ups allowed for).
+    EXPECT_LT(busyEnd - busyStart, DWORD(20 * r.busyMs)) << "row " << i;
+  }
+  kov::ui::SetModalScript(nullptr);
+  setup::SetProgressView(nullptr);
 }
 
 }  // namespace

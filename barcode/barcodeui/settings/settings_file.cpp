@@ -274,11 +274,13 @@ SettingsEntry& SettingsFile::Add(int propertyId, const std::u16string& section,
   return m_entries.back();
 }
 
-int SettingsFile::CommandSet() {
+int PrinterCommandSet(CPrinter* printer) {
   int32_t set = 0;
-  if (CPrinter* p = m_site.Printer()) p->GetPropertyData(PIDX_bCommandSet, &set, 0);
+  if (printer != nullptr) printer->GetPropertyData(PIDX_bCommandSet, &set, 0);
   return set & 0xFF;
 }
+
+int SettingsFile::CommandSet() { return PrinterCommandSet(m_site.Printer()); }
 
 const std::u16string* SettingsFile::FileValue(const std::u16string& section, std::u16string_view key) {
   std::u16string name = section;

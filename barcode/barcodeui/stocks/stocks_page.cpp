@@ -33,13 +33,6 @@ constexpr int kHeightChars = 7;
 // The type list's entries: "Default" is value 0 (item data 255).
 const ComboItems kTypeItems = {{0, u"Default"}, {1, u"Continuous"}, {2, u"Mark Sensing"}, {4, u"Web Sensing"}};
 
-RECT ChildRect(HWND parent, HWND child) {
-  RECT rc{};
-  GetWindowRect(child, &rc);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
-}
-
 }  // namespace
 
 CPrinterProperty_Stocks_KOVZ::CPrinterProperty_Stocks_KOVZ(COemUI* owner)
@@ -338,7 +331,7 @@ PreviewInput CPrinterProperty_Stocks_KOVZ::CurrentPreviewInput() const {
 }
 
 void CPrinterProperty_Stocks_KOVZ::RepaintPreview() {
-  RECT rc = ChildRect(m_hWnd, GetDlgItem(kPreview));
+  RECT rc = ChildRectIn(m_hWnd, GetDlgItem(kPreview));
   InvalidateRect(m_hWnd, &rc, FALSE);
   UpdateWindow(m_hWnd);
 }

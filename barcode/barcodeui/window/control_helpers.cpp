@@ -51,6 +51,20 @@ LRESULT NumberItemData(HWND combo) {
   return last;
 }
 
+RECT ChildRectIn(HWND parent, HWND child) {
+  RECT rc{};
+  GetWindowRect(child, &rc);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+void AddIndexedItems(HWND combo, std::initializer_list<const char16_t*> texts, int selected) {
+  for (const char16_t* text : texts) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  NumberItemData(combo);
+  if (selected < 0) return;
+  if (SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0) == CB_ERR) SendMessageW(combo, CB_SETCURSEL, 0, 0);
+}
+
 void ForEachChildWindow(CWnd* window, HWND parent, const ChildCallback& callback) {
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     callback(window, child, GetDlgCtrlID(child));
