@@ -19,6 +19,7 @@
 #include "platform/kernel/sysinfo.h"
 #include "platform/registry/registry.h"
 #include "platform/resources/version.h"
+#include "platform/user/user.h"
 #include "platform/services/services.h"
 #include "platform/spooler/drivers.h"
 #include "setup/app/setup_logger.h"
@@ -201,6 +202,18 @@ FILETIME GetExeWriteTime() {
   const unsigned long long v =
       (static_cast<unsigned long long>(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL + st.st_mtim.tv_nsec / 100;
   return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
+}
+
+HWND FindTabStop(HWND parent, BOOL wantFirst) {
+  if (parent == nullptr) return nullptr;
+  HWND found = nullptr;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowEnabled(child) || !IsWindowVisible(child) || !(GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP))
+      continue;
+    found = child;
+    if (wantFirst) break;
+  }
+  return found;
 }
 
 std::u16string GetExeVersionText() {

@@ -60,6 +60,10 @@ int IsProcessRunning(const char16_t* exeName);
 // Last-write time of the program file (throws std::runtime_error naming
 // the failed step).
 FILETIME GetExeWriteTime();
+// Among the parent's child windows in z-order, the enabled, visible child
+// with WS_TABSTOP: the first one (wantFirst) or the last one; null when the
+// parent is null or no child qualifies.
+HWND FindTabStop(HWND parent, BOOL wantFirst);
 // The program file's version from its version resource, "%d.%d.%d.%d";
 // "Failed to get version information" when any step fails.
 std::u16string GetExeVersionText();

@@ -44,6 +44,10 @@ LRESULT GetSelectedItemData(HWND combo) {
   return SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0);
 }
 
+int CurrentValue(HWND combo, int fallback) {
+  return SendMessageW(combo, CB_GETCURSEL, 0, 0) == CB_ERR ? fallback : static_cast<int>(GetSelectedItemData(combo));
+}
+
 LRESULT NumberItemData(HWND combo) {
   LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
   LRESULT last = count;

@@ -32,6 +32,8 @@ int FillComboByMask(HWND combo, DWORD mask, const ComboItems& items, int current
 
 // The item data of the selected entry; 0 when nothing is selected.
 LRESULT GetSelectedItemData(HWND combo);
+// The value a list shows: its selection's item data, or fallback without one.
+int CurrentValue(HWND combo, int fallback);
 // Gives every entry its index as item data; answers the last result of
 // CB_SETITEMDATA (the count when the list is empty).
 LRESULT NumberItemData(HWND combo);
