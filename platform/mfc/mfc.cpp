@@ -73,22 +73,11 @@ void CWnd::Detach() {
   m_hWnd = nullptr;
 }
 
-std::u16string CWnd::GetWindowText() const {
-  int n = GetWindowTextLengthW(m_hWnd);
-  std::u16string text(static_cast<std::size_t>(n) + 1, u'\0');
-  n = GetWindowTextW(m_hWnd, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-  return text;
-}
+std::u16string CWnd::GetWindowText() const { return kov::ui::WindowText(m_hWnd); }
 
 std::u16string CWnd::GetDlgItemText(int id) const {
   HWND item = GetDlgItem(id);
-  if (item == nullptr) return {};
-  int n = GetWindowTextLengthW(item);
-  std::u16string text(static_cast<std::size_t>(n) + 1, u'\0');
-  n = GetWindowTextW(item, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-  return text;
+  return item == nullptr ? std::u16string() : kov::ui::WindowText(item);
 }
 
 // ---- CDialog ----

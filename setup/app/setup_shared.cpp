@@ -237,9 +237,6 @@ std::u16string GetExeVersionText() {
   return kov::Utf8ToUtf16(text);
 }
 
-namespace {
-
-// One step on the spooler service: SERVICE_START or SERVICE_STOP.
 bool ControlSpooler(DWORD right) {
   SC_HANDLE m = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (m == nullptr) return false;
@@ -253,8 +250,6 @@ bool ControlSpooler(DWORD right) {
   CloseServiceHandle(m);
   return ok;
 }
-
-}  // namespace
 
 DWORD ResetSpool() {
   CSetupLogger& log = GetSetupLogger();

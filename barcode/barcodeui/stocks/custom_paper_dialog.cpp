@@ -223,14 +223,7 @@ void CDocDialog_CustomPaper::ShowRecord(int row) {
   }
 }
 
-std::u16string CDocDialog_CustomPaper::Field(int id) const {
-  HWND h = GetDlgItem(id);
-  const int n = GetWindowTextLengthW(h);
-  std::u16string s(static_cast<std::size_t>(n) + 1, u'\0');
-  GetWindowTextW(h, s.data(), n + 1);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
-}
+std::u16string CDocDialog_CustomPaper::Field(int id) const { return kov::ui::WindowText(GetDlgItem(id)); }
 
 void CDocDialog_CustomPaper::SetField(int id, const std::u16string& text) {
   if (Field(id) != text) SetDlgItemTextW(m_hWnd, id, text.c_str());

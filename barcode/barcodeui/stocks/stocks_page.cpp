@@ -76,14 +76,7 @@ void CPrinterProperty_Stocks_KOVZ::DoDataExchange() {
   m_height.AttachDlgItem(kHeight, m_hWnd);
 }
 
-std::u16string CPrinterProperty_Stocks_KOVZ::Text(int id) const {
-  HWND h = GetDlgItem(id);
-  const int n = GetWindowTextLengthW(h);
-  std::u16string s(static_cast<std::size_t>(n) + 1, u'\0');
-  GetWindowTextW(h, s.data(), n + 1);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
-}
+std::u16string CPrinterProperty_Stocks_KOVZ::Text(int id) const { return kov::ui::WindowText(GetDlgItem(id)); }
 
 void CPrinterProperty_Stocks_KOVZ::SetText(int id, const std::u16string& text) {
   SetDlgItemTextW(m_hWnd, id, text.c_str());
