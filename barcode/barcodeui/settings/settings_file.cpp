@@ -738,7 +738,8 @@ void SettingsFile::ApplyEntries() {
 bool SettingsFile::Export(const std::u16string& path) {
   m_path = path;
   m_sections.clear();
-  DeleteFileW(m_path.c_str());
+  // An older file at the path is replaced only by a whole new one (see
+  // WriteEntries): a failed export leaves it as it was.
   ClearEntries();
   CPrinter* printer = m_site.Printer();
   int32_t barcodes = 0, commandFonts = 0;
