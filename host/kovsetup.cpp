@@ -94,7 +94,21 @@ void Usage(std::FILE* to = stderr) {
                "       kovsetup [--root R] [--package DIR] --render-template ID [--lang en|zh] -o dialog.png\n"
                "  PAGE: intro, license, printer, port, param, uninstall, portconfig-serial,\n"
                "        portconfig-net, search, reboot, progress\n"
-               "  ID:   a dialog template of the installer: %s\n",
+               "  ID:   a dialog template of the installer: %s\n"
+               "  --root R          the machine's folder (kovmachine init makes one)\n"
+               "  --package DIR     the installer package (default: the folder kovsetup is in)\n"
+               "  --install MODEL   install MODEL on PORT (a TCP/IP port that does not exist is\n"
+               "                    added with --ip); --default makes it the default printer\n"
+               "  --install-usb     install the USB printer plugged in (--model: only that model)\n"
+               "  --uninstall-list  what the uninstaller offers, one item a line\n"
+               "  --uninstall       remove ITEM (all: every item); --usb-driver also removes the\n"
+               "                    USB device driver; --reboot accepts the restart it offers\n"
+               "  SCRIPT.ini        a scripted wizard run (--shots DIR: a picture per step)\n"
+               "  --render, --render-template  draw a page or a dialog template to a PNG\n"
+               "  -o FILE           the transcript (message boxes, steps) or the picture\n"
+               "  -h, --help        this text\n"
+               "exit codes: 0 done; 1 usage; 2 the machine, package, model, port, address or\n"
+               "script is wrong (the message names what is allowed); 3 the installation failed\n",
                kovhost::InstallerTemplateIds().c_str());
 }
 

@@ -202,6 +202,7 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
              "129, 132, 134, 136, 141, 143, 145, 149, 151, 153, 157, 161\n"},
       /*7*/ {"--render-template 0x91 -o " + Q(dir_ / "145.png"), 2, "the installer's dialog templates are 129, "},
       /*8*/ {"--help", 0, "--render-template ID [--lang en|zh] -o dialog.png\n"},
+      /*9*/ {"-h", 0, "exit codes: 0 done; 1 usage; 2 the machine, package, model, port, address or\n"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].exitCode) << "row " << i << ": " << Output();
