@@ -38,15 +38,7 @@ std::u16string Widen(const char* text) {
   return out;
 }
 
-std::string Narrow(const WCHAR* text) {
-  if (!IsText(text)) return std::string();
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return std::string();
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), bytes, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(bytes - 1));
-  return out;
-}
+std::string Narrow(const WCHAR* text) { return IsText(text) ? kov::Utf16ToAnsi(text) : std::string(); }
 
 // Format 1: the text and its terminator into the caller's buffer.
 int CopyText(GPDIndexRequest* request, const std::string& text) {

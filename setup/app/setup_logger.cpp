@@ -128,12 +128,7 @@ int CSetupLogger::Init() {
 std::string CSetupLogger::Ansi(const std::u16string& text) {
   // The log library takes narrow texts in the machine's ANSI code page (a
   // Chinese system's 936, where a Chinese character is two bytes).
-  const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(size - 1));
-  return out;
+  return kov::Utf16ToAnsi(text.substr(0, text.find(u'\0')));
 }
 
 void CSetupLogger::Write(PfnLine line, const char16_t* format, va_list args) {

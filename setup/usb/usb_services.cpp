@@ -75,21 +75,7 @@ std::string UsbFormat(const char* format, ...) {
 }
 
 std::u16string UsbWide(const char* ansi) {
-  if (ansi == nullptr) return std::u16string();
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-  if (n <= 0) return std::u16string();
-  std::u16string out(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi, -1, out.data(), n);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
+  return ansi == nullptr ? std::u16string() : kov::AnsiToUtf16(ansi);
 }
 
-std::string UsbAnsi(std::u16string_view wide) {
-  const std::u16string text(wide);
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
-}
+std::string UsbAnsi(std::u16string_view wide) { return kov::Utf16ToAnsi(wide.substr(0, wide.find(u'\0'))); }
