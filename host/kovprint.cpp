@@ -28,6 +28,7 @@
 #include "host/print/output_file.h"
 #include "host/unidrv/store/stored_printer.h"
 #include "host/unidrv/unidrv_host.h"
+#include "platform/base/errors.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -176,9 +177,9 @@ int Run(int argc, char** argv) {
     if (outPath.empty()) {
       if (!kov::SendToPrinter(kov::Utf8ToUtf16(printerName), out.data(), out.size())) {
         std::fprintf(stderr,
-                     "kovprint: cannot send the job to the port of '%s' (error %u; kovmachine --root %s "
+                     "kovprint: cannot send the job to the port of '%s': %s (kovmachine --root %s "
                      "list printers shows the machine's printers and their ports)\n",
-                     printerName.c_str(), static_cast<unsigned>(GetLastError()), options.machineRoot.c_str());
+                     printerName.c_str(), kov::ErrorReason(GetLastError()).c_str(), options.machineRoot.c_str());
         return kExitRun;
       }
       return 0;

@@ -59,6 +59,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
+#include "platform/mfc/mfc.h"
 #include "platform/services/services.h"
 #include "platform/spooler/devcaps.h"
 #include "platform/spooler/ports.h"
@@ -79,7 +80,6 @@ namespace {
 constexpr int kExitUsage = 1;
 constexpr int kExitInput = 2;
 constexpr int kExitFailed = 3;
-constexpr char16_t kVersion[] = u"1.0.0.0";
 
 void Usage(std::FILE* to = stderr) {
   std::fprintf(to,
@@ -94,7 +94,21 @@ void Usage(std::FILE* to = stderr) {
                "       kovsetup [--root R] [--package DIR] --render-template ID [--lang en|zh] -o dialog.png\n"
                "  PAGE: intro, license, printer, port, param, uninstall, portconfig-serial,\n"
                "        portconfig-net, search, reboot, progress\n"
-               "  ID:   a dialog template of the installer: %s\n",
+               "  ID:   a dialog template of the installer: %s\n"
+               "  --root R          the machine's folder (kovmachine init makes one)\n"
+               "  --package DIR     the installer package (default: the folder kovsetup is in)\n"
+               "  --install MODEL   install MODEL on PORT (a TCP/IP port that does not exist is\n"
+               "                    added with --ip); --default makes it the default printer\n"
+               "  --install-usb     install the USB printer plugged in (--model: only that model)\n"
+               "  --uninstall-list  what the uninstaller offers, one item a line\n"
+               "  --uninstall       remove ITEM (all: every item); --usb-driver also removes the\n"
+               "                    USB device driver; --reboot accepts the restart it offers\n"
+               "  SCRIPT.ini        a scripted wizard run (--shots DIR: a picture per step)\n"
+               "  --render, --render-template  draw a page or a dialog template to a PNG\n"
+               "  -o FILE           the transcript (message boxes, steps) or the picture\n"
+               "  -h, --help        this text\n"
+               "exit codes: 0 done; 1 usage; 2 the machine, package, model, port, address or\n"
+               "script is wrong (the message names what is allowed); 3 the installation failed\n",
                kovhost::InstallerTemplateIds().c_str());
 }
 
@@ -309,7 +323,7 @@ int Run(int argc, char** argv) {
   }
   setup::CSetupLogger& log = setup::GetSetupLogger();
   log.Init();
-  log.Info(u"printer driver setup version:%s", kVersion);
+  log.Info(u"printer driver setup version:%s", setup::GetExeVersionText().c_str());
 
   if (setup::GetSpoolerState() != SERVICE_RUNNING) {
     log.Trace(u"spooler service not open");
@@ -322,6 +336,10 @@ int Run(int argc, char** argv) {
       return kExitFailed;
     }
   }
+
+  // The application's profile key.
+  mfc::CWinApp app(u"kovsetup");
+  app.SetRegistryKey(u"TAVR PrinterDriver Setup");
 
   if (drawing) {
     // The installer shows the machine's own language; a given machine is

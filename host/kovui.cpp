@@ -25,6 +25,7 @@
 
 #include "core/printer/printer.h"
 #include "core/property/property.h"
+#include "host/machine/machine_lists.h"
 #include "host/machine/unreadable_files.h"
 #include "host/print/job.h"
 #include "host/sheets/kovui_render.h"
@@ -219,9 +220,14 @@ int Run(int argc, char** argv) {
     return Reporting([&] {
       auto machine = UseMachine(root);
       kovhost::ScriptOptions options{script, out, shots, runtime, root};
+      const unsigned long lastJob = kovhost::LastJobId();
       kovhost::RunSheetScript(options);
       std::printf("transcript: %s\n", out.c_str());
-      return 0;
+      // A job the sheet sent (Calibrate, a tool's command) that did not reach
+      // the printer is this run's failure, though the sheet carried on.
+      const std::vector<std::string> undelivered = kovhost::UndeliveredJobs(lastJob);
+      for (const std::string& line : undelivered) std::fprintf(stderr, "kovui: %s\n", line.c_str());
+      return undelivered.empty() ? 0 : kExitRun;
     });
   }
   const int actions = !devcaps.empty() + !get.empty() + !set.empty() + !render.empty();

@@ -36,6 +36,15 @@ std::u16string Upper(std::u16string text) {
 
 }  // namespace
 
+std::vector<BYTE> ReadPrinterInfo2(HANDLE hPrinter) {
+  DWORD needed = kPrinterInfoFirstGuess;
+  GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2W)) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(hPrinter, 2, buffer.data(), needed, &needed)) return {};
+  return buffer;
+}
+
 // ---- Class factory -------------------------------------------------------
 
 HRESULT IOemCF::QueryInterface(REFIID riid, void** ppv) {
@@ -204,11 +213,8 @@ HRESULT COemUI::HideStandardUI(DWORD dwMode) {
 void COemUI::BindPrinter(HANDLE hPrinter) {
   if (m_hPrinter == kNoHandle) m_hPrinter = hPrinter;
   if (m_pPrinter != nullptr) return;
-  DWORD needed = kPrinterInfoFirstGuess;
-  GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(hPrinter, 2, buffer.data(), needed, &needed)) return;
+  const std::vector<BYTE> buffer = ReadPrinterInfo2(hPrinter);
+  if (buffer.empty()) return;
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
   const WCHAR* name = info->pPrinterName != nullptr ? info->pPrinterName : u"";
   kov::U16CopyTruncated(m_szPrinterName, kPrinterNameChars + 1,

@@ -4,6 +4,8 @@
 // the property sheets take it as their owner.
 #pragma once
 
+#include <vector>
+
 #include "platform/com/com.h"
 #include "platform/ddk/unidrv_ui.h"
 #include "barcode/barcodeui/paper/paper_record.h"
@@ -54,6 +56,10 @@ struct SheetContext {
   IPrintOemDriverUI* pDriverUI = nullptr;  // copies, no reference of their own
   IPrintCoreHelper* pCoreHelper = nullptr;
 };
+
+// The printer's level-2 record (PRINTER_INFO_2W and the strings and DEVMODE
+// after it), read the two-call way; empty when it cannot be read.
+std::vector<BYTE> ReadPrinterInfo2(HANDLE hPrinter);
 
 class COemUI : public IPrintOemUI2 {
  public:

@@ -18,8 +18,6 @@
 
 namespace {
 
-// The size GetPrinterW is first asked with, as the plug-in always did.
-constexpr DWORD kPrinterInfoFirstGuess = 260;
 // The paper the plug-in adds to Unidrv's lists.
 constexpr char16_t kUserPaperName[] = u"User defined";
 
@@ -36,11 +34,8 @@ DWORD MakeLong(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_c
 // collate nothing, and a set flag makes applications send copies one by one.
 // Failures leave the printer as it was; nothing is reported.
 void ClearStoredCollate(HANDLE hPrinter) {
-  DWORD needed = kPrinterInfoFirstGuess;
-  GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(hPrinter, 2, buffer.data(), needed, &needed)) return;
+  std::vector<BYTE> buffer = ReadPrinterInfo2(hPrinter);
+  if (buffer.empty()) return;
   auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
   if (info->pDevMode == nullptr || (info->pDevMode->dmFields & DM_COLLATE) == 0) return;
   info->pDevMode->dmFields &= ~DM_COLLATE;

@@ -9,6 +9,7 @@
 #include "core/devmode/record_tables.h"
 #include "core/property/pidx.h"
 #include "core/property/property.h"
+#include "platform/base/property_writes.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/profile.h"
 #include "platform/registry/registry.h"
@@ -73,9 +74,48 @@ int CPrinter::GetPropertyData(int id, void* value, int index) {
   return m_pImpl->GetSetPropertyData(id, value, index, true);
 }
 
+namespace {
+
+// A value's bytes as a read answers them: the group's width, or a buffer
+// property's whole capacity. Empty when the read fails.
+std::vector<uint8_t> ReadForWatch(CPrinterImplBase* impl, int id, int index, bool buffer) {
+  if (!buffer) {
+    std::vector<uint8_t> bytes(8, 0);
+    const int width = PropertyWidth(id);
+    if (width <= 0 || impl->GetSetPropertyData(id, bytes.data(), index, true) != kOk) return {};
+    bytes.resize(static_cast<size_t>(width));
+    return bytes;
+  }
+  uint8_t probe = 0;
+  const int capacity = impl->GetSetPropertyString(id, &probe, 0, index, true);
+  constexpr int kMostWatched = 1 << 16;
+  if (capacity <= 0 || capacity > kMostWatched) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(capacity), 0);
+  if (impl->GetSetPropertyString(id, bytes.data(), capacity, index, true) != kOk) return {};
+  return bytes;
+}
+
+// Runs the write; when a tool watches, reports it with the values around it.
+template <typename Write>
+int WatchedWrite(CPrinterImplBase* impl, int id, int index, bool buffer, Write write) {
+  if (!kov::PropertyWritesWatched()) return write();
+  kov::PropertyWrite report;
+  report.id = id;
+  report.index = index;
+  report.before = ReadForWatch(impl, id, index, buffer);
+  const int result = write();
+  if (result != kOk) return result;
+  report.after = ReadForWatch(impl, id, index, buffer);
+  kov::ReportPropertyWrite(report);
+  return result;
+}
+
+}  // namespace
+
 int CPrinter::SetPropertyData(int id, void* value, int index) {
   if (value == nullptr) return kMissingPointer;
-  return m_pImpl->GetSetPropertyData(id, value, index, false);
+  return WatchedWrite(m_pImpl, id, index, false,
+                      [&] { return m_pImpl->GetSetPropertyData(id, value, index, false); });
 }
 
 int CPrinter::GetPropertyString(int id, void* buffer, int size, int index) {
@@ -85,7 +125,8 @@ int CPrinter::GetPropertyString(int id, void* buffer, int size, int index) {
 
 int CPrinter::SetPropertyString(int id, void* buffer, int size, int index) {
   if (buffer == nullptr) return kMissingPointer;
-  return m_pImpl->GetSetPropertyString(id, buffer, size, index, false);
+  return WatchedWrite(m_pImpl, id, index, true,
+                      [&] { return m_pImpl->GetSetPropertyString(id, buffer, size, index, false); });
 }
 
 namespace {

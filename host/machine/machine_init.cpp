@@ -4,6 +4,8 @@
 // 2003), and a running spooler.
 #include "host/machine/machine_init.h"
 
+#include "platform/base/strings.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -113,7 +115,16 @@ void InitMachine(const std::vector<std::string>& args) {
     }
     else if (o == "--wow64") s.wow64 = Number(o, value()) != 0;
     else if (o == "--lang") s.defaultLangId = static_cast<LANGID>(Number(o, value()));
-    else if (o == "--acp") Number(o, value());  // the ANSI code page of this machine is always UTF-8
+    else if (o == "--acp") {
+      // The ANSI code page narrow texts convert with (936 on a Chinese system).
+      const std::string v = value();
+      const unsigned long codePage = Number(o, v);
+      if (codePage > 0xFFFF || codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP ||
+          !IsValidCodePage(static_cast<UINT>(codePage)))
+        throw std::invalid_argument("--acp " + v + ": 65001 (UTF-8), 936 (Chinese), 1252 (Western) or another code "
+                                    "page iconv converts");
+      s.ansiCodePage = static_cast<UINT>(codePage);
+    }
     else if (o == "--build") s.buildNumber = static_cast<DWORD>(Number(o, value()));
     else if (o == "--product") s.productType = static_cast<BYTE>(Number(o, value()));
     else if (o == "--os") {

@@ -2,6 +2,9 @@
 // stand-ins of the machine named by KOV_ROOT.
 #include "host/machine/machine_lists.h"
 
+#include <algorithm>
+
+#include "platform/base/errors.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
@@ -96,7 +99,8 @@ void ListJobs(std::vector<std::string>* lines) {
   for (const kov::JobRecord& j : kov::ListJobs())
     lines->push_back(std::to_string(j.id) + "\t" + U8(j.printer) + "\t" + U8(j.document) + "\t" +
                      U8(j.datatype) + "\t" + std::to_string(j.bytes) + "\t" +
-                     (j.ended ? "ended" : "open") + "\t" + j.status + "\t" +
+                     (j.ended ? "ended" : "open") + "\t" + j.status +
+                     (j.error != 0 ? " (" + kov::ErrorReason(j.error) + ")" : std::string()) + "\t" +
                      U8(j.outputFile.empty() ? j.port : j.outputFile));
 }
 
@@ -129,6 +133,23 @@ const std::vector<std::string>& MachineListNames() {
     return n;
   }();
   return names;
+}
+
+unsigned long LastJobId() {
+  unsigned long last = 0;
+  for (const kov::JobRecord& j : kov::ListJobs()) last = std::max<unsigned long>(last, j.id);
+  return last;
+}
+
+std::vector<std::string> UndeliveredJobs(unsigned long after) {
+  std::vector<std::string> lines;
+  for (const kov::JobRecord& j : kov::ListJobs()) {
+    if (j.id <= after || !j.ended || j.status == "printed") continue;
+    const std::string place = j.outputFile.empty() ? "port " + U8(j.port) : "file " + U8(j.outputFile);
+    lines.push_back("job " + std::to_string(j.id) + " ('" + U8(j.document) + "' on '" + U8(j.printer) + "', " +
+                    place + ") was not printed: " + (j.error != 0 ? kov::ErrorReason(j.error) : j.status));
+  }
+  return lines;
 }
 
 }  // namespace kovhost

@@ -7,6 +7,7 @@
 #include "core/property/pidx.h"
 #include "host/sheets/property_snapshot.h"
 #include "host/unidrv/unidrv_host.h"
+#include "platform/base/errors.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/process.h"
 #include "platform/resources/res_format.h"
@@ -111,7 +112,7 @@ void StorePrinterDevMode(UnidrvUiHost& host, const std::vector<BYTE>& dm) {
   }
   info.pDevMode = reinterpret_cast<DEVMODEW*>(image.data());
   if (!SetPrinterW(host.Printer(), 2, reinterpret_cast<LPBYTE>(&info), 0))
-    throw HostError("the spooler refused the printer's DEVMODE (error " + std::to_string(GetLastError()) + ")");
+    throw HostError("the spooler refused the printer's DEVMODE: " + kov::ErrorReason(GetLastError()));
 }
 
 std::vector<std::u16string> TabTitles(HWND sheet) {

@@ -54,6 +54,10 @@ std::string PropertyName(int id) {
   return std::to_string(id);
 }
 
+std::string PropertyLabel(int id, int index) {
+  return PropertyName(id) + (Records(id) > 1 ? "[" + std::to_string(index) + "]" : "");
+}
+
 PropertySnapshot SnapshotProperties(const std::u16string& printerName, const std::u16string& driverName,
                                     const std::vector<BYTE>& devmode) {
   PropertySnapshot snapshot;
@@ -78,9 +82,7 @@ std::vector<PropertyChange> CompareSnapshots(const PropertySnapshot& before, con
     auto it = before.find(key);
     const std::string old = it == before.end() ? "(none)" : it->second;
     if (old == value) continue;
-    std::string name = PropertyName(key.first);
-    if (Records(key.first) > 1) name += "[" + std::to_string(key.second) + "]";
-    lines.push_back({name, key.first, old, value});
+    lines.push_back({PropertyLabel(key.first, key.second), key.first, key.second, old, value});
   }
   return lines;
 }

@@ -21,9 +21,12 @@ PropertySnapshot SnapshotProperties(const std::u16string& printerName, const std
                                     const std::vector<BYTE>& devmode);
 // "PIDX_bLanguage" for 2014; the number when the id has no name.
 std::string PropertyName(int id);
+// The name with "[index]" for a property kept in a table's records.
+std::string PropertyLabel(int id, int index);
 struct PropertyChange {
   std::string name;  // "PIDX_bLanguage", with "[index]" for a record's property
   int id;
+  int index;  // the record index, 0 outside tables
   std::string before;
   std::string after;
 };

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include "host/sheets/printer_sheet.h"
 #include "host/sheets/property_snapshot.h"
 #include "host/sheets/ui_printer.h"
+#include "host/unidrv/store/property_text.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/host_io.h"
+#include "platform/base/property_writes.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/process.h"
@@ -195,6 +198,9 @@ class Session {
   // What has been reported so far.
   std::size_t m_sheetLogSeen = 0, m_boxesSeen = 0, m_filesSeen = 0, m_debugSeen = 0;
   PropertySnapshot m_properties;
+  // Properties a printer core reported written since the last look: the
+  // DEVMODE's differences leave them out (their lines are out already).
+  std::set<std::pair<int, int>> m_written;
   std::map<std::string, std::vector<std::string>> m_lists;
   std::vector<std::string> m_pending;  // the step's lines not yet written, in order
   bool m_started = false;              // the sheet is open and its first look taken
@@ -442,8 +448,10 @@ void Session::CatchUp() {
   if (m_sheet && !m_sheet->DevModeImage().empty()) {
     PropertySnapshot now = SnapshotProperties(U16(m_printer), m_sheet->Host().DriverName(), m_sheet->DevModeImage());
     for (const PropertyChange& c : CompareSnapshots(m_properties, now))
-      m_pending.push_back("property " + c.name + " (" + std::to_string(c.id) + "): " + c.before + " -> " + c.after);
+      if (!m_written.count({c.id, c.index}))
+        m_pending.push_back("property " + c.name + " (" + std::to_string(c.id) + "): " + c.before + " -> " + c.after);
     m_properties = std::move(now);
+    m_written.clear();
   }
   for (const char* list : {"jobs", "forms", "launches"}) {
     std::vector<std::string> lines;
@@ -655,6 +663,19 @@ void Session::Run() {
   m_boxesSeen = kov::ui::MessageBoxLog().size();
   m_filesSeen = kov::ui::FileDialogLog().size();
   m_started = true;
+  // Each write of a setting is a line as it is made, by the plug-in's core
+  // or the host's, even one that changes nothing or is undone before the
+  // next look at the DEVMODE.
+  kov::SetPropertyWriteHook([this](const kov::PropertyWrite& write) {
+    m_written.insert({write.id, write.index});
+    CatchUp();
+    m_pending.push_back("property written " + PropertyLabel(write.id, write.index) + " (" +
+                        std::to_string(write.id) + "): " + ValueText(write.id, write.before) + " -> " +
+                        ValueText(write.id, write.after));
+  });
+  struct Unhook {
+    ~Unhook() { kov::SetPropertyWriteHook(nullptr); }
+  } unhook;
   try {
     RunSteps(nullptr);
   } catch (...) {

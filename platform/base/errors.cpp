@@ -34,6 +34,7 @@ constexpr SystemText kSystemTexts[] = {
     {112, u"There is not enough space on the disk."},
     {122, u"The data area passed to a system call is too small."},
     {124, u"The system call level is not correct."},
+    {223, u"The file size exceeds the limit allowed and cannot be saved."},
     {126, u"The specified module could not be found."},
     {183, u"Cannot create a file when that file already exists."},
     {1056, u"An instance of the service is already running."},
@@ -83,3 +84,21 @@ DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD, 
   SetLastError(ERROR_MR_MID_NOT_FOUND);
   return 0;
 }
+
+namespace kov {
+
+std::string ErrorReason(DWORD error) {
+  if (error == static_cast<DWORD>(ERROR_DISK_FULL)) return "the disk is full";
+  const std::string code = "error " + std::to_string(error);
+  for (const SystemText& t : kSystemTexts) {
+    if (t.code != error || error == 0) continue;
+    std::string text;
+    for (const char16_t* c = t.text; *c != u'\0'; ++c) text += static_cast<char>(*c);  // ASCII texts
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text + " (" + code + ")";
+  }
+  return code;
+}
+
+}  // namespace kov

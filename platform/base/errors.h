@@ -1,6 +1,8 @@
 // The calling thread's last-error code, as the Win32 calls leave it.
 #pragma once
 
+#include <string>
+
 #include "platform/base/win_types.h"
 
 // Each thread has its own value (thread_local); a fresh thread starts at 0.
@@ -23,3 +25,11 @@ constexpr DWORD FORMAT_MESSAGE_ARGUMENT_ARRAY = 0x00002000;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR lpBuffer,
                      DWORD nSize, void* Arguments);
+
+namespace kov {
+// The words a command's message gives for an error: "the disk is full" for a
+// full disk (ERROR_DISK_FULL), the system's text in lower case without its
+// full stop and with the code for the other common errors ("access is denied
+// (error 5)"), else "error N".
+std::string ErrorReason(DWORD error);
+}  // namespace kov

@@ -59,6 +59,8 @@ DWORD ErrorFromErrno(int err) {
     case ENOSPC:
     case EDQUOT:
       return ERROR_DISK_FULL;
+    case EFBIG:
+      return ERROR_FILE_TOO_LARGE;
     case EBADF:
       return ERROR_INVALID_HANDLE;
     case EINVAL:

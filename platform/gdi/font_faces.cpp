@@ -19,6 +19,7 @@ constexpr char kChinese[] = "WenQuanYi Micro Hei";
 constexpr char kTahoma[] = "Tahoma";
 constexpr char kSansSerif[] = "MS Sans Serif";
 constexpr char kMarlett[] = "Marlett";
+constexpr char kSystem[] = "System";
 
 // The screen's own faces (Debian's fonts-wine). Only these files are added,
 // not their folder: its raster .fon files name families of their own
@@ -28,6 +29,7 @@ constexpr const char* kScreenFontFiles[] = {
     "/usr/share/wine/fonts/tahomabd.ttf",
     "/usr/share/wine/fonts/ms_sans_serif.ttf",
     "/usr/share/wine/fonts/marlett.ttf",
+    "/usr/share/wine/fonts/system.ttf",
 };
 
 // Windows faces and the Debian family drawing each (sans for sans, serif for
@@ -46,6 +48,7 @@ constexpr FontFaceRow kFaces[] = {
     {u"MS Shell Dlg 2", kSans, kTahoma},
     {u"MS Sans Serif", kSans, kSansSerif},
     {u"Marlett", kSans, kMarlett},
+    {u"System", kSans, kSystem, 16},  // a raster face with one size
     {u"DejaVu Sans", kSans},
     {u"Times New Roman", kSerif},
     {u"Times", kSerif},
@@ -146,6 +149,7 @@ FontFile FindFontFile(std::u16string_view faceName, FontUse use) {
     }
   if (found != nullptr && use == FontUse::kScreen && found->screenFamily != nullptr) {
     FontFile file = FindFamilyFile(found->screenFamily, use);
+    file.rasterCell = found->rasterCell;
     if (!file.path.empty()) return file;
   }
   if (found != nullptr) {

@@ -8,7 +8,7 @@
 // face draws the same everywhere.
 //
 // On screen the dialog faces are drawn with fonts of their own metrics
-// (fonts-wine: Tahoma, MS Sans Serif, Marlett), so dialog texts take the room
+// (fonts-wine: Tahoma, MS Sans Serif, Marlett, System), so dialog texts take the room
 // their templates were laid out for. Those files sit outside fontconfig's
 // folders and are added to the screen's configuration only: printing keeps
 // the families of the table (FontUse::kPrint).
@@ -28,6 +28,7 @@ struct FontFaceRow {
   std::u16string_view face;            // as applications name it
   const char* family;                  // the fontconfig family that draws it here
   const char* screenFamily = nullptr;  // on screen, when installed: the family with the face's metrics
+  int rasterCell = 0;                  // on screen, a raster face: its one cell height in pixels
 };
 
 // What a font is looked up for: printing (the table's families) or drawing
@@ -45,6 +46,7 @@ struct FontFile {
   int index = 0;            // the face's index in a collection file (.ttc)
   std::string family;       // the family chosen
   bool fallback = false;    // the name was not in the table, or its family is missing
+  int rasterCell = 0;       // a raster face's only cell height (pixels): every size asked gets it
 };
 
 // The font file that draws face name faceName (the table's family, else the

@@ -203,6 +203,9 @@ void PrepareFont(FontObject& f) {
   double em = 11.0;
   if (f.lf.lfHeight < 0) em = -static_cast<double>(f.lf.lfHeight);
   else if (f.lf.lfHeight > 0) em = f.lf.lfHeight / std::max(0.1, ascent + descent);
+  // A raster face has one size: whatever height is asked, the em whose cell
+  // (as StrikeFor counts it) is that size is drawn.
+  if (file.rasterCell > 0) em = file.rasterCell / 1.25;
   // A bitmap face draws its strike's own pixels, unscaled.
   const double strike = StrikeFor(unit, em);
   cairo_scaled_font_destroy(unit);

@@ -13,14 +13,6 @@
 namespace kov::gdi {
 namespace {
 
-std::u16string TextOf(HWND hwnd) {
-  const int len = GetWindowTextLengthW(hwnd);
-  std::u16string text(static_cast<std::size_t>(len) + 1, u'\0');
-  GetWindowTextW(hwnd, text.data(), len + 1);
-  text.resize(static_cast<std::size_t>(len));
-  return text;
-}
-
 struct Measure {
   HDC dc;
   std::vector<std::string>* cut;
@@ -62,18 +54,18 @@ void CheckControl(HWND hwnd, std::vector<std::string>* cut) {
     m.kind = "static";
     const bool single = kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP || (style & SS_CENTERIMAGE);
     if (kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT || kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP)
-      m.Check(TextOf(hwnd), w, h, (single ? DT_SINGLELINE : DT_WORDBREAK) | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+      m.Check(kov::ui::WindowText(hwnd), w, h, (single ? DT_SINGLELINE : DT_WORDBREAK) | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
   } else if (className == u"Button") {
     const DWORD kind = style & BS_TYPEMASK;
     const bool box = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
                      kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
     m.kind = box ? "check box" : kind == BS_GROUPBOX ? "group box" : "button";
     if (box)  // the box and the gap after it: 13 + 4 pixels
-      m.Check(TextOf(hwnd), w - 17, h, (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
+      m.Check(kov::ui::WindowText(hwnd), w - 17, h, (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
     else if (kind == BS_GROUPBOX)  // the frame's 8 pixels on each side
-      m.Check(TextOf(hwnd), w - 16, h, DT_SINGLELINE);
+      m.Check(kov::ui::WindowText(hwnd), w - 16, h, DT_SINGLELINE);
     else if (kind != BS_OWNERDRAW)  // inside the 2-pixel raised frame
-      m.Check(TextOf(hwnd), w - 4, h, DT_SINGLELINE);
+      m.Check(kov::ui::WindowText(hwnd), w - 4, h, DT_SINGLELINE);
   } else if (className == u"ComboBox") {
     // The closed box shows an item between its sunken frame and the
     // 17-pixel drop button: 24 pixels less than the box.

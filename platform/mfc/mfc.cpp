@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/base/strings.h"
+#include "platform/registry/registry.h"
 
 namespace mfc {
 namespace {
@@ -72,22 +73,11 @@ void CWnd::Detach() {
   m_hWnd = nullptr;
 }
 
-std::u16string CWnd::GetWindowText() const {
-  int n = GetWindowTextLengthW(m_hWnd);
-  std::u16string text(static_cast<std::size_t>(n) + 1, u'\0');
-  n = GetWindowTextW(m_hWnd, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-  return text;
-}
+std::u16string CWnd::GetWindowText() const { return kov::ui::WindowText(m_hWnd); }
 
 std::u16string CWnd::GetDlgItemText(int id) const {
   HWND item = GetDlgItem(id);
-  if (item == nullptr) return {};
-  int n = GetWindowTextLengthW(item);
-  std::u16string text(static_cast<std::size_t>(n) + 1, u'\0');
-  n = GetWindowTextW(item, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-  return text;
+  return item == nullptr ? std::u16string() : kov::ui::WindowText(item);
 }
 
 // ---- CDialog ----
@@ -439,6 +429,22 @@ void CListCtrl::SelectRow(int index) const {
   SendMessage(LVM_SCROLL, 0, 17 * index);
   SetItemState(index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   SetSelectionMark(index);
+}
+
+// ---- CWinApp ----
+
+bool CWinApp::SetRegistryKey(const std::u16string& key) {
+  m_registryKey = key;
+  HKEY profile = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, ProfileKeyPath().c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                      &profile, nullptr) != ERROR_SUCCESS)
+    return false;
+  RegCloseKey(profile);
+  return true;
+}
+
+std::u16string CWinApp::ProfileKeyPath() const {
+  return m_registryKey.empty() ? std::u16string() : u"Software\\" + m_registryKey + u"\\" + m_profileName;
 }
 
 }  // namespace mfc

@@ -250,4 +250,23 @@ class CListCtrl : public CWnd {
   mutable int m_columnsWidth = 0;
 };
 
+// The application object's profile: SetRegistryKey names the company key
+// under which the application's settings live, "Software\<key>\<profile
+// name>" of HKEY_CURRENT_USER (the profile name is the program file's name
+// without its extension). The key is made at once, as the first profile
+// access would make it.
+class CWinApp {
+ public:
+  explicit CWinApp(std::u16string profileName) : m_profileName(std::move(profileName)) {}
+  // False when the key cannot be made.
+  bool SetRegistryKey(const std::u16string& key);
+  const std::u16string& RegistryKey() const { return m_registryKey; }
+  // "Software\<key>\<profile name>", empty before SetRegistryKey.
+  std::u16string ProfileKeyPath() const;
+
+ private:
+  std::u16string m_profileName;
+  std::u16string m_registryKey;
+};
+
 }  // namespace mfc

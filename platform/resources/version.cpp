@@ -82,6 +82,19 @@ bool VersionBlock(LPCWSTR file, std::vector<BYTE>* out) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
+  // The running program's own file: its resources are the program's.
+  WCHAR self[MAX_PATH] = {};
+  std::string selfHost;
+  struct stat selfSt;
+  if (GetModuleFileNameW(nullptr, self, MAX_PATH) != 0 && kov::MapPath(std::u16string_view(self), &selfHost) &&
+      stat(selfHost.c_str(), &selfSt) == 0 && selfSt.st_dev == st.st_dev && selfSt.st_ino == st.st_ino) {
+    const unsigned char* data = nullptr;
+    DWORD size = 0;
+    if (kov::FindResourceBytes(nullptr, MAKEINTRESOURCEW(1), RT_VERSION, &data, &size)) {
+      out->assign(data, data + size);
+      return true;
+    }
+  }
   HMODULE module = LoadLibraryW(file);
   if (module != nullptr) {
     const unsigned char* data = nullptr;

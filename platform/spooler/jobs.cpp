@@ -68,7 +68,8 @@ std::string FormatRecord(const kov::JobRecord& r) {
   return "Printer=" + u8(r.printer) + "\nPort=" + u8(r.port) + "\nDocument=" + u8(r.document) +
          "\nDatatype=" + u8(r.datatype) + "\nOutputFile=" + u8(r.outputFile) +
          "\nPages=" + std::to_string(r.pages) + "\nBytes=" + std::to_string(r.bytes) +
-         "\nEnded=" + (r.ended ? "1" : "0") + "\nStatus=" + r.status + "\n";
+         "\nEnded=" + (r.ended ? "1" : "0") + "\nStatus=" + r.status + "\n" +
+         (r.error != 0 ? "Error=" + std::to_string(r.error) + "\n" : std::string());
 }
 
 bool ParseRecord(const std::string& text, kov::JobRecord* r) {
@@ -82,6 +83,7 @@ bool ParseRecord(const std::string& text, kov::JobRecord* r) {
     else if (key == "Bytes") r->bytes = std::strtoull(value.c_str(), nullptr, 10);
     else if (key == "Ended") r->ended = value == "1";
     else if (key == "Status") r->status = value;
+    else if (key == "Error") r->error = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
   });
   return true;
 }
@@ -160,6 +162,7 @@ OpenJob* FindOpen(HANDLE h) {
 }
 
 // Where an ended job's bytes go: the output file it named, else its port.
+// Answers the job's status; a failure leaves its error as the last error.
 std::string Deliver(const kov::JobRecord& r) {
   std::string data;
   if (!kov::detail::ReadWholeFile(DataPath(r.id), &data)) {
@@ -268,14 +271,14 @@ BOOL EndDocPrinter(HANDLE hPrinter) {
     Calls().open.erase(hPrinter);
   }
   r.ended = true;
-  // A job that could not be delivered keeps its status ("port error") and
-  // the error; the document itself has ended.
+  // The document has ended even when its bytes could not be delivered (the
+  // port's own trouble, as a spooler meets it after the call): the record
+  // keeps the status and the error for whoever tells the user.
   r.status = failure != ERROR_SUCCESS ? "write error" : Deliver(r);
+  if (r.status != "printed") r.error = failure != ERROR_SUCCESS ? failure : GetLastError();
   SaveRecord(r);
-  if (failure != ERROR_SUCCESS) {
-    SetLastError(failure);
-    return FALSE;
-  }
+  SetLastError(r.error);
+  if (failure != ERROR_SUCCESS) return FALSE;
   return TRUE;
 }
 

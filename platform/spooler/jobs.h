@@ -57,6 +57,9 @@ struct JobRecord {
   unsigned long long bytes = 0;
   bool ended = false;
   std::string status;  // "spooling", "printed", "port error", "abandoned"
+  // Why an ended job did not reach its port or output file ("port error",
+  // "output file error", "spool file error", "write error"); 0 otherwise.
+  DWORD error = 0;
 };
 
 // Every job of the machine, by id.

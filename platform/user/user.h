@@ -330,6 +330,8 @@ bool NeedsPaint(HWND hWnd);
 // window's font, set by WM_SETFONT).
 HFONT WindowFont(HWND hWnd);
 
+// A window's whole text (empty for no window).
+std::u16string WindowText(HWND hWnd);
 // The direct children of a window in z-order (top first).
 std::vector<HWND> Children(HWND hWnd);
 // Every top-level window, in z-order.

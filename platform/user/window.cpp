@@ -1171,6 +1171,15 @@ HFONT WindowFont(HWND hWnd) {
   return w ? w->font : nullptr;
 }
 
+std::u16string WindowText(HWND hWnd) {
+  const int length = GetWindowTextLengthW(hWnd);
+  if (length <= 0) return {};
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  const int n = GetWindowTextW(hWnd, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::clamp(n, 0, length)));
+  return text;
+}
+
 std::vector<HWND> Children(HWND hWnd) {
   std::shared_ptr<Window> w = Find(hWnd);
   std::lock_guard<std::recursive_mutex> guard(detail::EngineLock());

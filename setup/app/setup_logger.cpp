@@ -121,13 +121,24 @@ int CSetupLogger::Init() {
     pfnDestroy(&m_hLog);
     m_hLog = 0;
   }
-  const std::string config = kov::Utf16ToUtf8(ExePath(u"Resource/setuplog.ini"));
+  const std::string config = Ansi(ExePath(u"Resource/setuplog.ini"));
   return pfnInit(config.c_str(), "log_mode_simple", &m_hLog) == 0 ? 1 : -2;
+}
+
+std::string CSetupLogger::Ansi(const std::u16string& text) {
+  // The log library takes narrow texts in the machine's ANSI code page (a
+  // Chinese system's 936, where a Chinese character is two bytes).
+  const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::string();
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(size - 1));
+  return out;
 }
 
 void CSetupLogger::Write(PfnLine line, const char16_t* format, va_list args) {
   if (m_hLog == 0 || line == nullptr) return;
-  const std::string text = kov::Utf16ToUtf8(FormatText(format, args));
+  const std::string text = Ansi(FormatText(format, args));
   std::lock_guard<std::mutex> guard(m_lock);
   if (m_hLog != 0) line(m_hLog, text.c_str());
 }

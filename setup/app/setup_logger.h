@@ -38,6 +38,8 @@ class CSetupLogger {
   using PfnLine = int32_t (*)(uint64_t, const char*);
   using PfnDestroy = int32_t (*)(uint64_t*);
   void Write(PfnLine line, const char16_t* format, va_list args);
+  // The text in the machine's ANSI code page.
+  static std::string Ansi(const std::u16string& text);
 
   PfnInit pfnInit = nullptr;
   PfnLine pfnTrace = nullptr;

@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
@@ -16,6 +18,8 @@
 #include "platform/kernel/profile.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/registry/registry.h"
+#include "platform/resources/version.h"
+#include "platform/user/user.h"
 #include "platform/services/services.h"
 #include "platform/spooler/drivers.h"
 #include "setup/app/setup_logger.h"
@@ -200,9 +204,39 @@ FILETIME GetExeWriteTime() {
   return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
 }
 
-namespace {
+HWND FindTabStop(HWND parent, BOOL wantFirst) {
+  if (parent == nullptr) return nullptr;
+  HWND found = nullptr;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowEnabled(child) || !IsWindowVisible(child) || !(GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP))
+      continue;
+    found = child;
+    if (wantFirst) break;
+  }
+  return found;
+}
 
-// One step on the spooler service: SERVICE_START or SERVICE_STOP.
+std::u16string GetExeVersionText() {
+  const std::u16string failed = u"Failed to get version information";
+  WCHAR path[MAX_PATH] = {};
+  if (GetModuleFileNameW(nullptr, path, MAX_PATH) == 0) return failed;
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path, &handle);
+  if (size == 0) return failed;
+  std::vector<BYTE> block(size);
+  kov::VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (!GetFileVersionInfoW(path, handle, size, block.data()) ||
+      !VerQueryValueW(block.data(), u"\\", reinterpret_cast<LPVOID*>(&fixed), &length) || fixed == nullptr ||
+      length < sizeof *fixed)
+    return failed;
+  char text[64];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(fixed->dwFileVersionMS >> 16),
+                static_cast<int>(fixed->dwFileVersionMS & 0xFFFF), static_cast<int>(fixed->dwFileVersionLS >> 16),
+                static_cast<int>(fixed->dwFileVersionLS & 0xFFFF));
+  return kov::Utf8ToUtf16(text);
+}
+
 bool ControlSpooler(DWORD right) {
   SC_HANDLE m = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (m == nullptr) return false;
@@ -216,8 +250,6 @@ bool ControlSpooler(DWORD right) {
   CloseServiceHandle(m);
   return ok;
 }
-
-}  // namespace
 
 DWORD ResetSpool() {
   CSetupLogger& log = GetSetupLogger();

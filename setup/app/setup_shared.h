@@ -60,7 +60,29 @@ int IsProcessRunning(const char16_t* exeName);
 // Last-write time of the program file (throws std::runtime_error naming
 // the failed step).
 FILETIME GetExeWriteTime();
+// Among the parent's child windows in z-order, the enabled, visible child
+// with WS_TABSTOP: the first one (wantFirst) or the last one; null when the
+// parent is null or no child qualifies.
+HWND FindTabStop(HWND parent, BOOL wantFirst);
+// The program file's version from its version resource, "%d.%d.%d.%d";
+// "Failed to get version information" when any step fails.
+std::u16string GetExeVersionText();
 
+// Names the installer writes and the uninstaller removes: the monitors' and
+// the package's port keys (HKEY_LOCAL_MACHINE, each ending in a separator),
+// the status monitor's program, folder (under Program Files) and its Run key,
+// and the name of the user-defined paper.
+inline constexpr char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
+inline constexpr char16_t kPortNameKey[] = u"SOFTWARE\\TULMERO\\PORTNAME\\";
+inline constexpr char16_t kPrinterPortKey[] = u"SOFTWARE\\TULMERO\\PRINTERPORT\\";
+inline constexpr char16_t kStatusMonitorProgram[] = u"TUStatusMonitor.exe";
+inline constexpr char16_t kStatusMonitorFolder[] = u"\\TUMonitorService\\";
+inline constexpr char16_t kRunKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+inline constexpr char16_t kUserDefinedPaperName[] = u"User defined";
+
+// One step on the spooler service: SERVICE_START or SERVICE_STOP; false
+// when the service manager refuses it.
+bool ControlSpooler(DWORD right);
 // Restarts the spooler: stop, wait 300 ms, start, and poll for up to 90 s.
 // Answers the spooler's state at the end (4 running); a stop that fails and
 // a spooler that does not come back are logged at error level.

@@ -10,13 +10,13 @@
 #include "platform/services/services.h"
 #include "platform/spooler/ports.h"
 #include "setup/app/setup_logger.h"
+#include "setup/app/setup_shared.h"
 #include "setup/engine/install_service.h"
 
 namespace setup {
 
 namespace {
 
-constexpr char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
 constexpr DWORD kWaitMs = 90000;
 constexpr DWORD kPollMs = 500;
 
@@ -40,20 +40,6 @@ void WriteMonitorValues(const std::u16string& monitor, const std::u16string* dri
   if (!key.Open(HKEY_LOCAL_MACHINE, (kMonitorsKey + monitor).c_str())) return;
   if (driver) key.SetString(u"Driver", driver->c_str());
   key.SetDword(u"DriverVersion", version);
-}
-
-bool ControlSpooler(DWORD right) {
-  SC_HANDLE m = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  if (m == nullptr) return false;
-  SC_HANDLE s = OpenServiceW(m, kov::kSpoolerService, right);
-  bool ok = false;
-  if (s) {
-    SERVICE_STATUS st{};
-    ok = right == SERVICE_STOP ? ControlService(s, SERVICE_CONTROL_STOP, &st) : StartServiceW(s, 0, nullptr);
-    CloseServiceHandle(s);
-  }
-  CloseServiceHandle(m);
-  return ok;
 }
 
 }  // namespace

@@ -22,9 +22,6 @@ namespace setup {
 
 namespace {
 
-constexpr char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
-constexpr char16_t kPortNameKey[] = u"SOFTWARE\\TULMERO\\PORTNAME\\";
-constexpr char16_t kPrinterPortKey[] = u"SOFTWARE\\TULMERO\\PRINTERPORT\\";
 constexpr char16_t kPrintersKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Printers\\";
 constexpr char16_t kPortsKey[] = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports";
 // The printer-name buffer the renumbering writes into holds 130 units; the

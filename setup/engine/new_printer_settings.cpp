@@ -29,10 +29,6 @@ namespace setup {
 
 namespace {
 
-constexpr char16_t kUserDefined[] = u"User defined";
-constexpr char16_t kMonitorProgram[] = u"TUStatusMonitor.exe";
-constexpr char16_t kMonitorFolder[] = u"\\TUMonitorService\\";
-constexpr char16_t kRunKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\";
 constexpr int kPaperNameUnits = 64;
 
 std::vector<BYTE> PrinterLevel(HANDLE printer, DWORD level) {
@@ -99,17 +95,43 @@ bool CNewPrinterSettings::InitDevmode() {
   // A showing after another opens the printer afresh: what the previous
   // showing held is released first.
   Release();
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!m_pFrameHandle) {
-    if (m_szPrinterName.empty() || m_szPrinterName[0] == u'0') return false;
-    HANDLE h = nullptr;
-    if (!OpenPrinterW(m_szPrinterName.data(), &h, &all)) return false;
-    const std::vector<BYTE> level2 = PrinterLevel(h, 2);
-    ClosePrinter(h);
-    if (level2.empty()) return false;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(level2.data());
-    m_pFrameHandle = std::make_unique<CFramePrinterHandle>(m_szPrinterName.c_str(), info->pDriverName);
+  if (!MakeFrameHandle() || !OpenAndStorePrinter()) return false;
+  m_pInfo9 = PrinterLevel(m_hPrinter, 9);
+  const int size9 = static_cast<int>(m_pInfo9.size());
+  CGlobalDLL_Kelvo* kelvo = CGlobalDLL_Kelvo::GetInstance();
+  if (!kelvo->Available() || m_pFrameHandle->Get() == nullptr) {
+    log.Error(u"CParamConfig::InitDevmode Failed---nDevmodeSize:%d,dwInfo9Size:%d", -5, size9);
+    return false;
   }
+  const int n = kelvo->GetDevModeSize(m_pFrameHandle->Get());
+  DEVMODEW* dm = n > 0 && size9 >= n ? DriversDevMode(n) : nullptr;
+  if (dm == nullptr) {
+    log.Error(u"CParamConfig::InitDevmode Failed---nDevmodeSize:%d,dwInfo9Size:%d", n, size9);
+    return false;
+  }
+  log.Error(u"CParamConfig::InitDevmode Success---nDevmodeSize:%d,dwInfo9Size:%d", n, size9);
+  kelvo->InitDataPublicDM(m_pFrameHandle->Get(), dm);
+  kelvo->InitDataPrivateDM(m_pFrameHandle->Get(), reinterpret_cast<BYTE*>(dm) + dm->dmSize);
+  m_bound = true;
+  return true;
+}
+
+bool CNewPrinterSettings::MakeFrameHandle() {
+  if (m_pFrameHandle) return true;
+  if (m_szPrinterName.empty() || m_szPrinterName[0] == u'0') return false;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(m_szPrinterName.data(), &h, &all)) return false;
+  const std::vector<BYTE> level2 = PrinterLevel(h, 2);
+  ClosePrinter(h);
+  if (level2.empty()) return false;
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(level2.data());
+  m_pFrameHandle = std::make_unique<CFramePrinterHandle>(m_szPrinterName.c_str(), info->pDriverName);
+  return true;
+}
+
+bool CNewPrinterSettings::OpenAndStorePrinter() {
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(m_szPrinterName.data(), &m_hPrinter, &all)) {
     m_hPrinter = nullptr;
     return false;
@@ -124,39 +146,23 @@ bool CNewPrinterSettings::InitDevmode() {
     Release();
     return false;
   }
-  m_pInfo9 = PrinterLevel(m_hPrinter, 9);
-  const int size9 = static_cast<int>(m_pInfo9.size());
-  CGlobalDLL_Kelvo* kelvo = CGlobalDLL_Kelvo::GetInstance();
-  if (!kelvo->Available() || m_pFrameHandle->Get() == nullptr) {
-    log.Error(u"CParamConfig::InitDevmode Failed---nDevmodeSize:%d,dwInfo9Size:%d", -5, size9);
-    return false;
-  }
-  const int n = kelvo->GetDevModeSize(m_pFrameHandle->Get());
-  if (n <= 0 || size9 < n) {
-    log.Error(u"CParamConfig::InitDevmode Failed---nDevmodeSize:%d,dwInfo9Size:%d", n, size9);
-    return false;
-  }
+  return true;
+}
+
+DEVMODEW* CNewPrinterSettings::DriversDevMode(int privateSize) {
   // The private part is bound only when the DEVMODE is there and holds
   // exactly the driver's private record, with its signature.
-  DEVMODEW* dm = size9 >= static_cast<int>(sizeof(PRINTER_INFO_9W))
-                     ? reinterpret_cast<PRINTER_INFO_9W*>(m_pInfo9.data())->pDevMode
-                     : nullptr;
+  DEVMODEW* dm = m_pInfo9.size() >= sizeof(PRINTER_INFO_9W) ? reinterpret_cast<PRINTER_INFO_9W*>(m_pInfo9.data())->pDevMode
+                                                            : nullptr;
   const BYTE* begin = m_pInfo9.data();
   const BYTE* end = begin + m_pInfo9.size();
   const BYTE* at = reinterpret_cast<const BYTE*>(dm);
-  DWORD signature = 0;
-  const bool fits = dm != nullptr && at >= begin && at + sizeof(DEVMODEW) <= end && dm->dmDriverExtra == n &&
+  const bool fits = dm != nullptr && at >= begin && at + sizeof(DEVMODEW) <= end && dm->dmDriverExtra == privateSize &&
                     at + dm->dmSize + dm->dmDriverExtra <= end;
-  if (fits) std::memcpy(&signature, at + dm->dmSize + 4, sizeof signature);
-  if (!fits || signature != kPrivateDevModeSignature) {
-    log.Error(u"CParamConfig::InitDevmode Failed---nDevmodeSize:%d,dwInfo9Size:%d", n, size9);
-    return false;
-  }
-  log.Error(u"CParamConfig::InitDevmode Success---nDevmodeSize:%d,dwInfo9Size:%d", n, size9);
-  kelvo->InitDataPublicDM(m_pFrameHandle->Get(), dm);
-  kelvo->InitDataPrivateDM(m_pFrameHandle->Get(), reinterpret_cast<BYTE*>(dm) + dm->dmSize);
-  m_bound = true;
-  return true;
+  if (!fits) return nullptr;
+  DWORD signature = 0;
+  std::memcpy(&signature, at + dm->dmSize + 4, sizeof signature);
+  return signature == kPrivateDevModeSignature ? dm : nullptr;
 }
 
 void CNewPrinterSettings::GetStocksInfo(std::vector<StockInfo>* list) {
@@ -246,7 +252,7 @@ bool CNewPrinterSettings::AddIniStock(const std::u16string& section, int count) 
     if (info.empty()) return true;
     ReadPaperInfo(info, &s);
     if (!Complete(s)) return false;
-    if (kov::U16EqualNoCase(s.paperName, kUserDefined)) return false;
+    if (kov::U16EqualNoCase(s.paperName, kUserDefinedPaperName)) return false;
     for (const StockInfo& f : m_vecForms)
       if (kov::U16EqualNoCase(f.paperName, s.paperName)) return false;
     if (!AddForm(s, u"CParamConfig::AddIniStock Failed---formname:%s")) return false;
@@ -413,14 +419,29 @@ bool CNewPrinterSettings::SaveAllOption() {
   return true;
 }
 
+namespace {
+
+// The status monitor as installed under the program files folder and as the
+// package has it, with their versions (the installed one "0.0.0.0" when
+// there is no such folder), traced.
+struct StatusMonitorFiles {
+  std::u16string installed, package, installedVersion, packageVersion;
+};
+StatusMonitorFiles ReadStatusMonitorFiles(const std::u16string& programFiles) {
+  StatusMonitorFiles f;
+  f.installed = programFiles.empty() ? std::u16string() : programFiles + kStatusMonitorFolder + kStatusMonitorProgram;
+  f.package = ExePath(std::u16string(u"Resource\\") + kStatusMonitorProgram);
+  f.installedVersion = f.installed.empty() ? u"0.0.0.0" : GetFileVersionString(f.installed);
+  f.packageVersion = GetFileVersionString(f.package);
+  GetSetupLogger().Trace(u"nCurUsbVersion %s;nSysUsbVersion %s", f.packageVersion.c_str(), f.installedVersion.c_str());
+  return f;
+}
+
+}  // namespace
+
 bool CNewPrinterSettings::PackageMonitorIsNewer() const {
-  const std::u16string programFiles = GetProgramFilesDir();
-  const std::u16string installed =
-      programFiles.empty() ? std::u16string() : programFiles + kMonitorFolder + kMonitorProgram;
-  const std::u16string installedVersion = installed.empty() ? u"0.0.0.0" : GetFileVersionString(installed);
-  const std::u16string packageVersion = GetFileVersionString(ExePath(std::u16string(u"Resource\\") + kMonitorProgram));
-  GetSetupLogger().Trace(u"nCurUsbVersion %s;nSysUsbVersion %s", packageVersion.c_str(), installedVersion.c_str());
-  return CompareVersionTexts(installedVersion, packageVersion) < 0;
+  const StatusMonitorFiles f = ReadStatusMonitorFiles(GetProgramFilesDir());
+  return CompareVersionTexts(f.installedVersion, f.packageVersion) < 0;
 }
 
 bool CNewPrinterSettings::InstallTrayEXE() {
@@ -431,12 +452,12 @@ bool CNewPrinterSettings::InstallTrayEXE() {
     log.Error(u"InstallTrayEXE::no program files folder");
     return false;
   }
-  const std::u16string folder = programFiles + kMonitorFolder;
-  const std::u16string installed = folder + kMonitorProgram;
-  const std::u16string package = ExePath(std::u16string(u"Resource\\") + kMonitorProgram);
-  const std::u16string installedVersion = GetFileVersionString(installed);
-  const std::u16string packageVersion = GetFileVersionString(package);
-  log.Trace(u"nCurUsbVersion %s;nSysUsbVersion %s", packageVersion.c_str(), installedVersion.c_str());
+  const std::u16string folder = programFiles + kStatusMonitorFolder;
+  const StatusMonitorFiles f = ReadStatusMonitorFiles(programFiles);
+  const std::u16string& installed = f.installed;
+  const std::u16string& package = f.package;
+  const std::u16string& installedVersion = f.installedVersion;
+  const std::u16string& packageVersion = f.packageVersion;
   // Versions compare part by part (1.10 is newer than 1.9).
   if (CompareVersionTexts(installedVersion, packageVersion) >= 0) {
     log.Trace(u"InstallTrayEXE::You don't need to update tray");
@@ -470,7 +491,7 @@ bool CNewPrinterSettings::CreateStartMenuLink() {
     log.Error(u"Create start menu failed!");
     return false;
   }
-  const std::u16string folder = Text(programs) + kMonitorFolder;
+  const std::u16string folder = Text(programs) + kStatusMonitorFolder;
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != static_cast<DWORD>(ERROR_ALREADY_EXISTS))
     log.Error(u"CreateDirectory failed:wstrStartMenuPath:%s,err:%d", folder.c_str(), static_cast<int>(GetLastError()));
   CoInitialize(nullptr);
@@ -480,7 +501,7 @@ bool CNewPrinterSettings::CreateStartMenuLink() {
     log.Error(u"Create start menu failed!");
     return false;
   }
-  const std::u16string target = programFiles + kMonitorFolder + kMonitorProgram;
+  const std::u16string target = programFiles + kStatusMonitorFolder + kStatusMonitorProgram;
   link->SetPath(target.c_str());
   link->SetDescription(u"TUStatusMonitor");
   IPersistFile* file = nullptr;

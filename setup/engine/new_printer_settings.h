@@ -79,6 +79,15 @@ class CNewPrinterSettings {
   DWORD ReadProperty(int id);
 
  private:
+  // The settings library's handle for the printer (made once); false when
+  // the printer cannot be opened or read.
+  bool MakeFrameHandle();
+  // Opens the printer with all access, notes its port and writes its
+  // settings back as they are; false (nothing held) when any step fails.
+  bool OpenAndStorePrinter();
+  // The DEVMODE of the stored level 9 record when it holds exactly the
+  // driver's private part (privateSize bytes) with its signature; else null.
+  DEVMODEW* DriversDevMode(int privateSize);
   void Release();
   bool AddForm(const StockInfo& paper, const char16_t* failureLog);
 

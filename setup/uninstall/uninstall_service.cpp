@@ -33,12 +33,7 @@ namespace setup {
 
 namespace {
 
-constexpr char16_t kMonitorProgram[] = u"TUStatusMonitor.exe";
-constexpr char16_t kMonitorFolder[] = u"\\TUMonitorService\\";
-constexpr char16_t kRunKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\";
 constexpr char16_t kTrayKey[] = u"Software\\TAVRMonitor\\";
-constexpr char16_t kPortNameKey[] = u"SOFTWARE\\TULMERO\\PORTNAME\\";
-constexpr char16_t kPrinterPortKey[] = u"SOFTWARE\\TULMERO\\PRINTERPORT\\";
 constexpr char16_t kLockdownKey[] =
     u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys";
 constexpr char kPrivateMark[] = "MDTN";
@@ -89,7 +84,7 @@ bool DeleteFolder(const std::u16string& base, const char16_t* failureLog) {
     GetSetupLogger().Error(failureLog, static_cast<int>(ERROR_PATH_NOT_FOUND));
     return false;
   }
-  const std::u16string folder = base + kMonitorFolder;
+  const std::u16string folder = base + kStatusMonitorFolder;
   std::u16string from = folder + u"*.*";
   from.push_back(u'\0');
   SHFILEOPSTRUCTW op{};
@@ -263,7 +258,7 @@ void CUninstallService::FillList() {
   }
   const std::u16string programFiles = GetProgramFilesDir();
   if (!programFiles.empty() &&
-      GetFileAttributesW((programFiles + kMonitorFolder + kMonitorProgram).c_str()) != INVALID_FILE_ATTRIBUTES)
+      GetFileAttributesW((programFiles + kStatusMonitorFolder + kStatusMonitorProgram).c_str()) != INVALID_FILE_ATTRIBUTES)
     m_items.push_back({UninstallItemKind::StatusMonitor, kStatusMonitorItem, false});
   m_messages.clear();
   AddLine(u"IDS_SELECTPRN1");
@@ -370,32 +365,16 @@ bool CUninstallService::RemoveMonitor(const std::u16string& name) {
 }
 
 CUninstallService::Step CUninstallService::RemovePrinter(const std::u16string& name, bool* removed) {
-  CSetupLogger& log = GetSetupLogger();
   *removed = false;
   HANDLE h = OpenWithAllAccess(name);
-  if (h == nullptr) {
-    AddLine(u"IDS_ERR_OPENPRN", name);
-    log.Error(u"UninstallProc: Failed %s", m_messages.back().c_str());
-    return Step::EndRun;
-  }
+  if (h == nullptr) return Refuse(u"IDS_ERR_OPENPRN", name, nullptr);
   AddLine(u"IDS_DELETING2", name);
   const std::vector<BYTE> buf = Level(h, 2);
-  if (buf.empty()) {
-    AddLine(u"IDS_ERR_GETPRNINFO");
-    log.Error(u"UninstallProc: Failed %s", m_messages.back().c_str());
-    ClosePrinter(h);
-    return Step::EndRun;
-  }
+  if (buf.empty()) return Refuse(u"IDS_ERR_GETPRNINFO", u"", h);
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
-  const std::u16string port = Text(info->pPortName), driver = Text(info->pDriverName);
-  std::u16string server = Text(info->pServerName);
+  const std::u16string port = Text(info->pPortName), driver = Text(info->pDriverName), server = Text(info->pServerName);
   // Jobs first: nothing of the printer is touched while it has any.
-  if (info->cJobs != 0) {
-    ClosePrinter(h);
-    AddLine(u"IDS_ERR_HAVEJOB1", name);
-    log.Error(u"UninstallProc: Failed %s", m_messages.back().c_str());
-    return Step::EndRun;
-  }
+  if (info->cJobs != 0) return Refuse(u"IDS_ERR_HAVEJOB1", name, h);
   if (Contains(port, u"USB00") || Contains(port, u"TUUSBC_")) {
     if (GetWindowsDir().empty()) {
       ClosePrinter(h);
@@ -403,42 +382,69 @@ CUninstallService::Step CUninstallService::RemovePrinter(const std::u16string& n
     }
     DeletePackageInfs(name);
   }
-  std::u16string langMonitor, infPath;
-  bool haveInf = false;
-  if (const std::vector<BYTE> d3 = DriverLevel(h, 3); !d3.empty()) {
-    langMonitor = Text(reinterpret_cast<const DRIVER_INFO_3W*>(d3.data())->pMonitorName);
-    if (langMonitor.empty()) log.Error(u"pMonitorName is NULL;");
+  const DriverFacts facts = ReadDriverFacts(h);
+  if (!DeletePrinterItself(h, name)) return Step::Next;
+  *removed = true;
+  RemovePrinterDriver(name, server, driver, facts.infPath);
+  RemoveLanguageMonitor(facts.languageMonitor);
+  Sleep(1000);
+  ClosePrinter(h);
+  DeleteUnusedPort(port);
+  return Step::Next;
+}
+
+CUninstallService::Step CUninstallService::Refuse(const char16_t* key, const std::u16string& argument, HANDLE printer) {
+  if (printer != nullptr) ClosePrinter(printer);
+  AddLine(key, argument);
+  GetSetupLogger().Error(u"UninstallProc: Failed %s", m_messages.back().c_str());
+  return Step::EndRun;
+}
+
+CUninstallService::DriverFacts CUninstallService::ReadDriverFacts(HANDLE printer) {
+  CSetupLogger& log = GetSetupLogger();
+  DriverFacts facts;
+  if (const std::vector<BYTE> d3 = DriverLevel(printer, 3); !d3.empty()) {
+    facts.languageMonitor = Text(reinterpret_cast<const DRIVER_INFO_3W*>(d3.data())->pMonitorName);
+    if (facts.languageMonitor.empty()) log.Error(u"pMonitorName is NULL;");
   } else {
     log.Error(u"GetLMonName failed;err:%d", static_cast<int>(GetLastError()));
   }
   if (GetOsClass() == 2) {
-    if (const std::vector<BYTE> d8 = DriverLevel(h, 8); !d8.empty()) {
-      infPath = Text(reinterpret_cast<const DRIVER_INFO_8W*>(d8.data())->pszInfPath);
-      haveInf = !infPath.empty();
-      if (!haveInf) log.Error(u"infPath is NULL;");
+    if (const std::vector<BYTE> d8 = DriverLevel(printer, 8); !d8.empty()) {
+      facts.infPath = Text(reinterpret_cast<const DRIVER_INFO_8W*>(d8.data())->pszInfPath);
+      if (facts.infPath.empty()) log.Error(u"infPath is NULL;");
     } else {
       log.Error(u"GetPrinterDriver failed;err:%d", static_cast<int>(GetLastError()));
     }
   }
+  return facts;
+}
+
+bool CUninstallService::DeletePrinterItself(HANDLE printer, const std::u16string& name) {
+  CSetupLogger& log = GetSetupLogger();
   log.Error(u"DeletePrinter===start");
-  if (!DeletePrinter(h)) {
+  if (!DeletePrinter(printer)) {
     AddLine(u"IDS_ERR_DELPRINTER");
     log.Error(u"UninstallProc:DeletePrinter Failed %s", m_messages.back().c_str());
     Sleep(100);
-    ClosePrinter(h);
-    return Step::Next;
+    ClosePrinter(printer);
+    return false;
   }
   Sleep(100);
   AddLine(u"IDS_SUCCESS", name);
   log.Trace(u"UninstallProc: Successful %s", m_messages.back().c_str());
-  *removed = true;
   log.Error(u"DeletePrinter===end");
   ResetSpool();
   Sleep(1000);
+  return true;
+}
 
-  AddLine(u"IDS_DRVDELETING", name);
+void CUninstallService::RemovePrinterDriver(const std::u16string& printer, const std::u16string& server,
+                                            const std::u16string& driver, const std::u16string& infPath) {
+  CSetupLogger& log = GetSetupLogger();
+  AddLine(u"IDS_DRVDELETING", printer);
   DWORD error = 0;
-  if (!RemoveDriver(server, driver, haveInf ? infPath : std::u16string(), &error)) {
+  if (!RemoveDriver(server, driver, infPath, &error)) {
     AddText(m_texts.Read(error == static_cast<DWORD>(ERROR_PRINTER_DRIVER_IN_USE) ? u"IDS_ERR_DRVUSING"
                                                                                   : u"IDS_ERR_DRVDEL") +
             u"    Err=" + Number(static_cast<int>(error)));
@@ -447,19 +453,19 @@ CUninstallService::Step CUninstallService::RemovePrinter(const std::u16string& n
     AddLine(u"IDS_DRV_SUCCESS");
     log.Trace(u"UninstallProc: DeletePrinterDriver %s", m_messages.back().c_str());
   }
-  if (!langMonitor.empty() && !IsMonitorInUse(langMonitor)) {
-    if (DeleteMonitorW(nullptr, nullptr, langMonitor.data())) {
-      ResetSpool();
-    } else {
-      ResetSpool();
-      if (!DeleteMonitorW(nullptr, nullptr, langMonitor.data()))
-        log.Error(u"UninstallProc: Failed:%s,err:%d", langMonitor.c_str(), static_cast<int>(GetLastError()));
-    }
+}
+
+// The driver's language monitor, once nothing uses it: a monitor the
+// spooler still holds goes after a restart of the spooler.
+void CUninstallService::RemoveLanguageMonitor(std::u16string monitor) {
+  if (monitor.empty() || IsMonitorInUse(monitor)) return;
+  if (DeleteMonitorW(nullptr, nullptr, monitor.data())) {
+    ResetSpool();
+    return;
   }
-  Sleep(1000);
-  ClosePrinter(h);
-  DeleteUnusedPort(port);
-  return Step::Next;
+  ResetSpool();
+  if (!DeleteMonitorW(nullptr, nullptr, monitor.data()))
+    GetSetupLogger().Error(u"UninstallProc: Failed:%s,err:%d", monitor.c_str(), static_cast<int>(GetLastError()));
 }
 
 bool CUninstallService::RemoveDriver(std::u16string server, std::u16string driver, const std::u16string& infPath,

@@ -85,7 +85,23 @@ class CUninstallService {
 
  private:
   enum class Step { Next, EndRun };
+  // What the printer's driver names: its language monitor and, on the
+  // newer systems, its INF path (empty when unknown).
+  struct DriverFacts {
+    std::u16string languageMonitor;
+    std::u16string infPath;
+  };
   Step RemovePrinter(const std::u16string& name, bool* removed);
+  // The run ends with the line of key (argument) logged; the printer, when
+  // given, closed.
+  Step Refuse(const char16_t* key, const std::u16string& argument, HANDLE printer);
+  DriverFacts ReadDriverFacts(HANDLE printer);
+  // Deletes the printer (its line either way); false when it stays, the
+  // handle closed then.
+  bool DeletePrinterItself(HANDLE printer, const std::u16string& name);
+  void RemovePrinterDriver(const std::u16string& printer, const std::u16string& server, const std::u16string& driver,
+                           const std::u16string& infPath);
+  void RemoveLanguageMonitor(std::u16string monitor);
   bool RemoveMonitor(const std::u16string& name);
   // False when the run ends there (the Windows 10 INF could not be removed).
   bool RemoveUsbDriver();

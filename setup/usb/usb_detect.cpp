@@ -59,36 +59,6 @@ constexpr std::size_t kModelCut = 15;      // characters of a model name a port 
 constexpr std::size_t kCandidateMax = 29;  // characters of a model taken from a hardware id
 constexpr char16_t kUsbPrintPrefixes[][16] = {u"USBPRINT\\TAVR_", u"USBPRINT\\Morva_"};
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[2048];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
-
-std::u16string Wide(const char* ansi) {
-  if (ansi == nullptr) return std::u16string();
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-  if (n <= 0) return std::u16string();
-  std::u16string out(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi, -1, out.data(), n);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
-}
-
-std::string Ansi(std::u16string_view wide) {
-  const std::u16string text(wide);
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
-}
-
 void CopyBounded(char* dst, std::size_t size, std::string_view text) {
   if (size == 0) return;
   const std::size_t n = std::min(size - 1, text.size());
@@ -168,7 +138,7 @@ std::u16string Service(HDEVINFO set, SP_DEVINFO_DATA* info) {
 std::u16string Hex4(WORD v, bool upper) {
   char buf[8];
   std::snprintf(buf, sizeof buf, upper ? "%04X" : "%04x", v);
-  return Wide(buf);
+  return UsbWide(buf);
 }
 
 // The product id written as four hex digits at position at; -1 when not.
@@ -333,7 +303,7 @@ int ConnectForUSBAPI(const char* deviceName, SearchPrintData* data) {
   std::snprintf(data->szInstanceName, sizeof data->szInstanceName, "%d", id);
   data->nUSBType = kUsbTypeApi;
   UsbLog(UsbLogLevel::Trace,
-         Format("ConnectForUSBAPI-success, nUSBAPIId:%d,searchPrintData.nUSBType:%d,nDPI:%d,"
+         UsbFormat("ConnectForUSBAPI-success, nUSBAPIId:%d,searchPrintData.nUSBType:%d,nDPI:%d,"
                 "\t\tnCommandType:%d,szPrintName:%s",
                 id, data->nUSBType, data->nDPI, data->nCommandType, data->szPrintName));
   dll.Close();
@@ -353,7 +323,7 @@ int ConnectForUSBClass(const char* deviceName, SearchPrintData* data) {
   CopyBounded(data->szInstanceName, sizeof data->szInstanceName, deviceName);
   data->nUSBType = kUsbTypeClass;
   UsbLog(UsbLogLevel::Trace,
-         Format("ConnectForUSBClass-success, szInstanceName:%s,nUSBType:%d,nDPI:%d,"
+         UsbFormat("ConnectForUSBClass-success, szInstanceName:%s,nUSBType:%d,nDPI:%d,"
                 "nCommandType:%d,szPrintName:%s",
                 data->szInstanceName, data->nUSBType, data->nDPI, data->nCommandType,
                 data->szPrintName));
@@ -368,7 +338,7 @@ bool CheckPrinter(const std::u16string& modelName) {
     return false;
   }
   for (int i = 1; i <= count; ++i) {
-    const std::u16string key = Wide(Format("DEVICENAME%d", i).c_str());
+    const std::u16string key = UsbWide(UsbFormat("DEVICENAME%d", i).c_str());
     if (setup::ReadSetupString(u"DEVICENAME", key.c_str(), u"0", 256) == modelName) return true;
   }
   return false;
@@ -379,28 +349,28 @@ int AutoMatchPrinter(int32_t usbType, std::u16string* modelName, const char* dev
   const int connected = usbType == kUsbTypeApi ? ConnectForUSBAPI(deviceName, data)
                                                : ConnectForUSBClass(deviceName, data);
   if (connected == -1) {
-    Fail(Format("AutoMatchPrinter--ConnectForUSB-nErrRet:%d", connected).c_str());
+    Fail(UsbFormat("AutoMatchPrinter--ConnectForUSB-nErrRet:%d", connected).c_str());
     return -1;
   }
-  const std::u16string reported = Wide(data->szPrintName);
+  const std::u16string reported = UsbWide(data->szPrintName);
   std::u16string candidate;
   bool listed = false;
   if (data->nCommandType == kCommandPos) {
     candidate = reported;
     listed = CheckPrinter(candidate);
-    UsbLog(UsbLogLevel::Trace, Format("AutoMatchPrinter--CheckPrinter(POS)--pPrinterName:%s,bMatch:%d",
-                                      Ansi(candidate).c_str(), listed));
+    UsbLog(UsbLogLevel::Trace, UsbFormat("AutoMatchPrinter--CheckPrinter(POS)--pPrinterName:%s,bMatch:%d",
+                                      UsbAnsi(candidate).c_str(), listed));
   } else if (data->nCommandType == kCommandKovz || data->nCommandType == kCommandKova) {
     const std::u16string language = data->nCommandType == kCommandKova ? u"(KOVA)" : u"(KOVZ)";
     const std::u16string resolution = data->nDPI == kDpi300 ? u"(300DPI)" : u"(203DPI)";
     const int withoutType = static_cast<int>(setup::ReadSetupInt(reported.c_str(), u"NameWithoutType", 0));
-    UsbLog(UsbLogLevel::Trace, Format("AutoMatchPrinter--bNameWtithoutType:%d", withoutType));
+    UsbLog(UsbLogLevel::Trace, UsbFormat("AutoMatchPrinter--bNameWtithoutType:%d", withoutType));
     if (withoutType == 1) {
       candidate = reported;
       listed = CheckPrinter(candidate);
       UsbLog(UsbLogLevel::Trace,
-             Format("AutoMatchPrinter--CheckPrinter(label)--pPrinterName(WithoutType):%s,bMatch:%d",
-                    Ansi(candidate).c_str(), listed));
+             UsbFormat("AutoMatchPrinter--CheckPrinter(label)--pPrinterName(WithoutType):%s,bMatch:%d",
+                    UsbAnsi(candidate).c_str(), listed));
     } else {
       candidate = reported + resolution + language;
       listed = CheckPrinter(candidate);
@@ -408,8 +378,8 @@ int AutoMatchPrinter(int32_t usbType, std::u16string* modelName, const char* dev
         candidate = reported + language;
         listed = CheckPrinter(candidate);
       }
-      UsbLog(UsbLogLevel::Trace, Format("AutoMatchPrinter--CheckPrinter(label)--pPrinterName:%s,bMatch:%d",
-                                        Ansi(candidate).c_str(), listed));
+      UsbLog(UsbLogLevel::Trace, UsbFormat("AutoMatchPrinter--CheckPrinter(label)--pPrinterName:%s,bMatch:%d",
+                                        UsbAnsi(candidate).c_str(), listed));
     }
   } else {
     return -1;
@@ -501,8 +471,8 @@ bool GetUSBClassModePortIDEx(const char16_t* modelName, std::u16string* portList
   HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVINTERFACE_USBPRINT, nullptr, nullptr,
                                       DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
   if (set == INVALID_HANDLE_VALUE) {
-    Fail(Format("GetUSBClassModePortIDEx::SetupDiGetClassDevs failed:name:%s,,err=%d",
-                Ansi(modelName).c_str(), static_cast<int>(GetLastError())).c_str());
+    Fail(UsbFormat("GetUSBClassModePortIDEx::SetupDiGetClassDevs failed:name:%s,,err=%d",
+                UsbAnsi(modelName).c_str(), static_cast<int>(GetLastError())).c_str());
     return false;
   }
   bool appended = false, failed = false;
@@ -512,7 +482,7 @@ bool GetUSBClassModePortIDEx(const char16_t* modelName, std::u16string* portList
     DWORD needed = 0;
     if (!SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr) &&
         GetLastError() != static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER)) {
-      Fail(Format("SetupDiGetDeviceInterfaceDetail interface_detail failed:err:%d",
+      Fail(UsbFormat("SetupDiGetDeviceInterfaceDetail interface_detail failed:err:%d",
                   static_cast<int>(GetLastError())).c_str());
       failed = true;
       break;
@@ -524,14 +494,14 @@ bool GetUSBClassModePortIDEx(const char16_t* modelName, std::u16string* portList
     info.cbSize = sizeof info;
     if (!SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, static_cast<DWORD>(detailBuf.size()),
                                           nullptr, &info)) {
-      Fail(Format("SetupDiGetDeviceInterfaceDetail failed:err:%d", static_cast<int>(GetLastError())).c_str());
+      Fail(UsbFormat("SetupDiGetDeviceInterfaceDetail failed:err:%d", static_cast<int>(GetLastError())).c_str());
       failed = true;
       break;
     }
     char16_t idBuf[513] = {};
     if (!SetupDiGetDeviceRegistryPropertyW(set, &info, SPDRP_HARDWAREID, nullptr,
                                            reinterpret_cast<BYTE*>(idBuf), 1024, nullptr)) {
-      Fail(Format("SetupDiGetDeviceRegistryProperty failed:err:%d", static_cast<int>(GetLastError())).c_str());
+      Fail(UsbFormat("SetupDiGetDeviceRegistryProperty failed:err:%d", static_cast<int>(GetLastError())).c_str());
       failed = true;
       break;
     }
@@ -570,8 +540,8 @@ bool GetUSBClassModePortIDEx(const char16_t* modelName, std::u16string* portList
     while (skip < text.size() && text[skip] == u' ') ++skip;
     const std::u16string rest = skip < text.size() ? text.substr(skip) : std::u16string();
     if (rest.find(model) == std::u16string::npos) continue;
-    *portList += Wide(Format("USB%03u", static_cast<unsigned>(portNumber)).c_str()) + u"@";
-    UsbLog(UsbLogLevel::Trace, Format("portID:%s-----", Ansi(*portList).c_str()));
+    *portList += UsbWide(UsbFormat("USB%03u", static_cast<unsigned>(portNumber)).c_str()) + u"@";
+    UsbLog(UsbLogLevel::Trace, UsbFormat("portID:%s-----", UsbAnsi(*portList).c_str()));
     appended = true;
   }
   SetupDiDestroyDeviceInfoList(set);

@@ -32,26 +32,6 @@ constexpr int kHardwareIdSize = 260;
 constexpr std::size_t kThermalNumberMax = 29;
 constexpr int kNotNumbered = 999;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buf[2048];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
-
-std::string Ansi(std::u16string_view wide) {
-  const std::u16string text(wide);
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
-}
-
 using setup::Contains;
 using setup::IsWow64;
 
@@ -66,7 +46,7 @@ void ReportError(const char16_t* key) {
   const std::u16string text = UsbText(u"Message", key);
   const std::u16string caption = UsbText(u"Setup", u"Caption");
   UsbEnv().MessageBoxW(nullptr, text.c_str(), caption.c_str(), setup::MB_OK);
-  UsbLog(UsbLogLevel::Error, Ansi(text));
+  UsbLog(UsbLogLevel::Error, UsbAnsi(text));
 }
 
 // Tranzo's class printer list as UTF-16; empty with false when it failed.
@@ -139,8 +119,8 @@ int CompareUsbVersion() {
   const std::u16string current = GetFileVersionString(UsbProgramPath(kDriverSetupProgram));
   std::u16string system = GetFileVersionString(driverPath);
   const bool wow64 = IsWow64();
-  UsbLog(UsbLogLevel::Trace, Format("strCurUsb %s;strSysUsb %s;isWow64 %d", Ansi(current).c_str(),
-                                    Ansi(system).c_str(), wow64 ? 1 : 0));
+  UsbLog(UsbLogLevel::Trace, UsbFormat("strCurUsb %s;strSysUsb %s;isWow64 %d", UsbAnsi(current).c_str(),
+                                    UsbAnsi(system).c_str(), wow64 ? 1 : 0));
   if (wow64) {
     // A 32-bit program sees SysWOW64 under system32; the driver lives in the native folder.
     using Disable = BOOL (*)(PVOID*);
@@ -160,8 +140,8 @@ int CompareUsbVersion() {
     FreeLibrary(kernel);
   }
   if (current == system) return 0;
-  UsbLog(UsbLogLevel::Trace, Format("nCurUsbVersion %s;nSysUsbVersion %s", Ansi(current).c_str(),
-                                    Ansi(system).c_str()));
+  UsbLog(UsbLogLevel::Trace, UsbFormat("nCurUsbVersion %s;nSysUsbVersion %s", UsbAnsi(current).c_str(),
+                                    UsbAnsi(system).c_str()));
   return CompareVersionTexts(system, current) < 0 || IsZeroVersion(system) ? 1 : 0;
 }
 
@@ -172,7 +152,7 @@ void SetupUSBDeviceDriver() {
   }
   UsbServices& env = UsbEnv();
   const std::u16string program = UsbProgramPath(kDriverSetupProgram);
-  UsbLog(UsbLogLevel::Error, Ansi(program));
+  UsbLog(UsbLogLevel::Error, UsbAnsi(program));
   const auto started = reinterpret_cast<ULONG_PTR>(
       env.ShellExecuteW(nullptr, nullptr, program.c_str(), u"/VERYSILENT", nullptr, SW_SHOWNORMAL));
   if (started <= 32) return;  // nothing started: no window to wait for

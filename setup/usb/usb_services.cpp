@@ -2,6 +2,9 @@
 // and the shorthands.
 #include "setup/usb/usb_services.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/process.h"
@@ -19,19 +22,10 @@ int InstallerMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   return setup::SetupMessageBox(owner, text ? text : u"", caption ? caption : u"", type);
 }
 
-std::u16string Wide(const std::string& ansi) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, nullptr, 0);
-  if (n <= 0) return std::u16string();
-  std::u16string out(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, out.data(), n);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
-}
-
 UsbServices Defaults() {
   UsbServices s;
   s.log = [](UsbLogLevel level, const std::string& line) {
-    const std::u16string text = Wide(line);
+    const std::u16string text = UsbWide(line.c_str());
     if (level == UsbLogLevel::Error)
       setup::GetSetupLogger().Error(u"%s", text.c_str());
     else
@@ -70,3 +64,32 @@ std::u16string UsbText(const char16_t* section, const char16_t* key) {
 }
 
 std::u16string UsbProgramPath(std::u16string_view relative) { return setup::ExePath(relative); }
+
+std::string UsbFormat(const char* format, ...) {
+  char buf[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
+
+std::u16string UsbWide(const char* ansi) {
+  if (ansi == nullptr) return std::u16string();
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+  if (n <= 0) return std::u16string();
+  std::u16string out(static_cast<std::size_t>(n), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi, -1, out.data(), n);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
+
+std::string UsbAnsi(std::u16string_view wide) {
+  const std::u16string text(wide);
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}

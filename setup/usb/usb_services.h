@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/win_types.h"
 
@@ -47,5 +48,11 @@ void ResetUsbEnv();
 // Shorthands over UsbEnv().
 void UsbLog(UsbLogLevel level, const std::string& line);
 std::u16string UsbText(const char16_t* section, const char16_t* key);
+// The USB code's texts in the system's ANSI code page: printf-style
+// formatting (2047 bytes at most) and the conversions from and to wide text
+// (a null text is empty).
+std::string UsbFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::u16string UsbWide(const char* ansi);
+std::string UsbAnsi(std::u16string_view wide);
 // The program folder + a relative path ("Resource\Tranzo.dll").
 std::u16string UsbProgramPath(std::u16string_view relative);

@@ -17,8 +17,6 @@ ParamPrinterFactory& Factory() {
   return *factory;
 }
 
-constexpr char16_t kUserDefined[] = u"User defined";
-
 }  // namespace
 
 void SetParamPrinterFactory(ParamPrinterFactory factory) { Factory() = std::move(factory); }
@@ -144,7 +142,7 @@ void CParamConfig::InitPaperGroup() {
   }
   m_grid.AddProperty(group);
   m_grid.SetCurSel(name);
-  if (p.name == kUserDefined) SetDimensionsEditable(true, false);
+  if (p.name == kUserDefinedPaperName) SetDimensionsEditable(true, false);
 }
 
 void CParamConfig::InitAdvanceGroup() {
@@ -238,7 +236,7 @@ LRESULT CParamConfig::OnPropertyChanged(mfc::CMFCPropertyGridProperty* row) {
       auto isForm = [&](const std::u16string& n) {
         return std::any_of(m_forms.begin(), m_forms.end(), [&](const ParamPaper& f) { return f.name == n; });
       };
-      if (name == kUserDefined) {
+      if (name == kUserDefinedPaperName) {
         SetDimensionsEditable(true, false);
       } else if (isForm(name)) {
         SetDimensionsEditable(false, false);

@@ -64,6 +64,21 @@ bool IsComMonitorConfigured() {
   return set(monitor.name) && set(monitor.dllName) && set(monitor.uiDllName);
 }
 
+// Tab from the first window's last tab stop (Shift+Tab: its first) moves
+// the focus to the second window's first (Shift: last) tab stop. True when
+// it did.
+bool TabAcross(const MSG* message, HWND from, HWND to) {
+  if (message->message != WM_KEYDOWN || message->wParam != VK_TAB || to == nullptr) return false;
+  const bool back = GetKeyState(VK_SHIFT) < 0;
+  const HWND edge = FindTabStop(from, back ? TRUE : FALSE);
+  const HWND focus = GetFocus();
+  if (edge == nullptr || (focus != edge && !IsChild(edge, focus))) return false;
+  const HWND target = FindTabStop(to, back ? FALSE : TRUE);
+  if (target == nullptr) return false;
+  SetFocus(target);
+  return true;
+}
+
 }  // namespace
 
 std::vector<BYTE> TcpPortRecord(const std::u16string& portName, const std::u16string& address) {
@@ -216,6 +231,11 @@ void CNetPort::ShowFor() {
   }
 }
 
+BOOL CNetPort::PreTranslateMessage(MSG* message) {
+  // Out of the network fields to the port dialog's own controls.
+  return TabAcross(message, m_hWnd, ::GetParent(m_hWnd)) ? TRUE : FALSE;
+}
+
 BOOL CNetPort::OnCommand(WPARAM wParam, LPARAM) {
   const int id = LOWORD(wParam);
   if (id == IDOK || id == IDCANCEL) {
@@ -301,6 +321,14 @@ void CPortConfig::ShowKind(bool serial) {
   ::ShowWindow(m_netPage.GetSafeHwnd(), serial ? SW_HIDE : SW_SHOW);
   if (!serial) m_netPage.ShowFor();
   EnableDlgItem(IDOK, serial ? (IsComMonitorConfigured() ? TRUE : FALSE) : TRUE);
+}
+
+BOOL CPortConfig::PreTranslateMessage(MSG* message) {
+  // Out of the dialog's own controls into the fields of the kind shown.
+  const HWND shown = ::IsWindowVisible(m_serialPage.GetSafeHwnd()) ? m_serialPage.GetSafeHwnd()
+                     : ::IsWindowVisible(m_netPage.GetSafeHwnd())  ? m_netPage.GetSafeHwnd()
+                                                                    : nullptr;
+  return TabAcross(message, m_hWnd, shown) ? TRUE : FALSE;
 }
 
 BOOL CPortConfig::OnCommand(WPARAM wParam, LPARAM) {

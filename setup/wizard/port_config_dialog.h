@@ -40,6 +40,7 @@ class CNetPort : public mfc::CDialog {
   CNetPort(int mode, const std::u16string& portName);
   BOOL OnInitDialog() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* message) override;
   void ShowFor();
   bool GetPortInfo();
   bool SetPortInfo(const std::u16string& name, const std::u16string& address);
@@ -63,6 +64,7 @@ class CPortConfig : public mfc::CDialog {
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) override;
+  BOOL PreTranslateMessage(MSG* message) override;
 
  private:
   void ShowKind(bool serial);

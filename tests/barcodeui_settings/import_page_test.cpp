@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "barcode/barcodeui/settings/import_page.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/kernel/machine.h"
+#include "platform/base/strings.h"
 #include "platform/kernel/profile.h"
 #include "platform/user/commdlg.h"
 #include "platform/user/prsht.h"
 #include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_settings/import_page_side.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -91,6 +95,68 @@ TEST_F(ImportPage, ExportAppendsTheExtensionAndPresetsTheNextDialog) {
   EXPECT_EQ(kov::ui::FileDialogLog()[1].filter,
             u"Config Files (*.drvs)|*.drvs|Other Files (*.ds)|*.ds");
   EXPECT_EQ(Changes(), 1);
+}
+
+// An export that cannot be written says so with the file and the reason,
+// and an older file at the path stays as it was. The full disk is a small
+// file system of its own over the settings folder, already full, in a child
+// process that makes its own page.
+TEST(ImportPageExport, AFailedExportNamesTheFileAndWhyAndKeepsTheOlderFile) {
+  char name[] = "/tmp/import_report_XXXXXX";
+  const std::string dir = ::mkdtemp(name), report = dir + "/report.txt";
+  const struct {
+    const char16_t* path;
+    bool fullDisk;
+    const char16_t* reason;
+  } rows[] = {
+      /*0*/ {u"C:\\settings\\old.drvs", true, u"There is not enough space on the disk.\r\n"},
+      /*1*/ {u"C:\\missing\\old.drvs", false, u"The system cannot find the path specified.\r\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    // The box's caption, icon and text, then the older file's bytes, go to
+    // the report outside the small file system.
+    auto exportOnce = [&](const small_disk::Mount& mount) {
+      kov::ui::ResetEngine();
+      import_test::ImportSide side(u"TLX-R102(KOVZ)");
+      if (!kov::EnsureWindowsDirectory("C:\\settings")) return 1;
+      if (rows[i].fullDisk && !mount(side.Host("C:\\settings"), 8192)) return 125;
+      const std::string older = side.Host(kov::Utf16ToUtf8(rows[i].path));
+      std::ofstream(older, std::ios::binary) << "older";
+      std::ofstream(side.Host("C:\\settings\\fill"), std::ios::binary) << std::string(8192, 'f');
+      auto* page = new CDocPage_Import(side.Owner());
+      HWND sheet = ui_test::OpenPageSheet(page, u"P Printing Preferences");
+      kov::ui::SetFileDialogScript([&](const kov::ui::FileDialogCall&) {
+        return kov::ui::FileDialogAnswer{true, rows[i].path, 1};
+      });
+      kov::ui::Click(GetDlgItem(page->GetHwnd(), kExport));
+      std::ostringstream seen;
+      for (const kov::ui::MessageBoxCall& box : kov::ui::MessageBoxLog())
+        seen << kov::Utf16ToUtf8(box.caption) << "|" << box.flags << "|" << kov::Utf16ToUtf8(box.text) << "|";
+      std::ifstream kept(older, std::ios::binary);
+      seen << kept.rdbuf();
+      std::ofstream(report, std::ios::binary) << seen.str();
+      DestroyWindow(sheet);
+      delete page;
+      kov::ui::ResetEngine();
+      return 0;
+    };
+    std::filesystem::remove(report);
+    const int code = rows[i].fullDisk ? small_disk::RunWithSmallDisks(exportOnce)
+                                      : exportOnce([](const std::string&, std::size_t) { return false; });
+    if (code < 0) {
+      std::printf("row %zu: no small file system can be made here\n", i);
+      continue;
+    }
+    ASSERT_EQ(code, 0) << "row " << i;
+    std::ifstream in(report, std::ios::binary);
+    std::stringstream seen;
+    seen << in.rdbuf();
+    EXPECT_EQ(seen.str(), "Information|16|The settings could not be saved to the file.\r\n\r\n" +
+                              kov::Utf16ToUtf8(rows[i].path) + "\r\n" + kov::Utf16ToUtf8(rows[i].reason) + "|" +
+                              (rows[i].fullDisk ? "older" : ""))
+        << "row " << i;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ImportPage, AFileOfAnotherLanguageIsRefusedUnlessChosenAsDs) {

@@ -15,6 +15,7 @@
 #include "tests/kovajob/kova_stream_decode.h"
 
 #include "tests/host/kept_machine.h"
+#include "tests/support/small_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -79,6 +80,48 @@ TEST(AdvancedSession, KovzDarknessAndSpeedReachTheStreamAndCalibrateThePort) {
   EXPECT_NE(stream.find("^PR5,5"), std::string::npos);  // 127 mm/s: 5 inches a second
   r = m.Run(kKovmachine, "port-data COM9:");
   EXPECT_EQ(r.code, 3);
+}
+
+// A port's data on a full disk (a small file system of its own, already
+// full): the command that sent the job ends with 3 and says why, the port's
+// data keeps nothing of it, and the job's record says the same.
+TEST(AdvancedSession, AJobThatAFullDiskKeepsFromThePortFailsItsCommandWithTheReason) {
+  KeptMachine m;
+  const std::string transcript = (fs::path(m.path) / "transcript.txt").string();
+  const fs::path script = m.File("calibrate.ini",
+                                 "[Printer]\nName=Lab\nDriver=TLX-R102(KOVZ)\nPort=LPT1:\n"
+                                 "[Sheet]\nKind=document\nLanguage=en\n"
+                                 "[Step1]\ntab=Advanced\n[Step2]\nclick=IDC_ADVANCED_BUTTON_CALIBRATE\n[Step3]\nok\n");
+  const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                                         "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
+  const fs::path sinks = fs::path(m.path) / "spool" / "sinks";
+  fs::create_directories(sinks);
+  const struct {
+    std::string command;
+    int code;
+    std::string err;
+  } rows[] = {
+      /*0*/ {kKovui + " " + m.Arg() + " " + script.string() + " -o " + transcript, 3,
+             "kovui: job 1 ('Calibrate' on 'Lab', port LPT1:) was not printed: the disk is full\n"},
+      /*1*/ {kKovprint + " " + m.Arg() + " --printer Lab " + job.string(), 3,
+             "kovprint: cannot send the job to the port of 'Lab': the disk is full (kovmachine --root " + m.path +
+                 " list printers shows the machine's printers and their ports)\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string err = (fs::path(m.path) / "err.txt").string(), seen = (fs::path(m.path) / "seen").string();
+    // The one page of room is taken before the command runs; what the port
+    // holds afterwards is copied out of the small file system.
+    const int code = small_disk::RunCommandOnSmallDisk(
+        sinks.string(), 4096,
+        "head -c 4096 /dev/zero > " + (sinks / "full").string() + " && " + rows[i].command + " >/dev/null 2>" + err +
+            "; code=$?; cat " + sinks.string() + "/*.prn > " + seen + " 2>/dev/null; exit $code");
+    if (code < 0) GTEST_SKIP() << "no small file system can be made here";
+    EXPECT_EQ(code, rows[i].code) << "row " << i;
+    EXPECT_EQ(ReadFile(err), rows[i].err) << "row " << i;
+    EXPECT_EQ(ReadFile(seen), "") << "row " << i;
+  }
+  Outcome r = m.Run(kKovmachine, "list jobs");
+  EXPECT_EQ(r.out, "1\tLab\tCalibrate\tRAW\t4\tended\tport error (the disk is full)\tLPT1:\n");
 }
 
 TEST(AdvancedSession, KovaPageSettingsReachTheKovaStream) {

@@ -240,8 +240,10 @@ TEST(KovuiScript, ASessionAppliesAndKovprintPrintsWithTheStoredSettings) {
   const char* expected[] = {
       "sheet \"P Printing Preferences\" (explorer.exe, helper core): Page Setup | Advanced | Dithering | "
       "Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Tools | Language | Version",
-      "[Step2] pick=IDC_LANGUAGE_COMBO_SETTING,Chinese\n  PSM_CHANGED (page 9)\n"
-      "  property PIDX_bLanguage (2014): 1 -> 0\n[Step3] apply\n",
+      "[Step2] pick=IDC_LANGUAGE_COMBO_SETTING,Chinese\n  property written PIDX_bLanguage (2014): 1 -> 0\n"
+      "  PSM_CHANGED (page 9)\n[Step3] apply\n",
+      // Each write as it is made, one that changes nothing too.
+      "  property written PIDX_iPaperSize (3001): 264 -> 264\n",
       "  SET_RESULT to the plug-in: CPSUI_OK, its answer 1\n  Apply: the DEVMODE stored as the user's (level 9)\n",
       "[Step5] ok\n",
       "  document sheet DESTROY\n",
@@ -285,7 +287,7 @@ TEST(KovuiScript, AClickMovesTheFocusFirst) {
     ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
     const std::string t = ReadFile(fs::path(m.path) / "t.txt");
     const std::size_t step = t.find(rows[i].step);
-    const std::size_t write = t.find("  property PIDX_iCopies (3005): 1 -> 3\n");
+    const std::size_t write = t.find("  property written PIDX_iCopies (3005): 1 -> 3\n");
     ASSERT_NE(write, std::string::npos) << "row " << i << ":\n" << t;
     EXPECT_LT(step, write) << "row " << i << ":\n" << t;
     EXPECT_LT(write, t.find(rows[i].after, step)) << "row " << i << ":\n" << t;
@@ -378,7 +380,7 @@ TEST(KovuiScript, KeysDriveTheSheetAsAPersonWould) {
   const std::string t = ReadFile(fs::path(m.path) / "t.txt");
   // Enter applies every page: the paper-stock page reports its result and
   // its paper first.
-  EXPECT_NE(t.find("[Step3] key=Down\n  PSM_CHANGED (page 9)\n  property PIDX_bLanguage (2014): 0 -> 1\n"
+  EXPECT_NE(t.find("[Step3] key=Down\n  property written PIDX_bLanguage (2014): 0 -> 1\n  PSM_CHANGED (page 9)\n"
                    "[Step4] key=Enter\n"),
             std::string::npos)
       << t;
@@ -439,7 +441,7 @@ TEST(KovuiScript, TheSampleSessionRuns) {
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* shot : {"language-before", "language-english", "version-english"})
     EXPECT_TRUE(fs::exists(fs::path(m.path) / "shots" / (std::string(shot) + ".png"))) << shot;
-  EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("property PIDX_bLanguage (2014): 0 -> 1"), std::string::npos);
+  EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("property written PIDX_bLanguage (2014): 0 -> 1"), std::string::npos);
 }
 
 // In process: the plug-in from the driver folder, each DEVMODE buffer freed

@@ -51,3 +51,23 @@ TEST(FormatMessage, ATooSmallBufferOrAnotherSourceIsRefused) {
 }
 
 }  // namespace
+
+// What a command's message says for an error: a full disk in words, the other
+// common errors with their text and code, the rest by code.
+TEST(ErrorReason, AFullDiskInWordsTheCommonOnesWithTheirCodeTheRestByCode) {
+  const struct {
+    DWORD code;
+    const char* reason;
+  } rows[] = {
+      /*0*/ {112, "the disk is full"},
+      /*1*/ {5, "access is denied (error 5)"},
+      /*2*/ {2, "the system cannot find the file specified (error 2)"},
+      /*3*/ {223, "the file size exceeds the limit allowed and cannot be saved (error 223)"},
+      /*4*/ {1796, "the specified port is unknown (error 1796)"},
+      /*5*/ {4, "error 4"},
+      /*6*/ {0, "error 0"},
+      /*7*/ {4294967295u, "error 4294967295"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(kov::ErrorReason(rows[i].code), rows[i].reason) << "row " << i;
+}

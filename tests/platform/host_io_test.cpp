@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/base/host_io.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -81,6 +86,74 @@ TEST(ReadWholeFile, PrefixAndStampOfTheContentRead) {
   ASSERT_TRUE(kov::detail::StampOf(file, &now));
   EXPECT_NE(now.inode, read.inode);
   EXPECT_FALSE(now == read);
+}
+
+// An append that does not fit leaves the file's bytes as they were: refused
+// before a byte is written where the room is known (a full disk: not even
+// the change time moves), cut back where a write fails part way (a file size
+// limit).
+TEST(AppendWhole, AnAppendThatDoesNotFitLeavesTheFileAsItWas) {
+  Folder dir;
+  const std::string report = dir.path + "/report", small = dir.path + "/small";
+  std::filesystem::create_directory(small);
+  // In the child: the file holds 6000 bytes, the append of 8000 has room for
+  // about half. The report: the answer, errno, and whether the file changed.
+  auto appendOnce = [&report](const std::string& file) {
+    std::string kept(6000, 'k');
+    if (!kov::detail::WriteFileAtomic(file, kept)) return 1;
+    struct stat before {};
+    if (::stat(file.c_str(), &before) != 0) return 1;
+    ::usleep(20000);  // a later clock tick for any change
+    errno = 0;
+    const bool ok = kov::detail::AppendWhole(file, std::string(8000, 'n'));
+    const int error = errno;
+    struct stat after {};
+    std::string now;
+    if (::stat(file.c_str(), &after) != 0 || !kov::detail::ReadWholeFile(file, &now)) return 1;
+    const bool sameTime = after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                          after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+    const std::string text = std::to_string(ok) + " " + std::strerror(error) + " " +
+                             (now == kept ? "same bytes" : std::to_string(now.size()) + " bytes") +
+                             (sameTime ? "" : ", changed");
+    return kov::detail::WriteFileAtomic(report, text) ? 0 : 1;
+  };
+  const struct {
+    const char* what;
+    std::function<int()> work;
+    const char* report;
+  } rows[] = {
+      /*0*/ {"a full disk", [&] { return small_disk::RunOnSmallDisk(small, 12 * 1024, [&] {
+                                    return appendOnce(small + "/sink");
+                                  }); },
+             "0 No space left on device same bytes"},
+      /*1*/ {"a size limit", [&] {
+               const std::string file = dir.path + "/limited";
+               std::fflush(nullptr);
+               const pid_t child = ::fork();
+               if (child == 0) {
+                 std::signal(SIGXFSZ, SIG_IGN);
+                 const rlimit limit{10000, 10000};
+                 ::setrlimit(RLIMIT_FSIZE, &limit);
+                 ::_exit(appendOnce(file));
+               }
+               int status = 0;
+               ::waitpid(child, &status, 0);
+               return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+             },
+             "0 File too large same bytes, changed"},  // the part written is cut back off
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::filesystem::remove(report);
+    const int code = rows[i].work();
+    if (code < 0) {
+      std::printf("row %zu (%s): no small file system can be made here\n", i, rows[i].what);
+      continue;
+    }
+    ASSERT_EQ(code, 0) << "row " << i;
+    std::string text;
+    ASSERT_TRUE(kov::detail::ReadWholeFile(report, &text)) << "row " << i;
+    EXPECT_EQ(text, rows[i].report) << "row " << i << " (" << rows[i].what << ")";
+  }
 }
 
 // Appends go whole to the file the path names, never through a link or into

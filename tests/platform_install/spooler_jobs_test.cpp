@@ -1,7 +1,6 @@
 // Print jobs on printer handles: the job records under the machine root, the
 // bytes at the port sink, and injected failures.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -50,46 +50,55 @@ class JobTest : public ::testing::Test {
   HANDLE printer = nullptr;
 };
 
-// A small file system of its own under the port sinks (tmpfs, as root);
-// skipped where nothing can be mounted.
-class FullDiskJobTest : public JobTest {
- protected:
-  void SetUp() override {
-    JobTest::SetUp();
-    m_sinks = machine.Path() + "/spool/sinks";
-    std::filesystem::create_directories(m_sinks);
-    if (::mount("tmpfs", m_sinks.c_str(), "tmpfs", 0, "size=64k") != 0)
-      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
-    m_mounted = true;
-  }
-  void TearDown() override {
-    if (m_mounted) ::umount2(m_sinks.c_str(), MNT_DETACH);
-    JobTest::TearDown();
-  }
-  std::string m_sinks;
-  bool m_mounted = false;
-};
-
-TEST_F(FullDiskJobTest, AJobReachesThePortsDataWholeOrNotAtAll) {
+// The port sinks on a small file system of their own (64 KiB), the rest of
+// the machine as it is; skipped where no namespace can be made.
+TEST_F(JobTest, OnAFullDiskAJobReachesThePortsDataWholeOrNotAtAll) {
+  const std::string sinks = machine.Path() + "/spool/sinks", out = machine.Path() + "/seen";
+  std::filesystem::create_directories(sinks);
   const std::string first(40000, 'A'), second(40000, 'B');
-  ASSERT_TRUE(kov::SendToPort(u"LPT1:", first.data(), first.size()));
-  SetLastError(ERROR_INSUFFICIENT_BUFFER);
-  EXPECT_FALSE(kov::SendToPort(u"LPT1:", second.data(), second.size()));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
-  EXPECT_TRUE(Sink() == first) << Sink().size() << " bytes";
-  // Through a job: nothing of it reaches the port, and its record says so.
-  DOC_INFO_1W info{const_cast<LPWSTR>(u"Label"), nullptr, const_cast<LPWSTR>(u"RAW")};
-  ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)), 0u);
-  DWORD written = 0;
-  ASSERT_TRUE(WritePrinter(printer, const_cast<char*>(second.data()), static_cast<DWORD>(second.size()), &written));
-  EndDocPrinter(printer);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
-  EXPECT_TRUE(Sink() == first) << Sink().size() << " bytes";
-  EXPECT_EQ(kov::ListJobs().back().status, "port error");
-  // Room again: the next job goes whole.
-  ASSERT_TRUE(std::filesystem::remove(kov::PortSinkPath(u"LPT1:")));
-  ASSERT_TRUE(kov::SendToPort(u"LPT1:", second.data(), second.size()));
-  EXPECT_TRUE(Sink() == second);
+  const int code = small_disk::RunOnSmallDisk(sinks, 64 * 1024, [&] {
+    // What the child met, kept outside the small file system for the checks.
+    std::string seen;
+    const bool firstSent = kov::SendToPort(u"LPT1:", first.data(), first.size());
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    const bool secondSent = kov::SendToPort(u"LPT1:", second.data(), second.size());
+    seen += std::to_string(firstSent) + " " + std::to_string(secondSent) + " " + std::to_string(GetLastError());
+    const std::string afterSend = Sink();
+    // Through a job: the document ends, and its record keeps why it did not print.
+    DOC_INFO_1W info{const_cast<LPWSTR>(u"Label"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    DWORD written = 0;
+    const bool started = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info)) != 0;
+    WritePrinter(printer, const_cast<char*>(second.data()), static_cast<DWORD>(second.size()), &written);
+    const BOOL ended = EndDocPrinter(printer);
+    seen += " " + std::to_string(started) + " " + std::to_string(ended) + " " + std::to_string(GetLastError());
+    const std::string afterJob = Sink();
+    // Room again: the next job goes whole.
+    std::filesystem::remove(kov::PortSinkPath(u"LPT1:"));
+    const bool again = kov::SendToPort(u"LPT1:", second.data(), second.size());
+    seen += " " + std::to_string(again);
+    return kov::detail::WriteFileAtomic(out + ".txt", seen) &&
+                   kov::detail::WriteFileAtomic(out + "-send.bin", afterSend) &&
+                   kov::detail::WriteFileAtomic(out + "-job.bin", afterJob) &&
+                   kov::detail::WriteFileAtomic(out + "-again.bin", Sink())
+               ? 0
+               : 1;
+  });
+  if (code < 0) GTEST_SKIP() << "no small file system can be made here";
+  ASSERT_EQ(code, 0);
+  std::string seen, afterSend, afterJob, again;
+  ASSERT_TRUE(kov::detail::ReadWholeFile(out + ".txt", &seen));
+  // first sent, second refused for the full disk; the job started, ended, with the same error; then room
+  EXPECT_EQ(seen, "1 0 112 1 1 112 1");
+  ASSERT_TRUE(kov::detail::ReadWholeFile(out + "-send.bin", &afterSend));
+  ASSERT_TRUE(kov::detail::ReadWholeFile(out + "-job.bin", &afterJob));
+  ASSERT_TRUE(kov::detail::ReadWholeFile(out + "-again.bin", &again));
+  EXPECT_TRUE(afterSend == first) << afterSend.size() << " bytes";
+  EXPECT_TRUE(afterJob == first) << afterJob.size() << " bytes";
+  EXPECT_TRUE(again == second) << again.size() << " bytes";
+  const kov::JobRecord job = kov::ListJobs().back();
+  EXPECT_EQ(job.status, "port error");
+  EXPECT_EQ(job.error, static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_TRUE(job.ended);
 }
 
 TEST_F(JobTest, EndedJobsAreRecordedAndTheirBytesReachThePortInOrder) {

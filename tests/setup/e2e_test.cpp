@@ -15,6 +15,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
+#include "platform/registry/registry.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spool_store.h"
@@ -157,6 +158,23 @@ TEST_F(EndToEnd, UsbPrinterOfEveryIdIsInstalledOnItsOwnPortAndPrints) {
   }
 }
 
+// The installer logs the version of its own program file, read from the
+// program's version resource (the file's fixed version, 3.0.1.2), and makes
+// its profile key under the user's hive.
+TEST_F(EndToEnd, InstallerLogsItsProgramFilesVersionAndMakesItsProfileKey) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --uninstall all"), 0) << Output();
+  const std::string log = ReadAll(root_ / "c" / "TAVRSetupLog" / "setup.log");
+  EXPECT_NE(log.find("printer driver setup version:3.0.1.2\r\n"), std::string::npos) << log;
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\TAVR PrinterDriver Setup\\kovsetup", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  if (key) RegCloseKey(key);
+  unsetenv("KOV_ROOT");
+}
+
 // kovsetup's refusals say what was wrong and what there is instead: the
 // package's closest models, the machine's ports, how to plug a USB printer
 // in, a machine with nothing to remove, the failed script step, a language
@@ -184,6 +202,7 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
              "129, 132, 134, 136, 141, 143, 145, 149, 151, 153, 157, 161\n"},
       /*7*/ {"--render-template 0x91 -o " + Q(dir_ / "145.png"), 2, "the installer's dialog templates are 129, "},
       /*8*/ {"--help", 0, "--render-template ID [--lang en|zh] -o dialog.png\n"},
+      /*9*/ {"-h", 0, "exit codes: 0 done; 1 usage; 2 the machine, package, model, port, address or\n"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].exitCode) << "row " << i << ": " << Output();

@@ -2,6 +2,9 @@
 // registry key class, the spooler start and reset, and the Kelvo binding.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
 #include "platform/spooler/spooler.h"
@@ -56,6 +59,32 @@ TEST_F(Ground, LogWritesTheBareLinesAtEachLevel) {
   setup::GetSetupLogger().Error(u"%.1f,%c", 1.5, u'x');
   setup::GetSetupLogger().Info(u"%%%03d", 7);
   EXPECT_NE(SetupLog().find("Step3:copy\n1.5,x\n%007\n"), std::string::npos) << SetupLog();
+}
+
+// The log library gets its lines in the machine's ANSI code page: a Chinese
+// system's 936 (two bytes a character), UTF-8 by default, and "?" for a
+// character a Western code page lacks.
+TEST_F(Ground, LogLinesReachTheLibraryInTheAnsiCodePage) {
+  struct Row {
+    std::vector<std::string> init;
+    const char* line;
+  } rows[] = {
+      {{"--acp", "936"}, "\xB0\xB2\xD7\xB0\xCA\xA7\xB0\xDC\nSelect Port:USB_\xD6\xD0\xCE\xC4_1\n"},
+      {{}, "\xE5\xAE\x89\xE8\xA3\x85\xE5\xA4\xB1\xE8\xB4\xA5\nSelect Port:USB_\xE4\xB8\xAD\xE6\x96\x87_1\n"},
+      {{"--acp", "1252"}, "????\nSelect Port:USB_??_1\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    Boot(rows[i].init);
+    setup::GetSetupLogger().Error(u"安装失败");
+    setup::GetSetupLogger().Trace(u"Select Port:%s", u"USB_中文_1");
+    EXPECT_NE(SetupLog().find(rows[i].line), std::string::npos) << "row " << i << "\n" << SetupLog();
+  }
+}
+
+// A program file without a version resource (this test program) gives the
+// failure text, not a made-up version.
+TEST_F(Ground, ProgramWithoutAVersionResourceSaysSo) {
+  EXPECT_EQ(setup::GetExeVersionText(), u"Failed to get version information");
 }
 
 TEST_F(Ground, OsClassAndWow64FromTheMachine) {

@@ -255,6 +255,41 @@ TEST_F(NewPrinter, RepeatedShowingsFailedBindingAndUnknownPapersAreHandled) {
   EXPECT_EQ(kov::U16Len(stored.dmFormName), setup::kFormNameUnits);
 }
 
+// The settings are bound only to a stored DEVMODE that carries the driver's
+// own private record: one whose signature is changed, or whose private part
+// is another size, is not bound and nothing is saved into it.
+TEST_F(NewPrinter, OnlyTheDriversOwnPrivateRecordIsBound) {
+  const struct {
+    int signatureByte;  // byte of the signature changed; -1: none
+    int extraDelta;     // added to dmDriverExtra
+    bool bound;
+  } rows[] = {{-1, 0, true}, {0, 0, false}, {3, 0, false}, {-1, -4, false}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    HANDLE h = nullptr;
+    std::u16string printer = kPrinter;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(printer.data(), &h, &all)) << "row " << i;
+    DWORD needed = 0;
+    GetPrinterW(h, 9, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    ASSERT_TRUE(GetPrinterW(h, 9, buf.data(), needed, &needed)) << "row " << i;
+    DEVMODEW* dm = reinterpret_cast<PRINTER_INFO_9W*>(buf.data())->pDevMode;
+    ASSERT_NE(dm, nullptr) << "row " << i;
+    const std::vector<BYTE> original(reinterpret_cast<BYTE*>(dm), reinterpret_cast<BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra);
+    if (rows[i].signatureByte >= 0) reinterpret_cast<BYTE*>(dm)[dm->dmSize + 4 + rows[i].signatureByte] ^= 0x20;
+    dm->dmDriverExtra = static_cast<WORD>(dm->dmDriverExtra + rows[i].extraDelta);
+    ASSERT_TRUE(SetPrinterW(h, 9, buf.data(), 0)) << "row " << i;
+    auto page = Page();
+    EXPECT_EQ(page->InitDevmode(), rows[i].bound) << "row " << i << " " << SetupLog();
+    EXPECT_EQ(page->DevMode() != nullptr, rows[i].bound) << "row " << i;
+    page.reset();
+    // Put back for the next row.
+    std::memcpy(dm, original.data(), original.size());
+    ASSERT_TRUE(SetPrinterW(h, 9, buf.data(), 0)) << "row " << i;
+    ClosePrinter(h);
+  }
+}
+
 // The status monitor: 1.0.0.9 installed and 1.0.1.0 in the package updates
 // it (the running one told to exit), with its Run value, its launch and the
 // start-menu link; equal versions copy nothing; 1.9 is older than 1.10.

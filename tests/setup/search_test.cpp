@@ -271,6 +271,78 @@ TEST_F(SearchDialog, TheSearchStartsWhenShownAndItsTimerStopsWhileHidden) {
 
 }  // namespace
 
+// The port dialog's Tab key crosses between its own controls and the
+// network fields, both ways: from the dialog's last tab stop to the fields'
+// first, from the fields' last to the dialog's first, and back with Shift.
+#include "setup/wizard/port_config_dialog.h"
+#include "setup/wizard/wizard_ids.h"
+
+namespace {
+
+TEST_F(Search, PortDialogTabCrossesIntoAndOutOfTheFieldsShown) {
+  // A control of the dialog or of its child dialog shown.
+  auto field = [](HWND d, int id) {
+    for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (HWND inner = GetDlgItem(c, id); inner && IsWindowVisible(c)) return inner;
+    return GetDlgItem(d, id);
+  };
+  struct Row {
+    int kind;  // the radio clicked first
+    int from;
+    bool shift;
+    int to;
+  } rows[] = {
+      {IDC_RADIONET, IDCANCEL, false, IDC_NETNAME},
+      {IDC_RADIONET, IDC_IPADDRESS, false, IDC_RADIOSERIAL},
+      {IDC_RADIONET, IDC_RADIOSERIAL, true, IDC_IPADDRESS},
+      {IDC_RADIONET, IDC_NETNAME, true, IDCANCEL},
+      // Not at an edge: the Tab goes on to the next field.
+      {IDC_RADIONET, IDC_NETNAME, false, IDC_IPADDRESS},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    int focused = 0;
+    kov::ui::SetModalScript([&](HWND d) {
+      kov::ui::Click(GetDlgItem(d, rows[i].kind));
+      SetFocus(field(d, rows[i].from));
+      kov::ui::PressKey(VK_TAB, rows[i].shift);
+      HWND f = GetFocus();
+      if (f && GetDlgCtrlID(f) != rows[i].to && GetParent(f)) f = GetParent(f);  // a field of the IP control
+      focused = f ? GetDlgCtrlID(f) : 0;
+      EndDialog(d, IDCANCEL);
+    });
+    setup::CPortConfig dialog(0, u"TLX-R102(KOVZ)");
+    dialog.DoModal(nullptr);
+    kov::ui::SetModalScript(nullptr);
+    EXPECT_EQ(focused, rows[i].to) << "row " << i;
+  }
+}
+
+// FindTabStop over the port dialog's own controls: the first and the last
+// enabled, visible tab stop; disabled and hidden ones are passed over; none
+// when every control is disabled or there is no window.
+TEST_F(Search, FindTabStopTakesTheFirstOrLastEnabledVisibleTabStop) {
+  std::vector<int> seen;
+  kov::ui::SetModalScript([&](HWND d) {
+    auto id = [](HWND h) { return h ? GetDlgCtrlID(h) : 0; };
+    seen.push_back(id(setup::FindTabStop(d, TRUE)));
+    seen.push_back(id(setup::FindTabStop(d, FALSE)));
+    EnableWindow(GetDlgItem(d, IDC_RADIOSERIAL), FALSE);
+    ShowWindow(GetDlgItem(d, IDCANCEL), SW_HIDE);
+    seen.push_back(id(setup::FindTabStop(d, TRUE)));
+    seen.push_back(id(setup::FindTabStop(d, FALSE)));
+    EnableWindow(GetDlgItem(d, IDOK), FALSE);
+    seen.push_back(id(setup::FindTabStop(d, TRUE)));
+    seen.push_back(id(setup::FindTabStop(nullptr, TRUE)));
+    EndDialog(d, IDCANCEL);
+  });
+  setup::CPortConfig dialog(0, u"TLX-R102(KOVZ)");
+  dialog.DoModal(nullptr);
+  kov::ui::SetModalScript(nullptr);
+  EXPECT_EQ(seen, (std::vector<int>{IDC_RADIOSERIAL, IDCANCEL, IDOK, IDOK, 0, 0}));
+}
+
+}  // namespace
+
 // The progress dialog's bar on the virtual clock, one 50 ms tick at a time.
 #include <chrono>
 #include <thread>

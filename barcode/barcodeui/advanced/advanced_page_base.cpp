@@ -19,14 +19,6 @@ class GuardScope {
   bool& m_flag;
 };
 
-std::u16string TextOf(HWND w) {
-  const int n = GetWindowTextLengthW(w);
-  std::u16string s(static_cast<std::size_t>(n) + 1, u'\0');
-  GetWindowTextW(w, s.data(), n + 1);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
-}
-
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 }  // namespace
@@ -113,7 +105,7 @@ void AdvancedPageBase::ClampCopies() {
 }
 
 void AdvancedPageBase::OnCopiesChange() {
-  if (!TextOf(Item(kCopiesEdit)).empty()) {
+  if (!kov::ui::WindowText(Item(kCopiesEdit)).empty()) {
     // The whole report: an error flag in the high word reads as above the
     // maximum.
     const LRESULT report = SendMessageW(m_copiesUpDown, UDM_GETPOS, 0, 0);
@@ -125,7 +117,7 @@ void AdvancedPageBase::OnCopiesChange() {
 }
 
 void AdvancedPageBase::OnCopiesKillFocus() {
-  if (TextOf(Item(kCopiesEdit)).empty()) {
+  if (kov::ui::WindowText(Item(kCopiesEdit)).empty()) {
     m_copies = 0;
   } else {
     const LRESULT report = SendMessageW(m_copiesUpDown, UDM_GETPOS, 0, 0);
@@ -156,7 +148,7 @@ void AdvancedPageBase::OnOffsetChange(int offset) {
   const OffsetBinding& b = Offset(offset);
   if (m_editing || m_loading || m_refreshing || Checked(Item(b.box))) return;
   const int unit = Unit();
-  double mm = MillimetresFromUnit(LeadingNumber(TextOf(Item(b.field))), unit);
+  double mm = MillimetresFromUnit(LeadingNumber(kov::ui::WindowText(Item(b.field))), unit);
   for (const OffsetLimits& limits : LimitsOf(offset)) {
     if (mm >= limits.lower && mm <= limits.upper) continue;
     mm = mm > 0 ? limits.upper : limits.lower;
@@ -173,7 +165,7 @@ void AdvancedPageBase::WriteOffset(int offset, double millimetres) {
 
 void AdvancedPageBase::OnOffsetKillFocus(int offset) {
   const HWND field = Item(Offset(offset).field);
-  const std::u16string text = TextOf(field);
+  const std::u16string text = kov::ui::WindowText(field);
   if (text.empty() || (LeadingNumber(text) == 0.0 && text[0] == u'-')) SetWindowTextW(field, u"0.00");
 }
 

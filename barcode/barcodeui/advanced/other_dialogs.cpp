@@ -26,14 +26,6 @@ enum Control : UINT {
 
 constexpr WPARAM kIntervalChars = 6;
 
-std::u16string TextOf(HWND w) {
-  const int n = GetWindowTextLengthW(w);
-  std::u16string s(static_cast<std::size_t>(n) + 1, u'\0');
-  GetWindowTextW(w, s.data(), n + 1);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
-}
-
 }  // namespace
 
 // ---- Shared ----
@@ -132,11 +124,11 @@ void CDocDialog_Other_KOVZ::OnPauseChange() {
 
 void CDocDialog_Other_KOVZ::OnIntervalChange() {
   if (m_loading) return;
-  Write<DWORD>(PIDX_dwInterval, static_cast<DWORD>(LeadingInteger(TextOf(m_intervalField))));
+  Write<DWORD>(PIDX_dwInterval, static_cast<DWORD>(LeadingInteger(kov::ui::WindowText(m_intervalField))));
 }
 
 void CDocDialog_Other_KOVZ::OnIntervalKillFocus() {
-  if (LeadingInteger(TextOf(m_intervalField)) == 0) SetWindowTextW(m_intervalField, u"0");
+  if (LeadingInteger(kov::ui::WindowText(m_intervalField)) == 0) SetWindowTextW(m_intervalField, u"0");
 }
 
 void CDocDialog_Other_KOVZ::OnBackFeedChange() { WriteSelection(PIDX_bBackFeed, m_backFeedList); }

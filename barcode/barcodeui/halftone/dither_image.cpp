@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/kernel/loader.h"
+#include "platform/resources/resources.h"
 
 namespace kov::halftone {
 namespace {
@@ -121,6 +122,44 @@ HBITMAP BmpFileToBitmap(const uint8_t* image, std::size_t size) {
                                   reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS);
   if (screen != nullptr) ReleaseDC(nullptr, screen);
   return bitmap;
+}
+
+CGlobalDLL_Rastrum* LoadedLibrary() {
+  CGlobalDLL_Rastrum* lib = CGlobalDLL_Rastrum::GetInstance();
+  return lib != nullptr && lib->IsValid() ? lib : nullptr;
+}
+
+std::vector<uint8_t> ResourcePicture(HMODULE module, int resource) {
+  const unsigned char* data = nullptr;
+  DWORD size = 0;
+  if (!kov::FindResourceBytes(module, MAKEINTRESOURCEW(static_cast<std::uintptr_t>(resource)), RT_BITMAP, &data,
+                              &size) ||
+      size == 0)
+    return {};
+  std::vector<uint8_t> image(data, data + size);
+  if (image.size() < 2 || image[0] != 'B' || image[1] != 'M') image = DibResourceToBmpFile(image.data(), image.size());
+  if (image.size() < 26) return {};
+  return image;
+}
+
+ScaledSize PictureSize(const std::vector<uint8_t>& image) {
+  int32_t w = 0, h = 0;
+  std::memcpy(&w, &image[18], 4);
+  std::memcpy(&h, &image[22], 4);
+  return {w, h};
+}
+
+std::vector<uint8_t> ResizePicture(CGlobalDLL_Rastrum& lib, const std::vector<uint8_t>& image, int width,
+                                   int height) {
+  ImageDataRec in{const_cast<uint8_t*>(image.data()), static_cast<int32_t>(image.size())};
+  ImageDataRec out{nullptr, 0};
+  std::vector<uint8_t> resized;
+  if (lib.m_pfnImageResize(&in, width, height, &out) == 0 && out.data != nullptr && out.size > 0) {
+    const auto* bytes = static_cast<const uint8_t*>(out.data);
+    resized.assign(bytes, bytes + out.size);
+  }
+  if (out.data != nullptr) lib.m_pfnImageDataDestroy(&out.data);
+  return resized;
 }
 
 }  // namespace kov::halftone

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "barcode/common/global_dll_rastrum.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
@@ -33,6 +34,21 @@ std::vector<uint8_t> DibResourceToBmpFile(const uint8_t* data, std::size_t size)
 // is no BMP, is shorter than it says, or its pixels (offset and rows) do not
 // lie inside it.
 HBITMAP BmpFileToBitmap(const uint8_t* image, std::size_t size);
+
+// The image library when it loaded whole; null otherwise.
+CGlobalDLL_Rastrum* LoadedLibrary();
+
+// The bitmap resource of module as a BMP file image; empty when the module
+// has none of that id or it is too short to give its size.
+std::vector<uint8_t> ResourcePicture(HMODULE module, int resource);
+
+// The width and height a BMP file image's header gives (the image holds at
+// least 26 bytes).
+ScaledSize PictureSize(const std::vector<uint8_t>& image);
+
+// The BMP file image resized by the library; empty when the library fails.
+std::vector<uint8_t> ResizePicture(CGlobalDLL_Rastrum& lib, const std::vector<uint8_t>& image, int width,
+                                   int height);
 
 // The bytes the pixels of a BMP file image need from its pixel offset; 0
 // when the header is no bitmap this code draws. Exposed for tests.

@@ -32,11 +32,6 @@ const std::u16string KindText(int kind, void* ctx) {
   return texts->GetText(u"IDC_DITHER_LIST_PRESUPPORT" + kov::Utf8ToUtf16(std::to_string(kind)));
 }
 
-CGlobalDLL_Rastrum* Library() {
-  CGlobalDLL_Rastrum* lib = CGlobalDLL_Rastrum::GetInstance();
-  return lib != nullptr && lib->IsValid() ? lib : nullptr;
-}
-
 }  // namespace
 
 CDocPage_Dithering::CDocPage_Dithering(COemUI* owner)
@@ -71,7 +66,7 @@ void CDocPage_Dithering::DoDataExchange() { m_list.AttachDlgItem(kList, m_hWnd);
 BOOL CDocPage_Dithering::OnInitDialog() {
   CPropertyPage::OnInitDialog();
   FillPresetList();
-  if (Library() == nullptr) {
+  if (kov::halftone::LoadedLibrary() == nullptr) {
     MessageBoxW(m_hWnd, m_texts.GetText(u"IDS_ALG_LIBRARY_LOAD_FAILED").c_str(),
                 m_texts.GetText(u"IDS_PREVIEW_TITLE").c_str(), MB_ICONERROR);
     EnableWindow(GetDlgItem(kList), FALSE);
@@ -192,38 +187,18 @@ void CDocPage_Dithering::LoadPresetThumbnail(int slot) {
   ClearThumbnail();
   const int kind = kov::halftone::PresetKind(Printer(), slot);
   if (kind < 0 || kind > 4) return;
-  const unsigned char* data = nullptr;
-  DWORD size = 0;
   const int resource = kov::halftone::ThumbnailResource(kind, kov::halftone::OwnerLanguage(m_owner));
-  if (!kov::FindResourceBytes(TextModule(), MAKEINTRESOURCEW(static_cast<std::uintptr_t>(resource)),
-                              RT_BITMAP, &data, &size) ||
-      size == 0)
-    return;
-  std::vector<uint8_t> image(data, data + size);
-  if (image.size() < 2 || image[0] != 'B' || image[1] != 'M') {
-    image = kov::halftone::DibResourceToBmpFile(image.data(), image.size());
-    if (image.empty()) return;
-  }
-  int32_t w = 0, h = 0;
-  if (image.size() < 26) return;
-  std::memcpy(&w, &image[18], 4);
-  std::memcpy(&h, &image[22], 4);
-  const auto scaled = kov::halftone::ScaleSizeForDpi(m_hWnd, w, h);
-  CGlobalDLL_Rastrum* lib = Library();
+  const std::vector<uint8_t> image = kov::halftone::ResourcePicture(TextModule(), resource);
+  if (image.empty()) return;
+  const auto size = kov::halftone::PictureSize(image);
+  const auto scaled = kov::halftone::ScaleSizeForDpi(m_hWnd, size.width, size.height);
+  CGlobalDLL_Rastrum* lib = kov::halftone::LoadedLibrary();
   if (lib == nullptr) return;
-  ImageDataRec in{image.data(), static_cast<int32_t>(image.size())};
-  ImageDataRec out{nullptr, 0};
-  const int32_t result = lib->m_pfnImageResize(&in, scaled.width, scaled.height, &out);
-  if (result == 0 && out.data != nullptr && out.size > 0) {
-    m_thumbnail = kov::halftone::BmpFileToBitmap(static_cast<const uint8_t*>(out.data),
-                                                 static_cast<std::size_t>(out.size));
-    lib->m_pfnImageDataDestroy(&out.data);
-    if (m_thumbnail != nullptr)
-      SendDlgItemMessageW(m_hWnd, kPicture, STM_SETIMAGE, IMAGE_BITMAP,
-                          reinterpret_cast<LPARAM>(m_thumbnail));
-  } else if (out.data != nullptr) {
-    lib->m_pfnImageDataDestroy(&out.data);
-  }
+  const std::vector<uint8_t> resized = kov::halftone::ResizePicture(*lib, image, scaled.width, scaled.height);
+  if (resized.empty()) return;
+  m_thumbnail = kov::halftone::BmpFileToBitmap(resized.data(), resized.size());
+  if (m_thumbnail != nullptr)
+    SendDlgItemMessageW(m_hWnd, kPicture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_thumbnail));
 }
 
 void CDocPage_Dithering::OnAdvancedSettings() {

@@ -27,11 +27,6 @@ constexpr int kView = 1453;
 constexpr int kRestore = 1449, kSaveAs = 1499, kOk = 1516, kCancel = 1517;
 constexpr int kBrightnessEdit = 1413, kContrastEdit = 1414;
 
-CGlobalDLL_Rastrum* Library() {
-  CGlobalDLL_Rastrum* lib = CGlobalDLL_Rastrum::GetInstance();
-  return lib != nullptr && lib->IsValid() ? lib : nullptr;
-}
-
 void Show(HWND dlg, std::initializer_list<int> ids, bool shown) {
   for (int id : ids) {
     HWND w = GetDlgItem(dlg, id);
@@ -287,7 +282,7 @@ void CDialogPage_Preview::RunPreview() {
   if (m_source.empty()) return;
   // Unchanged values (within the block comparison) are not computed again.
   if (kov::halftone::ParamBlocksEqual(m_working, m_lastPreviewed)) return;
-  CGlobalDLL_Rastrum* lib = Library();
+  CGlobalDLL_Rastrum* lib = kov::halftone::LoadedLibrary();
   if (lib == nullptr) return;
   GrayParamRec gray{static_cast<float>(TrackPos(1460) / 10.0), Selection(kScopeCombo), TrackPos(1463)};
   WaveletParamRec wavelet{static_cast<float>(TrackPos(1520) / 10.0),
@@ -316,32 +311,16 @@ bool CDialogPage_Preview::LoadSampleImage() {
   m_source.clear();
   const int kind = kov::halftone::PresetKind(Printer(), m_slot);
   if (kind < 0 || kind > 4) return false;
-  const unsigned char* data = nullptr;
-  DWORD size = 0;
   const int resource = kov::halftone::PreviewResource(kind, kov::halftone::OwnerLanguage(m_owner));
-  if (!kov::FindResourceBytes(TextModule(), MAKEINTRESOURCEW(static_cast<std::uintptr_t>(resource)),
-                              RT_BITMAP, &data, &size) ||
-      size == 0)
-    return false;
-  std::vector<uint8_t> image(data, data + size);
-  if (image.size() < 2 || image[0] != 'B' || image[1] != 'M')
-    image = kov::halftone::DibResourceToBmpFile(image.data(), image.size());
-  if (image.size() < 26) return false;
-  int32_t w = 0, h = 0;
-  std::memcpy(&w, &image[18], 4);
-  std::memcpy(&h, &image[22], 4);
-  const auto scaled = kov::halftone::ScaleSizeForDpi(m_hWnd, w, h);
-  CGlobalDLL_Rastrum* lib = Library();
+  std::vector<uint8_t> image = kov::halftone::ResourcePicture(TextModule(), resource);
+  if (image.empty()) return false;
+  const auto size = kov::halftone::PictureSize(image);
+  const auto scaled = kov::halftone::ScaleSizeForDpi(m_hWnd, size.width, size.height);
+  CGlobalDLL_Rastrum* lib = kov::halftone::LoadedLibrary();
   if (lib == nullptr) return false;
-  if (scaled.width != w || scaled.height != h) {
-    ImageDataRec in{image.data(), static_cast<int32_t>(image.size())};
-    ImageDataRec out{nullptr, 0};
-    const int32_t result = lib->m_pfnImageResize(&in, scaled.width, scaled.height, &out);
-    if (result == 0 && out.data != nullptr && out.size > 0) {
-      const auto* bytes = static_cast<const uint8_t*>(out.data);
-      image.assign(bytes, bytes + out.size);
-    }
-    if (out.data != nullptr) lib->m_pfnImageDataDestroy(&out.data);
+  if (scaled.width != size.width || scaled.height != size.height) {
+    std::vector<uint8_t> resized = kov::halftone::ResizePicture(*lib, image, scaled.width, scaled.height);
+    if (!resized.empty()) image = std::move(resized);
   }
   m_source = std::move(image);
   return true;

@@ -5,6 +5,7 @@
 #include "barcode/barcodeui/res/dialog_ids.h"
 #include "barcode/barcodeui/ui_app.h"
 #include "barcode/barcodeui/window/control_helpers.h"
+#include "platform/base/errors.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/actctx.h"
 #include "platform/kernel/files.h"
@@ -123,7 +124,19 @@ bool CDocPage_Import::ChooseSettingsFile(bool import) {
 
 void CDocPage_Import::OnExport() {
   if (!ChooseSettingsFile(false)) return;
-  m_file.Export(m_settingsPath);
+  if (m_file.Export(m_settingsPath)) return;
+  // The user's older file is kept as it was; the box says which file and why
+  // (a full disk in the system's words).
+  const DWORD error = GetLastError();
+  WCHAR reason[256] = {};
+  if (FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason,
+                     256, nullptr) == 0) {
+    const std::string code = "Error " + std::to_string(error) + ".";
+    std::copy(code.begin(), code.end(), reason);
+  }
+  const std::u16string text =
+      m_texts.GetText(u"MSG_IMPORT_EXPORTFAILED") + u"\r\n\r\n" + m_settingsPath + u"\r\n" + reason;
+  MessageBoxW(m_hWnd, text.c_str(), m_texts.GetText(u"MSG_IMPORT_TITLE").c_str(), MB_ICONERROR);
 }
 
 void CDocPage_Import::OnImport() {

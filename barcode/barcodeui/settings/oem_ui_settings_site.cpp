@@ -37,10 +37,7 @@ std::u16string OemUiSettingsSite::PrinterName() const {
 int OemUiSettingsSite::Language() const { return m_owner != nullptr ? m_owner->m_bLanguage : 0; }
 
 int OemUiSettingsSite::CommandSet() const {
-  if (m_owner == nullptr || m_owner->m_pPrinter == nullptr) return 0;
-  int32_t set = 0;
-  m_owner->m_pPrinter->GetPropertyData(PIDX_bCommandSet, &set, 0);
-  return set & 0xFF;
+  return PrinterCommandSet(m_owner != nullptr ? m_owner->m_pPrinter : nullptr);
 }
 
 void OemUiSettingsSite::SelectPaper(WORD paperId) {

@@ -274,11 +274,13 @@ SettingsEntry& SettingsFile::Add(int propertyId, const std::u16string& section,
   return m_entries.back();
 }
 
-int SettingsFile::CommandSet() {
+int PrinterCommandSet(CPrinter* printer) {
   int32_t set = 0;
-  if (CPrinter* p = m_site.Printer()) p->GetPropertyData(PIDX_bCommandSet, &set, 0);
+  if (printer != nullptr) printer->GetPropertyData(PIDX_bCommandSet, &set, 0);
   return set & 0xFF;
 }
+
+int SettingsFile::CommandSet() { return PrinterCommandSet(m_site.Printer()); }
 
 const std::u16string* SettingsFile::FileValue(const std::u16string& section, std::u16string_view key) {
   std::u16string name = section;
@@ -736,7 +738,8 @@ void SettingsFile::ApplyEntries() {
 bool SettingsFile::Export(const std::u16string& path) {
   m_path = path;
   m_sections.clear();
-  DeleteFileW(m_path.c_str());
+  // An older file at the path is replaced only by a whole new one (see
+  // WriteEntries): a failed export leaves it as it was.
   ClearEntries();
   CPrinter* printer = m_site.Printer();
   int32_t barcodes = 0, commandFonts = 0;

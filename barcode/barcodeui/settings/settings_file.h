@@ -56,6 +56,9 @@ constexpr int kFirstUserPreset = 5;
 
 // A user form to add: the spooler form's size and printable area, in
 // thousandths of a millimetre.
+// The printer's command language (its low byte); 0 without a printer.
+int PrinterCommandSet(CPrinter* printer);
+
 struct FormSpec {
   std::u16string name;
   int32_t width = 0, height = 0;

@@ -10,6 +10,7 @@
 #include "barcode/barcodeui/paper/paper_units.h"
 #include "barcode/barcodeui/res/control_ids.h"
 #include "barcode/barcodeui/res/dialog_ids.h"
+#include "barcode/barcodeui/window/control_helpers.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -46,13 +47,6 @@ struct MarginState {
 MarginState& ProcessMarginState() {
   static MarginState state;
   return state;
-}
-
-RECT ClientRectOf(HWND parent, HWND child) {
-  RECT rc{};
-  GetWindowRect(child, &rc);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
 }
 
 }  // namespace
@@ -109,8 +103,8 @@ BOOL CDocDialog_CustomPaper::OnInitDialog() {
 
   MarginState& state = ProcessMarginState();
   if (!state.measured) {
-    const RECT cancel = ClientRectOf(m_hWnd, GetDlgItem(kCancel));
-    const RECT caption = ClientRectOf(m_hWnd, GetDlgItem(kRightCaption));
+    const RECT cancel = ChildRectIn(m_hWnd, GetDlgItem(kCancel));
+    const RECT caption = ChildRectIn(m_hWnd, GetDlgItem(kRightCaption));
     state.shownHeight = 3 * cancel.bottom - 2 * cancel.top;
     state.hiddenHeight = caption.bottom;
     state.measured = true;
@@ -139,21 +133,27 @@ std::u16string CDocDialog_CustomPaper::UnitText() {
 }
 
 void CDocDialog_CustomPaper::InsertRow(int row, const PaperRecord& record) {
-  HWND list = GetDlgItem(kList);
-  std::u16string name = PaperName(record);
+  const std::u16string unit = UnitText();
+  InsertRow(row, PaperName(record),
+            {FormatInUnit(record.width, m_unit) + u" " + unit, FormatInUnit(record.height, m_unit) + u" " + unit});
+}
+
+int CDocDialog_CustomPaper::InsertRow(int row, std::u16string name, const RowSizes& size) {
   LVITEMW item{};
   item.mask = LVIF_TEXT;
   item.iItem = row;
   item.pszText = name.data();
-  const int at = static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-  const std::u16string unit = UnitText();
-  std::u16string size[2] = {FormatInUnit(record.width, m_unit) + u" " + unit,
-                            FormatInUnit(record.height, m_unit) + u" " + unit};
+  const int at = static_cast<int>(SendMessageW(GetDlgItem(kList), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  SetRowSizes(at, size);
+  return at;
+}
+
+void CDocDialog_CustomPaper::SetRowSizes(int row, RowSizes size) {
   for (int sub = 1; sub <= 2; ++sub) {
     LVITEMW text{};
     text.iSubItem = sub;
-    text.pszText = size[sub - 1].data();
-    SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&text));
+    text.pszText = size[static_cast<std::size_t>(sub - 1)].data();
+    SendMessageW(GetDlgItem(kList), LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&text));
   }
 }
 
@@ -223,14 +223,7 @@ void CDocDialog_CustomPaper::ShowRecord(int row) {
   }
 }
 
-std::u16string CDocDialog_CustomPaper::Field(int id) const {
-  HWND h = GetDlgItem(id);
-  const int n = GetWindowTextLengthW(h);
-  std::u16string s(static_cast<std::size_t>(n) + 1, u'\0');
-  GetWindowTextW(h, s.data(), n + 1);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
-}
+std::u16string CDocDialog_CustomPaper::Field(int id) const { return kov::ui::WindowText(GetDlgItem(id)); }
 
 void CDocDialog_CustomPaper::SetField(int id, const std::u16string& text) {
   if (Field(id) != text) SetDlgItemTextW(m_hWnd, id, text.c_str());
@@ -283,7 +276,7 @@ void CDocDialog_CustomPaper::MoveButtons() {
   // mode modify shows it.
   for (int id : {kDelete, kSave, kCancel}) {
     HWND button = GetDlgItem(id);
-    const RECT rc = ClientRectOf(m_hWnd, button);
+    const RECT rc = ChildRectIn(m_hWnd, button);
     const int h = rc.bottom - rc.top;
     MoveWindow(button, rc.left, client.bottom - 3 * h, rc.right - rc.left, h, TRUE);
   }
@@ -349,8 +342,8 @@ void CDocDialog_CustomPaper::OnSave() {
   const std::u16string name = PaperName(plan.record);
   HWND list = GetDlgItem(kList);
   const std::u16string unit = UnitText();
-  std::u16string size[2] = {FormatNumber(ReadNumber(plan.texts.width)) + u" " + unit,
-                            FormatNumber(ReadNumber(plan.texts.height)) + u" " + unit};
+  const RowSizes size = {FormatNumber(ReadNumber(plan.texts.width)) + u" " + unit,
+                         FormatNumber(ReadNumber(plan.texts.height)) + u" " + unit};
   if (m_mode == CustomPaperMode::kAdd) {
     const FormResult result = CreateForm(printer, plan.record, m_formNames);
     if (!result.ok) {
@@ -362,18 +355,7 @@ void CDocDialog_CustomPaper::OnSave() {
     added.formFlags = FORM_USER;
     const int row = static_cast<int>(m_papers.size());
     m_papers.push_back(added);
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = row;
-    std::u16string n = name;
-    item.pszText = n.data();
-    const int at = static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    for (int sub = 1; sub <= 2; ++sub) {
-      LVITEMW text{};
-      text.iSubItem = sub;
-      text.pszText = size[sub - 1].data();
-      SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&text));
-    }
+    const int at = InsertRow(row, name, size);
     SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(at), FALSE);
     return;
   }
@@ -385,12 +367,7 @@ void CDocDialog_CustomPaper::OnSave() {
   for (std::size_t i = 0; i < m_papers.size(); ++i) {
     PaperRecord& r = m_papers[i];
     if (PaperName(r) != name || r.formFlags != FORM_USER) continue;
-    for (int sub = 1; sub <= 2; ++sub) {
-      LVITEMW text{};
-      text.iSubItem = sub;
-      text.pszText = size[sub - 1].data();
-      SendMessageW(list, LVM_SETITEMTEXTW, i, reinterpret_cast<LPARAM>(&text));
-    }
+    SetRowSizes(static_cast<int>(i), size);
     const WORD id = r.paperId;
     r = plan.record;
     r.paperId = id;  // the saved record keeps the paper's place among the printer's papers
@@ -409,16 +386,8 @@ void CDocDialog_CustomPaper::OnDelete() {
   if (!DeleteForm(m_owner ? m_owner->m_hPrinter : nullptr, name)) return;
   SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
   m_papers.erase(m_papers.begin() + row);
-  const std::u16string upper = [&] {
-    std::u16string u = name;
-    for (auto& c : u) c = kov::U16ToUpper(c);
-    return u;
-  }();
   m_formNames.erase(std::remove_if(m_formNames.begin(), m_formNames.end(),
-                                   [&](std::u16string n) {
-                                     for (auto& c : n) c = kov::U16ToUpper(c);
-                                     return n == upper;
-                                   }),
+                                   [&](const std::u16string& n) { return kov::U16EqualNoCase(n, name); }),
                     m_formNames.end());
   if (m_papers.empty()) {
     ShowRecord(-1);

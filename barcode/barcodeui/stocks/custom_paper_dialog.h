@@ -5,6 +5,7 @@
 // spooler at once and stay there whatever the property sheet does later.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +65,12 @@ class CDocDialog_CustomPaper : public CDialog {
   void SetField(int id, const std::u16string& text);
   std::u16string Field(int id) const;
   std::u16string UnitText();
+  // A row's width and height texts, unit included.
+  using RowSizes = std::array<std::u16string, 2>;
   void InsertRow(int row, const PaperRecord& record);
+  // Answers the index the list gave the row.
+  int InsertRow(int row, std::u16string name, const RowSizes& size);
+  void SetRowSizes(int row, RowSizes size);
   void SelectRow(int row);
   void Message(const char* key);
 

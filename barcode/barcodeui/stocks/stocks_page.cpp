@@ -33,13 +33,6 @@ constexpr int kHeightChars = 7;
 // The type list's entries: "Default" is value 0 (item data 255).
 const ComboItems kTypeItems = {{0, u"Default"}, {1, u"Continuous"}, {2, u"Mark Sensing"}, {4, u"Web Sensing"}};
 
-RECT ChildRect(HWND parent, HWND child) {
-  RECT rc{};
-  GetWindowRect(child, &rc);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
-  return rc;
-}
-
 }  // namespace
 
 CPrinterProperty_Stocks_KOVZ::CPrinterProperty_Stocks_KOVZ(COemUI* owner)
@@ -83,14 +76,7 @@ void CPrinterProperty_Stocks_KOVZ::DoDataExchange() {
   m_height.AttachDlgItem(kHeight, m_hWnd);
 }
 
-std::u16string CPrinterProperty_Stocks_KOVZ::Text(int id) const {
-  HWND h = GetDlgItem(id);
-  const int n = GetWindowTextLengthW(h);
-  std::u16string s(static_cast<std::size_t>(n) + 1, u'\0');
-  GetWindowTextW(h, s.data(), n + 1);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
-}
+std::u16string CPrinterProperty_Stocks_KOVZ::Text(int id) const { return kov::ui::WindowText(GetDlgItem(id)); }
 
 void CPrinterProperty_Stocks_KOVZ::SetText(int id, const std::u16string& text) {
   SetDlgItemTextW(m_hWnd, id, text.c_str());
@@ -338,7 +324,7 @@ PreviewInput CPrinterProperty_Stocks_KOVZ::CurrentPreviewInput() const {
 }
 
 void CPrinterProperty_Stocks_KOVZ::RepaintPreview() {
-  RECT rc = ChildRect(m_hWnd, GetDlgItem(kPreview));
+  RECT rc = ChildRectIn(m_hWnd, GetDlgItem(kPreview));
   InvalidateRect(m_hWnd, &rc, FALSE);
   UpdateWindow(m_hWnd);
 }

@@ -44,11 +44,29 @@ LRESULT GetSelectedItemData(HWND combo) {
   return SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0);
 }
 
+int CurrentValue(HWND combo, int fallback) {
+  return SendMessageW(combo, CB_GETCURSEL, 0, 0) == CB_ERR ? fallback : static_cast<int>(GetSelectedItemData(combo));
+}
+
 LRESULT NumberItemData(HWND combo) {
   LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
   LRESULT last = count;
   for (LRESULT i = 0; i < count; ++i) last = SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(i), i);
   return last;
+}
+
+RECT ChildRectIn(HWND parent, HWND child) {
+  RECT rc{};
+  GetWindowRect(child, &rc);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+void AddIndexedItems(HWND combo, std::initializer_list<const char16_t*> texts, int selected) {
+  for (const char16_t* text : texts) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  NumberItemData(combo);
+  if (selected < 0) return;
+  if (SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0) == CB_ERR) SendMessageW(combo, CB_SETCURSEL, 0, 0);
 }
 
 void ForEachChildWindow(CWnd* window, HWND parent, const ChildCallback& callback) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,17 @@ int FillComboByMask(HWND combo, DWORD mask, const ComboItems& items, int current
 
 // The item data of the selected entry; 0 when nothing is selected.
 LRESULT GetSelectedItemData(HWND combo);
+// The value a list shows: its selection's item data, or fallback without one.
+int CurrentValue(HWND combo, int fallback);
 // Gives every entry its index as item data; answers the last result of
 // CB_SETITEMDATA (the count when the list is empty).
 LRESULT NumberItemData(HWND combo);
+// The child's window rectangle in the parent's client coordinates.
+RECT ChildRectIn(HWND parent, HWND child);
+// Adds the texts in order, gives every entry its index as item data and
+// selects entry selected, entry 0 when the list has no such entry; a negative
+// selected leaves the selection alone.
+void AddIndexedItems(HWND combo, std::initializer_list<const char16_t*> texts, int selected);
 
 // Calls back with (window object, child, child's id) for each direct child
 // of the window in z-order, first to last.

@@ -119,13 +119,7 @@ HWND CWnd::Detach() {
   return h;
 }
 
-std::u16string CWnd::GetWindowText() const {
-  int n = GetWindowTextLengthW(m_hWnd);
-  std::u16string s(static_cast<std::size_t>(n) + 1, u'\0');
-  GetWindowTextW(m_hWnd, s.data(), n + 1);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
-}
+std::u16string CWnd::GetWindowText() const { return kov::ui::WindowText(m_hWnd); }
 
 UINT CWnd::WindowCreatedMessage() {
   static const UINT msg = RegisterWindowMessageW(u"KovWindowCreated");

@@ -2,6 +2,7 @@
 // read and written.
 #include "host/unidrv/store/property_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -86,22 +87,20 @@ static std::string Describe(int id, int rc) {
          std::to_string(rc) + ")";
 }
 
-std::string GetValue(CPrinter* printer, int id, int index) {
+std::string ValueText(int id, const std::vector<BYTE>& bytes) {
   const int group = PropertyGroup(id);
-  if (group == 44000 || group == 45000) {
-    std::vector<BYTE> buffer(1024, 0);
-    const int rc = printer->GetPropertyString(id, buffer.data(), static_cast<int>(buffer.size()), index);
-    if (rc != 0) throw InputError(Describe(id, rc));
-    if (group == 44000) {
-      const auto* text = reinterpret_cast<const WCHAR*>(buffer.data());
-      return U8(std::u16string(text, kov::U16LenBounded(text, buffer.size() / 2)));
-    }
-    std::string bytes(reinterpret_cast<const char*>(buffer.data()), buffer.size());
-    return EscapeBytes(bytes.substr(0, bytes.find('\0')));
+  if (group == 44000) {
+    const size_t units = bytes.size() / 2;
+    std::u16string text(units, u'\0');
+    std::memcpy(text.data(), bytes.data(), units * 2);
+    return U8(text.substr(0, kov::U16LenBounded(text.c_str(), units)));
+  }
+  if (group == 45000) {
+    std::string raw(bytes.begin(), bytes.end());
+    return EscapeBytes(raw.substr(0, raw.find('\0')));
   }
   uint8_t raw[8] = {};
-  const int rc = printer->GetPropertyData(id, raw, index);
-  if (rc != 0) throw InputError(Describe(id, rc));
+  std::memcpy(raw, bytes.data(), std::min<size_t>(bytes.size(), sizeof raw));
   if (group == 4000) {
     float v;
     std::memcpy(&v, raw, sizeof v);
@@ -118,6 +117,16 @@ std::string GetValue(CPrinter* printer, int id, int index) {
   if (width == 2) v = static_cast<int16_t>(v);
   if (width == 4) v = static_cast<int32_t>(v);
   return std::to_string(v);
+}
+
+std::string GetValue(CPrinter* printer, int id, int index) {
+  const int group = PropertyGroup(id);
+  std::vector<BYTE> buffer(group == 44000 || group == 45000 ? 1024 : 8, 0);
+  const int rc = group == 44000 || group == 45000
+                     ? printer->GetPropertyString(id, buffer.data(), static_cast<int>(buffer.size()), index)
+                     : printer->GetPropertyData(id, buffer.data(), index);
+  if (rc != 0) throw InputError(Describe(id, rc));
+  return ValueText(id, buffer);
 }
 
 std::string RuleRefusal(CPrinter* printer, int id, bool isDouble, int64_t integer, double real) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "platform/base/win_types.h"
 
 class CPrinter;
 
@@ -22,6 +25,9 @@ class InputError : public std::runtime_error {
 int PropertyId(const std::string& text);
 // The value as text. Throws InputError when the core refuses the id.
 std::string GetValue(CPrinter* printer, int id, int index);
+// A value's bytes as text: numbers, texts for 44000 ids, escaped bytes for
+// 45000 ids.
+std::string ValueText(int id, const std::vector<BYTE>& bytes);
 // Writes the value and checks it against the settings rules of the core, as
 // a job's [Settings] are checked. Throws InputError (not a number, out of
 // range, refused, not allowed: the message names the allowed values).

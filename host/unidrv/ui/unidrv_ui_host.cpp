@@ -11,6 +11,7 @@
 #include "host/unidrv/store/form_papers.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/unidrv_host.h"
+#include "platform/base/errors.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/machine.h"
@@ -435,8 +436,7 @@ void UnidrvUiHost::StoreDevMode(const std::vector<BYTE>& dm) {
   std::vector<BYTE> copy(dm);
   PRINTER_INFO_9W info{reinterpret_cast<DEVMODEW*>(copy.data())};
   if (!SetPrinterW(m_printer, 9, reinterpret_cast<LPBYTE>(&info), 0))
-    throw HostError("the spooler refused the printer's settings (error " +
-                    std::to_string(GetLastError()) + ")");
+    throw HostError("the spooler refused the printer's settings: " + kov::ErrorReason(GetLastError()));
 }
 
 int UnidrvUiHost::DeviceCapabilitiesInto(WORD capability, LPWSTR output) {

@@ -8,15 +8,6 @@
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 
-namespace {
-
-// The value a list shows: its selection's item data, or fallback without one.
-int CurrentValue(HWND list, int fallback) {
-  return SendMessageW(list, CB_GETCURSEL, 0, 0) == CB_ERR ? fallback : static_cast<int>(GetSelectedItemData(list));
-}
-
-}  // namespace
-
 CDocDialog_BarCode::CDocDialog_BarCode(COemUI* context, int index, bool isNew)
     : CDialog(124), m_context(context), m_printer(ContextPrinter(context)),
       m_index(isNew ? 0 : index), m_isNew(isNew) {

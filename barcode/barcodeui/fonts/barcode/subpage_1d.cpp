@@ -25,11 +25,6 @@ std::u16string Format(const char* format, double value) {
   return kov::Utf8ToUtf16(text);
 }
 
-// The value a list shows: its selection's item data, or fallback without one.
-int CurrentValue(HWND list, int fallback) {
-  return SendMessageW(list, CB_GETCURSEL, 0, 0) == CB_ERR ? fallback : static_cast<int>(GetSelectedItemData(list));
-}
-
 }  // namespace
 
 CDocPage_BarCode_1D::CDocPage_BarCode_1D(BarcodeSubPageHost* host) : CBarcodeSubPage(129, host) {

@@ -5,6 +5,7 @@
 
 #include "barcode/barcodeui/fonts/barcode/barcode_subpages.h"
 #include "barcode/barcodeui/fonts/barcode/symbology_tables.h"
+#include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
@@ -35,14 +36,7 @@ const MessageMap* CDocPage_BarCode_Datamatrix::GetMessageMap() const {
 
 BOOL CDocPage_BarCode_Datamatrix::OnInitDialog() {
   FillIndexList(kDmWidth, 50, "%d", 1, m_width);
-  HWND ecc = GetDlgItem(kDmEcc);
-  int i = 0;
-  for (const char16_t* text : {u"000", u"050", u"080", u"100", u"140", u"200"}) {
-    SendMessageW(ecc, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    SendMessageW(ecc, CB_SETITEMDATA, static_cast<WPARAM>(i), i);
-    ++i;
-  }
-  if (SendMessageW(ecc, CB_SETCURSEL, m_ecc, 0) == CB_ERR) SendMessageW(ecc, CB_SETCURSEL, 0, 0);
+  AddIndexedItems(GetDlgItem(kDmEcc), {u"000", u"050", u"080", u"100", u"140", u"200"}, m_ecc);
   FillIndexList(kDmFormat, 6, "%02d", 1, m_format);
 
   HWND cells = GetDlgItem(kDmCells);

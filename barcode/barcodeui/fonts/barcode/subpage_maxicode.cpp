@@ -1,5 +1,6 @@
 // The MaxiCode sub-page: the mode list "0", "2", "3", "4".
 #include "barcode/barcodeui/fonts/barcode/barcode_subpages.h"
+#include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
@@ -11,14 +12,7 @@ CDocPage_BarCode_Maxicode::CDocPage_BarCode_Maxicode(BarcodeSubPageHost* host) :
 }
 
 BOOL CDocPage_BarCode_Maxicode::OnInitDialog() {
-  HWND list = GetDlgItem(kMaxiMode);
-  int i = 0;
-  for (const char16_t* text : {u"0", u"2", u"3", u"4"}) {
-    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(i), i);
-    ++i;
-  }
-  SendMessageW(list, CB_SETCURSEL, m_mode > 3 ? 0 : m_mode, 0);
+  AddIndexedItems(GetDlgItem(kMaxiMode), {u"0", u"2", u"3", u"4"}, m_mode);
   m_host->Texts().ApplyChildTexts(m_hWnd, {kMaxiMode});
   return FALSE;
 }

@@ -5,6 +5,7 @@
 
 #include "barcode/barcodeui/fonts/barcode/barcode_subpages.h"
 #include "barcode/barcodeui/fonts/barcode/symbology_tables.h"
+#include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
@@ -61,11 +62,7 @@ BOOL CDocPage_BarCode_PDF417::OnInitDialog() {
   if (kova) {
     ShowWindow(GetDlgItem(kPdfTypeLabel), SW_SHOW);
     ShowWindow(truncate, SW_SHOW);
-    for (const char16_t* text : {u"Standard", u"Truncated"})
-      SendMessageW(truncate, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    SendMessageW(truncate, CB_SETITEMDATA, 0, 0);
-    SendMessageW(truncate, CB_SETITEMDATA, 1, 1);
-    if (SendMessageW(truncate, CB_SETCURSEL, m_truncate, 0) == CB_ERR) SendMessageW(truncate, CB_SETCURSEL, 0, 0);
+    AddIndexedItems(truncate, {u"Standard", u"Truncated"}, m_truncate);
   }
   m_host->Texts().ApplyChildTexts(m_hWnd, {kPdfNarrow, kPdfHeight, kPdfSecurity});
   return FALSE;

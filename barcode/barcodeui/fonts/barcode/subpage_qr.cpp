@@ -2,6 +2,7 @@
 // error level and mask; the mask is fixed to its stored value on KOVZ.
 #include "barcode/barcodeui/fonts/barcode/barcode_subpages.h"
 #include "barcode/barcodeui/fonts/barcode/symbology_tables.h"
+#include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
@@ -19,14 +20,7 @@ BOOL CDocPage_BarCode_QR::OnInitDialog() {
   UiTextTable& t = m_host->Texts();
   FillIndexList(kQrXDimension, 9, "%d", 1, m_xDimension);
   FillIndexList(kQrType, 2, "%d", 1, m_type);
-  HWND error = GetDlgItem(kQrError);
-  int i = 0;
-  for (const char16_t* text : {u"Extra High", u"Standard", u"High", u"High Density"}) {
-    SendMessageW(error, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    SendMessageW(error, CB_SETITEMDATA, static_cast<WPARAM>(i), i);
-    ++i;
-  }
-  if (SendMessageW(error, CB_SETCURSEL, m_errorLevel, 0) == CB_ERR) SendMessageW(error, CB_SETCURSEL, 0, 0);
+  AddIndexedItems(GetDlgItem(kQrError), {u"Extra High", u"Standard", u"High", u"High Density"}, m_errorLevel);
   FillIndexList(kQrMask, 8, "%d", 0, 0);
   HWND mask = GetDlgItem(kQrMask);
   const std::u16string none = t.GetText(u"IDC_BARCODE_COMBO_HRI0"), automatic = t.GetText(u"IDC_BARCODE_COMBO_DM_AUTO");

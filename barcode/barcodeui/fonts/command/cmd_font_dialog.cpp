@@ -27,15 +27,6 @@ std::string ReadData(CPrinter* printer, int id, int index) {
   return std::string(buffer.data(), strnlen(buffer.data(), kCommandDataBytes));
 }
 
-void AddIndexedItems(HWND list, std::initializer_list<const char16_t*> texts, int selected) {
-  int i = 0;
-  for (const char16_t* text : texts) {
-    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(i), i);
-    ++i;
-  }
-  if (SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0) == CB_ERR) SendMessageW(list, CB_SETCURSEL, 0, 0);
-}
 
 }  // namespace
 

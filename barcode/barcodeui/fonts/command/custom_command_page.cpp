@@ -29,12 +29,7 @@ constexpr CustomCommandSlot kSlots[4][2] = {
 
 void FillIndexed(HWND list, std::initializer_list<const char16_t*> texts) {
   SendMessageW(list, CB_RESETCONTENT, 0, 0);
-  int i = 0;
-  for (const char16_t* text : texts) {
-    SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(i), i);
-    ++i;
-  }
+  AddIndexedItems(list, texts, -1);
 }
 
 }  // namespace
