@@ -400,6 +400,7 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
       /*9*/ {"Uninstall.ini", text(unnamed), " --uninstall all", "[TUPRINTER] PRINTERNAME2 is missing (PRINTERNUM=2)"},
       /*10*/ {"Uninstall.ini", fifo, " --uninstall-list", "Uninstall.ini: not a regular file"},
       /*11*/ {"Uninstall.ini", zero, " --uninstall-list", "Uninstall.ini: not a regular file"},
+      /*12*/ {"setup.ini", count("4096"), install, "DEVICENUMBER=4096: not a count from 0 to 4095"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const fs::path package = PackageWithFile(dir_, rows[i].file, rows[i].make);
