@@ -2,12 +2,15 @@
 // driven through the window engine as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
 #include "barcode/barcodeui/fonts/font_list_page.h"
 #include "barcode/barcodeui/fonts/font_names.h"
 #include "fonts_fixture.h"
+#include "platform/base/property_writes.h"
 
 namespace {
 
@@ -248,6 +251,33 @@ TEST(BarcodeDialog, BarHeightEditingAndAnUntouchedOkInInches) {
   EXPECT_EQ(result, 0);
   EXPECT_DOUBLE_EQ(Read<double>(fx.Printer(), PIDX_dbYDimensions), 20.0);
   EXPECT_EQ(ChangedCount(), 0);
+}
+
+// OK on the 1D sub-page writes the fields it changed in one fixed order:
+// X dimension, bar height, ratio, font height, human-readable text.
+TEST(BarcodeDialog, TheOneDimensionalPageSavesItsFieldsInOrder) {
+  FontsFixture fx;
+  AddBarcodeFont(fx.Printer(), u"B", 4);
+  std::vector<int> writes;
+  kov::SetPropertyWriteHook([&](const kov::PropertyWrite& w) { writes.push_back(w.id); });
+  INT_PTR result = RunDialog(fx, 0, false, [&](D& d) {
+    CWnd* p = d.SubPage(SymbologyPage::k1D);
+    HWND x = Item(p, kXDimension), ratio = Item(p, kRatio), text = Item(p, kHumanReadable);
+    kov::ui::PickItem(x, SendMessageW(x, CB_GETCURSEL, 0, 0) == 1 ? 2 : 1);
+    SetDlgItemTextW(p->GetHwnd(), kBarHeight, u"12.50");
+    kov::ui::PickItem(ratio, SendMessageW(ratio, CB_GETCURSEL, 0, 0) == 1 ? 2 : 1);
+    kov::ui::Click(Item(p, kFontHeight));
+    kov::ui::PickItem(text, SendMessageW(text, CB_GETCURSEL, 0, 0) == 1 ? 0 : 1);
+    kov::ui::Click(Item(&d, D::kOk));
+  });
+  kov::SetPropertyWriteHook(nullptr);
+  EXPECT_EQ(result, 1);
+  const std::vector<int> fields = {PIDX_bXDimensions, PIDX_dbYDimensions, PIDX_bRatio, PIDX_bFontHeight,
+                                   PIDX_bHumanReadable};
+  std::vector<int> written;
+  for (int id : writes)
+    if (std::find(fields.begin(), fields.end(), id) != fields.end()) written.push_back(id);
+  EXPECT_EQ(written, fields);
 }
 
 TEST(BarcodeDialog, OutsideTheShellNameAndBarHeightAreFixed) {

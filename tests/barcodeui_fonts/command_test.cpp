@@ -2,7 +2,9 @@
 // and the custom-command page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "barcode/barcodeui/fonts/command/cmd_font_dialog.h"
 #include "barcode/barcodeui/fonts/command/command_text.h"
@@ -11,6 +13,7 @@
 #include "barcode/barcodeui/fonts/font_names.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "fonts_fixture.h"
+#include "platform/base/property_writes.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 
@@ -196,6 +199,10 @@ TEST(CommandFontDialog, ALongStoredNameSurvivesAChangeOfPosition) {
 
 TEST(CommandFontDialog, EnterFileEmptyAndTheWriteOrder) {
   FontsFixture fx(u"TLX-R102(KOVA)");
+  // The font's fields in the order OK writes them: each side's data before
+  // its length, so a reader never takes a length longer than the data.
+  std::vector<int> writes;
+  kov::SetPropertyWriteHook([&](const kov::PropertyWrite& w) { writes.push_back(w.id); });
   // "FontGS" is refused on KOVA too; "FontPC" is accepted.
   INT_PTR result = RunCmd(fx, 0, true, [&](C& d) {
     SetDlgItemTextW(d.GetHwnd(), C::kName, u"FontGS");
@@ -217,7 +224,15 @@ TEST(CommandFontDialog, EnterFileEmptyAndTheWriteOrder) {
     EXPECT_EQ(Text(Item(&d, C::kEndData)), u"C:\\cmd\\end.prn");
     kov::ui::Click(Item(&d, C::kOk));
   });
+  kov::SetPropertyWriteHook(nullptr);
   EXPECT_EQ(result, 1);
+  const std::vector<int> fields = {PIDX_strCMDFontName,  PIDX_bCMDPrefixType,       PIDX_bCMDPostfixType,
+                                   PIDX_strCMDPrefixData, PIDX_wCMDPrefixDataLength, PIDX_strCMDPostfixData,
+                                   PIDX_wCMDPostfixDataLength};
+  std::vector<int> written;
+  for (int id : writes)
+    if (std::find(fields.begin(), fields.end(), id) != fields.end()) written.push_back(id);
+  EXPECT_EQ(written, fields);
   EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bCMDFontNumber), 1);
   EXPECT_EQ(ReadBytes(fx.Printer(), PIDX_strCMDPrefixData, 524), "^XA<\\x0D>");
   EXPECT_EQ(Read<WORD>(fx.Printer(), PIDX_wCMDPrefixDataLength), 9);
