@@ -2,11 +2,14 @@
 // and the install engine's record and file-list building: no crash, no
 // overrun, the dependent-file list bounded and double-NUL ended, and every
 // path a copy would use inside the package drive or the machine root.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -56,6 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
   if (!kov::detail::WriteFileAtomic(g_setupIni, std::string_view(reinterpret_cast<const char*>(data), size)))
     abort();
+  // A time of its own in the past for each input: the readers then trust
+  // their one parse of it for the whole input instead of reading a file
+  // written this instant again at every call, and no two inputs share a
+  // stamp, so none is ever taken for another.
+  static time_t stamp = 1'000'000'000;
+  const timespec times[2] = {{0, UTIME_OMIT}, {++stamp, 0}};
+  if (::utimensat(AT_FDCWD, g_setupIni.c_str(), times, 0) != 0) abort();
   std::vector<std::u16string> models = {u"TLX-R102(KOVZ)"};
   const UINT count = setup::ReadSetupInt(u"DEVICENAME", u"DEVICENUMBER", 0);
   for (UINT i = 1; i <= count && i <= 1; ++i)
