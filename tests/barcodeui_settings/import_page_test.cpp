@@ -67,6 +67,12 @@ TEST_F(ImportPage, TextsComeFromTheTableWhenShown) {
   EXPECT_EQ(std::u16string(text), u"Export");
   GetWindowTextW(GetDlgItem(page->GetHwnd(), 1216), text, 64);
   EXPECT_EQ(std::u16string(text), u"Export Settings");
+  // Each showing writes them again (the language may have changed meanwhile).
+  SetWindowTextW(GetDlgItem(page->GetHwnd(), kExport), u"stale");
+  ShowWindow(page->GetHwnd(), SW_HIDE);
+  ShowWindow(page->GetHwnd(), SW_SHOW);
+  GetWindowTextW(GetDlgItem(page->GetHwnd(), kExport), text, 64);
+  EXPECT_EQ(std::u16string(text), u"Export");
 }
 
 TEST_F(ImportPage, ExportAppendsTheExtensionAndPresetsTheNextDialog) {

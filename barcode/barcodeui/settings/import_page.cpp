@@ -1,6 +1,9 @@
 // The import/export page.
 #include "barcode/barcodeui/settings/import_page.h"
 
+#include <iterator>
+#include <vector>
+
 #include "barcode/barcodeui/pages/page_factory.h"
 #include "barcode/barcodeui/res/dialog_ids.h"
 #include "barcode/barcodeui/ui_app.h"
@@ -77,15 +80,7 @@ INT_PTR CDocPage_Import::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CDocPage_Import::RefreshTexts() {
   m_texts.SetLanguage(m_site.Language());
-  ForEachChildWindow(this, m_hWnd, [this](CWnd*, HWND child, int id) {
-    for (int separator : kSeparators)
-      if (id == separator) return;
-    WCHAR cls[32] = {};
-    GetClassNameW(child, cls, 32);
-    const std::u16string name = cls;
-    if (name == u"Edit" || name == u"Picture") return;
-    SetWindowTextW(child, m_texts.GetText(ControlName(static_cast<UINT>(id))).c_str());
-  });
+  m_texts.ApplyChildTexts(m_hWnd, std::vector<int>(std::begin(kSeparators), std::end(kSeparators)));
 }
 
 bool CDocPage_Import::ChooseSettingsFile(bool import) {
