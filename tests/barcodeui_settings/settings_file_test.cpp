@@ -540,30 +540,41 @@ TEST_F(SettingsFileTest, CountsFromAFileAreBounded) {
   }
 }
 
+// A file with presets replaces the user presets: the slots it does not fill
+// are emptied, whether or not the sheet shows the Dithering page (without it
+// the file's own presets are not taken).
 TEST_F(SettingsFileTest, PresetsAreReplacedOnlyWhenTheFileHasThem) {
-  TestPrinter p(u"P", kKovz);
-  for (int slot : {5, 6, 7}) {
-    p.SetInt(PIDX_iImageType, 2, slot);
-    p.SetText(PIDX_strPresetName, u"mine", 40, slot);
-  }
-  const std::u16string path = u"C:\\settings\\presets.drvs";
-  WritePrivateProfileStringW(u"Option", u"btDarkness", u"5", path.c_str());
-  SettingsFile none(p);
-  none.Import(path);
-  EXPECT_EQ(p.Int(PIDX_iImageType, 6), 2);
+  for (bool ditheringPage : {true, false}) {
+    SCOPED_TRACE(ditheringPage ? "with the Dithering page" : "without the Dithering page");
+    TestPrinter p(ditheringPage ? u"P" : u"R", kKovz);
+    p.pages[kov::settings::kDitheringPage] = ditheringPage;
+    for (int slot : {5, 6, 7}) {
+      p.SetInt(PIDX_iImageType, 2, slot);
+      p.SetText(PIDX_strPresetName, u"mine", 40, slot);
+    }
+    const std::u16string path = u"C:\\settings\\presets.drvs";
+    DeleteFileW(path.c_str());
+    WritePrivateProfileStringW(u"Option", u"btDarkness", u"5", path.c_str());
+    SettingsFile none(p);
+    none.Import(path);
+    EXPECT_EQ(p.Int(PIDX_iImageType, 6), 2);
+    EXPECT_EQ(p.Text(PIDX_strPresetName, 40, 6), u"mine");
 
-  WritePrivateProfileStringW(u"DitheringType1", u"iImageType", u"0", path.c_str());
-  WritePrivateProfileStringW(u"DitheringType7", u"iImageType", u"3", path.c_str());
-  WritePrivateProfileStringW(u"DitheringType7", u"PresetName", u"chart", path.c_str());
-  WritePrivateProfileStringW(u"DitheringType7", u"iParaBlockSize", u"400", path.c_str());
-  SettingsFile some(p);
-  some.Import(path);
-  EXPECT_EQ(p.Int(PIDX_iImageType, 5), -1);
-  EXPECT_EQ(p.Text(PIDX_strPresetName, 40, 5), u"");
-  EXPECT_EQ(p.Int(PIDX_iImageType, 6), 3);
-  EXPECT_EQ(p.Text(PIDX_strPresetName, 40, 6), u"chart");
-  EXPECT_EQ(p.Int(PIDX_iParaBlockSize, 6), 400);  // a preset's values carry no rule
-  EXPECT_EQ(p.Int(PIDX_iImageType, 7), -1);
+    WritePrivateProfileStringW(u"DitheringType1", u"iImageType", u"0", path.c_str());
+    WritePrivateProfileStringW(u"DitheringType7", u"iImageType", u"3", path.c_str());
+    WritePrivateProfileStringW(u"DitheringType7", u"PresetName", u"chart", path.c_str());
+    WritePrivateProfileStringW(u"DitheringType7", u"iParaBlockSize", u"400", path.c_str());
+    SettingsFile some(p);
+    some.Import(path);
+    EXPECT_EQ(p.Int(PIDX_iImageType, 5), -1);
+    EXPECT_EQ(p.Text(PIDX_strPresetName, 40, 5), u"");
+    EXPECT_EQ(p.Int(PIDX_iImageType, 6), ditheringPage ? 3 : -1);
+    EXPECT_EQ(p.Text(PIDX_strPresetName, 40, 6), ditheringPage ? u"chart" : u"");
+    if (ditheringPage) {
+      EXPECT_EQ(p.Int(PIDX_iParaBlockSize, 6), 400);  // a preset's values carry no rule
+    }
+    EXPECT_EQ(p.Int(PIDX_iImageType, 7), -1);
+  }
 }
 
 TEST_F(SettingsFileTest, PapersBecomeFormsAndTheNamedPaperIsChosen) {
