@@ -60,6 +60,27 @@ TEST_F(UiTexts, FilesAreWrittenReadAndDeletedWithTheTable) {
   EXPECT_EQ(noSection.GetText(u"WINDOW_TITLE"), u"");
 }
 
+// Texts the user reads word for word, in both languages: the name dialog's
+// title and the Dithering page's message when the image library is missing.
+TEST_F(UiTexts, TheNameDialogsTitleAndTheLibraryMessageInBothLanguages) {
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+    const char* en;
+    const char* zh;
+  } rows[] = {
+      {u"IDD_NAME_INPUT", u"WINDOW_TITLE", "Input", "输入"},
+      {u"IDD_DOC_DITHERING", u"IDS_ALG_LIBRARY_LOAD_FAILED",
+       "Image processing library failed to load, dither unavailable.", "图像处理库加载失败，抖动不可用。"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    UiTextTable table(rows[i].section, u"Texts", 1);
+    EXPECT_EQ(table.GetText(rows[i].key), kov::Utf8ToUtf16(rows[i].en)) << "row " << i;
+    table.SetLanguage(0);
+    EXPECT_EQ(table.GetText(rows[i].key), kov::Utf8ToUtf16(rows[i].zh)) << "row " << i;
+  }
+}
+
 TEST_F(UiTexts, TranslateComboKeepsOrderDataAndSelection) {
   UiTextTable table(u"IDD_DOC_ADVANCED_SETUP_KOVZ", u"P", 1);
   HWND parent = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
