@@ -142,12 +142,16 @@ TEST_F(KovzPage, TypedOffsetsStoreTheNearestDoubleAndALoneMinusIsNoChange) {
     p.Type(1055, rows[row].typed);
     EXPECT_EQ(p.Get<double>(PIDX_dbAdjustTop), rows[row].stored) << "row " << row;
   }
+  // A lone minus, and a minus zero, leave a stored 0 as it is.
   f.Set<double>(PIDX_dbAdjustTop, 0.0);
   Open(1);
-  const int before = f.Changes();
-  f.Type(1055, u"-");
-  EXPECT_EQ(f.Changes(), before);
-  EXPECT_FALSE(std::signbit(f.Get<double>(PIDX_dbAdjustTop)));
+  const char16_t* zeros[] = {u"-", u"-0", u"-0.00"};
+  for (std::size_t row = 0; row < std::size(zeros); ++row) {
+    const int before = f.Changes();
+    f.Type(1055, zeros[row]);
+    EXPECT_EQ(f.Changes(), before) << "row " << row;
+    EXPECT_FALSE(std::signbit(f.Get<double>(PIDX_dbAdjustTop))) << "row " << row;
+  }
 }
 
 TEST_F(KovzPage, DefaultBoxesHandTheOffsetToThePrinterAndBack) {
