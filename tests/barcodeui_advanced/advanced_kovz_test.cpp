@@ -142,14 +142,20 @@ TEST_F(KovzPage, TypedOffsetsStoreTheNearestDoubleAndALoneMinusIsNoChange) {
     p.Type(1055, rows[row].typed);
     EXPECT_EQ(p.Get<double>(PIDX_dbAdjustTop), rows[row].stored) << "row " << row;
   }
-  // A lone minus, and a minus zero, leave a stored 0 as it is.
-  f.Set<double>(PIDX_dbAdjustTop, 0.0);
+  // A lone minus, and a minus zero, are no change of a stored 0; a lone minus
+  // over another value stores 0, never -0.
+  const struct {
+    double before;
+    const char16_t* typed;
+    int changes;
+  } zeros[] = {{0.0, u"-", 0}, {0.0, u"-0", 0}, {0.0, u"-0.00", 0}, {1.5, u"-", 1}, {1.5, u"-0", 1}};
   Open(1);
-  const char16_t* zeros[] = {u"-", u"-0", u"-0.00"};
   for (std::size_t row = 0; row < std::size(zeros); ++row) {
+    f.Set<double>(PIDX_dbAdjustTop, zeros[row].before);
     const int before = f.Changes();
-    f.Type(1055, zeros[row]);
-    EXPECT_EQ(f.Changes(), before) << "row " << row;
+    f.Type(1055, zeros[row].typed);
+    EXPECT_EQ(f.Changes() - before, zeros[row].changes) << "row " << row;
+    EXPECT_EQ(f.Get<double>(PIDX_dbAdjustTop), 0.0) << "row " << row;
     EXPECT_FALSE(std::signbit(f.Get<double>(PIDX_dbAdjustTop))) << "row " << row;
   }
 }
