@@ -188,17 +188,20 @@ TEST(FormPapersTest, AFormNameFieldNamesItsForm) {
 
 // A printer that chose a form keeps it, by its name and by its paper id, when
 // another form is deleted, and a long form name survives the job's DEVMODE
-// stored back.
+// stored back. The name goes first: a DEVMODE whose id is another form's (made
+// where the ids were places in the list) still prints the form it names.
 TEST(FormPapersTest, APrinterKeepsItsFormWhenAnotherIsDeleted) {
   const std::u16string longName = u"Shipping label sixty by forty millimetres";  // 41 units
   const struct {
     std::u16string form;    // the form the printer chose
     std::u16string stored;  // what its DEVMODE's name field holds (empty: no DM_FORMNAME)
+    bool idOfFormOne = false;  // its paper id is the deleted form's, not its own
   } rows[] = {
       {u"FormTwo", u"FormTwo"},
       {u"FormTwo", u""},  // the paper id alone
       {longName, longName.substr(0, 32)},
       {longName, longName.substr(0, 31)},  // as an older kovprint stored it back
+      {u"FormTwo", u"FormTwo", true},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
@@ -221,7 +224,7 @@ TEST(FormPapersTest, APrinterKeepsItsFormWhenAnotherIsDeleted) {
 
     kovhost::UiHostOptions options;
     options.runtimeDir = KOV_RUNTIME_DIR;
-    WORD chosenId = 0;
+    WORD chosenId = 0, formOneId = 0;
     {
       kovhost::UnidrvUiHost host(u"P", options);
       std::vector<BYTE> names, ids;
@@ -229,13 +232,15 @@ TEST(FormPapersTest, APrinterKeepsItsFormWhenAnotherIsDeleted) {
       ASSERT_EQ(host.DeviceCapabilities(DC_PAPERS, &ids), count);
       for (LONG k = 0; k < count; ++k) {
         const auto* slot = reinterpret_cast<const char16_t*>(names.data()) + k * kPaperNameChars;
-        if (std::u16string(slot, kov::U16LenBounded(slot, kPaperNameChars)) == rows[i].form)
-          std::memcpy(&chosenId, ids.data() + k * sizeof(WORD), sizeof chosenId);
+        const std::u16string name(slot, kov::U16LenBounded(slot, kPaperNameChars));
+        if (name == rows[i].form) std::memcpy(&chosenId, ids.data() + k * sizeof(WORD), sizeof chosenId);
+        if (name == u"FormOne") std::memcpy(&formOneId, ids.data() + k * sizeof(WORD), sizeof formOneId);
       }
       ASSERT_NE(chosenId, 0);
+      ASSERT_NE(formOneId, 0);
       std::vector<BYTE> dm = host.StoredDevMode();
       auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
-      pub->dmPaperSize = static_cast<SHORT>(chosenId);
+      pub->dmPaperSize = static_cast<SHORT>(rows[i].idOfFormOne ? formOneId : chosenId);
       pub->dmFields = rows[i].stored.empty() ? pub->dmFields & ~DM_FORMNAME : pub->dmFields | DM_FORMNAME;
       std::memset(pub->dmFormName, 0, sizeof pub->dmFormName);
       rows[i].stored.copy(pub->dmFormName, 32);
