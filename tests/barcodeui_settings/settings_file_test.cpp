@@ -413,6 +413,15 @@ TEST_F(SettingsFileTest, ImportFollowsItsRuleTableExactly) {
       check(m.model, m.section, m.key, m.id, value, value == 255 ? offered : 255, accepted);
   }
 
+  // Rows without a rule take any value the file gives.
+  check(kKovz, u"Other", u"btCancelBeforePrint", PIDX_bCancelBeforePrint, 7, 0, true);
+  kovz.SetDouble(PIDX_dbAdjustTearOff, 0.0);
+  DeleteFileW(path.c_str());
+  WritePrivateProfileStringW(u"Advanced", u"dbAdjustTearOff", u"-12.125", path.c_str());
+  SettingsFile tearOff(kovz);
+  tearOff.Import(path);
+  EXPECT_EQ(kovz.Double(PIDX_dbAdjustTearOff), -12.125);  // beyond what a job takes
+
   // The values of a reported file, all within the table: each is applied and
   // nothing is named as left out.
   const struct {
