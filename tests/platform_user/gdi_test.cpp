@@ -499,6 +499,68 @@ TEST(Gdi, StaticsAndDialogsPaintInTheColoursTheirParentAnswers) {
   DeleteObject(light);
 }
 
+// Buttons ask their parent for colours before they paint: group boxes,
+// check boxes (two- and three-state) and radio buttons with
+// WM_CTLCOLORSTATIC, whose brush fills them (a group box only behind its
+// caption) and whose text colour draws their text; push buttons with
+// WM_CTLCOLORBTN, keeping their face and black text whatever the answer.
+std::vector<std::pair<HWND, UINT>> g_buttonAsks;
+HBRUSH g_buttonBrush = nullptr;
+INT_PTR ButtonColouringProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_CTLCOLORSTATIC && msg != WM_CTLCOLORBTN) return FALSE;
+  g_buttonAsks.emplace_back(reinterpret_cast<HWND>(lParam), msg);
+  SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 0, 0));
+  return reinterpret_cast<INT_PTR>(g_buttonBrush);
+}
+
+TEST(Gdi, ButtonsPaintInTheColoursTheirParentAnswers) {
+  kov::ui::ResetEngine();
+  g_buttonBrush = CreateSolidBrush(RGB(255, 255, 0));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const struct {
+    DWORD style;
+    UINT asked;
+    COLORREF fill;
+    bool redText;  // the text in the parent's red
+  } rows[] = {
+      {BS_CHECKBOX, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_AUTOCHECKBOX, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_3STATE, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_AUTO3STATE, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_RADIOBUTTON, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_AUTORADIOBUTTON, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_GROUPBOX, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_PUSHBUTTON, WM_CTLCOLORBTN, face, false},
+      {BS_DEFPUSHBUTTON, WM_CTLCOLORBTN, face, false},
+  };
+  auto rgb = [](COLORREF c) {
+    return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_COLOURS), nullptr, ButtonColouringProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(GetDlgItem(dlg, IDC_NAME_LABEL), SW_HIDE);
+    HWND button = CreateWindowExW(0, u"Button", u"HHHH", WS_CHILD | WS_VISIBLE | rows[i].style, 4, 4, 100, 30, dlg,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    g_buttonAsks.clear();
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(kov::gdi::RenderWindowPixels(button, &w, &h, &pixels));
+    EXPECT_EQ(g_buttonAsks, (std::vector<std::pair<HWND, UINT>>{{button, rows[i].asked}})) << "row " << i;
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF; };
+    // Inside, away from box, frame and text: the caption's margin for a
+    // group box, the right end of the others.
+    const bool group = rows[i].style == BS_GROUPBOX;
+    EXPECT_EQ(group ? at(7, 1) : at(w - 4, h - 4), rgb(rows[i].fill)) << "row " << i;
+    bool red = false;
+    for (const std::uint32_t px : pixels) red = red || (px & 0xFFFFFF) == 0xFF0000u;
+    EXPECT_EQ(red, rows[i].redText) << "row " << i;
+    DestroyWindow(dlg);
+  }
+  DeleteObject(g_buttonBrush);
+}
+
 // A report list whose rows pass its page shows a vertical scroll bar at its
 // right edge; with rows to spare there is none (white to the border).
 TEST(Gdi, ReportListsShowAScrollBarOnlyWhenRowsPassThePage) {
