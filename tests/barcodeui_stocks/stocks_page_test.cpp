@@ -395,7 +395,7 @@ TEST(StocksPageFactory, SlotZeroIsThePaperStockPageForEveryValue) {
   for (BYTE value : {BYTE{0}, BYTE{1}, BYTE{7}}) {
     const PageClassRow* row = FindPageClass(kSlotStocks, value);
     ASSERT_NE(row, nullptr) << int{value};
-    EXPECT_EQ(row->make, &NewStocksPage);
+    EXPECT_EQ(row->make, &MakePageOf<CPrinterProperty_Stocks_KOVZ>);
   }
 }
 

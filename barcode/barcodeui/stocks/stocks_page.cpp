@@ -3,7 +3,6 @@
 #include "barcode/barcodeui/stocks/stocks_page.h"
 
 #include <algorithm>
-#include <new>
 
 #include "barcode/barcodeui/oem_ui.h"
 #include "barcode/barcodeui/paper/custom_paper_rules.h"
@@ -345,4 +344,3 @@ void CPrinterProperty_Stocks_KOVZ::OnDraw(HDC) {
   DeleteDC(mem);
   ReleaseDC(frame, dc);
 }
-CPropertyPage* NewStocksPage(COemUI& owner) { return new (std::nothrow) CPrinterProperty_Stocks_KOVZ(&owner); }
