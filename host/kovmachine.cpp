@@ -9,11 +9,13 @@
 //   kovmachine --root DIR usb add|list|remove ...   (see kovmachine_usb.h)
 //
 // One item a line, fields separated by tabs. Exit codes: 0 done; 1 usage;
-// 2 the root is not a machine folder; 3 port-data of a port the machine does
-// not have (or a usb command that failed).
+// 2 a wrong value (the message names what is allowed) or a root that is not a
+// machine folder; 3 port-data of a port the machine does not have (or a usb
+// command that failed).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ namespace {
 
 constexpr int kExitUsage = 1;
 constexpr int kExitRoot = 2;
+constexpr int kExitValue = 2;
 constexpr int kExitUnknownPort = 3;
 
 // Writes what the port's sink holds to standard output (nothing when no job
@@ -68,9 +71,9 @@ void Usage(std::FILE* out) {
                "  usb         plug simulated USB printers in, list them, unplug them\n"
                "  init        make DIR a fresh machine (--arch 9: 64-bit, the default)\n"
                "  -h, --help  this text\n"
-               "exit codes: 0 done; 1 usage (the message names what is allowed); 2 the root is\n"
-               "not a machine folder; 3 port-data of a port the machine does not have, or a usb\n"
-               "command that failed\n",
+               "exit codes: 0 done; 1 usage; 2 a wrong value (the message names what is\n"
+               "allowed) or a root that is not a machine folder; 3 port-data of a port the\n"
+               "machine does not have, or a usb command that failed\n",
                ListNames("|").c_str());
 }
 
@@ -124,8 +127,10 @@ int Run(int argc, char** argv) {
     try {
       kovhost::InitMachine(initArgs);
     } catch (const std::invalid_argument& e) {
+      return UsageError(std::string("init: ") + e.what());
+    } catch (const std::domain_error& e) {
       std::fprintf(stderr, "kovmachine: init: %s\n", e.what());
-      return kExitUsage;
+      return kExitValue;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "kovmachine: init: %s\n", e.what());
       return kExitRoot;
@@ -140,8 +145,10 @@ int Run(int argc, char** argv) {
   if (usb) return RunUsbCommand(usbArgs, std::cout, std::cerr);
   if (portData) return PrintPortData(port);
   std::vector<std::string> lines;
-  if (!kovhost::MachineList(list, &lines))
-    return UsageError("unknown list '" + list + "' (" + ListNames(", ") + ")");
+  if (!kovhost::MachineList(list, &lines)) {
+    std::fprintf(stderr, "kovmachine: list %s: no such list (%s)\n", list.c_str(), ListNames(", ").c_str());
+    return kExitValue;
+  }
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return 0;
 }

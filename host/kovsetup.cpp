@@ -53,6 +53,7 @@
 #include "host/machine/machine_init.h"
 #include "host/print/model_names.h"
 #include "host/unidrv/store/new_printer_devmode.h"
+#include "platform/base/errors.h"
 #include "platform/base/strings.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/kernel/clock.h"
@@ -256,7 +257,7 @@ int Run(int argc, char** argv) {
   const bool wizardRun = !script.empty() || drawing;
   if (lang != "en" && lang != "zh") {
     std::fprintf(stderr, "kovsetup: --lang %s: en or zh\n", lang.c_str());
-    return kExitUsage;
+    return kExitInput;
   }
   std::error_code ec;
   std::string temporaryRoot;
@@ -359,7 +360,7 @@ int Run(int argc, char** argv) {
     const int r = renderTemplate != 0 ? kovhost::RenderWizardTemplate(renderTemplate, png, !temporaryRoot.empty())
                                       : kovhost::RenderWizardPage(render, png, !temporaryRoot.empty());
     if (!temporaryRoot.empty()) fs::remove_all(temporaryRoot, ec);
-    return r == 0 ? 0 : (r == 1 ? kExitUsage : kExitFailed);
+    return r == 0 ? 0 : r == 1 ? kExitUsage : r == 2 ? kExitInput : kExitFailed;
   }
   if (!script.empty()) return kovhost::RunWizardScript(script, transcript, shots);
 
@@ -461,9 +462,13 @@ int Run(int argc, char** argv) {
       return kExitInput;
     }
     if (const DWORD status = AddTcpPort(port16, kov::Utf8ToUtf16(ip))) {
-      std::fprintf(stderr, "kovsetup: --port %s: the TCP/IP port could not be added (error %u)\n", port.c_str(),
-                   static_cast<unsigned>(status));
-      return kExitInput;
+      std::fprintf(stderr, "kovsetup: --port %s: the TCP/IP port could not be added: %s\n", port.c_str(),
+                   kov::ErrorReason(status).c_str());
+      // A name or record the monitor refuses is the caller's; anything else
+      // (a full disk) is the machine's failure.
+      const bool refused = status == ERROR_INVALID_NAME || status == ERROR_INVALID_PARAMETER ||
+                           status == ERROR_ALREADY_EXISTS;
+      return refused ? kExitInput : kExitFailed;
     }
   }
   // The wizard's own pages install it (a serial port with its default settings).

@@ -199,8 +199,8 @@ int Run(int argc, char** argv) {
     else if (arg == "--index") {
       const std::string v = next("--index");
       if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos) {
-        std::fprintf(stderr, "kovui: --index: '%s' is not a record index\n", v.c_str());
-        return kExitUsage;
+        std::fprintf(stderr, "kovui: --index: '%s' is not a record index (0 to 999)\n", v.c_str());
+        return kExitInput;
       }
       index = std::atoi(v.c_str());
     } else if (arg == "-h" || arg == "--help") {
@@ -234,7 +234,10 @@ int Run(int argc, char** argv) {
   if (printer.empty()) return UsageError("--printer NAME is missing (or give a SCRIPT.ini)");
   if (actions != 1) return UsageError("one action: --render, --devcaps, --get or --set");
   if (!render.empty() && out.empty()) return UsageError("--render needs -o page.png");
-  if (!lang.empty() && lang != "en" && lang != "zh") return UsageError("--lang is en or zh, not '" + lang + "'");
+  if (!lang.empty() && lang != "en" && lang != "zh") {
+    std::fprintf(stderr, "kovui: --lang is en or zh, not '%s'\n", lang.c_str());
+    return kExitInput;
+  }
   if (!set.empty() && set.find('=') == std::string::npos) return UsageError("--set needs PIDX_name=value");
   if (!set.empty() && root.empty())
     return UsageError("--set needs --root DIR: without it the machine is a temporary one, and the setting would "

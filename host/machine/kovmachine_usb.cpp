@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitUsage = 1;
+constexpr int kExitValue = 2;
 constexpr int kExitFailed = 3;
 
 constexpr char kUsage[] =
@@ -26,6 +27,12 @@ constexpr char kUsage[] =
 int UsageError(std::ostream& err, const std::string& why) {
   err << "kovmachine usb: " << why << "\n" << kUsage;
   return kExitUsage;
+}
+
+// A value outside what an option takes: the message names what is allowed.
+int ValueError(std::ostream& err, const std::string& why) {
+  err << "kovmachine usb: " << why << "\n";
+  return kExitValue;
 }
 
 // A USB id: four hex digits at most ("3C2A", "0x3c2a").
@@ -93,22 +100,22 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       spec.language = args[++i];
       haveLang = true;
       if (spec.language != "KOVZ" && spec.language != "KOVA")
-        return UsageError(err, "--lang takes KOVZ or KOVA, not \"" + spec.language + "\"");
+        return ValueError(err, "--lang takes KOVZ or KOVA, not \"" + spec.language + "\"");
     } else if (a == "--dpi") {
       const auto dpi = Number(args[++i]);
       if (!dpi || (*dpi != 203 && *dpi != 300))
-        return UsageError(err, "--dpi takes 203 or 300, not \"" + args[i] + "\"");
+        return ValueError(err, "--dpi takes 203 or 300, not \"" + args[i] + "\"");
       spec.dpi = *dpi;
       haveDpi = true;
     } else if (a == "--name") {
       spec.name = args[++i];
     } else if (a == "--id") {
       const auto id = Number(args[++i]);
-      if (!id || *id < 0 || *id > 255) return UsageError(err, "--id takes a number 0 to 255");
+      if (!id || *id < 0 || *id > 255) return ValueError(err, "--id takes a number 0 to 255, not \"" + args[i] + "\"");
       spec.internalId = *id;
     } else if (a == "--vid" || a == "--pid") {
       const auto id = HexId(args[++i]);
-      if (!id) return UsageError(err, a + " takes a USB id of up to four hex digits");
+      if (!id) return ValueError(err, a + " takes a USB id of up to four hex digits, not \"" + args[i] + "\"");
       (a == "--vid" ? spec.vendorId : spec.productId) = *id;
     } else {
       return UsageError(err, "unknown option \"" + a + "\" of usb add");
@@ -120,7 +127,7 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (models.count(spec.model) == 0) {
     std::string list;
     for (const std::string& m : models) list += (list.empty() ? "" : ", ") + m;
-    return UsageError(err, "--model \"" + spec.model + "\" is none of the package's models (" + list + ")");
+    return ValueError(err, "--model \"" + spec.model + "\" is none of the package's models (" + list + ")");
   }
   spec.kind = cls ? kov::UsbDriverKind::Class : kov::UsbDriverKind::Api;
   std::string error;

@@ -14,5 +14,6 @@
 //                      --class; the ids default to the maker's own)
 //   list               one device a line
 //   remove ID...       unplugs devices
-// Exit codes: 0 done; 1 usage; 3 the command failed.
+// Exit codes: 0 done; 1 usage; 2 a wrong value (the message names what is
+// allowed); 3 the command failed.
 int RunUsbCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

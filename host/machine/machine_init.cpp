@@ -27,11 +27,15 @@ namespace {
 constexpr const char* kUnidrvFiles[] = {"UNIDRV.DLL", "UNIDRVUI.DLL", "UNIDRV.HLP",
                                         "UNIRES.DLL", "STDNAMES.GPD", "TTFSUB.GPD"};
 
-unsigned long Number(const std::string& option, const std::string& value) {
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(value.c_str(), &end, 10);
-  if (value.empty() || *end != 0) throw std::invalid_argument(option + " " + value + ": not a number");
-  return v;
+// A decimal number from low to high, else a wrong value naming the range.
+unsigned long Number(const std::string& option, const std::string& value, unsigned long low = 0,
+                     unsigned long high = 0xFFFFFFFFul) {
+  const bool digits = !value.empty() && value.size() <= 10 && value.find_first_not_of("0123456789") == std::string::npos;
+  const unsigned long long v = digits ? std::strtoull(value.c_str(), nullptr, 10) : 0;
+  if (!digits || v < low || v > high)
+    throw std::domain_error(option + " " + value + ": a number from " + std::to_string(low) + " to " +
+                            std::to_string(high));
+  return static_cast<unsigned long>(v);
 }
 
 void Put16(std::string& s, uint16_t v) {
@@ -107,30 +111,30 @@ void InitMachine(const std::vector<std::string>& args) {
     };
     if (o == "--arch") {
       // The processors the system is built for: 32-bit x86, Itanium, x64.
-      const unsigned long arch = Number(o, value());
-      if (arch != PROCESSOR_ARCHITECTURE_INTEL && arch != PROCESSOR_ARCHITECTURE_IA64 &&
-          arch != PROCESSOR_ARCHITECTURE_AMD64)
-        throw std::invalid_argument("--arch " + std::to_string(arch) + ": 0 (x86), 6 (Itanium) or 9 (x64)");
+      const std::string v = value();
+      const bool known = v == "0" || v == "6" || v == "9";
+      if (!known) throw std::domain_error("--arch " + v + ": 0 (x86), 6 (Itanium) or 9 (x64)");
+      const unsigned long arch = Number(o, v);
       s.processorArchitecture = static_cast<WORD>(arch);
     }
-    else if (o == "--wow64") s.wow64 = Number(o, value()) != 0;
-    else if (o == "--lang") s.defaultLangId = static_cast<LANGID>(Number(o, value()));
+    else if (o == "--wow64") s.wow64 = Number(o, value(), 0, 1) != 0;
+    else if (o == "--lang") s.defaultLangId = static_cast<LANGID>(Number(o, value(), 1, 0xFFFF));
     else if (o == "--acp") {
       // The ANSI code page narrow texts convert with (936 on a Chinese system).
       const std::string v = value();
-      const unsigned long codePage = Number(o, v);
+      const unsigned long codePage = Number(o, v, 1, 0xFFFF);
       if (codePage > 0xFFFF || codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP ||
           !IsValidCodePage(static_cast<UINT>(codePage)))
-        throw std::invalid_argument("--acp " + v + ": 65001 (UTF-8), 936 (Chinese), 1252 (Western) or another code "
+        throw std::domain_error("--acp " + v + ": 65001 (UTF-8), 936 (Chinese), 1252 (Western) or another code "
                                     "page iconv converts");
       s.ansiCodePage = static_cast<UINT>(codePage);
     }
     else if (o == "--build") s.buildNumber = static_cast<DWORD>(Number(o, value()));
-    else if (o == "--product") s.productType = static_cast<BYTE>(Number(o, value()));
+    else if (o == "--product") s.productType = static_cast<BYTE>(Number(o, value(), 1, 3));
     else if (o == "--os") {
       const std::string v = value();
       const std::size_t dot = v.find('.');
-      if (dot == std::string::npos) throw std::invalid_argument("--os " + v + ": give MAJOR.MINOR");
+      if (dot == std::string::npos) throw std::domain_error("--os " + v + ": give MAJOR.MINOR");
       s.majorVersion = static_cast<DWORD>(Number(o, v.substr(0, dot)));
       s.minorVersion = static_cast<DWORD>(Number(o, v.substr(dot + 1)));
     } else if (o == "--spooler-start-delay") spooler.startDelayMs = static_cast<DWORD>(Number(o, value()));

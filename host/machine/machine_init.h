@@ -9,7 +9,9 @@ namespace kovhost {
 // Arguments after "init": --arch N, --wow64 0|1, --lang LANGID, --acp N,
 // --os MAJOR.MINOR, --build N, --product 1|2|3, --spooler-start-delay MS,
 // --spooler-stopped (the spooler is down until something starts it),
-// --spooler-never-starts. Throws std::invalid_argument naming a bad one.
+// --spooler-never-starts. Throws std::invalid_argument for an unknown option
+// or one without its value, std::domain_error for a wrong value (the message
+// names what is allowed).
 // The root must be set (KOV_ROOT).
 void InitMachine(const std::vector<std::string>& args);
 

@@ -25,6 +25,8 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
 // "uninstall", "portconfig-serial", "portconfig-net", "search": the search
 // dialog once it found no printer, "reboot", "progress") to a PNG file. "param" installs a sample
 // printer first, so it is drawn only on a fresh machine (freshMachine).
+// 0 drawn; 1 "param" on a given machine; 2 a page that is none of these;
+// else the drawing failed.
 int RenderWizardPage(const std::string& page, const std::string& pngPath, bool freshMachine);
 // Draws one of the installer's dialog templates by id, as the installer
 // shows it (a wizard page without the sheet, a child of the port dialog

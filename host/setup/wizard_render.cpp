@@ -76,7 +76,7 @@ int Draw(const std::string& page, const std::string& pngPath, bool freshMachine,
   if (index < 0 && !portDialog && !search && !reboot && !progress) {
     std::fprintf(stderr, "kovsetup: --render %s: pages are intro, license, printer, port, param, uninstall, "
                          "portconfig-serial, portconfig-net, search, reboot, progress\n", page.c_str());
-    return 1;
+    return 2;
   }
   bool ok = false;
   setup::CInstallWizard wizard;

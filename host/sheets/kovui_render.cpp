@@ -50,8 +50,8 @@ struct Options {
   std::string root;
 };
 
-void Usage() {
-  std::fprintf(stderr,
+void Usage(std::FILE* to = stderr) {
+  std::fprintf(to,
                "usage: kovui --render-template MODULE:ID [--lang en|zh] -o dialog.png\n"
                "       kovui --render-template MODULE --all [--lang en|zh] -o DIR\n"
                "options:\n"
@@ -224,7 +224,7 @@ int RunRenderTemplate(int argc, char** argv) {
         long v = std::strtol(id.c_str(), &end, 10);
         if (id.empty() || *end || v <= 0 || v > 0xFFFF) {
           std::fprintf(stderr, "kovui: the template id must be a number from 1 to 65535, not \"%s\"\n", id.c_str());
-          return kExitUsage;
+          return kExitInput;
         }
         o.id = static_cast<int>(v);
       } else {
@@ -236,17 +236,21 @@ int RunRenderTemplate(int argc, char** argv) {
     else if (a == "--runtime") o.runtime = next("--runtime");
     else if (a == "--root") o.root = next("--root");
     else if (a == "-h" || a == "--help") {
-      Usage();
-      return 0;
+      Usage(stdout);
+      return std::fflush(stdout) == 0 ? 0 : kExitRun;
     } else {
       std::fprintf(stderr, "kovui: unknown option %s\n", a.c_str());
       Usage();
       return kExitUsage;
     }
   }
-  if (o.module.empty() || o.out.empty() || (o.id < 0) == !o.all || (o.lang != "en" && o.lang != "zh")) {
+  if (o.module.empty() || o.out.empty() || (o.id < 0) == !o.all) {
     Usage();
     return kExitUsage;
+  }
+  if (o.lang != "en" && o.lang != "zh") {
+    std::fprintf(stderr, "kovui: --lang is en or zh, not '%s'\n", o.lang.c_str());
+    return kExitInput;
   }
   if (o.runtime.empty()) o.runtime = DefaultRuntimeDir();
   std::filesystem::path modulePath = o.module;

@@ -45,15 +45,18 @@ struct Painter {
   void Etched(RECT r) const { DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT); }
   // Text in the control's colours; disabled text is grey with a white
   // shadow, as the classic look draws it.
-  void Text(std::u16string_view t, RECT r, UINT format) const {
-    SetBkMode(dc, TRANSPARENT);
+  // With parentColours, enabled text keeps the colour and background mode
+  // the parent set on the DC when it was asked.
+  void Text(std::u16string_view t, RECT r, UINT format, bool parentColours = false) const {
     std::u16string s(t);
     if (!enabled) {
+      SetBkMode(dc, TRANSPARENT);
       RECT shadow{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
       SetTextColor(dc, SysColor(COLOR_BTNHIGHLIGHT));
       DrawTextW(dc, s.c_str(), -1, &shadow, format);
       SetTextColor(dc, SysColor(COLOR_GRAYTEXT));
-    } else {
+    } else if (!parentColours) {
+      SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, SysColor(COLOR_BTNTEXT));
     }
     DrawTextW(dc, s.c_str(), -1, &r, format);
@@ -134,20 +137,27 @@ void PaintButton(HWND hwnd, const Window& w, const Painter& p) {
     OwnerDraw(hwnd, w, p.dc, rc, 4);  // ODT_BUTTON
     return;
   }
+  bool check = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE;
+  bool radio = kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+  // Group boxes, check boxes and radio buttons take their colours from the
+  // parent as statics do (WM_CTLCOLORSTATIC); push buttons ask with
+  // WM_CTLCOLORBTN but keep their face and text colours.
+  HBRUSH back = ParentColours(hwnd, p.dc, kind == BS_GROUPBOX || check || radio ? WM_CTLCOLORSTATIC : WM_CTLCOLORBTN,
+                              COLOR_BTNFACE);
   if (kind == BS_GROUPBOX) {  // transparent inside: the controls it frames show through
     SIZE ext{0, 0};
     GetTextExtentPoint32W(p.dc, p.text.c_str(), static_cast<int>(p.text.size()), &ext);
     int mid = ext.cy / 2;
     p.Etched(RECT{rc.left, rc.top + mid, rc.right, rc.bottom});
     if (!p.text.empty()) {
-      p.Fill(rc.left + 6, rc.top, rc.left + 10 + ext.cx, rc.top + ext.cy, SysColor(COLOR_BTNFACE));
-      p.Text(p.text, RECT{rc.left + 8, rc.top, rc.right - 8, rc.top + ext.cy}, DT_LEFT | DT_SINGLELINE);
+      RECT caption{rc.left + 6, rc.top, rc.left + 10 + ext.cx, rc.top + ext.cy};
+      FillRect(p.dc, &caption, back);
+      p.Text(p.text, RECT{rc.left + 8, rc.top, rc.right - 8, rc.top + ext.cy}, DT_LEFT | DT_SINGLELINE, true);
     }
     return;
   }
-  p.Fill(rc, SysColor(COLOR_BTNFACE));
-  bool check = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE;
-  bool radio = kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+  if (check || radio) FillRect(p.dc, &rc, back);
+  else p.Fill(rc, SysColor(COLOR_BTNFACE));
   WPARAM state = s ? s->check : 0;
   if (check || radio) {
     int box = 13;
@@ -180,7 +190,7 @@ void PaintButton(HWND hwnd, const Window& w, const Painter& p) {
     }
     RECT tr = left ? RECT{rc.left, rc.top, bx - 4, rc.bottom} : RECT{bx + box + 4, rc.top, rc.right, rc.bottom};
     UINT format = (w.style & BS_MULTILINE) ? DT_WORDBREAK : (DT_SINGLELINE | DT_VCENTER);
-    p.Text(p.text, tr, format | (left ? DT_RIGHT : DT_LEFT));
+    p.Text(p.text, tr, format | (left ? DT_RIGHT : DT_LEFT), true);
     if (p.focused && !p.text.empty()) {
       SIZE ext{0, 0};
       GetTextExtentPoint32W(p.dc, p.text.c_str(), static_cast<int>(p.text.size()), &ext);

@@ -95,11 +95,25 @@ cairo_font_face_t* FaceForFile(const std::string& path, int index, bool embolden
   return face;
 }
 
-cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double em, double widthScale = 1.0) {
+// The options for a bitmap strike: as FixedOptions, but with the strike's
+// own whole-pixel metrics. Unhinted, Cairo takes a face's metrics from its
+// largest strike scaled down to the one drawn, so a 13-pixel strike's glyphs
+// measured a fraction short: their advances drifted off whole pixels and
+// their ink boxes ended below the glyphs' top row, which Cairo then clipped.
+cairo_font_options_t* StrikeOptions() {
+  static cairo_font_options_t* options = [] {
+    cairo_font_options_t* o = cairo_font_options_copy(FixedOptions());
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+    return o;
+  }();
+  return options;
+}
+
+cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double em, double widthScale = 1.0, bool strike = false) {
   cairo_matrix_t size, ctm;
   cairo_matrix_init_scale(&size, em * widthScale, em);
   cairo_matrix_init_identity(&ctm);
-  return cairo_scaled_font_create(face, &size, &ctm, FixedOptions());
+  return cairo_scaled_font_create(face, &size, &ctm, strike ? StrikeOptions() : FixedOptions());
 }
 
 // Dialog layouts were made for the Windows dialog faces. Where their own
@@ -211,7 +225,7 @@ void PrepareFont(FontObject& f) {
   cairo_scaled_font_destroy(unit);
   f.em = em;
   double width = WidthScaleOf(face, file);
-  f.primaryScaled = Scaled(f.primary, strike > 0 ? strike : em, width);
+  f.primaryScaled = Scaled(f.primary, strike > 0 ? strike : em, width, strike > 0);
   f.hasGlyph = GlyphTest(f.primaryScaled);
   for (const char* family : FallbackFamilies()) {
     FontFile fb = FindFamilyFile(family, FontUse::kScreen);

@@ -220,19 +220,34 @@ std::u16string TcpPortKey(std::u16string_view port) {
   return MonitorPortsKey(kTcpPortMonitor) + u"\\" + std::u16string(port);
 }
 
-bool StoreTcpPort(const PORT_DATA_1& d) {
+// Stores the port's values; the first write's error that failed (112 on a
+// full disk), else ERROR_SUCCESS.
+DWORD StoreTcpPort(const PORT_DATA_1& d) {
   const std::u16string name = FixedText(d.sztPortName, 64);
-  const std::u16string key = TcpPortKey(name);
-  return kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"Protocol", d.dwProtocol) &&
-         kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"Version", d.dwVersion) &&
-         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"HostName", FixedText(d.sztHostAddress, 49)) &&
-         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"IPAddress", FixedText(d.sztIPAddress, 16)) &&
-         kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"PortNumber", d.dwPortNumber) &&
-         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"SNMP Community", FixedText(d.sztSNMPCommunity, 33)) &&
-         kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"SNMP Enabled", d.dwSNMPEnabled) &&
-         kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"SNMP Index", d.dwSNMPDevIndex) &&
-         kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"Double Spool", d.dwDoubleSpool) &&
-         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Queue", FixedText(d.sztQueue, 33));
+  HKEY h = nullptr;
+  if (const LSTATUS e = RegCreateKeyExW(HKEY_LOCAL_MACHINE, TcpPortKey(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                        nullptr, &h, nullptr))
+    return static_cast<DWORD>(e);
+  LSTATUS status = ERROR_SUCCESS;
+  auto put = [&](const char16_t* value, DWORD type, const void* data, DWORD size) {
+    if (status == ERROR_SUCCESS) status = RegSetValueExW(h, value, 0, type, static_cast<const BYTE*>(data), size);
+  };
+  auto number = [&](const char16_t* value, DWORD n) { put(value, REG_DWORD, &n, sizeof n); };
+  auto text = [&](const char16_t* value, const std::u16string& t) {
+    put(value, REG_SZ, t.c_str(), static_cast<DWORD>((t.size() + 1) * sizeof(char16_t)));
+  };
+  number(u"Protocol", d.dwProtocol);
+  number(u"Version", d.dwVersion);
+  text(u"HostName", FixedText(d.sztHostAddress, 49));
+  text(u"IPAddress", FixedText(d.sztIPAddress, 16));
+  number(u"PortNumber", d.dwPortNumber);
+  text(u"SNMP Community", FixedText(d.sztSNMPCommunity, 33));
+  number(u"SNMP Enabled", d.dwSNMPEnabled);
+  number(u"SNMP Index", d.dwSNMPDevIndex);
+  number(u"Double Spool", d.dwDoubleSpool);
+  text(u"Queue", FixedText(d.sztQueue, 33));
+  RegCloseKey(h);
+  return static_cast<DWORD>(status);
 }
 
 PORT_DATA_1 LoadTcpPort(std::u16string_view port) {
@@ -304,7 +319,11 @@ DWORD TcpXcv(const XcvObject& x, std::u16string_view request, const BYTE* in, DW
     PORT_DATA_1 d;
     if (DWORD e = CheckTcpRecord(in, inSize, &d)) return e;
     if (FindPort(AllPorts(), FixedText(d.sztPortName, 64))) return ERROR_ALREADY_EXISTS;
-    return StoreTcpPort(d) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    // A port whose values could not all be stored (a full disk) is not left
+    // behind without its address.
+    const DWORD stored = StoreTcpPort(d);
+    if (stored != ERROR_SUCCESS) RegDeleteKeyTree(HKEY_LOCAL_MACHINE, TcpPortKey(FixedText(d.sztPortName, 64)));
+    return stored;
   }
   if (request == u"DeletePort") {
     if (in == nullptr || inSize < sizeof(DELETE_PORT_DATA_1)) return ERROR_INVALID_PARAMETER;
@@ -324,7 +343,7 @@ DWORD TcpXcv(const XcvObject& x, std::u16string_view request, const BYTE* in, DW
     if (DWORD e = CheckTcpRecord(in, inSize, &d)) return e;
     if (!kov::U16EqualNoCase(FixedText(d.sztPortName, 64), x.port)) return ERROR_INVALID_PARAMETER;
     kov::U16CopyTruncated(d.sztPortName, 64, x.port);
-    return StoreTcpPort(d) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return StoreTcpPort(d);
   }
   return ERROR_INVALID_FUNCTION;
 }

@@ -218,13 +218,13 @@ void PrinterAdded(const std::u16string& name, const std::u16string& port, const 
   kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Printer Driver", driver);
 }
 
-void ApplyNewPrinterDevMode(HANDLE printer, const std::u16string& name) {
+bool ApplyNewPrinterDevMode(HANDLE printer, const std::u16string& name) {
   const kov::NewPrinterDevModeProvider provider = g_devModeProvider.load();
-  if (provider == nullptr || printer == nullptr) return;
+  if (provider == nullptr || printer == nullptr) return true;
   std::vector<BYTE> dm = provider(name);
-  if (dm.size() < sizeof(DEVMODEW)) return;
+  if (dm.size() < sizeof(DEVMODEW)) return true;
   PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(dm.data())};
-  SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0);
+  return SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
 }
 
 void PrinterDeleted(const std::u16string& name) {

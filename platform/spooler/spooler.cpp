@@ -30,7 +30,8 @@ namespace kov::detail {
 DWORD CheckNewPrinterPort(std::u16string_view port);
 void PrinterAdded(const std::u16string& name, const std::u16string& port, const std::u16string& driver);
 void PrinterDeleted(const std::u16string& name);
-void ApplyNewPrinterDevMode(HANDLE printer, const std::u16string& name);
+// False (the error set) when the default could not be stored.
+bool ApplyNewPrinterDevMode(HANDLE printer, const std::u16string& name);
 }  // namespace kov::detail
 
 namespace {
@@ -518,8 +519,15 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     kov::detail::PrinterAdded(rec.text["Name"], rec.text["Port"], rec.text["Driver"]);
   }
   HANDLE printer = NewPrinterHandle(folder, PRINTER_ALL_ACCESS);
-  // Without a DEVMODE of its own the printer gets its driver's default.
-  if (rec.devMode.empty()) kov::detail::ApplyNewPrinterDevMode(printer, rec.text["Name"]);
+  // Without a DEVMODE of its own the printer gets its driver's default. A
+  // printer whose default could not be stored (a full disk) is not added.
+  if (rec.devMode.empty() && !kov::detail::ApplyNewPrinterDevMode(printer, rec.text["Name"])) {
+    const DWORD error = GetLastError();
+    DeletePrinter(printer);
+    ClosePrinter(printer);
+    SetLastError(error);
+    return nullptr;
+  }
   return printer;
 }
 

@@ -68,8 +68,8 @@ TEST(Kovui, DevcapsListTheDataFilesPapersThenTheUserPaper) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
   r = Command(kKovmachine, m.Arg() + " list tables");
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("unknown list 'tables'"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err.rfind("kovmachine: list tables: no such list (printers, drivers, ", 0), 0u) << r.err;
 }
 
 // A setting changed with kovui reaches the stream kovprint sends.
@@ -141,7 +141,7 @@ TEST(Kovui, WrongInputAnswersAClearError) {
       /* 7*/ {"--printer P --devcaps bins", 2,
               "kovui: unknown capability 'bins' (papernames, papersize, papers, maxextent, minextent)\n"},
       /* 8*/ {"--printer P", 1, "kovui: one action: --render, --devcaps, --get or --set\nusage: kovui"},
-      /* 9*/ {"--printer P --get 2002 --index x", 1, "not a record index"},
+      /* 9*/ {"--printer P --get 2002 --index x", 2, "kovui: --index: 'x' is not a record index (0 to 999)\n"},
       /*10*/ {"--printer Q --driver 'TLX-NONE(KOVZ)' --get 2002", 2, "\nkovui: --driver: unknown model 'TLX-NONE(KOVZ)'"},
       // Each value is checked by the rule a job's [Settings] value is checked by.
       /*11*/ {"--printer P --set PIDX_bDarkness=99", 2,
@@ -195,13 +195,37 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
       /* 2*/ {kKovzview + " --help", 0, true, "exit codes: 0 every graphic decoded"},
       /* 3*/ {kKovmachine + " " + m.Arg() + " list", 1, false,
               "kovmachine: list needs the list's name: printers, drivers"},
-      /* 4*/ {kKovmachine + " " + m.Arg() + " init --arch 7", 1, false, "--arch 7: 0 (x86), 6 (Itanium) or 9 (x64)"},
+      /* 4*/ {kKovmachine + " " + m.Arg() + " init --arch 7", 2, false,
+              "kovmachine: init: --arch 7: 0 (x86), 6 (Itanium) or 9 (x64)\n"},
       /* 5*/ {kKovprint + " --printer P " + job, 1, false, "kovprint: --printer needs --root DIR"},
       /* 6*/ {kKovprint + " " + m.Arg() + " --printer Gone " + job + " -o " + m.path + "/x", 2, false,
               "no printer 'Gone' in the machine " + m.path + " (kovmachine --root " + m.path + " list printers"},
       /* 7*/ {kKovprint + " " + job + " -o " + m.path + "/x", 2, false,
               "[Printer] Driver: missing (the model name; kovprint --models lists them)"},
       /* 8*/ {kKovzview + " --bogus", 1, false, "kovzview: unknown option --bogus\nusage: kovzview"},
+      /* 9*/ {kKovui + " --help", 0, true, "exit codes: 0 done; 1 usage; 2 a wrong"},
+      /*10*/ {kKovui + " --render-template KOVZUI.dll:1 --help", 0, true, "usage: kovui --render-template"},
+      /*11*/ {kKovprint + " --bogus", 1, false, "kovprint: unknown option --bogus\nusage: kovprint"},
+      /*12*/ {kKovui + " --printer P --bogus", 1, false, "kovui: unknown argument --bogus\nusage: kovui"},
+      /*13*/ {kKovui + " --printer P --get 2002 --lang fr", 2, false, "kovui: --lang is en or zh, not 'fr'\n"},
+      /*14*/ {kKovui + " --render-template KOVZUI.dll:x -o " + m.path + "/t.png", 2, false,
+              "kovui: the template id must be a number from 1 to 65535, not \"x\"\n"},
+      /*15*/ {kKovui + " --render-template KOVZUI.dll:1 --lang fr -o " + m.path + "/t.png", 2, false,
+              "kovui: --lang is en or zh, not 'fr'\n"},
+      /*16*/ {kKovmachine + " " + m.Arg() + " init --bogus", 1, false, "kovmachine: init: unknown option --bogus\nusage:"},
+      /*17*/ {kKovmachine + " " + m.Arg() + " init --wow64", 1, false, "kovmachine: init: --wow64 needs a value\n"},
+      /*18*/ {kKovmachine + " " + m.Arg() + " init --wow64 2", 2, false,
+              "kovmachine: init: --wow64 2: a number from 0 to 1\n"},
+      /*19*/ {kKovmachine + " " + m.Arg() + " init --product 4", 2, false,
+              "kovmachine: init: --product 4: a number from 1 to 3\n"},
+      /*20*/ {kKovmachine + " " + m.Arg() + " init --lang 65536", 2, false,
+              "kovmachine: init: --lang 65536: a number from 1 to 65535\n"},
+      /*21*/ {kKovmachine + " " + m.Arg() + " init --build -1", 2, false,
+              "kovmachine: init: --build -1: a number from 0 to 4294967295\n"},
+      /*22*/ {kKovmachine + " " + m.Arg() + " list tables", 2, false, "kovmachine: list tables: no such list ("},
+      /*23*/ {kKovmachine + " " + m.Arg() + " usb add --model TLX-R102 --lang KOVZ --dpi 600", 2, false,
+              "kovmachine usb: --dpi takes 203 or 300, not \"600\"\n"},
+      /*24*/ {kKovmachine + " " + m.Arg() + " lists", 1, false, "kovmachine: unexpected argument 'lists'\nusage:"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Outcome r = Command(rows[i].command, "");

@@ -190,8 +190,9 @@ TEST(Gdi, TextExtentsArePinnedAndGlyphsLandInsideThem) {
   ASSERT_TRUE(GetTextExtentPoint32W(m.dc, u"", 0, &empty));
   // The fonts are fixed (MS Sans Serif's 13-pixel strike from fonts-wine
   // and WenQuanYi Micro Hei at the 11-pixel em, no hinting), so these
-  // figures are the same on every machine with those packages.
-  EXPECT_EQ(latin.cx, 34);
+  // figures are the same on every machine with those packages. "Copies:" is
+  // the sum of the strike's own advances, 7+6+6+2+6+5+3.
+  EXPECT_EQ(latin.cx, 35);
   EXPECT_EQ(latin.cy, 13);
   EXPECT_EQ(chinese.cx, 22);
   EXPECT_EQ(empty.cx, 0);
@@ -211,6 +212,71 @@ TEST(Gdi, TextExtentsArePinnedAndGlyphsLandInsideThem) {
   RECT calc{0, 0, 60, 0};
   EXPECT_EQ(DrawTextW(m.dc, u"one two three four", -1, &calc, DT_CALCRECT | DT_WORDBREAK), 2 * latin.cy);
   SelectObject(m.dc, old);
+  DeleteObject(font);
+}
+
+// Text in a bitmap strike (MS Shell Dlg draws MS Sans Serif's 13-pixel
+// strike) lands on whole pixels with its glyphs whole, wherever it lands: a
+// run draws the same pixels as its characters drawn one by one at their
+// advances, by TextOutW and inside a DrawTextW box one line high (its clip),
+// at any height. A lone "T" has its 5-pixel bar on the strike's cap row
+// (ascent 11, capitals 9 rows). The widths are the strike's own advances as
+// FreeType reads them from the font file.
+TEST(Gdi, StrikeTextLandsOnWholePixelsWithItsTopRow) {
+  constexpr int kW = 80, kH = 30;
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg");
+  auto draw = [&](MemDc& m) {
+    SelectObject(m.dc, font);
+    SetBkMode(m.dc, TRANSPARENT);
+  };
+  auto darkRows = [&](MemDc& m, std::vector<std::string>* rows) {
+    rows->clear();
+    for (int y = 0; y < kH; ++y) {
+      std::string row;
+      for (int x = 0; x < kW; ++x) row += GetRValue(GetPixel(m.dc, x, y)) < 128 ? '#' : '.';
+      rows->push_back(row);
+    }
+  };
+  const struct {
+    const char16_t* text;
+    int width;
+  } texts[] = {{u"09  <HT>", 45}, {u"0A  <LF>", 43}, {u"1F  <US>", 45}, {u"HT", 15}};
+  for (std::size_t i = 0; i < std::size(texts); ++i)
+    for (const int y : {0, 3, 8})
+      for (const bool box : {false, true}) {
+        const std::u16string text = texts[i].text;
+        MemDc whole(kW, kH), apart(kW, kH);
+        draw(whole);
+        draw(apart);
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32W(whole.dc, text.c_str(), static_cast<int>(text.size()), &size));
+        EXPECT_EQ(size.cx, texts[i].width) << "row " << i;
+        if (box) {
+          RECT r{2, y, kW, y + size.cy};
+          DrawTextW(whole.dc, text.c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+        } else {
+          TextOutW(whole.dc, 2, y, text.c_str(), static_cast<int>(text.size()));
+        }
+        for (std::size_t k = 0; k < text.size(); ++k) {
+          SIZE before{};
+          GetTextExtentPoint32W(apart.dc, text.c_str(), static_cast<int>(k), &before);
+          TextOutW(apart.dc, 2 + before.cx, y, text.c_str() + k, 1);
+        }
+        std::vector<std::string> got, want;
+        darkRows(whole, &got);
+        darkRows(apart, &want);
+        for (int row = 0; row < kH; ++row)
+          EXPECT_EQ(got[row], want[row]) << "row " << i << " y " << y << " box " << box << " line " << row;
+      }
+  MemDc lone(kW, kH);
+  draw(lone);
+  TextOutW(lone.dc, 2, 3, u"T", 1);
+  std::vector<std::string> rows;
+  darkRows(lone, &rows);
+  EXPECT_EQ(rows[3 + 1], std::string(kW, '.'));
+  EXPECT_EQ(rows[3 + 2].substr(0, 10), "...#####..");
+  EXPECT_EQ(rows[3 + 10].substr(0, 10), ".....#....");
+  EXPECT_EQ(rows[3 + 11], std::string(kW, '.'));
   DeleteObject(font);
 }
 
@@ -431,6 +497,68 @@ TEST(Gdi, StaticsAndDialogsPaintInTheColoursTheirParentAnswers) {
   }
   DeleteObject(yellow);
   DeleteObject(light);
+}
+
+// Buttons ask their parent for colours before they paint: group boxes,
+// check boxes (two- and three-state) and radio buttons with
+// WM_CTLCOLORSTATIC, whose brush fills them (a group box only behind its
+// caption) and whose text colour draws their text; push buttons with
+// WM_CTLCOLORBTN, keeping their face and black text whatever the answer.
+std::vector<std::pair<HWND, UINT>> g_buttonAsks;
+HBRUSH g_buttonBrush = nullptr;
+INT_PTR ButtonColouringProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_CTLCOLORSTATIC && msg != WM_CTLCOLORBTN) return FALSE;
+  g_buttonAsks.emplace_back(reinterpret_cast<HWND>(lParam), msg);
+  SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 0, 0));
+  return reinterpret_cast<INT_PTR>(g_buttonBrush);
+}
+
+TEST(Gdi, ButtonsPaintInTheColoursTheirParentAnswers) {
+  kov::ui::ResetEngine();
+  g_buttonBrush = CreateSolidBrush(RGB(255, 255, 0));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const struct {
+    DWORD style;
+    UINT asked;
+    COLORREF fill;
+    bool redText;  // the text in the parent's red
+  } rows[] = {
+      {BS_CHECKBOX, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_AUTOCHECKBOX, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_3STATE, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_AUTO3STATE, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_RADIOBUTTON, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_AUTORADIOBUTTON, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_GROUPBOX, WM_CTLCOLORSTATIC, RGB(255, 255, 0), true},
+      {BS_PUSHBUTTON, WM_CTLCOLORBTN, face, false},
+      {BS_DEFPUSHBUTTON, WM_CTLCOLORBTN, face, false},
+  };
+  auto rgb = [](COLORREF c) {
+    return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_COLOURS), nullptr, ButtonColouringProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(GetDlgItem(dlg, IDC_NAME_LABEL), SW_HIDE);
+    HWND button = CreateWindowExW(0, u"Button", u"HHHH", WS_CHILD | WS_VISIBLE | rows[i].style, 4, 4, 100, 30, dlg,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
+    g_buttonAsks.clear();
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(kov::gdi::RenderWindowPixels(button, &w, &h, &pixels));
+    EXPECT_EQ(g_buttonAsks, (std::vector<std::pair<HWND, UINT>>{{button, rows[i].asked}})) << "row " << i;
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF; };
+    // Inside, away from box, frame and text: the caption's margin for a
+    // group box, the right end of the others.
+    const bool group = rows[i].style == BS_GROUPBOX;
+    EXPECT_EQ(group ? at(7, 1) : at(w - 4, h - 4), rgb(rows[i].fill)) << "row " << i;
+    bool red = false;
+    for (const std::uint32_t px : pixels) red = red || (px & 0xFFFFFF) == 0xFF0000u;
+    EXPECT_EQ(red, rows[i].redText) << "row " << i;
+    DestroyWindow(dlg);
+  }
+  DeleteObject(g_buttonBrush);
 }
 
 // A report list whose rows pass its page shows a vertical scroll bar at its

@@ -2,7 +2,10 @@
 // the built package, kovprint on the installed printer. The stream in the
 // port's sink must be the same bytes as the job printed on a fresh machine.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spool_store.h"
 #include "tests/setup/command_machine.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -203,6 +207,11 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
       /*7*/ {"--render-template 0x91 -o " + Q(dir_ / "145.png"), 2, "the installer's dialog templates are 129, "},
       /*8*/ {"--help", 0, "--render-template ID [--lang en|zh] -o dialog.png\n"},
       /*9*/ {"-h", 0, "exit codes: 0 done; 1 usage; 2 the machine, package, model, port, address or\n"},
+      /*10*/ {"--render intro --lang fr -o " + Q(dir_ / "intro.png"), 2, "kovsetup: --lang fr: en or zh\n"},
+      /*11*/ {"--render front -o " + Q(dir_ / "front.png"), 2,
+              "kovsetup: --render front: pages are intro, license, printer, port, param, "},
+      /*12*/ {"--bogus", 1, "kovsetup: unexpected argument '--bogus'\nusage: kovsetup"},
+      /*13*/ {"--install", 1, "kovsetup: --install needs a value\n"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].exitCode) << "row " << i << ": " << Output();
@@ -409,6 +418,74 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
               2)
         << "row " << i << ": " << Output();
     EXPECT_NE(Output().find(rows[i].message), std::string::npos) << "row " << i << ": " << Output();
+  }
+}
+
+// An install on a full disk says so, exits 3 and leaves nothing half made: a
+// later install with room succeeds, and the machine's lists read. The machine
+// is copied onto a small file system, where all but `room` bytes are taken
+// (and, for the last row, the printers' folder is a file system of a few
+// pages of its own, too small for the new printer's settings).
+TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
+  const fs::path fresh = dir_ / "fresh";
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(fresh) + " init --arch 9"), 0) << Output();
+  fs::create_directories(root_);
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) +
+                            " --install 'TLX-R102(KOVZ)' --port TUIP_lab --ip 192.0.2.15 --default -o - ";
+  const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+  const fs::path printers = root_ / "spool" / "printers";
+  const struct {
+    std::size_t room;
+    std::size_t printersRoom;  // 0: the printers' folder is on the machine's disk
+    std::string said;
+  } rows[] = {
+      /*0*/ {0, 0, "kovsetup: --port TUIP_lab: the TCP/IP port could not be added: the disk is full\n"},
+      /*1*/ {64 << 10, 0,
+             "TAVR Label Printer Driver Setup: The file could not be copied:C:\\Windows\\system32\\spool\\drivers\\x64\\"},
+      /*2*/ {40 << 20, 8 << 10,
+             "TAVR Label Printer Driver Setup: The printer could not be added.\nThere is not enough space on the disk.\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const int codes = small_disk::RunWithSmallDisks([&](const small_disk::Mount& mount) {
+      if (!mount(root_.string(), 48 << 20)) return 125;
+      if (std::system(("cp -a " + Q(fresh) + "/. " + Q(root_)).c_str()) != 0) return 124;
+      struct statvfs disk {};
+      if (::statvfs(root_.c_str(), &disk) != 0) return 124;
+      const off_t free = static_cast<off_t>(disk.f_bavail) * static_cast<off_t>(disk.f_frsize);
+      const fs::path filler = root_ / "filler";
+      const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      if (fd < 0 || ::posix_fallocate(fd, 0, free - static_cast<off_t>(rows[i].room)) != 0) return 124;
+      ::close(fd);
+      std::error_code ec;
+      if (rows[i].printersRoom != 0 &&
+          (!fs::create_directories(printers, ec) || !mount(printers.string(), rows[i].printersRoom)))
+        return 124;
+      auto run = [&](const std::string& command, const char* out) {
+        const int status = std::system((command + " > " + Q(dir_ / out) + " 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 15;
+      };
+      const int first = run(setup, "first.txt");
+      run(machine + " list printers", "printers_after_first.txt");
+      run(machine + " list ports", "ports_after_first.txt");
+      fs::remove(filler);
+      if (rows[i].printersRoom != 0) ::umount2(printers.c_str(), MNT_DETACH);
+      const int second = run(setup, "second.txt");
+      run(machine + " list printers", "printers.txt");
+      run("find " + Q(root_) + " -name '*.tmp*'", "temporaries.txt");
+      return (std::min(first, 15) << 4) | std::min(second, 15);
+    });
+    if (codes < 0) GTEST_SKIP() << "no small file system can be made here";
+    const std::string first = ReadAll(dir_ / "first.txt");
+    EXPECT_EQ(codes >> 4, 3) << "row " << i << ": " << first;
+    EXPECT_NE(first.find(rows[i].said), std::string::npos) << "row " << i << ": " << first;
+    EXPECT_EQ(first.find("installed printer"), std::string::npos) << "row " << i << ": " << first;
+    EXPECT_EQ(ReadAll(dir_ / "printers_after_first.txt"), "") << "row " << i;
+    // The port the first run could not add is not left behind.
+    const bool portAdded = ReadAll(dir_ / "ports_after_first.txt").find("TUIP_lab\t") != std::string::npos;
+    EXPECT_EQ(portAdded, i != 0) << "row " << i;
+    EXPECT_EQ(codes & 15, 0) << "row " << i << ": " << ReadAll(dir_ / "second.txt");
+    EXPECT_EQ(ReadAll(dir_ / "printers.txt"), "TLX-R102(KOVZ)(E)\tTLX-R102(KOVZ)\tTUIP_lab\n") << "row " << i;
+    EXPECT_EQ(ReadAll(dir_ / "temporaries.txt"), "") << "row " << i;
   }
 }
 

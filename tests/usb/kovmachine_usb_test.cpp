@@ -64,17 +64,19 @@ TEST(KovmachineUsb, MistakesAreNamed) {
     const char* says;
   } rows[] = {
       /*0*/ {{}, 1, "usb needs add, list or remove"},
-      /*1*/ {{"add", "--model", "M", "--lang", "PCL", "--dpi", "203"}, 1, "--lang takes KOVZ or KOVA"},
-      /*2*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "600"}, 1, "--dpi takes 203 or 300"},
+      /*1*/ {{"add", "--model", "M", "--lang", "PCL", "--dpi", "203"}, 2, "--lang takes KOVZ or KOVA"},
+      /*2*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "600"}, 2, "--dpi takes 203 or 300"},
       /*3*/ {{"add", "--model", "M", "--lang", "KOVZ"}, 1, "needs --model, --lang and --dpi"},
       /*4*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--api", "--class"}, 1, "exclude"},
       /*5*/ {{"add", "--model"}, 1, "--model needs a value"},
       /*6*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--colour"}, 1, "unknown option"},
       /*7*/ {{"remove"}, 1, "needs a device id"},
       /*8*/ {{"plug"}, 1, "unknown usb command"},
-      /*9*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--vid", "12345"}, 1, "four hex digits"},
-      /*10*/ {{"add", "--model", "TLX-R999", "--lang", "KOVZ", "--dpi", "203"}, 1,
+      /*9*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--vid", "12345"}, 2, "four hex digits, not \"12345\""},
+      /*10*/ {{"add", "--model", "TLX-R999", "--lang", "KOVZ", "--dpi", "203"}, 2,
                "--model \"TLX-R999\" is none of the package's models (RQ301, "},
+      /*11*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--id", "256"}, 2,
+               "--id takes a number 0 to 255, not \"256\""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Outcome r = Usb(rows[i].args);
