@@ -3,6 +3,7 @@
 // rule and that the font counts stay within their tables.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
+#include "platform/kernel/profile.h"
 #include "platform/spooler/spooler.h"
 
 namespace {
@@ -97,5 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   count = 0;
   printer->GetPropertyData(PIDX_bCMDFontNumber, &count, 0);
   if ((count & 0xFF) > 12) std::abort();
+  // What the process keeps between inputs goes: an input that left more
+  // memory held than it found would make libFuzzer check the whole process
+  // for leaks after it. The debug texts the import wrote, and the readers'
+  // parse of the file (a read of the removed file lets it go).
+  kov::ClearDebugOutput();
+  if (std::remove(world->path.c_str()) != 0) std::abort();
+  GetPrivateProfileIntW(u"Paper", u"dwCount", 0, u"C:\\settings\\fuzz.drvs");
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/kernel/profile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -196,6 +197,38 @@ std::shared_ptr<const ProfileFile> LoadKept(const std::string& host) {
   return parsed ? std::static_pointer_cast<const ProfileFile>(parsed) : none;
 }
 
+// Profile writes of this process so far: an open read series trusts what it
+// read only while this count stays as it was.
+std::atomic<unsigned long> g_writes{0};
+
+// The open read series of this thread (kov::ProfileReadScope): each file
+// name read in it, with what was read.
+struct ReadSeries {
+  int depth = 0;
+  unsigned long writes = 0;
+  std::unordered_map<std::u16string, std::shared_ptr<const ProfileFile>> files;
+};
+thread_local ReadSeries t_series;
+
+// The file a profile read names, mapped and looked at once per read series.
+std::shared_ptr<const ProfileFile> FileNamed(const std::u16string& fileName) {
+  ReadSeries& series = t_series;
+  if (series.depth > 0) {
+    const unsigned long writes = g_writes.load();
+    if (writes != series.writes) {
+      series.files.clear();
+      series.writes = writes;
+    }
+    const auto it = series.files.find(fileName);
+    if (it != series.files.end()) return it->second;
+  }
+  bool mapped = false;
+  const std::string host = ProfileHostPath(fileName, &mapped);
+  std::shared_ptr<const ProfileFile> f = LoadKept(mapped ? host : std::string());
+  if (series.depth > 0) series.files.emplace(fileName, f);
+  return f;
+}
+
 bool Save(const std::string& host, const ProfileFile& f) {
   std::u16string text;
   for (const Line& l : f.lines) {
@@ -214,12 +247,15 @@ bool Save(const std::string& host, const ProfileFile& f) {
     else
       bytes = kov::Utf16ToAnsi(text);
   }
-  if (!kov::detail::WriteFileAtomic(host, bytes)) return false;
-  // The next read takes what was written without reading it back.
-  auto kept = std::make_shared<ProfileFile>(Parse(bytes));
-  BuildIndex(kept.get());
-  Kept().Put(host, std::move(kept));
-  return true;
+  const bool written = kov::detail::WriteFileAtomic(host, bytes);
+  if (written) {
+    // The next read takes what was written without reading it back.
+    auto kept = std::make_shared<ProfileFile>(Parse(bytes));
+    BuildIndex(kept.get());
+    Kept().Put(host, std::move(kept));
+  }
+  g_writes.fetch_add(1);
+  return written;
 }
 
 // Index of the first "[section]" line, or npos.
@@ -272,9 +308,7 @@ struct Answer {
 Answer Read(const std::u16string* app, const std::u16string* key, const std::u16string& def,
             const std::u16string& fileName) {
   Answer a;
-  bool mapped = false;
-  const std::string host = ProfileHostPath(fileName, &mapped);
-  const std::shared_ptr<const ProfileFile> kept = LoadKept(mapped ? host : std::string());
+  const std::shared_ptr<const ProfileFile> kept = FileNamed(fileName);
   const ProfileFile& f = *kept;
   a.fileMissing = !f.exists;
   if (app == nullptr) {
@@ -468,23 +502,8 @@ UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPC
 DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
                                 LPCWSTR lpFileName) {
   if (lpAppName == nullptr) return 0;
-  bool mapped = false;
-  const std::string host = ProfileHostPath(WidePath(lpFileName), &mapped);
-  std::u16string text;
-  {
-    const std::shared_ptr<const ProfileFile> kept = LoadKept(mapped ? host : std::string());
-    const ProfileFile& f = *kept;
-    const std::size_t sec = FindSection(f, Wide(lpAppName));
-    if (sec != std::u16string::npos) {
-      const std::size_t end = SectionEnd(f, sec);
-      for (std::size_t i = sec + 1; i < end; ++i) {
-        std::u16string_view k, v;
-        if (KeyOf(f.lines[i].text, &k, &v))
-          text += std::u16string(k) + u"=" + std::u16string(v) + u'\0';
-      }
-    }
-  }
-  return CopyAnswer(text, true, lpReturnedString, nSize);
+  return CopyAnswer(kov::GetProfileSection(Wide(lpAppName), WidePath(lpFileName)), true,
+                    lpReturnedString, nSize);
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
@@ -565,6 +584,41 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
 }
 
 namespace kov {
+
+ProfileReadScope::ProfileReadScope() {
+  if (t_series.depth++ == 0) t_series.writes = g_writes.load();
+}
+
+ProfileReadScope::~ProfileReadScope() {
+  if (--t_series.depth == 0) t_series.files.clear();
+}
+
+std::u16string GetProfileString(std::u16string_view app, std::u16string_view key,
+                                std::u16string_view def, DWORD maxUnits,
+                                std::u16string_view fileName) {
+  const std::u16string section(app), name(key);
+  Answer a = Read(&section, &name, std::u16string(def), std::u16string(fileName));
+  if (a.fileMissing) SetLastError(ERROR_FILE_NOT_FOUND);
+  a.text.resize(std::min<std::size_t>(a.text.size(), maxUnits == 0 ? 0 : maxUnits - 1));
+  return std::move(a.text);
+}
+
+std::u16string GetProfileSection(std::u16string_view app, std::u16string_view fileName) {
+  std::u16string text;
+  const std::shared_ptr<const ProfileFile> kept = FileNamed(std::u16string(fileName));
+  const ProfileFile& f = *kept;
+  const std::size_t sec = FindSection(f, app);
+  if (sec == std::u16string::npos) return text;
+  const std::size_t end = SectionEnd(f, sec);
+  for (std::size_t i = sec + 1; i < end; ++i) {
+    std::u16string_view k, v;
+    if (KeyOf(f.lines[i].text, &k, &v)) {
+      text.append(k).push_back(u'=');
+      text.append(v).push_back(u'\0');
+    }
+  }
+  return text;
+}
 
 UINT ProfileTextToInt(std::u16string_view text, INT nDefault) {
   if (text.empty()) return static_cast<UINT>(nDefault);

@@ -13,6 +13,7 @@
 // Lines starting with ';' are comments.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/base/errors.h"
@@ -55,6 +56,33 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
 BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName);
 
 namespace kov {
+// A series of profile reads of files that nothing changes meanwhile (an
+// installer reading its package's setup.ini key by key). While one is open on
+// a thread, each file name read is mapped to its host file, and the file's
+// stamp checked, once, at its first read; later reads of the same name take
+// that parse without asking the file system again. A profile write of this
+// process ends the trust in every open series (the next read looks again);
+// a change another program makes is seen by the first read after the series.
+// Series nest: the outermost one's end forgets what was read.
+class ProfileReadScope {
+ public:
+  ProfileReadScope();
+  ~ProfileReadScope();
+  ProfileReadScope(const ProfileReadScope&) = delete;
+  ProfileReadScope& operator=(const ProfileReadScope&) = delete;
+};
+
+// GetPrivateProfileStringW (a key's value or the default) as a string sized to
+// the value: cut to maxUnits - 1 characters as a buffer of maxUnits units
+// would cut it, without such a buffer to fill. A missing file gives the
+// default and sets ERROR_FILE_NOT_FOUND.
+std::u16string GetProfileString(std::u16string_view app, std::u16string_view key,
+                                std::u16string_view def, DWORD maxUnits,
+                                std::u16string_view fileName);
+// GetPrivateProfileSectionW as a string sized to the section: its "key=value"
+// lines, each ended by a NUL (the string's own terminator closes the list).
+std::u16string GetProfileSection(std::u16string_view app, std::u16string_view fileName);
+
 // The number GetPrivateProfileIntW reads from a value's text: a leading
 // decimal (or "0x" hexadecimal) number, a leading '-' negating it, 32-bit
 // wrap-around; nDefault for an empty text.

@@ -90,7 +90,7 @@ NativePathScope::~NativePathScope() { t_disabled = m_saved; }
 void RedirectComponents(char drive, std::vector<std::string>* parts) {
   if (t_disabled) return;
   const RedirectionSetting s = Current();
-  if (!s.wow64 || drive != s.drive || !kov::CurrentProcess().wow64) return;
+  if (!s.wow64 || drive != s.drive) return;
   const std::size_t n = s.windows.size();
   if (parts->size() <= n + 1) return;  // "system32" itself is not redirected, only what is in it
   for (std::size_t i = 0; i < n; ++i)
@@ -100,6 +100,8 @@ void RedirectComponents(char drive, std::vector<std::string>* parts) {
   for (const char* exempt : {"spool", "catroot", "catroot2", "driverstore", "logfiles"})
     if (EqualNoCase(next, exempt)) return;
   if (EqualNoCase(next, "drivers") && parts->size() > n + 2 && EqualNoCase((*parts)[n + 2], "etc")) return;
+  // Asked last: who the process is costs more than the path's names.
+  if (!kov::CurrentProcess().wow64) return;
   (*parts)[n] = "SysWOW64";
 }
 

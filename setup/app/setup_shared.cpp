@@ -131,11 +131,8 @@ int ReadSetupCount(const char16_t* section, const char16_t* key) {
 
 std::u16string ReadSetupString(const char16_t* section, const char16_t* key,
                                const char16_t* fallback, DWORD size) {
-  const std::u16string file = ExePath(u"DRVCONFIG/setup.ini");
-  std::u16string buf(size, u'\0');
-  const DWORD n = GetPrivateProfileStringW(section, key, fallback, buf.data(), size, file.c_str());
-  buf.resize(n);
-  return buf;
+  return kov::GetProfileString(section, key, fallback ? fallback : u"", size,
+                               ExePath(u"DRVCONFIG/setup.ini"));
 }
 
 bool IsWow64() {

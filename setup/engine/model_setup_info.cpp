@@ -3,6 +3,7 @@
 #include "setup/engine/model_setup_info.h"
 
 #include "platform/base/strings.h"
+#include "platform/kernel/profile.h"
 #include "setup/app/setup_shared.h"
 
 namespace setup {
@@ -68,6 +69,7 @@ void ModelSetupInfo::BuildPrinterInfo(const std::u16string& model, PRINTER_INFO_
 }
 
 bool ModelSetupInfo::DriverFileSet(const std::u16string& model, DRIVER_INFO_3W* info, int portType) {
+  const kov::ProfileReadScope series;  // setup.ini looked at once for all its keys
   info->cVersion = 3;
   m_driverName = Value(model, DriverNameKey(portType));
   m_driverPath = ReadSetupString(u"COMMON", u"DriverPath", u"0");

@@ -8,6 +8,7 @@
 #include "platform/kernel/file_search.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/profile.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/kernel/wow64.h"
 #include "platform/setupapi/cabinet.h"
@@ -223,6 +224,7 @@ int CPrinterFileManager::CopyPackageFile(const std::u16string& name, int type, i
 }
 
 void CPrinterFileManager::ReadDriverFileList(const std::u16string& model, DriverFileList* list, int portType) {
+  const kov::ProfileReadScope series;  // setup.ini looked at once for all its keys
   auto common = [](const char16_t* key) { return ReadSetupString(u"COMMON", key, u"0", 512); };
   auto modelValue = [&](const char16_t* key, DWORD size = 512) {
     return ReadSetupString(model.c_str(), key, u"0", size);

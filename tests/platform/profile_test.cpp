@@ -326,6 +326,80 @@ TEST(Profile, AKeptFileIsReadAgainWhenAnotherWriterChangesIt) {
   EXPECT_EQ(value(), u"");
 }
 
+// In a read series a file is looked at once: another program's change shows
+// only after the series, a write of this process at once.
+TEST(Profile, AReadSeriesLooksAtAFileOnceAndSeesItsOwnWrites) {
+  kov::TestMachineRoot machine;
+  const std::string host = machine.Host("C:\\series.ini");
+  auto value = [](const char16_t* file) {
+    WCHAR buf[16];
+    GetPrivateProfileStringW(u"A", u"k", u"none", buf, 16, file);
+    return std::u16string(buf);
+  };
+  auto replace = [](const std::string& path, const std::string& bytes) {
+    Put(path + ".new", bytes);
+    std::filesystem::rename(path + ".new", path);
+  };
+  Put(host, "[A]\r\nk=1\r\n");
+  {
+    const kov::ProfileReadScope series;
+    EXPECT_EQ(value(u"C:\\series.ini"), u"1");
+    EXPECT_EQ(value(u"C:\\later.ini"), u"none");
+    replace(host, "[A]\r\nk=2\r\n");
+    Put(machine.Host("C:\\later.ini"), "[A]\r\nk=made\r\n");
+    EXPECT_EQ(value(u"C:\\series.ini"), u"1");
+    EXPECT_EQ(value(u"C:\\later.ini"), u"none");
+    {
+      const kov::ProfileReadScope inner;
+      EXPECT_EQ(value(u"C:\\series.ini"), u"1");
+    }
+    EXPECT_EQ(value(u"C:\\series.ini"), u"1");  // the inner end keeps the outer's trust
+    ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"k", u"3", u"C:\\series.ini"));
+    EXPECT_EQ(value(u"C:\\series.ini"), u"3");
+    EXPECT_EQ(value(u"C:\\later.ini"), u"made");  // any write ends the trust
+    replace(host, "[A]\r\nk=4\r\n");
+    WCHAR section[32];
+    EXPECT_EQ(GetPrivateProfileSectionW(u"A", section, 32, u"C:\\series.ini"), 4u);
+    EXPECT_EQ(std::u16string(section), u"k=3");
+  }
+  EXPECT_EQ(value(u"C:\\series.ini"), u"4");
+  const kov::ProfileReadScope next;  // a new series looks again
+  EXPECT_EQ(value(u"C:\\series.ini"), u"4");
+}
+
+// GetProfileString cuts as a buffer of maxUnits would, without one.
+TEST(Profile, AValueSizedReadCutsAsTheBufferReadDoes) {
+  kov::TestMachineRoot machine;
+  Put(machine.Host("C:\\cfg.ini"), "[A]\r\nkey=abcdef\r\n");
+  const struct {
+    const char16_t* key;
+    const char16_t* def;
+    DWORD units;
+    const char16_t* file;
+    std::u16string expected;
+  } rows[] = {
+      /*0*/ {u"key", u"", 2048, u"C:\\cfg.ini", u"abcdef"},
+      /*1*/ {u"key", u"", 7, u"C:\\cfg.ini", u"abcdef"},
+      /*2*/ {u"key", u"", 6, u"C:\\cfg.ini", u"abcde"},
+      /*3*/ {u"key", u"", 1, u"C:\\cfg.ini", u""},
+      /*4*/ {u"key", u"", 0, u"C:\\cfg.ini", u""},
+      /*5*/ {u"none", u"dflt  ", 64, u"C:\\cfg.ini", u"dflt"},
+      /*6*/ {u"none", u"dflt", 3, u"C:\\cfg.ini", u"df"},
+      /*7*/ {u"key", u"dflt", 64, u"C:\\missing.ini", u"dflt"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SetLastError(0);
+    EXPECT_EQ(kov::GetProfileString(u"a", rows[i].key, rows[i].def, rows[i].units, rows[i].file),
+              rows[i].expected) << "row " << i;
+    EXPECT_EQ(GetLastError(), i == 7 ? static_cast<DWORD>(ERROR_FILE_NOT_FOUND) : 0u) << "row " << i;
+    WCHAR buf[64] = {u'?'};
+    if (rows[i].units > 0 && rows[i].units <= 64) {
+      GetPrivateProfileStringW(u"a", rows[i].key, rows[i].def, buf, rows[i].units, rows[i].file);
+      EXPECT_EQ(std::u16string(buf), rows[i].expected) << "row " << i;
+    }
+  }
+}
+
 // The kept index answers as the scan did: the first section of a name and
 // only its keys, the first of a key, names without case.
 TEST(Profile, RepeatedSectionsAndKeysAnswerTheFirst) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/base/sync.h"
+#include "platform/kernel/clock.h"
 #include "platform/kernel/file_search.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/sysinfo.h"
@@ -28,8 +29,14 @@ DWORD QueryState(SC_HANDLE s) {
   return QueryServiceStatus(s, &st) ? st.dwCurrentState : 0;
 }
 
+// The pending states last a set time: on the virtual clock the checks inside
+// that time cannot be overtaken by a busy machine.
 TEST(ServicesTest, SpoolerGoesThroughPendingStatesAndIsGoneWhileStopped) {
   kov::TestMachineRoot machine;
+  kov::SetClockMode(kov::ClockMode::kVirtual);
+  struct RealTimeAgain {
+    ~RealTimeAgain() { kov::SetClockMode(kov::ClockMode::kReal); }
+  } realTimeAgain;
   ASSERT_TRUE(kov::SetServiceSettings(kov::kSpoolerService, {.startDelayMs = 60, .stopDelayMs = 40}));
   SC_HANDLE m = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   ASSERT_NE(m, nullptr);

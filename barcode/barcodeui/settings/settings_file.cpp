@@ -287,24 +287,19 @@ const std::u16string* SettingsFile::FileValue(const std::u16string& section, std
   for (char16_t& c : name) c = kov::U16ToUpper(c);
   auto it = m_sections.find(name);
   if (it == m_sections.end()) {
-    // The section's "key=value" lines; a list cut short is read again larger.
+    // The section's "key=value" lines.
     std::vector<std::pair<std::u16string, std::u16string>> lines;
-    for (DWORD size = 8192; size <= (1u << 24); size *= 4) {
-      std::vector<WCHAR> buffer(size, u'\0');
-      const DWORD n = GetPrivateProfileSectionW(section.c_str(), buffer.data(), size, m_path.c_str());
-      if (n + 2 >= size && size < (1u << 24)) continue;
-      for (const WCHAR* p = buffer.data(); *p != 0; p += kov::U16Len(p) + 1) {
-        const std::u16string line = p;
-        const std::size_t eq = line.find(u'=');
-        if (eq == std::u16string::npos) continue;
-        std::u16string value = line.substr(eq + 1);
-        // The reader drops one pair of enclosing quotes.
-        if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-            value.back() == value.front())
-          value = value.substr(1, value.size() - 2);
-        lines.emplace_back(line.substr(0, eq), std::move(value));
-      }
-      break;
+    const std::u16string list = kov::GetProfileSection(section, m_path);
+    for (const WCHAR* p = list.c_str(); *p != 0; p += kov::U16Len(p) + 1) {
+      const std::u16string line = p;
+      const std::size_t eq = line.find(u'=');
+      if (eq == std::u16string::npos) continue;
+      std::u16string value = line.substr(eq + 1);
+      // The reader drops one pair of enclosing quotes.
+      if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+          value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+      lines.emplace_back(line.substr(0, eq), std::move(value));
     }
     it = m_sections.emplace(std::move(name), std::move(lines)).first;
   }
@@ -758,6 +753,7 @@ bool SettingsFile::Export(const std::u16string& path) {
 }
 
 void SettingsFile::Import(const std::u16string& path) {
+  const kov::ProfileReadScope series;  // the file looked at once for the whole import
   m_path = path;
   m_sections.clear();
   ClearEntries();
