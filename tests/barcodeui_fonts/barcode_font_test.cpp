@@ -100,9 +100,15 @@ TEST(BarcodePage, NewFontThroughTheDialogAndCancelOrAnUnchangedOkSendNothing) {
   EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bBarcodeType), 24);
   EXPECT_EQ(ChangedCount(), 1);
   EXPECT_EQ(SendMessageW(Item(&page, 1192), LB_GETCOUNT, 0, 0), 1);
-  // Change, OK without a difference: result 0, nothing sent.
-  kov::ui::SetModalScript([](HWND dlg) { kov::ui::Click(GetDlgItem(dlg, D::kOk)); });
+  // A double click changes the line's font; OK without a difference: result
+  // 0, nothing sent.
+  std::u16string shownName;
+  kov::ui::SetModalScript([&](HWND dlg) {
+    shownName = kov::ui::WindowText(GetDlgItem(dlg, D::kName));
+    kov::ui::Click(GetDlgItem(dlg, D::kOk));
+  });
   kov::ui::DoubleClickItem(Item(&page, 1192), 0);
+  EXPECT_EQ(shownName, u"MyQR");
   EXPECT_EQ(ChangedCount(), 1);
   kov::ui::SetModalScript(nullptr);
 }

@@ -94,14 +94,15 @@ TEST_F(CustomPaperDialogTest, AddingALabelInMillimetresMakesTheFormAndANewRow) {
 
 TEST_F(CustomPaperDialogTest, NamesInUseAreRefusedWithTheMessageAndNoForm) {
   Run(CustomPaperMode::kAdd, 1, Named(u"New Name"), [&](HWND dlg) {
-    for (const char16_t* name : {u"user DEFINED", u"a4"}) {
+    // "Fresh" is added first: a name this dialog added is in use at once.
+    for (const char16_t* name : {u"Fresh", u"user DEFINED", u"a4", u"FRESH"}) {
       Set(dlg, kName, name);
       Set(dlg, kWidth, u"50");
       kov::ui::Click(GetDlgItem(dlg, kSave));
     }
   });
-  EXPECT_EQ(kov::FormCallCount(kov::FormCall::kAdd), 0);
-  ASSERT_EQ(kov::ui::MessageBoxLog().size(), 2u);
+  EXPECT_EQ(kov::FormCallCount(kov::FormCall::kAdd), 1);
+  ASSERT_EQ(kov::ui::MessageBoxLog().size(), 3u);
   for (const auto& box : kov::ui::MessageBoxLog()) {
     EXPECT_EQ(box.text, u"Add failed, the name already exists\uff01");
     EXPECT_EQ(box.caption, u"Information");

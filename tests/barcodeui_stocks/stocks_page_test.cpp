@@ -165,6 +165,45 @@ TEST_F(StocksPageTest, UserPaperNotLastKeepsTheSizeFieldsDisabled) {
   EXPECT_FALSE(Enabled(kHeight));
 }
 
+// The page as the sheet makes it, noting the size fields' state when its
+// dialog is made, before it is shown.
+class InitProbePage : public CPrinterProperty_Stocks_KOVZ {
+ public:
+  using CPrinterProperty_Stocks_KOVZ::CPrinterProperty_Stocks_KOVZ;
+  BOOL OnInitDialog() override {
+    const BOOL result = CPrinterProperty_Stocks_KOVZ::OnInitDialog();
+    for (int id : {kWidth, kHeight}) enabledAtInit.push_back(IsWindowEnabled(GetDlgItem(id)) != FALSE);
+    return result;
+  }
+  std::vector<bool> enabledAtInit;
+};
+
+TEST_F(StocksPageTest, OpeningOnAStoredPaperEnablesTheSizeFieldsForTheUserPaperOnly) {
+  const struct {
+    SHORT paperId;
+    bool editable;
+  } rows[] = {{9, false}, {static_cast<SHORT>(kUserDefinedPaperId), true}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    SHORT paperId = rows[i].paperId;
+    oem->m_pPrinter->SetPropertyData(PIDX_iPaperSize, &paperId, 0);
+    auto probe = std::make_unique<InitProbePage>(oem);
+    InitProbePage* made = probe.get();
+    page = std::move(probe);
+    sheet = ui_test::OpenPageSheet(page.get(), u"P Printing Preferences");
+    ASSERT_NE(sheet, nullptr);
+    hwnd = page->GetHwnd();
+    // Made and shown alike: the state follows the selection from the start.
+    EXPECT_EQ(made->enabledAtInit, std::vector<bool>(2, rows[i].editable));
+    EXPECT_EQ(Enabled(kWidth), rows[i].editable);
+    EXPECT_EQ(Enabled(kHeight), rows[i].editable);
+    EXPECT_EQ(Entry(kPaper, Selected(kPaper)), rows[i].editable ? u"User defined" : u"A4");
+    DestroyWindow(sheet);
+    sheet = nullptr;
+    page.reset();
+  }
+}
+
 TEST_F(StocksPageTest, OrientationPositionsWriteTheTurnAndTheLandscapeState) {
   Open();
   struct Row {
@@ -356,7 +395,7 @@ TEST(StocksPageFactory, SlotZeroIsThePaperStockPageForEveryValue) {
   for (BYTE value : {BYTE{0}, BYTE{1}, BYTE{7}}) {
     const PageClassRow* row = FindPageClass(kSlotStocks, value);
     ASSERT_NE(row, nullptr) << int{value};
-    EXPECT_EQ(row->make, &NewStocksPage);
+    EXPECT_EQ(row->make, &MakePageOf<CPrinterProperty_Stocks_KOVZ>);
   }
 }
 

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr double kMmPerCm = 10.0;
-constexpr double kMmPerInch = 25.4;
-
 // KOVZ speeds, mask bit 0x10000 (25 mm/s) listed first.
 constexpr SpeedRow kKovzSpeeds[] = {
     {0x10000, u"25 ", u"2.5 ", u"1 "},  {0x1, u"50 ", u"5 ", u"2 "},
@@ -87,24 +84,15 @@ ComboItems BackFeedItems() {
           {0x8, u"After Printing"}};
 }
 
-double MillimetresFromUnit(double value, int unit) {
-  if (unit == kUnitCm) return value * kMmPerCm;
-  if (unit == kUnitInch) return value * kMmPerInch;
-  return value;
-}
-
 std::u16string LengthText(double millimetres, int unit) {
-  if (unit == kUnitMm) return Format2(millimetres);
-  if (unit == kUnitCm) return Format2(RoundedToHundredths(millimetres / kMmPerCm));
-  if (unit == kUnitInch) return Format2(RoundedToHundredths(millimetres / kMmPerInch));
-  return {};
+  if (!KnownUnit(unit)) return {};
+  // Millimetres are shown as stored; the other units rounded.
+  const double shown = MillimetresToUnit(millimetres, unit);
+  return Format2(unit == kUnitMm ? shown : RoundedToHundredths(shown));
 }
 
 std::u16string BoundText(double millimetres, int unit) {
-  const double shown = unit == kUnitCm ? millimetres / kMmPerCm : unit == kUnitInch ? millimetres / kMmPerInch
-                       : unit == kUnitMm                         ? millimetres
-                                                                 : 0.0;
-  return Format2(RoundedToHundredths(shown));
+  return Format2(RoundedToHundredths(KnownUnit(unit) ? MillimetresToUnit(millimetres, unit) : 0.0));
 }
 
 double LeadingNumber(const std::u16string& text) {

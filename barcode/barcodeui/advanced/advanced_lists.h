@@ -9,10 +9,10 @@
 
 #include <string>
 
+#include "barcode/barcodeui/paper/paper_units.h"
 #include "barcode/barcodeui/window/control_helpers.h"
 
-// Display units by PIDX_bSpeedUnit.
-enum DisplayUnit : int { kUnitCm = 0, kUnitMm = 1, kUnitInch = 2 };
+// Display units by PIDX_bSpeedUnit (kUnitCm, kUnitMm, kUnitInch).
 inline bool KnownUnit(int unit) { return unit >= kUnitCm && unit <= kUnitInch; }
 
 // One speed of a printer language: its mask bit and its number text per
@@ -62,9 +62,8 @@ constexpr int kKovaModePeelOffUnconfirmed = 5;
 // Pause mode whose label interval applies.
 constexpr int kPauseAfterInterval = 3;
 
-// Lengths: stored in millimetres, shown in the display unit.
-// Millimetres from a value typed in the unit (an unknown unit: as typed).
-double MillimetresFromUnit(double value, int unit);
+// Lengths: stored in millimetres, shown in the display unit (typed values
+// turn back with MillimetresFromUnit).
 // The text a stored length shows in the unit: two decimals; centimetres and
 // inches rounded half away from zero at the second decimal; empty for an
 // unknown unit.

@@ -99,6 +99,19 @@ class AdvancedPageBase : public COwnedPage {
   void OnOffsetChange(int offset);
   void OnOffsetKillFocus(int offset);
   void OnDefaultBox(int offset);
+  // The same for offset I, as the message maps name them.
+  template <int I>
+  void OnOffsetChangeOf() {
+    OnOffsetChange(I);
+  }
+  template <int I>
+  void OnOffsetKillFocusOf() {
+    OnOffsetKillFocus(I);
+  }
+  template <int I>
+  void OnDefaultBoxOf() {
+    OnDefaultBox(I);
+  }
   void SendCalibrate(std::string_view command);
 
   int Unit() const;

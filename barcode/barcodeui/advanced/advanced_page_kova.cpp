@@ -91,15 +91,15 @@ void CDocPage_Advanced_KOVA::DoDataExchange() {
 const MessageMap* CDocPage_Advanced_KOVA::GetMessageMap() const {
   using P = CDocPage_Advanced_KOVA;
   static const MessageMapEntry kEntries[] = {
-      CommandRow(EN_CHANGE, kTopField, &P::OnTopChange),
-      CommandRow(EN_CHANGE, kDistanceField, &P::OnDistanceChange),
+      CommandRow(EN_CHANGE, kTopField, &P::OnOffsetChangeOf<0>),
+      CommandRow(EN_CHANGE, kDistanceField, &P::OnOffsetChangeOf<1>),
       CommandRow(EN_CHANGE, kPaperUnitField, &P::OnPaperUnitChange),
-      CommandRow(EN_KILLFOCUS, kDistanceField, &P::OnDistanceKillFocus),
-      CommandRow(EN_KILLFOCUS, kTopField, &P::OnTopKillFocus),
+      CommandRow(EN_KILLFOCUS, kDistanceField, &P::OnOffsetKillFocusOf<1>),
+      CommandRow(EN_KILLFOCUS, kTopField, &P::OnOffsetKillFocusOf<0>),
       CommandRow(EN_KILLFOCUS, kPaperUnitField, &P::OnPaperUnitKillFocus),
       CommandRow(CBN_SELCHANGE, kPaperOutList, &P::OnModeChange),
-      CommandRow(BN_CLICKED, kTopDefault, &P::OnTopDefault),
-      CommandRow(BN_CLICKED, kDistanceDefault, &P::OnDistanceDefault),
+      CommandRow(BN_CLICKED, kTopDefault, &P::OnDefaultBoxOf<0>),
+      CommandRow(BN_CLICKED, kDistanceDefault, &P::OnDefaultBoxOf<1>),
       CommandRow(BN_CLICKED, kCalibrateButton, &P::OnCalibrate),
       CommandRow(BN_CLICKED, kOtherButton, &P::OnOther),
       CommandRow(CBN_SELCHANGE, kMediaList, &P::OnMediaChange),
@@ -107,9 +107,9 @@ const MessageMap* CDocPage_Advanced_KOVA::GetMessageMap() const {
       CommandRow(CBN_SELCHANGE, kDarknessList, &P::OnDarknessChange),
       CommandRow(EN_CHANGE, kCopiesEdit, &P::OnCopiesChange),
       CommandRow(EN_KILLFOCUS, kCopiesEdit, &P::OnCopiesKillFocus),
-      CommandRow(EN_CHANGE, kLeftField, &P::OnLeftChange),
-      CommandRow(EN_KILLFOCUS, kLeftField, &P::OnLeftKillFocus),
-      CommandRow(BN_CLICKED, kLeftDefault, &P::OnLeftDefault),
+      CommandRow(EN_CHANGE, kLeftField, &P::OnOffsetChangeOf<2>),
+      CommandRow(EN_KILLFOCUS, kLeftField, &P::OnOffsetKillFocusOf<2>),
+      CommandRow(BN_CLICKED, kLeftDefault, &P::OnDefaultBoxOf<2>),
       EndRow(),
   };
   static const MessageMap kMap{&RootMessageMap, kEntries};
@@ -190,5 +190,3 @@ void CDocPage_Advanced_KOVA::OnOther() {
   m_otherDialog.SetOwnerPage(this);
   m_otherDialog.DoModal(m_hWnd);
 }
-
-CPropertyPage* NewAdvancedKovaPage(COemUI& owner) { return new CDocPage_Advanced_KOVA(owner); }

@@ -23,15 +23,6 @@ class CDocPage_Advanced_KOVA : public AdvancedPageBase {
   void OnModeChange();
   void OnPaperUnitChange();
   void OnPaperUnitKillFocus();
-  void OnTopChange() { OnOffsetChange(0); }
-  void OnDistanceChange() { OnOffsetChange(1); }
-  void OnLeftChange() { OnOffsetChange(2); }
-  void OnTopKillFocus() { OnOffsetKillFocus(0); }
-  void OnDistanceKillFocus() { OnOffsetKillFocus(1); }
-  void OnLeftKillFocus() { OnOffsetKillFocus(2); }
-  void OnTopDefault() { OnDefaultBox(0); }
-  void OnDistanceDefault() { OnDefaultBox(1); }
-  void OnLeftDefault() { OnDefaultBox(2); }
   void OnCalibrate();
   void OnOther();
 
@@ -46,6 +37,3 @@ class CDocPage_Advanced_KOVA : public AdvancedPageBase {
 // from the mode's base, so a base above 999 makes the upper limit
 // negative); 0 to 0 otherwise, and for a resolution of 0.
 OffsetLimits PaperOutDistanceLimits(int mode, unsigned resolution, unsigned tearOffFeed, unsigned peelOffFeed);
-
-// The page factory's maker.
-CPropertyPage* NewAdvancedKovaPage(COemUI& owner);

@@ -68,19 +68,19 @@ const MessageMap* CDocPage_Advanced_KOVZ::GetMessageMap() const {
   static const MessageMapEntry kEntries[] = {
       CommandRow(CBN_SELCHANGE, kPaperOutList, &P::OnModeChange),
       CommandRow(CBN_SELCHANGE, kMediaList, &P::OnMediaChange),
-      CommandRow(EN_CHANGE, kTopField, &P::OnTopChange),
-      CommandRow(EN_CHANGE, kTearOffField, &P::OnTearOffChange),
-      CommandRow(EN_CHANGE, kLeftField, &P::OnLeftChange),
+      CommandRow(EN_CHANGE, kTopField, &P::OnOffsetChangeOf<0>),
+      CommandRow(EN_CHANGE, kTearOffField, &P::OnOffsetChangeOf<1>),
+      CommandRow(EN_CHANGE, kLeftField, &P::OnOffsetChangeOf<2>),
       CommandRow(EN_CHANGE, kGroupQuantity, &P::OnGroupQuantityChange),
-      CommandRow(BN_CLICKED, kTopDefault, &P::OnTopDefault),
-      CommandRow(BN_CLICKED, kTearOffDefault, &P::OnTearOffDefault),
-      CommandRow(BN_CLICKED, kLeftDefault, &P::OnLeftDefault),
+      CommandRow(BN_CLICKED, kTopDefault, &P::OnDefaultBoxOf<0>),
+      CommandRow(BN_CLICKED, kTearOffDefault, &P::OnDefaultBoxOf<1>),
+      CommandRow(BN_CLICKED, kLeftDefault, &P::OnDefaultBoxOf<2>),
       CommandRow(BN_CLICKED, kCalibrateButton, &P::OnCalibrate),
       CommandRow(BN_CLICKED, kOtherButton, &P::OnOther),
       CommandRow(EN_KILLFOCUS, kGroupQuantity, &P::OnGroupQuantityKillFocus),
-      CommandRow(EN_KILLFOCUS, kTopField, &P::OnTopKillFocus),
-      CommandRow(EN_KILLFOCUS, kTearOffField, &P::OnTearOffKillFocus),
-      CommandRow(EN_KILLFOCUS, kLeftField, &P::OnLeftKillFocus),
+      CommandRow(EN_KILLFOCUS, kTopField, &P::OnOffsetKillFocusOf<0>),
+      CommandRow(EN_KILLFOCUS, kTearOffField, &P::OnOffsetKillFocusOf<1>),
+      CommandRow(EN_KILLFOCUS, kLeftField, &P::OnOffsetKillFocusOf<2>),
       CommandRow(CBN_SELCHANGE, kSpeedList, &P::OnSpeedChange),
       CommandRow(CBN_SELCHANGE, kDarknessList, &P::OnDarknessChange),
       CommandRow(EN_CHANGE, kCopiesEdit, &P::OnCopiesChange),
@@ -152,6 +152,3 @@ BOOL CDocPage_Advanced_Bitmap_KOVZ::OnInitDialog() {
   for (UINT id : kBitmapHidden) ShowWindow(Item(id), SW_HIDE);
   return result;
 }
-
-CPropertyPage* NewAdvancedKovzPage(COemUI& owner) { return new CDocPage_Advanced_KOVZ(owner); }
-CPropertyPage* NewAdvancedBitmapKovzPage(COemUI& owner) { return new CDocPage_Advanced_Bitmap_KOVZ(owner); }

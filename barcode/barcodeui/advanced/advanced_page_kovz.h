@@ -23,15 +23,6 @@ class CDocPage_Advanced_KOVZ : public AdvancedPageBase {
   void OnModeChange();
   void OnGroupQuantityChange();
   void OnGroupQuantityKillFocus();
-  void OnTopChange() { OnOffsetChange(0); }
-  void OnTearOffChange() { OnOffsetChange(1); }
-  void OnLeftChange() { OnOffsetChange(2); }
-  void OnTopKillFocus() { OnOffsetKillFocus(0); }
-  void OnTearOffKillFocus() { OnOffsetKillFocus(1); }
-  void OnLeftKillFocus() { OnOffsetKillFocus(2); }
-  void OnTopDefault() { OnDefaultBox(0); }
-  void OnTearOffDefault() { OnDefaultBox(1); }
-  void OnLeftDefault() { OnDefaultBox(2); }
   void OnCalibrate();
   void OnOther();
 
@@ -47,7 +38,3 @@ class CDocPage_Advanced_Bitmap_KOVZ : public CDocPage_Advanced_KOVZ {
   explicit CDocPage_Advanced_Bitmap_KOVZ(COemUI& owner) : CDocPage_Advanced_KOVZ(owner) {}
   BOOL OnInitDialog() override;
 };
-
-// The page factory's makers.
-CPropertyPage* NewAdvancedKovzPage(COemUI& owner);
-CPropertyPage* NewAdvancedBitmapKovzPage(COemUI& owner);

@@ -1,7 +1,6 @@
 // The barcode-font and command-font list pages.
 #include "barcode/barcodeui/fonts/font_list_page.h"
 
-#include <new>
 
 #include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
 #include "barcode/barcodeui/fonts/command/cmd_font_dialog.h"
@@ -22,6 +21,22 @@ constexpr FontListIds kBarcodeIds{126, u"IDD_DOC_BARCODELIST_KOVZ", 1192, 1194, 
                                   PIDX_bBarCodeFontNumber, PIDX_strBarCodeFontName};
 constexpr FontListIds kCommandIds{135, u"IDD_DOC_CMDLIST_KOVZ", 1265, 1270, 1271, 1272,
                                   PIDX_bCMDFontNumber, PIDX_strCMDFontName};
+
+// The map of the list page with these ids: both pages answer their buttons
+// and list alike (a double click changes the font).
+template <const FontListIds& kIds>
+const MessageMap* ListPageMap() {
+  static const MessageMapEntry kEntries[] = {
+      CommandRow(BN_CLICKED, kIds.newButton, &CFontListPage::OnNew),
+      CommandRow(BN_CLICKED, kIds.deleteButton, &CFontListPage::OnDelete),
+      CommandRow(BN_CLICKED, kIds.changeButton, &CFontListPage::OnChange),
+      CommandRow(LBN_SELCHANGE, kIds.list, &CFontListPage::OnSelectionChange),
+      CommandRow(LBN_DBLCLK, kIds.list, &CFontListPage::OnChange),
+      EndRow(),
+  };
+  static const MessageMap kMap{&RootMessageMap, kEntries};
+  return &kMap;
+}
 
 }  // namespace
 
@@ -122,18 +137,7 @@ void CFontListPage::OnDelete() {
 
 CDocPage_BarCode::CDocPage_BarCode(COemUI* context) : CFontListPage(context, kBarcodeIds) {}
 
-const MessageMap* CDocPage_BarCode::GetMessageMap() const {
-  static const MessageMapEntry kEntries[] = {
-      CommandRow(BN_CLICKED, 1194, &CFontListPage::OnNew),
-      CommandRow(BN_CLICKED, 1197, &CFontListPage::OnDelete),
-      CommandRow(BN_CLICKED, 1196, &CFontListPage::OnChange),
-      CommandRow(LBN_SELCHANGE, 1192, &CFontListPage::OnSelectionChange),
-      CommandRow(LBN_DBLCLK, 1192, &CFontListPage::OnChange),
-      EndRow(),
-  };
-  static const MessageMap kMap{&RootMessageMap, kEntries};
-  return &kMap;
-}
+const MessageMap* CDocPage_BarCode::GetMessageMap() const { return ListPageMap<kBarcodeIds>(); }
 
 INT_PTR CDocPage_BarCode::RunDialog(int index, bool isNew) {
   CDocDialog_BarCode dialog(m_context, index, isNew);
@@ -148,18 +152,7 @@ void CDocPage_BarCode::DeleteRecord(int index) {
 
 CDocPage_CMD::CDocPage_CMD(COemUI* context) : CFontListPage(context, kCommandIds) {}
 
-const MessageMap* CDocPage_CMD::GetMessageMap() const {
-  static const MessageMapEntry kEntries[] = {
-      CommandRow(BN_CLICKED, 1270, &CFontListPage::OnNew),
-      CommandRow(BN_CLICKED, 1272, &CFontListPage::OnDelete),
-      CommandRow(BN_CLICKED, 1271, &CFontListPage::OnChange),
-      CommandRow(LBN_SELCHANGE, 1265, &CFontListPage::OnSelectionChange),
-      CommandRow(LBN_DBLCLK, 1265, &CFontListPage::OnChange),
-      EndRow(),
-  };
-  static const MessageMap kMap{&RootMessageMap, kEntries};
-  return &kMap;
-}
+const MessageMap* CDocPage_CMD::GetMessageMap() const { return ListPageMap<kCommandIds>(); }
 
 INT_PTR CDocPage_CMD::RunDialog(int index, bool isNew) {
   CDocDialog_CMD dialog(m_context, index, isNew);
@@ -169,6 +162,3 @@ INT_PTR CDocPage_CMD::RunDialog(int index, bool isNew) {
 void CDocPage_CMD::DeleteRecord(int index) {
   if (m_printer) m_printer->DeleteCMDFont(index);
 }
-
-CPropertyPage* NewBarcodePage(COemUI& owner) { return new (std::nothrow) CDocPage_BarCode(&owner); }
-CPropertyPage* NewCommandFontPage(COemUI& owner) { return new (std::nothrow) CDocPage_CMD(&owner); }

@@ -253,5 +253,3 @@ void CDocPage_Dithering::SelectPresetByIndex(int slot) {
       return;
     }
 }
-
-CPropertyPage* NewDitheringPage(COemUI& owner) { return new CDocPage_Dithering(&owner); }

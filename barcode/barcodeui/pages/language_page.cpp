@@ -1,7 +1,6 @@
 // The language page (see language_page.h).
 #include "barcode/barcodeui/pages/language_page.h"
 
-#include <new>
 #include <string>
 
 #include "barcode/barcodeui/window/control_helpers.h"
@@ -43,7 +42,6 @@ void SetTabText(HWND tab, int index, std::u16string text) {
 
 }  // namespace
 
-CPropertyPage* NewLanguagePage(COemUI& owner) { return new (std::nothrow) CDocPage_Language(owner); }
 
 CDocPage_Language::CDocPage_Language(COemUI& owner) : COwnedPage(owner, kTemplate, u"IDD_DOC_LANGUAGE") {}
 

@@ -16,10 +16,12 @@
 //                                    maker's lines
 // The device sheet has one page, chosen by the rule of slot 9.
 //
-// Adding a page: define its maker (declared below) in the page's file and
-// add its row to kPageClasses in page_registry.cpp, under its slot's
-// comment. A slot whose page has no row stays empty.
+// Adding a page: add its class's row (maker MakePageOf<class>) to
+// kPageClasses in page_registry.cpp, under its slot's comment. A slot whose
+// page has no row stays empty.
 #pragma once
+
+#include <type_traits>
 
 #include "platform/base/win_types.h"
 
@@ -66,20 +68,19 @@ int SlotProperty(int slot);
 // The first row of the slot that the value selects, or null.
 const PageClassRow* FindPageClass(int slot, BYTE value);
 
-// Makers of the page classes (each defined in its page's file).
-CPropertyPage* NewStocksPage(COemUI& owner);
-CPropertyPage* NewAdvancedKovzPage(COemUI& owner);
-CPropertyPage* NewAdvancedBitmapKovzPage(COemUI& owner);
-CPropertyPage* NewAdvancedKovaPage(COemUI& owner);
-CPropertyPage* NewDitheringPage(COemUI& owner);
-CPropertyPage* NewBarcodePage(COemUI& owner);
-CPropertyPage* NewCustomCommandPage(COemUI& owner);
-CPropertyPage* NewCommandFontPage(COemUI& owner);
-CPropertyPage* NewImportPage(COemUI& owner);
-CPropertyPage* NewToolsPage(COemUI& owner);
-CPropertyPage* NewLanguagePage(COemUI& owner);
-CPropertyPage* NewVersionPage(COemUI& owner);
-CPropertyPage* NewVersionOemPage(COemUI& owner);
+// The maker of page class P, the one way the sheets' pages are made: the
+// page built for owner, which deletes it when its sheet goes. A page takes
+// its owner by reference, or by address where it also runs without one; a
+// constructor that throws (memory) reaches the sheet's fence and no page is
+// made.
+template <class P>
+CPropertyPage* MakePageOf(COemUI& owner) {
+  if constexpr (std::is_constructible_v<P, COemUI&>) {
+    return new P(owner);
+  } else {
+    return new P(&owner);
+  }
+}
 
 // What the owner asks of two pages after a settings file was imported; the
 // paper-stock and language pages implement these.

@@ -1,7 +1,6 @@
 // The version pages (see version_page.h).
 #include "barcode/barcodeui/pages/version_page.h"
 
-#include <new>
 #include <string>
 
 #include "barcode/barcodeui/pages/page_factory.h"
@@ -40,8 +39,6 @@ constexpr Placement kOemPlacements[] = {
 
 }  // namespace
 
-CPropertyPage* NewVersionPage(COemUI& owner) { return new (std::nothrow) CProperty_Version(owner); }
-CPropertyPage* NewVersionOemPage(COemUI& owner) { return new (std::nothrow) CProperty_VersionOEM(owner); }
 
 CProperty_Version::CProperty_Version(COemUI& owner) : COwnedPage(owner, kTemplate, u"IDD_VERSION") {}
 

@@ -12,6 +12,9 @@ namespace {
 // Tenths of a millimetre per unit, by the unit list's index.
 constexpr int kUnitFactors[] = {100, 10, 254};
 
+constexpr double kMmPerCm = 10.0;
+constexpr double kMmPerInch = 25.4;
+
 }  // namespace
 
 int UnitFactor(int unit) {
@@ -39,4 +42,16 @@ int FromUnit(double value, int unit) {
   if (!(tenths > -2147483648.0)) return INT32_MIN;
   if (tenths > 2147483647.0) return INT32_MAX;
   return static_cast<int>(tenths);
+}
+
+double MillimetresToUnit(double millimetres, int unit) {
+  if (unit == kUnitCm) return millimetres / kMmPerCm;
+  if (unit == kUnitInch) return millimetres / kMmPerInch;
+  return millimetres;
+}
+
+double MillimetresFromUnit(double value, int unit) {
+  if (unit == kUnitCm) return value * kMmPerCm;
+  if (unit == kUnitInch) return value * kMmPerInch;
+  return value;
 }

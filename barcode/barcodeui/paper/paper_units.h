@@ -27,3 +27,9 @@ double ReadNumber(std::u16string_view text);
 // A value in the unit as tenths of a millimetre, truncated toward zero; values
 // beyond the 32-bit range are held at its ends.
 int FromUnit(double value, int unit);
+
+// Lengths kept in millimetres (the advanced pages' offsets, a barcode's bar
+// height) in the unit and back: centimetres x 10, inches x 25.4; any other
+// index counts as millimetres.
+double MillimetresToUnit(double millimetres, int unit);
+double MillimetresFromUnit(double value, int unit);

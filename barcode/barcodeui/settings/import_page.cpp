@@ -144,5 +144,3 @@ void CDocPage_Import::OnImport() {
   // The sheet's Apply comes on, whether or not the file changed a value.
   SendMessageW(::GetParent(m_hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
-
-CPropertyPage* NewImportPage(COemUI& owner) { return new CDocPage_Import(&owner); }

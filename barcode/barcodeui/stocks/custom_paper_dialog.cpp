@@ -223,14 +223,13 @@ void CDocDialog_CustomPaper::ShowRecord(int row) {
   }
 }
 
-std::u16string CDocDialog_CustomPaper::Field(int id) const { return kov::ui::WindowText(GetDlgItem(id)); }
-
 void CDocDialog_CustomPaper::SetField(int id, const std::u16string& text) {
-  if (Field(id) != text) SetDlgItemTextW(m_hWnd, id, text.c_str());
+  if (GetDlgItemText(id) != text) SetDlgItemText(id, text);
 }
 
 PaperFieldTexts CDocDialog_CustomPaper::ReadFields() const {
-  return {Field(kName), Field(kWidth), Field(kHeight), Field(kLeft), Field(kTop), Field(kRight), Field(kBottom)};
+  return {GetDlgItemText(kName), GetDlgItemText(kWidth), GetDlgItemText(kHeight), GetDlgItemText(kLeft),
+          GetDlgItemText(kTop), GetDlgItemText(kRight), GetDlgItemText(kBottom)};
 }
 
 void CDocDialog_CustomPaper::WriteFields(const PaperFieldTexts& t) {
@@ -252,7 +251,7 @@ void CDocDialog_CustomPaper::KeepMarginInRange(Margin margin) {
 }
 
 void CDocDialog_CustomPaper::CorrectSizeField(int id, double minimum, double maximum) {
-  if (auto text = CorrectSize(Field(id), minimum, maximum)) SetDlgItemTextW(m_hWnd, id, text->c_str());
+  if (auto text = CorrectSize(GetDlgItemText(id), minimum, maximum)) SetDlgItemText(id, *text);
 }
 
 void CDocDialog_CustomPaper::ApplyMarginState() {
@@ -295,7 +294,7 @@ LRESULT CDocDialog_CustomPaper::OnNotify(WPARAM, LPARAM lParam) {
   if (hdr->code == UDN_DELTAPOS && (id == kWidthSpin || id == kHeightSpin)) {
     const int field = id == kWidthSpin ? kWidth : kHeight;
     const auto* nm = reinterpret_cast<NMUPDOWN*>(lParam);
-    double value = ReadNumber(Field(field));
+    double value = ReadNumber(GetDlgItemText(field));
     value += nm->iDelta < 0 ? 0.1 : nm->iDelta > 0 ? -0.1 : 0.0;
     SetDlgItemTextW(m_hWnd, field, FormatNumber(value).c_str());
     return 0;
@@ -328,48 +327,62 @@ void CDocDialog_CustomPaper::Message(const char* key) {
 }
 
 void CDocDialog_CustomPaper::OnSave() {
-  // Enter saves without the focus leaving a field, so the corrections a
-  // lost focus makes are applied here, and the fields show them.
   const SavePlan plan = PlanSave(ReadFields(), m_unit, m_limits, m_mode);
-  m_showingRecord = true;
-  WriteFields(plan.texts);
-  m_showingRecord = false;
+  ShowPlannedFields(plan.texts);
   if (!plan.ok) {
     Message(plan.messageKey);
     return;
   }
-  HANDLE printer = m_owner ? m_owner->m_hPrinter : nullptr;
-  const std::u16string name = PaperName(plan.record);
-  HWND list = GetDlgItem(kList);
-  const std::u16string unit = UnitText();
-  const RowSizes size = {FormatNumber(ReadNumber(plan.texts.width)) + u" " + unit,
-                         FormatNumber(ReadNumber(plan.texts.height)) + u" " + unit};
+  const RowSizes size = SavedRowSizes(plan.texts);
   if (m_mode == CustomPaperMode::kAdd) {
-    const FormResult result = CreateForm(printer, plan.record, m_formNames);
-    if (!result.ok) {
-      Message(result.messageKey);
-      return;
-    }
-    m_formNames = EnumFormNames(printer);
-    PaperRecord added = plan.record;
-    added.formFlags = FORM_USER;
-    const int row = static_cast<int>(m_papers.size());
-    m_papers.push_back(added);
-    const int at = InsertRow(row, name, size);
-    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(at), FALSE);
-    return;
+    SaveNewForm(plan.record, size);
+  } else {
+    SaveChangedForm(plan.record, size);
   }
-  const FormResult result = ModifyForm(printer, plan.record, m_formNames);
+}
+
+void CDocDialog_CustomPaper::ShowPlannedFields(const PaperFieldTexts& texts) {
+  // Enter saves without the focus leaving a field, so the corrections a
+  // lost focus makes are applied here, and the fields show them.
+  m_showingRecord = true;
+  WriteFields(texts);
+  m_showingRecord = false;
+}
+
+CDocDialog_CustomPaper::RowSizes CDocDialog_CustomPaper::SavedRowSizes(const PaperFieldTexts& texts) {
+  const std::u16string unit = UnitText();
+  return {FormatNumber(ReadNumber(texts.width)) + u" " + unit, FormatNumber(ReadNumber(texts.height)) + u" " + unit};
+}
+
+void CDocDialog_CustomPaper::SaveNewForm(const PaperRecord& record, const RowSizes& size) {
+  HANDLE printer = m_owner ? m_owner->m_hPrinter : nullptr;
+  const FormResult result = CreateForm(printer, record, m_formNames);
   if (!result.ok) {
     Message(result.messageKey);
     return;
   }
+  m_formNames = EnumFormNames(printer);
+  PaperRecord added = record;
+  added.formFlags = FORM_USER;
+  const int row = static_cast<int>(m_papers.size());
+  m_papers.push_back(added);
+  const int at = InsertRow(row, PaperName(record), size);
+  SendMessageW(GetDlgItem(kList), LVM_ENSUREVISIBLE, static_cast<WPARAM>(at), FALSE);
+}
+
+void CDocDialog_CustomPaper::SaveChangedForm(const PaperRecord& record, const RowSizes& size) {
+  const FormResult result = ModifyForm(m_owner ? m_owner->m_hPrinter : nullptr, record, m_formNames);
+  if (!result.ok) {
+    Message(result.messageKey);
+    return;
+  }
+  const std::u16string name = PaperName(record);
   for (std::size_t i = 0; i < m_papers.size(); ++i) {
     PaperRecord& r = m_papers[i];
     if (PaperName(r) != name || r.formFlags != FORM_USER) continue;
     SetRowSizes(static_cast<int>(i), size);
     const WORD id = r.paperId;
-    r = plan.record;
+    r = record;
     r.paperId = id;  // the saved record keeps the paper's place among the printer's papers
     r.formFlags = FORM_USER;
   }

@@ -43,6 +43,8 @@ class CDocDialog_CustomPaper : public CDialog {
   const MessageMap* GetMessageMap() const override;
 
  private:
+  // Save: the planned texts shown, a refusal told, else the form created
+  // (mode add) or changed (mode modify) and the list's rows with it.
   void OnSave();
   void OnCancelButton();
   void OnDelete();
@@ -63,7 +65,6 @@ class CDocDialog_CustomPaper : public CDialog {
   PaperFieldTexts ReadFields() const;
   void WriteFields(const PaperFieldTexts& texts);
   void SetField(int id, const std::u16string& text);
-  std::u16string Field(int id) const;
   std::u16string UnitText();
   // A row's width and height texts, unit included.
   using RowSizes = std::array<std::u16string, 2>;
@@ -72,6 +73,11 @@ class CDocDialog_CustomPaper : public CDialog {
   int InsertRow(int row, std::u16string name, const RowSizes& size);
   void SetRowSizes(int row, RowSizes size);
   void SelectRow(int row);
+  // The steps of OnSave.
+  void ShowPlannedFields(const PaperFieldTexts& texts);
+  RowSizes SavedRowSizes(const PaperFieldTexts& texts);
+  void SaveNewForm(const PaperRecord& record, const RowSizes& size);
+  void SaveChangedForm(const PaperRecord& record, const RowSizes& size);
   void Message(const char* key);
 
   COemUI* m_owner;

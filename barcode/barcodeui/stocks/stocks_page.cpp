@@ -3,7 +3,6 @@
 #include "barcode/barcodeui/stocks/stocks_page.h"
 
 #include <algorithm>
-#include <new>
 
 #include "barcode/barcodeui/oem_ui.h"
 #include "barcode/barcodeui/paper/custom_paper_rules.h"
@@ -76,12 +75,6 @@ void CPrinterProperty_Stocks_KOVZ::DoDataExchange() {
   m_height.AttachDlgItem(kHeight, m_hWnd);
 }
 
-std::u16string CPrinterProperty_Stocks_KOVZ::Text(int id) const { return kov::ui::WindowText(GetDlgItem(id)); }
-
-void CPrinterProperty_Stocks_KOVZ::SetText(int id, const std::u16string& text) {
-  SetDlgItemTextW(m_hWnd, id, text.c_str());
-}
-
 int CPrinterProperty_Stocks_KOVZ::Unit() const {
   // A list without a selection counts as inches.
   return m_units.GetCurSel() < 0 ? kUnitInch : static_cast<int>(GetSelectedItemData(m_units));
@@ -106,8 +99,8 @@ BOOL CPrinterProperty_Stocks_KOVZ::OnInitDialog() {
                                    formName);
   m_current.paperId = storedId;
   if (at >= 0) m_current = m_byPosition[at];
-  UpdateEnabled(m_current.paperId);
   m_paper.SetCurSel(at);
+  UpdateEnabled();
   ShowDimensions();
   return TRUE;
 }
@@ -169,32 +162,30 @@ INT_PTR CPrinterProperty_Stocks_KOVZ::DialogProc(UINT msg, WPARAM wParam, LPARAM
 void CPrinterProperty_Stocks_KOVZ::Reload(bool copyEntry) {
   Rebuild();
   const int at = SelectPaperById(m_current.paperId);
-  UpdateEnabled(at >= 0 ? m_byPosition[at].paperId : m_current.paperId);
-  m_paper.SetCurSel(at);
+  UpdateEnabled();
   if (copyEntry && at >= 0) m_current = m_byPosition[at];
   ShowDimensions();
 }
 
-void CPrinterProperty_Stocks_KOVZ::UpdateEnabled(WORD paperId) {
+void CPrinterProperty_Stocks_KOVZ::UpdateEnabled() {
   const BOOL shell = m_owner != nullptr && m_owner->IsShellHost();
   EnableWindow(GetDlgItem(kAddForm), shell);
   EnableWindow(GetDlgItem(kEditForm), shell);
-  const BOOL sizes = paperId == kUserDefinedPaperId && Selected() >= 0 &&
-                     Selected() == m_paper.GetCount() - 1;
+  const BOOL sizes = SizeFieldsEditable(m_papers, Selected()) ? TRUE : FALSE;
   for (int id : {kWidth, kWidthSpin, kHeight, kHeightSpin}) EnableWindow(GetDlgItem(id), sizes);
   for (int id : {kLeft, kTop, kRight, kBottom}) EnableWindow(GetDlgItem(id), FALSE);
 }
 
 void CPrinterProperty_Stocks_KOVZ::ShowDimensions() {
   const int unit = Unit();
-  SetText(kWidth, FormatInUnit(m_current.width, unit));
-  SetText(kHeight, FormatInUnit(m_current.height, unit));
-  SetText(kLeft, FormatInUnit(m_current.left, unit));
-  SetText(kTop, FormatInUnit(m_current.top, unit));
-  SetText(kRight, FormatInUnit(m_current.right, unit));
-  SetText(kBottom, FormatInUnit(m_current.bottom, unit));
-  SetText(kWidthRange, FormatRange(ToUnit(m_minWidth, unit), ToUnit(m_maxWidth, unit)));
-  SetText(kHeightRange, FormatRange(ToUnit(m_minLength, unit), ToUnit(m_maxLength, unit)));
+  SetDlgItemText(kWidth, FormatInUnit(m_current.width, unit));
+  SetDlgItemText(kHeight, FormatInUnit(m_current.height, unit));
+  SetDlgItemText(kLeft, FormatInUnit(m_current.left, unit));
+  SetDlgItemText(kTop, FormatInUnit(m_current.top, unit));
+  SetDlgItemText(kRight, FormatInUnit(m_current.right, unit));
+  SetDlgItemText(kBottom, FormatInUnit(m_current.bottom, unit));
+  SetDlgItemText(kWidthRange, FormatRange(ToUnit(m_minWidth, unit), ToUnit(m_maxWidth, unit)));
+  SetDlgItemText(kHeightRange, FormatRange(ToUnit(m_minLength, unit), ToUnit(m_maxLength, unit)));
   RepaintPreview();
 }
 
@@ -203,13 +194,13 @@ void CPrinterProperty_Stocks_KOVZ::OnPaperChange() {
   if (at < 0) return;
   m_current = m_byPosition[at];
   ShowDimensions();
-  UpdateEnabled(m_current.paperId);
+  UpdateEnabled();
   SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
 void CPrinterProperty_Stocks_KOVZ::StoreTypedSize(bool width) {
   if (m_current.paperId == kUserDefinedPaperId) {
-    const std::u16string text = Text(width ? kWidth : kHeight);
+    const std::u16string text = GetDlgItemText(width ? kWidth : kHeight);
     const int unit = Unit();
     const int stored = StoredTypedSize(text, unit, width ? m_minWidth : m_minLength, width ? m_maxWidth : m_maxLength);
     INT& current = width ? m_current.width : m_current.height;
@@ -232,7 +223,8 @@ void CPrinterProperty_Stocks_KOVZ::CorrectSize(bool width) {
   const int unit = Unit();
   const double minimum = ToUnit(width ? m_minWidth : m_minLength, unit);
   const double maximum = ToUnit(width ? m_maxWidth : m_maxLength, unit);
-  if (auto text = ::CorrectSize(Text(width ? kWidth : kHeight), minimum, maximum)) SetText(width ? kWidth : kHeight, *text);
+  const int field = width ? kWidth : kHeight;
+  if (auto text = ::CorrectSize(GetDlgItemText(field), minimum, maximum)) SetDlgItemText(field, *text);
 }
 
 LRESULT CPrinterProperty_Stocks_KOVZ::OnNotify(WPARAM wParam, LPARAM lParam) {
@@ -242,9 +234,9 @@ LRESULT CPrinterProperty_Stocks_KOVZ::OnNotify(WPARAM wParam, LPARAM lParam) {
     if (id == kWidthSpin || id == kHeightSpin) {
       const int field = id == kWidthSpin ? kWidth : kHeight;
       const auto* nm = reinterpret_cast<NMUPDOWN*>(lParam);
-      double value = ReadNumber(Text(field));
+      double value = ReadNumber(GetDlgItemText(field));
       value += nm->iDelta < 0 ? 0.1 : nm->iDelta > 0 ? -0.1 : 0.0;
-      SetText(field, FormatNumber(value));
+      SetDlgItemText(field, FormatNumber(value));
       SetFocus(GetDlgItem(field));
       return 0;
     }
@@ -318,8 +310,8 @@ PreviewInput CPrinterProperty_Stocks_KOVZ::CurrentPreviewInput() const {
   in.minWidth = m_minWidth;
   in.maxWidth = m_maxWidth;
   const int unit = Unit();
-  in.paperWidth = std::clamp(FromUnit(ReadNumber(Text(kWidth)), unit), m_minWidth, std::max(m_minWidth, m_maxWidth));
-  in.paperLength = std::clamp(FromUnit(ReadNumber(Text(kHeight)), unit), m_minLength, std::max(m_minLength, m_maxLength));
+  in.paperWidth = std::clamp(FromUnit(ReadNumber(GetDlgItemText(kWidth)), unit), m_minWidth, std::max(m_minWidth, m_maxWidth));
+  in.paperLength = std::clamp(FromUnit(ReadNumber(GetDlgItemText(kHeight)), unit), m_minLength, std::max(m_minLength, m_maxLength));
   return in;
 }
 
@@ -352,5 +344,3 @@ void CPrinterProperty_Stocks_KOVZ::OnDraw(HDC) {
   DeleteDC(mem);
   ReleaseDC(frame, dc);
 }
-
-CPropertyPage* NewStocksPage(COemUI& owner) { return new (std::nothrow) CPrinterProperty_Stocks_KOVZ(&owner); }

@@ -60,14 +60,14 @@ class CPrinterProperty_Stocks_KOVZ : public CPropertyPage, public PaperSelecting
   int Selected() const;
   void Rebuild();
   void Reload(bool copyEntry);
-  void UpdateEnabled(WORD paperId);
+  // The buttons by the host, the size fields by the list's selection (set
+  // it first).
+  void UpdateEnabled();
   void ShowDimensions();
   void StoreTypedSize(bool width);
   void CorrectSize(bool width);
   void RunCustomPaper(bool add);
   void RepaintPreview();
-  void SetText(int id, const std::u16string& text);
-  std::u16string Text(int id) const;
 
   COemUI* m_owner;
   std::unique_ptr<UiTextTable> m_texts;

@@ -200,5 +200,3 @@ void CDocPage_Tools::OnSendTool() {
     WritePrinter(printer, const_cast<char*>(command.command.data()), static_cast<DWORD>(command.length), &written);
   });
 }
-
-CPropertyPage* NewToolsPage(COemUI& owner) { return new CDocPage_Tools(owner); }

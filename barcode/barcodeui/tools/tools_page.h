@@ -43,6 +43,3 @@ class CDocPage_Tools : public COwnedPage {
   // their own commands.
   int m_language = 0;
 };
-
-// The page factory's maker of the Tools page.
-CPropertyPage* NewToolsPage(COemUI& owner);

@@ -53,6 +53,10 @@ class CWnd {
   HWND GetParent() const { return ::GetParent(m_hWnd); }
   std::u16string GetWindowText() const;
   void SetWindowText(const std::u16string& text) const { SetWindowTextW(m_hWnd, text.c_str()); }
+  // The whole text of a child by its id (empty when there is none), and a
+  // new one.
+  std::u16string GetDlgItemText(int id) const { return kov::ui::WindowText(GetDlgItem(id)); }
+  void SetDlgItemText(int id, const std::u16string& text) const { SetDlgItemTextW(m_hWnd, id, text.c_str()); }
 
   // The overridable operations, in the kit's slot order.
   virtual void DoDataExchange() {}

@@ -7,6 +7,7 @@
 
 #include "barcode/barcodeui/fonts/barcode/barcode_subpages.h"
 #include "barcode/barcodeui/fonts/barcode/symbology_tables.h"
+#include "barcode/barcodeui/paper/paper_units.h"
 #include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "core/printer/printer.h"
@@ -166,7 +167,7 @@ bool CDocPage_BarCode_1D::SaveChanges() {
   // centimetres and inches the two decimals shown are not the stored value.
   if (!text.empty() && IsWindowEnabled(GetDlgItem(kBarHeight)) && text != m_loadedHeightText) {
     const int unit = m_unit <= 2 ? m_unit : 1;
-    wrote |= WriteIfDiffers<double>(PIDX_dbYDimensions, UnitToMillimetres(value, unit), m_barHeight);
+    wrote |= WriteIfDiffers<double>(PIDX_dbYDimensions, MillimetresFromUnit(value, unit), m_barHeight);
   }
   wrote |= WriteIfDiffers<BYTE>(PIDX_bRatio, static_cast<BYTE>(GetSelectedItemData(GetDlgItem(kRatio))), m_ratio);
   wrote |= WriteIfDiffers<BYTE>(PIDX_bFontHeight, IsDlgButtonChecked(m_hWnd, kFontHeight) ? 1 : 0, m_fontHeight);

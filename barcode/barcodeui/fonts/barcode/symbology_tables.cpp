@@ -95,18 +95,6 @@ BarHeightRange BarHeightRangeFor(int unit, int printerLanguage) {
   }
 }
 
-double MillimetresToUnit(double mm, int unit) {
-  if (unit == 0) return mm / 10.0;
-  if (unit == 2) return mm / 25.4;
-  return mm;
-}
-
-double UnitToMillimetres(double value, int unit) {
-  if (unit == 0) return value * 10.0;
-  if (unit == 2) return value * 25.4;
-  return value;
-}
-
 int XDimensionMils(int index) { return index < 6 ? (index + 1) * 5 : index * 5 + 4; }
 
 int DataMatrixCellsItem(int a, int b) {

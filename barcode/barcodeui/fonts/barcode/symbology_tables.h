@@ -40,9 +40,6 @@ struct BarHeightRange {
   double minimum, maximum;
 };
 BarHeightRange BarHeightRangeFor(int unit, int printerLanguage);
-// Millimetres shown in the unit and back (cm x 10, inch x 25.4).
-double MillimetresToUnit(double mm, int unit);
-double UnitToMillimetres(double value, int unit);
 
 // The "%d mils" of the X-dimension list index i (5, 10, ... 30, 34, 39 ...).
 int XDimensionMils(int index);

@@ -2,7 +2,6 @@
 #include "barcode/barcodeui/fonts/command/custom_command_page.h"
 
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "barcode/barcodeui/fonts/page_context.h"
@@ -202,5 +201,3 @@ LRESULT CDocPage_Custom_KOVZ::OnEnterInEdit(WPARAM wParam, LPARAM) {
   if (caret >= 0) PlaceCaretAfterEscape(edit, caret);
   return 1;
 }
-
-CPropertyPage* NewCustomCommandPage(COemUI& owner) { return new (std::nothrow) CDocPage_Custom_KOVZ(&owner); }
