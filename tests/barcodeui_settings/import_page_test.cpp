@@ -28,7 +28,7 @@ class ImportPage : public ::testing::Test {
   void SetUp() override {
     kov::ui::ResetEngine();
     ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\settings"));
-    page = new CDocPage_Import(side.Owner());
+    page = new CDocPage_Import(*side.Owner());
     sheet = ui_test::OpenPageSheet(page, u"P Printing Preferences");
     ASSERT_NE(page->GetHwnd(), nullptr);
   }
@@ -129,7 +129,7 @@ TEST(ImportPageExport, AFailedExportNamesTheFileAndWhyAndKeepsTheOlderFile) {
       const std::string older = side.Host(kov::Utf16ToUtf8(rows[i].path));
       std::ofstream(older, std::ios::binary) << "older";
       std::ofstream(side.Host("C:\\settings\\fill"), std::ios::binary) << std::string(8192, 'f');
-      auto* page = new CDocPage_Import(side.Owner());
+      auto* page = new CDocPage_Import(*side.Owner());
       HWND sheet = ui_test::OpenPageSheet(page, u"P Printing Preferences");
       kov::ui::SetFileDialogScript([&](const kov::ui::FileDialogCall&) {
         return kov::ui::FileDialogAnswer{true, rows[i].path, 1};

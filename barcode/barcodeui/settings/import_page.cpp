@@ -52,13 +52,10 @@ void PresetPathBuffer(WCHAR (&buffer)[kSettingsPathUnits], const std::u16string&
   kov::U16CopyTruncated(buffer, kSettingsPathUnits, path);
 }
 
-CDocPage_Import::CDocPage_Import(COemUI* owner)
-    : CPropertyPage(IDD_DOC_IMPORT_KOVZ, u"Import/Export"),
-      m_site(owner),
-      m_texts(u"IDD_DOC_IMPORT_KOVZ", m_site.PrinterName(), m_site.Language()),
-      m_file(m_site) {
-  const std::u16string title = m_texts.GetText(u"WINDOW_TITLE");
-  if (!title.empty()) SetTitle(title);
+CDocPage_Import::CDocPage_Import(COemUI& owner)
+    : COwnedPage(owner, IDD_DOC_IMPORT_KOVZ, u"IDD_DOC_IMPORT_KOVZ"), m_site(&owner), m_file(m_site) {
+  // Without a title in the text table the tab keeps its own.
+  if (m_texts.GetText(u"WINDOW_TITLE").empty()) SetTitle(u"Import/Export");
 }
 
 CDocPage_Import::~CDocPage_Import() { m_file.ClearEntries(); }

@@ -4,18 +4,15 @@
 
 #include <string>
 
+#include "barcode/barcodeui/pages/owned_page.h"
 #include "barcode/barcodeui/settings/settings_file.h"
-#include "barcode/barcodeui/window/ui_text_table.h"
-#include "barcode/barcodeui/window/window_kit.h"
-
-class COemUI;
 
 // Units of the file dialogs' path buffer.
 constexpr std::size_t kSettingsPathUnits = 260;
 
-class CDocPage_Import : public CPropertyPage {
+class CDocPage_Import : public COwnedPage {
  public:
-  explicit CDocPage_Import(COemUI* owner);
+  explicit CDocPage_Import(COemUI& owner);
   ~CDocPage_Import() override;
 
   const MessageMap* GetMessageMap() const override;
@@ -37,7 +34,6 @@ class CDocPage_Import : public CPropertyPage {
   void RefreshTexts();
 
   kov::settings::OemUiSettingsSite m_site;
-  UiTextTable m_texts;
   std::u16string m_settingsPath;
   kov::settings::SettingsFile m_file;
 };
