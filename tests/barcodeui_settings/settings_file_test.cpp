@@ -699,7 +699,7 @@ TEST_F(SettingsFileTest, ExportWritesThroughNoLinkPlantedAtItsTemporarysName) {
   std::ifstream in(outside, std::ios::binary);
   std::stringstream seen;
   seen << in.rdbuf();
-  EXPECT_EQ(seen.str(), "kept");
+  EXPECT_TRUE(seen.str() == "kept") << "the file outside now starts " << seen.str().substr(0, 16);
 }
 
 TEST_F(SettingsFileTest, FileLanguageAndExtension) {
