@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/host/kept_machine.h"
+#include "tests/support/small_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -130,6 +131,38 @@ TEST(StoreFiles, APrintersDevmodeThatCannotBeTakenIsNamedAndKept) {
     else
       EXPECT_EQ(host_test::ReadFile(file), damaged) << "row " << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A setting changed on a full disk (the printer's folder a small file system
+// of its own, already full): kovui says the disk is full and fails, and the
+// stored DEVMODE is the one from before, whole.
+TEST(StoreFiles, ASettingAFullDiskKeepsFromThePrinterSaysSoAndKeepsTheOldOne) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=7");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string printer = m.path + "/spool/printers/1", backup = m.path + "/backup",
+                    err = m.path + "/err.txt", seen = m.path + "/seen.bin";
+  fs::copy(printer, backup);
+  // The printer's files are copied onto the small file system, the rest of
+  // its room taken; what the DEVMODE file holds afterwards is copied out.
+  const int code = small_disk::RunCommandOnSmallDisk(
+      printer, 64 << 10,
+      "cp -a " + backup + "/. " + printer + "/ && { cat /dev/zero > " + printer + "/fill 2>/dev/null; true; } && " +
+          kKovui + " --root " + m.path + " --printer Kvz --set PIDX_iCopies=3 >/dev/null 2>" + err +
+          "; code=$?; cp " + printer + "/devmode_user.bin " + seen + "; exit $code");
+  if (code < 0) GTEST_SKIP() << "no small file system can be made here";
+  EXPECT_EQ(code, 3);
+  // A leak-checking build adds its report of the suppressions it used.
+  std::string said = host_test::ReadFile(err);
+  said = said.substr(0, said.find("-----------------------------------------------------\nSuppressions used:"));
+  EXPECT_EQ(said, "kovui: the spooler refused the printer's settings: the disk is full\n");
+  EXPECT_EQ(host_test::ReadFile(seen), host_test::ReadFile(backup + "/devmode_user.bin"));
+  r = m.Run(kKovui, "--printer Kvz --get PIDX_iCopies");
+  EXPECT_EQ(r.out, "7\n");
 }
 
 }  // namespace
