@@ -166,3 +166,29 @@ TEST(StoreFiles, ASettingAFullDiskKeepsFromThePrinterSaysSoAndKeepsTheOldOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plug-in's log of a job with barcode fonts, which kovprint reads back
+// for the fields left out: a FIFO or a device at its name neither holds the
+// job up nor changes what it prints.
+TEST(StoreFiles, AFifoOrADeviceAtThePluginsLogLeavesABarcodeJobAsItWas) {
+  KeptMachine m;
+  const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                                         "PaperLengthMm=30\n[Page1]\nText1=10,10,40,#CODE128,OK123\n");
+  const std::string plain = m.path + "/plain.kovz", out = m.path + "/out.kovz";
+  Outcome r = m.Run(kKovprint, job.string() + " -o " + plain);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path log = fs::path(m.path) / "c/kovprint/barcode-log/TLX-R102(KOVZ)/DrvLog.log";
+  const Planted planted[] = {{"FIFO", Fifo}, {"link to /dev/zero", ZeroLink}};
+  for (const Planted& p : planted) {
+    std::error_code ec;
+    fs::remove(log, ec);
+    p.plant(log);
+    r = RunPatiently(m, {kKovprint, job.string() + " -o " + out});
+    EXPECT_EQ(r.code, 0) << p.name << "\n" << r.err;
+    EXPECT_EQ(host_test::ReadFile(out), host_test::ReadFile(plain)) << p.name;
+  }
+}
+
+}  // namespace
