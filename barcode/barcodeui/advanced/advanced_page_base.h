@@ -61,8 +61,10 @@ struct OffsetLimits {
 
 class AdvancedPageBase : public COwnedPage {
  public:
+  // calibrate: the bytes the Calibrate button sends, in the page's printer
+  // language.
   AdvancedPageBase(UINT templateId, const char16_t* section, COemUI& owner, int copiesMaximum,
-                   SpeedTable speeds, const std::array<OffsetBinding, 3>& offsets);
+                   SpeedTable speeds, const std::array<OffsetBinding, 3>& offsets, std::string_view calibrate);
 
   INT_PTR DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -83,11 +85,10 @@ class AdvancedPageBase : public COwnedPage {
   // Children whose texts the showing pass leaves alone.
   virtual std::vector<int> KeptTexts() const = 0;
 
-  // Steps of FillControls both pages take.
-  void FillCopies();
-  void FillSpeedCombo();
-  void FillDarkness();
-  void FillMedia();
+  // The first steps of FillControls, the same on both pages: the Default
+  // text, copies, speed, darkness, the paper-out modes the page offers,
+  // media.
+  void FillSharedControls(const ComboItems& paperOutItems);
   void UpdateOffsetFields();
 
   // Handlers both pages map.
@@ -112,7 +113,7 @@ class AdvancedPageBase : public COwnedPage {
   void OnDefaultBoxOf() {
     OnDefaultBox(I);
   }
-  void SendCalibrate(std::string_view command);
+  void OnCalibrate();
 
   int Unit() const;
   HWND Item(UINT id) const { return ::GetDlgItem(m_hWnd, static_cast<int>(id)); }
@@ -126,6 +127,7 @@ class AdvancedPageBase : public COwnedPage {
   std::u16string m_defaultText;
   SpeedTable m_speeds;
   std::array<OffsetBinding, 3> m_offsets;
+  std::string_view m_calibrate;
 
   CComboBox m_speedList;
   CComboBox m_darknessList;
@@ -139,6 +141,10 @@ class AdvancedPageBase : public COwnedPage {
 
  private:
   void ShowingSequence();
+  void FillCopies();
+  void FillSpeedCombo();
+  void FillDarkness();
+  void FillMedia();
   // Clamps copies to 1..maximum, rewriting the field when it moved.
   void ClampCopies();
   // Ends the editing guard however the handler leaves.

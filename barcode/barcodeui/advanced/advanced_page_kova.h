@@ -23,7 +23,6 @@ class CDocPage_Advanced_KOVA : public AdvancedPageBase {
   void OnModeChange();
   void OnPaperUnitChange();
   void OnPaperUnitKillFocus();
-  void OnCalibrate();
   void OnOther();
 
   CEdit m_paperUnitField;

@@ -47,7 +47,7 @@ constexpr UINT kBitmapHidden[] = {1378, 1307, 1063, 1119, 1052, 1053, 1054, 1055
 
 CDocPage_Advanced_KOVZ::CDocPage_Advanced_KOVZ(COemUI& owner)
     : AdvancedPageBase(kAdvancedKovzTemplate, u"IDD_DOC_ADVANCED_SETUP_KOVZ", owner, kCopiesMaximum,
-                       KovzSpeeds(), kOffsets),
+                       KovzSpeeds(), kOffsets, kCalibrate),
       m_otherDialog(&owner) {}
 
 void CDocPage_Advanced_KOVZ::DoDataExchange() {
@@ -98,13 +98,7 @@ BOOL CDocPage_Advanced_KOVZ::OnInitDialog() {
 
 void CDocPage_Advanced_KOVZ::FillControls() {
   m_loading = true;
-  m_defaultText = m_texts.GetText(u"IDC_OPTION_DEFAULT");
-  FillCopies();
-  FillSpeedCombo();
-  FillDarkness();
-  FillComboByMask(m_paperOutList, Read<DWORD>(PIDX_dwOperationModeMask), KovzPaperOutItems(),
-                  Read<BYTE>(PIDX_bOperationMode));
-  FillMedia();
+  FillSharedControls(KovzPaperOutItems());
   EnableWindow(m_groupQuantity, FALSE);
   if (GetSelectedItemData(m_paperOutList) == kKovzModeCutter) EnableWindow(m_groupQuantity, TRUE);
   SetWindowTextW(m_groupQuantity, DecimalText(Read<DWORD>(PIDX_dwCutterGroup)).c_str());
@@ -139,8 +133,6 @@ void CDocPage_Advanced_KOVZ::OnGroupQuantityChange() {
 void CDocPage_Advanced_KOVZ::OnGroupQuantityKillFocus() {
   if (LeadingInteger(m_groupQuantity.GetWindowText()) == 0) SetWindowTextW(m_groupQuantity, u"1");
 }
-
-void CDocPage_Advanced_KOVZ::OnCalibrate() { SendCalibrate(kCalibrate); }
 
 void CDocPage_Advanced_KOVZ::OnOther() {
   m_otherDialog.SetOwnerPage(this);

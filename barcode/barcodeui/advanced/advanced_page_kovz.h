@@ -23,7 +23,6 @@ class CDocPage_Advanced_KOVZ : public AdvancedPageBase {
   void OnModeChange();
   void OnGroupQuantityChange();
   void OnGroupQuantityKillFocus();
-  void OnCalibrate();
   void OnOther();
 
   CEdit m_groupQuantity;
