@@ -200,6 +200,12 @@ void AdvancedPageBase::OnDefaultBox(int offset) {
   AnnounceChange();
 }
 
+void AdvancedPageBase::OnOther() {
+  if (m_otherDialog == nullptr) return;
+  m_otherDialog->SetOwnerPage(this);
+  m_otherDialog->DoModal(m_hWnd);
+}
+
 void AdvancedPageBase::OnCalibrate() {
   SendRawPrinterJob(m_owner.m_hPrinter, m_calibrate.data(), static_cast<DWORD>(m_calibrate.size()));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "barcode/barcodeui/advanced/advanced_lists.h"
+#include "barcode/barcodeui/advanced/other_dialogs.h"
 #include "barcode/barcodeui/pages/owned_page.h"
 #include "barcode/barcodeui/window/decimal_edit.h"
 #include "barcode/barcodeui/window/static_pro.h"
@@ -114,6 +115,9 @@ class AdvancedPageBase : public COwnedPage {
     OnDefaultBox(I);
   }
   void OnCalibrate();
+  // Runs the page's other-options dialog, its changes announced to this
+  // page's sheet.
+  void OnOther();
 
   int Unit() const;
   HWND Item(UINT id) const { return ::GetDlgItem(m_hWnd, static_cast<int>(id)); }
@@ -128,6 +132,8 @@ class AdvancedPageBase : public COwnedPage {
   SpeedTable m_speeds;
   std::array<OffsetBinding, 3> m_offsets;
   std::string_view m_calibrate;
+  // The page's own other-options dialog, set by the page's constructor.
+  OtherDialogBase* m_otherDialog = nullptr;
 
   CComboBox m_speedList;
   CComboBox m_darknessList;

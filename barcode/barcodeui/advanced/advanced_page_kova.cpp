@@ -68,7 +68,9 @@ OffsetLimits PaperOutDistanceLimits(int mode, unsigned resolution, unsigned tear
 CDocPage_Advanced_KOVA::CDocPage_Advanced_KOVA(COemUI& owner)
     : AdvancedPageBase(kAdvancedKovaTemplate, u"IDD_DOC_ADVANCED_SETUP_KOVA", owner, kCopiesMaximum,
                        KovaSpeeds(), kOffsets, kCalibrate),
-      m_otherDialog(&owner) {}
+      m_ownOtherDialog(&owner) {
+  m_otherDialog = &m_ownOtherDialog;
+}
 
 void CDocPage_Advanced_KOVA::DoDataExchange() {
   m_offsetFields[0].AttachDlgItem(kTopField, m_hWnd);
@@ -178,7 +180,3 @@ void CDocPage_Advanced_KOVA::OnPaperUnitKillFocus() {
   if (LOWORD(static_cast<DWORD>(report)) == 1) SetWindowTextW(m_paperUnitField, u"1");
 }
 
-void CDocPage_Advanced_KOVA::OnOther() {
-  m_otherDialog.SetOwnerPage(this);
-  m_otherDialog.DoModal(m_hWnd);
-}

@@ -48,7 +48,9 @@ constexpr UINT kBitmapHidden[] = {1378, 1307, 1063, 1119, 1052, 1053, 1054, 1055
 CDocPage_Advanced_KOVZ::CDocPage_Advanced_KOVZ(COemUI& owner)
     : AdvancedPageBase(kAdvancedKovzTemplate, u"IDD_DOC_ADVANCED_SETUP_KOVZ", owner, kCopiesMaximum,
                        KovzSpeeds(), kOffsets, kCalibrate),
-      m_otherDialog(&owner) {}
+      m_ownOtherDialog(&owner) {
+  m_otherDialog = &m_ownOtherDialog;
+}
 
 void CDocPage_Advanced_KOVZ::DoDataExchange() {
   m_speedList.AttachDlgItem(kSpeedList, m_hWnd);
@@ -134,10 +136,6 @@ void CDocPage_Advanced_KOVZ::OnGroupQuantityKillFocus() {
   if (LeadingInteger(m_groupQuantity.GetWindowText()) == 0) SetWindowTextW(m_groupQuantity, u"1");
 }
 
-void CDocPage_Advanced_KOVZ::OnOther() {
-  m_otherDialog.SetOwnerPage(this);
-  m_otherDialog.DoModal(m_hWnd);
-}
 
 BOOL CDocPage_Advanced_Bitmap_KOVZ::OnInitDialog() {
   const BOOL result = CDocPage_Advanced_KOVZ::OnInitDialog();
