@@ -22,28 +22,11 @@ volatile LONG g_lUILockCount = 0;
 
 namespace {
 
-// The size GetPrinterW is first asked with, as the plug-in always did.
-constexpr DWORD kPrinterInfoFirstGuess = 260;
-
 // Processes in which the property sheets count as the shell's, in the order
 // they are looked for.
 constexpr const char16_t* kShellHosts[] = {u"explorer.exe", u"rundll32.exe", u"printui.exe"};
 
-std::u16string Upper(std::u16string text) {
-  for (char16_t& c : text) c = kov::U16ToUpper(c);
-  return text;
-}
-
 }  // namespace
-
-std::vector<BYTE> ReadPrinterInfo2(HANDLE hPrinter) {
-  DWORD needed = kPrinterInfoFirstGuess;
-  GetPrinterW(hPrinter, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(hPrinter, 2, buffer.data(), needed, &needed)) return {};
-  return buffer;
-}
 
 // ---- Class factory -------------------------------------------------------
 
@@ -227,14 +210,13 @@ bool COemUI::IsShellHost() const {
   for (const char16_t* candidate : kShellHosts) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return false;
-    const std::u16string wanted = Upper(candidate);
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     bool found = false;
     for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
          more = Process32NextW(snapshot, &entry)) {
       const std::u16string name(entry.szExeFile, kov::U16LenBounded(entry.szExeFile, MAX_PATH));
-      found = Upper(name) == wanted && entry.th32ProcessID == self;
+      found = kov::U16EqualNoCase(name, candidate) && entry.th32ProcessID == self;
     }
     CloseHandle(snapshot);
     if (found) return true;

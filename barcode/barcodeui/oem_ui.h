@@ -57,10 +57,6 @@ struct SheetContext {
   IPrintCoreHelper* pCoreHelper = nullptr;
 };
 
-// The printer's level-2 record (PRINTER_INFO_2W and the strings and DEVMODE
-// after it), read the two-call way; empty when it cannot be read.
-std::vector<BYTE> ReadPrinterInfo2(HANDLE hPrinter);
-
 class COemUI : public IPrintOemUI2 {
  public:
   COemUI();

@@ -13,7 +13,8 @@ bool CheckWizardScript(const std::string& text, std::string* error);
 // Runs the wizard with the script's steps; the transcript lists the pages
 // shown, the dialogs, the message boxes and the install result. Pictures
 // ("shot=NAME") go to shotsDir. Answers 0 when the script ran to its end, 2
-// when a step failed (written to standard error as "[StepN] action: reason"),
+// when the script cannot be read (no regular file, too large), is no script
+// or a step failed (written to standard error as "[StepN] action: reason"),
 // 3 when the wizard closed before the script's end.
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir);
 // Installs the model on the port through the wizard's own pages (manual

@@ -399,7 +399,7 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   std::string error;
   if (!ReadScript(scriptPath, &actions, &error)) {
     std::fprintf(stderr, "kovsetup: %s: %s\n", scriptPath.c_str(), error.c_str());
-    return 1;
+    return 2;
   }
   if (!shotsDir.empty()) fs::create_directories(shotsDir);
   Runner runner(actions, shotsDir);

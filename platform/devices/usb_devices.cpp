@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -427,9 +428,25 @@ bool UsbPrinterWrite(std::string_view id, const void* data, std::size_t size) {
   }
   const std::string folder = DeviceFolder(id);
   const std::string_view bytes(static_cast<const char*>(data), data ? size : 0);
-  if (!AppendFile(folder + "/received.bin", bytes) ||
-      !AppendFile(folder + "/transfers.log", std::to_string(bytes.size()) + "\n")) {
+  // The bytes and their log line go in together or not at all: bytes whose
+  // line cannot be logged are cut back off (the device's lock keeps other
+  // writers out meanwhile).
+  const std::string received = folder + "/received.bin";
+  struct stat before {};
+  const off_t had = ::lstat(received.c_str(), &before) == 0 ? before.st_size : 0;
+  if (!AppendFile(received, bytes)) {
     SetLastError(detail::ErrorFromErrno(errno));
+    return false;
+  }
+  if (!AppendFile(folder + "/transfers.log", std::to_string(bytes.size()) + "\n")) {
+    const int error = errno;
+    const int fd = ::open(received.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      while (::ftruncate(fd, had) != 0 && errno == EINTR) {
+      }
+      ::close(fd);
+    }
+    SetLastError(detail::ErrorFromErrno(error));
     return false;
   }
 

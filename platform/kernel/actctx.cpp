@@ -53,7 +53,7 @@ bool ManifestResource(HMODULE module, LPCWSTR name, std::string* text) {
 // its file). False with the error set.
 bool ReadManifest(PCACTCTXW a, const std::string& host, std::string* text) {
   if ((a->dwFlags & ACTCTX_FLAG_RESOURCE_NAME_VALID) == 0) {
-    if (!kov::detail::ReadWholeFile(host, text) || text->size() > kLargestManifest) {
+    if (!kov::detail::ReadWholeFile(host, text, nullptr, kLargestManifest)) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return false;
     }

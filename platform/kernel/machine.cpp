@@ -256,14 +256,16 @@ MachineSettings ReadMachineSettings() {
   static MachineSettings cached;
   const std::string file = SettingsFile();
   struct stat st {};
-  if (file.empty() || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return MachineSettings();
+  if (file.empty() || ::stat(file.c_str(), &st) != 0) return MachineSettings();
   const SettingsStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-  {
+  if (S_ISREG(st.st_mode)) {
     std::lock_guard<std::mutex> guard(lock);
     if (file == cachedFile && stamp == cachedStamp) return cached;
   }
+  // One that is there but no regular file, or too large, is refused by the
+  // read and named by the command; the machine runs on the defaults.
   std::string text;
-  if (!detail::ReadWholeFile(file, &text)) return MachineSettings();
+  if (!detail::ReadWholeFile(file, &text, nullptr, detail::kMaxSettingsFileBytes)) return MachineSettings();
   MachineSettings settings = ParseMachineSettings(text);
   std::lock_guard<std::mutex> guard(lock);
   cachedFile = file;

@@ -1,5 +1,8 @@
 #include "platform/registry/registry.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -309,9 +312,29 @@ kov::detail::KeptFiles& KeptHives() {
   return kept;
 }
 
+// Keeps the damaged hive file as it is under the name "<file>.damaged" (or
+// "<file>.damaged<n>" when that name holds another file), a second name of
+// the same file, so the lines that cannot be read survive the next write,
+// which replaces only the hive's own name. The name kept, or "" when none
+// could be made (a read-only root).
+std::string KeepDamagedHive(const std::string& file) {
+  struct stat hive {};
+  if (::lstat(file.c_str(), &hive) != 0 || !S_ISREG(hive.st_mode)) return std::string();
+  for (int n = 0; n < 100; ++n) {
+    const std::string kept = file + ".damaged" + (n == 0 ? std::string() : std::to_string(n));
+    if (::link(file.c_str(), kept.c_str()) == 0) return kept;
+    struct stat other {};
+    if (errno != EEXIST) return std::string();
+    if (::lstat(kept.c_str(), &other) == 0 && other.st_dev == hive.st_dev && other.st_ino == hive.st_ino)
+      return kept;  // kept already by an earlier run
+  }
+  return std::string();
+}
+
 // The hive as stored, parsed once per process while the file stays the same.
 // A missing hive is empty. One that cannot be read or has damaged lines is
-// named for the command (NoteUnreadable); its readable lines still load.
+// named for the command (NoteUnreadable); its readable lines still load, and
+// the damaged file is kept beside it (KeepDamagedHive).
 std::shared_ptr<const Hive> LoadHive(int hive) {
   static const auto empty = std::make_shared<const Hive>(ParseHive("", nullptr, nullptr));
   const std::string file = HiveFile(hive);
@@ -320,11 +343,14 @@ std::shared_ptr<const Hive> LoadHive(int hive) {
   auto parsed = KeptHives().Get(file, kov::detail::kMaxSettingsFileBytes, [&](const std::string& text) {
     std::size_t damaged = 0, first = 0;
     auto h = std::make_shared<const Hive>(ParseHive(text, &damaged, &first));
-    if (damaged > 0)
+    if (damaged > 0) {
+      const std::string kept = KeepDamagedHive(file);
       kov::detail::NoteUnreadable(
           file, "the registry hive is damaged: line " + std::to_string(first) +
                     (damaged > 1 ? " and " + std::to_string(damaged - 1) + " more" : std::string()) +
-                    " cannot be read and " + (damaged > 1 ? "were" : "was") + " skipped");
+                    " cannot be read and " + (damaged > 1 ? "were" : "was") + " skipped" +
+                    (kept.empty() ? std::string() : "; the file as it was is kept as " + kept));
+    }
     return kov::detail::KeptFiles::Parsed(std::move(h));
   }, &failure);
   return parsed ? std::static_pointer_cast<const Hive>(parsed) : empty;
@@ -333,6 +359,13 @@ std::shared_ptr<const Hive> LoadHive(int hive) {
 bool SaveHive(int hive, Hive data) {
   const std::string file = HiveFile(hive);
   if (file.empty()) return false;
+  // A hive too large to read is not replaced by what could be made of it.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) > kov::detail::kMaxSettingsFileBytes) {
+    errno = EFBIG;
+    return false;
+  }
   const std::string root = kov::MachineRoot();
   if (!kov::detail::MakeDirs(root + "/registry") ||
       !kov::detail::WriteFileAtomic(file, FormatHive(data)))

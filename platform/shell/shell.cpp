@@ -20,11 +20,7 @@ std::string LogFile() {
 bool AppendLog(const char* line) {
   const std::string file = LogFile();
   if (file.empty() || !kov::detail::MakeDirs(kov::MachineRoot() + "/shell")) return false;
-  std::FILE* f = std::fopen(file.c_str(), "a");
-  if (f == nullptr) return false;
-  std::fprintf(f, "%s\n", line);
-  std::fclose(f);
-  return true;
+  return kov::detail::AppendWhole(file, std::string(line) + "\n");
 }
 
 constexpr DWORD kShutdownLuid = 19;  // the system's number for the privilege

@@ -52,6 +52,10 @@ struct PrinterRecord {
   std::map<std::string, DWORD> numbers;        // by kNumberFields
   std::vector<BYTE> devMode;                   // printer default (empty: none)
   std::vector<BYTE> userDevMode;               // the user's default (empty: none)
+  // A DEVMODE file that was there but not taken (unreadable, damaged): kept
+  // as it is by a save that has no new one for it.
+  bool devModeUnread = false;
+  bool userDevModeUnread = false;
 };
 
 struct PrinterObject : kov::detail::KernelObject {
@@ -65,10 +69,15 @@ std::string PrintersFolder() {
   return root.empty() ? std::string() : root + "/spool/printers";
 }
 
-bool ReadBytes(const std::string& path, std::vector<BYTE>* out) {
+// False when the file is missing; *unread when it is there but cannot be read.
+bool ReadBytes(const std::string& path, std::vector<BYTE>* out, bool* unread) {
   std::string data;
   out->clear();
-  if (!kov::detail::ReadWholeFile(path, &data)) return false;
+  *unread = false;
+  if (!kov::detail::ReadWholeFile(path, &data)) {
+    *unread = errno != ENOENT;
+    return false;
+  }
   out->assign(data.begin(), data.end());
   return true;
 }
@@ -87,16 +96,24 @@ bool LoadPrinter(const std::string& folder, PrinterRecord* rec) {
     else
       rec->text[key] = kov::Utf8ToUtf16(value);
   });
-  ReadBytes(folder + "/devmode.bin", &rec->devMode);
-  ReadBytes(folder + "/devmode_user.bin", &rec->userDevMode);
+  ReadBytes(folder + "/devmode.bin", &rec->devMode, &rec->devModeUnread);
+  ReadBytes(folder + "/devmode_user.bin", &rec->userDevMode, &rec->userDevModeUnread);
   // A stored image whose size fields disagree with its length (a truncated
   // or damaged file) would send readers past its end: treat it as none.
-  if (!WellFormedDevMode(rec->devMode)) rec->devMode.clear();
-  if (!WellFormedDevMode(rec->userDevMode)) rec->userDevMode.clear();
+  const auto refuseDamaged = [&folder](const char* name, std::vector<BYTE>* image, bool* unread) {
+    if (WellFormedDevMode(*image)) return;
+    kov::detail::NoteUnreadable(folder + "/" + name,
+                                "the stored DEVMODE is damaged (its sizes disagree with its length)");
+    image->clear();
+    *unread = true;
+  };
+  refuseDamaged("devmode.bin", &rec->devMode, &rec->devModeUnread);
+  refuseDamaged("devmode_user.bin", &rec->userDevMode, &rec->userDevModeUnread);
   return true;
 }
 
-bool WriteBytes(const std::string& path, const std::vector<BYTE>& data) {
+bool WriteBytes(const std::string& path, const std::vector<BYTE>& data, bool unread) {
+  if (data.empty() && unread) return true;  // nothing new to replace it with
   if (data.empty()) {
     std::remove(path.c_str());
     return true;
@@ -116,8 +133,8 @@ bool SavePrinter(const std::string& folder, const PrinterRecord& rec) {
     ini += std::string(f) + "=" + std::to_string(it == rec.numbers.end() ? 0 : it->second) + "\n";
   }
   return kov::detail::WriteFileAtomic(folder + "/printer.ini", ini) &&
-         WriteBytes(folder + "/devmode.bin", rec.devMode) &&
-         WriteBytes(folder + "/devmode_user.bin", rec.userDevMode);
+         WriteBytes(folder + "/devmode.bin", rec.devMode, rec.devModeUnread) &&
+         WriteBytes(folder + "/devmode_user.bin", rec.userDevMode, rec.userDevModeUnread);
 }
 
 // Folder of the printer with this name (without case), or empty.

@@ -1,10 +1,11 @@
 // The licence page (see license_page.h).
 #include "setup/wizard/license_page.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/sysinfo.h"
 #include "setup/app/setup_logger.h"
@@ -35,22 +36,13 @@ BOOL CLicense::OnInitDialog() {
   SetDlgItemText(IDC_REJECTRADIO, m_texts.Read(u"IDC_REJECTRADIO"));
   const std::u16string file =
       ExePath(GetSystemDefaultLangID() == 2052 ? u"License/License_CN.txt" : u"License/License_EN.txt");
-  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    // The file's own size, and no more than a licence can be: a device or a
-    // FIFO in its place gives nothing rather than bytes without end.
-    constexpr LONGLONG kMaxLicenseBytes = 1 << 20;
-    LARGE_INTEGER size{};
-    std::vector<unsigned char> bytes;
-    if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart <= kMaxLicenseBytes) {
-      bytes.resize(static_cast<std::size_t>(size.QuadPart));
-      DWORD got = 0;
-      if (!ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
-      bytes.resize(got);
-    }
-    CloseHandle(h);
-    SetDlgItemText(IDC_LICENSEEDIT, AgreementText(bytes));
-  }
+  // The file's own bytes, and no more than a licence can be. A missing file
+  // leaves the page empty; a device or a FIFO in its place is never read, the
+  // page stays empty and the run names the file at its end.
+  constexpr uint64_t kMaxLicenseBytes = 1 << 20;
+  std::string text;
+  kov::detail::ReadStoredFile(kov::HostPath(kov::Utf16ToUtf8(file)), kMaxLicenseBytes, &text);
+  SetDlgItemText(IDC_LICENSEEDIT, AgreementText(std::vector<unsigned char>(text.begin(), text.end())));
   CheckDlgButton(IDC_REJECTRADIO, BST_CHECKED);
   m_font = CreateFontW(-11, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg");
   ::SendMessageW(GetDlgItem(IDC_LICENSEEDIT), WM_SETFONT, reinterpret_cast<WPARAM>(m_font), TRUE);

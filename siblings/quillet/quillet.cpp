@@ -42,10 +42,23 @@ void CloseFile(LogFile& log) {
   log.fd = -1;
 }
 
+// The log file opened for writing (flags added to O_WRONLY | O_CREAT): a
+// regular file only, opened without waiting for the reader of a FIFO; -1
+// otherwise.
+int OpenRegular(const std::string& path, int flags, struct stat* st) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool OpenFile(LogFile& log) {
-  log.fd = ::open(log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   struct stat st{};
-  if (log.fd < 0 || ::fstat(log.fd, &st) != 0) {
+  log.fd = OpenRegular(log.path, O_APPEND, &st);
+  if (log.fd < 0) {
     CloseFile(log);
     return false;
   }
@@ -150,13 +163,22 @@ int32_t WriteLine(uint64_t handle, const char* text, int level) {
   return 0;
 }
 
+// The host file of a log path the driver or its settings name. Such a path
+// is a file of the machine: one starting with "/" is read as the machine's
+// "\..." (the current drive's root), never as a host path.
+bool MapLogPath(std::string file, std::string* host) {
+  if (!file.empty() && file[0] == '/') file[0] = '\\';
+  return kov::MapPath(file, host);
+}
+
 int32_t Open(LogFile log, bool append, uint64_t* handle) {
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(log.path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  FILE* f = std::fopen(log.path.c_str(), append ? "ab" : "wb");
-  if (f == nullptr) return 2;
-  std::fclose(f);
+  struct stat st{};
+  const int fd = OpenRegular(log.path, append ? O_APPEND : O_TRUNC, &st);
+  if (fd < 0) return 2;
+  ::close(fd);
   std::lock_guard<std::mutex> hold(g_mutex);
   *handle = g_nextHandle++;
   g_logs[*handle] = std::move(log);
@@ -169,7 +191,7 @@ QUILLET_EXPORT int32_t LOG_MODULE_INIT_New_Ex(const QuilletInitRec* init, uint64
   if (init == nullptr || handle == nullptr || init->cbSize < sizeof(QuilletInitRec)) return 1;
   LogFile log;
   std::string file = BoundedText(init->szLogFile, sizeof(init->szLogFile));
-  if (file.empty() || !kov::MapPath(file, &log.path)) return 1;
+  if (file.empty() || !MapLogPath(file, &log.path)) return 1;
   log.maxFileSize = init->dwMaxFileSize;
   log.maxBackupIndex = init->dwMaxBackupIndex;
   log.debugPattern = BoundedText(init->szDebugPattern, sizeof(init->szDebugPattern));
@@ -195,7 +217,7 @@ QUILLET_EXPORT int32_t LOG_MODULE_INIT(const char* configPath, const char* mode,
   LogFile log;
   bool absolute = file[0] == '\\' || file[0] == '/' || (file[0] != '\0' && file[1] == ':');
   if (absolute) {
-    if (!kov::MapPath(std::string(file), &log.path)) return 2;
+    if (!MapLogPath(file, &log.path)) return 2;
   } else {
     log.path = (std::filesystem::path(hostConfig).parent_path() / file).string();
   }

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
+#include "barcode/barcodeui/fonts/command/cmd_font_dialog.h"
 #include "barcode/barcodeui/fonts/font_list_page.h"
 #include "barcode/barcodeui/fonts/font_names.h"
 #include "fonts_fixture.h"
@@ -131,9 +133,11 @@ TEST(BarcodeDialog, NameChecksInOrder) {
     AddBarcodeFont(fx.Printer(), u"EAN13", 0);
     AddBarcodeFont(fx.Printer(), u"CODE128", 4);
     AddCommandFont(fx.Printer(), u"CMD");
+    bool focusOnName = false;
     INT_PTR result = RunDialog(fx, 1, false, [&](D& d) {
       SetDlgItemTextW(d.GetHwnd(), D::kName, r.name);
       kov::ui::Click(Item(&d, D::kOk));
+      focusOnName = GetFocus() == Item(&d, D::kName);
     });
     const auto& boxes = kov::ui::MessageBoxLog();
     std::u16string stored;
@@ -143,7 +147,52 @@ TEST(BarcodeDialog, NameChecksInOrder) {
       EXPECT_EQ(boxes[0].caption, u"Information");
       EXPECT_EQ(boxes[0].text, r.name[0] ? u"This name is already in use!" : u"Please enter font name!");
       EXPECT_EQ(ReadBytes(fx.Printer(), PIDX_strBarCodeFontName, 80, 1)[0], 'C');
+      EXPECT_TRUE(focusOnName) << "the refused name is where the user types again";
     }
+  }
+}
+
+// Types the name into a new font's dialog of either kind and presses OK.
+template <class Dialog>
+INT_PTR TypeNameAndOk(FontsFixture& fx, const std::u16string& name) {
+  Dialog dialog(fx.Context(), 0, true);
+  kov::ui::SetModalScript([&](HWND) {
+    SetDlgItemTextW(dialog.GetHwnd(), Dialog::kName, u"");
+    kov::ui::TypeText(Item(&dialog, Dialog::kName), name);
+    kov::ui::Click(Item(&dialog, Dialog::kOk));
+  });
+  const INT_PTR result = dialog.DoModal(fx.sheet);
+  kov::ui::SetModalScript(nullptr);
+  return result;
+}
+
+// What both definition dialogs share, each on its own table: a typed name
+// keeps the 37 characters one may type, and a new font on a full table
+// ends the dialog with 1 and writes nothing.
+TEST(FontDialogs, TypedNamesKeep37CharactersAndAFullTableTakesNoNewFont) {
+  const std::u16string typed = u"A name typed far beyond what the field holds";
+  const std::u16string kept = typed.substr(0, kFontNameChars);
+  const struct {
+    bool command;
+    bool full;
+    int count;  // records after OK
+  } rows[] = {{false, false, 1}, {false, true, kMaxFontRecords}, {true, false, 1}, {true, true, kMaxFontRecords}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = rows[i];
+    FontsFixture fx(u"TLX-R102(KOVZ)", true);
+    const int nameId = r.command ? PIDX_strCMDFontName : PIDX_strBarCodeFontName;
+    for (int n = 0; r.full && n < kMaxFontRecords; ++n) {
+      const std::u16string other = u"Other" + std::u16string(1, static_cast<char16_t>(u'A' + n));
+      ASSERT_GE(r.command ? AddCommandFont(fx.Printer(), other) : AddBarcodeFont(fx.Printer(), other, 0), 0) << i;
+    }
+    const INT_PTR result = r.command ? TypeNameAndOk<CDocDialog_CMD>(fx, typed) : TypeNameAndOk<D>(fx, typed);
+    EXPECT_EQ(result, 1) << "row " << i;
+    EXPECT_TRUE(kov::ui::MessageBoxLog().empty()) << "row " << i;
+    EXPECT_EQ(Read<BYTE>(fx.Printer(), r.command ? PIDX_bCMDFontNumber : PIDX_bBarCodeFontNumber), r.count)
+        << "row " << i;
+    std::u16string stored;
+    ASSERT_TRUE(ReadFontName(fx.Printer(), nameId, r.count - 1, &stored)) << "row " << i;
+    EXPECT_EQ(stored, r.full ? u"OtherL" : kept) << "row " << i;
   }
 }
 

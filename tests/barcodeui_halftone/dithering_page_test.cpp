@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "barcode/barcodeui/halftone/dithering_page.h"
+#include "barcode/barcodeui/halftone/name_input_dialog.h"
 #include "barcode/barcodeui/halftone/presets.h"
 #include "barcode/barcodeui/halftone/preview_dialog.h"
 #include "core/printer/printer.h"
@@ -494,10 +495,11 @@ TEST_F(PreviewDialog, SaveAsIsOffWhenEveryUserSlotIsTaken) {
 
 namespace {
 
-// Pictures of the page and the dialog in each visibility state, in both
-// languages, compared pixel by pixel with the reviewed pictures under
-// tests/barcodeui_halftone/fixtures/ (KOV_REGENERATE_UI_GOLDEN=1 rewrites
-// them; look at every rewritten picture before committing it). They are
+// Pictures of the page, the preset name dialog and the preview dialog in
+// each visibility state, in both languages, compared pixel by pixel with the
+// reviewed pictures under tests/barcodeui_halftone/fixtures/
+// (KOV_REGENERATE_UI_GOLDEN=1 rewrites them; look at every rewritten picture
+// before committing it). They are
 // written to KOV_RENDER_DIR when it names a folder, else to the temp folder.
 TEST_F(PreviewDialog, RenderPictures) {
   const char* named = std::getenv("KOV_RENDER_DIR");
@@ -518,6 +520,14 @@ TEST_F(PreviewDialog, RenderPictures) {
     Open(language);
     kov::ui::PumpPaint();
     render(sheet, "dithering_page_" + lang);
+    CNameInputDlg names(side.Owner());
+    kov::ui::SetModalScript([&](HWND dlg) {
+      if (dlg != names.GetHwnd()) return;
+      kov::ui::PumpPaint();
+      render(dlg, "name_dialog_" + lang);
+      kov::ui::Click(At(dlg, 1519));
+    });
+    names.DoModal(page->GetHwnd());
     const struct {
       const char* name;
       int halftone, gray, sharpen;

@@ -32,6 +32,7 @@ ImportSide::~ImportSide() {
 
 COemUI* ImportSide::Owner() const { return m_side->ui.ui; }
 CPrinter* ImportSide::Printer() const { return m_side->ui.ui->m_pPrinter; }
+void ImportSide::SetLanguage(int language) { m_side->ui.ui->m_bLanguage = static_cast<BYTE>(language); }
 std::string ImportSide::Host(const std::string& windowsPath) const {
   return m_side->ui.root.Host(windowsPath);
 }

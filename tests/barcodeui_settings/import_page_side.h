@@ -20,6 +20,8 @@ class ImportSide {
   COemUI* Owner() const;
   CPrinter* Printer() const;
   std::string Host(const std::string& windowsPath) const;
+  // The sheet's UI language (0 Chinese, 1 English; English when made).
+  void SetLanguage(int language);
 
  private:
   std::unique_ptr<PluginSide> m_side;

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "barcode/barcodeui/settings/import_page.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/machine.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/profile.h"
@@ -17,6 +20,7 @@
 #include "platform/user/prsht.h"
 #include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_settings/import_page_side.h"
+#include "tests/support/picture_match.h"
 #include "tests/support/small_disk.h"
 
 namespace {
@@ -215,6 +219,32 @@ TEST_F(ImportPage, ALongPathIsBoundedInTheNextDialog) {
   Click(kExport);
   ASSERT_EQ(kov::ui::FileDialogLog().size(), 2u);
   EXPECT_EQ(kov::ui::FileDialogLog()[1].initialFile, page->SettingsPath().substr(0, 259));
+}
+
+// The page as a user sees it in both languages, the same in every pixel as
+// its reviewed picture under tests/barcodeui_settings/fixtures/
+// (KOV_REGENERATE_UI_GOLDEN=1 rewrites them; look at every rewritten picture
+// before committing it).
+TEST(ImportPagePictures, BothLanguages) {
+  for (int language : {1, 0}) {
+    const std::string name = std::string("import_page_") + (language == 1 ? "en" : "zh");
+    kov::ui::ResetEngine();
+    import_test::ImportSide side(u"TLX-R102(KOVZ)");
+    side.SetLanguage(language);
+    auto* page = new CDocPage_Import(*side.Owner());
+    HWND sheet = ui_test::OpenPageSheet(page, u"P Printing Preferences");
+    ASSERT_NE(page->GetHwnd(), nullptr);
+    SetFocus(nullptr);
+    kov::ui::PumpPaint();
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / ("kov_" + std::to_string(getpid()) + "_" + name + ".png");
+    EXPECT_TRUE(kov::gdi::RenderWindow(page->GetHwnd(), out.string())) << name;
+    kovtest::ExpectSamePicture(out, std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_settings/fixtures" / (name + ".png"),
+                               name);
+    if (!::testing::Test::HasFailure()) std::filesystem::remove(out);  // a differing picture stays to be looked at
+    DestroyWindow(sheet);
+    delete page;
+    kov::ui::ResetEngine();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and a KOVA model, the import's checks and the hardening against files
 // that were never written by an export.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -676,6 +677,29 @@ TEST_F(SettingsFileTest, ExportReplacesAnOldFileWholeAndSaysWhenItCannotWrite) {
   EXPECT_FALSE(file.Export(u"C:\\missing\\x.drvs"));
   ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\settings\\dir.drvs"));
   EXPECT_FALSE(file.Export(u"C:\\settings\\dir.drvs"));
+}
+
+// Links planted beside the file at the names the export's temporary could
+// take, pointing at a file outside: the export writes through none of them
+// (the folder may be one every user can write to).
+TEST_F(SettingsFileTest, ExportWritesThroughNoLinkPlantedAtItsTemporarysName) {
+  TestPrinter p(u"P", kKovz);
+  Fill(p);
+  const std::u16string path = u"C:\\settings\\shared.drvs";
+  const std::string host = machine.Host(kov::Utf16ToUtf8(path)), outside = machine.Path() + "/outside.txt";
+  std::ofstream(outside, std::ios::binary) << "kept";
+  // The temporary's name is the file's, ".tmp", the process id and a count
+  // of this process's exports; far more counts are planted than this test
+  // program exports.
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  for (int n = 0; n < 150; ++n)
+    ASSERT_EQ(::symlink(outside.c_str(), (host + ".tmp" + pid + "_" + std::to_string(n)).c_str()), 0) << n;
+  SettingsFile file(p);
+  file.Export(path);
+  std::ifstream in(outside, std::ios::binary);
+  std::stringstream seen;
+  seen << in.rdbuf();
+  EXPECT_TRUE(seen.str() == "kept") << "the file outside now starts " << seen.str().substr(0, 16);
 }
 
 TEST_F(SettingsFileTest, FileLanguageAndExtension) {

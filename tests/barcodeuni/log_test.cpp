@@ -1,6 +1,7 @@
 // The diagnostic log: when it starts (settings file, driver name, date, log
 // folder), what reaches the log library, the bitmap dump names and files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,43 @@ TEST(Quillet, LinesFollowTheNameWhenTheFileIsMovedOrRemoved) {
   EXPECT_EQ(lib.destroy(&handle), 0);
   EXPECT_NE(lib.debug(handle, "five"), 0) << "a closed log takes no lines";
   EXPECT_EQ(ReadAll(base), "[T] four\r\n");
+}
+
+// What stands at the log's name, or the name itself: a FIFO or a device is
+// refused at once (no wait for a reader, no endless writes), and a name
+// beginning with "/" is a file of the machine, not of the host.
+TEST(Quillet, TheLogIsARegularFileOfTheMachine) {
+  const struct {
+    const char* logFile;     // as the driver names it
+    const char* planted;     // at C:\q\DrvLog.log first: "fifo", "zero" or ""
+    int32_t code;            // of the log's start
+    const char* written;     // the Windows path the line lands in, or ""
+  } rows[] = {
+      /*0*/ {"C:\\q\\DrvLog.log", "fifo", 2, ""},
+      /*1*/ {"C:\\q\\DrvLog.log", "zero", 2, ""},
+      /*2*/ {"/q/Host.log", "", 0, "C:\\q\\Host.log"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    kov::TestMachineRoot root;
+    QuilletLib lib;
+    ASSERT_TRUE(lib.Bound());
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\q"));
+    const std::string planted = root.Host("C:\\q\\DrvLog.log");
+    if (std::string(rows[i].planted) == "fifo") {
+      ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+    } else if (std::string(rows[i].planted) == "zero") {
+      std::filesystem::create_symlink("/dev/zero", planted);
+    }
+    QuilletInitRec rec = LogRecord(0, 0);
+    std::snprintf(rec.szLogFile, sizeof(rec.szLogFile), "%s", rows[i].logFile);
+    uint64_t handle = 0;
+    EXPECT_EQ(lib.init(&rec, &handle), rows[i].code) << "row " << i;
+    if (rows[i].code != 0) continue;
+    lib.debug(handle, "line");
+    lib.destroy(&handle);
+    EXPECT_EQ(ReadAll(root.Host(rows[i].written)), "[T] line\r\n") << "row " << i;
+    EXPECT_FALSE(std::filesystem::exists("/q/Host.log")) << "row " << i;
+  }
 }
 
 TEST(Quillet, RotatesBySizeAndKeepsTheConfiguredBackups) {

@@ -223,9 +223,39 @@ TEST(Registry, DamagedHiveLinesAreSkipped) {
   for (const auto& f : kov::detail::UnreadableFiles())
     if (f.path == file) {
       named = true;
-      EXPECT_EQ(f.why, "the registry hive is damaged: line 3 and 2 more cannot be read and were skipped");
+      EXPECT_EQ(f.why, "the registry hive is damaged: line 3 and 2 more cannot be read and were skipped; the file "
+                       "as it was is kept as " + f.path + ".damaged");
     }
   EXPECT_TRUE(named);
+  // A write replaces the hive with what could be read of it; the lines it
+  // could not read survive in the kept file.
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream original;
+  original << in.rdbuf();
+  in.close();
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Kov", 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, u"New", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4), ERROR_SUCCESS);
+  RegCloseKey(key);
+  std::ifstream keptFile(file + ".damaged", std::ios::binary);
+  std::stringstream kept;
+  kept << keptFile.rdbuf();
+  EXPECT_EQ(kept.str(), original.str());
+  EXPECT_NE(original.str().find("garbage line"), std::string::npos);
+}
+
+// A hive too large to read is never replaced by the little that a write
+// would make of it.
+TEST(Registry, AHiveTooLargeToReadIsNotWrittenOver) {
+  kov::TestMachineRoot machine;
+  std::filesystem::create_directories(machine.Path() + "/registry");
+  const std::string file = machine.Path() + "/registry/HKLM.reg";
+  std::ofstream(file) << "; registry hive\n";
+  std::filesystem::resize_file(file, kov::detail::kMaxSettingsFileBytes + 1);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Kov", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr),
+            ERROR_FILE_TOO_LARGE);
+  EXPECT_EQ(std::filesystem::file_size(file), kov::detail::kMaxSettingsFileBytes + 1);
 }
 
 // A hive of random bytes or a FIFO reads as empty at once and is named.

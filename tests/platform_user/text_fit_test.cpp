@@ -19,9 +19,8 @@ namespace fs = std::filesystem;
 // "<picture>: <control id>" of the texts allowed not to fit, each with why.
 const std::map<std::string, std::string> kExceptions = {
     // The product's own texts, wider than their controls with the Windows
-    // dialog font too (Tahoma 8: 108, 109 and 83 pixels).
+    // dialog font too; the line-substitution label stays hidden in the dialog.
     {"149-en: 1220", "\"Tear Off(unconfirmed)\" and \"Peel Off(unconfirmed)\" in a 77-unit list"},
-    {"141-en: 1298", "\"Graphics Compression:\" in a 67-unit label"},
     {"141-en: 1299", "\"Line Substitution:\" in a 55-unit label"},
     // A heading that sizes itself to its text on its page; the bare template
     // keeps the template's width.

@@ -352,23 +352,26 @@ TEST_F(EndToEnd, ASpoolerThatNeverStartsEndsTheSetupWithItsMessage) {
       << Output();
 }
 
-// A package copy whose DRVCONFIG/<file> is made by make (a FIFO, a link, a
+// A package copy whose <folder>/<file> is made by make (a FIFO, a link, a
 // damaged text); everything else links to the built package.
-fs::path PackageWithFile(const fs::path& dir, const std::string& file,
+fs::path PackageWithFile(const fs::path& dir, const fs::path& file,
                          const std::function<void(const fs::path&)>& make) {
   const fs::path package = dir / "spoiled";
+  const fs::path folder = file.parent_path();
   fs::remove_all(package);
-  fs::create_directories(package / "DRVCONFIG");
+  fs::create_directories(package / folder);
   for (const auto& e : fs::directory_iterator(KOV_PACKAGE_DIR))
-    if (e.path().filename() != "DRVCONFIG") fs::create_symlink(e.path(), package / e.path().filename());
-  for (const auto& e : fs::directory_iterator(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG"))
-    if (e.path().filename() != file) fs::create_symlink(e.path(), package / "DRVCONFIG" / e.path().filename());
-  make(package / "DRVCONFIG" / file);
+    if (e.path().filename() != folder) fs::create_symlink(e.path(), package / e.path().filename());
+  for (const auto& e : fs::directory_iterator(fs::path(KOV_PACKAGE_DIR) / folder))
+    if (e.path().filename() != file.filename()) fs::create_symlink(e.path(), package / folder / e.path().filename());
+  make(package / file);
   return package;
 }
 
-// Package files that cannot be used are named with what is wrong; nothing
-// waits on a FIFO or reads a device without end.
+// Package files (and a wizard script) that cannot be used are named with what
+// is wrong, by each command that reads them; nothing waits on a FIFO or reads
+// a device without end. A file the run could do without (the licence, the
+// texts) is named at the end and the run exits 3.
 TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init"), 0);
   const std::string setupIni = ReadAll(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG" / "setup.ini");
@@ -389,35 +392,53 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
   std::string unnamed = uninstallIni;
   unnamed.replace(unnamed.find("PRINTERNAME2="), 13, "PRINTERNAMEX=");
   const std::string install = " --install 'TLX-R102(KOVZ)' --port LPT1:";
+  const std::vector<std::string> uninstalls = {" --uninstall-list", " --uninstall all"};
+  // The wizard to the licence page (the package asks for it) and closed.
+  const std::string script = " " + Q(dir_ / "spoiled" / "DRVCONFIG" / "run.ini");
+  std::ofstream(dir_ / "licence.ini") << "[Step1]\ncheck=1038\nnext\n[Step2]\ncancel\n";
+  const std::string toLicence = " " + Q(dir_ / "licence.ini");
+  const std::string setupIniPath = "DRVCONFIG/setup.ini", uninstallIniPath = "DRVCONFIG/Uninstall.ini";
+  const std::string licence = "License/License_EN.txt", texts = "language/setup_EN.ini";
+  const std::string notRegular = ": not a regular file";
   struct Row {
     std::string file;
     std::function<void(const fs::path&)> make;
-    std::string args;
-    const char* message;
+    std::vector<std::string> args;  // each run separately
+    int exit;
+    std::string message;
   } rows[] = {
-      /*0*/ {"setup.ini", count("-5"), install, "[DEVICENAME] DEVICENUMBER=-5: not a count from 0 to 4095"},
-      /*1*/ {"setup.ini", count("2147483647"), install, "DEVICENUMBER=2147483647: not a count from 0 to 4095"},
-      /*2*/ {"setup.ini", count("12345678901234567890"), install, "=12345678901234567890: not a count"},
-      /*3*/ {"setup.ini", fifo, install, "setup.ini: not a regular file"},
-      /*4*/ {"setup.ini", zero, install, "setup.ini: not a regular file"},
-      /*5*/ {"Uninstall.ini", [](const fs::path&) {}, " --uninstall-list", "Uninstall.ini: No such file"},
-      /*6*/ {"Uninstall.ini", text(""), " --uninstall-list", "Uninstall.ini: [TUPRINTER] PRINTERNUM is missing"},
-      /*7*/ {"Uninstall.ini", text(std::string("\x89\xfe\x00\x13[\x01\n=\xff", 9)), " --uninstall all",
+      /*0*/ {setupIniPath, count("-5"), {install}, 2, "[DEVICENAME] DEVICENUMBER=-5: not a count from 0 to 4095"},
+      /*1*/ {setupIniPath, count("2147483647"), {install}, 2, "DEVICENUMBER=2147483647: not a count from 0 to 4095"},
+      /*2*/ {setupIniPath, count("12345678901234567890"), {install}, 2, "=12345678901234567890: not a count"},
+      /*3*/ {setupIniPath, fifo, {install}, 2, "setup.ini" + notRegular},
+      /*4*/ {setupIniPath, zero, {install}, 2, "setup.ini" + notRegular},
+      /*5*/ {uninstallIniPath, [](const fs::path&) {}, uninstalls, 2, "Uninstall.ini: No such file"},
+      /*6*/ {uninstallIniPath, text(""), uninstalls, 2, "Uninstall.ini: [TUPRINTER] PRINTERNUM is missing"},
+      /*7*/ {uninstallIniPath, text(std::string("\x89\xfe\x00\x13[\x01\n=\xff", 9)), uninstalls, 2,
              "Uninstall.ini: [TUPRINTER] PRINTERNUM is missing"},
-      /*8*/ {"Uninstall.ini", text(printers), " --uninstall-list",
-             "[TUPRINTER] PRINTERNUM=-1: not a count from 0 to 4095"},
-      /*9*/ {"Uninstall.ini", text(unnamed), " --uninstall all", "[TUPRINTER] PRINTERNAME2 is missing (PRINTERNUM=2)"},
-      /*10*/ {"Uninstall.ini", fifo, " --uninstall-list", "Uninstall.ini: not a regular file"},
-      /*11*/ {"Uninstall.ini", zero, " --uninstall-list", "Uninstall.ini: not a regular file"},
-      /*12*/ {"setup.ini", count("4096"), install, "DEVICENUMBER=4096: not a count from 0 to 4095"},
+      /*8*/ {uninstallIniPath, text(printers), uninstalls, 2,
+             "Uninstall.ini: [TUPRINTER] PRINTERNUM=-1: not a count from 0 to 4095"},
+      /*9*/ {uninstallIniPath, text(unnamed), uninstalls, 2,
+             "Uninstall.ini: [TUPRINTER] PRINTERNAME2 is missing (PRINTERNUM=2)"},
+      /*10*/ {uninstallIniPath, fifo, uninstalls, 2, "Uninstall.ini" + notRegular},
+      /*11*/ {uninstallIniPath, zero, uninstalls, 2, "Uninstall.ini" + notRegular},
+      /*12*/ {setupIniPath, count("4096"), {install}, 2, "DEVICENUMBER=4096: not a count from 0 to 4095"},
+      /*13*/ {licence, fifo, {toLicence}, 3, "License_EN.txt" + notRegular},
+      /*14*/ {licence, zero, {toLicence}, 3, "License_EN.txt" + notRegular},
+      /*15*/ {texts, fifo, {install, toLicence, " --uninstall-list"}, 3, "setup_EN.ini" + notRegular},
+      /*16*/ {texts, zero, {install, toLicence, " --uninstall-list"}, 3, "setup_EN.ini" + notRegular},
+      /*17*/ {"DRVCONFIG/run.ini", fifo, {script}, 2, "run.ini: cannot read the script" + notRegular},
+      /*18*/ {"DRVCONFIG/run.ini", zero, {script}, 2, "run.ini: cannot read the script" + notRegular},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const fs::path package = PackageWithFile(dir_, rows[i].file, rows[i].make);
-    EXPECT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) + " --package " +
-                  Q(package) + rows[i].args),
-              2)
-        << "row " << i << ": " << Output();
-    EXPECT_NE(Output().find(rows[i].message), std::string::npos) << "row " << i << ": " << Output();
+    for (const std::string& args : rows[i].args) {
+      EXPECT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) + " --package " +
+                    Q(package) + args),
+                rows[i].exit)
+          << "row " << i << args << ": " << Output();
+      EXPECT_NE(Output().find(rows[i].message), std::string::npos) << "row " << i << args << ": " << Output();
+    }
   }
 }
 
@@ -500,12 +521,20 @@ TEST_F(EndToEnd, CommandErrorsNameWhatIsWrong) {
       {"--install 'NO-SUCH' --port LPT1:", 2, "the package has no such model"},
       {"--install 'TLX-R102(KOVZ)' --port TUIP_x", 2, "give --ip to add it"},
       {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 300.1.1.1", 2, "not an IPv4 address"},
+      {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip '999.999.1.%n;rm -rf /'", 2, "not an IPv4 address"},
+      {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip '192.0.2.15;rm -rf /'", 2, "not an IPv4 address"},
+      {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 192.0.2", 2, "not an IPv4 address"},
+      {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 192.0.2.15.1", 2, "not an IPv4 address"},
+      {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 0.0.0.0", 2, "not an IPv4 address"},
       {"--install 'TLX-R102(KOVZ)'", 1, "usage"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].exit) << "row " << i;
     EXPECT_NE(Output().find(rows[i].message), std::string::npos) << "row " << i << ": " << Output();
   }
+  // Nothing of a refused address is stored.
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " list ports"), 0);
+  EXPECT_EQ(Output().find("TUIP_x"), std::string::npos) << Output();
   EXPECT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(dir_ / "none") +
                 " --install x --port y"),
             2);

@@ -195,6 +195,43 @@ TEST_F(Uninstall, AMonitorHeldOpenGoesAfterTheSpoolerRestarts) {
   ClosePrinter(held);
 }
 
+// The spooler may still hold a printer's language monitor when the printer
+// and its driver are gone (here: something opens the monitor's channel while
+// the driver is removed). The printer's removal restarts the spooler, which
+// ends the hold, and tries again: the monitor leaves with the printer.
+TEST_F(Uninstall, ALanguageMonitorStillHeldGoesWithItsPrinterAfterARestart) {
+  kov::UsbPrinterSpec spec;
+  spec.model = "TLX-R102";
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  setup::SetQuestionAnswer(setup::IDNO);
+  static HANDLE held = nullptr;
+  held = nullptr;
+  using DeleteDriverEx = BOOL (*)(LPWSTR, LPWSTR, LPWSTR, DWORD, DWORD);
+  const DeleteDriverEx holding = [](LPWSTR server, LPWSTR environment, LPWSTR driver, DWORD flags,
+                                    DWORD version) -> BOOL {
+    const BOOL removed = DeletePrinterDriverExW(server, environment, driver, flags, version);
+    OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor TU Language Monitor"), &held, nullptr);
+    return removed;
+  };
+  kov::RegisterSystemExport("winspool.drv", "DeletePrinterDriverExW", reinterpret_cast<FARPROC>(holding));
+  setup::CUninstallService u;
+  u.FillList();
+  Check(u, u"TLX-R102(KOVZ)(U) 1");
+  const bool ran = u.Uninstall(false);
+  kov::RegisterSystemExport("winspool.drv", "DeletePrinterDriverExW", reinterpret_cast<FARPROC>(&DeletePrinterDriverExW));
+  ASSERT_TRUE(ran) << Lines(u);
+  ASSERT_NE(held, nullptr);  // the first try met a held monitor
+  EXPECT_NE(Lines(u).find("The printer driver was removed."), std::string::npos) << Lines(u);
+  EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
+                                         u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Language Monitor"));
+  EXPECT_EQ(SetupLog().find("UninstallProc: Failed:TU Language Monitor"), std::string::npos) << SetupLog();
+  DWORD needed = 0, status = 0;
+  EXPECT_FALSE(XcvDataW(held, u"MonitorUI", nullptr, 0, nullptr, 0, &needed, &status));  // the restart ended it
+  ClosePrinter(held);
+}
+
 // A USB printer and a TCP/IP printer on the same driver: the second
 // installation registers the driver without the language monitor, so no
 // driver names it when the printers go; the monitor is still the package's

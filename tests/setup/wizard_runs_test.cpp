@@ -232,7 +232,7 @@ TEST_F(WizardRuns, ScriptValuesOutsideTheirRangeAreRefusedNamingTheStep) {
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     std::string t;
-    EXPECT_NE(Wizard(std::string("[Step1]\nnext\n[Step7]\n") + rows[i].line + "\ncancel\n", &t), 0) << "row " << i;
+    EXPECT_EQ(Wizard(std::string("[Step1]\nnext\n[Step7]\n") + rows[i].line + "\ncancel\n", &t), 2) << "row " << i;
     const std::string expected = std::string("line 4 ([Step7]): ") + rows[i].line + ": " + rows[i].allowed;
     EXPECT_NE(Output().find(expected), std::string::npos) << "row " << i << ": " << Output();
     EXPECT_EQ(t, "") << "row " << i;  // refused before the wizard ran

@@ -2,6 +2,7 @@
 // view of them, the printers' answers and the commands they take, and the
 // OEM INF folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -285,3 +286,38 @@ TEST(UsbDevices, OemInfsLeaveTheInfFolderUnlessADeviceStillUsesThem) {
 }
 
 }  // namespace
+
+// A link planted at a printer's received.bin or transfers.log, pointing out
+// of the machine: the write is refused and the link's target keeps its
+// bytes; nothing of the write reaches the printer's other file either.
+TEST(UsbDevices, AWriteThroughALinkPlantedInTheDeviceFolderIsRefused) {
+  const struct {
+    const char* file;      // the link's name
+    const char* received;  // what received.bin holds afterwards
+  } rows[] = {
+      /*0*/ {"received.bin", "kept"},  // the link itself, to the untouched file
+      /*1*/ {"transfers.log", ""},     // the bytes are cut back off
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    kov::TestMachineRoot machine;
+    auto r = Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Api);
+    const std::string folder = machine.Path() + "/devices/usb/" + r.id;
+    const std::string outside = machine.Path() + "/outside.txt";
+    {
+      FILE* f = std::fopen(outside.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fputs("kept", f);
+      std::fclose(f);
+    }
+    ASSERT_EQ(::symlink(outside.c_str(), (folder + "/" + rows[i].file).c_str()), 0) << "row " << i;
+    EXPECT_FALSE(kov::UsbPrinterWrite(r.id, "^XA^XZ", 6)) << "row " << i;
+    FILE* f = std::fopen(outside.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[64] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), "kept") << "row " << i;
+    EXPECT_EQ(kov::UsbPrinterReceived(r.id), rows[i].received) << "row " << i;
+    EXPECT_TRUE(kov::UsbPrinterCommands(r.id).empty()) << "row " << i;
+  }
+}

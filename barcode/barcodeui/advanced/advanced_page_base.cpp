@@ -24,8 +24,13 @@ bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHEC
 }  // namespace
 
 AdvancedPageBase::AdvancedPageBase(UINT templateId, const char16_t* section, COemUI& owner, int copiesMaximum,
-                                   SpeedTable speeds, const std::array<OffsetBinding, 3>& offsets)
-    : COwnedPage(owner, templateId, section), m_copiesMaximum(copiesMaximum), m_speeds(speeds), m_offsets(offsets) {}
+                                   SpeedTable speeds, const std::array<OffsetBinding, 3>& offsets,
+                                   std::string_view calibrate)
+    : COwnedPage(owner, templateId, section),
+      m_copiesMaximum(copiesMaximum),
+      m_speeds(speeds),
+      m_offsets(offsets),
+      m_calibrate(calibrate) {}
 
 int AdvancedPageBase::Unit() const { return Read<BYTE>(PIDX_bSpeedUnit); }
 
@@ -46,6 +51,16 @@ void AdvancedPageBase::ShowingSequence() {
 }
 
 // ---- Fill steps ----
+
+void AdvancedPageBase::FillSharedControls(const ComboItems& paperOutItems) {
+  m_defaultText = m_texts.GetText(u"IDC_OPTION_DEFAULT");
+  FillCopies();
+  FillSpeedCombo();
+  FillDarkness();
+  FillComboByMask(m_paperOutList, Read<DWORD>(PIDX_dwOperationModeMask), paperOutItems,
+                  Read<BYTE>(PIDX_bOperationMode));
+  FillMedia();
+}
 
 void AdvancedPageBase::FillCopies() {
   SendMessageW(m_copiesUpDown, UDM_SETRANGE, 0, MAKELONG(static_cast<WORD>(m_copiesMaximum), 0));
@@ -185,6 +200,12 @@ void AdvancedPageBase::OnDefaultBox(int offset) {
   AnnounceChange();
 }
 
-void AdvancedPageBase::SendCalibrate(std::string_view command) {
-  SendRawPrinterJob(m_owner.m_hPrinter, command.data(), static_cast<DWORD>(command.size()));
+void AdvancedPageBase::OnOther() {
+  if (m_otherDialog == nullptr) return;
+  m_otherDialog->SetOwnerPage(this);
+  m_otherDialog->DoModal(m_hWnd);
+}
+
+void AdvancedPageBase::OnCalibrate() {
+  SendRawPrinterJob(m_owner.m_hPrinter, m_calibrate.data(), static_cast<DWORD>(m_calibrate.size()));
 }

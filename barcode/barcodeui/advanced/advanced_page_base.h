@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "barcode/barcodeui/advanced/advanced_lists.h"
+#include "barcode/barcodeui/advanced/other_dialogs.h"
 #include "barcode/barcodeui/pages/owned_page.h"
 #include "barcode/barcodeui/window/decimal_edit.h"
 #include "barcode/barcodeui/window/static_pro.h"
@@ -61,8 +62,10 @@ struct OffsetLimits {
 
 class AdvancedPageBase : public COwnedPage {
  public:
+  // calibrate: the bytes the Calibrate button sends, in the page's printer
+  // language.
   AdvancedPageBase(UINT templateId, const char16_t* section, COemUI& owner, int copiesMaximum,
-                   SpeedTable speeds, const std::array<OffsetBinding, 3>& offsets);
+                   SpeedTable speeds, const std::array<OffsetBinding, 3>& offsets, std::string_view calibrate);
 
   INT_PTR DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -83,11 +86,10 @@ class AdvancedPageBase : public COwnedPage {
   // Children whose texts the showing pass leaves alone.
   virtual std::vector<int> KeptTexts() const = 0;
 
-  // Steps of FillControls both pages take.
-  void FillCopies();
-  void FillSpeedCombo();
-  void FillDarkness();
-  void FillMedia();
+  // The first steps of FillControls, the same on both pages: the Default
+  // text, copies, speed, darkness, the paper-out modes the page offers,
+  // media.
+  void FillSharedControls(const ComboItems& paperOutItems);
   void UpdateOffsetFields();
 
   // Handlers both pages map.
@@ -112,7 +114,10 @@ class AdvancedPageBase : public COwnedPage {
   void OnDefaultBoxOf() {
     OnDefaultBox(I);
   }
-  void SendCalibrate(std::string_view command);
+  void OnCalibrate();
+  // Runs the page's other-options dialog, its changes announced to this
+  // page's sheet.
+  void OnOther();
 
   int Unit() const;
   HWND Item(UINT id) const { return ::GetDlgItem(m_hWnd, static_cast<int>(id)); }
@@ -126,6 +131,9 @@ class AdvancedPageBase : public COwnedPage {
   std::u16string m_defaultText;
   SpeedTable m_speeds;
   std::array<OffsetBinding, 3> m_offsets;
+  std::string_view m_calibrate;
+  // The page's own other-options dialog, set by the page's constructor.
+  OtherDialogBase* m_otherDialog = nullptr;
 
   CComboBox m_speedList;
   CComboBox m_darknessList;
@@ -139,6 +147,10 @@ class AdvancedPageBase : public COwnedPage {
 
  private:
   void ShowingSequence();
+  void FillCopies();
+  void FillSpeedCombo();
+  void FillDarkness();
+  void FillMedia();
   // Clamps copies to 1..maximum, rewriting the field when it moved.
   void ClampCopies();
   // Ends the editing guard however the handler leaves.

@@ -67,8 +67,10 @@ OffsetLimits PaperOutDistanceLimits(int mode, unsigned resolution, unsigned tear
 
 CDocPage_Advanced_KOVA::CDocPage_Advanced_KOVA(COemUI& owner)
     : AdvancedPageBase(kAdvancedKovaTemplate, u"IDD_DOC_ADVANCED_SETUP_KOVA", owner, kCopiesMaximum,
-                       KovaSpeeds(), kOffsets),
-      m_otherDialog(&owner) {}
+                       KovaSpeeds(), kOffsets, kCalibrate),
+      m_ownOtherDialog(&owner) {
+  m_otherDialog = &m_ownOtherDialog;
+}
 
 void CDocPage_Advanced_KOVA::DoDataExchange() {
   m_offsetFields[0].AttachDlgItem(kTopField, m_hWnd);
@@ -127,15 +129,9 @@ BOOL CDocPage_Advanced_KOVA::OnInitDialog() {
 
 void CDocPage_Advanced_KOVA::FillControls() {
   m_loading = true;
-  m_defaultText = m_texts.GetText(u"IDC_OPTION_DEFAULT");
-  FillCopies();
-  FillSpeedCombo();
-  FillDarkness();
-  // No Default entry: a stored mode no entry carries (255) shows the first
-  // entry and stays stored until the user picks one.
-  FillComboByMask(m_paperOutList, Read<DWORD>(PIDX_dwOperationModeMask), KovaPaperOutItems(),
-                  Read<BYTE>(PIDX_bOperationMode));
-  FillMedia();
+  // The modes have no Default entry: a stored mode no entry carries (255)
+  // shows the first entry and stays stored until the user picks one.
+  FillSharedControls(KovaPaperOutItems());
   const BOOL distance = GetSelectedItemData(m_paperOutList) != kKovaModeRewind;
   EnableWindow(Item(kDistanceField), distance);
   EnableWindow(Item(kDistanceDefault), distance);
@@ -184,9 +180,3 @@ void CDocPage_Advanced_KOVA::OnPaperUnitKillFocus() {
   if (LOWORD(static_cast<DWORD>(report)) == 1) SetWindowTextW(m_paperUnitField, u"1");
 }
 
-void CDocPage_Advanced_KOVA::OnCalibrate() { SendCalibrate(kCalibrate); }
-
-void CDocPage_Advanced_KOVA::OnOther() {
-  m_otherDialog.SetOwnerPage(this);
-  m_otherDialog.DoModal(m_hWnd);
-}

@@ -23,12 +23,10 @@ class CDocPage_Advanced_KOVA : public AdvancedPageBase {
   void OnModeChange();
   void OnPaperUnitChange();
   void OnPaperUnitKillFocus();
-  void OnCalibrate();
-  void OnOther();
 
   CEdit m_paperUnitField;
   CUpDown m_paperUnitUpDown;
-  CDocDialog_Other_KOVA m_otherDialog;
+  CDocDialog_Other_KOVA m_ownOtherDialog;
 };
 
 // The paper-out distance's limits in millimetres for a stored paper-out mode

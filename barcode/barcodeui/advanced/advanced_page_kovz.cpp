@@ -47,8 +47,10 @@ constexpr UINT kBitmapHidden[] = {1378, 1307, 1063, 1119, 1052, 1053, 1054, 1055
 
 CDocPage_Advanced_KOVZ::CDocPage_Advanced_KOVZ(COemUI& owner)
     : AdvancedPageBase(kAdvancedKovzTemplate, u"IDD_DOC_ADVANCED_SETUP_KOVZ", owner, kCopiesMaximum,
-                       KovzSpeeds(), kOffsets),
-      m_otherDialog(&owner) {}
+                       KovzSpeeds(), kOffsets, kCalibrate),
+      m_ownOtherDialog(&owner) {
+  m_otherDialog = &m_ownOtherDialog;
+}
 
 void CDocPage_Advanced_KOVZ::DoDataExchange() {
   m_speedList.AttachDlgItem(kSpeedList, m_hWnd);
@@ -98,13 +100,7 @@ BOOL CDocPage_Advanced_KOVZ::OnInitDialog() {
 
 void CDocPage_Advanced_KOVZ::FillControls() {
   m_loading = true;
-  m_defaultText = m_texts.GetText(u"IDC_OPTION_DEFAULT");
-  FillCopies();
-  FillSpeedCombo();
-  FillDarkness();
-  FillComboByMask(m_paperOutList, Read<DWORD>(PIDX_dwOperationModeMask), KovzPaperOutItems(),
-                  Read<BYTE>(PIDX_bOperationMode));
-  FillMedia();
+  FillSharedControls(KovzPaperOutItems());
   EnableWindow(m_groupQuantity, FALSE);
   if (GetSelectedItemData(m_paperOutList) == kKovzModeCutter) EnableWindow(m_groupQuantity, TRUE);
   SetWindowTextW(m_groupQuantity, DecimalText(Read<DWORD>(PIDX_dwCutterGroup)).c_str());
@@ -140,12 +136,6 @@ void CDocPage_Advanced_KOVZ::OnGroupQuantityKillFocus() {
   if (LeadingInteger(m_groupQuantity.GetWindowText()) == 0) SetWindowTextW(m_groupQuantity, u"1");
 }
 
-void CDocPage_Advanced_KOVZ::OnCalibrate() { SendCalibrate(kCalibrate); }
-
-void CDocPage_Advanced_KOVZ::OnOther() {
-  m_otherDialog.SetOwnerPage(this);
-  m_otherDialog.DoModal(m_hWnd);
-}
 
 BOOL CDocPage_Advanced_Bitmap_KOVZ::OnInitDialog() {
   const BOOL result = CDocPage_Advanced_KOVZ::OnInitDialog();

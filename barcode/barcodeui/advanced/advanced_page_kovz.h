@@ -23,11 +23,9 @@ class CDocPage_Advanced_KOVZ : public AdvancedPageBase {
   void OnModeChange();
   void OnGroupQuantityChange();
   void OnGroupQuantityKillFocus();
-  void OnCalibrate();
-  void OnOther();
 
   CEdit m_groupQuantity;
-  CDocDialog_Other_KOVZ m_otherDialog;
+  CDocDialog_Other_KOVZ m_ownOtherDialog;
 };
 
 // The variant of bitmap models: the same page without the offset block, the

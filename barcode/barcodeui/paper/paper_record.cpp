@@ -17,8 +17,9 @@ namespace {
 constexpr std::size_t kBytesPerPaper = 128;
 // More papers than any printer offers: a count above it is not believed.
 constexpr int kMostPapers = 4096;
-// What the first level-2 size query is told the buffer holds.
-constexpr DWORD kPrinterInfoPreset = 260;
+// What the first level-2 size query is told the buffer holds, as the
+// plug-in always did.
+constexpr DWORD kPrinterInfoFirstGuess = 260;
 
 // DM_PAPERLENGTH | DM_PAPERWIDTH: the user-defined paper's own size fields.
 constexpr DWORD kPaperSizeFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
@@ -35,15 +36,6 @@ DWORD ReadDword(CPrinter& printer, int id) {
   DWORD value = 0;
   printer.GetPropertyData(id, &value, 0);
   return value;
-}
-
-// The printer's level-2 record, the two-call way. Empty when it fails.
-std::vector<BYTE> ReadPrinterInfo2(HANDLE printer) {
-  DWORD needed = kPrinterInfoPreset;
-  if (GetPrinterW(printer, 2, nullptr, 0, &needed) || needed < sizeof(PRINTER_INFO_2W)) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
-  return buffer;
 }
 
 // The papers as the printer's capabilities report them.
@@ -107,6 +99,15 @@ void UseUserPaperSize(CPrinter& printer, const Capabilities& caps, PaperRecord& 
 }
 
 }  // namespace
+
+std::vector<BYTE> ReadPrinterInfo2(HANDLE printer) {
+  DWORD needed = kPrinterInfoFirstGuess;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);  // asks the size: no buffer is never enough
+  if (needed < sizeof(PRINTER_INFO_2W)) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  return buffer;
+}
 
 std::u16string PaperName(const PaperRecord& record) {
   return std::u16string(record.Name, kov::U16LenBounded(record.Name, std::size(record.Name)));

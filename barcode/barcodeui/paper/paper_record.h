@@ -70,6 +70,10 @@ bool ReadSpoolerForm(HANDLE printer, std::u16string_view formName, SpoolerForm& 
 using DeviceCapabilitiesProc = int (*)(LPCWSTR device, LPCWSTR port, WORD capability,
                                        LPWSTR output, const DEVMODEW* devMode);
 
+// The printer's level-2 record (PRINTER_INFO_2W and the strings and DEVMODE
+// after it), read the two-call way; empty when it cannot be read.
+std::vector<BYTE> ReadPrinterInfo2(HANDLE printer);
+
 // Replaces the list with the printer's papers: names, sizes and ids from the
 // printer's capabilities, margins and flags from each paper's form. A paper
 // without a form gets the user paper size read through the printer object

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "host/unidrv/job/driver_install.h"
@@ -77,6 +78,9 @@ bool InStream(const std::string& bytes, const std::string& data) {
   return bytes.find("^FD" + data) != std::string::npos || bytes.find("A," + data) != std::string::npos ||
          bytes.find("^FD" + escaped) != std::string::npos || bytes.find(data + "\r") != std::string::npos;
 }
+
+// The largest plug-in log read back: the log library rotates at 20 MiB.
+constexpr uint64_t kMaxLogBytes = 64u << 20;
 
 uintmax_t SizeOrZero(const std::filesystem::path& path) {
   std::error_code ec;
@@ -163,9 +167,11 @@ void JobLog::ReportRefusals(const JobSpec& job, const std::vector<uint8_t>& stre
                             std::vector<std::string>* warnings) const {
   if (!m_barcodes) return;
   const std::string bytes(stream.begin(), stream.end());
-  std::ifstream in(m_file, std::ios::binary);
-  if (!in) return;
-  in.seekg(static_cast<std::streamoff>(m_start));
+  // The log as the plug-in left it: a regular file of a bounded size only,
+  // so a FIFO or a device planted at its name cannot hold the job up.
+  std::string log;
+  if (!kov::detail::ReadRegularFile(m_file, kMaxLogBytes, 0, &log).empty() || log.size() < m_start) return;
+  std::istringstream in(log.substr(static_cast<size_t>(m_start)));
   const std::vector<int> refusals = RefusalsPerPage(in, job.pages.size());
   for (size_t p = 0; p < job.pages.size(); ++p) {
     if (refusals[p] == 0) continue;

@@ -9,10 +9,7 @@
 #include "core/property/pidx.h"
 
 CDocDialog_BarCode::CDocDialog_BarCode(COemUI* context, int index, bool isNew)
-    : CDialog(124), m_context(context), m_printer(ContextPrinter(context)),
-      m_index(isNew ? 0 : index), m_isNew(isNew) {
-  m_texts = std::make_unique<UiTextTable>(u"IDD_DOC_BARCODE_KOVZ", ContextPrinterName(context),
-                                          ContextLanguage(context));
+    : FontDialogBase(124, u"IDD_DOC_BARCODE_KOVZ", context, index, isNew, kName) {
   BYTE language = kLanguageKovz;
   if (m_printer && m_printer->GetPropertyData(PIDX_bCommandSet, &language, 0) >= 0) m_language = language;
   if (!m_isNew && m_printer) {
@@ -64,15 +61,11 @@ BOOL CDocDialog_BarCode::OnInitDialog() {
   if (m_printer) m_printer->GetPropertyData(PIDX_dwBarcodeTypeMask, &mask, 0);
   FillComboByMask(GetDlgItem(kSymbology), mask, items, m_type);
 
-  SendDlgItemMessageW(m_hWnd, kName, EM_LIMITTEXT, kFontNameChars, 0);
-  SetDlgItemTextW(m_hWnd, kName, m_name.c_str());
-  EnableWindow(GetDlgItem(kName), ShellHost());
+  ShowNameField();
   FillCheckDigitAndRotation(m_type);
 
-  if (m_context) m_texts->SetLanguage(ContextLanguage(m_context));
-  m_texts->ApplyChildTexts(m_hWnd, {kName, kPlaceholder, kSymbology, kCheckDigit, kRotation});
-  m_texts->SetTitleFromTable(this);
-  m_boxTitle = m_texts->GetText(u"MSG_BARCODE_BOXTITLE");
+  UseUserLanguage();
+  ApplyTexts({kName, kPlaceholder, kSymbology, kCheckDigit, kRotation}, u"MSG_BARCODE_BOXTITLE");
   return TRUE;
 }
 
@@ -131,37 +124,16 @@ BOOL CDocDialog_BarCode::PreTranslateMessage(MSG* msg) {
   return FALSE;
 }
 
-void CDocDialog_BarCode::Message(const char16_t* key) {
-  const std::u16string text = m_texts->GetText(key);
-  MessageBoxW(m_hWnd, text.c_str(), m_boxTitle.c_str(), MB_ICONINFORMATION | MB_OK);
-}
-
 void CDocDialog_BarCode::OnOkButton() {
   const std::u16string name = ReadNameField(m_hWnd, kName);
   auto code = [&](int id) { return static_cast<BYTE>(GetSelectedItemData(GetDlgItem(id))); };
   const BYTE type = code(kSymbology), checkDigit = code(kCheckDigit), rotation = code(kRotation);
   const bool nameChanged = name != m_name;
 
-  if (name.empty()) {
-    SetFocus(GetDlgItem(kName));
-    Message(u"MSG_BARCODE_ENTERFONTNAME");
-    return;
-  }
-  if (nameChanged && IsFontNameTaken(m_printer, name, m_language)) {
-    SetFocus(GetDlgItem(kName));
-    Message(u"MSG_BARCODE_MUSTUNIQUENAME");
-    return;
-  }
+  if (!NameAccepted(name, m_language, u"MSG_BARCODE_ENTERFONTNAME", u"MSG_BARCODE_MUSTUNIQUENAME")) return;
   CBarcodeSubPage* page = VisibleSubPage();
   if (page == m_page1D && !m_page1D->ValidateYDimension()) return;
-  if (m_isNew) {
-    const int added = m_printer ? m_printer->AddBarCodeFont() : -1;
-    if (added < 0) {
-      EndDialog(1);
-      return;
-    }
-    m_index = added;
-  }
+  if (!AppendIfNew(&CPrinter::AddBarCodeFont)) return;
   bool wrote = page && page->SaveChanges();
   if (nameChanged) WriteFontName(m_printer, PIDX_strBarCodeFontName, m_index, name);
   BYTE value;

@@ -10,12 +10,9 @@
 
 #include "barcode/barcodeui/fonts/barcode/barcode_subpages.h"
 #include "barcode/barcodeui/fonts/barcode/symbology_tables.h"
-#include "barcode/barcodeui/window/ui_text_table.h"
-#include "barcode/barcodeui/window/window_kit.h"
+#include "barcode/barcodeui/fonts/font_dialog_base.h"
 
-class COemUI;
-
-class CDocDialog_BarCode : public CDialog, public BarcodeSubPageHost {
+class CDocDialog_BarCode : public FontDialogBase, public BarcodeSubPageHost {
  public:
   CDocDialog_BarCode(COemUI* context, int index, bool isNew);
   ~CDocDialog_BarCode() override;
@@ -23,12 +20,9 @@ class CDocDialog_BarCode : public CDialog, public BarcodeSubPageHost {
   BOOL OnInitDialog() override;
   const MessageMap* GetMessageMap() const override;
   BOOL PreTranslateMessage(MSG* msg) override;
-  void OnOK() override { OnOkButton(); }
-  void OnCancel() override { EndDialog(0); }
 
   void OnSymbologyChange();
-  void OnOkButton();
-  void OnCancelButton() { EndDialog(0); }
+  void OnOkButton() override;
   void OnNothing() {}
 
   // BarcodeSubPageHost
@@ -51,17 +45,10 @@ class CDocDialog_BarCode : public CDialog, public BarcodeSubPageHost {
  private:
   void FillCheckDigitAndRotation(int code);
   void ShowSubPageOf(int code);
-  void Message(const char16_t* key);
 
-  COemUI* m_context;
-  CPrinter* m_printer;
-  int m_index;
-  bool m_isNew;
   int m_language = 1;
   BYTE m_type = 0, m_checkDigit = 0, m_rotation = 0;
-  std::u16string m_name;
-  std::unique_ptr<UiTextTable> m_texts;
   std::unique_ptr<CBarcodeSubPage> m_pages[kSymbologyPageCount];
   CDocPage_BarCode_1D* m_page1D = nullptr;
-  std::u16string m_checkDigitTexts[2], m_boxTitle;
+  std::u16string m_checkDigitTexts[2];
 };

@@ -101,9 +101,8 @@ void CDocPage_BarCode_1D::OnXDimensionChange() {
 
 void CDocPage_BarCode_1D::OnBarHeightChange() {
   HWND edit = GetDlgItem(kBarHeight);
-  WCHAR buffer[64] = {};
-  GetWindowTextW(edit, buffer, 64);
-  std::u16string text = buffer;
+  std::u16string text;
+  BarHeightText(&text);
   if (text.find(u'-') != std::u16string::npos) {
     text.erase(std::remove(text.begin(), text.end(), u'-'), text.end());
     SetWindowTextW(edit, text.c_str());

@@ -31,8 +31,7 @@ std::string ReadData(CPrinter* printer, int id, int index) {
 }  // namespace
 
 CDocDialog_CMD::CDocDialog_CMD(COemUI* context, int index, bool isNew)
-    : CDialog(139), m_context(context), m_printer(ContextPrinter(context)),
-      m_index(isNew ? 0 : index), m_isNew(isNew) {
+    : FontDialogBase(139, u"IDD_DOC_CMD_KOVZ", context, index, isNew, kName) {
   m_sides[0].modeList = kStartMode;
   m_sides[0].edit = kStartData;
   m_sides[0].button = kStartButton;
@@ -48,8 +47,6 @@ CDocDialog_CMD::CDocDialog_CMD(COemUI* context, int index, bool isNew)
     m_sides[1].loaded = ReadData(m_printer, PIDX_strCMDPostfixData, m_index);
   }
   for (Side& s : m_sides) s.working = s.loaded;
-  m_texts = std::make_unique<UiTextTable>(u"IDD_DOC_CMD_KOVZ", ContextPrinterName(context),
-                                          ContextLanguage(context));
 }
 
 CDocDialog_CMD::~CDocDialog_CMD() = default;
@@ -69,19 +66,15 @@ const MessageMap* CDocDialog_CMD::GetMessageMap() const {
 }
 
 BOOL CDocDialog_CMD::OnInitDialog() {
-  if (m_context) m_texts->SetLanguage(ContextLanguage(m_context));
-  SendDlgItemMessageW(m_hWnd, kName, EM_LIMITTEXT, kFontNameChars, 0);
-  SetDlgItemTextW(m_hWnd, kName, m_name.c_str());
-  EnableWindow(GetDlgItem(kName), ContextIsShellHost(m_context));
+  UseUserLanguage();
+  ShowNameField();
   for (Side& s : m_sides) SendDlgItemMessageW(m_hWnd, s.edit, EM_LIMITTEXT, kDataEditChars, 0);
   AddIndexedItems(GetDlgItem(kStartMode), {u"Empty", u"File", u"Text"}, m_sides[0].loadedMode);
   AddIndexedItems(GetDlgItem(kEndMode), {u"Empty", u"File", u"Text"}, m_sides[1].loadedMode);
   AddIndexedItems(GetDlgItem(kPosition), {u"Element Position", u"Before End Page", u"After End Page"}, m_position);
   RefreshSide(0);
   RefreshSide(1);
-  m_texts->ApplyChildTexts(m_hWnd, {kStartButton, kEndButton});
-  m_texts->SetTitleFromTable(this);
-  m_boxTitle = m_texts->GetText(u"MSG_CMD_BOXTITILE");
+  ApplyTexts({kStartButton, kEndButton}, u"MSG_CMD_BOXTITILE");
   return TRUE;
 }
 
@@ -131,11 +124,6 @@ BOOL CDocDialog_CMD::PreTranslateMessage(MSG* msg) {
   return TRUE;  // Enter in a data edit never presses OK
 }
 
-void CDocDialog_CMD::Message(const char16_t* key) {
-  const std::u16string text = m_texts->GetText(key);
-  MessageBoxW(m_hWnd, text.c_str(), m_boxTitle.c_str(), MB_ICONINFORMATION | MB_OK);
-}
-
 void CDocDialog_CMD::OnOkButton() {
   const std::u16string name = ReadNameField(m_hWnd, kName);
   const BYTE position = static_cast<BYTE>(GetSelectedItemData(GetDlgItem(kPosition)));
@@ -144,17 +132,8 @@ void CDocDialog_CMD::OnOkButton() {
   for (Side& s : m_sides) s.working = EditTextAnsi(GetDlgItem(s.edit), kDataTextReadBytes);
   const bool nameChanged = name != m_name;
 
-  if (name.empty()) {
-    SetFocus(GetDlgItem(kName));
-    Message(u"MSG_CMD_ENTERNAME");
-    return;
-  }
   // One reserved list for both printer languages.
-  if (nameChanged && IsFontNameTaken(m_printer, name, kLanguageKovz)) {
-    SetFocus(GetDlgItem(kName));
-    Message(u"MSG_CMD_MUSTUNIQUENAME");
-    return;
-  }
+  if (!NameAccepted(name, kLanguageKovz, u"MSG_CMD_ENTERNAME", u"MSG_CMD_MUSTUNIQUENAME")) return;
   for (const Side& s : m_sides) {
     if (s.working.size() >= static_cast<std::size_t>(kCommandDataBytes)) {
       SetFocus(GetDlgItem(s.edit));
@@ -162,14 +141,7 @@ void CDocDialog_CMD::OnOkButton() {
       return;
     }
   }
-  if (m_isNew) {
-    const int added = m_printer ? m_printer->AddCMDFont() : -1;
-    if (added < 0) {
-      EndDialog(1);
-      return;
-    }
-    m_index = added;
-  }
+  if (!AppendIfNew(&CPrinter::AddCMDFont)) return;
   bool wrote = false;
   if (nameChanged) {
     WriteFontName(m_printer, PIDX_strCMDFontName, m_index, name);

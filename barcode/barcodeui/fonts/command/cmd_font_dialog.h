@@ -8,16 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "barcode/barcodeui/window/ui_text_table.h"
-#include "barcode/barcodeui/window/window_kit.h"
-
-class COemUI;
-class CPrinter;
+#include "barcode/barcodeui/fonts/font_dialog_base.h"
 
 // Room of a prefix or postfix in the record, terminator included.
 constexpr int kCommandDataBytes = 524;
 
-class CDocDialog_CMD : public CDialog {
+class CDocDialog_CMD : public FontDialogBase {
  public:
   CDocDialog_CMD(COemUI* context, int index, bool isNew);
   ~CDocDialog_CMD() override;
@@ -25,11 +21,8 @@ class CDocDialog_CMD : public CDialog {
   BOOL OnInitDialog() override;
   const MessageMap* GetMessageMap() const override;
   BOOL PreTranslateMessage(MSG* msg) override;
-  void OnOK() override { OnOkButton(); }
-  void OnCancel() override { EndDialog(0); }
 
-  void OnOkButton();
-  void OnCancelButton() { EndDialog(0); }
+  void OnOkButton() override;
   void OnStartModeChange() { RefreshSide(0); }
   void OnEndModeChange() { RefreshSide(1); }
   void OnStartButton() { SideButton(0); }
@@ -47,15 +40,7 @@ class CDocDialog_CMD : public CDialog {
   void RefreshSide(int side);
   void SideButton(int side);
   int SideMode(int side) const;
-  void Message(const char16_t* key);
 
-  COemUI* m_context;
-  CPrinter* m_printer;
-  int m_index;
-  bool m_isNew;
-  std::u16string m_name;
   BYTE m_position = 0;
   Side m_sides[2];
-  std::unique_ptr<UiTextTable> m_texts;
-  std::u16string m_boxTitle;
 };

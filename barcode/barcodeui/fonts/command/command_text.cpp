@@ -23,12 +23,9 @@ int InsertControlCharEscape(UINT commandId, HWND edit, const EditSelection& sele
   std::snprintf(escape, sizeof escape, "<\\x%02X>", commandId - kFirstControlCharCommand);
   const std::u16string escape16 = kov::Utf8ToUtf16(escape);
 
-  const int length = GetWindowTextLengthW(edit);
-  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-  GetWindowTextW(edit, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(length));
+  const std::u16string text = kov::ui::WindowText(edit);
 
-  const long long L = length;
+  const long long L = static_cast<long long>(text.size());
   const long long s = std::min<long long>(selection.start, L);
   long long a = L - static_cast<long long>(selection.end);
   if (a < 1) a = 0;
@@ -69,10 +66,7 @@ std::u16string SideButtonCaption(int mode, const std::u16string& selectFile, con
 }
 
 std::string EditTextAnsi(HWND edit, int maxBytes) {
-  const int length = GetWindowTextLengthW(edit);
-  std::u16string wide(static_cast<std::size_t>(length) + 1, u'\0');
-  GetWindowTextW(edit, wide.data(), length + 1);
-  wide.resize(static_cast<std::size_t>(length));
+  const std::u16string wide = kov::ui::WindowText(edit);
   // Character by character, so that a text longer than the room is cut
   // between characters, never inside one.
   std::string out;
