@@ -289,6 +289,32 @@ TEST(KovuiScript, ASessionAppliesAndKovprintPrintsWithTheStoredSettings) {
   EXPECT_NE(ReadFile(out).find("~SD12"), std::string::npos);
 }
 
+// A setting outside the tables written with index 1 (through Unidrv's core
+// helper, as kovui publishes it) is one line as it is written: the DEVMODE
+// comparison that follows does not list it a second time.
+TEST(KovuiScript, AWriteThroughTheCoreHelperIsListedOnce) {
+  const struct {
+    const char* steps;
+    const char* written;
+  } rows[] = {
+      /* 0*/ {"[Step1]\ntab=Dithering\n[Step2]\npick=IDC_DITHER_LIST_PRESUPPORT,Curve Chart\n",
+              "  property written PIDX_bColorMode (2009): 0 -> 2\n"},
+      /* 1*/ {"[Step1]\npick=IDC_STOCKS_COMBO_ORIENTATION,1\n", "  property written PIDX_iOrientation (3000): 1 -> 2\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    const std::string script = Script(m, "helper", rows[i].steps);
+    Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    const std::string t = ReadFile(fs::path(m.path) / "t.txt");
+    const std::string written = rows[i].written;
+    EXPECT_NE(t.find(written), std::string::npos) << "row " << i << ":\n" << t;
+    // The same change as the comparison's line: "  property NAME (id): ...".
+    const std::string compared = "  property " + written.substr(std::string("  property written ").size());
+    EXPECT_EQ(t.find(compared), std::string::npos) << "row " << i << ":\n" << t;
+  }
+}
+
 // A scripted click is a click: the focus moves to the button first, so the
 // copies typed on the KOVA advanced page (stored when the field is left)
 // are written before the click acts, and the next job prints them.
