@@ -53,6 +53,7 @@
 #include "host/machine/machine_init.h"
 #include "host/print/model_names.h"
 #include "host/unidrv/store/new_printer_devmode.h"
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/errors.h"
 #include "platform/base/strings.h"
 #include "platform/devices/usb_devices.h"
@@ -312,6 +313,10 @@ int Run(int argc, char** argv) {
     return kExitInput;
   }
   setup::SetExeDir(drive);
+  // From here the installer reaches the package through its drive; no other
+  // host file but its own program (its version resource) and the libraries'
+  // folder.
+  kov::RestrictHostPaths({kovhost::DefaultRuntimeDir(), fs::read_symlink("/proc/self/exe", ec).parent_path().string()});
 
   const setup::CMyString messages;
   const std::u16string caption = setup::GetSetupText().Read(u"Caption");
