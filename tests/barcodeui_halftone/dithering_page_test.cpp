@@ -3,6 +3,7 @@
 // sheet's state, deleting, preset names, the signed-integer edit, and the
 // preview's computations, limits, defaults, visibility, OK and Save As.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -465,7 +466,8 @@ namespace {
 TEST_F(PreviewDialog, RenderPictures) {
   const char* named = std::getenv("KOV_RENDER_DIR");
   const std::filesystem::path dir = named != nullptr ? std::filesystem::path(named)
-                                                     : std::filesystem::temp_directory_path() / "kov_halftone_pictures";
+                                                     : std::filesystem::temp_directory_path() /
+                                                           ("kov_halftone_pictures_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto render = [&](HWND window, const std::string& name) {
     const std::filesystem::path out = dir / (name + ".png");
@@ -508,6 +510,7 @@ TEST_F(PreviewDialog, RenderPictures) {
     }
     TearDown();
   }
+  if (named == nullptr && !HasFailure()) std::filesystem::remove_all(dir);  // differing pictures stay
 }
 
 }  // namespace

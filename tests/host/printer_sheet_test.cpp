@@ -4,6 +4,7 @@
 // and Cancel store, and the version pages with their link.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -265,38 +266,46 @@ TEST_F(PrinterSheets, VersionPagesLayoutAndLink) {
   EXPECT_EQ(launches[0].program, kov::Utf16ToUtf8(address));
 }
 
-// The language and version pages as a user sees them, in both languages,
-// compared pixel by pixel with the reviewed pictures under
-// tests/host/fixtures/sheets/ (KOV_REGENERATE_UI_GOLDEN=1 rewrites them;
-// look at every rewritten picture before committing it).
+// The language, version (the OEM one too) and Page Setup pages as a user
+// sees them, in both languages, compared pixel by pixel with the reviewed
+// pictures under tests/host/fixtures/sheets/ (KOV_REGENERATE_UI_GOLDEN=1
+// rewrites them; look at every rewritten picture before committing it).
 TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
   Install(u"Label 1", u"TLX-R102(KOVZ)");
+  Install(u"Label 2", u"RQ301");  // a model with the OEM version page
   struct Row {
     const char* picture;
+    const char16_t* printer;
     SheetKind kind;
     const char16_t* tab;  // empty: the device sheet's one page
     int language;
   };
   const Row rows[] = {
-      /* 0*/ {"language_en", SheetKind::kDocument, u"Language", 1},
-      /* 1*/ {"language_zh", SheetKind::kDocument, u"语言", 0},
-      /* 2*/ {"version_en", SheetKind::kDevice, u"", 1},
-      /* 3*/ {"version_zh", SheetKind::kDevice, u"", 0},
-      /* 4*/ {"page_setup_en", SheetKind::kDocument, u"Page Setup", 1},
-      /* 5*/ {"page_setup_zh", SheetKind::kDocument, u"页面设置", 0},
+      /* 0*/ {"language_en", u"Label 1", SheetKind::kDocument, u"Language", 1},
+      /* 1*/ {"language_zh", u"Label 1", SheetKind::kDocument, u"语言", 0},
+      /* 2*/ {"version_en", u"Label 1", SheetKind::kDevice, u"", 1},
+      /* 3*/ {"version_zh", u"Label 1", SheetKind::kDevice, u"", 0},
+      /* 4*/ {"page_setup_en", u"Label 1", SheetKind::kDocument, u"Page Setup", 1},
+      /* 5*/ {"page_setup_zh", u"Label 1", SheetKind::kDocument, u"页面设置", 0},
+      /* 6*/ {"version_oem_en", u"Label 2", SheetKind::kDevice, u"", 1},
+      /* 7*/ {"version_oem_zh", u"Label 2", SheetKind::kDevice, u"", 0},
   };
   const std::filesystem::path fixtures = std::filesystem::path(KOV_SOURCE_DIR) / "tests/host/fixtures/sheets";
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    auto sheet = Open(u"Label 1", rows[i].kind, PublishedHelper::kCore, rows[i].language);
+    auto sheet = Open(rows[i].printer, rows[i].kind, PublishedHelper::kCore, rows[i].language);
     if (rows[i].tab[0]) {
       ASSERT_TRUE(sheet->SelectTab(TabOf(sheet->Window(), rows[i].tab))) << "row " << i;
     }
     SetFocus(nullptr);
     kov::ui::PumpPaint();
-    const std::string out = (std::filesystem::temp_directory_path() / (std::string("kov_sheet_") + rows[i].picture + ".png")).string();
+    // Named by the process: test runs of other checkouts may draw at once.
+    const std::string out = (std::filesystem::temp_directory_path() /
+                             ("kov_sheet_" + std::to_string(getpid()) + "_" + rows[i].picture + ".png"))
+                                .string();
     ASSERT_TRUE(kov::gdi::RenderWindow(CurrentPage(sheet->Window()), out)) << "row " << i;
     const std::filesystem::path golden = fixtures / (std::string(rows[i].picture) + ".png");
     kovtest::ExpectSamePicture(out, golden, "row " + std::to_string(i));
+    if (!HasFailure()) std::filesystem::remove(out);  // a differing picture stays to be looked at
   }
 }
 
