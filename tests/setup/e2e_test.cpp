@@ -389,6 +389,8 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
   const auto zero = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
   std::string printers = uninstallIni;
   printers.replace(printers.find("PRINTERNUM=2"), 12, "PRINTERNUM=-1");
+  std::string tooMany = uninstallIni;
+  tooMany.replace(tooMany.find("PRINTERNUM=2"), 12, "PRINTERNUM=4096");
   std::string unnamed = uninstallIni;
   unnamed.replace(unnamed.find("PRINTERNAME2="), 13, "PRINTERNAMEX=");
   const std::string install = " --install 'TLX-R102(KOVZ)' --port LPT1:";
@@ -429,6 +431,9 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
       /*16*/ {texts, zero, {install, toLicence, " --uninstall-list"}, 3, "setup_EN.ini" + notRegular},
       /*17*/ {"DRVCONFIG/run.ini", fifo, {script}, 2, "run.ini: cannot read the script" + notRegular},
       /*18*/ {"DRVCONFIG/run.ini", zero, {script}, 2, "run.ini: cannot read the script" + notRegular},
+      /*19*/ {setupIniPath, count("2x"), {install}, 2, "DEVICENUMBER=2x: not a count from 0 to 4095"},
+      /*20*/ {uninstallIniPath, text(tooMany), uninstalls, 2,
+              "Uninstall.ini: [TUPRINTER] PRINTERNUM=4096: not a count from 0 to 4095"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const fs::path package = PackageWithFile(dir_, rows[i].file, rows[i].make);
@@ -459,12 +464,16 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
     std::size_t room;
     std::size_t printersRoom;  // 0: the printers' folder is on the machine's disk
     std::string said;
+    std::string full;  // how the message says the disk is full
   } rows[] = {
-      /*0*/ {0, 0, "kovsetup: --port TUIP_lab: the TCP/IP port could not be added: the disk is full\n"},
+      /*0*/ {0, 0, "kovsetup: --port TUIP_lab: the TCP/IP port could not be added: the disk is full\n",
+             "the disk is full"},
       /*1*/ {64 << 10, 0,
-             "TAVR Label Printer Driver Setup: The file could not be copied:C:\\Windows\\system32\\spool\\drivers\\x64\\"},
+             "TAVR Label Printer Driver Setup: The file could not be copied:C:\\Windows\\system32\\spool\\drivers\\x64\\",
+             "\nThere is not enough space on the disk."},
       /*2*/ {40 << 20, 8 << 10,
-             "TAVR Label Printer Driver Setup: The printer could not be added.\nThere is not enough space on the disk.\n"},
+             "TAVR Label Printer Driver Setup: The printer could not be added.\nThere is not enough space on the disk.\n",
+             "There is not enough space on the disk."},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const int codes = small_disk::RunWithSmallDisks([&](const small_disk::Mount& mount) {
@@ -499,6 +508,9 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
     const std::string first = ReadAll(dir_ / "first.txt");
     EXPECT_EQ(codes >> 4, 3) << "row " << i << ": " << first;
     EXPECT_NE(first.find(rows[i].said), std::string::npos) << "row " << i << ": " << first;
+    EXPECT_NE(first.find(rows[i].full), std::string::npos) << "row " << i << ": " << first;
+    for (const char* wrong : {"cannot find the file", "Access is denied", "error 112"})
+      EXPECT_EQ(first.find(wrong), std::string::npos) << "row " << i << ": " << first;
     EXPECT_EQ(first.find("installed printer"), std::string::npos) << "row " << i << ": " << first;
     EXPECT_EQ(ReadAll(dir_ / "printers_after_first.txt"), "") << "row " << i;
     // The port the first run could not add is not left behind.

@@ -229,6 +229,8 @@ TEST_F(WizardRuns, ScriptValuesOutsideTheirRangeAreRefusedNamingTheStep) {
       /*4*/ {"wait=600.5", "wait takes seconds from 0 to 600"},
       /*5*/ {"wait=", "wait takes seconds from 0 to 600"},
       /*6*/ {"answer=maybe", "answer takes yes or no"},
+      /*7*/ {"wait=1e2", "wait takes seconds from 0 to 600"},  // in range, but no plain number
+      /*8*/ {"wait=0x10", "wait takes seconds from 0 to 600"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     std::string t;
