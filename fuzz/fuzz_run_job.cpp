@@ -1,12 +1,12 @@
-// Whole jobs through kovprint's path: a job file read by ParseJobFile and
-// printed by RunJob through the built plug-in, its [Settings] applied through
+// Whole jobs through kovprint's path: a job text read by ParseJobText (from
+// memory, as ParseJobFile reads a file's) and printed by RunJob through the
+// built plug-in on a machine root made once, its [Settings] applied through
 // the printer core (the number conversions and the byte-text escapes), a
 // custom command sent from a file, a page image and a text run. The input is
 // cut at 0xFF 0xFE pairs into: the [Settings] lines, the custom-command
 // file's bytes, the page image's bytes (no image when empty) and the text
 // run's line ("x,y,height,face,text"). The first byte picks KOVZ or KOVA.
-// Slow (a plug-in load a job), so it is the one end-to-end target; the
-// readers have their own targets.
+// The one end-to-end target; the readers have their own targets.
 #include <unistd.h>
 
 #include <cstdint>
@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     job += "Image=page.bmp\n";
   }
   if (!parts[3].empty()) job += "Text1=" + parts[3] + "\n";
-  if (!WriteFile(dir + "/job.ini", job)) return 0;
   try {
-    const kovhost::JobSpec spec = kovhost::ParseJobFile(dir + "/job.ini");
+    const std::string file = dir + "/job.ini";
+    const kovhost::JobSpec spec = kovhost::ParseJobText(kovhost::DecodeJobText(job, file), file, dir);
     kovhost::RunOptions options;
     options.runtimeDir = KOV_RUNTIME_DIR;
     options.machineRoot = dir + "/root";

@@ -1,13 +1,15 @@
 // Imports arbitrary bytes as a settings file into a KOVZ printer with every
 // page present, and checks that each value the import applied passes its
-// rule and that the font counts stay within their tables.
+// rule and that the font counts stay within their tables. The printer is made
+// once and given its default record back before each input; the file is read
+// from memory.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "barcode/barcodeui/paper/paper_record.h"
@@ -56,25 +58,26 @@ struct World {
     publicDM.dmDriverExtra = static_cast<WORD>(record.size());
     site.printer->InitDataPublicDM(&publicDM);
     site.printer->InitDataPrivateDM(record.data());
-    kov::EnsureWindowsDirectory("C:\\settings");
-    path = root.Host("C:\\settings\\fuzz.drvs");
+    // An empty file under the name the import reads, so mapping the name
+    // finds it at once; its content comes from memory.
+    std::ofstream(root.Host("C:\\fuzz.drvs"));
   }
   kov::TestMachineRoot root;
   Site site;
   DEVMODEW publicDM{};
   std::vector<BYTE> record;
-  std::string path;
 };
+
+const char16_t kFile[] = u"C:\\fuzz.drvs";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static World* world = new World();
-  std::ofstream(world->path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  const kov::ProfileReadScope held(kFile, std::string_view(reinterpret_cast<const char*>(data), size));
   world->site.printer->SetDefaultDevMode(world->record.data());
   kov::settings::SettingsFile file(world->site);
-  file.Import(u"C:\\settings\\fuzz.drvs");
+  file.Import(kFile);
 
   CPrinter* printer = world->site.printer;
   for (const SettingsEntry& e : file.Entries()) {
@@ -100,12 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   count = 0;
   printer->GetPropertyData(PIDX_bCMDFontNumber, &count, 0);
   if ((count & 0xFF) > 12) std::abort();
-  // What the process keeps between inputs goes: an input that left more
-  // memory held than it found would make libFuzzer check the whole process
-  // for leaks after it. The debug texts the import wrote, and the readers'
-  // parse of the file (a read of the removed file lets it go).
+  // The debug texts the import wrote go: an input that left more memory held
+  // than it found would make libFuzzer check the whole process for leaks.
   kov::ClearDebugOutput();
-  if (std::remove(world->path.c_str()) != 0) std::abort();
-  GetPrivateProfileIntW(u"Paper", u"dwCount", 0, u"C:\\settings\\fuzz.drvs");
   return 0;
 }

@@ -19,18 +19,22 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Levenshtein distance of two short texts.
-size_t EditDistance(const std::string& a, const std::string& b) {
+// Levenshtein distance of two texts when it is at most limit; some number
+// above limit otherwise (the work ends once every path is past it).
+size_t EditDistance(const std::string& a, const std::string& b, size_t limit) {
   std::vector<size_t> row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
     size_t diagonal = row[0];
     row[0] = i;
+    size_t least = row[0];
     for (size_t j = 1; j <= b.size(); ++j) {
       size_t above = row[j];
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
       diagonal = above;
+      least = std::min(least, row[j]);
     }
+    if (least > limit) return limit + 1;
   }
   return row[b.size()];
 }
@@ -67,13 +71,19 @@ std::vector<std::string> ClosestNames(const std::string& name, const std::vector
   std::vector<Candidate> found;
   for (const std::string& candidate : candidates) {
     std::string lower = Lower(candidate);
-    size_t distance = EditDistance(wanted, lower);
+    // Texts whose lengths differ by n are at least n edits apart, and one
+    // that holds the other exactly n: only names of about the same length
+    // need the full distance, so a long mistyped name costs no more than
+    // reading it.
+    const size_t apart = lower.size() > wanted.size() ? lower.size() - wanted.size() : wanted.size() - lower.size();
+    const size_t near = std::max<size_t>(3, wanted.size() / 3);
+    size_t distance = apart;
     int rank = 3;
     if (lower == wanted) rank = 0;
     else if (wanted.size() >= 3 && (lower.find(wanted) != std::string::npos ||
                                     wanted.find(lower) != std::string::npos))
       rank = 1;
-    else if (distance <= std::max<size_t>(3, wanted.size() / 3))
+    else if (apart <= near && (distance = EditDistance(wanted, lower, near)) <= near)
       rank = 2;
     if (rank < 3) found.push_back({rank, distance, candidate});
   }

@@ -207,6 +207,8 @@ struct ReadSeries {
   int depth = 0;
   unsigned long writes = 0;
   std::unordered_map<std::u16string, std::shared_ptr<const ProfileFile>> files;
+  // Host files whose content a series holds in memory, with its parse.
+  std::unordered_map<std::string, std::shared_ptr<const ProfileFile>> held;
 };
 thread_local ReadSeries t_series;
 
@@ -224,7 +226,12 @@ std::shared_ptr<const ProfileFile> FileNamed(const std::u16string& fileName) {
   }
   bool mapped = false;
   const std::string host = ProfileHostPath(fileName, &mapped);
-  std::shared_ptr<const ProfileFile> f = LoadKept(mapped ? host : std::string());
+  std::shared_ptr<const ProfileFile> f;
+  if (mapped && !series.held.empty()) {
+    const auto held = series.held.find(host);
+    if (held != series.held.end()) f = held->second;
+  }
+  if (!f) f = LoadKept(mapped ? host : std::string());
   if (series.depth > 0) series.files.emplace(fileName, f);
   return f;
 }
@@ -589,7 +596,27 @@ ProfileReadScope::ProfileReadScope() {
   if (t_series.depth++ == 0) t_series.writes = g_writes.load();
 }
 
+ProfileReadScope::ProfileReadScope(std::u16string_view fileName, std::string_view bytes)
+    : ProfileReadScope() {
+  bool mapped = false;
+  std::string host = ProfileHostPath(std::u16string(fileName), &mapped);
+  if (!mapped) return;
+  auto parsed = std::make_shared<ProfileFile>(Parse(std::string(bytes)));
+  BuildIndex(parsed.get());
+  std::shared_ptr<const ProfileFile>& slot = t_series.held[host];
+  m_outer = std::move(slot);
+  slot = std::move(parsed);
+  m_heldHost = std::move(host);
+  // Names read before in an outer series may have been looked up already.
+  t_series.files.clear();
+}
+
 ProfileReadScope::~ProfileReadScope() {
+  if (!m_heldHost.empty()) {
+    if (m_outer) t_series.held[m_heldHost] = std::static_pointer_cast<const ProfileFile>(m_outer);
+    else t_series.held.erase(m_heldHost);
+    t_series.files.clear();
+  }
   if (--t_series.depth == 0) t_series.files.clear();
 }
 

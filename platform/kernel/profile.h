@@ -13,6 +13,7 @@
 // Lines starting with ';' are comments.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -67,9 +68,19 @@ namespace kov {
 class ProfileReadScope {
  public:
   ProfileReadScope();
+  // A series in which every read of the file named fileName answers from
+  // bytes (the file's content, already in memory) with the same rules, and
+  // the file system is not asked for it; a name that maps outside the
+  // machine root holds nothing. Writes of the file still go to the file,
+  // and the reads of this series do not see them.
+  ProfileReadScope(std::u16string_view fileName, std::string_view bytes);
   ~ProfileReadScope();
   ProfileReadScope(const ProfileReadScope&) = delete;
   ProfileReadScope& operator=(const ProfileReadScope&) = delete;
+
+ private:
+  std::string m_heldHost;                 // the host file held, or ""
+  std::shared_ptr<const void> m_outer;    // what an outer series held for it
 };
 
 // GetPrivateProfileStringW (a key's value or the default) as a string sized to

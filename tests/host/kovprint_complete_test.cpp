@@ -612,6 +612,26 @@ TEST(Kovprint, AnUnknownModelSuggestsTheClosestNames) {
   EXPECT_EQ(kovhost::UnknownModelMessage("zz"), "unknown model 'zz' (kovprint --models lists all 77)");
 }
 
+// The nearest names of a list: those holding the name ordered by how much
+// more they hold, near names up to a third of the name's length apart (at
+// least 3 edits), and none for a name far longer than any candidate.
+TEST(Kovprint, ClosestNamesRankHoldersByLengthAndNearNamesByEdits) {
+  const std::vector<std::string> candidates = {"abcdefghi12", "abcdefghi1", "abxcdeyfghzj", "abxcdeyfghzjw"};
+  const struct {
+    std::string name;
+    std::vector<std::string> suggested;
+  } rows[] = {
+      /*0*/ {"ABCDEFGHI", {"abcdefghi1", "abcdefghi12"}},
+      /*1*/ {"abcdefghj", {"abcdefghi1", "abcdefghi12", "abxcdeyfghzj"}},
+      /*2*/ {"abxcdeyfghzjww", {"abxcdeyfghzjw", "abxcdeyfghzj"}},
+      /*3*/ {"abxcdeyfghzq", {"abxcdeyfghzj", "abxcdeyfghzjw"}},
+      /*4*/ {std::string(100000, 'a'), {}},
+      /*5*/ {std::string(100000, 'a') + "abcdefghi1", {"abcdefghi1"}},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(kovhost::ClosestNames(rows[i].name, candidates), rows[i].suggested) << "row " << i;
+}
+
 TEST(Kovprint, MessagesSayWhatIsWrong) {
   Workspace ws;
   const struct {

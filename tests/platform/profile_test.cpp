@@ -367,6 +367,36 @@ TEST(Profile, AReadSeriesLooksAtAFileOnceAndSeesItsOwnWrites) {
   EXPECT_EQ(value(u"C:\\series.ini"), u"4");
 }
 
+// A series may hold a file's content in memory: every reader and every
+// spelling of the name answers from it, the file on disk is not read, an
+// inner series' content goes at its end, and after the series the disk
+// answers again.
+TEST(Profile, ASeriesHoldingContentAnswersFromItForEveryNameOfTheFile) {
+  kov::TestMachineRoot machine;
+  Put(machine.Host("C:\\held.ini"), "[A]\r\nk=disk\r\n");
+  auto value = [](const char16_t* file) { return kov::GetProfileString(u"A", u"k", u"none", 64, file); };
+  {
+    const kov::ProfileReadScope held(u"C:\\held.ini", "[A]\r\nk=memory\r\nn=0x10\r\n[B]\r\n");
+    EXPECT_EQ(value(u"c:\\HELD.INI"), u"memory");
+    EXPECT_EQ(value(u"C:/held.ini"), u"memory");
+    EXPECT_EQ(GetPrivateProfileIntW(u"a", u"N", 0, u"C:\\held.ini"), 16u);
+    EXPECT_EQ(kov::GetProfileSection(u"A", u"C:\\held.ini"), std::u16string(u"k=memory\0n=0x10\0", 16));
+    WCHAR names[16];
+    EXPECT_EQ(GetPrivateProfileStringW(nullptr, nullptr, u"", names, 16, u"C:\\held.ini"), 4u);
+    EXPECT_EQ(std::u16string(names, 4), std::u16string(u"A\0B\0", 4));
+    EXPECT_EQ(value(u"C:\\other.ini"), u"none");
+    {
+      const kov::ProfileReadScope inner(u"C:\\held.ini", std::string("\xFF\xFE[\0A\0]\0\n\0k\0=\0w\0", 16));
+      EXPECT_EQ(value(u"C:\\held.ini"), u"w");
+    }
+    EXPECT_EQ(value(u"C:\\held.ini"), u"memory");
+  }
+  EXPECT_EQ(value(u"C:\\held.ini"), u"disk");
+  // Content for a name outside the root holds nothing.
+  const kov::ProfileReadScope outside(u"\\\\server\\share\\x.ini", "[A]\r\nk=memory\r\n");
+  EXPECT_EQ(value(u"\\\\server\\share\\x.ini"), u"none");
+}
+
 // GetProfileString cuts as a buffer of maxUnits would, without one.
 TEST(Profile, AValueSizedReadCutsAsTheBufferReadDoes) {
   kov::TestMachineRoot machine;
