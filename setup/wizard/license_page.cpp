@@ -5,8 +5,8 @@
 
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
-#include "platform/kernel/machine.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/sysinfo.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"

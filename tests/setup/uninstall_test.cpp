@@ -42,6 +42,14 @@ class Uninstall : public InstallerMachine {
     setup::CInstallService service;
     ASSERT_EQ(service.Install(kModelZ, port, type, 0, nullptr, internalId), 0) << SetupLog();
   }
+  // A USB printer plugged in and the model installed on its API port.
+  void InstallOnPluggedUsbPrinter() {
+    kov::UsbPrinterSpec spec;
+    spec.model = "TLX-R102";
+    std::string error;
+    ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+    InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  }
   static std::vector<std::u16string> Names(setup::CUninstallService& u) {
     std::vector<std::u16string> out;
     for (const setup::UninstallItem& i : u.Items()) out.push_back(i.name);
@@ -129,11 +137,7 @@ TEST_F(Uninstall, ASharedTcpPortAndDriverGoWithTheirLastPrinter) {
 // A USB API printer: its port leaves with both registry values. Its monitor,
 // still used by the printer's port, is tried twice and stays "in use".
 TEST_F(Uninstall, UsbPortLosesItsValuesAndABusyMonitorStays) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
-  InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  InstallOnPluggedUsbPrinter();
   setup::CUninstallService u;
   u.FillList();
   EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(U) 1", u"TU Language Monitor", u"USB Printer Port"}));
@@ -163,11 +167,7 @@ TEST_F(Uninstall, UsbPortLosesItsValuesAndABusyMonitorStays) {
 // deleted while the spooler runs: the uninstaller restarts the spooler,
 // which ends the handle, and the second try takes the monitor and its file.
 TEST_F(Uninstall, AMonitorHeldOpenGoesAfterTheSpoolerRestarts) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
-  InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  InstallOnPluggedUsbPrinter();
   setup::SetQuestionAnswer(setup::IDNO);
   setup::CUninstallService printer;
   printer.FillList();
@@ -200,16 +200,11 @@ TEST_F(Uninstall, AMonitorHeldOpenGoesAfterTheSpoolerRestarts) {
 // the driver is removed). The printer's removal restarts the spooler, which
 // ends the hold, and tries again: the monitor leaves with the printer.
 TEST_F(Uninstall, ALanguageMonitorStillHeldGoesWithItsPrinterAfterARestart) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
-  InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  InstallOnPluggedUsbPrinter();
   setup::SetQuestionAnswer(setup::IDNO);
   static HANDLE held = nullptr;
   held = nullptr;
-  using DeleteDriverEx = BOOL (*)(LPWSTR, LPWSTR, LPWSTR, DWORD, DWORD);
-  const DeleteDriverEx holding = [](LPWSTR server, LPWSTR environment, LPWSTR driver, DWORD flags,
+  const setup::DeletePrinterDriverExFn holding = [](LPWSTR server, LPWSTR environment, LPWSTR driver, DWORD flags,
                                     DWORD version) -> BOOL {
     const BOOL removed = DeletePrinterDriverExW(server, environment, driver, flags, version);
     OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor TU Language Monitor"), &held, nullptr);
@@ -237,11 +232,7 @@ TEST_F(Uninstall, ALanguageMonitorStillHeldGoesWithItsPrinterAfterARestart) {
 // driver names it when the printers go; the monitor is still the package's
 // and leaves with its file.
 TEST_F(Uninstall, ALanguageMonitorNoDriverNamesStillGoes) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
-  InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  InstallOnPluggedUsbPrinter();
   AddTcpPort(u"TUIP_lab");
   InstallOn(u"TUIP_lab", setup::kPortTcp);
   setup::SetQuestionAnswer(setup::IDNO);
