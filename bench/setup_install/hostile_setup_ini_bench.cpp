@@ -8,15 +8,12 @@
 // only. The machine and the package drive are made once, outside the timing.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "platform/base/strings.h"
-#include "platform/kernel/machine.h"
-#include "platform/kernel/process.h"
+#include "bench/setup_install/package_machine.h"
 #include "platform/kernel/profile.h"
 #include "setup/app/setup_shared.h"
 #include "setup/engine/model_setup_info.h"
@@ -26,20 +23,6 @@ namespace {
 
 const char16_t kSetupIni[] = u"D:\\DRVCONFIG\\setup.ini";
 const char16_t kModel[] = u"TLX-R102(KOVZ)";
-
-void MountPackage() {
-  static const bool made = [] {
-    char tmpl[] = "/tmp/hostile-setup-ini-bench.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return false;
-    setenv("KOV_ROOT", tmpl, 1);
-    kov::WriteMachineSettings(kov::MachineSettings());
-    kov::SetCurrentProcess("kovsetup.exe", 0, true, true);
-    if (setup::MountPackage(KOV_PACKAGE_DIR) != u"D:\\") return false;
-    setup::SetExeDir(u"D:\\");
-    return true;
-  }();
-  if (!made) std::abort();
-}
 
 void Replace(std::string* text, const std::string& from, const std::string& to) {
   const std::size_t at = text->find(from);
@@ -78,7 +61,7 @@ std::string HostileSetupIni(int row) {
 // 4095 (the largest taken), 4 a 2 MiB line, 5 100,000 sections, 6 25,000
 // "(U)n" keys, 7 100 KB values.
 void BM_ReadHostileSetupIni(benchmark::State& state) {
-  MountPackage();
+  MountBuiltPackage();
   const std::string bytes = HostileSetupIni(static_cast<int>(state.range(0)));
   std::size_t models = 0;
   for (auto _ : state) {

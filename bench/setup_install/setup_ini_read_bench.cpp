@@ -6,15 +6,12 @@
 // the install engine from the same file.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/kernel/machine.h"
-#include "platform/kernel/process.h"
+#include "bench/setup_install/package_machine.h"
 #include "platform/kernel/profile.h"
 #include "setup/app/setup_shared.h"
 #include "setup/engine/model_setup_info.h"
@@ -23,21 +20,6 @@
 namespace {
 
 const char16_t kSetupIni[] = u"D:\\DRVCONFIG\\setup.ini";
-
-// A machine root with the built package mounted as D:, made once.
-void Machine() {
-  static const bool made = [] {
-    char tmpl[] = "/tmp/setup-ini-bench.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return false;
-    setenv("KOV_ROOT", tmpl, 1);
-    kov::WriteMachineSettings(kov::MachineSettings());
-    kov::SetCurrentProcess("kovsetup.exe", 0, true, true);
-    if (setup::MountPackage(KOV_PACKAGE_DIR) != u"D:\\") return false;
-    setup::SetExeDir(u"D:\\");
-    return true;
-  }();
-  if (!made) std::abort();
-}
 
 std::vector<std::u16string> List(const char16_t* section) {
   std::u16string buf(65536, u'\0');
@@ -54,7 +36,7 @@ std::vector<std::u16string> List(const char16_t* section) {
 // Every (section, key) of the file.
 const std::vector<std::pair<std::u16string, std::u16string>>& Keys() {
   static const auto keys = [] {
-    Machine();
+    MountBuiltPackage();
     std::vector<std::pair<std::u16string, std::u16string>> out;
     for (const std::u16string& section : List(nullptr))
       for (const std::u16string& key : List(section.c_str())) out.emplace_back(section, key);
@@ -89,7 +71,7 @@ BENCHMARK(BM_ReadEverySetupIniKey)->DenseRange(0, 2)->Unit(benchmark::kMicroseco
 // The records of one model on a TCP/IP port: printer, driver with its
 // dependent files, the driver's file list.
 void BM_ModelRecordsFromSetupIni(benchmark::State& state) {
-  Machine();
+  MountBuiltPackage();
   const std::u16string model = u"TLX-R102(KOVZ)";
   for (auto _ : state) {
     setup::ModelSetupInfo info;
