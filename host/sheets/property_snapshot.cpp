@@ -58,6 +58,8 @@ std::string PropertyLabel(int id, int index) {
   return PropertyName(id) + (Records(id) > 1 ? "[" + std::to_string(index) + "]" : "");
 }
 
+std::pair<int, int> SnapshotKey(int id, int index) { return {id, Records(id) > 1 ? index : 0}; }
+
 PropertySnapshot SnapshotProperties(const std::u16string& printerName, const std::u16string& driverName,
                                     const std::vector<BYTE>& devmode) {
   PropertySnapshot snapshot;

@@ -23,6 +23,10 @@ PropertySnapshot SnapshotProperties(const std::u16string& printerName, const std
 std::string PropertyName(int id);
 // The name with "[index]" for a property kept in a table's records.
 std::string PropertyLabel(int id, int index);
+// Where a write of (id, index) shows in a snapshot: the record index for a
+// table's property, 0 for any other (whose index argument only chooses a
+// road, as 1 for the colour mode through Unidrv's core helper).
+std::pair<int, int> SnapshotKey(int id, int index);
 struct PropertyChange {
   std::string name;  // "PIDX_bLanguage", with "[index]" for a record's property
   int id;

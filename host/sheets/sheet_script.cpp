@@ -667,7 +667,7 @@ void Session::Run() {
   // or the host's, even one that changes nothing or is undone before the
   // next look at the DEVMODE.
   kov::SetPropertyWriteHook([this](const kov::PropertyWrite& write) {
-    m_written.insert({write.id, write.index});
+    m_written.insert(SnapshotKey(write.id, write.index));
     CatchUp();
     m_pending.push_back("property written " + PropertyLabel(write.id, write.index) + " (" +
                         std::to_string(write.id) + "): " + ValueText(write.id, write.before) + " -> " +

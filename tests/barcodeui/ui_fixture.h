@@ -34,6 +34,12 @@ inline constexpr char kDataFile[] = R"gpd(*ModelName: "TLX-R102(KOVZ)"
         *DevBPP: 24
         *IPCallbackID: 3
     }
+    *Option: Option3
+    {
+        *Name: "Colour"
+        *DevBPP: 24
+        *IPCallbackID: 3
+    }
 }
 *Feature: Halftone
 {

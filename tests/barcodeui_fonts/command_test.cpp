@@ -153,19 +153,30 @@ TEST(CustomCommandPage, AChineseCharacterIsStoredAsItsAnsiBytes) {
 
 // On a machine whose ANSI code page is UTF-8 a Chinese character takes
 // three bytes: a text longer than the 511 bytes of a custom command is cut
-// between characters, never inside one.
+// between characters, never inside one, and the 512th byte stays the
+// terminator.
 TEST(CustomCommandPage, ALongTextIsCutBetweenCharacters) {
-  FontsFixture fx;
-  ASSERT_EQ(GetACP(), 65001u);
-  P page(fx.Context());
-  page.Create(fx.sheet);
-  ShowWindow(page.GetHwnd(), SW_SHOW);
-  kov::ui::PickItem(Item(&page, P::kStartMode), 2);
-  SetWindowTextW(Item(&page, P::kStartText), std::u16string(200, u'\u4E2D').c_str());
-  std::string expected;
-  for (int i = 0; i < 170; ++i) expected += "\xE4\xB8\xAD";
-  EXPECT_EQ(ReadBytes(fx.Printer(), PIDX_cDocStartCommand, 512), expected);
-  EXPECT_EQ(Read<WORD>(fx.Printer(), PIDX_wDocStartCommandLength), 510);
+  std::string chinese170;
+  for (int i = 0; i < 170; ++i) chinese170 += "\xE4\xB8\xAD";
+  const struct {
+    std::u16string typed;
+    std::string stored;
+    WORD length;
+  } rows[] = {
+      {std::u16string(200, u'\u4E2D'), chinese170, 510},
+      {std::u16string(170, u'\u4E2D') + u"AB", chinese170 + "A", 511},  // 512 bytes typed
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    FontsFixture fx;
+    ASSERT_EQ(GetACP(), 65001u);
+    P page(fx.Context());
+    page.Create(fx.sheet);
+    ShowWindow(page.GetHwnd(), SW_SHOW);
+    kov::ui::PickItem(Item(&page, P::kStartMode), 2);
+    SetWindowTextW(Item(&page, P::kStartText), rows[i].typed.c_str());
+    EXPECT_EQ(ReadBytes(fx.Printer(), PIDX_cDocStartCommand, 512), rows[i].stored) << "row " << i;
+    EXPECT_EQ(Read<WORD>(fx.Printer(), PIDX_wDocStartCommandLength), rows[i].length) << "row " << i;
+  }
 }
 
 INT_PTR RunCmd(FontsFixture& fx, int index, bool isNew, const std::function<void(C&)>& script) {

@@ -17,6 +17,7 @@
 #include "barcode/barcodeui/halftone/preview_dialog.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
+#include "platform/base/property_writes.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/prsht.h"
@@ -123,6 +124,47 @@ TEST_F(DitheringPage, ThePresetInUseAndTheSheetsState) {
   kov::ui::PickItem(Item(kList), 0);  // back to the baseline
   EXPECT_EQ(Int(PIDX_iPresetType), -1);
   EXPECT_EQ(SheetLog().back().rfind("PSM_UNCHANGED", 0), 0u);
+}
+
+// Choosing a preset sets the colour mode: 2 for a preset, 0 (mono) for
+// "System Default". With Unidrv's core helper published the write carries
+// index 1 and reaches the helper's ColorMode feature; without it, index 0.
+TEST(DitheringPageColourMode, APresetsColourModeGoesThroughTheHelperThePrinterHas) {
+  const struct {
+    bool coreHelper;
+    int pick;             // list row: 0 System Default, 4 Curve Chart
+    int index;            // the index the colour-mode write carries
+    const char* feature;  // the core helper's ColorMode afterwards
+  } rows[] = {
+      {true, 4, 1, "Option3"},
+      {true, 0, 1, "Option1"},
+      {false, 4, 0, nullptr},
+      {false, 0, 0, nullptr},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = rows[i];
+    halftone_test::HalftoneSide side(1, true, r.coreHelper);
+    int32_t start = r.pick == 0 ? 3 : -1;  // another preset first, so the pick is a change
+    BYTE gray = 1;                         // "Option2", neither answer
+    side.Printer()->SetPropertyData(PIDX_iPresetType, &start, 0);
+    side.Printer()->SetPropertyData(PIDX_bColorMode, &gray, r.coreHelper ? 1 : 0);
+    kov::ui::ResetEngine();
+    auto* page = new CDocPage_Dithering(side.Owner());
+    HWND sheet = ui_test::OpenPageSheet(page, u"P Printing Preferences");
+    std::vector<int> indexes;
+    kov::SetPropertyWriteHook([&](const kov::PropertyWrite& w) {
+      if (w.id == PIDX_bColorMode) indexes.push_back(w.index);
+    });
+    kov::ui::PickItem(GetDlgItem(page->GetHwnd(), kList), r.pick);
+    kov::SetPropertyWriteHook(nullptr);
+    EXPECT_EQ(indexes, std::vector<int>{r.index}) << "row " << i;
+    if (r.feature != nullptr) {
+      EXPECT_EQ(side.CoreOption("ColorMode"), r.feature) << "row " << i;
+    }
+    DestroyWindow(sheet);
+    delete page;
+    kov::ui::ResetEngine();
+  }
 }
 
 TEST_F(DitheringPage, APresetInUseNamingAnEmptySlotIsDroppedOnTheFirstShow) {

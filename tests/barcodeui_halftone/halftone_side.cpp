@@ -13,7 +13,7 @@ struct PluginSide {
   std::vector<BYTE> dm;
 };
 
-HalftoneSide::HalftoneSide(int language, bool withLibrary)
+HalftoneSide::HalftoneSide(int language, bool withLibrary, bool coreHelper)
     : m_side(std::make_unique<PluginSide>()) {
   // The image library where the plug-in looks for it (loaded once a process).
   const std::string folder = "C:\\Windows\\system32\\spool\\drivers\\x64\\3\\";
@@ -22,6 +22,7 @@ HalftoneSide::HalftoneSide(int language, bool withLibrary)
                              m_side->ui.root.Host(folder + "Rastrum.dll"),
                              std::filesystem::copy_options::overwrite_existing);
   m_side->dm = m_side->ui.DefaultedDevMode(9);
+  if (coreHelper) m_side->ui.Publish(true, true);
   m_side->ui.Bind(m_side->dm);
   m_side->ui.ui->m_bLanguage = static_cast<BYTE>(language);
 }
@@ -32,6 +33,10 @@ COemUI* HalftoneSide::Owner() const { return m_side->ui.ui; }
 CPrinter* HalftoneSide::Printer() const { return m_side->ui.ui->m_pPrinter; }
 void HalftoneSide::SetLanguage(int language) {
   m_side->ui.ui->m_bLanguage = static_cast<BYTE>(language);
+}
+
+std::string HalftoneSide::CoreOption(const std::string& feature) const {
+  return m_side->ui.core.Current(feature);
 }
 
 }  // namespace halftone_test

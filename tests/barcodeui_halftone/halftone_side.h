@@ -15,12 +15,15 @@ struct PluginSide;
 
 class HalftoneSide {
  public:
-  // withLibrary false: no image library in the driver folder.
-  explicit HalftoneSide(int language = 1, bool withLibrary = true);
+  // withLibrary false: no image library in the driver folder; coreHelper
+  // true: Unidrv's core helper published before the sheet is bound.
+  explicit HalftoneSide(int language = 1, bool withLibrary = true, bool coreHelper = false);
   ~HalftoneSide();
   COemUI* Owner() const;
   CPrinter* Printer() const;
   void SetLanguage(int language);
+  // The core helper's current option of a GPD feature.
+  std::string CoreOption(const std::string& feature) const;
 
  private:
   std::unique_ptr<PluginSide> m_side;

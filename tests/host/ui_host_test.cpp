@@ -289,6 +289,32 @@ TEST(KovuiScript, ASessionAppliesAndKovprintPrintsWithTheStoredSettings) {
   EXPECT_NE(ReadFile(out).find("~SD12"), std::string::npos);
 }
 
+// A write is one line as it is made: the DEVMODE comparison that follows
+// does not list it a second time, neither a setting outside the tables
+// written with index 1 (through Unidrv's core helper, as kovui publishes
+// it) nor a table's record written with its own index.
+TEST(KovuiScript, AWriteIsListedOnce) {
+  const struct {
+    const char* steps;
+    std::vector<std::string> written;
+  } rows[] = {
+      /* 0*/ {"[Step1]\ntab=Dithering\n[Step2]\npick=IDC_DITHER_LIST_PRESUPPORT,Curve Chart\n",
+              {"PIDX_bColorMode (2009): 0 -> 2\n", "PIDX_strPresetName[3] (44012):  -> Curve Chart\n"}},
+      /* 1*/ {"[Step1]\npick=IDC_STOCKS_COMBO_ORIENTATION,1\n", {"PIDX_iOrientation (3000): 1 -> 2\n"}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    const std::string script = Script(m, "helper", rows[i].steps);
+    Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    const std::string t = ReadFile(fs::path(m.path) / "t.txt");
+    for (const std::string& change : rows[i].written) {
+      EXPECT_NE(t.find("  property written " + change), std::string::npos) << "row " << i << ":\n" << t;
+      EXPECT_EQ(t.find("  property " + change), std::string::npos) << "row " << i << ":\n" << t;
+    }
+  }
+}
+
 // A scripted click is a click: the focus moves to the button first, so the
 // copies typed on the KOVA advanced page (stored when the field is left)
 // are written before the click acts, and the next job prints them.

@@ -461,11 +461,7 @@ TEST_F(UsbInstall, ApiPortWithAnotherIdAsksAndYesSetsTheId) {
 // A class printer on a "TUUSBC_" port: the class port is made through the
 // class monitor's Xcv, the printer is "(U)1" with the class success text.
 TEST_F(UsbInstall, ClassPortIsAddedThroughTheClassMonitor) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  spec.kind = kov::UsbDriverKind::Class;
-  std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  ASSERT_TRUE(PlugClass());
   setup::CInstallService service;
   ASSERT_EQ(service.Install(kModelZ, u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass, 0, nullptr, 0), 0)
       << SetupLog();
@@ -497,11 +493,7 @@ TEST_F(UsbInstall, AutomaticClassInstallWithoutItsClassDriverSaysNotInstalled) {
 // The same class port again is not renumbered (TOOMANY), and the class port
 // an existing one names in another letter case is that port.
 TEST_F(UsbInstall, ClassPortIsNotRenumberedAndItsNameIsComparedWithoutCase) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  spec.kind = kov::UsbDriverKind::Class;
-  std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  ASSERT_TRUE(PlugClass());
   setup::CInstallService service;
   ASSERT_EQ(service.Install(kModelZ, u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass, 0, nullptr, 0), 0)
       << SetupLog();
