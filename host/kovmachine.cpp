@@ -25,6 +25,7 @@
 #include "host/machine/machine_lists.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
 #include "platform/spooler/ports.h"
 #include <iostream>
 
@@ -88,6 +89,7 @@ int UsageError(const std::string& what) {
 namespace {
 
 int Run(int argc, char** argv) {
+  kov::RestrictHostPaths({});  // the machine's own files only
   std::string root, list, port;
   bool listing = false, portData = false;
   std::vector<std::string> usbArgs, initArgs;

@@ -24,6 +24,7 @@
 #include "host/machine/unreadable_files.h"
 #include "host/print/job.h"
 #include "host/print/model_names.h"
+#include "platform/kernel/machine.h"
 #include "platform/spooler/ports.h"
 #include "host/print/output_file.h"
 #include "host/unidrv/store/stored_printer.h"
@@ -151,6 +152,8 @@ int Run(int argc, char** argv) {
     outPath.assign(1, '-');  // standard output (assign: GCC 12 warns falsely on = "-")
   }
   if (options.runtimeDir.empty()) options.runtimeDir = kovhost::DefaultRuntimeDir();
+  // The simulated programs reach no host file but the libraries' folder.
+  kov::RestrictHostPaths({options.runtimeDir});
   // A reader that goes away (a closed pipe or FIFO) is a write error with
   // its reason, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);

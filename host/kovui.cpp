@@ -213,6 +213,8 @@ int Run(int argc, char** argv) {
     }
   }
   if (runtime.empty()) runtime = kovhost::DefaultRuntimeDir();
+  // The simulated programs reach no host file but the libraries' folder.
+  kov::RestrictHostPaths({runtime});
   if (!script.empty()) {
     if (out.empty()) return UsageError("a script needs -o TRANSCRIPT");
     if (!printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty())

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <system_error>
 
 namespace rastrum {
 namespace {
@@ -165,6 +167,10 @@ bool ReadAt(std::FILE* f, int64_t offset, void* into, size_t bytes) {
 }
 
 int32_t LoadFromFile(const ImageDataRec* in, BmpInfoDataRec* image) {
+  // Regular files only: opening a FIFO would wait for its writer, and a
+  // device has no end to seek to.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(static_cast<const char*>(in->data), ec)) return RASTRUM_ERR_FILE;
   FileHandle file(std::fopen(static_cast<const char*>(in->data), "rb"));
   if (!file) return RASTRUM_ERR_FILE;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return RASTRUM_ERR_FILE;

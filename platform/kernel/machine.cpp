@@ -73,6 +73,55 @@ std::string MachineRoot() {
   return root;
 }
 
+namespace {
+
+struct HostPathRule {
+  std::mutex lock;
+  bool restricted = false;
+  std::vector<std::string> folders;  // normal form, no trailing "/"
+};
+
+HostPathRule& HostPaths() {
+  static HostPathRule rule;
+  return rule;
+}
+
+std::string NormalFolder(const std::string& path) {
+  std::string out = std::filesystem::path(path).lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+  if (folder.empty()) return false;
+  if (folder == "/") return true;
+  return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Whether the "/..." path p may be taken as a host path.
+bool HostPathAllowed(std::string_view p) {
+  HostPathRule& rule = HostPaths();
+  std::lock_guard<std::mutex> guard(rule.lock);
+  if (!rule.restricted) return true;
+  const std::string path = NormalFolder(std::string(p));
+  const std::string root = MachineRoot();
+  if (!root.empty() && Inside(path, NormalFolder(root))) return true;
+  for (const std::string& folder : rule.folders)
+    if (Inside(path, folder)) return true;
+  return false;
+}
+
+}  // namespace
+
+void RestrictHostPaths(std::vector<std::string> hostFolders) {
+  HostPathRule& rule = HostPaths();
+  std::lock_guard<std::mutex> guard(rule.lock);
+  rule.restricted = true;
+  rule.folders.clear();
+  for (const std::string& f : hostFolders)
+    if (!f.empty()) rule.folders.push_back(NormalFolder(std::filesystem::absolute(f).string()));
+}
+
 bool MapPath(std::string_view windowsPath, std::string* hostPath) {
   std::string_view p = windowsPath;
   // "\\?\C:\..." is the long-path form of "C:\...".
@@ -81,7 +130,7 @@ bool MapPath(std::string_view windowsPath, std::string* hostPath) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  if (p[0] == '/') {  // host path
+  if (p[0] == '/' && HostPathAllowed(p)) {  // host path
     *hostPath = std::string(p);
     return true;
   }
@@ -90,7 +139,7 @@ bool MapPath(std::string_view windowsPath, std::string* hostPath) {
   char driveLetter = 0;  // of a drive path, for the WOW64 redirection
   const bool hasDrive = p.size() >= 2 && p[1] == ':' &&
                         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
-  if (hasDrive || p[0] == '\\') {
+  if (hasDrive || p[0] == '\\' || p[0] == '/') {
     const std::string root = MachineRoot();
     if (root.empty()) {
       SetLastError(ERROR_PATH_NOT_FOUND);

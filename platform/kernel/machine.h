@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/base/errors.h"
@@ -66,7 +67,8 @@ bool WriteMachineSettings(const MachineSettings& settings);
 //   "\x\y"              -> the same on drive C:
 //   "x\y" (relative)    -> relative to the host's current directory
 //   "/host/path"        -> taken as a host path unchanged (lets tests and tools
-//                          hand in files they made outside the root)
+//                          hand in files they made outside the root), unless
+//                          RestrictHostPaths below says otherwise
 // '/' and '\' both separate; each component is resolved case-insensitively
 // against what exists, and a component that does not exist is kept as written
 // (so files can be created). "." and ".." are folded. Answers false (and sets
@@ -74,6 +76,12 @@ bool WriteMachineSettings(const MachineSettings& settings);
 // path while KOV_ROOT is unset.
 bool MapPath(std::string_view windowsPath, std::string* hostPath);
 bool MapPath(std::u16string_view windowsPath, std::string* hostPath);
+// From now on in this process, a "/..." path MapPath is given is a host path
+// only inside the machine root or one of these host folders (those a
+// command line named); any other is read as the machine's "\..." on drive
+// C:, so a path a simulated program takes from stored settings or a script
+// never reaches a file of the host.
+void RestrictHostPaths(std::vector<std::string> hostFolders);
 // Convenience form: the host path, or empty when the path cannot be mapped.
 std::string HostPath(std::string_view windowsPath);
 

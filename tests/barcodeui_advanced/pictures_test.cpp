@@ -27,10 +27,11 @@ constexpr int kOtherButton = 1307;
 void ExpectPicture(HWND window, const std::string& name) {
   SetFocus(nullptr);
   kov::ui::PumpPaint();
-  const std::filesystem::path out = std::filesystem::temp_directory_path() / ("kov_advanced_" + std::to_string(getpid()) + "_" + name + ".png");
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("kov_advanced_" + std::to_string(getpid()) + "_" + name + ".png");
   ASSERT_TRUE(kov::gdi::RenderWindow(window, out.string())) << name;
-  kovtest::ExpectSamePicture(out, std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_advanced/fixtures" / (name + ".png"),
-                             name);
+  kovtest::ExpectSamePicture(
+      out, std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_advanced/fixtures" / (name + ".png"), name);
   if (!::testing::Test::HasFailure()) std::filesystem::remove(out);  // a differing picture stays to be looked at
 }
 
@@ -39,15 +40,17 @@ TEST(AdvancedPictures, PagesAndOtherDialogsInBothLanguages) {
     const char* name;
     const char16_t* model;
     std::function<CPropertyPage*(COemUI&)> make;
-    bool other;  // also the page's Other dialog
+    const char* other;  // the picture of the page's Other dialog, or none
   };
   const Row rows[] = {
-      {"advanced_kovz", u"TLX-R102(KOVZ)", [](COemUI& o) { return new CDocPage_Advanced_KOVZ(o); }, true},
+      {"advanced_kovz", u"TLX-R102(KOVZ)", [](COemUI& o) { return new CDocPage_Advanced_KOVZ(o); },
+       "other_kovz"},
       {"advanced_bitmap_kovz", u"TLX-Bitmap(KOVZ)", [](COemUI& o) { return new CDocPage_Advanced_Bitmap_KOVZ(o); },
-       false},
-      {"advanced_kova", u"TLX-R102(KOVA)", [](COemUI& o) { return new CDocPage_Advanced_KOVA(o); }, true},
-      {"tools_kovz", u"TLX-R102(KOVZ)", [](COemUI& o) { return new CDocPage_Tools(o); }, false},
-      {"tools_kova", u"TLX-R102(KOVA)", [](COemUI& o) { return new CDocPage_Tools(o); }, false},
+       nullptr},
+      {"advanced_kova", u"TLX-R102(KOVA)", [](COemUI& o) { return new CDocPage_Advanced_KOVA(o); },
+       "other_kova"},
+      {"tools_kovz", u"TLX-R102(KOVZ)", [](COemUI& o) { return new CDocPage_Tools(o); }, nullptr},
+      {"tools_kova", u"TLX-R102(KOVA)", [](COemUI& o) { return new CDocPage_Tools(o); }, nullptr},
   };
   for (BYTE language : {page_test::kEnglish, page_test::kChinese}) {
     const std::string lang = language == page_test::kEnglish ? "en" : "zh";
@@ -57,11 +60,11 @@ TEST(AdvancedPictures, PagesAndOtherDialogsInBothLanguages) {
       f.Set<BYTE>(PIDX_bSpeedUnit, 1);
       f.Open(row.make(*f.Owner()));
       ExpectPicture(f.page->GetHwnd(), std::string(row.name) + "_" + lang);
-      if (!row.other) continue;
+      if (row.other == nullptr) continue;
       bool shown = false;
       kov::ui::SetModalScript([&](HWND dlg) {
         shown = true;
-        ExpectPicture(dlg, std::string(row.name).replace(0, 8, "other") + "_" + lang);
+        ExpectPicture(dlg, std::string(row.other) + "_" + lang);
         kov::ui::PressKey(VK_ESCAPE);
       });
       kov::ui::Click(f.Item(kOtherButton));

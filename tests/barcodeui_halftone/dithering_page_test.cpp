@@ -186,7 +186,7 @@ TEST_F(DitheringPage, DeletingAUserPresetAnsweredNoThenYes) {
   SetInt(PIDX_iPresetType, 5);
   Open(1);
   ASSERT_EQ(Entries().back(), u"mine");
-  EXPECT_TRUE(IsWindowEnabled(Item(kDelete)));
+  ASSERT_TRUE(IsWindowEnabled(Item(kDelete)));  // the clicks below need it
 
   kov::ui::SetMessageBoxScript([](const kov::ui::MessageBoxCall&) { return IDNO; });
   kov::ui::Click(Item(kDelete));

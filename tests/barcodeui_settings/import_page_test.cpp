@@ -236,10 +236,11 @@ TEST(ImportPagePictures, BothLanguages) {
     ASSERT_NE(page->GetHwnd(), nullptr);
     SetFocus(nullptr);
     kov::ui::PumpPaint();
-    const std::filesystem::path out = std::filesystem::temp_directory_path() / ("kov_" + std::to_string(getpid()) + "_" + name + ".png");
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() / ("kov_" + std::to_string(getpid()) + "_" + name + ".png");
     EXPECT_TRUE(kov::gdi::RenderWindow(page->GetHwnd(), out.string())) << name;
-    kovtest::ExpectSamePicture(out, std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_settings/fixtures" / (name + ".png"),
-                               name);
+    kovtest::ExpectSamePicture(
+        out, std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_settings/fixtures" / (name + ".png"), name);
     if (!::testing::Test::HasFailure()) std::filesystem::remove(out);  // a differing picture stays to be looked at
     DestroyWindow(sheet);
     delete page;

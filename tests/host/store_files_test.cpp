@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -163,6 +164,60 @@ TEST(StoreFiles, ASettingAFullDiskKeepsFromThePrinterSaysSoAndKeepsTheOldOne) {
   EXPECT_EQ(host_test::ReadFile(seen), host_test::ReadFile(backup + "/devmode_user.bin"));
   r = m.Run(kKovui, "--printer Kvz --get PIDX_iCopies");
   EXPECT_EQ(r.out, "7\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The plug-in's log of a job with barcode fonts, which kovprint reads back
+// for the fields left out: a FIFO or a device at its name neither holds the
+// job up nor changes what it prints.
+TEST(StoreFiles, AFifoOrADeviceAtThePluginsLogLeavesABarcodeJobAsItWas) {
+  KeptMachine m;
+  const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                                         "PaperLengthMm=30\n[Page1]\nText1=10,10,40,#CODE128,OK123\n");
+  const std::string plain = m.path + "/plain.kovz", out = m.path + "/out.kovz";
+  Outcome r = m.Run(kKovprint, job.string() + " -o " + plain);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path log = fs::path(m.path) / "c/kovprint/barcode-log/TLX-R102(KOVZ)/DrvLog.log";
+  const Planted planted[] = {{"FIFO", Fifo}, {"link to /dev/zero", ZeroLink}};
+  for (const Planted& p : planted) {
+    std::error_code ec;
+    fs::remove(log, ec);
+    p.plant(log);
+    r = RunPatiently(m, {kKovprint, job.string() + " -o " + out});
+    EXPECT_EQ(r.code, 0) << p.name << "\n" << r.err;
+    EXPECT_EQ(host_test::ReadFile(out), host_test::ReadFile(plain)) << p.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file a printer's settings name by a host path ("/..."): the driver
+// reads the machine's file of that name, never the host's.
+TEST(StoreFiles, AHostPathInThePrintersSettingsNamesAFileOfTheMachine) {
+  KeptMachine m;
+  char name[] = "/tmp/kov_outside.XXXXXX";
+  const std::string outside = ::mkdtemp(name);
+  const std::string command = outside + "/cmd.txt";
+  std::ofstream(command, std::ios::binary) << "OUTSIDE-MARKER";
+  const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\nPIDX_bDocStart=1\n"
+                                         "PIDX_cDocStartCommand=" + command + "\\x00\n[Document]\n"
+                                         "PaperWidthMm=50\nPaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
+  const std::string out = m.path + "/out.kovz";
+  Outcome r = m.Run(kKovprint, job.string() + " -o " + out);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(host_test::ReadFile(out).find("OUTSIDE-MARKER"), std::string::npos);
+  // The same name on the machine's drive C: is the file the driver reads.
+  fs::create_directories(m.path + "/c" + outside);
+  std::ofstream(m.path + "/c" + command, std::ios::binary) << "INSIDE-MARKER";
+  r = m.Run(kKovprint, job.string() + " -o " + out);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(host_test::ReadFile(out).find("INSIDE-MARKER"), std::string::npos);
+  fs::remove_all(outside);
 }
 
 }  // namespace

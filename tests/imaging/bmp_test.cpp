@@ -1,6 +1,7 @@
 // BMP reader and writer: what the loader accepts and refuses (every byte of a
 // BMP is untrusted), and the exact bytes of the images the library writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -151,6 +152,15 @@ TEST(BmpLoader, FileModeCodes) {
   }
   BmpInfoDataRec image;
   EXPECT_EQ(LoadPath(std::filesystem::temp_directory_path(), &image), RASTRUM_ERR_FILE) << "a folder";
+  // A FIFO (no writer ever comes) and a device: refused at once.
+  const auto fifo = TempPath("fifo");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& p : {fifo, std::filesystem::path("/dev/zero")}) {
+    EXPECT_EQ(LoadPath(p, &image), RASTRUM_ERR_FILE) << p;
+    ReleaseBmpImage(&image);
+  }
+  std::filesystem::remove(fifo);
 }
 
 TEST(BmpLoader, ReadsBothRowOrdersInVisualOrderFromMemoryAndFile) {
