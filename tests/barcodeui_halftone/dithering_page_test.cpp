@@ -118,6 +118,9 @@ TEST_F(DitheringPage, ThePresetInUseAndTheSheetsState) {
   EXPECT_EQ(Int(PIDX_iPresetType), 3);
   EXPECT_TRUE(IsWindowEnabled(Item(kAdvanced)));
   EXPECT_EQ(SheetLog().back().rfind("PSM_CHANGED", 0), 0u);
+  page->SelectPresetByIndex(6);  // a slot the list does not hold: the choice stays
+  EXPECT_EQ(Selection(), 4);
+  EXPECT_EQ(Int(PIDX_iPresetType), 3);
   kov::ui::PickItem(Item(kList), 0);  // back to the baseline
   EXPECT_EQ(Int(PIDX_iPresetType), -1);
   EXPECT_EQ(SheetLog().back().rfind("PSM_UNCHANGED", 0), 0u);

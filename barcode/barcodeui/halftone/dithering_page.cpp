@@ -113,22 +113,22 @@ void CDocPage_Dithering::FillPresetList() {
   if (m_list.GetHwnd() == nullptr) return;
   m_baseline = kov::halftone::PresetInUse(Printer());
   RebuildEntries();
+  const LRESULT chosen = EntryOfSlot(m_baseline);
+  m_list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(chosen < 0 ? 0 : chosen));
+  ShowPresetPicture(SelectedData());
+}
+
+LRESULT CDocPage_Dithering::EntryOfSlot(int slot) const {
   const LRESULT count = m_list.SendMessage(LB_GETCOUNT);
-  LRESULT chosen = 0;
   for (LRESULT i = 0; i < count; ++i)
-    if (static_cast<int>(m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i))) == m_baseline) {
-      chosen = i;
-      break;
-    }
-  m_list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(chosen));
-  const int slot = SelectedData();
-  if (slot >= 0) {
-    LoadPresetThumbnail(slot);
-    EnableWindow(GetDlgItem(kAdvanced), !m_libraryUnavailable);
-  } else {
-    LoadPresetThumbnail(-1);
-    EnableWindow(GetDlgItem(kAdvanced), FALSE);
-  }
+    if (static_cast<int>(m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i))) == slot) return i;
+  return -1;
+}
+
+void CDocPage_Dithering::ShowPresetPicture(int slot) {
+  const bool preset = slot >= 0;
+  LoadPresetThumbnail(preset ? slot : -1);
+  EnableWindow(GetDlgItem(kAdvanced), preset && !m_libraryUnavailable);
 }
 
 void CDocPage_Dithering::RefreshTexts() {
@@ -136,11 +136,8 @@ void CDocPage_Dithering::RefreshTexts() {
     if (id == static_cast<int>(kList)) {
       const int remembered = SelectedData() == kNothingSelected ? 0 : SelectedData();
       RebuildEntries();
-      const LRESULT count = m_list.SendMessage(LB_GETCOUNT);
-      LRESULT chosen = remembered == -1 ? 0 : -1;
-      for (LRESULT i = 0; chosen < 0 && i < count; ++i)
-        if (static_cast<int>(m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i))) == remembered)
-          chosen = i;
+      // The system default stays the first entry.
+      const LRESULT chosen = remembered == -1 ? 0 : EntryOfSlot(remembered);
       m_list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(chosen));
       OnPresetSelChange();
       return;
@@ -167,13 +164,7 @@ void CDocPage_Dithering::OnPresetSelChange() {
     printer->SetPropertyData(PIDX_bColorMode, &mode, mirrorIndex);
     printer->SetPropertyData(PIDX_iPresetType, &preset, 0);
   }
-  if (data != -1) {
-    LoadPresetThumbnail(data);
-    EnableWindow(GetDlgItem(kAdvanced), !m_libraryUnavailable);
-  } else {
-    LoadPresetThumbnail(-1);
-    EnableWindow(GetDlgItem(kAdvanced), FALSE);
-  }
+  ShowPresetPicture(data);
   TellSheet(kov::halftone::PresetInUse(printer) == m_baseline ? PSM_UNCHANGED : PSM_CHANGED);
 }
 
@@ -245,11 +236,8 @@ int CDocPage_Dithering::AddUserPreset(const std::u16string& name, int kind) {
 }
 
 void CDocPage_Dithering::SelectPresetByIndex(int slot) {
-  const LRESULT count = m_list.SendMessage(LB_GETCOUNT);
-  for (LRESULT i = 0; i < count; ++i)
-    if (static_cast<int>(m_list.SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(i))) == slot) {
-      m_list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(i));
-      OnPresetSelChange();
-      return;
-    }
+  const LRESULT entry = EntryOfSlot(slot);
+  if (entry < 0) return;
+  m_list.SendMessage(LB_SETCURSEL, static_cast<WPARAM>(entry));
+  OnPresetSelChange();
 }

@@ -42,6 +42,11 @@ class CDocPage_Dithering : public CPropertyPage {
   CPrinter* Printer() const;
   void FillPresetList();
   void RebuildEntries();
+  // The first entry standing for the slot, -1 when none does.
+  LRESULT EntryOfSlot(int slot) const;
+  // A listed preset's thumbnail with the Advanced button (while the image
+  // library is there); for the system default (-1) or no selection, neither.
+  void ShowPresetPicture(int slot);
   void LoadPresetThumbnail(int slot);
   void ClearThumbnail();
   void RefreshTexts();
