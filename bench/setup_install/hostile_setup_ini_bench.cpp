@@ -16,8 +16,6 @@
 #include "bench/setup_install/package_machine.h"
 #include "platform/kernel/profile.h"
 #include "setup/app/setup_shared.h"
-#include "setup/engine/model_setup_info.h"
-#include "setup/engine/printer_file_manager.h"
 
 namespace {
 
@@ -71,17 +69,9 @@ void BM_ReadHostileSetupIni(benchmark::State& state) {
       const std::u16string key = u"DEVICENAME" + kov::Utf8ToUtf16(std::to_string(i));
       models += setup::ReadSetupString(u"DEVICENAME", key.c_str(), u"").empty() ? 0 : 1;
     }
-    setup::ModelSetupInfo info;
-    PRINTER_INFO_2W printer{};
-    DRIVER_INFO_3W driver{};
-    info.BuildPrinterInfo(kModel, &printer, setup::kPortTcp);
-    info.DriverFileSet(kModel, &driver, setup::kPortTcp);
-    setup::CPrinterFileManager files;
-    setup::DriverFileList list;
-    files.ReadDriverFileList(kModel, &list, setup::kPortTcp);
+    ReadModelRecords(kModel);
     for (const char16_t* key : {u"TLX-R102(KOVZ)(U)1", u"TLX-R102(KOVZ)(U)4", u"TLX-R102(KOVZ)(U)"})
       models += setup::ReadSetupString(kModel, key, u"ERR", 256).size();
-    benchmark::DoNotOptimize(list);
   }
   benchmark::DoNotOptimize(models);
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);

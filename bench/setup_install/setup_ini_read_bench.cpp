@@ -14,8 +14,6 @@
 #include "bench/setup_install/package_machine.h"
 #include "platform/kernel/profile.h"
 #include "setup/app/setup_shared.h"
-#include "setup/engine/model_setup_info.h"
-#include "setup/engine/printer_file_manager.h"
 
 namespace {
 
@@ -73,17 +71,7 @@ BENCHMARK(BM_ReadEverySetupIniKey)->DenseRange(0, 2)->Unit(benchmark::kMicroseco
 void BM_ModelRecordsFromSetupIni(benchmark::State& state) {
   MountBuiltPackage();
   const std::u16string model = u"TLX-R102(KOVZ)";
-  for (auto _ : state) {
-    setup::ModelSetupInfo info;
-    PRINTER_INFO_2W printer{};
-    DRIVER_INFO_3W driver{};
-    info.BuildPrinterInfo(model, &printer, setup::kPortTcp);
-    info.DriverFileSet(model, &driver, setup::kPortTcp);
-    setup::CPrinterFileManager files;
-    setup::DriverFileList list;
-    files.ReadDriverFileList(model, &list, setup::kPortTcp);
-    benchmark::DoNotOptimize(list);
-  }
+  for (auto _ : state) ReadModelRecords(model);
 }
 BENCHMARK(BM_ModelRecordsFromSetupIni)->Unit(benchmark::kMicrosecond);
 
