@@ -99,6 +99,12 @@ bool Inside(const std::string& path, const std::string& folder) {
 }
 
 // Whether the "/..." path p may be taken as a host path.
+bool HostPathsRestricted() {
+  HostPathRule& rule = HostPaths();
+  std::lock_guard<std::mutex> guard(rule.lock);
+  return rule.restricted;
+}
+
 bool HostPathAllowed(std::string_view p) {
   HostPathRule& rule = HostPaths();
   std::lock_guard<std::mutex> guard(rule.lock);
@@ -139,7 +145,9 @@ bool MapPath(std::string_view windowsPath, std::string* hostPath) {
   char driveLetter = 0;  // of a drive path, for the WOW64 redirection
   const bool hasDrive = p.size() >= 2 && p[1] == ':' &&
                         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
-  if (hasDrive || p[0] == '\\' || p[0] == '/') {
+  // Once host paths are restricted, the host's current folder is no folder
+  // of the machine either: a relative name is taken from the root of C:.
+  if (hasDrive || p[0] == '\\' || p[0] == '/' || HostPathsRestricted()) {
     const std::string root = MachineRoot();
     if (root.empty()) {
       SetLastError(ERROR_PATH_NOT_FOUND);

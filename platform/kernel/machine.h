@@ -65,7 +65,8 @@ bool WriteMachineSettings(const MachineSettings& settings);
 // Maps a Windows path to the host path under the root.
 //   "C:\Windows\x.dll"  -> $KOV_ROOT/c/Windows/x.dll (drive letter lower-cased)
 //   "\x\y"              -> the same on drive C:
-//   "x\y" (relative)    -> relative to the host's current directory
+//   "x\y" (relative)    -> relative to the host's current directory (on drive
+//                          C: once RestrictHostPaths below was called)
 //   "/host/path"        -> taken as a host path unchanged (lets tests and tools
 //                          hand in files they made outside the root), unless
 //                          RestrictHostPaths below says otherwise
@@ -79,8 +80,9 @@ bool MapPath(std::u16string_view windowsPath, std::string* hostPath);
 // From now on in this process, a "/..." path MapPath is given is a host path
 // only inside the machine root or one of these host folders (those a
 // command line named); any other is read as the machine's "\..." on drive
-// C:, so a path a simulated program takes from stored settings or a script
-// never reaches a file of the host.
+// C:, and a relative path is taken from the root of C:, so a path a simulated
+// program takes from stored settings or a script never reaches a file of the
+// host.
 void RestrictHostPaths(std::vector<std::string> hostFolders);
 // Convenience form: the host path, or empty when the path cannot be mapped.
 std::string HostPath(std::string_view windowsPath);

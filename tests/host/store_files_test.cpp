@@ -196,27 +196,39 @@ TEST(StoreFiles, AFifoOrADeviceAtThePluginsLogLeavesABarcodeJobAsItWas) {
 
 namespace {
 
-// A file a printer's settings name by a host path ("/..."): the driver
-// reads the machine's file of that name, never the host's.
+// A file a printer's settings name by a host path ("/...") or by a relative
+// name, the command run from the host folder that holds it: the driver reads
+// the machine's file of that name, never the host's.
 TEST(StoreFiles, AHostPathInThePrintersSettingsNamesAFileOfTheMachine) {
   KeptMachine m;
   char name[] = "/tmp/kov_outside.XXXXXX";
   const std::string outside = ::mkdtemp(name);
-  const std::string command = outside + "/cmd.txt";
-  std::ofstream(command, std::ios::binary) << "OUTSIDE-MARKER";
-  const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\nPIDX_bDocStart=1\n"
-                                         "PIDX_cDocStartCommand=" + command + "\\x00\n[Document]\n"
-                                         "PaperWidthMm=50\nPaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
-  const std::string out = m.path + "/out.kovz";
-  Outcome r = m.Run(kKovprint, job.string() + " -o " + out);
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(host_test::ReadFile(out).find("OUTSIDE-MARKER"), std::string::npos);
-  // The same name on the machine's drive C: is the file the driver reads.
-  fs::create_directories(m.path + "/c" + outside);
-  std::ofstream(m.path + "/c" + command, std::ios::binary) << "INSIDE-MARKER";
-  r = m.Run(kKovprint, job.string() + " -o " + out);
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(host_test::ReadFile(out).find("INSIDE-MARKER"), std::string::npos);
+  std::ofstream(outside + "/cmd.txt", std::ios::binary) << "OUTSIDE-MARKER";
+  const struct {
+    std::string named;   // as the printer's settings name it
+    std::string inside;  // the machine's file it is, under the root
+  } rows[] = {
+      /*0*/ {outside + "/cmd.txt", "/c" + outside + "/cmd.txt"},
+      /*1*/ {"cmd.txt", "/c/cmd.txt"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\nPIDX_bDocStart=1\n"
+                                           "PIDX_cDocStartCommand=" + rows[i].named + "\\x00\n[Document]\n"
+                                           "PaperWidthMm=50\nPaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
+    const std::string out = m.path + "/out.kovz";
+    const std::string run = "cd " + outside + " && " + std::string(kKovprint);
+    Outcome r = m.Run(run, job.string() + " -o " + out);
+    ASSERT_EQ(r.code, 0) << "row " << i << "\n" << r.err;
+    EXPECT_EQ(host_test::ReadFile(out).find("OUTSIDE-MARKER"), std::string::npos) << "row " << i;
+    // The same name on the machine is the file the driver reads.
+    const fs::path inside = m.path + rows[i].inside;
+    fs::create_directories(inside.parent_path());
+    std::ofstream(inside, std::ios::binary) << "INSIDE-MARKER";
+    r = m.Run(run, job.string() + " -o " + out);
+    ASSERT_EQ(r.code, 0) << "row " << i << "\n" << r.err;
+    EXPECT_NE(host_test::ReadFile(out).find("INSIDE-MARKER"), std::string::npos) << "row " << i;
+    fs::remove(inside);
+  }
   fs::remove_all(outside);
 }
 
