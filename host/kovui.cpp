@@ -261,25 +261,30 @@ int Run(int argc, char** argv) {
     const std::string key = get.empty() ? set.substr(0, set.find('=')) : get;
     const int id = PropertyId(key);
     std::vector<BYTE> dm = host.StoredDevMode();
-    IPrintOemUI2* plugin = host.CreatePlugin();
-    kovhost::DocumentSheet sheet(host, plugin, dm);
+    // Released on every way out, a store the disk refuses included.
+    struct ReleasePlugin {
+      void operator()(IPrintOemUI2* p) const { p->Release(); }
+    };
+    struct DeleteHandle {
+      void operator()(CPrinter* p) const { DeletePrinterHandle(p); }
+    };
+    const std::unique_ptr<IPrintOemUI2, ReleasePlugin> plugin(host.CreatePlugin());
+    kovhost::DocumentSheet sheet(host, plugin.get(), dm);
     sheet.Open();
-    CPrinter* core = GetPrinterHandle(name.c_str(), host.DriverName().c_str());
+    const std::unique_ptr<CPrinter, DeleteHandle> core(GetPrinterHandle(name.c_str(), host.DriverName().c_str()));
     core->InitDataPublicDM(sheet.PublicDM());
     if (sheet.PrivateDM() != nullptr) core->InitDataPrivateDM(sheet.PrivateDM());
     std::string failure;
     try {
       if (!get.empty()) {
-        std::printf("%s\n", GetValue(core, id, index).c_str());
+        std::printf("%s\n", GetValue(core.get(), id, index).c_str());
       } else {
-        SetValue(core, id, index, set.substr(set.find('=') + 1));
+        SetValue(core.get(), id, index, set.substr(set.find('=') + 1));
         host.StoreDevMode(sheet.Image());
       }
     } catch (const InputError& e) {
       failure = (get.empty() ? "--set " + set + ": " : "") + e.what();
     }
-    DeletePrinterHandle(core);
-    plugin->Release();
     if (!failure.empty()) throw InputError(failure);
     return 0;
   });

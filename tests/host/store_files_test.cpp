@@ -108,7 +108,7 @@ TEST(StoreFiles, APrintersDevmodeThatCannotBeTakenIsNamedAndKept) {
   Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=7");
   ASSERT_EQ(r.code, 0) << r.err;
   const fs::path file = fs::path(m.path) / "spool/printers/1/devmode.bin";
-  const std::string damaged("\x01\x02\x03\x04 not a DEVMODE", 20);
+  const std::string damaged = std::string("\x01\x02\x03\x04") + " not a DEVMODE";
   const struct {
     bool fifo;
     const char* why;

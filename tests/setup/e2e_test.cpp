@@ -460,6 +460,14 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
                             " --install 'TLX-R102(KOVZ)' --port TUIP_lab --ip 192.0.2.15 --default -o - ";
   const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
   const fs::path printers = root_ / "spool" / "printers";
+  // An install takes about twice the package's 64-bit files (the installer's
+  // copies and the spooler's), and a second one after a failed first needs
+  // that again beside what the first left; a sanitizer build's libraries are
+  // several times larger, so the disks are sized from them.
+  std::uintmax_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(KOV_PACKAGE_DIR) / "W64"))
+    if (e.is_regular_file()) files += e.file_size();
+  const std::size_t install = static_cast<std::size_t>(2 * files);
   const struct {
     std::size_t room;
     std::size_t printersRoom;  // 0: the printers' folder is on the machine's disk
@@ -471,13 +479,13 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
       /*1*/ {64 << 10, 0,
              "TAVR Label Printer Driver Setup: The file could not be copied:C:\\Windows\\system32\\spool\\drivers\\x64\\",
              "\nThere is not enough space on the disk."},
-      /*2*/ {40 << 20, 8 << 10,
+      /*2*/ {install + (16 << 20), 8 << 10,
              "TAVR Label Printer Driver Setup: The printer could not be added.\nThere is not enough space on the disk.\n",
              "There is not enough space on the disk."},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const int codes = small_disk::RunWithSmallDisks([&](const small_disk::Mount& mount) {
-      if (!mount(root_.string(), 48 << 20)) return 125;
+      if (!mount(root_.string(), 2 * install + (16 << 20))) return 125;
       if (std::system(("cp -a " + Q(fresh) + "/. " + Q(root_)).c_str()) != 0) return 124;
       struct statvfs disk {};
       if (::statvfs(root_.c_str(), &disk) != 0) return 124;
