@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 1: {
         // Page size 1..512 dots each way and the image offset, then the BMP.
         const int32_t width = 1 + (Signed16(rest, 0) & 511), height = 1 + (Signed16(rest, 2) & 511);
-        kovhost::PageSpec page;
+        kovhost::PageContents page;
         page.imageX = Signed16(rest, 4) % 1024;
         page.imageY = Signed16(rest, 6) % 1024;
         if (!WriteFile(TempFile("bmp"), rest.size() > 8 ? rest.substr(8) : std::string())) return 0;

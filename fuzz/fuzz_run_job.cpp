@@ -70,11 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!parts[3].empty()) job += "Text1=" + parts[3] + "\n";
   try {
     const std::string file = dir + "/job.ini";
-    const kovhost::JobSpec spec = kovhost::ParseJobText(kovhost::DecodeJobText(job, file), file, dir);
+    const kovhost::JobContents contents = kovhost::ParseJobText(kovhost::DecodeJobText(job, file), file, dir);
     kovhost::RunOptions options;
     options.runtimeDir = KOV_RUNTIME_DIR;
     options.machineRoot = dir + "/root";
-    kovhost::RunJob(spec, options);
+    kovhost::RunJob(contents, options);
   } catch (const std::exception&) {
     // A job the host refuses (JobError) or cannot run ends here.
   }

@@ -38,7 +38,7 @@ struct Site : kov::settings::SettingsSite {
     r.paperId = 300;
     list.push_back(r);
   }
-  void AddForm(const kov::settings::FormSpec&) override {}
+  void AddForm(const kov::settings::FormRecord&) override {}
   void SelectPaper(WORD) override {}
   int GetOrientation() override { return 0; }
   void SwitchOrientation(int o) override {

@@ -77,13 +77,13 @@ int UsageError(const std::string& what) {
 enum class Stage { kReading, kPrinting, kWriting };
 
 // What was too large for the memory, by what kovprint was doing.
-std::string TooLarge(Stage stage, const kovhost::JobSpec& job, size_t streamBytes) {
+std::string TooLarge(Stage stage, const kovhost::JobContents& job, size_t streamBytes) {
   switch (stage) {
     case Stage::kReading:
       return "the job file or one of its images is too large to read";
     case Stage::kPrinting: {
       int32_t widest = 0, tallest = 0;
-      for (const kovhost::PageSpec& page : job.pages)
+      for (const kovhost::PageContents& page : job.pages)
         if (page.hasImage) {
           widest = std::max(widest, page.image.width);
           tallest = std::max(tallest, page.image.height);
@@ -158,7 +158,7 @@ int Run(int argc, char** argv) {
   // its reason, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   Stage stage = Stage::kReading;
-  kovhost::JobSpec job;
+  kovhost::JobContents job;
   size_t streamBytes = 0;
   try {
     kovhost::KeepHeapWarm();

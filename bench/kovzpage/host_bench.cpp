@@ -64,7 +64,7 @@ void BM_HostBand(benchmark::State& state) {
   kovhost::KeepHeapWarm();
   const auto dpi = static_cast<int32_t>(state.range(0));
   const std::string path = WriteLabelBmp(static_cast<uint32_t>(dpi));
-  kovhost::PageSpec page;
+  kovhost::PageContents page;
   page.hasImage = true;
   page.image = kovhost::LoadBmp(path, "bench");
   std::filesystem::remove(path);

@@ -39,19 +39,19 @@ void AppendFormat(std::string& out, std::string_view format, std::initializer_li
       out.push_back(c);
       continue;
     }
-    const char spec = format[++i];
-    if (spec == '%') {
+    const char directive = format[++i];
+    if (directive == '%') {
       out.push_back('%');
       continue;
     }
     int width = 0;
     bool fixed1 = false;
-    char conversion = spec;
-    if (spec == '0' && i + 2 < format.size()) {  // %02d, %03d, %04d
+    char conversion = directive;
+    if (directive == '0' && i + 2 < format.size()) {  // %02d, %03d, %04d
       width = format[i + 1] - '0';
       conversion = format[i + 2];
       i += 2;
-    } else if (spec == '.' && i + 2 < format.size()) {  // %.1f
+    } else if (directive == '.' && i + 2 < format.size()) {  // %.1f
       fixed1 = true;
       conversion = format[i + 2];
       i += 2;

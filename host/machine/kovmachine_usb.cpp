@@ -80,7 +80,7 @@ std::set<std::string> UsbModelNames() {
 }
 
 int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  kov::UsbPrinterSpec spec;
+  kov::UsbPrinterToPlug printer;
   bool haveModel = false, haveLang = false, haveDpi = false, api = false, cls = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -94,29 +94,29 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                !hasValue) {
       return UsageError(err, a + " needs a value");
     } else if (a == "--model") {
-      spec.model = args[++i];
+      printer.model = args[++i];
       haveModel = true;
     } else if (a == "--lang") {
-      spec.language = args[++i];
+      printer.language = args[++i];
       haveLang = true;
-      if (spec.language != "KOVZ" && spec.language != "KOVA")
-        return ValueError(err, "--lang takes KOVZ or KOVA, not \"" + spec.language + "\"");
+      if (printer.language != "KOVZ" && printer.language != "KOVA")
+        return ValueError(err, "--lang takes KOVZ or KOVA, not \"" + printer.language + "\"");
     } else if (a == "--dpi") {
       const auto dpi = Number(args[++i]);
       if (!dpi || (*dpi != 203 && *dpi != 300))
         return ValueError(err, "--dpi takes 203 or 300, not \"" + args[i] + "\"");
-      spec.dpi = *dpi;
+      printer.dpi = *dpi;
       haveDpi = true;
     } else if (a == "--name") {
-      spec.name = args[++i];
+      printer.name = args[++i];
     } else if (a == "--id") {
       const auto id = Number(args[++i]);
       if (!id || *id < 0 || *id > 255) return ValueError(err, "--id takes a number 0 to 255, not \"" + args[i] + "\"");
-      spec.internalId = *id;
+      printer.internalId = *id;
     } else if (a == "--vid" || a == "--pid") {
       const auto id = HexId(args[++i]);
       if (!id) return ValueError(err, a + " takes a USB id of up to four hex digits, not \"" + args[i] + "\"");
-      (a == "--vid" ? spec.vendorId : spec.productId) = *id;
+      (a == "--vid" ? printer.vendorId : printer.productId) = *id;
     } else {
       return UsageError(err, "unknown option \"" + a + "\" of usb add");
     }
@@ -124,14 +124,14 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (!haveModel || !haveLang || !haveDpi) return UsageError(err, "usb add needs --model, --lang and --dpi");
   if (api && cls) return UsageError(err, "--api and --class exclude each other");
   const std::set<std::string> models = UsbModelNames();
-  if (models.count(spec.model) == 0) {
+  if (models.count(printer.model) == 0) {
     std::string list;
     for (const std::string& m : models) list += (list.empty() ? "" : ", ") + m;
-    return ValueError(err, "--model \"" + spec.model + "\" is none of the package's models (" + list + ")");
+    return ValueError(err, "--model \"" + printer.model + "\" is none of the package's models (" + list + ")");
   }
-  spec.kind = cls ? kov::UsbDriverKind::Class : kov::UsbDriverKind::Api;
+  printer.kind = cls ? kov::UsbDriverKind::Class : kov::UsbDriverKind::Api;
   std::string error;
-  const auto device = kov::PlugUsbPrinter(spec, &error);
+  const auto device = kov::PlugUsbPrinter(printer, &error);
   if (!device) {
     err << "kovmachine usb add: " << error << "\n";
     return kExitFailed;

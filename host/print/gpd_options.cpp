@@ -17,8 +17,8 @@ void CheckGpdOptions(const std::map<std::string, int>& gpdOptions, const std::st
   }
 }
 
-kov::GpdColorMode ChooseColorMode(const JobSpec& job, const kov::GpdFile& dataFile,
-                                  const PageSpec& page) {
+kov::GpdColorMode ChooseColorMode(const JobContents& job, const kov::GpdFile& dataFile,
+                                  const PageContents& page) {
   std::vector<kov::GpdColorMode> modes = dataFile.ColorModes();
   auto chosen = job.gpdOptions.find("ColorMode");
   if (chosen != job.gpdOptions.end()) {

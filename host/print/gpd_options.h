@@ -19,7 +19,7 @@ void CheckGpdOptions(const std::map<std::string, int>& gpdOptions, const std::st
 // none), else the file's default; as an application that sets the colour
 // page by page (ResetDC between pages). Throws JobError for a ColorMode the
 // data file does not offer.
-kov::GpdColorMode ChooseColorMode(const JobSpec& job, const kov::GpdFile& dataFile,
-                                  const PageSpec& page);
+kov::GpdColorMode ChooseColorMode(const JobContents& job, const kov::GpdFile& dataFile,
+                                  const PageContents& page);
 
 }  // namespace kovhost

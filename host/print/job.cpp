@@ -352,10 +352,10 @@ void CheckPrinterName(const std::u16string& name, const std::string& where) {
 
 }  // namespace
 
-int32_t JobSpec::PaperWidthDots() const {
+int32_t JobContents::PaperWidthDots() const {
   return static_cast<int32_t>(std::lround(paperWidthMm * resolution / 25.4));
 }
-int32_t JobSpec::PaperLengthDots() const {
+int32_t JobContents::PaperLengthDots() const {
   return static_cast<int32_t>(std::lround(paperLengthMm * resolution / 25.4));
 }
 
@@ -497,11 +497,11 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
   return image;
 }
 
-BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height, uint16_t bitCount) {
+BandImage MakeBand(const PageContents& page, int32_t width, int32_t height, uint16_t bitCount) {
   return MakeBand(page, page.image, width, height, bitCount);
 }
 
-BandImage MakeBand(const PageSpec& page, const SourceImage& img, int32_t width, int32_t height,
+BandImage MakeBand(const PageContents& page, const SourceImage& img, int32_t width, int32_t height,
                    uint16_t bitCount) {
   BandImage band;
   band.width = width;
@@ -595,9 +595,9 @@ BandImage MakeBand(const PageSpec& page, const SourceImage& img, int32_t width, 
   return band;
 }
 
-JobSpec ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir,
+JobContents ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir,
                      ModelSource source) {
-  JobSpec job;
+  JobContents job;
   job.file = file;
   bool haveDriver = false;
   for (const IniSection& section : ParseIni(text, file)) {
@@ -654,7 +654,7 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
         job.gpdOptions[feature] = static_cast<int>(ParseInteger(e.value, 1, 99, where(e)));
       }
     } else if (sec.size() > 4 && EqualNoCase(sec.substr(0, 4), "Page")) {
-      PageSpec page;
+      PageContents page;
       page.number = static_cast<int>(ParseInteger(sec.substr(4), 1, 9999, JobPlace(file, sec, "")));
       for (const IniEntry& e : section.entries) {
         if (EqualNoCase(e.key, "Image")) {
@@ -691,13 +691,13 @@ JobSpec ParseJobText(const std::string& text, const std::string& file, const std
   if (dots > kMaxPageDots || job.PaperWidthDots() < 1 || job.PaperLengthDots() < 1)
     throw JobError(JobPlace(file, "Document", "") + ": the page is too large or too small at this resolution");
   std::sort(job.pages.begin(), job.pages.end(),
-            [](const PageSpec& a, const PageSpec& b) { return a.number < b.number; });
+            [](const PageContents& a, const PageContents& b) { return a.number < b.number; });
   for (size_t i = 1; i < job.pages.size(); ++i)
     if (job.pages[i].number == job.pages[i - 1].number)
       throw JobError(JobPlace(file, "Page" + std::to_string(job.pages[i].number), "") +
                      ": page number appears twice");
   if (job.pages.empty()) {
-    PageSpec blank;
+    PageContents blank;
     blank.number = 1;
     job.pages.push_back(blank);
     job.warnings.push_back(file + ": no [PageN] section; one blank label printed");
@@ -737,7 +737,7 @@ std::string JobPlace(const std::string& file, const std::string& section, const 
   return w;
 }
 
-JobSpec ParseJobFile(const std::string& path, ModelSource source) {
+JobContents ParseJobFile(const std::string& path, ModelSource source) {
   std::vector<uint8_t> bytes;
   uint64_t size = 0;
   std::string failure = kov::detail::ReadRegularFile(path, kMaxJobFileBytes, 0, &bytes, &size);

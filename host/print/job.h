@@ -63,7 +63,7 @@ struct TextRun {
   std::string key;      // "TextK" for messages
 };
 
-struct PageSpec {
+struct PageContents {
   int number = 0;       // N of [PageN]
   bool hasImage = false;
   // The page image. A job file gives only its headers (path, size, bits):
@@ -84,7 +84,7 @@ struct SettingOverride {
   std::string value;
 };
 
-struct JobSpec {
+struct JobContents {
   std::string file;                   // the job file, for messages
   std::u16string printerName = u"KOV Label Printer";
   std::u16string model;               // [Printer] Driver=
@@ -104,7 +104,7 @@ struct JobSpec {
   std::u16string formName = u"User defined";
   std::map<std::string, int> gpdOptions;  // feature keyword -> option number
   std::vector<SettingOverride> settings;
-  std::vector<PageSpec> pages;
+  std::vector<PageContents> pages;
   // What the job asks for that will not be printed (one line each, naming
   // the file, section and key), found while reading it.
   std::vector<std::string> warnings;
@@ -120,9 +120,9 @@ struct JobSpec {
 enum class ModelSource { kJob, kJobOrPrinter };
 
 // Reads and checks a job file (images are loaded too). Throws JobError.
-JobSpec ParseJobFile(const std::string& path, ModelSource source = ModelSource::kJob);
+JobContents ParseJobFile(const std::string& path, ModelSource source = ModelSource::kJob);
 // The same from text; baseDir resolves relative image paths.
-JobSpec ParseJobText(const std::string& text, const std::string& fileName,
+JobContents ParseJobText(const std::string& text, const std::string& fileName,
                      const std::string& baseDir, ModelSource source = ModelSource::kJob);
 
 // Loads a BMP; throws JobError naming where (file, section, key) on failure.
@@ -138,9 +138,9 @@ SourceImage ReadBmpHeader(const std::string& path, const std::string& where);
 // colour dot's gray is (299 red + 587 green + 114 blue) / 1000; a gray dot
 // goes into a 1-bit band black when its gray is below 128; 1-bit dots are 0
 // or 255.
-BandImage MakeBand(const PageSpec& page, int32_t width, int32_t height, uint16_t bitCount);
+BandImage MakeBand(const PageContents& page, int32_t width, int32_t height, uint16_t bitCount);
 // The same with the page's image given apart (loaded for the page).
-BandImage MakeBand(const PageSpec& page, const SourceImage& image, int32_t width, int32_t height,
+BandImage MakeBand(const PageContents& page, const SourceImage& image, int32_t width, int32_t height,
                    uint16_t bitCount);
 
 // The job file's text as UTF-8: UTF-8 as it is (a byte-order mark dropped),

@@ -215,11 +215,11 @@ int RunRenderTemplate(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--render-template") {
-      std::string spec = next("--render-template");
-      std::size_t colon = spec.rfind(':');
+      std::string target = next("--render-template");
+      std::size_t colon = target.rfind(':');
       if (colon != std::string::npos) {
-        o.module = spec.substr(0, colon);
-        std::string id = spec.substr(colon + 1);
+        o.module = target.substr(0, colon);
+        std::string id = target.substr(colon + 1);
         char* end = nullptr;
         long v = std::strtol(id.c_str(), &end, 10);
         if (id.empty() || *end || v <= 0 || v > 0xFFFF) {
@@ -228,7 +228,7 @@ int RunRenderTemplate(int argc, char** argv) {
         }
         o.id = static_cast<int>(v);
       } else {
-        o.module = spec;
+        o.module = target;
       }
     } else if (a == "--all") o.all = true;
     else if (a == "--lang") o.lang = next("--lang");

@@ -40,7 +40,7 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   // own in the driver folder that no uninstall knows of.
   if (!driverName.empty() && !InstalledPluginPath(name).empty()) return;
   // The driver (with the UI plug-in) installed as kovprint installs it.
-  JobSpec job;
+  JobContents job;
   job.file = "kovui";
   job.printerName = name;
   job.driverName = driverName.empty() ? model : driverName;

@@ -34,9 +34,9 @@ std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 // page (the band, the plug-in's work page and inverted page, twice the page
 // each, and its output). Pre-faulting more costs more than the faults it
 // saves (bench/README.md, "A batch of labels").
-uint64_t PageWorkingBytes(const JobSpec& job) {
+uint64_t PageWorkingBytes(const JobContents& job) {
   bool color = false;
-  for (const PageSpec& page : job.pages) color = color || (page.hasImage && page.image.bitCount != 1);
+  for (const PageContents& page : job.pages) color = color || (page.hasImage && page.image.bitCount != 1);
   const uint64_t width = static_cast<uint64_t>(job.PaperWidthDots());
   const uint64_t length = static_cast<uint64_t>(job.PaperLengthDots());
   return color ? width * length * 3 * 2 : (width + 31) / 32 * 4 * length * 6;
@@ -46,7 +46,7 @@ uint64_t PageWorkingBytes(const JobSpec& job) {
 // machine made for one job), points the printer at the driver and sets the
 // log up when one is asked for; the returned lock keeps the job's driver
 // name in use until the job ends.
-std::unique_ptr<RootFileLock> InstallDriver(const JobSpec& job, const std::string& runtimeDir,
+std::unique_ptr<RootFileLock> InstallDriver(const JobContents& job, const std::string& runtimeDir,
                                             bool keptRoot, bool printOnly,
                                             const std::string& logFolder) {
   std::unique_ptr<RootFileLock> driverInUse =
@@ -58,7 +58,7 @@ std::unique_ptr<RootFileLock> InstallDriver(const JobSpec& job, const std::strin
 
 // Whether the driver name leads to a model through the driver map; a
 // warning says why not when it cannot.
-bool CheckMapKey(const JobSpec& job, std::vector<std::string>* warnings) {
+bool CheckMapKey(const JobContents& job, std::vector<std::string>* warnings) {
   const bool mapped = MapKeyExpressible(job.driverName);
   if (!mapped)
     warnings->push_back(JobPlace(job.file, "Printer", "DriverName") + ": '" +
@@ -82,7 +82,7 @@ std::string DefaultRuntimeDir() {
   return (dir / ".." / "runtime").lexically_normal().string();
 }
 
-JobResult RunJob(const JobSpec& job, const RunOptions& options) {
+JobResult RunJob(const JobContents& job, const RunOptions& options) {
   CheckModel(job.file, job.model);
   PrefaultHeap(PageWorkingBytes(job));
   MachineScope machine(options.machineRoot);
@@ -132,7 +132,7 @@ JobResult RunJob(const JobSpec& job, const RunOptions& options) {
   return result;
 }
 
-void InstallPrinter(const JobSpec& job, const RunOptions& options) {
+void InstallPrinter(const JobContents& job, const RunOptions& options) {
   CheckModel(job.file, job.model);
   InstallDriver(job, options.runtimeDir, !options.machineRoot.empty(), false, options.logFolder);
 }

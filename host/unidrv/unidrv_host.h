@@ -78,12 +78,12 @@ std::string DefaultRuntimeDir();
 
 // Runs the job. Throws JobError (bad job: unknown model, unknown face, a
 // setting the printer refuses) or HostError.
-JobResult RunJob(const JobSpec& job, const RunOptions& options);
+JobResult RunJob(const JobContents& job, const RunOptions& options);
 
 // Installs the job's driver (the runtime folder's libraries, its map file)
 // and adds its printer when missing, in the machine KOV_ROOT names, as a run
 // does before printing. Throws JobError (unknown model) or HostError.
-void InstallPrinter(const JobSpec& job, const RunOptions& options);
+void InstallPrinter(const JobContents& job, const RunOptions& options);
 
 // One line per spool write: printable bytes as they are, others as \xNN;
 // long writes (graphic data) summarised by their size and checksum.

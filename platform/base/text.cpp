@@ -17,16 +17,16 @@ namespace {
 bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
 // A number printed by the C library with the decimal point made '.'.
-std::string NarrowNumber(const std::string& spec, double value) {
+std::string NarrowNumber(const std::string& conversion, double value) {
   char buffer[512];
-  int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+  int n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
   std::string out;
   if (n < 0) return out;
   if (static_cast<std::size_t>(n) < sizeof buffer) {
     out.assign(buffer, static_cast<std::size_t>(n));
   } else {
     out.resize(static_cast<std::size_t>(n) + 1);
-    std::snprintf(out.data(), out.size(), spec.c_str(), value);
+    std::snprintf(out.data(), out.size(), conversion.c_str(), value);
     out.resize(static_cast<std::size_t>(n));
   }
   const char* point = std::localeconv()->decimal_point;
@@ -38,9 +38,9 @@ std::string NarrowNumber(const std::string& spec, double value) {
 }
 
 template <class T>
-std::string NarrowInteger(const std::string& spec, T value) {
+std::string NarrowInteger(const std::string& conversion, T value) {
   char buffer[128];
-  const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+  const int n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), value);
   return n < 0 ? std::string() : std::string(buffer, std::min<std::size_t>(n, sizeof buffer - 1));
 }
 
@@ -122,9 +122,9 @@ std::u16string FormatV(const char16_t* format, va_list args) {
       out.append(start, p);
       break;
     }
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string conversion = "%" + flags;
+    if (width >= 0) conversion += std::to_string(width);
+    if (precision >= 0) conversion += "." + std::to_string(precision);
     const bool left = flags.find('-') != std::string::npos;
     switch (conv) {
       case u'd':
@@ -134,7 +134,7 @@ std::u16string FormatV(const char16_t* format, va_list args) {
                       : size == kSize   ? static_cast<long long>(va_arg(args, std::ptrdiff_t))
                                         : static_cast<long long>(va_arg(args, int));
         if (size == kShort) v = static_cast<short>(v);
-        out += Utf8ToUtf16(NarrowInteger(spec + "lld", v));
+        out += Utf8ToUtf16(NarrowInteger(conversion + "lld", v));
         break;
       }
       case u'u':
@@ -146,7 +146,7 @@ std::u16string FormatV(const char16_t* format, va_list args) {
                                : size == kSize   ? static_cast<unsigned long long>(va_arg(args, std::size_t))
                                                  : static_cast<unsigned long long>(va_arg(args, unsigned));
         if (size == kShort) v = static_cast<unsigned short>(v);
-        out += Utf8ToUtf16(NarrowInteger(spec + "ll" + static_cast<char>(conv), v));
+        out += Utf8ToUtf16(NarrowInteger(conversion + "ll" + static_cast<char>(conv), v));
         break;
       }
       case u'e':
@@ -155,7 +155,7 @@ std::u16string FormatV(const char16_t* format, va_list args) {
       case u'F':
       case u'g':
       case u'G':
-        out += Utf8ToUtf16(NarrowNumber(spec + static_cast<char>(conv), va_arg(args, double)));
+        out += Utf8ToUtf16(NarrowNumber(conversion + static_cast<char>(conv), va_arg(args, double)));
         break;
       case u'p':
         out += Utf8ToUtf16(NarrowInteger("%016llX", static_cast<unsigned long long>(

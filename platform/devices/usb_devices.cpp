@@ -334,30 +334,30 @@ std::u16string UsbInterfaceParametersKey(std::u16string_view interfacePath) {
          u"\\#\\Device Parameters";
 }
 
-std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterSpec& spec, std::string* error) {
+std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterToPlug& printer, std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return std::nullopt;
   };
   if (DevicesFolder().empty()) return fail("no machine root (KOV_ROOT is not set)");
-  if (spec.model.empty() || spec.model.find_first_of("\r\n") != std::string::npos)
+  if (printer.model.empty() || printer.model.find_first_of("\r\n") != std::string::npos)
     return fail("a printer needs a model name on one line");
-  if (spec.language != "KOVZ" && spec.language != "KOVA" && spec.language != "POS")
-    return fail("unknown printer language \"" + spec.language + "\" (KOVZ, KOVA or POS)");
-  if (spec.dpi != 203 && spec.dpi != 300)
-    return fail("unknown resolution " + std::to_string(spec.dpi) + " (203 or 300)");
+  if (printer.language != "KOVZ" && printer.language != "KOVA" && printer.language != "POS")
+    return fail("unknown printer language \"" + printer.language + "\" (KOVZ, KOVA or POS)");
+  if (printer.dpi != 203 && printer.dpi != 300)
+    return fail("unknown resolution " + std::to_string(printer.dpi) + " (203 or 300)");
 
   const std::vector<UsbDeviceRecord> devices = LoadUsbDevices();
   UsbDeviceRecord r;
-  r.kind = spec.kind;
-  r.model = spec.model;
-  r.language = spec.language;
-  r.dpi = spec.dpi;
-  r.name = spec.name.value_or(spec.model);
-  r.internalId = spec.internalId;
-  r.vendorId = spec.vendorId.value_or(kUsbMakerVendorId);
-  const bool api = spec.kind == UsbDriverKind::Api;
-  r.productId = spec.productId.value_or(api ? kUsbApiProductId : kUsbClassProductId);
+  r.kind = printer.kind;
+  r.model = printer.model;
+  r.language = printer.language;
+  r.dpi = printer.dpi;
+  r.name = printer.name.value_or(printer.model);
+  r.internalId = printer.internalId;
+  r.vendorId = printer.vendorId.value_or(kUsbMakerVendorId);
+  const bool api = printer.kind == UsbDriverKind::Api;
+  r.productId = printer.productId.value_or(api ? kUsbApiProductId : kUsbClassProductId);
   r.service = api ? u"TUPUSB" : u"usbprint";
 
   if (api) {
@@ -368,7 +368,7 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterSpec& spec, std::s
       if (!used.count(i)) r.apiIndex = i;
     if (r.apiIndex < 0) return fail("eight printers already use the package's USB driver");
   } else {
-    const std::string mdl = spec.model + "(" + spec.language + ")";
+    const std::string mdl = printer.model + "(" + printer.language + ")";
     std::set<std::string> names;
     std::set<DWORD> ports;
     for (const UsbDeviceRecord& d : devices) {

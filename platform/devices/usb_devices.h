@@ -81,7 +81,7 @@ struct UsbDeviceRecord {
 };
 
 // What `usb add` asks for; the rest is filled in.
-struct UsbPrinterSpec {
+struct UsbPrinterToPlug {
   std::string model;
   std::string language = "KOVZ";
   int dpi = 203;
@@ -102,7 +102,7 @@ bool SaveUsbDevice(UsbDeviceRecord* record);
 // driver, and for class printers the port number and the DeviceClasses
 // values. Empty on failure (no root; more than 8 API printers; a model or
 // language the table refuses), with the reason in *error.
-std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterSpec& spec, std::string* error);
+std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterToPlug& printer, std::string* error);
 // Unplugs a device (kept, no longer present). False when the id is unknown.
 bool UnplugUsbDevice(std::string_view id);
 

@@ -22,9 +22,9 @@ std::u16string FormatText(const char16_t* format, va_list args) {
       continue;
     }
     // One conversion: flags, width and precision are kept for numbers.
-    std::string spec = "%";
+    std::string conversion = "%";
     ++p;
-    while (*p && std::strchr("-+ #0123456789.l", static_cast<char>(*p)) && *p < 0x80) spec += static_cast<char>(*p++);
+    while (*p && std::strchr("-+ #0123456789.l", static_cast<char>(*p)) && *p < 0x80) conversion += static_cast<char>(*p++);
     if (*p == 0) break;
     char buf[64];
     switch (*p) {
@@ -44,15 +44,15 @@ std::u16string FormatText(const char16_t* format, va_list args) {
       case u'u':
       case u'x':
       case u'X':
-        spec += static_cast<char>(*p);
-        if (spec.find('l') != std::string::npos) std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(args, long));
-        else std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(args, int));
+        conversion += static_cast<char>(*p);
+        if (conversion.find('l') != std::string::npos) std::snprintf(buf, sizeof buf, conversion.c_str(), va_arg(args, long));
+        else std::snprintf(buf, sizeof buf, conversion.c_str(), va_arg(args, int));
         out += kov::Utf8ToUtf16(buf);
         break;
       case u'f':
       case u'g':
-        spec += static_cast<char>(*p);
-        std::snprintf(buf, sizeof buf, spec.c_str(), va_arg(args, double));
+        conversion += static_cast<char>(*p);
+        std::snprintf(buf, sizeof buf, conversion.c_str(), va_arg(args, double));
         out += kov::Utf8ToUtf16(buf);
         break;
       default:

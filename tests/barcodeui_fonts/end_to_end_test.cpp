@@ -28,7 +28,7 @@ namespace {
 using namespace fonts_test;
 
 std::string Stream(const std::string& text, const std::vector<uint8_t>& devmode) {
-  kovhost::JobSpec job = kovhost::ParseJobText(text, "job.ini", ".");
+  kovhost::JobContents job = kovhost::ParseJobText(text, "job.ini", ".");
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
   options.storedDevMode = devmode;

@@ -71,13 +71,13 @@ struct TestPrinter : SettingsSite {
   void BuildPaperList(PaperList& list) override {
     ReadPrinterPapers(handle, *printer, &AnyPrinterCapabilities, list);
   }
-  void AddForm(const kov::settings::FormSpec& spec) override {
-    added.push_back(spec.name);
-    std::u16string name = spec.name;
+  void AddForm(const kov::settings::FormRecord& record) override {
+    added.push_back(record.name);
+    std::u16string name = record.name;
     FORM_INFO_1W form{};
     form.pName = name.data();
-    form.Size = {spec.width, spec.height};
-    form.ImageableArea = {spec.left, spec.top, spec.right, spec.bottom};
+    form.Size = {record.width, record.height};
+    form.ImageableArea = {record.left, record.top, record.right, record.bottom};
     AddFormW(handle, 1, reinterpret_cast<LPBYTE>(&form));
   }
   void SelectPaper(WORD id) override {

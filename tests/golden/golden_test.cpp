@@ -134,7 +134,7 @@ Offer ProbeModel(const ModelRow& row, const Workspace& ws) {
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
   auto run = [&](Offer offer) {
-    kovhost::JobSpec job =
+    kovhost::JobContents job =
         kovhost::ParseJobText(JobText(row, offer), "probe.ini", ws.dir.string());
     job.pages.clear();
     return kovhost::RunJob(job, options);

@@ -89,7 +89,7 @@ TEST(FormPapersTest, MachineListShowsEveryFormWithItsKind) {
 // every paper has its real size for the UI's form lookups; each is listed once.
 TEST(FormPapersTest, ThePrintersCreationRegistersTheModelsPapers) {
   kov::TestMachineRoot machine;
-  kovhost::JobSpec job;
+  kovhost::JobContents job;
   job.printerName = u"P";
   job.model = job.driverName = u"TLX-R102(KOVZ)";
   kovhost::RunOptions run;
@@ -119,7 +119,7 @@ TEST(FormPapersTest, ThePrintersCreationRegistersTheModelsPapers) {
 // DeviceCapabilitiesW answers the same for the printer.
 TEST(FormPapersTest, DeviceCapabilitiesListsAFittingFormBeforeTheUserPaper) {
   kov::TestMachineRoot machine;
-  kovhost::JobSpec job;
+  kovhost::JobContents job;
   job.printerName = u"P";
   job.model = job.driverName = u"TLX-R102(KOVZ)";
   kovhost::RunOptions run;
@@ -206,7 +206,7 @@ TEST(FormPapersTest, APrinterKeepsItsFormWhenAnotherIsDeleted) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
     kov::TestMachineRoot machine;
-    kovhost::JobSpec job;
+    kovhost::JobContents job;
     job.printerName = u"P";
     job.model = job.driverName = u"TLX-R102(KOVZ)";
     kovhost::RunOptions run;
@@ -250,7 +250,7 @@ TEST(FormPapersTest, APrinterKeepsItsFormWhenAnotherIsDeleted) {
     ASSERT_TRUE(DeleteFormW(printer, formOne.data()));
     ClosePrinter(printer);
 
-    kovhost::JobSpec print;
+    kovhost::JobContents print;
     print.file = "job.ini";
     print.model = print.driverName = u"TLX-R102(KOVZ)";
     kovhost::RunOptions printRun;

@@ -97,7 +97,7 @@ TEST(HostJob, WholeJobsReachEveryUnidrvEntryPoint) {
   for (const Model& m : {Model{"TLX-R102(KOVZ)", 1}, Model{"TLX-R102(KOVA)", 1}}) {
     const char* model = m.name;
     Workspace ws;
-    kovhost::JobSpec job =
+    kovhost::JobContents job =
         kovhost::ParseJobFile(ws.Write("job.ini", JobText(model)).string());
     std::array<int, 80> calls{};
     for (bool banding : {false, true}) {
@@ -125,7 +125,7 @@ TEST(HostJob, RepeatedStartDocAndLandscapePagesRun) {
   Workspace ws;
   std::string text = JobText("TLX-R102(KOVZ)");
   text.replace(text.find("portrait"), 8, "landscape");
-  kovhost::JobSpec job = kovhost::ParseJobFile(ws.Write("job.ini", text).string());
+  kovhost::JobContents job = kovhost::ParseJobFile(ws.Write("job.ini", text).string());
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
   options.repeatStartDoc = true;
@@ -154,7 +154,7 @@ TEST(HostJob, KeptRootInstallsTheDriverOnlyWhenItChanged) {
   for (const auto& entry : fs::directory_iterator(KOV_RUNTIME_DIR))
     if (entry.path().extension() == ".dll" || entry.path().extension() == ".gpd")
       fs::copy_file(entry.path(), runtime / entry.path().filename());
-  kovhost::JobSpec job = kovhost::ParseJobFile(ws.Write("job.ini", JobText("TLX-R102(KOVZ)")).string());
+  kovhost::JobContents job = kovhost::ParseJobFile(ws.Write("job.ini", JobText("TLX-R102(KOVZ)")).string());
   kovhost::RunOptions options;
   options.runtimeDir = runtime.string();
   options.machineRoot = (ws.dir / "root").string();
@@ -193,7 +193,7 @@ TEST(HostJob, UnknownFaceAndRefusedSettingsAreJobErrors) {
   text.replace(text.find("@2"), 2, "#NOSUCHFONT");
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
-  kovhost::JobSpec job = kovhost::ParseJobFile(ws.Write("face.ini", text).string());
+  kovhost::JobContents job = kovhost::ParseJobFile(ws.Write("face.ini", text).string());
   try {
     kovhost::RunJob(job, options);
     FAIL() << "expected a job error";
@@ -210,7 +210,7 @@ TEST(HostJob, UnknownFaceAndRefusedSettingsAreJobErrors) {
 
 TEST(JobFile, ReadsEveryKey) {
   Workspace ws;
-  kovhost::JobSpec job = kovhost::ParseJobText(
+  kovhost::JobContents job = kovhost::ParseJobText(
       "; comment\n[Printer]\nName=Line 7\nDriver=TLX-R102(KOVA)\nDriverName=KOV Driver\n"
       "[Document]\nResolution=300\nOrientation=Landscape\nCopies=3\nPaperWidthMm=25.4\n"
       "PaperLengthMm=50.8\n[Settings]\n2002=5\nPIDX_bSpeed[2]=1\n[GPD]\nHalftone=3\n"
@@ -355,7 +355,7 @@ TEST(JobFile, BandsHoldTheImageDotForDotWhereverItIsPlaced) {
       for (int g = 0; g < 256; ++g) palette.push_back(static_cast<uint8_t>(255 - g));
     std::string file = MakeBmp(r.bits, r.w, r.h, r.topDown, palette, static_cast<uint32_t>(i));
     fs::path path = ws.Write("band" + std::to_string(i) + ".bmp", file);
-    kovhost::PageSpec page;
+    kovhost::PageContents page;
     page.hasImage = true;
     page.image = kovhost::LoadBmp(path.string(), "test");
     page.imageX = r.imageX;

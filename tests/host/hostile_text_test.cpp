@@ -19,10 +19,10 @@ std::string Print(const std::string& model, const std::string& settings, const s
   std::string job = "[Printer]\nDriver=TLX-R102(" + model +
                     ")\n[Document]\nPaperWidthMm=80\nPaperLengthMm=60\n[Settings]\n" + settings +
                     "\n[Page1]\nText1=20,40,30," + face + "," + text + "\n";
-  kovhost::JobSpec spec = kovhost::ParseJobText(job, "hostile.ini", "");
+  kovhost::JobContents contents = kovhost::ParseJobText(job, "hostile.ini", "");
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
-  std::vector<uint8_t> bytes = kovhost::RunJob(spec, options).bytes;
+  std::vector<uint8_t> bytes = kovhost::RunJob(contents, options).bytes;
   return std::string(bytes.begin(), bytes.end());
 }
 

@@ -42,7 +42,7 @@ struct Folder {
 // The message of the JobError the job raises, or "" when it prints.
 std::string JobFailure(const std::string& text) {
   try {
-    kovhost::JobSpec job = kovhost::ParseJobText(text, "job.ini", "");
+    kovhost::JobContents job = kovhost::ParseJobText(text, "job.ini", "");
     kovhost::RunOptions options;
     options.runtimeDir = KOV_RUNTIME_DIR;
     kovhost::RunJob(job, options);
@@ -156,7 +156,7 @@ TEST(JobLimits, HugeJobFilesAreRefusedAtTheirLimits) {
     }
   }
   // Up to the limits, the sections and keys are all read.
-  kovhost::JobSpec job = kovhost::ParseJobText(
+  kovhost::JobContents job = kovhost::ParseJobText(
       "[Printer]\nDriver=TLX-R102(KOVZ)\n" + pages.substr(0, pages.find("[Page10000]")), "job.ini", "");
   EXPECT_EQ(job.pages.size(), 9999u);
 }
@@ -214,7 +214,7 @@ TEST(JobLimits, CommandFileThatIsAFifoIsNotOpenedForReading) {
   ASSERT_EQ(::mkfifo((f.dir / "root" / "c" / "cmd").c_str(), 0600), 0);
   f.Write("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\nPIDX_bDocStart=1\n"
                      "PIDX_cDocStartCommand=C:\\cmd\\x00\n");
-  kovhost::JobSpec job = kovhost::ParseJobFile((f.dir / "job.ini").string());
+  kovhost::JobContents job = kovhost::ParseJobFile((f.dir / "job.ini").string());
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
   options.machineRoot = root;
@@ -228,9 +228,9 @@ TEST(JobLimits, PageImagesAreLoadedWhenThePagePrints) {
   f.Write("a.bmp", Bmp(64, 32));
   std::string text = "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=20\nPaperLengthMm=10\n";
   for (int p = 1; p <= 3; ++p) text += "[Page" + std::to_string(p) + "]\nImage=a.bmp\n";
-  kovhost::JobSpec job = kovhost::ParseJobText(text, "job.ini", f.dir.string());
+  kovhost::JobContents job = kovhost::ParseJobText(text, "job.ini", f.dir.string());
   ASSERT_EQ(job.pages.size(), 3u);
-  for (const kovhost::PageSpec& page : job.pages) {
+  for (const kovhost::PageContents& page : job.pages) {
     EXPECT_TRUE(page.hasImage);
     EXPECT_TRUE(page.image.pixels.empty()) << "headers only until the page prints";
     EXPECT_EQ(page.image.width, 64);

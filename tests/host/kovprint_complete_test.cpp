@@ -98,7 +98,7 @@ std::string BlockBmp(int w, int h, int x0, int y0, int x1, int y1) {
 }
 
 kovhost::JobResult RunJobText(const Workspace& ws, const std::string& jobText) {
-  kovhost::JobSpec job = kovhost::ParseJobText(jobText, "job.ini", ws.dir.string());
+  kovhost::JobContents job = kovhost::ParseJobText(jobText, "job.ini", ws.dir.string());
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
   return kovhost::RunJob(job, options);
@@ -551,7 +551,7 @@ TEST(JobFile, Utf16WithAByteOrderMarkReadsAsUtf8) {
   EXPECT_EQ(kovhost::DecodeJobText(le, "j.ini"), text);
   EXPECT_EQ(kovhost::DecodeJobText(be, "j.ini"), text);
   EXPECT_EQ(kovhost::DecodeJobText("\xEF\xBB\xBF" + text, "j.ini"), "\xEF\xBB\xBF" + text);
-  kovhost::JobSpec job = kovhost::ParseJobText(kovhost::DecodeJobText(le, "j.ini"), "j.ini", "");
+  kovhost::JobContents job = kovhost::ParseJobText(kovhost::DecodeJobText(le, "j.ini"), "j.ini", "");
   EXPECT_EQ(job.printerName, u"\u00C9tiquette \u6807\u7B7E");
   try {
     kovhost::DecodeJobText(noMark, "j.ini");

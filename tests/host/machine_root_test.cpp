@@ -71,7 +71,7 @@ std::string Job(const std::string& model, const std::string& printer,
 
 std::vector<uint8_t> RunIn(const std::string& jobText, const fs::path& dir, const std::string& root) {
   std::ofstream(dir / "job.ini", std::ios::binary) << jobText;
-  kovhost::JobSpec job = kovhost::ParseJobFile((dir / "job.ini").string());
+  kovhost::JobContents job = kovhost::ParseJobFile((dir / "job.ini").string());
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
   options.machineRoot = root;

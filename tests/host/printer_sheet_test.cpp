@@ -56,7 +56,7 @@ HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet,
 class PrinterSheets : public ::testing::Test {
  protected:
   void Install(const std::u16string& name, const std::u16string& model) {
-    kovhost::JobSpec job;
+    kovhost::JobContents job;
     job.printerName = name;
     job.model = job.driverName = model;
     kovhost::RunOptions options;

@@ -499,7 +499,7 @@ TEST(KovuiScript, TheSampleSessionRuns) {
 class UIHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    kovhost::JobSpec job;
+    kovhost::JobContents job;
     job.printerName = u"P";
     job.model = job.driverName = u"TLX-R120(KOVZ)";
     kovhost::RunOptions options;

@@ -15,7 +15,7 @@
 
 namespace rastrum_test {
 
-struct BmpSpec {
+struct TestBmpShape {
   int32_t width = 32;
   int32_t height = 32;  // > 0 bottom-up, < 0 top-down
   uint16_t bitCount = 24;
@@ -52,7 +52,7 @@ inline int64_t StrideFor(int64_t width, int bitCount) { return ((width * bitCoun
 // A whole file image. The pixel offset written into the file header is where
 // the pixels really are (14 + infoSize + palette + gap). 8-bit palettes are the
 // gray ramp unless paletteFn is given.
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& s, const PixelFn& pixel,
+inline std::vector<uint8_t> MakeBmp(const TestBmpShape& s, const PixelFn& pixel,
                                     const std::function<Pixel(int)>& paletteFn = nullptr) {
   const int64_t rows = s.height < 0 ? -int64_t(s.height) : s.height;
   const int64_t stride = StrideFor(s.width, s.bitCount);

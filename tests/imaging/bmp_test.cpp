@@ -64,11 +64,11 @@ TEST(BmpLoader, RejectsMalformedMemoryImagesWithTheirCode) {
   auto set16 = [](size_t at, uint32_t v) { return Mutate([=](std::vector<uint8_t>& b) { Put16(b, at, v); }); };
   struct Row {
     const char* what;
-    BmpSpec spec;
+    TestBmpShape shape;
     Mutate mutate;
     int32_t code;
   };
-  BmpSpec gray;
+  TestBmpShape gray;
   gray.bitCount = 8;
   const Row rows[] = {
       /* 0*/ {"20 bytes", {}, [](auto& b) { b.resize(20); }, RASTRUM_ERR_PARAM},
@@ -97,7 +97,7 @@ TEST(BmpLoader, RejectsMalformedMemoryImagesWithTheirCode) {
       /*23*/ {"8-bit 32 x 32", gray, nullptr, RASTRUM_OK},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
-    std::vector<uint8_t> bytes = MakeBmp(rows[i].spec, Pattern);
+    std::vector<uint8_t> bytes = MakeBmp(rows[i].shape, Pattern);
     if (rows[i].mutate) rows[i].mutate(bytes);
     BmpInfoDataRec image;
     EXPECT_EQ(LoadMemory(bytes, &image), rows[i].code) << "row " << i << ": " << rows[i].what;
@@ -166,13 +166,13 @@ TEST(BmpLoader, FileModeCodes) {
 TEST(BmpLoader, ReadsBothRowOrdersInVisualOrderFromMemoryAndFile) {
   for (int32_t height : {40, -40}) {
     for (uint16_t bits : {uint16_t(24), uint16_t(8)}) {
-      BmpSpec spec;
-      spec.width = 33;
-      spec.height = height;
-      spec.bitCount = bits;
-      spec.xPelsPerMeter = 11811;
-      spec.yPelsPerMeter = 23622;
-      std::vector<uint8_t> bytes = MakeBmp(spec, bits == 24 ? PixelFn(Pattern) : PixelFn(IndexPattern));
+      TestBmpShape shape;
+      shape.width = 33;
+      shape.height = height;
+      shape.bitCount = bits;
+      shape.xPelsPerMeter = 11811;
+      shape.yPelsPerMeter = 23622;
+      std::vector<uint8_t> bytes = MakeBmp(shape, bits == 24 ? PixelFn(Pattern) : PixelFn(IndexPattern));
       const auto path = TempPath("order");
       WriteFile(path, bytes);
       for (bool fromFile : {false, true}) {
@@ -202,10 +202,10 @@ TEST(BmpLoader, ReadsBothRowOrdersInVisualOrderFromMemoryAndFile) {
 }
 
 TEST(BmpLoader, EightBitPaletteBecomesGrayValuesAndPixelsStayIndexes) {
-  BmpSpec spec;
-  spec.bitCount = 8;
+  TestBmpShape shape;
+  shape.bitCount = 8;
   auto palette = [](int i) { return Pixel{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)}; };
-  std::vector<uint8_t> bytes = MakeBmp(spec, IndexPattern, palette);
+  std::vector<uint8_t> bytes = MakeBmp(shape, IndexPattern, palette);
   BmpInfoDataRec image;
   ASSERT_EQ(LoadMemory(bytes, &image), RASTRUM_OK);
   for (int i = 0; i < 256; ++i) {
@@ -221,19 +221,19 @@ TEST(BmpLoader, EightBitPaletteBecomesGrayValuesAndPixelsStayIndexes) {
 TEST(BmpLoader, ReadsNonStandardLayoutsWhereTheFileSays) {
   struct Row {
     const char* what;
-    BmpSpec spec;
+    TestBmpShape shape;
     uint32_t offBitsOverride;  // 0 = as built
   };
-  BmpSpec v5;
+  TestBmpShape v5;
   v5.infoSize = 124;
-  BmpSpec v5gray = v5;
+  TestBmpShape v5gray = v5;
   v5gray.bitCount = 8;
-  BmpSpec gap;
+  TestBmpShape gap;
   gap.gapBytes = 10;
-  BmpSpec shortPalette;
+  TestBmpShape shortPalette;
   shortPalette.bitCount = 8;
   shortPalette.paletteEntries = 64;
-  BmpSpec zeroOffset;
+  TestBmpShape zeroOffset;
   const Row rows[] = {
       /*0*/ {"124-byte header, 24-bit", v5, 0},
       /*1*/ {"124-byte header, 8-bit", v5gray, 0},
@@ -242,7 +242,7 @@ TEST(BmpLoader, ReadsNonStandardLayoutsWhereTheFileSays) {
       /*4*/ {"pixel offset 0", zeroOffset, 1},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
-    const BmpSpec& s = rows[i].spec;
+    const TestBmpShape& s = rows[i].shape;
     std::vector<uint8_t> bytes = MakeBmp(s, s.bitCount == 24 ? PixelFn(Pattern) : PixelFn(IndexPattern),
                                          [](int e) { return Pixel{0, uint8_t(e), 0}; });
     if (rows[i].offBitsOverride) Put32(bytes, 10, 0);

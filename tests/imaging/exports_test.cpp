@@ -110,8 +110,8 @@ TEST_F(RastrumExportsTest, ResizeInMemoryHandsOutABufferTheCallerDestroys) {
 }
 
 TEST_F(RastrumExportsTest, ResizeByPathWritesTheOutputFile) {
-  BmpSpec spec{.width = 64, .height = 48, .bitCount = 8};
-  std::vector<uint8_t> bytes = MakeBmp(spec, [](int32_t x, int32_t y) { return Pixel{uint8_t(x * 4), uint8_t(y), 0}; });
+  TestBmpShape shape{.width = 64, .height = 48, .bitCount = 8};
+  std::vector<uint8_t> bytes = MakeBmp(shape, [](int32_t x, int32_t y) { return Pixel{uint8_t(x * 4), uint8_t(y), 0}; });
   const auto inPath = TempPath("in.bmp");
   const auto outPath = TempPath("out.bmp");
   std::ofstream(inPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -16,7 +16,7 @@ namespace {
 struct Loaded {
   std::vector<uint8_t> bytes;
   BmpInfoDataRec image;
-  Loaded(const BmpSpec& spec, const PixelFn& pixel) : bytes(MakeBmp(spec, pixel)) {
+  Loaded(const TestBmpShape& shape, const PixelFn& pixel) : bytes(MakeBmp(shape, pixel)) {
     ImageDataRec in{bytes.data(), int32_t(bytes.size())};
     EXPECT_EQ(LoadBmpImage(&in, &image), RASTRUM_OK);
   }
@@ -54,8 +54,8 @@ TEST(TrimBlankRows, KeepsTheRowsAroundTheContent) {
     for (size_t i = 0; i < std::size(rows); ++i) {
       const Row& r = rows[i];
       const std::string what = "row " + std::to_string(i) + " bits " + std::to_string(bits);
-      BmpSpec spec{.width = 37, .height = r.height, .bitCount = uint16_t(bits), .padding = 0xAB};
-      Loaded source(spec, Content(r.contentFirst, r.contentLast));
+      TestBmpShape shape{.width = 37, .height = r.height, .bitCount = uint16_t(bits), .padding = 0xAB};
+      Loaded source(shape, Content(r.contentFirst, r.contentLast));
       BmpInfoDataRec out;
       const int32_t rc = bits == 24 ? TrimBlankRows24(&source.image, r.top, r.bottom, &out)
                                     : TrimBlankRows8(&source.image, r.top, r.bottom, &out);
@@ -64,7 +64,7 @@ TEST(TrimBlankRows, KeepsTheRowsAroundTheContent) {
       EXPECT_EQ(out.height, r.height < 0 ? -outRows : outRows) << what;
       EXPECT_EQ(out.width, 37) << what;
       EXPECT_EQ(out.bitCount, bits) << what;
-      EXPECT_EQ(out.xPelsPerMeter, spec.xPelsPerMeter) << what;
+      EXPECT_EQ(out.xPelsPerMeter, shape.xPelsPerMeter) << what;
       for (int32_t y = 0; y < r.keptRows; ++y) {
         ASSERT_EQ(std::memcmp(VisualRow(out, y), VisualRow(source.image, r.firstKept + y), RowBytes(out)), 0)
             << what << " kept row " << y;

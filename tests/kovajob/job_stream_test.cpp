@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 std::string Fixture(const std::string& name) { return std::string(KOVAJOB_FIXTURES) + "/" + name; }
 
 std::string RunJob(const std::string& text, const std::string& baseDir = ".") {
-  kovhost::JobSpec job = kovhost::ParseJobText(text, "job.ini", baseDir);
+  kovhost::JobContents job = kovhost::ParseJobText(text, "job.ini", baseDir);
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
   kovhost::JobResult r = kovhost::RunJob(job, options);
@@ -234,7 +234,7 @@ namespace {
 TEST(KovaJobStream, SampleJobInExamplesPrints) {
   // The copy in the build tree sits beside its drawn page image.
   const std::string path = std::string(KOV_SAMPLE_JOBS) + "/kova_sample.ini";
-  kovhost::JobSpec job = kovhost::ParseJobFile(path);
+  kovhost::JobContents job = kovhost::ParseJobFile(path);
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
   const kovhost::JobResult r = kovhost::RunJob(job, options);

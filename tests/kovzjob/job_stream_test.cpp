@@ -34,7 +34,7 @@ std::string StreamWithoutGraphics(const kovhost::JobResult& r) {
 }
 
 std::string RunJob(const std::string& text, bool banding = false) {
-  kovhost::JobSpec job = kovhost::ParseJobText(text, "job.ini", ".");
+  kovhost::JobContents job = kovhost::ParseJobText(text, "job.ini", ".");
   kovhost::RunOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
   options.banding = banding;

@@ -172,12 +172,12 @@ TEST(FieldData, FormatAndControlPrefixesAndTheEscapeAreEscaped) {
 // ---- Device-font store ----------------------------------------------------
 
 TEST(DeviceFontStore, RunsMergeOnlyWhenTheyContinueTheLastRun) {
-  struct RunSpec {
+  struct ExpectedRun {
     std::u16string text;
     LONG left, top, right;
   };
   static const struct {
-    std::vector<RunSpec> runs;
+    std::vector<ExpectedRun> runs;
     std::vector<std::string> texts;
     std::vector<int32_t> xs;
   } kCases[] = {
@@ -191,7 +191,7 @@ TEST(DeviceFontStore, RunsMergeOnlyWhenTheyContinueTheLastRun) {
   };
   for (size_t i = 0; i < std::size(kCases); ++i) {
     KovzPdev p;
-    for (const RunSpec& r : kCases[i].runs)
+    for (const ExpectedRun& r : kCases[i].runs)
       ASSERT_TRUE(p.Run(2, r.text, r.left, r.top, r.right, r.top + 9)) << "row " << i;
     std::vector<DeviceFontRecord*> records = p.hook->Store().Records();
     ASSERT_EQ(records.size(), kCases[i].texts.size()) << "row " << i;

@@ -90,7 +90,7 @@ std::string JobText(int zip, const char* orientation) {
 
 kovhost::JobResult RunText(const Workspace& ws, const std::string& text,
                        const kovhost::RunOptions& base = {}) {
-  kovhost::JobSpec job = kovhost::ParseJobFile(ws.Write("job.ini", text).string());
+  kovhost::JobContents job = kovhost::ParseJobFile(ws.Write("job.ini", text).string());
   kovhost::RunOptions options = base;
   if (options.runtimeDir.empty()) options.runtimeDir = KOV_RUNTIME_DIR;
   return kovhost::RunJob(job, options);

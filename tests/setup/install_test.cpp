@@ -331,22 +331,22 @@ class UsbInstall : public Install {
  protected:
   // Plugs a printer on the package's USB driver with that internal id.
   std::string Plug(const char* language, int internalId) {
-    kov::UsbPrinterSpec spec;
-    spec.model = "TLX-R102";
-    spec.language = language;
-    spec.internalId = internalId;
+    kov::UsbPrinterToPlug printer;
+    printer.model = "TLX-R102";
+    printer.language = language;
+    printer.internalId = internalId;
     std::string error;
-    const auto record = kov::PlugUsbPrinter(spec, &error);
+    const auto record = kov::PlugUsbPrinter(printer, &error);
     EXPECT_TRUE(record.has_value()) << error;
     return record ? record->id : std::string();
   }
   // Plugs a KOVZ printer on the system's class driver.
   std::optional<kov::UsbDeviceRecord> PlugClass() {
-    kov::UsbPrinterSpec spec;
-    spec.model = "TLX-R102";
-    spec.kind = kov::UsbDriverKind::Class;
+    kov::UsbPrinterToPlug printer;
+    printer.model = "TLX-R102";
+    printer.kind = kov::UsbDriverKind::Class;
     std::string error;
-    auto record = kov::PlugUsbPrinter(spec, &error);
+    auto record = kov::PlugUsbPrinter(printer, &error);
     EXPECT_TRUE(record.has_value()) << error;
     return record;
   }
@@ -509,12 +509,12 @@ TEST_F(UsbInstall, ClassPortIsNotRenumberedAndItsNameIsComparedWithoutCase) {
 // shows IDS_ERR_CHANGEID and logs "SetKOVAPrinter failed"; Yes sends the
 // switch and the id and installs "(U)2".
 TEST_F(UsbInstall, ClassPortWithAnotherIdAsksAndARefusedChangeFails) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  spec.language = "KOVA";
-  spec.kind = kov::UsbDriverKind::Class;
+  kov::UsbPrinterToPlug printer;
+  printer.model = "TLX-R102";
+  printer.language = "KOVA";
+  printer.kind = kov::UsbDriverKind::Class;
   std::string error;
-  const auto device = kov::PlugUsbPrinter(spec, &error);
+  const auto device = kov::PlugUsbPrinter(printer, &error);
   ASSERT_TRUE(device) << error;
   ASSERT_EQ(device->className.back(), '1');
   const char16_t port[] = u"TUUSBC_TLX-R102(KOVA)_2";

@@ -44,10 +44,10 @@ class Uninstall : public InstallerMachine {
   }
   // A USB printer plugged in and the model installed on its API port.
   void InstallOnPluggedUsbPrinter() {
-    kov::UsbPrinterSpec spec;
-    spec.model = "TLX-R102";
+    kov::UsbPrinterToPlug printer;
+    printer.model = "TLX-R102";
     std::string error;
-    ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+    ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
     InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
   }
   static std::vector<std::u16string> Names(setup::CUninstallService& u) {
@@ -272,11 +272,11 @@ TEST_F(Uninstall, TheStatusMonitorAloneOffersNoReboot) {
 // A class printer's INF files: only the system's "oem*.inf" copies that list
 // the printer go (with their compiled companions); other INF files stay.
 TEST_F(Uninstall, OnlyTheOemInfsListingAClassPrinterAreDeleted) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  spec.kind = kov::UsbDriverKind::Class;
+  kov::UsbPrinterToPlug printer;
+  printer.model = "TLX-R102";
+  printer.kind = kov::UsbDriverKind::Class;
   std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
   InstallOn(u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass);
   const std::string inf = "C:\\Windows\\inf\\";
   ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\inf"));
@@ -305,10 +305,10 @@ namespace {
 // "22" and uninstalls the driver's INF on Windows 10; without the INF's name
 // the removal fails with its line. Nothing else was removed: no reboot.
 TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
+  kov::UsbPrinterToPlug printer;
+  printer.model = "TLX-R102";
   std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(spec, &error)) << error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
   {
     kov::detail::NativePathScope native;
     ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));

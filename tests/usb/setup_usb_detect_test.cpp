@@ -93,13 +93,13 @@ TEST_F(UsbDetect, ClassificationCountsTheVendorsDevicesByDriver) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices()) kov::UnplugUsbDevice(d.id);
     for (const Device& d : rows[i].devices) {
-      kov::UsbPrinterSpec spec;
-      spec.model = "TLX-R102";
-      spec.kind = d.kind;
-      spec.vendorId = d.vendor;
-      spec.productId = d.product;
+      kov::UsbPrinterToPlug printer;
+      printer.model = "TLX-R102";
+      printer.kind = d.kind;
+      printer.vendorId = d.vendor;
+      printer.productId = d.product;
       std::string error;
-      auto r = kov::PlugUsbPrinter(spec, &error);
+      auto r = kov::PlugUsbPrinter(printer, &error);
       ASSERT_TRUE(r) << error;
       if (d.service) {
         r->service = d.service;
@@ -253,13 +253,13 @@ TEST_F(UsbDetect, ClassPrintersGiveTheirUsbPortsAndModels) {
 
 TEST_F(UsbDetect, BrandWordVendorsCountOnlyWithTheirBrandWord) {
   // The third vendor's ports count only when the description starts with a brand word.
-  kov::UsbPrinterSpec spec;
-  spec.model = "TLX-R102";
-  spec.kind = UsbDriverKind::Class;
-  spec.vendorId = 0x3C2C;
+  kov::UsbPrinterToPlug printer;
+  printer.model = "TLX-R102";
+  printer.kind = UsbDriverKind::Class;
+  printer.vendorId = 0x3C2C;
   std::string error;
-  auto branded = kov::PlugUsbPrinter(spec, &error);
-  auto plain = kov::PlugUsbPrinter(spec, &error);
+  auto branded = kov::PlugUsbPrinter(printer, &error);
+  auto plain = kov::PlugUsbPrinter(printer, &error);
   ASSERT_TRUE(branded && plain) << error;
   ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, kov::UsbInterfaceParametersKey(plain->interfacePath),
                                   u"Port Description", u"TLX-R102(KOVZ)"));

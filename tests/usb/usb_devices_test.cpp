@@ -19,18 +19,18 @@
 namespace {
 
 using kov::UsbDriverKind;
-using kov::UsbPrinterSpec;
+using kov::UsbPrinterToPlug;
 
 kov::UsbDeviceRecord Plug(const std::string& model, const std::string& lang, int dpi,
                           UsbDriverKind kind, std::optional<std::string> name = std::nullopt) {
-  UsbPrinterSpec spec;
-  spec.model = model;
-  spec.language = lang;
-  spec.dpi = dpi;
-  spec.kind = kind;
-  spec.name = name;
+  UsbPrinterToPlug printer;
+  printer.model = model;
+  printer.language = lang;
+  printer.dpi = dpi;
+  printer.kind = kind;
+  printer.name = name;
   std::string error;
-  auto r = kov::PlugUsbPrinter(spec, &error);
+  auto r = kov::PlugUsbPrinter(printer, &error);
   EXPECT_TRUE(r.has_value()) << error;
   return r.value_or(kov::UsbDeviceRecord{});
 }
@@ -156,16 +156,16 @@ TEST(UsbDevices, RefusesWhatNoPrinterCouldBe) {
   } rows[] = {{"", "KOVZ", 203}, {"TLX-R102", "PCL", 203}, {"TLX-R102", "KOVZ", 600},
               {"TLX\nR102", "KOVZ", 203}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    UsbPrinterSpec spec;
-    spec.model = rows[i].model;
-    spec.language = rows[i].lang;
-    spec.dpi = rows[i].dpi;
+    UsbPrinterToPlug printer;
+    printer.model = rows[i].model;
+    printer.language = rows[i].lang;
+    printer.dpi = rows[i].dpi;
     std::string error;
-    EXPECT_FALSE(kov::PlugUsbPrinter(spec, &error)) << "row " << i;
+    EXPECT_FALSE(kov::PlugUsbPrinter(printer, &error)) << "row " << i;
     EXPECT_FALSE(error.empty()) << "row " << i;
   }
   for (int i = 0; i < 8; ++i) Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Api);
-  UsbPrinterSpec ninth;
+  UsbPrinterToPlug ninth;
   ninth.model = "TLX-R102";
   std::string error;
   EXPECT_FALSE(kov::PlugUsbPrinter(ninth, &error));

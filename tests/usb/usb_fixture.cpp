@@ -120,15 +120,15 @@ void UsbMachineTest::WriteSetupIni(const std::string& text) {
 kov::UsbDeviceRecord UsbMachineTest::Plug(const std::string& model, const std::string& lang, int dpi,
                                           kov::UsbDriverKind kind, std::optional<std::string> name,
                                           int internalId) {
-  kov::UsbPrinterSpec spec;
-  spec.model = model;
-  spec.language = lang;
-  spec.dpi = dpi;
-  spec.kind = kind;
-  spec.name = name;
-  spec.internalId = internalId;
+  kov::UsbPrinterToPlug printer;
+  printer.model = model;
+  printer.language = lang;
+  printer.dpi = dpi;
+  printer.kind = kind;
+  printer.name = name;
+  printer.internalId = internalId;
   std::string error;
-  auto r = kov::PlugUsbPrinter(spec, &error);
+  auto r = kov::PlugUsbPrinter(printer, &error);
   EXPECT_TRUE(r.has_value()) << error;
   return r.value_or(kov::UsbDeviceRecord{});
 }

@@ -17,14 +17,14 @@ void OemUiSettingsSite::BuildPaperList(PaperList& list) {
   if (m_owner != nullptr) m_owner->BuildPaperList(list);
 }
 
-void OemUiSettingsSite::AddForm(const FormSpec& spec) {
+void OemUiSettingsSite::AddForm(const FormRecord& record) {
   if (m_owner == nullptr || m_owner->m_hPrinter == kNoHandle) return;
-  std::u16string name = spec.name;
+  std::u16string name = record.name;
   FORM_INFO_1W form{};
   form.Flags = FORM_USER;
   form.pName = name.data();
-  form.Size = {spec.width, spec.height};
-  form.ImageableArea = {spec.left, spec.top, spec.right, spec.bottom};
+  form.Size = {record.width, record.height};
+  form.ImageableArea = {record.left, record.top, record.right, record.bottom};
   AddFormW(m_owner->m_hPrinter, 1, reinterpret_cast<LPBYTE>(&form));
 }
 

@@ -459,7 +459,7 @@ void SettingsFile::ImportPapers() {
     if (same != fromFile.end()) fromFile.erase(same);
   }
   for (const PaperRecord& r : fromFile) {
-    FormSpec form;
+    FormRecord form;
     form.name = PaperName(r);
     form.width = r.width;
     form.height = r.height;

@@ -59,7 +59,7 @@ constexpr int kFirstUserPreset = 5;
 // The printer's command language (its low byte); 0 without a printer.
 int PrinterCommandSet(CPrinter* printer);
 
-struct FormSpec {
+struct FormRecord {
   std::u16string name;
   int32_t width = 0, height = 0;
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -74,7 +74,7 @@ class SettingsSite {
   virtual bool HasPage(int slot) = 0;
   virtual void BuildPaperList(PaperList& list) = 0;
   // Adds a user form to the printer's spooler; the result is not needed.
-  virtual void AddForm(const FormSpec& form) = 0;
+  virtual void AddForm(const FormRecord& form) = 0;
   // Makes the paper of that id the chosen one (the paper-stock page's choice).
   virtual void SelectPaper(WORD paperId) = 0;
   // 0 portrait, 1 landscape.
@@ -94,7 +94,7 @@ class OemUiSettingsSite : public SettingsSite {
   CPrinter* Printer() override;
   bool HasPage(int slot) override;
   void BuildPaperList(PaperList& list) override;
-  void AddForm(const FormSpec& form) override;
+  void AddForm(const FormRecord& form) override;
 
   // The owner's printer name, UI language and printer language (0 without
   // an owner or printer).

@@ -67,7 +67,7 @@ void OpenJobPrinter(const std::u16string& printerName, PluginSession* session) {
 namespace {
 
 // The public part as GDI fills it from the job's [Document].
-void FillPublicDevMode(const JobSpec& job, DWORD privateSize, DEVMODEW* publicDM) {
+void FillPublicDevMode(const JobContents& job, DWORD privateSize, DEVMODEW* publicDM) {
   kov::U16CopyTruncated(publicDM->dmDeviceName, 32, job.printerName);
   publicDM->dmSpecVersion = DM_SPECVERSION;
   publicDM->dmSize = sizeof(DEVMODEW);
@@ -88,7 +88,7 @@ void FillPublicDevMode(const JobSpec& job, DWORD privateSize, DEVMODEW* publicDM
 
 }  // namespace
 
-void MakeJobDevMode(const JobSpec& job, const std::vector<uint8_t>& storedDevMode,
+void MakeJobDevMode(const JobContents& job, const std::vector<uint8_t>& storedDevMode,
                     PluginSession* session) {
   OEMDMPARAM dm{};
   dm.cbSize = sizeof(dm);
@@ -122,7 +122,7 @@ void MakeJobDevMode(const JobSpec& job, const std::vector<uint8_t>& storedDevMod
   SetPrinterW(session->printer, 9, reinterpret_cast<LPBYTE>(&stored), 0);
 }
 
-ULONG EnablePdev(const JobSpec& job, HostRun* run, PluginSession* session) {
+ULONG EnablePdev(const JobContents& job, HostRun* run, PluginSession* session) {
   DRVENABLEDATA& hooks = session->hooks;
   if (session->plugin->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof(hooks), &hooks) != S_OK ||
       hooks.pdrvfn == nullptr)

@@ -48,12 +48,12 @@ void OpenJobPrinter(const std::u16string& printerName, PluginSession* session);
 // merge) and, for a printer the host made for the job, keeps it as the
 // printer's user default, as the spooler does.
 // Throws HostError or JobError.
-void MakeJobDevMode(const JobSpec& job, const std::vector<uint8_t>& storedDevMode,
+void MakeJobDevMode(const JobContents& job, const std::vector<uint8_t>& storedDevMode,
                     PluginSession* session);
 
 // EnableDriver, then EnablePDEV with Unidrv's entry points and a PDEV tied to
 // run; returns the device fonts the plug-in reports. Throws HostError.
-ULONG EnablePdev(const JobSpec& job, HostRun* run, PluginSession* session);
+ULONG EnablePdev(const JobContents& job, HostRun* run, PluginSession* session);
 
 // The hook the plug-in gave for a DDI function. Throws HostError.
 template <class Fn>

@@ -17,12 +17,12 @@ namespace kovhost {
 // The job as Unidrv's stubs see it: what they record into and what the
 // current page draws.
 struct HostRun {
-  const JobSpec* job = nullptr;
+  const JobContents* job = nullptr;
   JobResult* result = nullptr;
   IPrintOemUniBandSize* plugin = nullptr;
   bool bandSize = false;         // the plug-in announced SetBandSize
   bool filterGraphics = false;   // ... and FilterGraphics
-  const PageSpec* page = nullptr;
+  const PageContents* page = nullptr;
   const SourceImage* image = nullptr;  // the page's loaded image
   int32_t pageWidth = 0;         // the band of the current orientation
   int32_t pageHeight = 0;

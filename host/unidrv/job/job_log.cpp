@@ -28,9 +28,9 @@ constexpr char kBarcodeWatchFolder[] = "C:\\kovprint\\barcode-log";
 
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 
-bool HasBarcodeFonts(const std::vector<PageSpec>& pages) {
+bool HasBarcodeFonts(const std::vector<PageContents>& pages) {
   bool barcodes = false;
-  for (const PageSpec& page : pages)
+  for (const PageContents& page : pages)
     for (const TextRun& t : page.texts) barcodes = barcodes || (t.face.size() > 1 && t.face[0] == u'#');
   return barcodes;
 }
@@ -130,7 +130,7 @@ void SetUpLog(const std::string& runtimeDir, const std::string& logFolder) {
   WritePrivateProfileStringA("DrvLog", "logpath", logFolder.c_str(), ini.c_str());
 }
 
-JobLog::JobLog(const std::vector<PageSpec>& pages, const std::string& userFolder)
+JobLog::JobLog(const std::vector<PageContents>& pages, const std::string& userFolder)
     : m_barcodes(HasBarcodeFonts(pages)),
       m_own(m_barcodes && userFolder.empty()),
       m_folder(m_own ? std::string(kBarcodeWatchFolder) : userFolder),
@@ -163,7 +163,7 @@ void JobLog::MarkStart(const std::u16string& driverName) {
 // ("^FD" or a QR field's "A," before it) were printed; the others are the
 // candidates, named one by one when they are as many as the refusals, else
 // each refusal names them all.
-void JobLog::ReportRefusals(const JobSpec& job, const std::vector<uint8_t>& stream,
+void JobLog::ReportRefusals(const JobContents& job, const std::vector<uint8_t>& stream,
                             std::vector<std::string>* warnings) const {
   if (!m_barcodes) return;
   const std::string bytes(stream.begin(), stream.end());

@@ -29,7 +29,7 @@ void SetUpLog(const std::string& runtimeDir, const std::string& logFolder);
 // the earlier ones back) before another job starts.
 class JobLog {
  public:
-  JobLog(const std::vector<PageSpec>& pages, const std::string& userFolder);
+  JobLog(const std::vector<PageContents>& pages, const std::string& userFolder);
   // Undoes the host's own log set-up however the job ends.
   ~JobLog();
   JobLog(const JobLog&) = delete;
@@ -40,7 +40,7 @@ class JobLog {
   // Notes where driverName's log ends before the job prints.
   void MarkStart(const std::u16string& driverName);
   // Turns the plug-in's "left out" lines of barcode fields into warnings.
-  void ReportRefusals(const JobSpec& job, const std::vector<uint8_t>& stream,
+  void ReportRefusals(const JobContents& job, const std::vector<uint8_t>& stream,
                       std::vector<std::string>* warnings) const;
 
  private:

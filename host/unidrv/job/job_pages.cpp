@@ -40,7 +40,7 @@ std::string QuotedList(const std::vector<std::u16string>& names) {
 // Throws the JobError of a run whose face the printer does not offer: the
 // closest face names, and for a barcode face ("#NAME") the barcode fonts the
 // job's settings define.
-[[noreturn]] void ThrowUnknownFace(const JobSpec& job, const PageSpec& page, const TextRun& t,
+[[noreturn]] void ThrowUnknownFace(const JobContents& job, const PageContents& page, const TextRun& t,
                                    const DeviceFaces& offered, ULONG deviceFonts, bool mapped) {
   const std::string face = U8(t.face);
   std::string where = JobPlace(job.file, "Page" + std::to_string(page.number), t.key) +
@@ -82,7 +82,7 @@ void QueryFonts(const DRVENABLEDATA& hooks, HostPdev* pdev, SURFOBJ* surface, FO
 // The page's colour mode and band format, a warning for an image wholly off
 // the label, and its image loaded (kept in *image for the next page when
 // that page uses the same file).
-void PreparePage(const JobSpec& job, const PageSpec& page, HostRun* run,
+void PreparePage(const JobContents& job, const PageContents& page, HostRun* run,
                  std::shared_ptr<const SourceImage>* image) {
   JobResult& result = *run->result;
   run->page = &page;
@@ -146,7 +146,7 @@ void DrawPageGraphics(const DRVENABLEDATA& hooks, HostPdev* pdev, SURFOBJ* surfa
 }
 
 // The page's text runs through DrvTextOut, each in its resolved face.
-void DrawPageTexts(const JobSpec& job, const PageSpec& page, const std::vector<ULONG>& faces,
+void DrawPageTexts(const JobContents& job, const PageContents& page, const std::vector<ULONG>& faces,
                    const FONTOBJ& font, const DRVENABLEDATA& hooks, SURFOBJ* surface,
                    HostRun* run) {
   const std::string section = "Page" + std::to_string(page.number);
@@ -210,7 +210,7 @@ DeviceFaces DeviceFaceNames(const DRVENABLEDATA& hooks, HostPdev* pdev, ULONG de
   return faces;
 }
 
-std::vector<std::vector<ULONG>> ResolveFaces(const JobSpec& job,
+std::vector<std::vector<ULONG>> ResolveFaces(const JobContents& job,
                                              const DeviceFaces& offered, ULONG deviceFonts,
                                              bool mapped) {
   std::vector<std::vector<ULONG>> faces(job.pages.size());
@@ -228,7 +228,7 @@ std::vector<std::vector<ULONG>> ResolveFaces(const JobSpec& job,
   return faces;
 }
 
-void PrintDocument(const JobSpec& job, const DocumentOptions& options, const DRVENABLEDATA& hooks,
+void PrintDocument(const JobContents& job, const DocumentOptions& options, const DRVENABLEDATA& hooks,
                    const std::vector<std::vector<ULONG>>& faces, HostPdev* pdev, HostRun* run) {
   // The page band: portrait as GDI sized it, turned for landscape.
   bool portrait = job.orientation == 1;
@@ -255,7 +255,7 @@ void PrintDocument(const JobSpec& job, const DocumentOptions& options, const DRV
   // the next page only when that page uses the same file.
   std::shared_ptr<const SourceImage> image;
   for (size_t p = 0; p < job.pages.size(); ++p) {
-    const PageSpec& page = job.pages[p];
+    const PageContents& page = job.pages[p];
     PreparePage(job, page, run, &image);
     if (!HookOf<PFN_DrvStartPage>(hooks, INDEX_DrvStartPage)(&surface))
       throw HostError("StartPage failed");

@@ -25,7 +25,7 @@ DeviceFaces DeviceFaceNames(const DRVENABLEDATA& hooks, HostPdev* pdev, ULONG de
 // Each page's text runs' face ids (or kApplicationFont), resolved before
 // anything is printed. mapped: the driver name leads to a model. Throws
 // JobError naming the run and the faces the printer offers.
-std::vector<std::vector<ULONG>> ResolveFaces(const JobSpec& job,
+std::vector<std::vector<ULONG>> ResolveFaces(const JobContents& job,
                                              const DeviceFaces& offered, ULONG deviceFonts,
                                              bool mapped);
 
@@ -38,7 +38,7 @@ struct DocumentOptions {
 // Prints the job's pages through the hooks, from the font queries and
 // StartDoc to EndDoc; run records what Unidrv's stubs see, run->result the
 // warnings and each page's band format. Throws HostError or JobError.
-void PrintDocument(const JobSpec& job, const DocumentOptions& options, const DRVENABLEDATA& hooks,
+void PrintDocument(const JobContents& job, const DocumentOptions& options, const DRVENABLEDATA& hooks,
                    const std::vector<std::vector<ULONG>>& faces, HostPdev* pdev, HostRun* run);
 
 }  // namespace kovhost

@@ -54,7 +54,7 @@ ParsedSetting ParseSettingValue(const SettingOverride& s, int width, int group) 
 
 // Writes each setting into the record; the first failure, naming the job
 // file and key, or empty. parsed gets each numeric value as parsed.
-std::string WriteSettings(CPrinter* printer, const JobSpec& job, std::vector<ParsedSetting>* parsed) {
+std::string WriteSettings(CPrinter* printer, const JobContents& job, std::vector<ParsedSetting>* parsed) {
   std::string failure;
   for (size_t i = 0; i < job.settings.size(); ++i) {
     const SettingOverride& s = job.settings[i];
@@ -103,7 +103,7 @@ std::string WriteSettings(CPrinter* printer, const JobSpec& job, std::vector<Par
 // Checks every written value against the rules, with the record as the whole
 // [Settings] section left it as the values' context; the first failure or
 // empty.
-std::string CheckSettingRules(CPrinter* printer, const JobSpec& job,
+std::string CheckSettingRules(CPrinter* printer, const JobContents& job,
                               const std::vector<ParsedSetting>& parsed) {
   for (size_t i = 0; i < job.settings.size(); ++i) {
     const SettingOverride& s = job.settings[i];
@@ -120,7 +120,7 @@ std::string CheckSettingRules(CPrinter* printer, const JobSpec& job,
 
 }  // namespace
 
-void ApplySettings(const JobSpec& job, DEVMODEW* publicDM, void* privateDM) {
+void ApplySettings(const JobContents& job, DEVMODEW* publicDM, void* privateDM) {
   if (job.settings.empty()) return;
   CPrinter* printer = GetPrinterHandle(job.printerName.c_str(), job.driverName.c_str());
   if (printer == nullptr) throw HostError("the printer core cannot open the printer");

@@ -11,6 +11,6 @@ namespace kovhost {
 // the settings rules of the core, with the record as the values' context
 // (masks of the model, resolution, paper-out mode). Throws JobError naming
 // the job file and key, or HostError when the core cannot open the printer.
-void ApplySettings(const JobSpec& job, DEVMODEW* publicDM, void* privateDM);
+void ApplySettings(const JobContents& job, DEVMODEW* publicDM, void* privateDM);
 
 }  // namespace kovhost

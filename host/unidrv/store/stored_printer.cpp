@@ -55,7 +55,7 @@ std::vector<PrinterPaper> PrinterPapers(UnidrvUiHost& host) {
 
 }  // namespace
 
-void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions* options) {
+void UseExistingPrinter(const std::u16string& printer, JobContents* job, RunOptions* options) {
   if (!options->machineRoot.empty())
     setenv("KOV_ROOT", std::filesystem::absolute(options->machineRoot).string().c_str(), 1);
   const std::u16string driver = PrinterDriver(printer);

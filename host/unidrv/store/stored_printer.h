@@ -14,6 +14,6 @@ namespace kovhost {
 // driver name must be the printer's, and each [Settings] entry must equal the
 // stored value (JobError naming the file, section and key otherwise). Then
 // the job prints on that printer with its stored DEVMODE (options->storedDevMode).
-void UseExistingPrinter(const std::u16string& printer, JobSpec* job, RunOptions* options);
+void UseExistingPrinter(const std::u16string& printer, JobContents* job, RunOptions* options);
 
 }  // namespace kovhost
