@@ -197,12 +197,21 @@ bool UsbPrinterPlugged() {
 
 namespace {
 
-int Run(int argc, char** argv) {
+// What the command line asks for.
+struct Options {
   std::string root, package, model, port, ip, transcript, script, render, lang = "en", shots;
   bool langGiven = false;
   int renderTemplate = 0;
   bool makeDefault = false, usb = false, uninstallList = false, usbDriver = false, reboot = false;
   std::vector<std::string> uninstall;
+  // A template is drawn as the page or dialog made from it.
+  bool Drawing() const { return !render.empty() || renderTemplate != 0; }
+  bool Removing() const { return uninstallList || !uninstall.empty(); }
+};
+
+// The options of the command line into *o; answers -1 to go on, else the
+// exit code (help given, or the usage or value that is wrong named).
+int ParseOptions(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&]() -> std::string {
@@ -212,20 +221,20 @@ int Run(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--root") root = next();
-    else if (arg == "--package") package = next();
-    else if (arg == "--install") model = next();
-    else if (arg == "--install-usb") usb = true;
-    else if (arg == "--model") model = next();
-    else if (arg == "--uninstall") uninstall.push_back(next());
-    else if (arg == "--uninstall-list") uninstallList = true;
-    else if (arg == "--usb-driver") usbDriver = true;
-    else if (arg == "--reboot") reboot = true;
-    else if (arg == "--port") port = next();
-    else if (arg == "--ip") ip = next();
-    else if (arg == "-o") transcript = next();
-    else if (arg == "--default") makeDefault = true;
-    else if (arg == "--render") render = next();
+    if (arg == "--root") o->root = next();
+    else if (arg == "--package") o->package = next();
+    else if (arg == "--install") o->model = next();
+    else if (arg == "--install-usb") o->usb = true;
+    else if (arg == "--model") o->model = next();
+    else if (arg == "--uninstall") o->uninstall.push_back(next());
+    else if (arg == "--uninstall-list") o->uninstallList = true;
+    else if (arg == "--usb-driver") o->usbDriver = true;
+    else if (arg == "--reboot") o->reboot = true;
+    else if (arg == "--port") o->port = next();
+    else if (arg == "--ip") o->ip = next();
+    else if (arg == "-o") o->transcript = next();
+    else if (arg == "--default") o->makeDefault = true;
+    else if (arg == "--render") o->render = next();
     else if (arg == "--render-template") {
       const std::string id = next();
       char* end = nullptr;
@@ -235,11 +244,11 @@ int Run(int argc, char** argv) {
                      kovhost::InstallerTemplateIds().c_str());
         return kExitInput;
       }
-      renderTemplate = static_cast<int>(v);
+      o->renderTemplate = static_cast<int>(v);
     }
-    else if (arg == "--lang") lang = next(), langGiven = true;
-    else if (arg == "--shots") shots = next();
-    else if (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".ini") == 0 && script.empty()) script = arg;
+    else if (arg == "--lang") o->lang = next(), o->langGiven = true;
+    else if (arg == "--shots") o->shots = next();
+    else if (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".ini") == 0 && o->script.empty()) o->script = arg;
     else if (arg == "-h" || arg == "--help") {
       Usage(stdout);
       return 0;
@@ -249,51 +258,56 @@ int Run(int argc, char** argv) {
       return kExitUsage;
     }
   }
-  if (renderTemplate != 0 && !render.empty()) {
+  if (o->renderTemplate != 0 && !o->render.empty()) {
     std::fprintf(stderr, "kovsetup: --render and --render-template draw one picture each: give one of them\n");
     return kExitUsage;
   }
-  // A template is drawn as the page or dialog made from it.
-  const bool drawing = !render.empty() || renderTemplate != 0;
-  const bool wizardRun = !script.empty() || drawing;
-  if (lang != "en" && lang != "zh") {
-    std::fprintf(stderr, "kovsetup: --lang %s: en or zh\n", lang.c_str());
+  if (o->lang != "en" && o->lang != "zh") {
+    std::fprintf(stderr, "kovsetup: --lang %s: en or zh\n", o->lang.c_str());
     return kExitInput;
   }
+  return -1;
+}
+
+// Whether the options make one of the command's forms; a drawing, a script,
+// an uninstall, a USB install and an install on a port each take their own.
+bool OptionsFitTogether(const Options& o) {
+  if (!o.script.empty() || o.Drawing()) return !o.Removing() && !o.usb;
+  if (o.Removing())
+    return !o.usb && o.port.empty() && o.ip.empty() && !o.makeDefault && o.model.empty() &&
+           !(o.uninstallList && (!o.uninstall.empty() || o.usbDriver || o.reboot));
+  if (o.usb) return o.port.empty() && o.ip.empty() && !o.makeDefault && !o.usbDriver && !o.reboot;
+  return !o.model.empty() && !o.port.empty() && !o.usbDriver && !o.reboot;
+}
+
+// Points the installer at the machine and the package: the machine's folder,
+// the package mounted as a drive (the installer's own folder), the virtual
+// clock, the WOW64 process and the providers the spooler asks the UI plug-in
+// through. A drawing without --root gets a fresh machine in a temporary
+// folder (*temporaryRoot). Answers -1 to go on, else the exit code.
+int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
   std::error_code ec;
-  std::string temporaryRoot;
-  if (drawing && root.empty()) {
+  if (o->Drawing() && o->root.empty()) {
     // A drawing needs a machine: a fresh one in a temporary folder.
-    temporaryRoot = root = (fs::temp_directory_path() / ("kovsetup-render-" + std::to_string(getpid()))).string();
-    fs::create_directories(root, ec);
-    setenv("KOV_ROOT", root.c_str(), 1);
-    kovhost::InitMachine({"--arch", "9", "--lang", lang == "zh" ? "2052" : "1033"});
+    *temporaryRoot = o->root = (fs::temp_directory_path() / ("kovsetup-render-" + std::to_string(getpid()))).string();
+    fs::create_directories(o->root, ec);
+    setenv("KOV_ROOT", o->root.c_str(), 1);
+    kovhost::InitMachine({"--arch", "9", "--lang", o->lang == "zh" ? "2052" : "1033"});
   }
-  const bool removing = uninstallList || !uninstall.empty();
-  bool wrong = root.empty();
-  if (wizardRun)
-    wrong = wrong || removing || usb;
-  else if (removing)
-    wrong = wrong || usb || !port.empty() || !ip.empty() || makeDefault || !model.empty() ||
-            (uninstallList && (!uninstall.empty() || usbDriver || reboot));
-  else if (usb)
-    wrong = wrong || !port.empty() || !ip.empty() || makeDefault || usbDriver || reboot;
-  else
-    wrong = wrong || model.empty() || port.empty() || usbDriver || reboot;
-  if (wrong) {
+  if (o->root.empty() || !OptionsFitTogether(*o)) {
     Usage();
     return kExitUsage;
   }
-  if (!fs::exists(fs::path(root) / "machine.ini", ec)) {
+  if (!fs::exists(fs::path(o->root) / "machine.ini", ec)) {
     std::fprintf(stderr, "kovsetup: %s: not a machine folder (make one with kovmachine --root %s init)\n",
-                 root.c_str(), root.c_str());
+                 o->root.c_str(), o->root.c_str());
     return kExitInput;
   }
-  setenv("KOV_ROOT", fs::absolute(root).string().c_str(), 1);
-  if (package.empty()) package = fs::path(argv[0]).parent_path().string();
-  if (!fs::exists(fs::path(package) / "DRVCONFIG" / "setup.ini", ec)) {
+  setenv("KOV_ROOT", fs::absolute(o->root).string().c_str(), 1);
+  if (o->package.empty()) o->package = fs::path(argv0).parent_path().string();
+  if (!fs::exists(fs::path(o->package) / "DRVCONFIG" / "setup.ini", ec)) {
     std::fprintf(stderr, "kovsetup: %s: no DRVCONFIG/setup.ini (name the package with --package)\n",
-                 package.c_str());
+                 o->package.c_str());
     return kExitInput;
   }
   kov::SetClockMode(kov::ClockMode::kVirtual);
@@ -307,9 +321,9 @@ int Run(int argc, char** argv) {
   kov::SetCurrentProcess("kovsetup.exe", 0, true, native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64);
   // The package is reached as a drive of the machine, as an installer runs
   // from a disc: its names then resolve without regard to case.
-  const std::u16string drive = setup::MountPackage(fs::absolute(package).lexically_normal().string());
+  const std::u16string drive = setup::MountPackage(fs::absolute(o->package).lexically_normal().string());
   if (drive.empty()) {
-    std::fprintf(stderr, "kovsetup: %s: cannot reach the package from the machine\n", package.c_str());
+    std::fprintf(stderr, "kovsetup: %s: cannot reach the package from the machine\n", o->package.c_str());
     return kExitInput;
   }
   setup::SetExeDir(drive);
@@ -317,14 +331,20 @@ int Run(int argc, char** argv) {
   // host file but its own program (its version resource) and the libraries'
   // folder.
   kov::RestrictHostPaths({kovhost::DefaultRuntimeDir(), fs::read_symlink("/proc/self/exe", ec).parent_path().string()});
+  return -1;
+}
 
+// The installer's start: one instance at a time, its log, the spooler
+// started when it is not running, the application's profile key. Answers
+// -1 to go on, else the exit code.
+int StartInstaller(const Options& o, mfc::CWinApp* app) {
   const setup::CMyString messages;
   const std::u16string caption = setup::GetSetupText().Read(u"Caption");
   // One instance: the program's named mutex.
   HANDLE mutex = CreateMutexW(nullptr, TRUE, u"kovsetup");
   if (mutex != nullptr && GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS)) {
     setup::SetupMessageBox(nullptr, messages.Read(u"IDS_ERR_PROGRAMRUN"), caption, setup::MB_ICONINFORMATION);
-    WriteTranscript(transcript);
+    WriteTranscript(o.transcript);
     return kExitFailed;
   }
   setup::CSetupLogger& log = setup::GetSetupLogger();
@@ -338,85 +358,90 @@ int Run(int argc, char** argv) {
     if (setup::RunWithProgress(channel, [](setup::ProgressChannel* c) { setup::StartSpoolerProc(c); }) ==
         setup::kProgressFailed) {
       setup::SetupMessageBox(nullptr, messages.Read(u"IDS_ERR_SPOOLERFAILED"), caption, setup::MB_ICONINFORMATION);
-      WriteTranscript(transcript);
+      WriteTranscript(o.transcript);
       return kExitFailed;
     }
   }
+  app->SetRegistryKey(u"TAVR PrinterDriver Setup");
+  return -1;
+}
 
-  // The application's profile key.
-  mfc::CWinApp app(u"kovsetup");
-  app.SetRegistryKey(u"TAVR PrinterDriver Setup");
-
-  if (drawing) {
-    // The installer shows the machine's own language; a given machine is
-    // drawn as it is, never changed to draw it in another.
-    const bool machineZh = GetSystemDefaultLangID() == 2052;
-    if (temporaryRoot.empty() && langGiven && machineZh != (lang == "zh")) {
-      std::fprintf(stderr,
-                   "kovsetup: --lang %s: the installer shows the machine's language, and the machine at %s is %s "
-                   "(language %u); leave out --root to draw on a fresh machine in %s\n",
-                   lang.c_str(), root.c_str(), machineZh ? "Chinese" : "not Chinese",
-                   static_cast<unsigned>(GetSystemDefaultLangID()), lang == "zh" ? "Chinese" : "English");
-      return kExitInput;
-    }
-    const std::string png = !transcript.empty() ? transcript
-                            : renderTemplate != 0 ? std::to_string(renderTemplate) + ".png"
-                                                  : render + ".png";
-    const int r = renderTemplate != 0 ? kovhost::RenderWizardTemplate(renderTemplate, png, !temporaryRoot.empty())
-                                      : kovhost::RenderWizardPage(render, png, !temporaryRoot.empty());
-    if (!temporaryRoot.empty()) fs::remove_all(temporaryRoot, ec);
-    return r == 0 ? 0 : r == 1 ? kExitUsage : r == 2 ? kExitInput : kExitFailed;
+// Draws the page or template asked for (--render, --render-template).
+int DrawPicture(const Options& o, const std::string& temporaryRoot) {
+  std::error_code ec;
+  // The installer shows the machine's own language; a given machine is
+  // drawn as it is, never changed to draw it in another.
+  const bool machineZh = GetSystemDefaultLangID() == 2052;
+  if (temporaryRoot.empty() && o.langGiven && machineZh != (o.lang == "zh")) {
+    std::fprintf(stderr,
+                 "kovsetup: --lang %s: the installer shows the machine's language, and the machine at %s is %s "
+                 "(language %u); leave out --root to draw on a fresh machine in %s\n",
+                 o.lang.c_str(), o.root.c_str(), machineZh ? "Chinese" : "not Chinese",
+                 static_cast<unsigned>(GetSystemDefaultLangID()), o.lang == "zh" ? "Chinese" : "English");
+    return kExitInput;
   }
-  if (!script.empty()) return kovhost::RunWizardScript(script, transcript, shots);
+  const std::string png = !o.transcript.empty()       ? o.transcript
+                          : o.renderTemplate != 0 ? std::to_string(o.renderTemplate) + ".png"
+                                                  : o.render + ".png";
+  const int r = o.renderTemplate != 0 ? kovhost::RenderWizardTemplate(o.renderTemplate, png, !temporaryRoot.empty())
+                                      : kovhost::RenderWizardPage(o.render, png, !temporaryRoot.empty());
+  if (!temporaryRoot.empty()) fs::remove_all(temporaryRoot, ec);
+  return r == 0 ? 0 : r == 1 ? kExitUsage : r == 2 ? kExitInput : kExitFailed;
+}
 
-  if (removing) {
-    setup::CUninstallService service;
-    // A damaged list would remove nothing and say nothing.
-    if (const std::u16string problem = service.ListFileProblem(); !problem.empty()) {
-      std::fprintf(stderr, "kovsetup: %s: %s\n", kov::Utf16ToUtf8(setup::ExePath(u"DRVCONFIG\\Uninstall.ini")).c_str(),
-                   kov::Utf16ToUtf8(problem).c_str());
-      return kExitInput;
-    }
-    service.FillList();
-    if (uninstallList) {
-      for (const setup::UninstallItem& item : service.Items()) std::printf("%s\n", kov::Utf16ToUtf8(item.name).c_str());
-      return 0;
-    }
-    const bool everything = std::all_of(uninstall.begin(), uninstall.end(), [](const std::string& w) { return w == "all"; });
-    if (service.Items().empty() && everything) {
-      std::printf("nothing to remove: no printer, monitor or status monitor of the package is installed\n");
-      return WriteTranscript(transcript) ? 0 : kExitFailed;
-    }
-    for (const std::string& wanted : uninstall) {
-      if (wanted == "all") {
-        service.CheckAll();
-        continue;
-      }
-      bool found = false;
-      for (setup::UninstallItem& item : service.Items())
-        if (kov::Utf16ToUtf8(item.name) == wanted) found = item.checked = true;
-      if (!found) {
-        std::fprintf(stderr, "kovsetup: --uninstall %s: no such item (see --uninstall-list)\n", wanted.c_str());
-        return kExitInput;
-      }
-    }
-    if (usbDriver && !service.UsbDriverCheckEnabled()) {
-      std::fprintf(stderr, "kovsetup: --usb-driver: the USB device driver cannot be removed now\n");
-      return kExitInput;
-    }
-    setup::SetQuestionAnswer(reboot ? setup::IDYES : setup::IDNO);
-    const bool ran = service.Uninstall(usbDriver);
-    for (const std::u16string& line : service.Messages()) std::printf("%s\n", kov::Utf16ToUtf8(line).c_str());
-    if (!WriteTranscript(transcript)) {
-      std::fprintf(stderr, "kovsetup: cannot write %s\n", transcript.c_str());
-      return kExitFailed;
-    }
-    bool left = false;
-    for (const setup::UninstallItem& item : service.Items()) left = left || item.checked;
-    return ran && !left ? 0 : kExitFailed;
+// Lists (--uninstall-list) or removes (--uninstall) what the uninstall page
+// offers.
+int Uninstall(const Options& o) {
+  setup::CUninstallService service;
+  // A damaged list would remove nothing and say nothing.
+  if (const std::u16string problem = service.ListFileProblem(); !problem.empty()) {
+    std::fprintf(stderr, "kovsetup: %s: %s\n", kov::Utf16ToUtf8(setup::ExePath(u"DRVCONFIG\\Uninstall.ini")).c_str(),
+                 kov::Utf16ToUtf8(problem).c_str());
+    return kExitInput;
   }
+  service.FillList();
+  if (o.uninstallList) {
+    for (const setup::UninstallItem& item : service.Items()) std::printf("%s\n", kov::Utf16ToUtf8(item.name).c_str());
+    return 0;
+  }
+  const bool everything =
+      std::all_of(o.uninstall.begin(), o.uninstall.end(), [](const std::string& w) { return w == "all"; });
+  if (service.Items().empty() && everything) {
+    std::printf("nothing to remove: no printer, monitor or status monitor of the package is installed\n");
+    return WriteTranscript(o.transcript) ? 0 : kExitFailed;
+  }
+  for (const std::string& wanted : o.uninstall) {
+    if (wanted == "all") {
+      service.CheckAll();
+      continue;
+    }
+    bool found = false;
+    for (setup::UninstallItem& item : service.Items())
+      if (kov::Utf16ToUtf8(item.name) == wanted) found = item.checked = true;
+    if (!found) {
+      std::fprintf(stderr, "kovsetup: --uninstall %s: no such item (see --uninstall-list)\n", wanted.c_str());
+      return kExitInput;
+    }
+  }
+  if (o.usbDriver && !service.UsbDriverCheckEnabled()) {
+    std::fprintf(stderr, "kovsetup: --usb-driver: the USB device driver cannot be removed now\n");
+    return kExitInput;
+  }
+  setup::SetQuestionAnswer(o.reboot ? setup::IDYES : setup::IDNO);
+  const bool ran = service.Uninstall(o.usbDriver);
+  for (const std::u16string& line : service.Messages()) std::printf("%s\n", kov::Utf16ToUtf8(line).c_str());
+  if (!WriteTranscript(o.transcript)) {
+    std::fprintf(stderr, "kovsetup: cannot write %s\n", o.transcript.c_str());
+    return kExitFailed;
+  }
+  bool left = false;
+  for (const setup::UninstallItem& item : service.Items()) left = left || item.checked;
+  return ran && !left ? 0 : kExitFailed;
+}
 
-  const std::u16string model16 = kov::Utf8ToUtf16(model), port16 = kov::Utf8ToUtf16(port);
+// Whether the package's model list can be read and names the model asked
+// for (when one is); answers -1 to go on, else the exit code.
+int CheckModel(const Options& o) {
   if (setup::ReadSetupCount(u"DEVICENAME", u"DEVICENUMBER") < 0) {
     std::fprintf(stderr, "kovsetup: %s: [DEVICENAME] DEVICENUMBER=%s: not a count from 0 to %d\n",
                  kov::Utf16ToUtf8(setup::ExePath(u"DRVCONFIG/setup.ini")).c_str(),
@@ -425,67 +450,98 @@ int Run(int argc, char** argv) {
     return kExitInput;
   }
   const std::vector<std::string> models = PackageModels();
-  if (!model.empty() && std::find(models.begin(), models.end(), model) == models.end()) {
+  if (!o.model.empty() && std::find(models.begin(), models.end(), o.model) == models.end()) {
     std::fprintf(stderr, "kovsetup: %s %s: the package has no such model%s (DRVCONFIG/setup.ini [DEVICENAME] lists %zu)\n",
-                 usb ? "--model" : "--install", model.c_str(), ClosestModels(model, models).c_str(), models.size());
+                 o.usb ? "--model" : "--install", o.model.c_str(), ClosestModels(o.model, models).c_str(),
+                 models.size());
     return kExitInput;
   }
-  if (usb) {
-    setup::SetQuestionAnswer(setup::IDYES);
-    const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, model16);
-    if (r.outcome != 0) setup::SetupMessageBox(nullptr, r.text, caption, setup::MB_ICONINFORMATION);
-    if (!WriteTranscript(transcript)) {
-      std::fprintf(stderr, "kovsetup: cannot write %s\n", transcript.c_str());
-      return kExitFailed;
-    }
-    if (r.outcome != 0) {
-      std::fprintf(stderr, "kovsetup: --install-usb: %s\n", kov::Utf16ToUtf8(r.text).c_str());
-      if (!UsbPrinterPlugged())
-        std::fprintf(stderr,
-                     "kovsetup: no USB printer is plugged into the machine; plug one in with\n"
-                     "  kovmachine --root %s usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n",
-                     root.c_str());
-      return kExitFailed;
-    }
-    std::printf("installed printer: %s on %s\n", kov::Utf16ToUtf8(r.printerName).c_str(),
-                kov::Utf16ToUtf8(r.portName).c_str());
-    return 0;
+  return -1;
+}
+
+// Installs the USB printer plugged in, as the automatic installation does.
+int InstallUsb(const Options& o) {
+  const std::u16string caption = setup::GetSetupText().Read(u"Caption");
+  setup::SetQuestionAnswer(setup::IDYES);
+  const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, kov::Utf8ToUtf16(o.model));
+  if (r.outcome != 0) setup::SetupMessageBox(nullptr, r.text, caption, setup::MB_ICONINFORMATION);
+  if (!WriteTranscript(o.transcript)) {
+    std::fprintf(stderr, "kovsetup: cannot write %s\n", o.transcript.c_str());
+    return kExitFailed;
   }
+  if (r.outcome != 0) {
+    std::fprintf(stderr, "kovsetup: --install-usb: %s\n", kov::Utf16ToUtf8(r.text).c_str());
+    if (!UsbPrinterPlugged())
+      std::fprintf(stderr,
+                   "kovsetup: no USB printer is plugged into the machine; plug one in with\n"
+                   "  kovmachine --root %s usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n",
+                   o.root.c_str());
+    return kExitFailed;
+  }
+  std::printf("installed printer: %s on %s\n", kov::Utf16ToUtf8(r.printerName).c_str(),
+              kov::Utf16ToUtf8(r.portName).c_str());
+  return 0;
+}
+
+// Makes sure the port named exists: a TCP/IP port that does not is added
+// with the address given. Answers -1 to go on, else the exit code.
+int PreparePort(const Options& o) {
+  const std::u16string port16 = kov::Utf8ToUtf16(o.port);
   const int portType = setup::PortTypeOfName(port16);
   if (portType == setup::kPortUsbApi || portType == setup::kPortUsbClass) {
-    std::fprintf(stderr, "kovsetup: --port %s: USB ports are installed by the USB setup\n", port.c_str());
+    std::fprintf(stderr, "kovsetup: --port %s: USB ports are installed by the USB setup\n", o.port.c_str());
     return kExitInput;
   }
-  if (kov::PortMonitorOf(port16).empty()) {
-    if (portType != setup::kPortTcp || ip.empty()) {
-      std::fprintf(stderr, "kovsetup: --port %s: no such port on the machine%s; its ports: %s\n", port.c_str(),
-                   portType == setup::kPortTcp ? " (give --ip to add it)" : "", MachinePorts().c_str());
-      return kExitInput;
-    }
-    if (!ValidAddress(ip)) {
-      std::fprintf(stderr, "kovsetup: --ip %s: not an IPv4 address\n", ip.c_str());
-      return kExitInput;
-    }
-    if (const DWORD status = AddTcpPort(port16, kov::Utf8ToUtf16(ip))) {
-      std::fprintf(stderr, "kovsetup: --port %s: the TCP/IP port could not be added: %s\n", port.c_str(),
-                   kov::ErrorReason(status).c_str());
-      // A name or record the monitor refuses is the caller's; anything else
-      // (a full disk) is the machine's failure.
-      const bool refused = status == ERROR_INVALID_NAME || status == ERROR_INVALID_PARAMETER ||
-                           status == ERROR_ALREADY_EXISTS;
-      return refused ? kExitInput : kExitFailed;
-    }
+  if (!kov::PortMonitorOf(port16).empty()) return -1;
+  if (portType != setup::kPortTcp || o.ip.empty()) {
+    std::fprintf(stderr, "kovsetup: --port %s: no such port on the machine%s; its ports: %s\n", o.port.c_str(),
+                 portType == setup::kPortTcp ? " (give --ip to add it)" : "", MachinePorts().c_str());
+    return kExitInput;
   }
-  // The wizard's own pages install it (a serial port with its default settings).
+  if (!ValidAddress(o.ip)) {
+    std::fprintf(stderr, "kovsetup: --ip %s: not an IPv4 address\n", o.ip.c_str());
+    return kExitInput;
+  }
+  if (const DWORD status = AddTcpPort(port16, kov::Utf8ToUtf16(o.ip))) {
+    std::fprintf(stderr, "kovsetup: --port %s: the TCP/IP port could not be added: %s\n", o.port.c_str(),
+                 kov::ErrorReason(status).c_str());
+    // A name or record the monitor refuses is the caller's; anything else
+    // (a full disk) is the machine's failure.
+    const bool refused =
+        status == ERROR_INVALID_NAME || status == ERROR_INVALID_PARAMETER || status == ERROR_ALREADY_EXISTS;
+    return refused ? kExitInput : kExitFailed;
+  }
+  return -1;
+}
+
+// Installs the model on the port through the wizard's own pages (a serial
+// port with its default settings).
+int InstallOnPort(const Options& o) {
+  if (const int r = PreparePort(o); r >= 0) return r;
   std::u16string printer;
-  const int result = kovhost::InstallThroughWizard(model16, port16, makeDefault, &printer);
-  if (!WriteTranscript(transcript)) {
-    std::fprintf(stderr, "kovsetup: cannot write %s\n", transcript.c_str());
+  const int result =
+      kovhost::InstallThroughWizard(kov::Utf8ToUtf16(o.model), kov::Utf8ToUtf16(o.port), o.makeDefault, &printer);
+  if (!WriteTranscript(o.transcript)) {
+    std::fprintf(stderr, "kovsetup: cannot write %s\n", o.transcript.c_str());
     return kExitFailed;
   }
   if (result != 0) return kExitFailed;
   std::printf("installed printer: %s\n", kov::Utf16ToUtf8(printer).c_str());
   return 0;
+}
+
+int Run(int argc, char** argv) {
+  Options o;
+  if (const int r = ParseOptions(argc, argv, &o); r >= 0) return r;
+  std::string temporaryRoot;
+  if (const int r = PrepareMachine(argv[0], &o, &temporaryRoot); r >= 0) return r;
+  mfc::CWinApp app(u"kovsetup");
+  if (const int r = StartInstaller(o, &app); r >= 0) return r;
+  if (o.Drawing()) return DrawPicture(o, temporaryRoot);
+  if (!o.script.empty()) return kovhost::RunWizardScript(o.script, o.transcript, o.shots);
+  if (o.Removing()) return Uninstall(o);
+  if (const int r = CheckModel(o); r >= 0) return r;
+  return o.usb ? InstallUsb(o) : InstallOnPort(o);
 }
 
 }  // namespace

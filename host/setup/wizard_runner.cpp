@@ -242,141 +242,166 @@ void Runner::Show(const std::string& id, HWND c) {
   Line("show " + id + ": " + Text(c) + state);
 }
 
+bool Runner::IsWizard(HWND dialog) const { return m_wizard && dialog == m_wizard->GetSafeHwnd(); }
+
+bool Runner::WizardButton(HWND dialog, const Action& a) {
+  if (a.key != "cancel" && !IsWizard(dialog)) {
+    m_error = "no wizard button in a dialog";
+    return false;
+  }
+  const int id = a.key == "next" ? setup::kIdNext : a.key == "back" ? setup::kIdBack
+               : a.key == "finish" ? setup::kIdFinish : IDCANCEL;
+  return Button(dialog, id);
+}
+
+bool Runner::Uncheck(HWND dialog, const Action& a) {
+  HWND c = Control(dialog, a.value);
+  if (!c) return false;
+  if (SendMessageW(c, BM_GETCHECK, 0, 0) != BST_CHECKED) return true;
+  if (!kov::ui::Click(c)) {
+    m_error = "the control is disabled or hidden";
+    return false;
+  }
+  return true;
+}
+
+bool Runner::CheckRow(HWND dialog, const Action& a) {
+  const std::size_t colon = a.value.find(':');
+  HWND c = Control(dialog, a.value.substr(0, colon));
+  if (!c) return false;
+  const int row = FindRow(c, a.value.substr(colon + 1));
+  if (row < 0 || !kov::ui::ClickListViewItem(c, row)) {
+    m_error = row < 0 ? "no row '" + a.value.substr(colon + 1) + "'" : "the list is disabled or hidden";
+    return false;
+  }
+  mfc::CListCtrl list;
+  list.Attach(c);
+  list.SetCheck(row, TRUE);
+  list.Detach();
+  return true;
+}
+
+bool Runner::Click(HWND dialog, const Action& a) {
+  if (a.key == "check" && a.value.find(':') != std::string::npos) return CheckRow(dialog, a);
+  if (!IsWizard(dialog) && (a.value == "1" || a.value == "2")) return Button(dialog, std::atoi(a.value.c_str()));
+  HWND c = Control(dialog, a.value);
+  if (!c) return false;
+  if (a.key == "check" && SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED) return true;
+  if (!kov::ui::Click(c)) {
+    m_error = "the control is disabled or hidden";
+    return false;
+  }
+  return true;
+}
+
+bool Runner::PickRow(HWND dialog, const Action& a) {
+  const std::size_t colon = a.value.find(':');
+  if (colon == std::string::npos) {
+    m_error = "ID:TEXT expected";
+    return false;
+  }
+  HWND c = Control(dialog, a.value.substr(0, colon));
+  if (!c) return false;
+  const std::string what = a.value.substr(colon + 1);
+  if (a.key == "type") {
+    SetFocus(c);
+    SetWindowTextW(c, kov::Utf8ToUtf16(what).c_str());
+    return true;
+  }
+  const int row = FindRow(c, what);
+  if (row < 0) {
+    m_error = "no row '" + what + "'";
+    return false;
+  }
+  std::u16string cls(64, u'\0');
+  cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
+  if (cls == u"SysListView32")
+    return a.key == "dblclick" ? kov::ui::DoubleClickListViewItem(c, row) : kov::ui::ClickListViewItem(c, row);
+  return kov::ui::PickItem(c, row);
+}
+
+bool Runner::Key(HWND, const Action& a) {
+  const UINT vk = a.value == "ESC" ? VK_ESCAPE : a.value == "ENTER" ? VK_RETURN : a.value == "TAB" ? VK_TAB : 0;
+  if (vk == 0) {
+    m_error = "keys are ESC, ENTER and TAB";
+    return false;
+  }
+  kov::ui::PressKey(vk);
+  return true;
+}
+
+bool Runner::Answer(HWND, const Action& a) {
+  setup::SetQuestionAnswer(a.value == "no" ? setup::IDNO : setup::IDYES);
+  return true;
+}
+
+bool Runner::Shot(HWND dialog, const Action& a) {
+  if (m_shots.empty()) return true;
+  const std::string path = (fs::path(m_shots) / (a.value + ".png")).string();
+  kov::ui::PumpPaint();
+  HWND shown = dialog;
+  if (m_pagesOnly && IsWizard(dialog) && m_wizard->GetActivePage()) shown = m_wizard->GetActivePage()->GetSafeHwnd();
+  if (!kov::gdi::RenderWindow(shown, path)) {
+    m_error = "cannot write " + path;
+    return false;
+  }
+  Line("picture: " + a.value + ".png");
+  return true;
+}
+
+bool Runner::SetGridRow(HWND dialog, const Action& a) {
+  const std::size_t colon = a.value.find(':'), eq = a.value.find('=');
+  if (colon == std::string::npos || eq == std::string::npos || eq < colon) {
+    m_error = "ID:ROW=VALUE expected";
+    return false;
+  }
+  HWND c = Control(dialog, a.value.substr(0, colon));
+  if (!c) return false;
+  mfc::CMFCPropertyGridCtrl* grid = mfc::CMFCPropertyGridCtrl::FromHandle(c);
+  mfc::CMFCPropertyGridProperty* row =
+      grid ? grid->FindItemByName(kov::Utf8ToUtf16(a.value.substr(colon + 1, eq - colon - 1))) : nullptr;
+  if (row == nullptr) {
+    m_error = "no grid row '" + a.value.substr(colon + 1, eq - colon - 1) + "'";
+    return false;
+  }
+  if (!grid->EditByUser(row, kov::Utf8ToUtf16(a.value.substr(eq + 1)))) {
+    m_error = "the row does not take that value";
+    return false;
+  }
+  return true;
+}
+
+bool Runner::ShowControl(HWND dialog, const Action& a) {
+  HWND c = Control(dialog, a.value);
+  if (!c) return false;
+  Show(a.value, c);
+  return true;
+}
+
+bool Runner::Wait(HWND, const Action& a) {
+  const int ms = static_cast<int>(std::strtod(a.value.c_str(), nullptr) * 1000);  // checked when read
+  for (int t = 0; t < ms; t += 100) {
+    kov::AdvanceClock(100);
+    Settle();
+    Observe();
+  }
+  return true;
+}
+
+// What plays each of a script's actions (wizard_script.cpp names them).
+const Runner::ActionRow Runner::kActions[] = {
+    {"next", &Runner::WizardButton},  {"back", &Runner::WizardButton}, {"finish", &Runner::WizardButton},
+    {"cancel", &Runner::WizardButton}, {"click", &Runner::Click},      {"check", &Runner::Click},
+    {"uncheck", &Runner::Uncheck},     {"pick", &Runner::PickRow},     {"dblclick", &Runner::PickRow},
+    {"type", &Runner::PickRow},        {"key", &Runner::Key},          {"answer", &Runner::Answer},
+    {"shot", &Runner::Shot},           {"wait", &Runner::Wait},        {"set", &Runner::SetGridRow},
+    {"show", &Runner::ShowControl},
+};
+
 bool Runner::Do(HWND dialog, const Action& a) {
-  const bool wizard = m_wizard && dialog == m_wizard->GetSafeHwnd();
-  if (a.key == "next" || a.key == "back" || a.key == "finish" || a.key == "cancel") {
-    if (a.key != "cancel" && !wizard) {
-      m_error = "no wizard button in a dialog";
-      return false;
-    }
-    const int id = a.key == "next" ? setup::kIdNext : a.key == "back" ? setup::kIdBack
-                 : a.key == "finish" ? setup::kIdFinish : IDCANCEL;
-    return Button(dialog, id);
-  }
-  if (a.key == "uncheck") {
-    HWND c = Control(dialog, a.value);
-    if (!c) return false;
-    if (SendMessageW(c, BM_GETCHECK, 0, 0) != BST_CHECKED) return true;
-    if (!kov::ui::Click(c)) {
-      m_error = "the control is disabled or hidden";
-      return false;
-    }
-    return true;
-  }
-  if (a.key == "check" && a.value.find(':') != std::string::npos) {
-    HWND c = Control(dialog, a.value.substr(0, a.value.find(':')));
-    if (!c) return false;
-    const int row = FindRow(c, a.value.substr(a.value.find(':') + 1));
-    if (row < 0 || !kov::ui::ClickListViewItem(c, row)) {
-      m_error = row < 0 ? "no row '" + a.value.substr(a.value.find(':') + 1) + "'" : "the list is disabled or hidden";
-      return false;
-    }
-    mfc::CListCtrl list;
-    list.Attach(c);
-    list.SetCheck(row, TRUE);
-    list.Detach();
-    return true;
-  }
-  if (a.key == "click" || a.key == "check") {
-    if (!wizard && (a.value == "1" || a.value == "2")) return Button(dialog, std::atoi(a.value.c_str()));
-    HWND c = Control(dialog, a.value);
-    if (!c) return false;
-    if (a.key == "check" && SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED) return true;
-    if (!kov::ui::Click(c)) {
-      m_error = "the control is disabled or hidden";
-      return false;
-    }
-    return true;
-  }
-  if (a.key == "pick" || a.key == "dblclick" || a.key == "type") {
-    const std::size_t colon = a.value.find(':');
-    if (colon == std::string::npos) {
-      m_error = "ID:TEXT expected";
-      return false;
-    }
-    HWND c = Control(dialog, a.value.substr(0, colon));
-    if (!c) return false;
-    const std::string what = a.value.substr(colon + 1);
-    if (a.key == "type") {
-      SetFocus(c);
-      SetWindowTextW(c, kov::Utf8ToUtf16(what).c_str());
-      return true;
-    }
-    const int row = FindRow(c, what);
-    if (row < 0) {
-      m_error = "no row '" + what + "'";
-      return false;
-    }
-    std::u16string cls(64, u'\0');
-    cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
-    if (cls == u"SysListView32")
-      return a.key == "dblclick" ? kov::ui::DoubleClickListViewItem(c, row) : kov::ui::ClickListViewItem(c, row);
-    return kov::ui::PickItem(c, row);
-  }
-  if (a.key == "key") {
-    const UINT vk = a.value == "ESC" ? VK_ESCAPE : a.value == "ENTER" ? VK_RETURN : a.value == "TAB" ? VK_TAB : 0;
-    if (vk == 0) {
-      m_error = "keys are ESC, ENTER and TAB";
-      return false;
-    }
-    kov::ui::PressKey(vk);
-    return true;
-  }
-  if (a.key == "answer") {
-    setup::SetQuestionAnswer(a.value == "no" ? setup::IDNO : setup::IDYES);
-    return true;
-  }
-  if (a.key == "shot") {
-    if (m_shots.empty()) return true;
-    const std::string path = (fs::path(m_shots) / (a.value + ".png")).string();
-    kov::ui::PumpPaint();
-    HWND shown = dialog;
-    if (m_pagesOnly && m_wizard && dialog == m_wizard->GetSafeHwnd() && m_wizard->GetActivePage())
-      shown = m_wizard->GetActivePage()->GetSafeHwnd();
-    if (!kov::gdi::RenderWindow(shown, path)) {
-      m_error = "cannot write " + path;
-      return false;
-    }
-    Line("picture: " + a.value + ".png");
-    return true;
-  }
-  if (a.key == "set") {
-    const std::size_t colon = a.value.find(':'), eq = a.value.find('=');
-    if (colon == std::string::npos || eq == std::string::npos || eq < colon) {
-      m_error = "ID:ROW=VALUE expected";
-      return false;
-    }
-    HWND c = Control(dialog, a.value.substr(0, colon));
-    if (!c) return false;
-    mfc::CMFCPropertyGridCtrl* grid = mfc::CMFCPropertyGridCtrl::FromHandle(c);
-    mfc::CMFCPropertyGridProperty* row =
-        grid ? grid->FindItemByName(kov::Utf8ToUtf16(a.value.substr(colon + 1, eq - colon - 1))) : nullptr;
-    if (row == nullptr) {
-      m_error = "no grid row '" + a.value.substr(colon + 1, eq - colon - 1) + "'";
-      return false;
-    }
-    if (!grid->EditByUser(row, kov::Utf8ToUtf16(a.value.substr(eq + 1)))) {
-      m_error = "the row does not take that value";
-      return false;
-    }
-    return true;
-  }
-  if (a.key == "show") {
-    HWND c = Control(dialog, a.value);
-    if (!c) return false;
-    Show(a.value, c);
-    return true;
-  }
-  if (a.key == "wait") {
-    const int ms = static_cast<int>(std::strtod(a.value.c_str(), nullptr) * 1000);  // checked when read
-    for (int t = 0; t < ms; t += 100) {
-      kov::AdvanceClock(100);
-      Settle();
-      Observe();
-    }
-    return true;
-  }
-  m_error = "unknown action";
+  for (const ActionRow& row : kActions)
+    if (a.key == row.name) return (this->*row.play)(dialog, a);
+  m_error = "unknown action (the actions are " + ScriptActionNames() + ")";
   return false;
 }
 

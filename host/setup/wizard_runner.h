@@ -46,7 +46,26 @@ class Runner {
   bool Button(HWND dialog, int id);
   int FindRow(HWND c, const std::string& what);
   void Show(const std::string& id, HWND c);
+  bool IsWizard(HWND dialog) const;
+  // The actions; each answers false with m_error set when it cannot be done.
+  bool WizardButton(HWND dialog, const Action& a);
+  bool Click(HWND dialog, const Action& a);
+  bool CheckRow(HWND dialog, const Action& a);
+  bool Uncheck(HWND dialog, const Action& a);
+  bool PickRow(HWND dialog, const Action& a);
+  bool Key(HWND dialog, const Action& a);
+  bool Answer(HWND dialog, const Action& a);
+  bool Shot(HWND dialog, const Action& a);
+  bool SetGridRow(HWND dialog, const Action& a);
+  bool ShowControl(HWND dialog, const Action& a);
+  bool Wait(HWND dialog, const Action& a);
   bool Do(HWND dialog, const Action& a);
+
+  struct ActionRow {
+    const char* name;
+    bool (Runner::*play)(HWND dialog, const Action& a);
+  };
+  static const ActionRow kActions[];
 
   std::vector<Action> m_actions;
   std::string m_shots;

@@ -46,7 +46,24 @@ constexpr double kMaxWaitSeconds = 600;
 // The largest script file read.
 constexpr uint64_t kMaxScriptBytes = 1u << 20;
 
+// The actions a script may hold, in the order the help lists them.
+constexpr const char* kScriptActions[] = {"next",     "back", "finish", "cancel", "click", "check",
+                                          "uncheck",  "pick", "dblclick", "type", "key",   "answer",
+                                          "shot",     "wait", "set",    "show"};
+
 }  // namespace
+
+bool IsScriptAction(const std::string& name) {
+  for (const char* known : kScriptActions)
+    if (name == known) return true;
+  return false;
+}
+
+std::string ScriptActionNames() {
+  std::string names;
+  for (const char* known : kScriptActions) names += (names.empty() ? "" : ", ") + std::string(known);
+  return names;
+}
 
 bool ParseScript(const std::string& text, std::vector<Action>* actions, std::string* error) {
   std::vector<std::pair<int, std::vector<Action>>> steps;
@@ -80,12 +97,9 @@ bool ParseScript(const std::string& text, std::vector<Action>* actions, std::str
     a.key = Trim(line.substr(0, eq));
     a.value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
     a.step = steps.back().first;
-    static const char* kKnown[] = {"next", "back", "finish", "cancel", "click", "check", "pick", "dblclick",
-                                   "type", "key", "answer", "shot", "wait", "show", "set", "uncheck"};
-    bool known = false;
-    for (const char* k : kKnown) known = known || a.key == k;
-    if (!known) {
-      *error = "line " + std::to_string(lineNo) + ": unknown action '" + a.key + "'";
+    if (!IsScriptAction(a.key)) {
+      *error = "line " + std::to_string(lineNo) + ": unknown action '" + a.key + "' (the actions are " +
+               ScriptActionNames() + ")";
       return false;
     }
     const std::string where =

@@ -14,6 +14,10 @@ struct Action {
   int step = 0;
 };
 
+// Whether a script may hold the action; the actions' names joined by ", ".
+bool IsScriptAction(const std::string& name);
+std::string ScriptActionNames();
+
 // Reads a script (its sections in number order, each section's lines in the
 // order written). False with *error naming the line when it is not one.
 bool ReadScript(const std::string& path, std::vector<Action>* actions, std::string* error);
