@@ -19,6 +19,7 @@
 #include "platform/spooler/devcaps.h"
 #include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
+#include "setup/app/printer_reads.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/engine/status_monitor.h"
@@ -30,18 +31,6 @@ namespace setup {
 namespace {
 
 constexpr int kPaperNameUnits = 64;
-
-std::vector<BYTE> PrinterLevel(HANDLE printer, DWORD level) {
-  DWORD needed = 0;
-  GetPrinterW(printer, level, nullptr, 0, &needed);
-  std::vector<BYTE> buf(needed, 0);
-  if (needed == 0 || !GetPrinterW(printer, level, buf.data(), needed, &needed)) buf.clear();
-  return buf;
-}
-
-std::u16string Text(LPCWSTR s) { return s ? std::u16string(s, kov::U16Len(s)) : std::u16string(); }
-
-std::u16string Number(int n) { return kov::Utf8ToUtf16(std::to_string(n)); }
 
 // Six integers "length,width,left,right,top,bottom"; a missing one is -1.
 void ReadPaperInfo(const std::u16string& text, StockInfo* s) {
@@ -119,9 +108,8 @@ bool CNewPrinterSettings::InitDevmode() {
 bool CNewPrinterSettings::MakeFrameHandle() {
   if (m_pFrameHandle) return true;
   if (m_szPrinterName.empty() || m_szPrinterName[0] == u'0') return false;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(m_szPrinterName.data(), &h, &all)) return false;
+  HANDLE h = OpenPrinterAllAccess(m_szPrinterName);
+  if (h == nullptr) return false;
   const std::vector<BYTE> level2 = PrinterLevel(h, 2);
   ClosePrinter(h);
   if (level2.empty()) return false;
@@ -131,11 +119,8 @@ bool CNewPrinterSettings::MakeFrameHandle() {
 }
 
 bool CNewPrinterSettings::OpenAndStorePrinter() {
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(m_szPrinterName.data(), &m_hPrinter, &all)) {
-    m_hPrinter = nullptr;
-    return false;
-  }
+  m_hPrinter = OpenPrinterAllAccess(m_szPrinterName);
+  if (m_hPrinter == nullptr) return false;
   std::vector<BYTE> level2 = PrinterLevel(m_hPrinter, 2);
   if (level2.empty()) {
     Release();

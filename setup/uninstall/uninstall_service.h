@@ -6,6 +6,9 @@
 // package's USB device driver. Every step is a line of the message list; a
 // run that removed a printer or monitor offers a reboot. The uninstall page
 // shows this list and these lines; `kovsetup --uninstall` runs it headless.
+// One source file per role: uninstall_items.cpp (the list), uninstall_run.cpp
+// (the check and the run), uninstall_infs.cpp (INF files), uninstall_usb_driver.cpp,
+// uninstall_status_monitor.cpp and uninstall_reboot.cpp.
 #pragma once
 
 #include <functional>
@@ -36,6 +39,8 @@ using DeletePrinterDriverPackageFn = HRESULT (*)(LPCWSTR, LPCWSTR, LPCWSTR);
 // Enables the process's shutdown privilege and asks Windows to restart;
 // false when either step fails.
 bool RestartWindows();
+// The default reboot prompt: a Yes/No box with the reboot texts; true for Yes.
+bool AskToRestart();
 
 class CUninstallService {
  public:

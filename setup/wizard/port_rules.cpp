@@ -1,5 +1,6 @@
 // The port page's rules (see port_rules.h).
 #include "setup/wizard/port_rules.h"
+#include "setup/app/printer_reads.h"
 #include "setup/app/setup_shared.h"
 
 #include <algorithm>
@@ -9,12 +10,9 @@
 #include "platform/spooler/spooler.h"
 
 namespace setup {
-namespace {
-std::u16string Num(int n) { return kov::Utf8ToUtf16(std::to_string(n)); }
-}  // namespace
 
-std::u16string UsbApiPortName(const std::u16string& model, int n) { return u"USB_" + model + u"_" + Num(n); }
-std::u16string UsbClassPortName(const std::u16string& model, int n) { return u"TUUSBC_" + model + u"_" + Num(n); }
+std::u16string UsbApiPortName(const std::u16string& model, int n) { return u"USB_" + model + u"_" + Number(n); }
+std::u16string UsbClassPortName(const std::u16string& model, int n) { return u"TUUSBC_" + model + u"_" + Number(n); }
 
 bool ListPrinters(std::vector<PrinterOnPort>* printers) {
   printers->clear();
