@@ -9,10 +9,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
+source "$root/scripts/configure.sh"
 kov_install_missing
 
-build="$root/build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The same configuration scripts/test.sh builds in, so that the tests are all
+# it adds.
+kov_configure normal
+build="$KOV_BUILD"
 # The four commands (the README's quick start uses them all), the package
 # kovsetup runs from, and the sample jobs beside their page image.
 cmake --build "$build" -j "$(nproc)" --target kovprint kovui kovmachine kov_package sample_jobs \

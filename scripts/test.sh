@@ -2,22 +2,22 @@
 # Installs what is missing, configures, builds and runs every test.
 #   scripts/test.sh             normal build in build/
 #   scripts/test.sh --sanitize  AddressSanitizer + UBSan build in build-sanitize/
+#                               (clang; scripts/fuzz.sh builds its targets there too)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
+source "$root/scripts/configure.sh"
 kov_install_missing
 
-build="$root/build"
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [[ "${1:-}" == "--sanitize" ]]; then
-  build="$root/build-sanitize"
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DKOV_SANITIZE=ON -DKOV_BENCH=OFF)
+  kov_configure sanitize
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp
+else
+  kov_configure normal
 fi
 jobs=$(nproc)
 
-cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+cmake --build "$KOV_BUILD" -j "$jobs"
+ctest --test-dir "$KOV_BUILD" --output-on-failure -j "$jobs"
