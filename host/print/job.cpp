@@ -272,7 +272,7 @@ struct BmpLayout {
   uint16_t LoadedBits() const { return bits == 32 ? 24 : bits == 4 ? 8 : bits; }
 };
 
-BmpLayout ReadBmpLayout(const std::vector<uint8_t>& head, uint64_t fileSize,
+BmpLayout ReadBmpLayout(const kov::detail::FileBytes& head, uint64_t fileSize,
                         const std::function<JobError(const std::string&)>& bad) {
   BmpLayout l;
   if (head.size() < 54 || head[0] != 'B' || head[1] != 'M') throw bad("not a BMP file");
@@ -402,7 +402,7 @@ int PropertyIdByName(const std::string& name) {
 }
 
 SourceImage ReadBmpHeader(const std::string& path, const std::string& where) {
-  std::vector<uint8_t> head;
+  kov::detail::FileBytes head;
   uint64_t fileSize = 0;
   std::string failure = kov::detail::ReadRegularFile(path, kMaxImageBytes, kMaxBmpHeadBytes, &head, &fileSize);
   if (!failure.empty())
@@ -420,7 +420,7 @@ SourceImage ReadBmpHeader(const std::string& path, const std::string& where) {
 }
 
 SourceImage LoadBmp(const std::string& path, const std::string& where) {
-  std::vector<uint8_t> file;
+  kov::detail::FileBytes file;
   uint64_t fileSize = 0;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -738,12 +738,12 @@ std::string JobPlace(const std::string& file, const std::string& section, const 
 }
 
 JobContents ParseJobFile(const std::string& path, ModelSource source) {
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   uint64_t size = 0;
   std::string failure = kov::detail::ReadRegularFile(path, kMaxJobFileBytes, 0, &bytes, &size);
   if (!failure.empty()) throw JobError(path + ": cannot open the job file: " + failure);
   std::string base = std::filesystem::path(path).parent_path().string();
-  return ParseJobText(DecodeJobText(std::string(bytes.begin(), bytes.end()), path), path, base, source);
+  return ParseJobText(DecodeJobText(bytes, path), path, base, source);
 }
 
 }  // namespace kovhost

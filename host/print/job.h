@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_io.h"
+
 namespace kovhost {
 
 class JobError : public std::runtime_error {
@@ -41,7 +43,7 @@ struct SourceImage {
   // the file's own rows, changed in place, and go to a 1-bit band row by row.
   // 8-bit images: one gray byte a pixel (the palette entry's luminance).
   // 24-bit images: red-green-blue triples.
-  std::vector<uint8_t> pixels;
+  kov::detail::FileBytes pixels;
   size_t firstRow = 0;  // offset of row 0 in pixels
   int64_t rowStep = 0;  // from one row to the next (negative for a bottom-up file)
   size_t RowBytes() const {
