@@ -11,6 +11,8 @@
 //   one.ini, one.ras        one page of the 1-bit label, for the cold job
 //   one_color.ini           one page of the 24-bit label, for the cold job
 //   label.ppd               a ZPL label PPD for rastertolabel and imagetoraster
+//   page600.bmp, .ppm, .ini the 24-bit label drawn at 600 dpi (2400 x 3600) and
+//                           a one-page job of it; label600.ppd at 600 dpi
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +26,7 @@ namespace {
 
 constexpr uint32_t kDpi = 203;
 constexpr uint32_t kWidth = 4 * kDpi, kHeight = 6 * kDpi;  // 812 x 1218 dots
+constexpr uint32_t kDpi600 = 600;
 
 using kov_bench::Put32;
 using kov_bench::Save;
@@ -33,10 +36,10 @@ bool Black(const kov_bench::LabelPage& page, uint32_t x, uint32_t y) {
 }
 
 // The label's gray at (x, y): its black dots, and a shaded sphere on a light
-// ground in the logo corner.
-uint8_t Gray(const kov_bench::LabelPage& page, uint32_t x, uint32_t y) {
-  const double cx = 120, cy = 120, r = 80;
-  if (x < 240 && y < 240) {
+// ground in the logo corner (sizes at 203 dpi, scaled by dpi).
+uint8_t Gray(const kov_bench::LabelPage& page, uint32_t x, uint32_t y, uint32_t dpi = kDpi) {
+  const double k = double(dpi) / kDpi, cx = 120 * k, cy = 120 * k, r = 80 * k;
+  if (x < 240 * k && y < 240 * k) {
     double dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy);
     if (d < r) return static_cast<uint8_t>(40 + 150 * (1 - d / r) * (dx + dy < 0 ? 1 : 0.5));
     return 220;
@@ -44,8 +47,10 @@ uint8_t Gray(const kov_bench::LabelPage& page, uint32_t x, uint32_t y) {
   return Black(page, x, y) ? 0 : 255;
 }
 
-std::string Job(const std::string& image, int pages, const std::string& settings) {
-  std::string job = "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nResolution=203\n"
+std::string Job(const std::string& image, int pages, const std::string& settings,
+                uint32_t dpi = kDpi) {
+  std::string job = "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nResolution=" +
+                    std::to_string(dpi) + "\n"
                     "PaperWidthMm=101.6\nPaperLengthMm=152.4\n[Settings]\n" + settings;
   for (int p = 1; p <= pages; ++p) job += "[Page" + std::to_string(p) + "]\nImage=" + image + "\n";
   return job;
@@ -57,6 +62,34 @@ std::vector<uint8_t> Raster(const kov_bench::LabelPage& page, int pages) {
   std::vector<uint8_t> raster = kov_bench::RasterStart();
   for (int p = 0; p < pages; ++p) kov_bench::RasterPage(raster, page, kDpi, kWidth, kHeight);
   return raster;
+}
+
+// The label in 24 bits at dpi: a BMP (bottom-up, as most programs write it)
+// and the same as PPM.
+void ColorPage(const kov_bench::LabelPage& page, uint32_t dpi, std::vector<uint8_t>* bmp,
+               std::string* ppm) {
+  const uint32_t width = 4 * dpi, height = 6 * dpi;
+  const uint32_t stride24 = (width * 3 + 3) / 4 * 4;
+  std::vector<uint8_t>& color = *bmp;
+  color.assign(54 + size_t(stride24) * height, 0);
+  color[0] = 'B';
+  color[1] = 'M';
+  Put32(color, 2, static_cast<uint32_t>(color.size()));
+  Put32(color, 10, 54);
+  Put32(color, 14, 40);
+  Put32(color, 18, width);
+  Put32(color, 22, height);
+  color[26] = 1;
+  color[28] = 24;
+  *ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  ppm->reserve(ppm->size() + size_t(width) * height * 3);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t g = Gray(page, x, y, dpi);
+      uint8_t* bgr = &color[54 + size_t(height - 1 - y) * stride24 + x * 3];
+      bgr[0] = bgr[1] = bgr[2] = g;
+      ppm->append(3, static_cast<char>(g));
+    }
 }
 
 }  // namespace
@@ -73,26 +106,12 @@ int main(int argc, char** argv) {
 
   const std::vector<uint8_t> mono = kov_bench::MonoBmp(page, kWidth, kHeight);
 
-  // 24-bit BMP (bottom-up, as most programs write it) and the same as PPM.
-  const uint32_t stride24 = (kWidth * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> color(54 + size_t(stride24) * kHeight, 0);
-  color[0] = 'B';
-  color[1] = 'M';
-  Put32(color, 2, static_cast<uint32_t>(color.size()));
-  Put32(color, 10, 54);
-  Put32(color, 14, 40);
-  Put32(color, 18, kWidth);
-  Put32(color, 22, kHeight);
-  color[26] = 1;
-  color[28] = 24;
-  std::string ppm = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
-  for (uint32_t y = 0; y < kHeight; ++y)
-    for (uint32_t x = 0; x < kWidth; ++x) {
-      const uint8_t g = Gray(page, x, y);
-      uint8_t* bgr = &color[54 + size_t(kHeight - 1 - y) * stride24 + x * 3];
-      bgr[0] = bgr[1] = bgr[2] = g;
-      ppm.append(3, static_cast<char>(g));
-    }
+  std::vector<uint8_t> color;
+  std::string ppm;
+  ColorPage(page, kDpi, &color, &ppm);
+  std::vector<uint8_t> color600;
+  std::string ppm600;
+  ColorPage(kov_bench::MakeLabelPage(kDpi600), kDpi600, &color600, &ppm600);
 
   const std::string stored = "PIDX_bZip=0\n";  // ~DG, as rastertolabel sends it
   const std::vector<uint8_t> raster = Raster(page, pages), one = Raster(page, 1);
@@ -114,6 +133,12 @@ int main(int argc, char** argv) {
       "*OpenUI *Resolution/Resolution: PickOne\n*DefaultResolution: 203dpi\n"
       "*Resolution 203dpi: \"<</HWResolution[203 203]/cupsBitsPerColor 1/cupsRowCount 0"
       "/cupsRowFeed 0/cupsRowStep 0/cupsColorSpace 3>>setpagedevice\"\n*CloseUI: *Resolution\n";
+  std::string ppd600 = ppd;
+  for (const char* from : {"203dpi", "[203 203]"}) {
+    const std::string f = from, t = f == "203dpi" ? "600dpi" : "[600 600]";
+    for (size_t at; (at = ppd600.find(f)) != std::string::npos;) ppd600.replace(at, f.size(), t);
+  }
+  const std::string page600Job = Job("page600.bmp", 1, stored, kDpi600);
   const std::string monoJob = Job("mono.bmp", pages, stored);
   const std::string colorJob = Job("color.bmp", pages, stored);
   const std::string oneJob = Job("mono.bmp", 1, stored);
@@ -127,6 +152,10 @@ int main(int argc, char** argv) {
             Save(dir + "/color.ini", colorJob.data(), colorJob.size()) &&
             Save(dir + "/one.ini", oneJob.data(), oneJob.size()) &&
             Save(dir + "/one_color.ini", oneColorJob.data(), oneColorJob.size()) &&
-            Save(dir + "/label.ppd", ppd.data(), ppd.size());
+            Save(dir + "/label.ppd", ppd.data(), ppd.size()) &&
+            Save(dir + "/page600.bmp", color600.data(), color600.size()) &&
+            Save(dir + "/page600.ppm", ppm600.data(), ppm600.size()) &&
+            Save(dir + "/page600.ini", page600Job.data(), page600Job.size()) &&
+            Save(dir + "/label600.ppd", ppd600.data(), ppd600.size());
   return ok ? 0 : 2;
 }

@@ -25,6 +25,7 @@
 #include "host/print/pidx_names.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/gdi/rgb_rows.h"
 
 namespace kovhost {
 namespace {
@@ -272,7 +273,7 @@ struct BmpLayout {
   uint16_t LoadedBits() const { return bits == 32 ? 24 : bits == 4 ? 8 : bits; }
 };
 
-BmpLayout ReadBmpLayout(const std::vector<uint8_t>& head, uint64_t fileSize,
+BmpLayout ReadBmpLayout(const kov::detail::FileBytes& head, uint64_t fileSize,
                         const std::function<JobError(const std::string&)>& bad) {
   BmpLayout l;
   if (head.size() < 54 || head[0] != 'B' || head[1] != 'M') throw bad("not a BMP file");
@@ -402,7 +403,7 @@ int PropertyIdByName(const std::string& name) {
 }
 
 SourceImage ReadBmpHeader(const std::string& path, const std::string& where) {
-  std::vector<uint8_t> head;
+  kov::detail::FileBytes head;
   uint64_t fileSize = 0;
   std::string failure = kov::detail::ReadRegularFile(path, kMaxImageBytes, kMaxBmpHeadBytes, &head, &fileSize);
   if (!failure.empty())
@@ -419,8 +420,20 @@ SourceImage ReadBmpHeader(const std::string& path, const std::string& where) {
   return image;
 }
 
+namespace {
+
+// The image's rows stay in the file's buffer where they are.
+void KeepFileRows(uint32_t offset, uint64_t stride, bool bottomUp, kov::detail::FileBytes file,
+                  SourceImage* image) {
+  image->firstRow = offset + (bottomUp ? stride * static_cast<uint64_t>(image->height - 1) : 0);
+  image->rowStep = bottomUp ? -static_cast<int64_t>(stride) : static_cast<int64_t>(stride);
+  image->pixels = std::move(file);
+}
+
+}  // namespace
+
 SourceImage LoadBmp(const std::string& path, const std::string& where) {
-  std::vector<uint8_t> file;
+  kov::detail::FileBytes file;
   uint64_t fileSize = 0;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -468,9 +481,15 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
         for (size_t i = 0; i < rowBytes; ++i) row[i] = static_cast<uint8_t>(~row[i]);
       row[rowBytes - 1] |= tail;
     }
-    image.firstRow = offset + (bottomUp ? stride * static_cast<uint64_t>(height - 1) : 0);
-    image.rowStep = bottomUp ? -static_cast<int64_t>(stride) : static_cast<int64_t>(stride);
-    image.pixels = std::move(file);
+    KeepFileRows(offset, stride, bottomUp, std::move(file), &image);
+    return image;
+  }
+  if (bits == 24) {
+    // The file's rows too, each turned from blue-green-red in place.
+    for (int32_t y = 0; y < height; ++y)
+      kov::SwapRedBlueRow(&file[offset + stride * static_cast<uint64_t>(y)],
+                          &file[offset + stride * static_cast<uint64_t>(y)], static_cast<size_t>(width));
+    KeepFileRows(offset, stride, bottomUp, std::move(file), &image);
     return image;
   }
   PrefaultHeap(uint64_t{rowBytes} * static_cast<uint64_t>(height));
@@ -479,13 +498,7 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = &file[offset + stride * static_cast<uint64_t>(bottomUp ? height - 1 - y : y)];
     uint8_t* out = &image.pixels[static_cast<size_t>(y) * rowBytes];
-    if (bits == 24) {
-      for (int32_t x = 0; x < width; ++x) {
-        out[x * 3 + 0] = row[x * 3 + 2];
-        out[x * 3 + 1] = row[x * 3 + 1];
-        out[x * 3 + 2] = row[x * 3 + 0];
-      }
-    } else if (bits == 32) {
+    if (bits == 32) {
       for (int32_t x = 0; x < width; ++x) l.masks.ToRgbOnWhite(U32(&row[x * 4]), &out[x * 3]);
     } else if (bits == 4) {
       for (int32_t x = 0; x < width; ++x)
@@ -497,102 +510,187 @@ SourceImage LoadBmp(const std::string& path, const std::string& where) {
   return image;
 }
 
+namespace {
+
+// The dots of the band an image covers, [x0, x1) and [y0, y1), and the first
+// image column used.
+struct Covered {
+  int64_t x0, x1, y0, y1;
+  size_t sx0;
+  size_t Count() const { return static_cast<size_t>(x1 - x0); }
+};
+
+bool CoveredPart(const PageContents& page, const SourceImage& img, int32_t width, int32_t height,
+                 Covered* c) {
+  c->x0 = std::max<int64_t>(page.imageX, 0);
+  c->x1 = std::min<int64_t>(int64_t{page.imageX} + img.width, width);
+  c->y0 = std::max<int64_t>(page.imageY, 0);
+  c->y1 = std::min<int64_t>(int64_t{page.imageY} + img.height, height);
+  c->sx0 = static_cast<size_t>(c->x0 - page.imageX);
+  return c->x0 < c->x1 && c->y0 < c->y1;
+}
+
+// A 1-bit image dot: white when its bit is set.
+uint8_t MonoDot(const uint8_t* src, size_t i) {
+  return static_cast<uint8_t>((src[i >> 3] >> (7 - (i & 7))) & 1 ? 255 : 0);
+}
+
+// Unidrv's own rendering of a gray or colour image row into a 1-bit band
+// row: black below half gray.
+void PlaceRowOnMonoBand(const SourceImage& img, const uint8_t* src, const Covered& c, uint8_t* row) {
+  for (size_t i = 0; i < c.Count(); ++i) {
+    const size_t sx = c.sx0 + i;
+    const uint8_t g = img.bitCount == 8 ? src[sx]
+                                        : Luminance(src[sx * 3], src[sx * 3 + 1], src[sx * 3 + 2]);
+    if (g < 128) {
+      const size_t x = static_cast<size_t>(c.x0) + i;
+      row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+    }
+  }
+}
+
+// A 1-bit image row onto a 1-bit band row: dot x of the band is bit
+// (x - imageX) of the image row. The row is read through a copy with a white
+// byte on either side (padded: RowBytes() + 2 bytes), so each band byte is
+// one 16-bit window of it shifted into place; only the covered dots change,
+// and only to black.
+void PlaceMonoRow(const SourceImage& img, const uint8_t* src, const Covered& c, int32_t imageX,
+                  uint8_t* padded, uint8_t* row) {
+  std::memcpy(&padded[1], src, img.RowBytes());
+  const int64_t first = c.x0 / 8, last = (c.x1 - 1) / 8;
+  // Image bit of band byte b's first dot, +8 for the pad: b * 8 + delta.
+  const int64_t delta = 8 - int64_t{imageX};
+  // Band byte b takes the copy's bytes b + lead and the next, shifted; both
+  // lie within the copy for every b from first to last.
+  const unsigned shift = static_cast<unsigned>(delta & 7);
+  const int64_t lead = delta >> 3;  // rounds down
+  const uint8_t* in = padded;
+  auto dotsAt = [&](int64_t b) {
+    return static_cast<uint8_t>((in[b + lead] << shift) | (in[b + lead + 1] >> (8 - shift)));
+  };
+  auto edge = [&](int64_t b) {
+    int64_t lo = std::max(c.x0, b * 8), hi = std::min(c.x1, b * 8 + 8);
+    uint8_t mask = static_cast<uint8_t>((0xFF >> (lo - b * 8)) & (0xFF << (b * 8 + 8 - hi)));
+    row[b] &= static_cast<uint8_t>(dotsAt(b) | ~mask);
+  };
+  edge(first);
+  if (shift == 0) {
+    for (int64_t b = first + 1; b < last; ++b) row[b] &= in[b + lead];
+  } else {
+    for (int64_t b = first + 1; b < last; ++b) row[b] &= dotsAt(b);
+  }
+  if (last != first) edge(last);
+}
+
+void PlaceRowOnGrayBand(const SourceImage& img, const uint8_t* src, const Covered& c, uint8_t* row) {
+  uint8_t* out = &row[c.x0];
+  if (img.bitCount == 8) {
+    std::memcpy(out, &src[c.sx0], c.Count());
+  } else if (img.bitCount == 24) {
+    for (size_t i = 0; i < c.Count(); ++i) {
+      const uint8_t* rgb = &src[(c.sx0 + i) * 3];
+      out[i] = Luminance(rgb[0], rgb[1], rgb[2]);
+    }
+  } else {
+    for (size_t i = 0; i < c.Count(); ++i) out[i] = MonoDot(src, c.sx0 + i);
+  }
+}
+
+void PlaceRowOnColorBand(const SourceImage& img, const uint8_t* src, const Covered& c, uint8_t* row) {
+  uint8_t* out = &row[c.x0 * 3];
+  if (img.bitCount == 24) {
+    std::memcpy(out, &src[c.sx0 * 3], c.Count() * 3);
+    return;
+  }
+  for (size_t i = 0; i < c.Count(); ++i)
+    out[i * 3] = out[i * 3 + 1] = out[i * 3 + 2] =
+        img.bitCount == 1 ? MonoDot(src, c.sx0 + i) : src[c.sx0 + i];
+}
+
+BandImage WhiteBand(int32_t width, int32_t height, uint16_t bitCount) {
+  BandImage band;
+  band.width = width;
+  band.height = height;
+  band.bitCount = bitCount;
+  band.bits.assign(band.RowsBytes() + BandImage::kHeaderRoom, 0xFF);
+  return band;
+}
+
+// Whether the image's rows are the band's rows as they lie in its buffer:
+// a 24-bit image covering a 24-bit band exactly, rows of the band's stride,
+// the buffer large enough for the rows and the room past them.
+bool RowsAreTheBand(const PageContents& page, const SourceImage& img, int32_t width, int32_t height,
+                    uint16_t bitCount) {
+  if (!page.hasImage || img.pixels.empty() || bitCount != 24 || img.bitCount != 24 ||
+      page.imageX != 0 || page.imageY != 0 || img.width != width || img.height != height)
+    return false;
+  const uint64_t stride = (static_cast<uint64_t>(width) * 24 + 31) / 32 * 4;
+  const uint64_t step = img.rowStep < 0 ? uint64_t(-img.rowStep) : uint64_t(img.rowStep);
+  if (step != stride) return false;
+  const uint64_t start = img.rowStep < 0 ? img.firstRow - stride * uint64_t(height - 1) : img.firstRow;
+  return img.pixels.size() >= stride * uint64_t(height) + BandImage::kHeaderRoom &&
+         start + stride * uint64_t(height) <= img.pixels.size();
+}
+
+// The band made of the image's own buffer: its rows moved to the start, put
+// top row first, their padding white.
+BandImage BandOfImageRows(SourceImage* img) {
+  BandImage band;
+  band.width = img->width;
+  band.height = img->height;
+  band.bitCount = 24;
+  const size_t stride = band.Stride(), rows = static_cast<size_t>(img->height);
+  const size_t start =
+      img->rowStep < 0 ? img->firstRow - stride * (rows - 1) : img->firstRow;
+  band.bits = std::move(img->pixels);
+  img->pixels.clear();
+  uint8_t* at = band.bits.data();
+  std::memmove(at, at + start, stride * rows);
+  if (img->rowStep < 0)
+    for (size_t y = 0; y < rows / 2; ++y)
+      std::swap_ranges(at + y * stride, at + (y + 1) * stride, at + (rows - 1 - y) * stride);
+  const size_t used = static_cast<size_t>(img->width) * 3;
+  if (used < stride)
+    for (size_t y = 0; y < rows; ++y) std::memset(at + y * stride + used, 0xFF, stride - used);
+  band.bits.resize(stride * rows + BandImage::kHeaderRoom);
+  std::memset(at + stride * rows, 0xFF, BandImage::kHeaderRoom);
+  return band;
+}
+
+}  // namespace
+
 BandImage MakeBand(const PageContents& page, int32_t width, int32_t height, uint16_t bitCount) {
   return MakeBand(page, page.image, width, height, bitCount);
 }
 
 BandImage MakeBand(const PageContents& page, const SourceImage& img, int32_t width, int32_t height,
                    uint16_t bitCount) {
-  BandImage band;
-  band.width = width;
-  band.height = height;
-  band.bitCount = bitCount;
-  uint32_t stride = band.Stride();
-  band.bits.assign(static_cast<size_t>(stride) * height, 0xFF);  // white
+  BandImage band = WhiteBand(width, height, bitCount);
   // An image whose pixels were not loaded (headers only) draws nothing.
-  if (!page.hasImage || img.pixels.empty()) return band;
-  // The dots of the band the image covers, [x0, x1) and [y0, y1).
-  const int64_t x0 = std::max<int64_t>(page.imageX, 0);
-  const int64_t x1 = std::min<int64_t>(int64_t{page.imageX} + img.width, width);
-  const int64_t y0 = std::max<int64_t>(page.imageY, 0);
-  const int64_t y1 = std::min<int64_t>(int64_t{page.imageY} + img.height, height);
-  if (x0 >= x1 || y0 >= y1) return band;
-  const size_t rowBytes = img.RowBytes();
-  const size_t sx0 = static_cast<size_t>(x0 - page.imageX);  // first image column used
-  const size_t count = static_cast<size_t>(x1 - x0);
+  Covered c{};
+  if (!page.hasImage || img.pixels.empty() || !CoveredPart(page, img, width, height, &c)) return band;
+  const uint32_t stride = band.Stride();
   std::vector<uint8_t> padded;
-  if (band.bitCount == 1) padded.assign(rowBytes + 2, 0xFF);
-  // A 1-bit image dot: white when its bit is set.
-  auto monoDot = [](const uint8_t* src, size_t i) {
-    return static_cast<uint8_t>((src[i >> 3] >> (7 - (i & 7))) & 1 ? 255 : 0);
-  };
-  for (int64_t y = y0; y < y1; ++y) {
+  if (band.bitCount == 1 && img.bitCount == 1) padded.assign(img.RowBytes() + 2, 0xFF);
+  for (int64_t y = c.y0; y < c.y1; ++y) {
     uint8_t* row = &band.bits[static_cast<size_t>(y) * stride];
     const uint8_t* src = img.Row(static_cast<int32_t>(y - page.imageY));
-    if (band.bitCount == 1 && img.bitCount != 1) {
-      // Unidrv's own rendering of a gray or colour image into a 1-bit band:
-      // black below half gray.
-      for (size_t i = 0; i < count; ++i) {
-        const size_t sx = sx0 + i;
-        const uint8_t g = img.bitCount == 8 ? src[sx]
-                                            : Luminance(src[sx * 3], src[sx * 3 + 1], src[sx * 3 + 2]);
-        if (g < 128) {
-          const size_t x = static_cast<size_t>(x0) + i;
-          row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
-        }
-      }
-    } else if (band.bitCount == 8) {
-      uint8_t* out = &row[x0];
-      if (img.bitCount == 8) {
-        std::memcpy(out, &src[sx0], count);
-      } else if (img.bitCount == 24) {
-        for (size_t i = 0; i < count; ++i) {
-          const uint8_t* c = &src[(sx0 + i) * 3];
-          out[i] = Luminance(c[0], c[1], c[2]);
-        }
-      } else {
-        for (size_t i = 0; i < count; ++i) out[i] = monoDot(src, sx0 + i);
-      }
-    } else if (band.bitCount == 24 && img.bitCount == 1) {
-      uint8_t* out = &row[x0 * 3];
-      for (size_t i = 0; i < count; ++i) out[i * 3] = out[i * 3 + 1] = out[i * 3 + 2] = monoDot(src, sx0 + i);
-    } else if (band.bitCount == 1) {
-      // Dot x of the band is bit (x - imageX) of the image row. The row is
-      // read through a copy with a white byte on either side, so each band
-      // byte is one 16-bit window of it shifted into place; only the covered
-      // dots change, and only to black.
-      std::memcpy(&padded[1], src, rowBytes);
-      const int64_t first = x0 / 8, last = (x1 - 1) / 8;
-      // Image bit of band byte b's first dot, +8 for the pad: b * 8 + delta.
-      const int64_t delta = 8 - int64_t{page.imageX};
-      // Band byte b takes the copy's bytes b + lead and the next, shifted;
-      // both lie within the copy for every b from first to last.
-      const unsigned shift = static_cast<unsigned>(delta & 7);
-      const int64_t lead = delta >> 3;  // rounds down
-      const uint8_t* in = padded.data();
-      auto dotsAt = [&](int64_t b) {
-        return static_cast<uint8_t>((in[b + lead] << shift) | (in[b + lead + 1] >> (8 - shift)));
-      };
-      auto edge = [&](int64_t b) {
-        int64_t lo = std::max(x0, b * 8), hi = std::min(x1, b * 8 + 8);
-        uint8_t mask = static_cast<uint8_t>((0xFF >> (lo - b * 8)) & (0xFF << (b * 8 + 8 - hi)));
-        row[b] &= static_cast<uint8_t>(dotsAt(b) | ~mask);
-      };
-      edge(first);
-      if (shift == 0) {
-        for (int64_t b = first + 1; b < last; ++b) row[b] &= in[b + lead];
-      } else {
-        for (int64_t b = first + 1; b < last; ++b) row[b] &= dotsAt(b);
-      }
-      if (last != first) edge(last);
-    } else if (img.bitCount == 24) {
-      std::memcpy(&row[x0 * 3], &src[sx0 * 3], count * 3);
-    } else {
-      uint8_t* out = &row[x0 * 3];
-      for (size_t i = 0; i < count; ++i) out[i * 3] = out[i * 3 + 1] = out[i * 3 + 2] = src[sx0 + i];
-    }
+    if (band.bitCount == 1 && img.bitCount == 1)
+      PlaceMonoRow(img, src, c, page.imageX, padded.data(), row);
+    else if (band.bitCount == 1)
+      PlaceRowOnMonoBand(img, src, c, row);
+    else if (band.bitCount == 8)
+      PlaceRowOnGrayBand(img, src, c, row);
+    else
+      PlaceRowOnColorBand(img, src, c, row);
   }
   return band;
+}
+
+BandImage MakeBandTakingImage(const PageContents& page, SourceImage* img, int32_t width,
+                              int32_t height, uint16_t bitCount) {
+  if (RowsAreTheBand(page, *img, width, height, bitCount)) return BandOfImageRows(img);
+  return MakeBand(page, *img, width, height, bitCount);
 }
 
 JobContents ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir,
@@ -738,12 +836,12 @@ std::string JobPlace(const std::string& file, const std::string& section, const 
 }
 
 JobContents ParseJobFile(const std::string& path, ModelSource source) {
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   uint64_t size = 0;
   std::string failure = kov::detail::ReadRegularFile(path, kMaxJobFileBytes, 0, &bytes, &size);
   if (!failure.empty()) throw JobError(path + ": cannot open the job file: " + failure);
   std::string base = std::filesystem::path(path).parent_path().string();
-  return ParseJobText(DecodeJobText(std::string(bytes.begin(), bytes.end()), path), path, base, source);
+  return ParseJobText(DecodeJobText(bytes, path), path, base, source);
 }
 
 }  // namespace kovhost

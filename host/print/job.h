@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_io.h"
+
 namespace kovhost {
 
 class JobError : public std::runtime_error {
@@ -23,8 +25,13 @@ struct BandImage {
   int32_t width = 0;
   int32_t height = 0;
   uint16_t bitCount = 1;
-  std::vector<uint8_t> bits;
+  // The rows (RowsBytes()), then kHeaderRoom bytes more: the band's buffer
+  // has room past its rows for a BMP file's headers, so a plug-in that needs
+  // the band as a BMP file image can make it in place.
+  kov::detail::FileBytes bits;
+  static constexpr size_t kHeaderRoom = 54;
   uint32_t Stride() const { return (static_cast<uint32_t>(width) * bitCount + 31) / 32 * 4; }
+  size_t RowsBytes() const { return size_t{Stride()} * static_cast<size_t>(height); }
 };
 
 // A BMP file as loaded from disk: 1-bit images stay 1-bit, 4 and 8-bit
@@ -41,7 +48,7 @@ struct SourceImage {
   // the file's own rows, changed in place, and go to a 1-bit band row by row.
   // 8-bit images: one gray byte a pixel (the palette entry's luminance).
   // 24-bit images: red-green-blue triples.
-  std::vector<uint8_t> pixels;
+  kov::detail::FileBytes pixels;
   size_t firstRow = 0;  // offset of row 0 in pixels
   int64_t rowStep = 0;  // from one row to the next (negative for a bottom-up file)
   size_t RowBytes() const {
@@ -142,6 +149,11 @@ BandImage MakeBand(const PageContents& page, int32_t width, int32_t height, uint
 // The same with the page's image given apart (loaded for the page).
 BandImage MakeBand(const PageContents& page, const SourceImage& image, int32_t width, int32_t height,
                    uint16_t bitCount);
+// The same for an image no later page uses: where its rows lie in its buffer
+// as the band's do (a 24-bit image covering a 24-bit band exactly), the band
+// takes the buffer instead of a copy, and the image is left without pixels.
+BandImage MakeBandTakingImage(const PageContents& page, SourceImage* image, int32_t width,
+                              int32_t height, uint16_t bitCount);
 
 // The job file's text as UTF-8: UTF-8 as it is (a byte-order mark dropped),
 // UTF-16 with a byte-order mark converted. Throws JobError for UTF-16

@@ -78,6 +78,8 @@ std::string ReadRegular(const std::string& path, uint64_t maxBytes, size_t prefi
   return failure;
 }
 
+// A std::string is zero-filled by resize (C++20 has no way around it); a
+// FileBytes is not, so the read is the only write of its bytes.
 template <class Bytes>
 char* ResizeTo(Bytes* out, size_t n) {
   try {
@@ -97,7 +99,7 @@ std::string ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t p
 }
 
 std::string ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t prefixBytes,
-                            std::vector<uint8_t>* out, uint64_t* fileSize, FileStamp* stamp) {
+                            FileBytes* out, uint64_t* fileSize, FileStamp* stamp) {
   return ReadRegular(path, maxBytes, prefixBytes, [out](size_t n) { return ResizeTo(out, n); },
                      fileSize, stamp);
 }

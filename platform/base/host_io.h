@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -32,6 +34,31 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// An allocator whose value-less construct leaves the bytes as they are: a
+// buffer of it grows without first writing zeros, so a file read into it is
+// written once (by the read), not twice. Page images are tens of megabytes.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  DefaultInitAllocator() noexcept = default;
+  template <class U>
+  DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+// Bytes whose resize does not zero-fill (assign and the count-and-value
+// forms still fill).
+using FileBytes = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
+
 // Reads a regular file of at most maxBytes: the whole of it, or only its
 // first prefixBytes when prefixBytes is not 0. Opened without blocking and
 // checked on the open descriptor, so a FIFO, device or folder is refused at
@@ -42,7 +69,7 @@ std::string ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t p
                             std::string* out, uint64_t* fileSize = nullptr,
                             FileStamp* stamp = nullptr);
 std::string ReadRegularFile(const std::string& path, uint64_t maxBytes, size_t prefixBytes,
-                            std::vector<uint8_t>* out, uint64_t* fileSize = nullptr,
+                            FileBytes* out, uint64_t* fileSize = nullptr,
                             FileStamp* stamp = nullptr);
 // ReadRegularFile of a whole stored file; one that is there but cannot be
 // read is noted (NoteUnreadable below).

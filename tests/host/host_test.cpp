@@ -347,6 +347,9 @@ TEST(JobFile, BandsHoldTheImageDotForDotWhereverItIsPlaced) {
       /* 9*/ {8, 40, 24, true, {}, -7, -1, 30, 20},
       /*10*/ {24, 64, 48, false, {}, 9, 2, 70, 45},
       /*11*/ {24, 13, 6, true, {}, -3, 4, 12, 8},
+      /*12*/ {24, 64, 48, false, {}, 0, 0, 64, 48},          // covers the band exactly
+      /*13*/ {24, 13, 6, true, {}, 0, 0, 13, 6},             // the same, top-down, padded rows
+      /*14*/ {24, 13, 7, false, {}, 0, 0, 13, 7},            // odd height: a middle row stays
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const auto& r = rows[i];
@@ -360,11 +363,24 @@ TEST(JobFile, BandsHoldTheImageDotForDotWhereverItIsPlaced) {
     page.image = kovhost::LoadBmp(path.string(), "test");
     page.imageX = r.imageX;
     page.imageY = r.imageY;
-    // Every band depth a colour mode may declare; other depths converted.
-    for (uint16_t depth : {1, 8, 24}) {
-      kovhost::BandImage band = kovhost::MakeBand(page, r.bandW, r.bandH, depth);
+    // Every band depth a colour mode may declare; other depths converted;
+    // and a 24-bit band from an image no later page uses, which takes the
+    // image's buffer when the rows lie in it as the band's.
+    for (uint16_t depth : {1, 8, 24, 25}) {
+      const bool taking = depth == 25;
+      if (taking) depth = 24;
+      kovhost::SourceImage image = page.image;
+      const uint8_t* buffer = image.pixels.data();
+      kovhost::BandImage band = taking
+          ? kovhost::MakeBandTakingImage(page, &image, r.bandW, r.bandH, depth)
+          : kovhost::MakeBand(page, r.bandW, r.bandH, depth);
+      const bool covers = r.bits == 24 && r.imageX == 0 && r.imageY == 0 && r.w == r.bandW && r.h == r.bandH;
+      if (taking) {
+        EXPECT_EQ(band.bits.data() == buffer, covers) << "row " << i;
+        EXPECT_EQ(image.pixels.empty(), covers) << "row " << i;
+      }
       ASSERT_EQ(band.bitCount, depth) << "row " << i;
-      ASSERT_EQ(band.bits.size(), size_t{band.Stride()} * r.bandH) << "row " << i;
+      ASSERT_EQ(band.bits.size(), size_t{band.Stride()} * r.bandH + kovhost::BandImage::kHeaderRoom) << "row " << i;
       int wrong = 0;
       for (int y = 0; y < r.bandH; ++y) {
         const uint8_t* line = band.bits.data() + size_t{band.Stride()} * y;

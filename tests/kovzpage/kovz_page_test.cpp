@@ -201,7 +201,41 @@ TEST(KovzPageImage, ColourBmpForRastrumSwapsEveryPixelAndZeroesThePadding) {
         wrong += got != want;
       }
     EXPECT_EQ(wrong, 0u) << "width " << w;
+    // Made in the band's own buffer (room for the headers past its rows):
+    // the same bytes; undone, the band's pixels as they were.
+    std::vector<uint8_t> own(band);
+    own.resize(size, 0x5A);
+    ASSERT_TRUE(BuildColorBmp(own.data(), w, h, stride, own.data(), size));
+    EXPECT_TRUE(own == file) << "in place, width " << w;
+    UnbuildColorBmp(own.data(), w, h, stride);
+    for (int32_t y = 0; y < h; ++y)
+      EXPECT_TRUE(std::equal(&own[y * stride], &own[y * stride] + w * 3, &band[y * stride]))
+          << "undone, width " << w << " row " << y;
   }
+}
+
+// A band whose buffer has room for the BMP headers past its rows (as the
+// host's Unidrv hands it over) is halftoned in place: the same stream as
+// from a band without room, the band white afterwards.
+TEST(KovzPageImage, ColourBandWithRoomGivesTheSameStreamAndComesBackWhite) {
+  const int32_t w = 83, h = 40;
+  const size_t rowsBytes = size_t{Stride(w, 24)} * h;
+  std::vector<uint8_t> band(rowsBytes);
+  std::mt19937 rng{7};
+  for (uint8_t& b : band) b = uint8_t(rng());
+  std::string streams[2];
+  for (int room = 0; room < 2; ++room) {
+    KovzPage page(1, 1);
+    std::vector<uint8_t> given(band);
+    given.resize(rowsBytes + (room ? 54 : 0), 0x33);
+    PBYTE result = nullptr;
+    ASSERT_EQ(page.Process(given, w, h, 24, 3, &result), S_OK) << room;
+    EXPECT_EQ(result, given.data()) << room;
+    EXPECT_EQ(given, std::vector<uint8_t>(given.size(), 0xFF)) << room;
+    streams[room] = page.Spooled();
+  }
+  EXPECT_FALSE(streams[0].empty());
+  EXPECT_EQ(streams[1], streams[0]);
 }
 
 TEST(KovzPageImage, ColourBandReachesRastrumRedGreenBlueForEveryColumn) {

@@ -78,6 +78,14 @@ TEST(ReadWholeFile, PrefixAndStampOfTheContentRead) {
   EXPECT_EQ(kov::detail::ReadRegularFile(file, 100, 4, &head, &size, &read), "");
   EXPECT_EQ(head, "0123");
   EXPECT_EQ(size, 10u);
+  // The byte buffer that grows without zero-filling holds the same bytes,
+  // whole or the prefix, and shrinks to what was read.
+  for (size_t prefix : {size_t{0}, size_t{4}}) {
+    kov::detail::FileBytes bytes(64, 0xEE);
+    EXPECT_EQ(kov::detail::ReadRegularFile(file, 100, prefix, &bytes), "") << prefix;
+    const std::string want = prefix ? "0123" : "0123456789";
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), want) << prefix;
+  }
   ASSERT_TRUE(kov::detail::StampOf(file, &now));
   EXPECT_EQ(now, read);
   // Replaced by rename, as the stores write: another inode, another stamp.

@@ -6,10 +6,6 @@
 #include <cstring>
 #include <string>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 #include "barcode/barcodeuni/drv_log.h"
 #include "barcode/barcodeuni/oem_uni.h"
 #include "barcode/barcodeuni/page/page_bitmap.h"
@@ -18,6 +14,7 @@
 #include "core/property/pidx.h"
 #include "platform/base/errors.h"
 #include "platform/base/strings.h"
+#include "platform/gdi/rgb_rows.h"
 
 namespace {
 
@@ -41,37 +38,32 @@ bool AllZero(const BYTE* p, uint64_t n) {
   return true;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
-
-// Red and blue swapped, five pixels (15 bytes) a step: each step stores 16
-// bytes, the last one overwritten by the next step, and stops while 16 bytes
-// of the row remain to read. Returns the bytes done; the caller finishes the
-// row a pixel at a time.
-__attribute__((target("ssse3"))) uint64_t SwapRedBlueSsse3(const BYTE* in, BYTE* out,
-                                                           uint64_t bytes) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-  uint64_t x = 0;
-  for (; x + 16 <= bytes; x += 15) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_shuffle_epi8(v, order));
-  }
-  return x;
-}
-#else
-bool HasSsse3() { return false; }
-uint64_t SwapRedBlueSsse3(const BYTE*, BYTE*, uint64_t) { return 0; }
-#endif
-
 }  // namespace
 
 // Rastrum wants a whole BMP file image: 24-bit, top-down (negative height),
 // blue-green-red pixels, rows padded with zeros to 4 bytes.
-void BuildColorBmp(const BYTE* band, int32_t w, int32_t h, uint64_t stride, BYTE* file,
+bool BuildColorBmp(const BYTE* band, int32_t w, int32_t h, uint64_t stride, BYTE* file,
                    uint64_t fileSize) {
+  const uint64_t pixelBytes = uint64_t{static_cast<uint32_t>(w)} * 3;
+  if (file == band) {
+    // In place: each row moves 54 bytes up, the last row first, through a
+    // copy of the row (its old and new places overlap).
+    HeapBytes row = AllocPageBuffer(pixelBytes, kNoFill);
+    if (!row) return false;
+    for (int32_t y = h - 1; y >= 0; --y) {
+      BYTE* at = file + stride * static_cast<uint64_t>(y);
+      std::memcpy(row.get(), at, pixelBytes);
+      kov::SwapRedBlueRow(row.get(), at + kBmpHeaders, static_cast<uint32_t>(w));
+      std::memset(at + kBmpHeaders + pixelBytes, 0, stride - pixelBytes);
+    }
+  } else {
+    for (int32_t y = 0; y < h; ++y) {
+      BYTE* out = file + kBmpHeaders + stride * static_cast<uint64_t>(y);
+      kov::SwapRedBlueRow(band + stride * static_cast<uint64_t>(y), out, static_cast<uint32_t>(w));
+      std::memset(out + pixelBytes, 0, stride - pixelBytes);
+    }
+  }
+  // The headers last: in place they take the first row's old bytes.
   std::memset(file, 0, kBmpHeaders);
   file[0] = 'B';
   file[1] = 'M';
@@ -86,18 +78,16 @@ void BuildColorBmp(const BYTE* band, int32_t w, int32_t h, uint64_t stride, BYTE
   file[26] = 1;
   file[28] = 24;
   put32(34, static_cast<uint32_t>(stride * static_cast<uint64_t>(h)));
+  return true;
+}
+
+void UnbuildColorBmp(BYTE* band, int32_t w, int32_t h, uint64_t stride) {
   const uint64_t pixelBytes = uint64_t{static_cast<uint32_t>(w)} * 3;
-  const bool ssse3 = HasSsse3();
   for (int32_t y = 0; y < h; ++y) {
-    const BYTE* in = band + stride * static_cast<uint64_t>(y);
-    BYTE* out = file + kBmpHeaders + stride * static_cast<uint64_t>(y);
-    uint64_t x = ssse3 ? SwapRedBlueSsse3(in, out, pixelBytes) : 0;
-    for (; x < pixelBytes; x += 3) {
-      out[x] = in[x + 2];
-      out[x + 1] = in[x + 1];
-      out[x + 2] = in[x];
-    }
-    std::memset(out + pixelBytes, 0, stride - pixelBytes);
+    BYTE* at = band + stride * static_cast<uint64_t>(y);
+    // Down 54 bytes, the first row first; a row's old and new places overlap.
+    std::memmove(at, at + kBmpHeaders, pixelBytes);
+    kov::SwapRedBlueRow(at, at, static_cast<uint32_t>(w));
   }
 }
 
@@ -280,25 +270,26 @@ PageStep CPageImageCall::CopyMonoBand() {
   return PageStep::kGoOn;
 }
 
-PageStep CPageImageCall::HalftoneColorBand(uint16_t colorDumpBits) {
-  const HalftoneSettings s = ReadHalftoneSettings();
+void CPageImageCall::DumpColorSource(uint16_t colorDumpBits) const {
+  if (m_log == 0) return;
+  WCHAR name[MAX_PATH] = {};
+  GetBmpName(m_pdev->m_szLogPath, name, 0);
+  Log("Source bmp= %s", kov::Utf16ToUtf8(name).c_str());
+  WriteColorBmpDump(m_band, static_cast<uint32_t>(m_bandBytes), static_cast<uint32_t>(m_width),
+                    static_cast<uint32_t>(m_height), name,
+                    colorDumpBits ? colorDumpBits : m_header->biBitCount);
+}
+
+PageStep CPageImageCall::CheckColorBand(uint64_t* stride) const {
   const uint16_t bitCount = m_header->biBitCount;
-  if (m_log) {
-    WCHAR name[MAX_PATH] = {};
-    GetBmpName(m_pdev->m_szLogPath, name, 0);
-    Log("Source bmp= %s", kov::Utf16ToUtf8(name).c_str());
-    WriteColorBmpDump(m_band, static_cast<uint32_t>(m_bandBytes), static_cast<uint32_t>(m_width),
-                      static_cast<uint32_t>(m_height), name,
-                      colorDumpBits ? colorDumpBits : bitCount);
-  }
   Log("BitmapInfo: biBitCount=%d, biCompression=%d, biSizeImage=%d", bitCount,
       static_cast<int>(m_header->biCompression), static_cast<int>(m_header->biSizeImage));
   if (bitCount != 24) {
     Log("Unsupported bit depth: %d. Only 24-bit color are supported.", bitCount);
     return PageStep::kEnd;
   }
-  const uint64_t stride = (uint64_t{static_cast<uint32_t>(m_width)} * 24 + 31) / 32 * 4;
-  const uint64_t imageBytes = stride * static_cast<uint64_t>(m_height);
+  *stride = (uint64_t{static_cast<uint32_t>(m_width)} * 24 + 31) / 32 * 4;
+  const uint64_t imageBytes = *stride * static_cast<uint64_t>(m_height);
   if (m_bandBytes < imageBytes) {
     // The rows are read with the band's own stride; a band shorter than its
     // rows would be read past its end.
@@ -306,25 +297,36 @@ PageStep CPageImageCall::HalftoneColorBand(uint16_t colorDumpBits) {
         static_cast<unsigned long long>(m_bandBytes), static_cast<unsigned long long>(imageBytes));
     return PageStep::kEnd;
   }
-  CGlobalDLL_Rastrum* rastrum = CGlobalDLL_Rastrum::GetInstance();
-  if (rastrum == nullptr || !rastrum->m_pfnImageProcess || !rastrum->m_pfnImageDataDestroy ||
-      !rastrum->m_pfnImageResize) {
-    Log("Rastrum.dll load failed.:GetLastError:%d", static_cast<int>(GetLastError()));
-    return PageStep::kEnd;
-  }
-  const uint64_t fileSize = kBmpHeaders + imageBytes;
+  return PageStep::kGoOn;
+}
+
+PageStep CPageImageCall::MakeRastrumInput(uint64_t stride, ColorBmp* bmp) {
+  const uint64_t imageBytes = stride * static_cast<uint64_t>(m_height);
+  bmp->size = kBmpHeaders + imageBytes;
   // ImageDataRec carries the size as a signed 32-bit value. Every byte is
   // written below.
-  HeapBytes file = fileSize <= INT32_MAX ? AllocPageBuffer(fileSize, kNoFill) : HeapBytes();
-  if (!file) {
+  if (bmp->size > INT32_MAX) {
     Log("pBmpFileData malloc failed.");
     return PageStep::kNoMemory;
   }
-  BuildColorBmp(m_band, m_width, m_height, stride, file.get(), fileSize);
-  Log("24-bit BMP built: size=%d, width=%d, height=%d, dataOffset=%d", static_cast<int>(fileSize),
+  // A band whose buffer has room for the headers past its rows becomes the
+  // BMP image itself: it is whitened for Unidrv afterwards anyway, and a
+  // page-sized copy (tens of megabytes at 600 dpi) is spared.
+  bmp->inBand = m_bandBytes >= bmp->size;
+  if (!bmp->inBand) bmp->owned = AllocPageBuffer(bmp->size, kNoFill);
+  bmp->data = bmp->inBand ? m_band : bmp->owned.get();
+  if (bmp->data == nullptr || !BuildColorBmp(m_band, m_width, m_height, stride, bmp->data, bmp->size)) {
+    Log("pBmpFileData malloc failed.");
+    return PageStep::kNoMemory;
+  }
+  Log("24-bit BMP built: size=%d, width=%d, height=%d, dataOffset=%d", static_cast<int>(bmp->size),
       m_width, -m_height, kBmpHeaders);
-  Log("Zdr_Rastrum entry.");
+  return PageStep::kGoOn;
+}
 
+int32_t CPageImageCall::RunRastrum(const HalftoneSettings& s, const ColorBmp& bmp,
+                                   CGlobalDLL_Rastrum* rastrum, ImageDataRec* out) const {
+  Log("Zdr_Rastrum entry.");
   int32_t blockSize = s.blockSize;
   const int32_t shorter = m_width < m_height ? m_width : m_height;
   if (blockSize >= shorter) {
@@ -349,28 +351,27 @@ PageStep CPageImageCall::HalftoneColorBand(uint16_t colorDumpBits) {
       s.lowThreshold, s.highThreshold);
   Log("BackgroundGray=%d threshold=%d", s.backgroundGray, s.threshold);
 
-  ImageDataRec in{file.get(), static_cast<int32_t>(fileSize)};
-  ImageDataRec out{nullptr, 0};
+  ImageDataRec in{bmp.data, static_cast<int32_t>(bmp.size)};
+  *out = ImageDataRec{nullptr, 0};
   const int32_t rc = rastrum->m_pfnImageProcess(
       &in, static_cast<uint32_t>(s.halftoneMethod), s.colorToGrayMethod, &gray,
       static_cast<uint32_t>(s.sharpening), &wavelet, &brightContrast,
-      static_cast<uint32_t>(s.globalThreshold), &local, &background, &trim, &out);
+      static_cast<uint32_t>(s.globalThreshold), &local, &background, &trim, out);
   Log("Zdr_Rastrum exit.");
-  if (rc != RASTRUM_OK) {
-    if (out.data) rastrum->m_pfnImageDataDestroy(&out.data);
-    Log("Rastrum failed.:GetLastError:%d,retProcess:%d", static_cast<int>(GetLastError()), rc);
-    return PageStep::kEnd;
-  }
-  const BYTE* result = static_cast<const BYTE*>(out.data);
+  return rc;
+}
+
+PageStep CPageImageCall::TakeHalftoneOutput(CGlobalDLL_Rastrum* rastrum, ImageDataRec* out) {
+  const BYTE* result = static_cast<const BYTE*>(out->data);
   // The pixel offset is the library's word; one that lies outside its own
   // output (or inside the headers) is not followed.
-  const uint32_t dataOffset = result && out.size > static_cast<int32_t>(kBmpHeaders)
+  const uint32_t dataOffset = result && out->size > static_cast<int32_t>(kBmpHeaders)
                                   ? ReadU32(result + kBmpFileHeader - 4)
                                   : 0;
-  if (result == nullptr || out.size <= static_cast<int32_t>(kBmpHeaders) ||
-      dataOffset < kBmpHeaders || dataOffset > static_cast<uint32_t>(out.size)) {
+  if (result == nullptr || out->size <= static_cast<int32_t>(kBmpHeaders) ||
+      dataOffset < kBmpHeaders || dataOffset > static_cast<uint32_t>(out->size)) {
     Log("Processed image data is invalid.");
-    if (out.data) rastrum->m_pfnImageDataDestroy(&out.data);
+    if (out->data) rastrum->m_pfnImageDataDestroy(&out->data);
     return PageStep::kEnd;
   }
   if (m_takeHalftoneHeight) {
@@ -384,7 +385,7 @@ PageStep CPageImageCall::HalftoneColorBand(uint16_t colorDumpBits) {
       m_bytesOfHeight = (uint64_t{static_cast<uint32_t>(m_height)} + 7) / 8;
     }
   }
-  const uint64_t outputBytes = static_cast<uint64_t>(out.size) - dataOffset;
+  const uint64_t outputBytes = static_cast<uint64_t>(out->size) - dataOffset;
   const uint64_t expected = m_bytesOfWidth * static_cast<uint64_t>(m_height);
   Log("Output BMP: width=%d, height=%d, bitCount=%d, dataOffset=%d, imageSize=%d",
       static_cast<int>(ReadU32(result + 18)), static_cast<int>(ReadU32(result + 22)),
@@ -398,9 +399,36 @@ PageStep CPageImageCall::HalftoneColorBand(uint16_t colorDumpBits) {
   } else {
     std::memcpy(m_work.get(), result + dataOffset, expected);
   }
-  rastrum->m_pfnImageDataDestroy(&out.data);
+  rastrum->m_pfnImageDataDestroy(&out->data);
   if (AllZero(m_work.get(), expected)) std::memset(m_work.get(), 0xFF, expected);
   return PageStep::kGoOn;
+}
+
+PageStep CPageImageCall::HalftoneColorBand(uint16_t colorDumpBits) {
+  const HalftoneSettings s = ReadHalftoneSettings();
+  DumpColorSource(colorDumpBits);
+  uint64_t stride = 0;
+  if (PageStep step = CheckColorBand(&stride); step != PageStep::kGoOn) return step;
+  CGlobalDLL_Rastrum* rastrum = CGlobalDLL_Rastrum::GetInstance();
+  if (rastrum == nullptr || !rastrum->m_pfnImageProcess || !rastrum->m_pfnImageDataDestroy ||
+      !rastrum->m_pfnImageResize) {
+    Log("Rastrum.dll load failed.:GetLastError:%d", static_cast<int>(GetLastError()));
+    return PageStep::kEnd;
+  }
+  ColorBmp bmp;
+  if (PageStep step = MakeRastrumInput(stride, &bmp); step != PageStep::kGoOn) return step;
+  ImageDataRec out{nullptr, 0};
+  const int32_t rc = RunRastrum(s, bmp, rastrum, &out);
+  if (rc != RASTRUM_OK) {
+    if (out.data) rastrum->m_pfnImageDataDestroy(&out.data);
+    Log("Rastrum failed.:GetLastError:%d,retProcess:%d", static_cast<int>(GetLastError()), rc);
+    // A call that ends here leaves the band to Unidrv as it came.
+    if (bmp.inBand) UnbuildColorBmp(m_band, m_width, m_height, stride);
+    return PageStep::kEnd;
+  }
+  const PageStep step = TakeHalftoneOutput(rastrum, &out);
+  if (step != PageStep::kGoOn && bmp.inBand) UnbuildColorBmp(m_band, m_width, m_height, stride);
+  return step;
 }
 
 PageStep CPageImageCall::InvertAndTurn(BYTE fill, bool turn, bool padRowsTo32,

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "barcode/barcodeuni/oem_pdev.h"
+#include "imaging/rastrum.h"
 #include "platform/ddk/gdi_records.h"
 #include "platform/ddk/unidrv.h"
 
@@ -25,6 +26,8 @@ enum class PageStep { kGoOn, kEnd, kNoMemory };
 
 // The HRESULT a class answers for a step that stopped the call.
 inline HRESULT PageStepResult(PageStep step) { return step == PageStep::kNoMemory ? E_FAIL : S_OK; }
+
+class CGlobalDLL_Rastrum;
 
 // A C-heap buffer released on scope exit.
 struct FreeDeleter {
@@ -38,9 +41,14 @@ HeapBytes AllocPageBuffer(uint64_t bytes, int fill);
 
 // The whole 24-bit BMP file image Rastrum takes, from a band of red-green-blue
 // rows of `stride` bytes: 54 header bytes (top-down, negative height), then
-// the rows as blue-green-red with zero padding. file holds 54 + stride x h.
-void BuildColorBmp(const BYTE* band, int32_t w, int32_t h, uint64_t stride, BYTE* file,
+// the rows as blue-green-red with zero padding. file holds 54 + stride x h;
+// file == band builds it in the band itself, whose buffer then holds those
+// bytes. False when a row's copy cannot be allocated (in place only).
+bool BuildColorBmp(const BYTE* band, int32_t w, int32_t h, uint64_t stride, BYTE* file,
                    uint64_t fileSize);
+// Undoes BuildColorBmp in place: the band's rows back as they were (their
+// padding bytes excepted).
+void UnbuildColorBmp(BYTE* band, int32_t w, int32_t h, uint64_t stride);
 
 // The halftone settings of one preset, as Rastrum takes them. The defaults are
 // what a page gets when no preset is chosen or a read fails.
@@ -151,7 +159,23 @@ class CPageImageCall {
   OEMPDEV* Pdev() const { return m_pdev; }
 
  private:
+  // The BMP file image Rastrum takes: in the band's own buffer, or a copy.
+  struct ColorBmp {
+    BYTE* data = nullptr;
+    uint64_t size = 0;
+    bool inBand = false;
+    HeapBytes owned;
+  };
+  // The halftone step of a 24-bit band, in its steps: the source dump, the
+  // band's depth and size (its row stride out), Rastrum's input, the call,
+  // and its output into the work page.
   PageStep HalftoneColorBand(uint16_t colorDumpBits);
+  void DumpColorSource(uint16_t colorDumpBits) const;
+  PageStep CheckColorBand(uint64_t* stride) const;
+  PageStep MakeRastrumInput(uint64_t stride, ColorBmp* bmp);
+  int32_t RunRastrum(const HalftoneSettings& s, const ColorBmp& bmp, CGlobalDLL_Rastrum* rastrum,
+                     ImageDataRec* out) const;
+  PageStep TakeHalftoneOutput(CGlobalDLL_Rastrum* rastrum, ImageDataRec* out);
   void DumpMono(const BYTE* bits, uint64_t bytes, int32_t width, int32_t height,
                 uint32_t isPrint, bool releasePrinted = false) const;
 

@@ -83,9 +83,12 @@ PBYTE GrayPalette() {
 void RenderBand(HostPdev* host) {
   HostRun* run = host->run;
   if (run->page == nullptr) return;
-  BandImage band = MakeBand(*run->page, run->image ? *run->image : run->page->image,
-                            run->pageWidth, run->pageHeight,
-                            static_cast<uint16_t>(run->colorMode.bitsPerPixel));
+  const uint16_t bits = static_cast<uint16_t>(run->colorMode.bitsPerPixel);
+  BandImage band =
+      run->image == nullptr ? MakeBand(*run->page, run->page->image, run->pageWidth, run->pageHeight, bits)
+      : run->lastUseOfImage
+          ? MakeBandTakingImage(*run->page, run->image, run->pageWidth, run->pageHeight, bits)
+          : MakeBand(*run->page, *run->image, run->pageWidth, run->pageHeight, bits);
   // Text in application fonts is Unidrv's to draw, into its raster.
   for (const TextRun* text : run->rasterTexts) {
     RasterTextResult drawn = DrawApplicationText(&band, *text);
@@ -114,7 +117,10 @@ void RenderBand(HostPdev* host) {
     // The band is handed over in place: the page is not needed afterwards,
     // and the plug-in gives it back white as Unidrv expects.
     PBYTE bits = band.bits.data() + static_cast<size_t>(top) * stride;
-    DWORD bitsSize = rows * stride;
+    // The last band's buffer goes on past its rows (room for a BMP file's
+    // headers), and biSizeImage says so.
+    const bool last = top + rows == static_cast<DWORD>(band.height);
+    DWORD bitsSize = rows * stride + (last ? static_cast<DWORD>(BandImage::kHeaderRoom) : 0);
     BITMAPINFOHEADER bih{};
     bih.biSize = sizeof(bih);
     bih.biWidth = band.width;

@@ -23,7 +23,8 @@ struct HostRun {
   bool bandSize = false;         // the plug-in announced SetBandSize
   bool filterGraphics = false;   // ... and FilterGraphics
   const PageContents* page = nullptr;
-  const SourceImage* image = nullptr;  // the page's loaded image
+  SourceImage* image = nullptr;  // the page's loaded image
+  bool lastUseOfImage = false;   // no later page prints it: the band may take its rows
   int32_t pageWidth = 0;         // the band of the current orientation
   int32_t pageHeight = 0;
   std::vector<std::vector<uint8_t>> fontMetrics;  // one IFIMETRICS block per face

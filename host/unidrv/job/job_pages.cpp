@@ -82,11 +82,13 @@ void QueryFonts(const DRVENABLEDATA& hooks, HostPdev* pdev, SURFOBJ* surface, FO
 // The page's colour mode and band format, a warning for an image wholly off
 // the label, and its image loaded (kept in *image for the next page when
 // that page uses the same file).
-void PreparePage(const JobContents& job, const PageContents& page, HostRun* run,
-                 std::shared_ptr<const SourceImage>* image) {
+void PreparePage(const JobContents& job, size_t index, HostRun* run,
+                 std::shared_ptr<SourceImage>* image) {
+  const PageContents& page = job.pages[index];
   JobResult& result = *run->result;
   run->page = &page;
   run->image = nullptr;
+  run->lastUseOfImage = false;
   run->rasterTexts.clear();
   run->colorMode = ChooseColorMode(job, run->dataFile, page);
   result.bandFormats.push_back({static_cast<uint16_t>(run->colorMode.bitsPerPixel),
@@ -100,11 +102,14 @@ void PreparePage(const JobContents& job, const PageContents& page, HostRun* run,
                               ") lies wholly outside the " + std::to_string(run->pageWidth) +
                               " x " + std::to_string(run->pageHeight) + "-dot label; left out");
   if (page.hasImage && page.image.pixels.empty()) {
-    if (!*image || (*image)->path != page.image.path) {
+    // An image whose rows a band took is loaded again.
+    if (!*image || (*image)->path != page.image.path || (*image)->pixels.empty()) {
       image->reset();  // freed before the next one is loaded
-      *image = std::make_shared<const SourceImage>(LoadBmp(page.image.path, page.imageWhere));
+      *image = std::make_shared<SourceImage>(LoadBmp(page.image.path, page.imageWhere));
     }
     run->image = image->get();
+    const PageContents* next = index + 1 < job.pages.size() ? &job.pages[index + 1] : nullptr;
+    run->lastUseOfImage = next == nullptr || !next->hasImage || next->image.path != page.image.path;
   }
 }
 
@@ -253,10 +258,10 @@ void PrintDocument(const JobContents& job, const DocumentOptions& options, const
 
   // One page's image at a time: loaded when its page prints, and kept for
   // the next page only when that page uses the same file.
-  std::shared_ptr<const SourceImage> image;
+  std::shared_ptr<SourceImage> image;
   for (size_t p = 0; p < job.pages.size(); ++p) {
     const PageContents& page = job.pages[p];
-    PreparePage(job, page, run, &image);
+    PreparePage(job, p, run, &image);
     if (!HookOf<PFN_DrvStartPage>(hooks, INDEX_DrvStartPage)(&surface))
       throw HostError("StartPage failed");
     DrawPageGraphics(hooks, pdev, &surface);
