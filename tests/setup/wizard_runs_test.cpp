@@ -151,6 +151,24 @@ TEST_F(WizardRuns, SearchWithoutAPrinterOffersManualInstallation) {
   EXPECT_EQ(t.find("page 1"), std::string::npos) << t;
 }
 
+// The automatic installation hands the parameter page the printer it
+// installed as the manual one does: the page shows, and Finish stores, the
+// paper the model's data file names as its default (4x6in, id 264).
+TEST_F(WizardRuns, AutomaticUsbInstallationStartsFromTheModelsDefaultPaper) {
+  PlugIn("--model TLX-R102 --lang KOVZ --dpi 203");
+  std::string t;
+  ASSERT_EQ(Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nshow=1002\nfinish\n", &t), 0) << t;
+  EXPECT_NE(t.find("page 4: Printer settings\nshow 1002: 2 groups\n  [Paper]\n  Paper name = 4x6in {"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("installed printer: TLX-R102(KOVZ)(U) 1\n"), std::string::npos) << t;
+  const std::string log = ReadAll(root_ / "c" / "TAVRSetupLog" / "setup.log");
+  EXPECT_NE(log.find("Param Config---SetPrinterInfo--Setup Finish mGPDFileName:kovz_label.gpd\r\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("CParamConfig::SetDefStock---strFormName:\"4x6in\""), std::string::npos) << log;
+  EXPECT_NE(log.find("SaveAllOption--stock info:paperID:264,paperName:4x6in,"), std::string::npos) << log;
+}
+
 TEST_F(WizardRuns, ASecondInstanceIsRefused) {
   setenv("KOV_ROOT", root_.c_str(), 1);
   HANDLE first = CreateMutexW(nullptr, TRUE, u"kovsetup");
