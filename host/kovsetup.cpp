@@ -459,8 +459,18 @@ int CheckModel(const Options& o) {
   return -1;
 }
 
+// Whether every package file the run reads can be read (the model's files
+// with a model): nothing on the machine is changed otherwise. The files are
+// named when the command ends.
+bool InputsReadable(const std::string& model, int portType) {
+  if (setup::UnreadableInstallInputs(kov::Utf8ToUtf16(model), portType).empty()) return true;
+  std::fprintf(stderr, "kovsetup: nothing was changed: a file of the package that the installation needs cannot be read\n");
+  return false;
+}
+
 // Installs the USB printer plugged in, as the automatic installation does.
 int InstallUsb(const Options& o) {
+  if (!InputsReadable(o.model, setup::kPortUsbApi)) return kExitFailed;
   const std::u16string caption = setup::GetSetupText().Read(u"Caption");
   setup::SetQuestionAnswer(setup::IDYES);
   const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, kov::Utf8ToUtf16(o.model));
@@ -517,6 +527,7 @@ int PreparePort(const Options& o) {
 // Installs the model on the port through the wizard's own pages (a serial
 // port with its default settings).
 int InstallOnPort(const Options& o) {
+  if (!InputsReadable(o.model, setup::PortTypeOfName(kov::Utf8ToUtf16(o.port)))) return kExitFailed;
   if (const int r = PreparePort(o); r >= 0) return r;
   std::u16string printer;
   const int result =
@@ -538,7 +549,10 @@ int Run(int argc, char** argv) {
   mfc::CWinApp app(u"kovsetup");
   if (const int r = StartInstaller(o, &app); r >= 0) return r;
   if (o.Drawing()) return DrawPicture(o, temporaryRoot);
-  if (!o.script.empty()) return kovhost::RunWizardScript(o.script, o.transcript, o.shots);
+  if (!o.script.empty()) {
+    if (!InputsReadable("", setup::kPortTcp)) return kExitFailed;  // no model: no port type looked at
+    return kovhost::RunWizardScript(o.script, o.transcript, o.shots);
+  }
   if (o.Removing()) return Uninstall(o);
   if (const int r = CheckModel(o); r >= 0) return r;
   return o.usb ? InstallUsb(o) : InstallOnPort(o);

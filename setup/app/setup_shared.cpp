@@ -64,6 +64,10 @@ void SetExeDir(std::u16string_view folder) {
   ExeDirSlot() = dir;
 }
 
+std::u16string LicenseFile() {
+  return ExePath(GetSystemDefaultLangID() == 2052 ? u"License/License_CN.txt" : u"License/License_EN.txt");
+}
+
 std::u16string ExePath(std::u16string_view relative) {
   std::u16string dir = GetExeDir();
   const bool host = !dir.empty() && dir[0] == u'/';

@@ -25,6 +25,9 @@ void SetExeDir(std::u16string_view folder);
 // A file below the program folder: "DRVCONFIG/setup.ini", "W64\x.dll". A
 // host folder gets '/' separators, a Windows folder keeps what is given.
 std::u16string ExePath(std::u16string_view relative);
+// The licence agreement in the machine's language ("License/License_CN.txt"
+// on a Chinese PRC system, else "License/License_EN.txt").
+std::u16string LicenseFile();
 // A runner's way to the package: the host folder becomes a drive of the
 // machine ($KOV_ROOT/<letter> links to it), the first letter from D: that is
 // free or already this folder, as an installer runs from a disc; names in it

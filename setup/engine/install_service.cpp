@@ -3,10 +3,13 @@
 #include "setup/engine/install_service.h"
 #include "setup/app/setup_shared.h"
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
@@ -233,12 +236,39 @@ bool CInstallService::CheckUsbClassPrinterId(HWND owner) {
   return false;
 }
 
+std::vector<std::u16string> UnreadableInstallInputs(const std::u16string& model, int portType) {
+  std::vector<std::u16string> inputs = {GetSetupText().Path(), ExePath(u"DRVCONFIG/setup.ini")};
+  if (ReadSetupInt(u"DEVICENAME", u"LOADLICENSE", 0) == 1) inputs.push_back(LicenseFile());
+  if (!model.empty())
+    for (const std::u16string& path : CPrinterFileManager::PackagePaths(model, portType)) inputs.push_back(path);
+  // A driver file can be large: its first byte shows it can be read.
+  constexpr uint64_t kLargestInput = uint64_t{1} << 32;
+  std::vector<std::u16string> unreadable;
+  for (const std::u16string& path : inputs) {
+    const std::string host = kov::HostPath(kov::Utf16ToUtf8(path));
+    std::string first;
+    const std::string why = kov::detail::ReadRegularFile(host, kLargestInput, 1, &first);
+    if (why.empty() || errno == ENOENT) continue;
+    kov::detail::NoteUnreadable(host, why);
+    unreadable.push_back(path);
+  }
+  return unreadable;
+}
+
 int CInstallService::Install(const std::u16string& printerName, const std::u16string& portName, int portType,
                              BYTE setDefault, HWND owner, int usbInternalId) {
   CSetupLogger& log = GetSetupLogger();
   log.Trace(u"Enter Install---PrinterName:%s,PortName:%s,PortType:%d,Def:%d", printerName.c_str(),
             portName.c_str(), portType, static_cast<int>(setDefault));
   Prepare(printerName, portName, portType, setDefault);
+  // Nothing is changed unless all the installation reads can be read.
+  if (const std::vector<std::u16string> unreadable = UnreadableInstallInputs(printerName, portType);
+      !unreadable.empty()) {
+    m_resultText = m_texts.Read(u"IDS_ERR_READPACKAGEFILE") + u"\n" + unreadable.front();
+    log.Error(u"Install---cannot read %s", unreadable.front().c_str());
+    SetupMessageBox(owner, m_resultText, GetSetupText().Read(u"Caption"), MB_ICONINFORMATION);
+    return -1;
+  }
   if (portType == kPortUsbApi && !CheckUsbApiPrinterId(owner, usbInternalId)) return -1;
   if (portType == kPortUsbClass && !CheckUsbClassPrinterId(owner)) return -1;
   ProgressChannel channel;

@@ -28,6 +28,14 @@ struct SerialPortSettings {
   char16_t flowControl = u'p';
 };
 
+// Reads, before an installation changes anything, each file of the package
+// it needs: the language file, DRVCONFIG/setup.ini, the licence when the
+// wizard shows one, and with a model the model's driver files for a port of
+// the type. Answers those that are there but cannot be read (a FIFO, a
+// device, a file too large), each noted as unreadable for the command to name;
+// a missing file is left to the step that needs it.
+std::vector<std::u16string> UnreadableInstallInputs(const std::u16string& model, int portType);
+
 // The port type a port name stands for, the first rule that matches:
 // "USB_" 4, "USB0" or "TUUSBC_" 3, "COM" 0, "LPT" 1, "TUIP" or "DRAX" 2, else 5.
 int PortTypeOfName(const std::u16string& portName);

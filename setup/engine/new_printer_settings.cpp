@@ -350,6 +350,7 @@ void CNewPrinterSettings::SetCurrentStocks() {
 
 bool CNewPrinterSettings::SaveAllOption() {
   CSetupLogger& log = GetSetupLogger();
+  m_paperRefused = false;
   if (!m_bound) {
     // Nothing is bound to write into: the printer keeps its settings.
     log.Error(u"CParamConfig::SaveAllOption---the printer's settings are not open");
@@ -370,6 +371,7 @@ bool CNewPrinterSettings::SaveAllOption() {
       // The new paper is not the driver's: the printer keeps the paper the
       // number stands for, under its own name.
       log.Error(u"CParamConfig::SaveAllOption---paper %s not added", m_CurPaper.paperName.c_str());
+      m_paperRefused = true;
       const StockInfo* kept = nullptr;
       for (const StockInfo& s : m_vecStocks)
         if (s.paperID == previousId) kept = &s;

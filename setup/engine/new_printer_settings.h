@@ -58,6 +58,9 @@ class CNewPrinterSettings {
   // Writes everything back and releases the printer; false (nothing
   // written) when the DEVMODE was never bound.
   bool SaveAllOption();
+  // Whether the last SaveAllOption could not make the new paper (the printer
+  // kept the paper it had).
+  bool PaperRefused() const { return m_paperRefused; }
   bool InstallTrayEXE();
   // The package's status monitor program is newer than the installed one
   // (the comparison InstallTrayEXE makes).
@@ -98,6 +101,7 @@ class CNewPrinterSettings {
   HANDLE m_hPrinter = nullptr;
   std::vector<BYTE> m_pInfo9;
   bool m_bound = false;
+  bool m_paperRefused = false;
   std::unique_ptr<CFramePrinterHandle> m_pFrameHandle;
 };
 

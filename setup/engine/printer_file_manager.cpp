@@ -246,17 +246,7 @@ void CPrinterFileManager::ReadDriverFileList(const std::u16string& model, Driver
   for (int i = 0; i < 4; ++i) list->rcLists[i] = modelValue(rcKeys[i], 2048);
 }
 
-int CPrinterFileManager::copyAllFile(const std::u16string& model, int portType, std::u16string* text) {
-  ReadDriverFileList(model, &m_list, portType);
-  const DriverFileList& l = m_list;
-  // A required entry that is missing ("0") counts as lost, like an empty one.
-  for (const std::u16string* required : {&l.driverPath, &l.dataFile, &l.configFile, &l.helpFile}) {
-    if (!IsSet(*required)) {
-      *text = m_texts.Read(u"IDS_ERR_LOSTDRIVERFILE");
-      GetSetupLogger().Error(u"%s", text->c_str());
-      return 0;
-    }
-  }
+std::vector<PackageFile> CPrinterFileManager::PackageFiles(const DriverFileList& l) {
   struct Step {
     const std::u16string* name;
     int type;
@@ -270,17 +260,39 @@ int CPrinterFileManager::copyAllFile(const std::u16string& model, int portType, 
       {&l.printerMapName, kDestDriverDir, true},  {&l.controlFontFile, kDestDriverVersionDir, true},
       {&l.usbInternalId, kDestDriverVersionDir, true},
   };
-  for (const Step& s : steps) {
-    if (s.optional && !IsSet(*s.name)) continue;
-    if (CopyDriverFile(*s.name, s.type, 0, text) == 0) return 0;  // 32 and 5 go on
-  }
-  for (const std::u16string& list : l.rcLists) {
-    if (!IsSet(list)) continue;
-    for (const std::u16string& f : SplitList(list))
-      if (CopyDriverFile(f, kDestDriverDir, 0, text) == 0) return 0;
-  }
+  std::vector<PackageFile> files;
+  for (const Step& s : steps)
+    if (!s.optional || IsSet(*s.name)) files.push_back({*s.name, s.type});
+  for (const std::u16string& list : l.rcLists)
+    if (IsSet(list))
+      for (const std::u16string& f : SplitList(list)) files.push_back({f, kDestDriverDir});
   for (const std::u16string* tool : {&l.driverLogIni, &l.driverLogViewer})
-    if (IsSet(*tool) && CopyDriverFile(*tool, kDestDriverLog, 0, text) == 0) return 0;
+    if (IsSet(*tool)) files.push_back({*tool, kDestDriverLog});
+  return files;
+}
+
+std::vector<std::u16string> CPrinterFileManager::PackagePaths(const std::u16string& model, int portType) {
+  DriverFileList list;
+  ReadDriverFileList(model, &list, portType);
+  std::vector<std::u16string> paths;
+  for (const PackageFile& f : PackageFiles(list))
+    if (IsSet(f.name) && IsPlainFileName(f.name)) paths.push_back(ExePath(IsWow64() ? u"\\W64\\" : u"\\W32\\") + f.name);
+  return paths;
+}
+
+int CPrinterFileManager::copyAllFile(const std::u16string& model, int portType, std::u16string* text) {
+  ReadDriverFileList(model, &m_list, portType);
+  const DriverFileList& l = m_list;
+  // A required entry that is missing ("0") counts as lost, like an empty one.
+  for (const std::u16string* required : {&l.driverPath, &l.dataFile, &l.configFile, &l.helpFile}) {
+    if (!IsSet(*required)) {
+      *text = m_texts.Read(u"IDS_ERR_LOSTDRIVERFILE");
+      GetSetupLogger().Error(u"%s", text->c_str());
+      return 0;
+    }
+  }
+  for (const PackageFile& f : PackageFiles(l))
+    if (CopyDriverFile(f.name, f.type, 0, text) == 0) return 0;  // 32 and 5 go on
   if (GetOsClass() == 0 && !IsWow64()) {
     if (CopyDriverFile(u"srclient.dll", kDestSystemIfAbsent, 0, text) == 0 ||
         CopyDriverFile(u"framedyn.dll", kDestWbem, 0, text) == 0 ||

@@ -31,8 +31,19 @@ struct DriverFileList {
   std::u16string rcLists[4];  // Compress, BarCode, BitMap, Language
 };
 
+// A file of the package's driver folder and where it is copied to.
+struct PackageFile {
+  std::u16string name;
+  int type;  // DestinationType
+};
+
 class CPrinterFileManager {
  public:
+  // The package's files copyAllFile copies, in its order (the required ones
+  // even when unset).
+  static std::vector<PackageFile> PackageFiles(const DriverFileList& list);
+  // The paths in the package of the model's files for a port of the type.
+  static std::vector<std::u16string> PackagePaths(const std::u16string& model, int portType);
   // 1 copied (or present where the type allows), 0 failed (text set, or not
   // for a name that is "0"), 32 / 5 the target is in use (text unchanged).
   // prefixed: the target is "n" followed by the name.
@@ -40,7 +51,7 @@ class CPrinterFileManager {
   int copyAllFile(const std::u16string& model, int portType, std::u16string* text);
   int copyCommonFile(const std::u16string& model, int portType, std::u16string* text);
   void CopyDriverLogTools();
-  void ReadDriverFileList(const std::u16string& model, DriverFileList* list, int portType);
+  static void ReadDriverFileList(const std::u16string& model, DriverFileList* list, int portType);
   bool IsDdkFileSetEnabled(const std::u16string& model, int portType);
   bool ExtractFilesFromCAB();
   std::vector<std::u16string> ListDriverCacheCabs();

@@ -34,6 +34,7 @@ UsbAutoInstallResult InstallOn(HWND owner, const std::u16string& model, const st
   if (service.Install(model, port, portType, 1, owner, internalId) == 0) {
     r.outcome = 0;
     r.printerName = service.PrinterName();
+    if (service.DriverInfo().pDataFile) r.gpdName = service.DriverInfo().pDataFile;
     r.text = service.ResultText();
     return r;
   }

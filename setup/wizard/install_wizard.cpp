@@ -166,7 +166,8 @@ void CInstallWizard::OnFinish() {
     m_uninstall.CheckAll();
     return;
   }
-  if (GetActiveIndex() == kPageParam) m_param.SaveAllOption();
+  // A paper the page refuses keeps the wizard on the page.
+  if (GetActiveIndex() == kPageParam && !m_param.SaveAllOption()) return;
   GetSetupLogger().Trace(u"Finish");
   OnClose();
 }
@@ -175,7 +176,7 @@ void CInstallWizard::OnCancel() {
   const int active = GetActiveIndex();
   if (active == kPageParam) {
     m_param.UpdateData(TRUE);
-    m_param.SaveAllOption();
+    if (!m_param.SaveAllOption()) return;
     SetActivePage(kPageLicense);
     PostMessage(WM_COMMAND, kIdBack, 0);
     GetSetupLogger().Trace(u"Install Next");

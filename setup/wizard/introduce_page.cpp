@@ -115,10 +115,9 @@ LRESULT CIntroduce::OnWizardNext() {
     switch (found.result) {
       case 0: return -1;
       case 1:
-        QuerySiblings(kSiblingModelName, reinterpret_cast<LPARAM>(&found.modelName));
-        QuerySiblings(kSiblingPrinterName, reinterpret_cast<LPARAM>(found.printerName.c_str()));
-        QuerySiblings(kSiblingInstalled, 1);
-        QuerySiblings(kSiblingGpdName, reinterpret_cast<LPARAM>(&found.gpdName));
+        // The search installed the printer: the parameter page takes it over.
+        if (auto* wizard = dynamic_cast<CInstallWizard*>(sheet))
+          wizard->ParamPage().SetPrinterInfo(found.printerName, found.gpdName, found.modelName);
         sheet->SetActivePage(active + 3);
         return 0;
       case 2: return manual();

@@ -34,8 +34,7 @@ BOOL CLicense::OnInitDialog() {
   if (mfc::CPropertySheet* sheet = GetSheet()) sheet->SetPageTitle(kPageLicense, m_texts.Read(u"LicenseCaption"));
   SetDlgItemText(IDC_ACCEPTRADIO, m_texts.Read(u"IDC_ACCEPTRADIO"));
   SetDlgItemText(IDC_REJECTRADIO, m_texts.Read(u"IDC_REJECTRADIO"));
-  const std::u16string file =
-      ExePath(GetSystemDefaultLangID() == 2052 ? u"License/License_CN.txt" : u"License/License_EN.txt");
+  const std::u16string file = LicenseFile();
   // The file's own bytes, and no more than a licence can be. A missing file
   // leaves the page empty; a device or a FIFO in its place is never read, the
   // page stays empty and the run names the file at its end.

@@ -315,10 +315,30 @@ LRESULT CParamConfig::OnPropertyChanged(mfc::CMFCPropertyGridProperty* row) {
   return 0;
 }
 
-void CParamConfig::SaveAllOption() {
-  if (m_printer == nullptr) return;  // never bound: nothing to write
-  m_printer->Save(m_choices);
+bool CParamConfig::SaveAllOption() {
+  if (m_printer == nullptr) return true;  // never bound: nothing to write
+  const ParamPaper& paper = m_choices.paper;
+  const bool newPaper =
+      std::none_of(m_stocks.begin(), m_stocks.end(), [&](const ParamPaper& s) { return s.name == paper.name; });
+  if (newPaper && !MarginsLeaveRoom(paper.width, paper.height, paper.left, paper.top, paper.right, paper.bottom)) {
+    const std::u16string text = Text(u"IDS_ERR_PaperMargins");
+    SetupMessageBox(GetSafeHwnd(), text, Text(u"Caption"), MB_ICONINFORMATION);
+    GetSetupLogger().Error(u"%s", text.c_str());
+    return false;
+  }
+  if (m_printer->Save(m_choices) == SaveOutcome::kPaperNotMade) {
+    // The printer keeps the paper the number stands for (a typed paper
+    // carries the number of the one chosen before it), else the first.
+    auto kept = std::find_if(m_stocks.begin(), m_stocks.end(),
+                             [&](const ParamPaper& s) { return s.paperID == paper.paperID; });
+    if (kept == m_stocks.end()) kept = m_stocks.begin();
+    const std::u16string keptName = kept != m_stocks.end() ? kept->name : std::u16string();
+    const std::u16string text = Format(Text(u"IDS_ERR_PaperNotMade").c_str(), paper.name.c_str(), keptName.c_str());
+    SetupMessageBox(GetSafeHwnd(), text, Text(u"Caption"), MB_ICONINFORMATION);
+    GetSetupLogger().Error(u"%s", text.c_str());
+  }
   m_printer.reset();
+  return true;
 }
 
 }  // namespace setup

@@ -40,6 +40,11 @@ struct ParamChoices {
   int enableTray = 0;
 };
 
+// What a write-back did: nothing (no printer bound), all of it, or all but
+// the new paper, which the spooler would not make (the printer keeps the
+// paper it had).
+enum class SaveOutcome { kNothingWritten, kWritten, kPaperNotMade };
+
 // The new printer behind the page: its DEVMODE bound to the printer core,
 // its papers and the spooler's forms, and the final write-back.
 class IParamPrinter {
@@ -60,9 +65,8 @@ class IParamPrinter {
   virtual std::u16string PortName() = 0;
   // The package's status monitor is newer than the installed one.
   virtual bool PackageMonitorIsNewer() = 0;
-  // Writes the choices into the printer and lets it go; false when nothing
-  // could be written.
-  virtual bool Save(const ParamChoices& choices) = 0;
+  // Writes the choices into the printer and lets it go.
+  virtual SaveOutcome Save(const ParamChoices& choices) = 0;
 };
 using ParamPrinterFactory = std::function<std::unique_ptr<IParamPrinter>(
     const std::u16string& model, const std::u16string& printer, const std::u16string& gpd)>;
@@ -111,8 +115,11 @@ class CParamConfig : public mfc::CPropertyPage {
 
   // The automatic installation's printer.
   void SetPrinterInfo(const std::u16string& printer, const std::u16string& gpd, const std::u16string& model);
-  // Writes the page's choices into the new printer and lets it go.
-  void SaveAllOption();
+  // Writes the page's choices into the new printer and lets it go. A new
+  // paper whose margins leave nothing to print on is refused with a message
+  // and nothing is written: false, the page stays. A paper the spooler would
+  // not make is named in a message.
+  bool SaveAllOption();
   // Builds the grid from the printer (each showing with an install behind it).
   void InitPropertyGrid();
   // The grid's notification after the user changed a row.

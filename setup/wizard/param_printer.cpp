@@ -55,13 +55,14 @@ class SettingsPrinter : public IParamPrinter {
   }
   std::u16string PortName() override { return m_settings.PortName(); }
   bool PackageMonitorIsNewer() override { return m_settings.PackageMonitorIsNewer(); }
-  bool Save(const ParamChoices& c) override {
+  SaveOutcome Save(const ParamChoices& c) override {
     m_settings.m_CurPaper = ToStock(c.paper);
     m_settings.m_btPaperOutMode = static_cast<BYTE>(c.paperOutMode);
     m_settings.m_btMediaType = static_cast<BYTE>(c.mediaType);
     m_settings.m_btPaperType = static_cast<BYTE>(c.paperType);
     m_settings.m_nEnableTray = c.enableTray;
-    return m_settings.SaveAllOption();
+    if (!m_settings.SaveAllOption()) return SaveOutcome::kNothingWritten;
+    return m_settings.PaperRefused() ? SaveOutcome::kPaperNotMade : SaveOutcome::kWritten;
   }
 
  private:

@@ -76,4 +76,9 @@ int32_t ClampMargin(int32_t value, int32_t size, int32_t opposite) {
   return value > room ? room : value;
 }
 
+bool MarginsLeaveRoom(int32_t width, int32_t height, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (left < 0 || top < 0 || right < 0 || bottom < 0) return false;
+  return int64_t{left} + right < width && int64_t{top} + bottom < height;
+}
+
 }  // namespace setup

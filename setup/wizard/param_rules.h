@@ -54,6 +54,10 @@ int32_t ClampSize(int32_t value, int32_t minimum, int32_t maximum);
 // lower limit).
 int32_t ClampMargin(int32_t value, int32_t size, int32_t opposite);
 
+// Whether margins leave a paper something to print on, as the spooler wants
+// of a form: none negative, and each pair less than the size it shares.
+bool MarginsLeaveRoom(int32_t width, int32_t height, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
 constexpr std::size_t kMaxFormNameChars = 31;
 
 }  // namespace setup

@@ -10,8 +10,6 @@
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_texts.h"
-#include "platform/spooler/drivers.h"
-#include "platform/spooler/spooler.h"
 #include "setup/usb/usb_auto_install.h"
 #include "setup/usb/usb_detect.h"
 #include "setup/usb/usb_driver_setup.h"
@@ -28,29 +26,13 @@ constexpr DWORD kStepMs = 500;
 
 std::u16string Message(const char16_t* key) { return CMyString(u"Message").Read(key); }
 
-// The data file of the printer's driver.
-std::u16string DriverDataFile(const std::u16string& printer) {
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return u"";
-  DWORD needed = 0;
-  GetPrinterDriverW(h, nullptr, 3, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed ? needed : 1);
-  std::u16string file;
-  if (GetPrinterDriverW(h, nullptr, 3, buffer.data(), needed, &needed)) {
-    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
-    if (info->pDataFile) file = info->pDataFile;
-  }
-  ClosePrinter(h);
-  return file;
-}
-
 SearchInstallOutcome FromAutoInstall(const UsbAutoInstallResult& r) {
   SearchInstallOutcome out;
   out.outcome = r.outcome;
   out.text = r.text;
   out.model = r.model;
   out.printerName = r.printerName;
-  if (r.outcome == 0) out.gpdName = DriverDataFile(r.printerName);
+  out.gpdName = r.gpdName;
   return out;
 }
 

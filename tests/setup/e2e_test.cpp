@@ -447,6 +447,50 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
   }
 }
 
+// An install reads every package file it needs before it changes the
+// machine: with the licence, the texts or one of the model's driver files
+// unreadable it names the file, installs nothing (not even the TCP/IP port),
+// and the next install with a sound package makes the printer under its
+// first name.
+TEST_F(EndToEnd, AnInstallThatCannotReadItsFilesChangesNothing) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+  const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+  const std::string install = " --install 'TLX-R102(KOVZ)' --port TUIP_lab --ip 192.0.2.15";
+  const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " list ports"), 0);
+  const std::string ports = Output();
+  const struct {
+    const char* file;
+    const char* args;
+  } rows[] = {
+      /*0*/ {"License/License_EN.txt", ""},
+      /*1*/ {"language/setup_EN.ini", ""},
+      /*2*/ {"W64/kovz_label.gpd", ""},
+      /*3*/ {"License/License_EN.txt", " --install-usb"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const fs::path package = PackageWithFile(dir_, rows[i].file, fifo);
+    const std::string args = *rows[i].args ? rows[i].args : install;
+    EXPECT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) + " --package " +
+                  Q(package) + args),
+              3)
+        << "row " << i << ": " << Output();
+    EXPECT_NE(Output().find("kovsetup: nothing was changed: a file of the package that the installation needs "
+                            "cannot be read\nkovsetup: cannot read "),
+              std::string::npos)
+        << "row " << i << ": " << Output();
+    EXPECT_NE(Output().find(fs::path(rows[i].file).filename().string() + ": not a regular file"), std::string::npos)
+        << "row " << i << ": " << Output();
+    EXPECT_EQ(Output().find("installed printer"), std::string::npos) << "row " << i << ": " << Output();
+    ASSERT_EQ(Run(machine + " list printers"), 0);
+    EXPECT_EQ(Output().find("TLX-R102"), std::string::npos) << "row " << i << ": " << Output();
+    ASSERT_EQ(Run(machine + " list ports"), 0);
+    EXPECT_EQ(Output(), ports) << "row " << i;
+  }
+  ASSERT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) + install), 0) << Output();
+  EXPECT_NE(Output().find("\ninstalled printer: TLX-R102(KOVZ)(E)\n"), std::string::npos) << Output();
+}
+
 // An install on a full disk says so, exits 3 and leaves nothing half made: a
 // later install with room succeeds, and the machine's lists read. The machine
 // is copied onto a small file system, where all but `room` bytes are taken

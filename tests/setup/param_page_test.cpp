@@ -38,9 +38,9 @@ class FakePrinter : public setup::IParamPrinter {
   std::vector<setup::ParamPaper> SpoolerForms() override { return s_->forms; }
   std::u16string PortName() override { return s_->port; }
   bool PackageMonitorIsNewer() override { return s_->newerMonitor; }
-  bool Save(const setup::ParamChoices& c) override {
+  setup::SaveOutcome Save(const setup::ParamChoices& c) override {
     s_->saved.push_back(c);
-    return true;
+    return setup::SaveOutcome::kWritten;
   }
 
  private:

@@ -151,6 +151,72 @@ TEST_F(WizardRuns, SearchWithoutAPrinterOffersManualInstallation) {
   EXPECT_EQ(t.find("page 1"), std::string::npos) << t;
 }
 
+// The automatic installation hands the parameter page the printer it
+// installed as the manual one does: the page shows, and Finish stores, the
+// paper the model's data file names as its default (4x6in, id 264).
+TEST_F(WizardRuns, AutomaticUsbInstallationStartsFromTheModelsDefaultPaper) {
+  PlugIn("--model TLX-R102 --lang KOVZ --dpi 203");
+  std::string t;
+  ASSERT_EQ(Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nshow=1002\nfinish\n", &t), 0) << t;
+  EXPECT_NE(t.find("page 4: Printer settings\nshow 1002: 2 groups\n  [Paper]\n  Paper name = 4x6in {"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("installed printer: TLX-R102(KOVZ)(U) 1\n"), std::string::npos) << t;
+  const std::string log = ReadAll(root_ / "c" / "TAVRSetupLog" / "setup.log");
+  EXPECT_NE(log.find("Param Config---SetPrinterInfo--Setup Finish mGPDFileName:kovz_label.gpd\r\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("CParamConfig::SetDefStock---strFormName:\"4x6in\""), std::string::npos) << log;
+  EXPECT_NE(log.find("SaveAllOption--stock info:paperID:264,paperName:4x6in,"), std::string::npos) << log;
+}
+
+// A paper typed on the parameter page that the spooler cannot make is never
+// dropped in silence: margins that leave nothing to print on keep the page
+// open with a message; a paper the spooler refuses all the same is named,
+// with the paper the printer keeps.
+TEST_F(WizardRuns, APaperThatCannotBeMadeIsRefusedOrNamed) {
+  const std::string toParamPage = std::string(kToPrinterPage) +
+                                  "[Step3]\npick=1062:TLX-R102(KOVZ)\nnext\n[Step4]\npick=1005:COM1:\nnext\n[Step5]\n";
+  const std::string kMargins =
+      "box: TAVR Label Printer Driver Setup: The margins leave nothing to print on: each margin is 0 or more, and "
+      "the two side margins together (and the top and bottom ones) are less than the width (the length). Correct "
+      "the paper before you go on. -> ok\n";
+  const struct {
+    const char* steps;
+    std::string after;  // the transcript from the parameter page on
+    const char* stored;  // the paper SaveAllOption stored ("" none)
+  } rows[] = {
+      /*0*/ {"set=1002:Paper name=Wide\nset=1002:Width (0.1 mm)=1000\nset=1002:Left margin (0.1 mm)=1200\nfinish\n"
+             "key=ESC\n",
+             kMargins + "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: closed\n", ""},
+      /*1*/ {"set=1002:Paper name=Wide\nset=1002:Top margin (0.1 mm)=-5\nfinish\nkey=ESC\n",
+             kMargins + "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: closed\n", ""},
+      /*2*/ {"set=1002:Paper name=Wide\nset=1002:Bottom margin (0.1 mm)=-5\ncancel\nkey=ESC\n",
+             kMargins + "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: closed\n", ""},
+      // The spooler holds "Letter" already, whatever the case.
+      /*3*/ {"set=1002:Paper name=letter\nset=1002:Width (0.1 mm)=1000\nset=1002:Left margin (0.1 mm)=10\nfinish\n",
+             "box: TAVR Label Printer Driver Setup: The paper \"letter\" could not be made, so the printer keeps its "
+             "paper \"4x6in\". -> ok\ninstalled printer: TLX-R102(KOVZ)(S)\nwizard closed: closed\n",
+             "paperName:4x6in,width:1016"},
+      /*4*/ {"set=1002:Paper name=Wide\nset=1002:Width (0.1 mm)=1000\nset=1002:Left margin (0.1 mm)=10\nfinish\n",
+             "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: closed\n", "paperName:Wide,width:1000"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+    std::string t;
+    EXPECT_EQ(Wizard(toParamPage + rows[i].steps, &t), 0) << "row " << i << "\n" << t;
+    const std::size_t page = t.find("page 4: Printer settings\n");
+    ASSERT_NE(page, std::string::npos) << "row " << i << "\n" << t;
+    EXPECT_EQ(t.substr(page + 25), rows[i].after) << "row " << i;
+    const std::string log = ReadAll(root_ / "c" / "TAVRSetupLog" / "setup.log");
+    const std::size_t stored = log.find("SaveAllOption--stock info:");
+    if (*rows[i].stored == '\0')
+      EXPECT_EQ(stored, std::string::npos) << "row " << i << "\n" << log;
+    else
+      EXPECT_NE(log.find(rows[i].stored, stored), std::string::npos) << "row " << i << "\n" << log;
+  }
+}
+
 TEST_F(WizardRuns, ASecondInstanceIsRefused) {
   setenv("KOV_ROOT", root_.c_str(), 1);
   HANDLE first = CreateMutexW(nullptr, TRUE, u"kovsetup");
