@@ -7,9 +7,9 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
-#include "platform/kernel/sysinfo.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
+#include "setup/app/setup_texts.h"
 #include "setup/wizard/wizard_ids.h"
 
 namespace setup {
@@ -35,7 +35,7 @@ BOOL CLicense::OnInitDialog() {
   SetDlgItemText(IDC_ACCEPTRADIO, m_texts.Read(u"IDC_ACCEPTRADIO"));
   SetDlgItemText(IDC_REJECTRADIO, m_texts.Read(u"IDC_REJECTRADIO"));
   const std::u16string file =
-      ExePath(GetSystemDefaultLangID() == 2052 ? u"License/License_CN.txt" : u"License/License_EN.txt");
+      ExePath(ChineseSystem() ? u"License/License_CN.txt" : u"License/License_EN.txt");
   // The file's own bytes, and no more than a licence can be. A missing file
   // leaves the page empty; a device or a FIFO in its place is never read, the
   // page stays empty and the run names the file at its end.
