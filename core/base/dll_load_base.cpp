@@ -2,7 +2,11 @@
 
 #include "platform/kernel/loader.h"
 
-Dll_LoadBase::~Dll_LoadBase() { Free(); }
+// The derived part is gone here, so its pointers are not cleared (nothing
+// can call them any more).
+Dll_LoadBase::~Dll_LoadBase() {
+  if (m_hModule != nullptr) FreeLibrary(m_hModule);
+}
 
 bool Dll_LoadBase::Load() {
   if (m_strPath.empty()) return false;
@@ -10,8 +14,11 @@ bool Dll_LoadBase::Load() {
   if (m_hModule == nullptr) return false;
   GetProcs();
   if (IsValid()) return true;
+  // Nothing may call into the freed library through a pointer resolved
+  // before the missing export was found.
   FreeLibrary(m_hModule);
   m_hModule = nullptr;
+  ClearProcs();
   return false;
 }
 
@@ -20,6 +27,7 @@ void Dll_LoadBase::Free() {
     FreeLibrary(m_hModule);
     m_hModule = nullptr;
   }
+  ClearProcs();
 }
 
 FARPROC Dll_LoadBase::Proc(const char* name) const {

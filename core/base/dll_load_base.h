@@ -20,7 +20,8 @@ class Dll_LoadBase {
   // Binds the library named by m_strPath. False for an empty path, a library
   // that cannot be loaded, or one that lacks a required export.
   bool Load();
-  // Frees the library when loaded.
+  // Frees the library when loaded; its resolved exports are cleared (as after
+  // a load that failed for a missing export).
   void Free();
   bool IsLoaded() const { return m_hModule != nullptr; }
 

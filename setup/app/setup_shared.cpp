@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/strings.h"
+#include "setup/app/setup_texts.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/loader.h"
@@ -65,7 +66,7 @@ void SetExeDir(std::u16string_view folder) {
 }
 
 std::u16string LicenseFile() {
-  return ExePath(GetSystemDefaultLangID() == 2052 ? u"License/License_CN.txt" : u"License/License_EN.txt");
+  return ExePath(ChineseSystem() ? u"License/License_CN.txt" : u"License/License_EN.txt");
 }
 
 std::u16string ExePath(std::u16string_view relative) {
@@ -106,6 +107,12 @@ std::u16string GetWindowsDir() {
   return std::u16string(buf, n < MAX_PATH ? n : 0);
 }
 
+std::u16string GetSystemDir() {
+  WCHAR buf[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(buf, MAX_PATH);
+  return std::u16string(buf, n < MAX_PATH ? n : 0);
+}
+
 std::u16string GetDriverDir() {
   WCHAR buf[MAX_PATH] = {};
   DWORD needed = 0;
@@ -140,9 +147,7 @@ std::u16string ReadSetupString(const char16_t* section, const char16_t* key,
 }
 
 bool IsWow64() {
-  WCHAR system[MAX_PATH] = {};
-  GetSystemDirectoryW(system, MAX_PATH);
-  std::u16string path = std::u16string(system) + u"\\kernel32.dll";
+  const std::u16string path = GetSystemDir() + u"\\kernel32.dll";
   HMODULE k = path.size() < 261 ? LoadLibraryW(path.c_str()) : nullptr;
   if (k == nullptr) k = LoadLibraryW(u"kernel32.dll");
   if (k == nullptr) return false;
@@ -152,6 +157,27 @@ bool IsWow64() {
   const bool ok = fn != nullptr && fn(GetCurrentProcess(), &wow64);
   FreeLibrary(k);
   return ok && wow64;
+}
+
+CRedirectionOff::CRedirectionOff(bool active) {
+  if (!active) return;
+  using DisableProc = BOOL (*)(PVOID*);
+  m_kernel = LoadLibraryW(u"Kernel32.dll");
+  const auto disable =
+      m_kernel ? reinterpret_cast<DisableProc>(GetProcAddress(m_kernel, "Wow64DisableWow64FsRedirection")) : nullptr;
+  m_revert = m_kernel ? reinterpret_cast<BOOL (*)(PVOID)>(GetProcAddress(m_kernel, "Wow64RevertWow64FsRedirection"))
+                      : nullptr;
+  m_off = disable != nullptr && m_revert != nullptr && disable(&m_old);
+  m_ready = m_off;
+}
+
+bool CRedirectionOff::Revert() {
+  bool reverted = true;
+  if (m_off) reverted = m_revert(m_old) != FALSE;
+  m_off = false;
+  if (m_kernel != nullptr) FreeLibrary(m_kernel);
+  m_kernel = nullptr;
+  return reverted;
 }
 
 int GetOsClass() {

@@ -35,6 +35,9 @@ std::u16string LicenseFile();
 // is left.
 std::u16string MountPackage(const std::string& hostFolder);
 std::u16string GetWindowsDir();
+// The system folder (GetSystemDirectoryW, "<Windows>\system32"), without a
+// trailing separator; empty when it cannot be had.
+std::u16string GetSystemDir();
 // GetPrinterDriverDirectoryW (local machine, this process's environment,
 // level 1) with a trailing backslash; empty when the spooler cannot say.
 std::u16string GetDriverDir();
@@ -54,6 +57,34 @@ int ReadSetupCount(const char16_t* section, const char16_t* key);
 
 // A 32-bit process on 64-bit Windows.
 bool IsWow64();
+// The thread's file-system redirection switched off while the object lives,
+// on a 64-bit system only: there this 32-bit program sees SysWOW64 where it
+// names system32, and the files it looks for or writes live in the native
+// folder. Both switches are looked up in "Kernel32.dll"; when the library or
+// either switch is missing, or switching off fails, Ready() is false and the
+// caller touches nothing it meant for the native folder. On a 32-bit system
+// nothing is switched and Ready() is true.
+class CRedirectionOff {
+ public:
+  CRedirectionOff() : CRedirectionOff(IsWow64()) {}
+  explicit CRedirectionOff(bool active);
+  ~CRedirectionOff() { Revert(); }
+  CRedirectionOff(const CRedirectionOff&) = delete;
+  CRedirectionOff& operator=(const CRedirectionOff&) = delete;
+
+  bool Ready() const { return m_ready; }
+  // Switches redirection back on before the object's end; false when that
+  // fails.
+  bool Revert();
+
+ private:
+  HMODULE m_kernel = nullptr;
+  BOOL (*m_revert)(PVOID) = nullptr;
+  PVOID m_old = nullptr;
+  bool m_ready = true;
+  bool m_off = false;
+};
+
 // 0 Windows XP (and a 64-bit XP workstation), 1 Server 2003, 2 the others.
 int GetOsClass();
 // The spooler's dwCurrentState, 0 when it cannot be asked.

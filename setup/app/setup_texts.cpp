@@ -8,12 +8,13 @@
 namespace setup {
 
 namespace {
-constexpr LANGID kChinesePrc = 2052;
 constexpr DWORD kTextUnits = 2048;  // at most 2047 characters come back
 }  // namespace
 
+bool ChineseSystem() { return GetSystemDefaultLangID() == kChinesePrc; }
+
 CMyString::CMyString(const char16_t* section) : m_section(section ? section : u"Message") {
-  m_path = ExePath(GetSystemDefaultLangID() == kChinesePrc ? u"language\\setup_CN.ini"
+  m_path = ExePath(ChineseSystem() ? u"language\\setup_CN.ini"
                                                            : u"language\\setup_EN.ini");
 }
 

@@ -9,6 +9,11 @@
 
 namespace setup {
 
+// The system's default language is Chinese (PRC, 2052): the Chinese language
+// file, licence and user guide; every other language gets the English ones.
+constexpr LANGID kChinesePrc = 2052;
+bool ChineseSystem();
+
 class CMyString {
  public:
   CMyString() : CMyString(u"Message") {}

@@ -481,7 +481,7 @@ void CInstallService::SetSpoolDirectory(const std::u16string& printerName) {
   CSetupRegKey key;
   if (key.Open(HKEY_LOCAL_MACHINE, (std::u16string(kPrintersKey) + printerName).c_str())) {
     // The Windows folder's own spool folder (not the drive root's "windows").
-    const std::u16string folder = GetWindowsDir() + u"\\system32\\spool\\printers";
+    const std::u16string folder = GetSystemDir() + u"\\spool\\printers";
     key.SetString(u"SpoolDirectory", folder.c_str());
   }
   ResetSpool();
@@ -490,27 +490,15 @@ void CInstallService::SetSpoolDirectory(const std::u16string& printerName) {
 namespace {
 
 // On a 64-bit system runs write with the thread's file-system redirection
-// switched off, and on again afterwards (both looked up in Kernel32.dll;
-// without them nothing is written). On a 32-bit system it just runs.
+// switched off, and on again afterwards; without the switch nothing is
+// written. On a 32-bit system it just runs.
 void WithRedirectionOff(const std::function<void()>& write) {
-  if (!IsWow64()) {
-    write();
+  CRedirectionOff off;
+  if (!off.Ready()) {
+    GetSetupLogger().Error(u"Wow64DisableWow64FsRedirection missing: nothing written");
     return;
   }
-  using DisableProc = BOOL (*)(PVOID*);
-  using RevertProc = BOOL (*)(PVOID);
-  HMODULE kernel = LoadLibraryW(u"Kernel32.dll");
-  const auto disable = kernel ? reinterpret_cast<DisableProc>(GetProcAddress(kernel, "Wow64DisableWow64FsRedirection")) : nullptr;
-  const auto revert = kernel ? reinterpret_cast<RevertProc>(GetProcAddress(kernel, "Wow64RevertWow64FsRedirection")) : nullptr;
-  if (disable != nullptr && revert != nullptr) {
-    PVOID old = nullptr;
-    disable(&old);
-    write();
-    revert(old);
-  } else {
-    GetSetupLogger().Error(u"Wow64DisableWow64FsRedirection missing: nothing written");
-  }
-  if (kernel) FreeLibrary(kernel);
+  write();
 }
 
 }  // namespace

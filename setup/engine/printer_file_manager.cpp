@@ -10,7 +10,6 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/sysinfo.h"
-#include "platform/kernel/wow64.h"
 #include "platform/setupapi/cabinet.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
@@ -24,12 +23,6 @@ namespace {
 constexpr const char16_t* kCabinetFiles[] = {u"unidrvui.dll", u"unidrv.dll",   u"unires.dll",
                                              u"unidrv.hlp",   u"stdnames.gpd", u"ttfsub.gpd"};
 constexpr const char16_t* kUnidrvMarks[] = {u"UNIDRV", u"STDNAMES", u"TTFSUB", u"UNIRES"};
-
-std::u16string SystemDir() {
-  WCHAR buf[MAX_PATH] = {};
-  const UINT n = GetSystemDirectoryW(buf, MAX_PATH);
-  return std::u16string(buf, n < MAX_PATH ? n : 0);
-}
 
 std::u16string TempDir() {
   WCHAR buf[MAX_PATH] = {};
@@ -45,22 +38,6 @@ bool Exists(const std::u16string& path) {
 bool MakeFolder(const std::u16string& folder) {
   return kov::EnsureWindowsDirectory(kov::Utf16ToUtf8(folder));
 }
-
-// Redirection off while a scope lives, on a 64-bit system only (the process
-// runs under WOW64 there).
-class RedirectionOff {
- public:
-  explicit RedirectionOff(bool active) : m_active(active) {
-    if (m_active) Wow64DisableWow64FsRedirection(&m_old);
-  }
-  ~RedirectionOff() {
-    if (m_active) Wow64RevertWow64FsRedirection(m_old);
-  }
-
- private:
-  bool m_active;
-  PVOID m_old = nullptr;
-};
 
 // Cabinet handler: the six core files into the temporary folder.
 UINT CabinetCallback(PVOID, UINT notification, UINT_PTR param1, UINT_PTR) {
@@ -125,11 +102,11 @@ int CPrinterFileManager::CopyUnidrvFile(const std::u16string& name, std::u16stri
     *fallBack = true;
     return 0;
   }
-  const std::u16string repository = GetWindowsDir() + u"\\System32\\DriverStore\\FileRepository\\";
+  const std::u16string repository = GetSystemDir() + u"\\DriverStore\\FileRepository\\";
   WIN32_FIND_DATAW found{};
   HANDLE search;
   {
-    RedirectionOff off(wide);
+    CRedirectionOff off(wide);
     search = FindFirstFileW((repository + u"ntprint*").c_str(), &found);
   }
   if (search == INVALID_HANDLE_VALUE) {
@@ -142,7 +119,7 @@ int CPrinterFileManager::CopyUnidrvFile(const std::u16string& name, std::u16stri
   BOOL copied;
   DWORD error = 0;
   {
-    RedirectionOff off(wide);
+    CRedirectionOff off(wide);
     copied = CopyFileW(source.c_str(), target.c_str(), FALSE);
     error = copied ? 0 : GetLastError();
   }
@@ -190,7 +167,7 @@ int CPrinterFileManager::CopyPackageFile(const std::u16string& name, int type, i
     case kDestSystemNative:
     case kDestSystemIfAbsent:
     case kDestWbem:
-      folder = SystemDir();
+      folder = GetSystemDir();
       if (folder.empty()) {
         *text = m_texts.Read(u"IDS_ERR_GETSYSDIR");
         return 0;
@@ -212,7 +189,7 @@ int CPrinterFileManager::CopyPackageFile(const std::u16string& name, int type, i
   }
   const std::u16string source = ExePath(wide ? u"\\W64\\" : u"\\W32\\") + name;
   const std::u16string target = folder + u"\\" + (prefixed ? u"n" + name : name);
-  RedirectionOff off(wide && type == kDestSystemNative);
+  CRedirectionOff off(wide && type == kDestSystemNative);
   SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_ARCHIVE);
   if (CopyFileW(source.c_str(), target.c_str(), FALSE)) return 1;
   const DWORD error = GetLastError();

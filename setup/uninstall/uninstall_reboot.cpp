@@ -2,7 +2,6 @@
 #include "setup/uninstall/uninstall_service.h"
 
 #include "platform/kernel/files.h"
-#include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/shell/shell.h"

@@ -7,7 +7,6 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/loader.h"
-#include "platform/kernel/wow64.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/ports.h"
@@ -323,7 +322,7 @@ bool CUninstallService::TuDelMonitorFile(const std::u16string& monitorName) {
   const std::u16string ui = UninstallIni(section.c_str(), u"MONitorPUIDLLName", u"0", 64);
   const std::u16string usb =
       Contains(monitorName, u"USB") ? UninstallIni(section.c_str(), u"USBMONitorDLLName", u"0", 64) : u"0";
-  const std::u16string system = GetWindowsDir();
+  const std::u16string system = GetSystemDir();
   if (system.empty()) {
     AddText(CMyString(u"Message").Read(u"IDS_ERR_GETSYSDIR"));
     return false;
@@ -338,13 +337,12 @@ bool CUninstallService::TuDelMonitorFile(const std::u16string& monitorName) {
     if (f.file->empty() || *f.file == u"0" || f.file->find_first_of(u"\\/") != std::u16string::npos ||
         *f.file == u"..")
       continue;  // a plain file name of the system folder only
-    PVOID old = nullptr;
-    if (IsWow64() && !Wow64DisableWow64FsRedirection(&old)) {
+    CRedirectionOff off;
+    if (!off.Ready()) {
       GetSetupLogger().Error(f.failure, f.file->c_str());
       return false;
     }
-    DeleteFileW((system + u"\\system32\\" + *f.file).c_str());
-    if (IsWow64()) Wow64RevertWow64FsRedirection(old);
+    DeleteFileW((system + u"\\" + *f.file).c_str());
   }
   return true;
 }

@@ -6,7 +6,6 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/sysinfo.h"
-#include "platform/kernel/wow64.h"
 #include "platform/registry/registry.h"
 #include "platform/shell/shell.h"
 #include "setup/app/printer_reads.h"
@@ -22,15 +21,14 @@ constexpr char16_t kLockdownKey[] =
 }  // namespace
 
 bool CUninstallService::IsUsbDriverInstalled() {
-  const std::u16string drivers = GetWindowsDir() + u"\\System32\\drivers\\";
+  const std::u16string drivers = GetSystemDir() + u"\\drivers\\";
   bool present = false;
   {
-    PVOID old = nullptr;
-    const bool switched = !IsWow64() || Wow64DisableWow64FsRedirection(&old);
-    if (!switched) return false;
+    CRedirectionOff off;
+    if (!off.Ready()) return false;
     for (const char16_t* f : {u"TUPUSB.sys", u"BULKUSB.sys"})
       if (GetFileAttributesW((drivers + f).c_str()) != INVALID_FILE_ATTRIBUTES) present = true;
-    if (IsWow64() && !Wow64RevertWow64FsRedirection(old)) return false;
+    if (!off.Revert()) return false;
   }
   int32_t api = 0, cls = 0;
   ClassifyUsbPrinters(&api, &cls);

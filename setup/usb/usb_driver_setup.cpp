@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/base/strings.h"
-#include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/sysinfo.h"
@@ -21,7 +20,7 @@
 namespace {
 
 constexpr char16_t kDriverSetupProgram[] = u"USBDRV\\Pontix.exe";
-constexpr char16_t kInstalledDriver[] = u"\\system32\\drivers\\TUPUSB.sys";
+constexpr char16_t kInstalledDriver[] = u"\\drivers\\TUPUSB.sys";  // in the system folder
 constexpr char16_t kDriverSetupWindow[] = u"Device driver setup";
 constexpr char16_t kClassInstaller64[] = u"W64\\Install.exe";
 constexpr char16_t kClassInstaller32[] = u"W32\\Install.exe";
@@ -115,7 +114,7 @@ std::u16string GetFileVersionString(const std::u16string& filePath) {
 }
 
 int CompareUsbVersion() {
-  const std::u16string driverPath = setup::GetWindowsDir() + kInstalledDriver;
+  const std::u16string driverPath = setup::GetSystemDir() + kInstalledDriver;
   const std::u16string current = GetFileVersionString(UsbProgramPath(kDriverSetupProgram));
   std::u16string system = GetFileVersionString(driverPath);
   const bool wow64 = IsWow64();
@@ -123,21 +122,9 @@ int CompareUsbVersion() {
                                     UsbAnsi(system).c_str(), wow64 ? 1 : 0));
   if (wow64) {
     // A 32-bit program sees SysWOW64 under system32; the driver lives in the native folder.
-    using Disable = BOOL (*)(PVOID*);
-    using Revert = BOOL (*)(PVOID);
-    HMODULE kernel = LoadLibraryW(u"Kernel32.dll");
-    if (kernel == nullptr) return 0;
-    const auto disable = reinterpret_cast<Disable>(GetProcAddress(kernel, "Wow64DisableWow64FsRedirection"));
-    const auto revert = reinterpret_cast<Revert>(GetProcAddress(kernel, "Wow64RevertWow64FsRedirection"));
-    if (disable == nullptr || revert == nullptr) {
-      FreeLibrary(kernel);
-      return 0;
-    }
-    PVOID old = nullptr;
-    disable(&old);
+    setup::CRedirectionOff off(true);
+    if (!off.Ready()) return 0;
     system = GetFileVersionString(driverPath);
-    revert(old);
-    FreeLibrary(kernel);
   }
   if (current == system) return 0;
   UsbLog(UsbLogLevel::Trace, UsbFormat("nCurUsbVersion %s;nSysUsbVersion %s", UsbAnsi(current).c_str(),

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "platform/base/strings.h"
-#include "platform/kernel/sysinfo.h"
 #include "platform/kernel/process.h"
 #include "platform/resources/res_format.h"
 #include "platform/resources/resources.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
+#include "setup/app/setup_texts.h"
 #include "setup/app/setup_ui.h"
 #include "setup/wizard/progress_dialog.h"
 
@@ -203,7 +203,7 @@ void CInstallWizard::OpenGuide() {
     }
   }
   const std::u16string file =
-      GetExeDir() + (GetSystemDefaultLangID() == 2052 ? u"Guide\\Guide_CN.pdf" : u"Guide\\Guide_EN.pdf");
+      GetExeDir() + (ChineseSystem() ? u"Guide\\Guide_CN.pdf" : u"Guide\\Guide_EN.pdf");
   const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(m_hWnd, u"open", file.c_str(), nullptr, nullptr, SW_SHOW));
   if (result <= 32)
     SetupMessageBox(m_hWnd, guide.Read(u"IDS_ERR_NOTFINDCHM"), GetSetupText().Read(u"Caption"), MB_ICONINFORMATION);

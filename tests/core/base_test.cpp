@@ -28,7 +28,6 @@ class ProbeLoader : public Dll_LoadBase {
     ++getProcsCalls;
     ResolveProc(first, "ProbeFirst");
     ResolveProc(second, "ProbeSecond");
-    if (first == nullptr || second == nullptr) ClearProcs();
   }
   void ClearProcs() override { first = second = nullptr; }
   bool IsValid() override { return first != nullptr && second != nullptr; }
@@ -57,6 +56,7 @@ TEST(DllLoadBase, LoadsOnlyWhenEveryRequiredExportIsPresent) {
       EXPECT_EQ(loader.second(), 42);
       loader.Free();
       EXPECT_FALSE(loader.IsLoaded());
+      EXPECT_EQ(loader.first, nullptr);
     } else {
       EXPECT_EQ(loader.first, nullptr) << "row " << i;
     }

@@ -191,6 +191,22 @@ TEST_F(Ground, KelvoWithoutOneExportIsNotAvailable) {
     EXPECT_FALSE(partial.Available());
     EXPECT_EQ(partial.GetSupportPrinters(), u"");
     EXPECT_EQ(partial.GetDevModeSize(nullptr), -5);
+    // No pointer into the freed library is left behind.
+    const void* const procs[] = {
+        reinterpret_cast<const void*>(partial.m_pfnGetSupportPrinters),
+        reinterpret_cast<const void*>(partial.m_pfnGetPrinterHandle),
+        reinterpret_cast<const void*>(partial.m_pfnDeletePrinterHandle),
+        reinterpret_cast<const void*>(partial.m_pfnInitDataPublicDM),
+        reinterpret_cast<const void*>(partial.m_pfnInitDataPrivateDM),
+        reinterpret_cast<const void*>(partial.m_pfnInitDataGetGPDIndex),
+        reinterpret_cast<const void*>(partial.m_pfnGetDevModeSize),
+        reinterpret_cast<const void*>(partial.m_pfnSetDevDefault),
+        reinterpret_cast<const void*>(partial.m_pfnConvertDevMode),
+        reinterpret_cast<const void*>(partial.m_pfnGetPropertyData),
+        reinterpret_cast<const void*>(partial.m_pfnSetPropertyData),
+        reinterpret_cast<const void*>(partial.m_pfnGetPropertyString),
+        reinterpret_cast<const void*>(partial.m_pfnSetPropertyString)};
+    for (std::size_t i = 0; i < std::size(procs); ++i) EXPECT_EQ(procs[i], nullptr) << "export " << i;
   }
   // The whole library in the same place is taken.
   fs::remove(resource / "Kelvo.dll");
