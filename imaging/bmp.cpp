@@ -1,12 +1,15 @@
 #include "imaging/bmp.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
-#include <system_error>
+#include <string>
+#include <vector>
+
+#include "platform/base/host_io.h"
 
 namespace rastrum {
 namespace {
@@ -155,31 +158,29 @@ int32_t LoadFromMemory(const ImageDataRec* in, BmpInfoDataRec* image) {
   return RASTRUM_OK;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-bool ReadAt(std::FILE* f, int64_t offset, void* into, size_t bytes) {
-  if (offset > std::numeric_limits<long>::max()) return false;
-  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return false;
-  return std::fread(into, 1, bytes, f) == bytes;
+// Bytes of the file read, from offset on; false where the file holds fewer.
+bool ReadAt(const std::vector<uint8_t>& file, int64_t offset, void* into, size_t bytes) {
+  if (offset < 0 || static_cast<uint64_t>(offset) > file.size() ||
+      bytes > file.size() - static_cast<size_t>(offset)) {
+    return false;
+  }
+  std::memcpy(into, file.data() + offset, bytes);
+  return true;
 }
 
 int32_t LoadFromFile(const ImageDataRec* in, BmpInfoDataRec* image) {
-  // Regular files only: opening a FIFO would wait for its writer, and a
-  // device has no end to seek to.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(static_cast<const char*>(in->data), ec)) return RASTRUM_ERR_FILE;
-  FileHandle file(std::fopen(static_cast<const char*>(in->data), "rb"));
-  if (!file) return RASTRUM_ERR_FILE;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return RASTRUM_ERR_FILE;
-  const int64_t length = std::ftell(file.get());
-  if (length < 0) return RASTRUM_ERR_FILE;
+  // Read whole through the platform's reader: opened without blocking and
+  // checked on the open file, so a FIFO (which would wait for its writer), a
+  // device or a folder, even one swapped in for the file, is refused at once.
+  std::vector<uint8_t> file;
+  const std::string failure = kov::detail::ReadRegularFile(static_cast<const char*>(in->data),
+                                                           kMaxFileBytes, 0, &file);
+  if (!failure.empty()) return errno == ENOMEM ? RASTRUM_ERR_MEMORY : RASTRUM_ERR_FILE;
+  const int64_t length = static_cast<int64_t>(file.size());
   if (length < kStandardHeaderBytes + 1) return RASTRUM_ERR_PARAM;
 
   uint8_t headerBytes[kStandardHeaderBytes];
-  if (!ReadAt(file.get(), 0, headerBytes, sizeof headerBytes)) return RASTRUM_ERR_FILE;
+  if (!ReadAt(file, 0, headerBytes, sizeof headerBytes)) return RASTRUM_ERR_FILE;
   const BmpHeaders h = ParseHeaders(headerBytes);
   if (length < MinimumBytesForDepth(h.bitCount)) return RASTRUM_ERR_PARAM;
   BmpLayout layout;
@@ -190,7 +191,7 @@ int32_t LoadFromFile(const ImageDataRec* in, BmpInfoDataRec* image) {
 
   uint8_t palette[256 * 4];
   if (layout.paletteEntries > 0 &&
-      !ReadAt(file.get(), layout.paletteOffset, palette, 4 * static_cast<size_t>(layout.paletteEntries))) {
+      !ReadAt(file, layout.paletteOffset, palette, 4 * static_cast<size_t>(layout.paletteEntries))) {
     return RASTRUM_ERR_FILE;
   }
   // The copy gets the standard layout, so StoreBmpImage can write fresh
@@ -199,7 +200,7 @@ int32_t LoadFromFile(const ImageDataRec* in, BmpInfoDataRec* image) {
   uint8_t* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(header + layout.pixelBytes)));
   if (block == nullptr) return RASTRUM_ERR_MEMORY;
   std::memset(block, 0, static_cast<size_t>(header));
-  if (!ReadAt(file.get(), layout.pixelOffset, block + header, static_cast<size_t>(layout.pixelBytes))) {
+  if (!ReadAt(file, layout.pixelOffset, block + header, static_cast<size_t>(layout.pixelBytes))) {
     std::free(block);
     return RASTRUM_ERR_FILE;
   }

@@ -9,7 +9,6 @@
 #include "barcode/barcodeui/gpd_index_callback.h"
 #include "barcode/barcodeui/no_throw.h"
 #include "barcode/barcodeui/oem_ui.h"
-#include "core/devmode/devmode_base.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/base/errors.h"
@@ -42,15 +41,21 @@ void ClearStoredCollate(HANDLE hPrinter) {
   SetPrinterW(hPrinter, 2, buffer.data(), 0);
 }
 
+// Binds this call's private buffer. Without one the earlier call's is let go
+// of: Unidrv may have freed it since, and the core keeps a binding on null.
+void BindPrivateBuffer(CPrinter* printer, void* privateDM) {
+  if (privateDM != nullptr)
+    printer->InitDataPrivateDM(privateDM);
+  else
+    printer->ReleasePrivateDM();
+}
+
 }  // namespace
 
 void COemUI::BindDevMode(DEVMODEW* publicDM, PVOID privateDM) {
   if (m_pPrinter == nullptr) return;
   m_pPrinter->InitDataPublicDM(publicDM);
-  if (privateDM != nullptr)
-    m_pPrinter->InitDataPrivateDM(privateDM);
-  else  // the core keeps an earlier binding on null: let go of it here
-    m_pPrinter->Impl()->GetDevMode()->InitDataPrivateDM(nullptr);
+  BindPrivateBuffer(m_pPrinter, privateDM);
   m_pPrinter->InitDataGetGPDIndex(this, &OemUIGPDIndexCallback);
 }
 
@@ -71,13 +76,10 @@ HRESULT COemUI::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) {
         void* privateDM = pOemDMParam->pOEMDMOut;
         if (m_pPrinter == nullptr) return S_OK;
         m_pPrinter->InitDataPublicDM(publicDM);
+        BindPrivateBuffer(m_pPrinter, privateDM);
         // Without a private buffer there is nothing to default, and the
         // user paper below would be read from a record of an earlier call.
-        if (privateDM == nullptr) {
-          m_pPrinter->Impl()->GetDevMode()->InitDataPrivateDM(nullptr);
-          return S_OK;
-        }
-        m_pPrinter->InitDataPrivateDM(privateDM);
+        if (privateDM == nullptr) return S_OK;
         m_pPrinter->SetDefaultDevMode(privateDM);
         if (publicDM != nullptr && publicDM->dmPaperSize == DMPAPER_USER) {
           // The model's user paper; dmFields stays as Unidrv set it.

@@ -143,7 +143,9 @@ int32_t InitDrvLog(PDEVOBJ pdevobj, WCHAR* logFolder) {
   // the log file's ANSI path the start record's 260 bytes.
   std::u16string folder = logPath + u"\\" + (drvName.empty() ? driverName : drvName);
   if (folder.size() >= MAX_PATH) return 0;
-  std::string logFile = kov::Utf16ToUtf8(folder) + "\\DrvLog.log";
+  // The start record holds the path in the machine's ANSI code page, as the
+  // lines that follow.
+  std::string logFile = kov::Utf16ToAnsi(folder) + "\\DrvLog.log";
   if (logFile.size() >= sizeof(QuilletInitRec::szLogFile)) return 0;
   kov::U16CopyTruncated(logFolder, MAX_PATH, folder);
 
@@ -166,7 +168,9 @@ int32_t DrvLogWrite(uint32_t enable, const WCHAR* text) {
   if (enable == 0 || text == nullptr) return 0;
   CGlobalDll_UniQuillet* quillet = CGlobalDll_UniQuillet::GetInstance();
   if (quillet == nullptr || quillet->m_bEnable == 0 || !quillet->m_pfnLOG_DEBUG) return 0;
-  std::string line = kov::Utf16ToUtf8(text);
+  // The log library takes narrow text in the machine's ANSI code page (GBK on
+  // a Chinese system), as the installer's lines to it are.
+  std::string line = kov::Utf16ToAnsi(text);
   quillet->m_pfnLOG_DEBUG(quillet->m_hLog, line.c_str());
   return 0;
 }

@@ -65,6 +65,8 @@ int CPrinter::InitDataPrivateDM(void* privateRecord) {
   return m_pImpl->GetDevMode()->InitDataPrivateDM(privateRecord);
 }
 
+void CPrinter::ReleasePrivateDM() { m_pImpl->GetDevMode()->InitDataPrivateDM(nullptr); }
+
 int CPrinter::InitDataGetGPDIndex(void* context, GPDIndexCallback callback) {
   return m_pImpl->InitDataGetGPDIndex(context, callback);
 }

@@ -34,6 +34,10 @@ class CPrinter {
   int GetDevModeSize();
   int InitDataPublicDM(DEVMODEW* publicDM);
   int InitDataPrivateDM(void* privateRecord);
+  // Lets go of the bound private record (InitDataPrivateDM keeps it on a
+  // null pointer): a caller whose next buffer is missing must not leave the
+  // reads and writes on one it handed over before and may have freed.
+  void ReleasePrivateDM();
   int InitDataGetGPDIndex(void* context, GPDIndexCallback callback);
 
   int GetPropertyData(int id, void* value, int index);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/profile.h"
 
@@ -168,7 +169,9 @@ int32_t WriteLine(uint64_t handle, const char* text, int level) {
 // "\..." (the current drive's root), never as a host path.
 bool MapLogPath(std::string file, std::string* host) {
   if (!file.empty() && file[0] == '/') file[0] = '\\';
-  return kov::MapPath(file, host);
+  // The callers' narrow texts, paths included, are in the machine's ANSI
+  // code page; the machine names its files in UTF-16.
+  return kov::MapPath(kov::AnsiToUtf16(file), host);
 }
 
 int32_t Open(LogFile log, bool append, uint64_t* handle) {

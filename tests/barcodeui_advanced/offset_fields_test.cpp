@@ -57,4 +57,39 @@ TEST(AdvancedOffsets, EachFieldAndDefaultBoxActsOnItsOwnOffsetOnly) {
   }
 }
 
+// A typed offset is stored as the decimal typed, in millimetres: 0.18 cm is
+// 1.8 mm, where 0.18 x 10 in binary floating point is one step below 1.8.
+TEST(AdvancedOffsets, TypedOffsetsInCentimetresAndInchesStoreTheirExactValue) {
+  const struct {
+    bool kova;
+    BYTE unit;
+    int field, property;
+    const char16_t* typed;
+    double stored;
+  } rows[] = {
+      /* 0 */ {false, 0, 1055, PIDX_dbAdjustTop, u"0.18", 1.8},
+      /* 1 */ {false, 2, 1057, PIDX_dbAdjustPosition, u"0.15", 3.81},
+      /* 2 */ {true, 0, 1057, PIDX_dbAdjustPosition, u"-0.23", -2.3},
+      /* 3 */ {true, 2, 1055, PIDX_dbAdjustTop, u"0.24", 6.096},
+      /* 4 */ {false, 0, 1056, PIDX_dbAdjustTearOff, u"0.07", 0.7},
+      /* 5 */ {true, 2, 1324, PIDX_dbAdjustTearOff, u"-0.03", -0.762},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    const auto& row = rows[i];
+    PageFixture f{row.kova ? u"TLX-R102(KOVA)" : u"TLX-R102(KOVZ)"};
+    f.Set<BYTE>(PIDX_bSpeedUnit, row.unit);
+    f.Set<BYTE>(PIDX_bOperationMode, 1);
+    f.Set<SHORT>(PIDX_iYResolution, 203);
+    f.Set<double>(row.property, 1.0);
+    if (row.kova) {
+      f.Open(new CDocPage_Advanced_KOVA(*f.Owner()));
+    } else {
+      f.Open(new CDocPage_Advanced_KOVZ(*f.Owner()));
+    }
+    f.Type(row.field, row.typed);
+    EXPECT_EQ(f.Get<double>(row.property), row.stored);
+  }
+}
+
 }  // namespace

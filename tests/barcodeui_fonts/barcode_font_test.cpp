@@ -255,8 +255,16 @@ TEST(BarcodeDialog, BarHeightBoundsPerUnitAndLanguage) {
       {u"TLX-R102(KOVA)", 1, u"80.01", false, 20.0, u"The height must lie in 1.60 - 80.00mm!"},
       {u"TLX-R102(KOVZ)", 2, u"2.00", true, 50.8, nullptr},
       {u"TLX-R102(KOVZ)", 0, u"", false, 20.0, u"The height must lie in 0.16 - 50.00cm!"},
+      // The typed decimal exactly: 0.18 x 10 and 0.15 x 25.4 in binary
+      // floating point are one step off 1.8 and 3.81.
+      {u"TLX-R102(KOVZ)", 0, u"0.18", true, 1.8, nullptr},
+      {u"TLX-R102(KOVZ)", 0, u"2.23", true, 22.3, nullptr},
+      {u"TLX-R102(KOVZ)", 2, u"0.15", true, 3.81, nullptr},
+      {u"TLX-R102(KOVA)", 2, u"0.24", true, 6.096, nullptr},
   };
-  for (const auto& r : rows) {
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    const auto& r = rows[i];
     FontsFixture fx(r.model);
     fx.Printer()->SetPropertyData(PIDX_bSpeedUnit, const_cast<BYTE*>(&r.unit), 0);
     AddBarcodeFont(fx.Printer(), u"B", 0);
@@ -267,7 +275,7 @@ TEST(BarcodeDialog, BarHeightBoundsPerUnitAndLanguage) {
       kov::ui::Click(Item(&d, D::kOk));
     });
     EXPECT_EQ(result, r.accepted ? 1 : 2);
-    EXPECT_NEAR(Read<double>(fx.Printer(), PIDX_dbYDimensions), r.stored, 1e-9);
+    EXPECT_EQ(Read<double>(fx.Printer(), PIDX_dbYDimensions), r.stored);
     if (r.message) {
       ASSERT_EQ(kov::ui::MessageBoxLog().size(), 1u);
       EXPECT_EQ(kov::ui::MessageBoxLog()[0].text, r.message);

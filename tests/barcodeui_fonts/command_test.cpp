@@ -218,6 +218,7 @@ TEST(CommandFontDialog, EnterFileEmptyAndTheWriteOrder) {
   INT_PTR result = RunCmd(fx, 0, true, [&](C& d) {
     SetDlgItemTextW(d.GetHwnd(), C::kName, u"FontGS");
     kov::ui::Click(Item(&d, C::kOk));
+    ASSERT_FALSE(kov::ui::MessageBoxLog().empty());  // the dialog left open ends as cancelled
     EXPECT_EQ(kov::ui::MessageBoxLog().back().text, u"This name is already in use!");
     SetDlgItemTextW(d.GetHwnd(), C::kName, u"FontPC");
     kov::ui::PickItem(Item(&d, C::kStartMode), 2);

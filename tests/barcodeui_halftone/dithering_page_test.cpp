@@ -195,6 +195,7 @@ TEST_F(DitheringPage, DeletingAUserPresetAnsweredNoThenYes) {
 
   kov::ui::SetMessageBoxScript([](const kov::ui::MessageBoxCall&) { return IDYES; });
   kov::ui::Click(Item(kDelete));
+  ASSERT_FALSE(kov::ui::MessageBoxLog().empty());
   EXPECT_EQ(kov::ui::MessageBoxLog().back().flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
   EXPECT_EQ(PresetKind(side.Printer(), 5), -1);
   EXPECT_EQ(Entries().size(), 6u);

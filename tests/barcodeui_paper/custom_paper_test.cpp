@@ -28,7 +28,7 @@ TEST(PaperUnitsTest, StoredLengthsShowAndReadBackInEachUnit) {
     const char16_t* typed;
     int read;
   } rows[] = {
-      /* 0 */ {kUnitCm, 500, u"5.00", u"2.55", 254},  // truncation, kept
+      /* 0 */ {kUnitCm, 500, u"5.00", u"2.55", 255},  // the typed decimal, not 2.55 x 100 in binary
       /* 1 */ {kUnitMm, 500, u"50.00", u"50.09", 500},
       /* 2 */ {kUnitInch, 500, u"1.97", u"1", 254},
       /* 3 */ {-1, 500, u"1.97", u"2", 508},  // no selection counts as inches
@@ -36,10 +36,18 @@ TEST(PaperUnitsTest, StoredLengthsShowAndReadBackInEachUnit) {
       /* 5 */ {kUnitCm, -150, u"-1.50", u"-1.5", -150},
       /* 6 */ {kUnitMm, 1040, u"104.00", u"1.2.3", 12},  // the leading number
       /* 7 */ {kUnitCm, 1, u"0.01", u"99999999999", INT32_MAX},
+      /* 8 */ {kUnitCm, 230, u"2.30", u"2.30", 230},
+      /* 9 */ {kUnitCm, 29, u"0.29", u"0.29", 29},
+      /* 10 */ {kUnitCm, 1, u"0.01", u"-99999999999", INT32_MIN},
+      /* 11 */ {kUnitInch, 292, u"1.15", u"1.159", 294},  // 294.386, truncated
+      /* 12 */ {kUnitInch, 127, u"0.50", u"0.005", 1},    // 1.27
+      /* 13 */ {kUnitMm, 10, u"1.00", u" +001.0009", 10},
+      /* 14 */ {kUnitCm, 0, u"0.00", u"-0.009", 0},  // toward zero
+      /* 15 */ {kUnitInch, 0, u"0.00", u"-.5", -127},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(FormatInUnit(rows[i].stored, rows[i].unit), rows[i].shown) << "row " << i;
-    EXPECT_EQ(FromUnit(ReadNumber(rows[i].typed), rows[i].unit), rows[i].read) << "row " << i;
+    EXPECT_EQ(TenthsFromText(rows[i].typed, rows[i].unit), rows[i].read) << "row " << i;
   }
   EXPECT_EQ(FormatRange(1.9, 10.4), u"[1.90 - 10.40]");
 }
@@ -172,6 +180,11 @@ TEST(SavePlanTest, SizesAreCorrectedAndRefusalsNameTheirMessage) {
       /* 8 */ {Texts(u"50", u"30", u"0", u"0", u"0", u"0", u"01234567890123456789012345678901"), kUnitMm, CustomPaperMode::kAdd, kMsgNameTooLong, 0, 0, 0, 0},
       // A form's own long name (the field is disabled in modify mode) is kept.
       /* 9 */ {Texts(u"50", u"30", u"0", u"0", u"0", u"0", u"0123456789012345678901234567890123456789"), kUnitMm, CustomPaperMode::kModify, nullptr, 500, 300, 0, 0},
+      // The typed decimal exactly: 2.30 x 100, 0.57 x 100 and the like are
+      // below 230 and 57 in binary floating point.
+      /* 10 */ {Texts(u"5.69", u"4.10", u"0.57", u"0", u"1.13", u"0"), kUnitCm, CustomPaperMode::kAdd, nullptr, 569, 410, 57, 113},
+      /* 11 */ {Texts(u"2.30", u"4.10", u"0", u"0", u"1.14", u"0"), kUnitCm, CustomPaperMode::kAdd, nullptr, 230, 410, 0, 114},
+      /* 12 */ {Texts(u"1.50", u"2.5", u"0.25", u"0", u"0.005", u"0"), kUnitInch, CustomPaperMode::kAdd, nullptr, 381, 635, 63, 1},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& r = rows[i];
@@ -188,7 +201,7 @@ TEST(SavePlanTest, SizesAreCorrectedAndRefusalsNameTheirMessage) {
     EXPECT_EQ(plan.record.right, r.right) << "row " << i;
     EXPECT_EQ(PaperName(plan.record), r.texts.name) << "row " << i;
     // What the fields then show reads back as the record.
-    EXPECT_EQ(FromUnit(ReadNumber(plan.texts.width), r.unit), r.width) << "row " << i;
+    EXPECT_EQ(TenthsFromText(plan.texts.width, r.unit), r.width) << "row " << i;
     FORM_INFO_1W form{};
     RecordToForm(plan.record, form);
     EXPECT_LT(form.ImageableArea.left, form.ImageableArea.right) << "row " << i;

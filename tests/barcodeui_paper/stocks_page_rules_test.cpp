@@ -17,12 +17,17 @@ TEST(StocksPageTest, TypedSizesAreClampedAndTruncated) {
   } rows[] = {
       /* 0 */ {u"5", kUnitCm, 190, 1040, 500},
       /* 1 */ {u"50", kUnitCm, 190, 1040, 1040},  // the field still shows "50"
-      /* 2 */ {u"2.55", kUnitCm, 190, 1040, 254},
+      /* 2 */ {u"2.55", kUnitCm, 190, 1040, 255},  // the decimal typed, not 2.55 x 100 in binary
       /* 3 */ {u"1", kUnitCm, 190, 1040, 190},
       /* 4 */ {u"", kUnitMm, 190, 1040, 190},     // no number reads as 0
       /* 5 */ {u"2", kUnitInch, 190, 1040, 508},
       /* 6 */ {u"50", kUnitCm, 600, 500, 600},    // maximum below minimum: the minimum wins
       /* 7 */ {u"-", kUnitMm, 63, 10160, 63},
+      /* 8 */ {u"2.30", kUnitCm, 190, 1040, 230},
+      // Clamped in tenths: 4069 / 254 x 254 in binary is just below 4069.
+      /* 9 */ {u"20", kUnitInch, 190, 4069, 4069},
+      /* 10 */ {u"0.5", kUnitCm, 29, 1040, 50},
+      /* 11 */ {u"0.01", kUnitCm, 29, 1040, 29},  // 0.29 x 100 in binary is just below 29
   };
   for (std::size_t i = 0; i < std::size(rows); ++i)
     EXPECT_EQ(StoredTypedSize(rows[i].text, rows[i].unit, rows[i].minimum, rows[i].maximum),

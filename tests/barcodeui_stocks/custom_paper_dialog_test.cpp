@@ -92,6 +92,36 @@ TEST_F(CustomPaperDialogTest, AddingALabelInMillimetresMakesTheFormAndANewRow) {
   EXPECT_TRUE(kov::ui::MessageBoxLog().empty());
 }
 
+// A typed size is converted as the decimal typed: 2.30 cm is 23 mm, though
+// 2.30 x 100 in binary floating point is just below 230.
+TEST_F(CustomPaperDialogTest, TypedSizesInCentimetresAndInchesStoreTheirExactValue) {
+  const struct {
+    int unit;
+    const char16_t *name, *width, *height, *margin;
+    LONG cx, cy, left;  // the form, in 0.001 mm
+  } rows[] = {
+      /* 0 */ {0, u"W230", u"2.30", u"4.10", u"0.57", 23000, 41000, 5700},
+      /* 1 */ {0, u"W569", u"5.69", u"11.13", u"1.14", 56900, 111300, 11400},
+      /* 2 */ {2, u"I150", u"1.50", u"2.345", u"0.25", 38100, 59500, 6300},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const auto& r = rows[i];
+    Run(CustomPaperMode::kAdd, r.unit, Named(u"New Name"), [&](HWND dlg) {
+      Set(dlg, kName, r.name);
+      Set(dlg, kWidth, r.width);
+      Set(dlg, kHeight, r.height);
+      Set(dlg, kLeft, r.margin);
+      kov::ui::Click(GetDlgItem(dlg, kSave));
+    });
+    kov::Form form;
+    ASSERT_TRUE(ReadForm(r.name, form)) << "row " << i;
+    EXPECT_EQ(form.size.cx, r.cx) << "row " << i;
+    EXPECT_EQ(form.size.cy, r.cy) << "row " << i;
+    EXPECT_EQ(form.imageableArea.left, r.left) << "row " << i;
+  }
+  EXPECT_TRUE(kov::ui::MessageBoxLog().empty());
+}
+
 TEST_F(CustomPaperDialogTest, NamesInUseAreRefusedWithTheMessageAndNoForm) {
   Run(CustomPaperMode::kAdd, 1, Named(u"New Name"), [&](HWND dlg) {
     // "Fresh" is added first: a name this dialog added is in use at once.

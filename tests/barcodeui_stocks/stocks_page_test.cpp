@@ -148,10 +148,23 @@ TEST_F(StocksPageTest, UnitsShowTheStoredLengthAndTheUserPaperStoresWhatIsTyped)
   EXPECT_EQ(Short(PIDX_iPaperWidth), 1040);
   SetFocus(Item(kHeight));
   EXPECT_EQ(Text(hwnd, kWidth), u"10.40");
-  // "2.55" cm stores 254.
-  SetDlgItemTextW(hwnd, kWidth, u"2.55");
-  EXPECT_EQ(Short(PIDX_iCustomerPaperWidth), 254);
-  EXPECT_EQ(kov::ui::SheetLog(sheet).back(), "PSM_CHANGED 0");
+  // The typed decimal is converted exactly: 2.30 x 100 and 2.55 x 100 are
+  // just below 230 and 255 in binary floating point.
+  const struct {
+    int unit;
+    const char16_t* typed;
+    SHORT stored;
+  } rows[] = {
+      /* 0 */ {0, u"2.55", 255}, /* 1 */ {0, u"2.30", 230}, /* 2 */ {0, u"5.69", 569},
+      /* 3 */ {2, u"1.50", 381}, /* 4 */ {2, u"2.345", 595}, /* 5 */ {2, u"4.10", 1040},  // 1041.4, the maximum
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    ASSERT_TRUE(kov::ui::PickItem(Item(kUnits), rows[i].unit)) << "row " << i;
+    SetDlgItemTextW(hwnd, kWidth, rows[i].typed);
+    EXPECT_EQ(Short(PIDX_iCustomerPaperWidth), rows[i].stored) << "row " << i;
+    ASSERT_FALSE(kov::ui::SheetLog(sheet).empty()) << "row " << i;
+    EXPECT_EQ(kov::ui::SheetLog(sheet).back(), "PSM_CHANGED 0") << "row " << i;
+  }
 }
 
 TEST_F(StocksPageTest, UserPaperNotLastKeepsTheSizeFieldsDisabled) {
@@ -306,7 +319,7 @@ TEST_F(StocksPageTest, UpDownStepsTheUserPaperByATenthAndFocusesTheField) {
   ASSERT_TRUE(kov::ui::Spin(Item(1090), -1));
   EXPECT_EQ(Text(hwnd, kWidth), u"5.10");
   EXPECT_EQ(GetFocus(), Item(kWidth));
-  EXPECT_EQ(Short(PIDX_iCustomerPaperWidth), 509);  // 5.10 x 100 lies just below 510: truncated
+  EXPECT_EQ(Short(PIDX_iCustomerPaperWidth), 510);  // the decimal shown, though 5.10 x 100 lies just below 510
   ASSERT_TRUE(kov::ui::Spin(Item(1091), 1));
   EXPECT_EQ(GetFocus(), Item(kHeight));
   // The focused height field draws the height arrow in the preview.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/base/singleton.h"
 #include "core/base/thread_locker.h"
 #include "core/printer/printer.h"
+#include "tests/support/bounded.h"
 
 namespace {
 
@@ -143,15 +145,18 @@ TEST(LazySingletonDeathTest, ExitTeardownRunsInRankOrder) {
 }
 
 TEST(CThreadLocker, IsReentrantForItsOwner) {
-  CThreadLocker lock;
-  lock.Lock();
-  lock.Lock();  // would deadlock on a plain mutex
-  lock.Unlock();
-  lock.Unlock();
-  std::thread other([&] {
-    LockGuard hold(lock);
-  });
-  other.join();
+  // A lock that is not re-entrant deadlocks here: the steps run bounded, and
+  // the lock outlives a thread left waiting on it.
+  auto lock = std::make_shared<CThreadLocker>();
+  ASSERT_TRUE(kovtest::FinishesWithin(std::chrono::seconds(10), [lock] {
+    lock->Lock();
+    lock->Lock();  // would deadlock on a plain mutex
+    lock->Unlock();
+    lock->Unlock();
+  })) << "the owner's second Lock waits for itself";
+  // Released in full: another thread takes it.
+  EXPECT_TRUE(kovtest::FinishesWithin(std::chrono::seconds(10), [lock] { LockGuard hold(*lock); }))
+      << "the lock stays held after as many Unlock as Lock";
 }
 
 }  // namespace

@@ -374,4 +374,23 @@ TEST(PrinterObject, DefaultingTheBoundRecordKeepsItBound) {
   EXPECT_EQ(p.printer->AddBarCodeFont(), 8) << "the eight defaults are in place";
 }
 
+TEST(PrinterObject, ANullPrivateRecordKeepsTheBindingAndReleaseLetsGoOfIt) {
+  BoundPrinter p;
+  p.printer->InitDataPublicDM(&p.publicDM);
+  p.printer->SetDefaultDevMode(p.record.data());
+  ASSERT_EQ(p.printer->InitDataPrivateDM(p.record.data()), kOk);
+  EXPECT_EQ(p.printer->InitDataPrivateDM(nullptr), kMissingPointer);
+  BYTE value = 0;
+  ASSERT_EQ(p.printer->GetPropertyData(PIDX_bDarkness, &value, 0), kOk) << "still bound";
+  EXPECT_EQ(value, 12);
+  p.printer->ReleasePrivateDM();
+  value = 0;
+  p.printer->GetPropertyData(PIDX_bDarkness, &value, 0);
+  EXPECT_NE(value, 12) << "read from the released record";
+  BYTE darkness = 3;
+  p.printer->SetPropertyData(PIDX_bDarkness, &darkness, 0);
+  ASSERT_EQ(p.printer->InitDataPrivateDM(p.record.data()), kOk);
+  EXPECT_EQ(p.Byte(p.record, PIDX_bDarkness), 12) << "written into the released record";
+}
+
 }  // namespace

@@ -123,6 +123,36 @@ TEST(Kovprint, TextFieldsInTheMachinesCodePage) {
   }
 }
 
+// The plug-in's log is in the machine's ANSI code page too, its lines and the
+// log file's path alike: a job named in Chinese, logged under a Chinese folder
+// name, on a machine made with code page 936 and on one without the setting.
+TEST(Kovprint, TheLogIsInTheMachinesCodePage) {
+  const struct {
+    const char* init;
+    std::string name;  // the document's name as the log holds it
+  } rows[] = {{"init", "\xE4\xB8\xAD\xE6\x96\x87\xE6\xA0\x87\xE7\xAD\xBE"},
+              {"init --acp 936", "\xD6\xD0\xCE\xC4\xB1\xEA\xC7\xA9"}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    ASSERT_EQ(Command(kKovmachine, m.Arg() + " " + rows[i].init).code, 0) << "row " << i;
+    const fs::path job = fs::path(m.path) / "job.ini";
+    // "中文标签" (Chinese label) as the job file's UTF-8.
+    std::ofstream(job) << "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nName=\xE4\xB8\xAD\xE6\x96\x87"
+                          "\xE6\xA0\x87\xE7\xAD\xBE\nPaperWidthMm=50\nPaperLengthMm=30\n[Page1]\n"
+                          "Text1=10,10,30,@1,A\n";
+    const fs::path out = fs::path(m.path) / "job.kovz";
+    // The log folder "C:\日志" (logs).
+    Outcome r = Command(kKovprint, m.Arg() + " " + job.string() + " -o " + out.string() +
+                                       " --log 'C:\\\xE6\x97\xA5\xE5\xBF\x97'");
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    const fs::path log = fs::path(m.path) / "c" / "\xE6\x97\xA5\xE5\xBF\x97" / "TLX-R102(KOVZ)" / "DrvLog.log";
+    ASSERT_TRUE(fs::is_regular_file(log)) << "row " << i;
+    EXPECT_NE(ReadFile(log).find("[OEMStartDoc] Printer Driver Doc Name = " + rows[i].name),
+              std::string::npos)
+        << "row " << i << ": " << ReadFile(log);
+  }
+}
+
 TEST(Kovui, WrongInputAnswersAClearError) {
   KeptMachine m;
   ASSERT_EQ(Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVA)' --get PIDX_bSpeed").code, 0);

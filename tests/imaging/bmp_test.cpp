@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "imaging/bmp.h"
 #include "tests/imaging/bmp_fixture.h"
+#include "tests/support/bounded.h"
 
 using namespace rastrum;
 using namespace rastrum_test;
@@ -157,8 +159,14 @@ TEST(BmpLoader, FileModeCodes) {
   std::filesystem::remove(fifo);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   for (const std::filesystem::path& p : {fifo, std::filesystem::path("/dev/zero")}) {
-    EXPECT_EQ(LoadPath(p, &image), RASTRUM_ERR_FILE) << p;
-    ReleaseBmpImage(&image);
+    auto code = std::make_shared<int32_t>(RASTRUM_OK);
+    const bool returned = kovtest::FinishesWithin(std::chrono::seconds(10), [p, code] {
+      BmpInfoDataRec loaded;
+      *code = LoadPath(p, &loaded);
+      ReleaseBmpImage(&loaded);
+    });
+    ASSERT_TRUE(returned) << p << ": the load waits for a writer";
+    EXPECT_EQ(*code, RASTRUM_ERR_FILE) << p;
   }
   std::filesystem::remove(fifo);
 }

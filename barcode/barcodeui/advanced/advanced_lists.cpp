@@ -95,33 +95,6 @@ std::u16string BoundText(double millimetres, int unit) {
   return Format2(RoundedToHundredths(KnownUnit(unit) ? MillimetresToUnit(millimetres, unit) : 0.0));
 }
 
-double LeadingNumber(const std::u16string& text) {
-  // The typed number's leading part: a sign, digits and one point. It is
-  // converted as a whole, so "0.15" reads as the nearest double to 0.15.
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
-  std::string number;
-  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
-    if (text[i] == u'-') number += '-';
-    ++i;
-  }
-  bool point = false, digits = false;
-  for (; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c == u'.' && !point) {
-      point = true;
-    } else if (c >= u'0' && c <= u'9') {
-      digits = true;
-    } else {
-      break;
-    }
-    number += static_cast<char>(c);
-  }
-  if (!digits) return 0.0;  // a lone sign or point is no value
-  // Only ASCII digits, a minus and a point reach it: the "C" locale's form.
-  return std::strtod(number.c_str(), nullptr);
-}
-
 long LeadingInteger(const std::u16string& text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;

@@ -63,7 +63,7 @@ constexpr int kKovaModePeelOffUnconfirmed = 5;
 constexpr int kPauseAfterInterval = 3;
 
 // Lengths: stored in millimetres, shown in the display unit (typed values
-// turn back with MillimetresFromUnit).
+// turn back with MillimetresFromText).
 // The text a stored length shows in the unit: two decimals; centimetres and
 // inches rounded half away from zero at the second decimal; empty for an
 // unknown unit.
@@ -72,10 +72,6 @@ std::u16string LengthText(double millimetres, int unit);
 // in every unit; an unknown unit shows "0.00".
 std::u16string BoundText(double millimetres, int unit);
 
-// The leading decimal number of a text ("-12.5mm" gives -12.5), 0 when it
-// starts with none. Only digits, one sign and one point are read, so no
-// text makes an infinity or a NaN.
-double LeadingNumber(const std::u16string& text);
 // The leading decimal integer, 0 when there is none (saturating at the
 // 32-bit range).
 long LeadingInteger(const std::u16string& text);

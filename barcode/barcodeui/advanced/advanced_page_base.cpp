@@ -163,7 +163,7 @@ void AdvancedPageBase::OnOffsetChange(int offset) {
   const OffsetBinding& b = Offset(offset);
   if (m_editing || m_loading || m_refreshing || Checked(Item(b.box))) return;
   const int unit = Unit();
-  double mm = MillimetresFromUnit(LeadingNumber(kov::ui::WindowText(Item(b.field))), unit);
+  double mm = MillimetresFromText(kov::ui::WindowText(Item(b.field)), unit);
   for (const OffsetLimits& limits : LimitsOf(offset)) {
     if (mm >= limits.lower && mm <= limits.upper) continue;
     mm = mm > 0 ? limits.upper : limits.lower;
@@ -181,7 +181,7 @@ void AdvancedPageBase::WriteOffset(int offset, double millimetres) {
 void AdvancedPageBase::OnOffsetKillFocus(int offset) {
   const HWND field = Item(Offset(offset).field);
   const std::u16string text = kov::ui::WindowText(field);
-  if (text.empty() || (LeadingNumber(text) == 0.0 && text[0] == u'-')) SetWindowTextW(field, u"0.00");
+  if (text.empty() || (ReadNumber(text) == 0.0 && text[0] == u'-')) SetWindowTextW(field, u"0.00");
 }
 
 void AdvancedPageBase::OnDefaultBox(int offset) {

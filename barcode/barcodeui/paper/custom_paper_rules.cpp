@@ -94,12 +94,12 @@ SavePlan PlanSave(const PaperFieldTexts& texts, int unit, const PaperLimits& lim
     if (auto t = CorrectMargin(plan.texts, m)) plan.texts.*PairOf(m).own = *t;
   PaperRecord& r = plan.record;
   SetPaperName(r, plan.texts.name);
-  r.width = FromUnit(ReadNumber(plan.texts.width), unit);
-  r.height = FromUnit(ReadNumber(plan.texts.height), unit);
-  r.left = FromUnit(ReadNumber(plan.texts.left), unit);
-  r.right = FromUnit(ReadNumber(plan.texts.right), unit);
-  r.top = FromUnit(ReadNumber(plan.texts.top), unit);
-  r.bottom = FromUnit(ReadNumber(plan.texts.bottom), unit);
+  r.width = TenthsFromText(plan.texts.width, unit);
+  r.height = TenthsFromText(plan.texts.height, unit);
+  r.left = TenthsFromText(plan.texts.left, unit);
+  r.right = TenthsFromText(plan.texts.right, unit);
+  r.top = TenthsFromText(plan.texts.top, unit);
+  r.bottom = TenthsFromText(plan.texts.bottom, unit);
   // 64-bit sums: the values come from typed text.
   const bool printable = r.width > 0 && r.height > 0 && r.left >= 0 && r.right >= 0 && r.top >= 0 &&
                          r.bottom >= 0 && std::int64_t{r.left} + r.right < r.width &&

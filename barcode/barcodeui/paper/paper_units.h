@@ -1,7 +1,8 @@
 // Lengths as the paper pages show them: stored in tenths of a millimetre,
 // shown in centimetres, millimetres or inches with two decimals, and typed
-// values turned back by truncation ("2.55" cm stores 254, since 2.55 x 100 is
-// just below 255 in binary floating point; the printer keeps what was stored).
+// values turned back by truncation. A typed value is converted as the decimal
+// it was typed as, never through a binary double: "2.30" cm is 230 tenths,
+// where 2.30 x 100 in floating point is just below 230.
 #pragma once
 
 #include <string>
@@ -22,14 +23,20 @@ std::u16string FormatNumber(double value);
 std::u16string FormatInUnit(int tenthsMm, int unit);
 // "[%.2f - %.2f]" of two values already in the unit.
 std::u16string FormatRange(double low, double high);
-// A field's text as a number: its leading decimal number, 0 when it has none.
+// A field's text as a number: its leading decimal number (blanks, a sign,
+// digits and one point), the nearest double to it; 0 when it has none.
 double ReadNumber(std::u16string_view text);
-// A value in the unit as tenths of a millimetre, truncated toward zero; values
-// beyond the 32-bit range are held at its ends.
-int FromUnit(double value, int unit);
+// A field's text (its leading decimal number, as ReadNumber reads it) in the
+// unit as tenths of a millimetre: the exact decimal value x the factor,
+// truncated toward zero; values beyond the 32-bit range are held at its ends.
+int TenthsFromText(std::u16string_view text, int unit);
 
 // Lengths kept in millimetres (the advanced pages' offsets, a barcode's bar
 // height) in the unit and back: centimetres x 10, inches x 25.4; any other
 // index counts as millimetres.
 double MillimetresToUnit(double millimetres, int unit);
 double MillimetresFromUnit(double value, int unit);
+// A field's text in the unit as millimetres: the nearest double to the exact
+// decimal value x 10, x 1 or x 25.4 ("0.18" cm is 1.8, not the 1.7999... that
+// 0.18 x 10 gives in floating point).
+double MillimetresFromText(std::u16string_view text, int unit);

@@ -6,11 +6,12 @@
 #include "platform/spooler/forms.h"
 
 int StoredTypedSize(std::u16string_view text, int unit, int minimum, int maximum) {
-  double value = ReadNumber(text);
-  const double low = ToUnit(minimum, unit), high = ToUnit(maximum, unit);
-  if (value > high) value = high;
-  if (value < low) value = low;  // checked last, so the minimum wins
-  return FromUnit(value, unit);
+  // Clamped in tenths: a bound taken through the unit and back may come out
+  // one tenth inside it.
+  int tenths = TenthsFromText(text, unit);
+  if (tenths > maximum) tenths = maximum;
+  if (tenths < minimum) tenths = minimum;  // checked last, so the minimum wins
+  return tenths;
 }
 
 bool TypedSizeChanges(std::u16string_view text, int storedTenthsMm, int unit) {

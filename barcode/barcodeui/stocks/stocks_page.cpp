@@ -310,8 +310,8 @@ PreviewInput CPrinterProperty_Stocks_KOVZ::CurrentPreviewInput() const {
   in.minWidth = m_minWidth;
   in.maxWidth = m_maxWidth;
   const int unit = Unit();
-  in.paperWidth = std::clamp(FromUnit(ReadNumber(GetDlgItemText(kWidth)), unit), m_minWidth, std::max(m_minWidth, m_maxWidth));
-  in.paperLength = std::clamp(FromUnit(ReadNumber(GetDlgItemText(kHeight)), unit), m_minLength, std::max(m_minLength, m_maxLength));
+  in.paperWidth = std::clamp(TenthsFromText(GetDlgItemText(kWidth), unit), m_minWidth, std::max(m_minWidth, m_maxWidth));
+  in.paperLength = std::clamp(TenthsFromText(GetDlgItemText(kHeight), unit), m_minLength, std::max(m_minLength, m_maxLength));
   return in;
 }
 

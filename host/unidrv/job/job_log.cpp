@@ -127,7 +127,10 @@ void SetUpLog(const std::string& runtimeDir, const std::string& logFolder) {
     std::filesystem::remove(kov::HostPath(ini), ec);
     WritePrivateProfileStringA("DrvLog", "bmpMaxCount", "0", ini.c_str());
   }
-  WritePrivateProfileStringA("DrvLog", "logpath", logFolder.c_str(), ini.c_str());
+  // Wide: the narrow call would read the folder's UTF-8 as the machine's ANSI
+  // code page (GBK on a Chinese machine).
+  WritePrivateProfileStringW(u"DrvLog", u"logpath", kov::Utf8ToUtf16(logFolder).c_str(),
+                             kov::Utf8ToUtf16(ini).c_str());
 }
 
 JobLog::JobLog(const std::vector<PageContents>& pages, const std::string& userFolder)

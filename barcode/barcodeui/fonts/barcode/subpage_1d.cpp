@@ -136,7 +136,7 @@ double CDocPage_BarCode_1D::BarHeightText(std::u16string* text) const {
   WCHAR buffer[64] = {};
   GetDlgItemTextW(m_hWnd, kBarHeight, buffer, 64);
   if (text) *text = buffer;
-  return std::strtod(kov::Utf16ToUtf8(buffer).c_str(), nullptr);
+  return ReadNumber(buffer);
 }
 
 bool CDocPage_BarCode_1D::ValidateYDimension() {
@@ -161,12 +161,12 @@ bool CDocPage_BarCode_1D::SaveChanges() {
   wrote |= WriteIfDiffers<BYTE>(PIDX_bXDimensions, static_cast<BYTE>(GetSelectedItemData(GetDlgItem(kXDimension))),
                                 m_xDimension);
   std::u16string text;
-  const double value = BarHeightText(&text);
+  BarHeightText(&text);
   // A bar height the user left as shown keeps the stored millimetres: in
   // centimetres and inches the two decimals shown are not the stored value.
   if (!text.empty() && IsWindowEnabled(GetDlgItem(kBarHeight)) && text != m_loadedHeightText) {
     const int unit = m_unit <= 2 ? m_unit : 1;
-    wrote |= WriteIfDiffers<double>(PIDX_dbYDimensions, MillimetresFromUnit(value, unit), m_barHeight);
+    wrote |= WriteIfDiffers<double>(PIDX_dbYDimensions, MillimetresFromText(text, unit), m_barHeight);
   }
   wrote |= WriteIfDiffers<BYTE>(PIDX_bRatio, static_cast<BYTE>(GetSelectedItemData(GetDlgItem(kRatio))), m_ratio);
   wrote |= WriteIfDiffers<BYTE>(PIDX_bFontHeight, IsDlgButtonChecked(m_hWnd, kFontHeight) ? 1 : 0, m_fontHeight);
