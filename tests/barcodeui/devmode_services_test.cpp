@@ -217,34 +217,47 @@ TEST(UIDeviceCapabilities, ExtentsFromTheModelsLimits) {
   EXPECT_EQ(result, 1234u);
 }
 
+// The stored collate flag goes only when the caller's DEVMODE carries one.
 TEST(UIDeviceCapabilities, CollateIsClearedInThePrintersStoredSettings) {
-  UIFixture f;
-  std::vector<BYTE> dm = f.DefaultedDevMode();
-  auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
-  pub->dmFields = DM_COLLATE | DM_ORIENTATION;
-  // The printer's own default has collate set.
-  std::vector<BYTE> info(sizeof(PRINTER_INFO_2W), 0);
-  auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
-  DWORD needed = 0;
-  GetPrinterW(f.printer, 2, nullptr, 0, &needed);
-  std::vector<BYTE> current(needed);
-  ASSERT_TRUE(GetPrinterW(f.printer, 2, current.data(), needed, &needed));
-  std::memcpy(pi, current.data(), sizeof *pi);
-  std::vector<BYTE> stored(dm);
-  pi->pDevMode = reinterpret_cast<DEVMODEW*>(stored.data());
-  ASSERT_TRUE(SetPrinterW(f.printer, 2, info.data(), 0));
+  struct Row {
+    DWORD callerFields;
+    DWORD storedAfter;
+  };
+  const Row rows[] = {
+      /* 0*/ {DM_COLLATE | DM_ORIENTATION, DM_ORIENTATION},
+      /* 1*/ {DM_ORIENTATION, DM_COLLATE | DM_ORIENTATION},  // no collate asked: the printer's kept
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    UIFixture f;
+    std::vector<BYTE> dm = f.DefaultedDevMode();
+    auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
+    // The printer's own default has collate set.
+    std::vector<BYTE> info(sizeof(PRINTER_INFO_2W), 0);
+    auto* pi = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+    DWORD needed = 0;
+    GetPrinterW(f.printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> current(needed);
+    ASSERT_TRUE(GetPrinterW(f.printer, 2, current.data(), needed, &needed)) << "row " << i;
+    std::memcpy(pi, current.data(), sizeof *pi);
+    std::vector<BYTE> stored(dm);
+    reinterpret_cast<DEVMODEW*>(stored.data())->dmFields = DM_COLLATE | DM_ORIENTATION;
+    pi->pDevMode = reinterpret_cast<DEVMODEW*>(stored.data());
+    ASSERT_TRUE(SetPrinterW(f.printer, 2, info.data(), 0)) << "row " << i;
+    pub->dmFields = r.callerFields;
 
-  DWORD result = 0;
-  EXPECT_EQ(f.ui->DeviceCapabilities(nullptr, f.printer, nullptr, DC_PAPERS, nullptr, pub,
-                                     dm.data() + sizeof(DEVMODEW), 0, &result),
-            S_OK);
-  EXPECT_EQ(pub->dmFields, DM_COLLATE | DM_ORIENTATION);  // the caller's DEVMODE untouched
-  GetPrinterW(f.printer, 2, nullptr, 0, &needed);
-  current.assign(needed, 0);
-  ASSERT_TRUE(GetPrinterW(f.printer, 2, current.data(), needed, &needed));
-  const DEVMODEW* after = reinterpret_cast<PRINTER_INFO_2W*>(current.data())->pDevMode;
-  ASSERT_NE(after, nullptr);
-  EXPECT_EQ(after->dmFields, static_cast<DWORD>(DM_ORIENTATION));
+    DWORD result = 0;
+    EXPECT_EQ(f.ui->DeviceCapabilities(nullptr, f.printer, nullptr, DC_PAPERS, nullptr, pub,
+                                       dm.data() + sizeof(DEVMODEW), 0, &result),
+              S_OK) << "row " << i;
+    EXPECT_EQ(pub->dmFields, r.callerFields) << "row " << i;  // the caller's DEVMODE untouched
+    GetPrinterW(f.printer, 2, nullptr, 0, &needed);
+    current.assign(needed, 0);
+    ASSERT_TRUE(GetPrinterW(f.printer, 2, current.data(), needed, &needed)) << "row " << i;
+    const DEVMODEW* after = reinterpret_cast<PRINTER_INFO_2W*>(current.data())->pDevMode;
+    ASSERT_NE(after, nullptr) << "row " << i;
+    EXPECT_EQ(after->dmFields, r.storedAfter) << "row " << i;
+  }
 }
 
 TEST(UICommonUIProp, AnyOtherModeStillBindsAndRegisters) {

@@ -162,6 +162,37 @@ TEST(OptionBridge, SelectMatrix) {
   }
 }
 
+// The type filter passes over items of another type: the orientation item
+// (two states, its second state chosen) is found by its DMPUB id only when
+// the filter lets it in.
+TEST(OptionBridge, TypeFilterPassesOverItemsOfAnotherType) {
+  const char kPub[] = {1, 0};  // DMPUB_ORIENTATION
+  struct Row {
+    BYTE typeFilter;
+    int result;
+    ULONG_PTR option;
+  };
+  const Row rows[] = {
+      /* 0*/ {kAnyOptType, 0, 2},
+      /* 1*/ {TVOT_2STATES, 0, 2},
+      /* 2*/ {TVOT_LISTBOX, 5, 0xAB},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    UIFixture f;
+    std::vector<BYTE> dm = f.DefaultedDevMode();
+    Prepare(f, dm, {false, true, true, true});
+    f.items.Item("Orientation")->Sel = 1;
+    GPDIndexRequest request{};
+    request.cbSize = sizeof request;
+    request.selector = 2;
+    request.typeFilter = rows[i].typeFilter;
+    request.feature = kPub;
+    request.option = 0xAB;
+    EXPECT_EQ(OemUIGPDIndexCallback(f.ui, &request), rows[i].result) << "row " << i;
+    EXPECT_EQ(request.option, rows[i].option) << "row " << i;
+  }
+}
+
 TEST(OptionBridge, MissingContextOrRequest) {
   UIFixture f;
   GPDIndexRequest request{};

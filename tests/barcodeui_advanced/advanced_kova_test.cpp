@@ -71,6 +71,10 @@ TEST_F(KovaPage, AModeChangeZeroesTopAndDistanceUnderThePreviousModesLimits) {
   EXPECT_FALSE(IsWindowEnabled(f.Item(1326)));
   EXPECT_EQ(f.Get<double>(PIDX_dbAdjustTop), 0.0);
   EXPECT_EQ(f.Get<BYTE>(PIDX_bOperationMode), 3);
+  // Back to Cutter: the distance and its Default box open again.
+  kov::ui::PickItem(f.Item(1220), 0);
+  EXPECT_TRUE(IsWindowEnabled(f.Item(1324)));
+  EXPECT_TRUE(IsWindowEnabled(f.Item(1326)));
 }
 
 TEST_F(KovaPage, ACheckedDefaultBoxKeepsItsValueThroughAModeChange) {
@@ -110,6 +114,25 @@ TEST_F(KovaPage, AStoredPaperOutUnitSurvivesTheFirstShowing) {
   f.Leave();
   EXPECT_EQ(f.Text(1328), u"1");
   EXPECT_EQ(f.Get<DWORD>(PIDX_dwPaperUnit), 1u);
+}
+
+// Leaving an emptied field puts back "1" when 1 is the last unit taken;
+// any other unit leaves the field as the user left it.
+TEST(KovaPaperUnit, LeavingAnEmptiedFieldRewritesOnlyTheLowestUnit) {
+  struct Row {
+    const char16_t* typed;
+    const char16_t* shown;
+  };
+  const Row rows[] = {{u"1", u"1"}, {u"2", u""}, {u"500", u""}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    PageFixture f{u"TLX-R102(KOVA)"};
+    f.Set<DWORD>(PIDX_dwPaperUnit, 7);
+    f.Open(new CDocPage_Advanced_KOVA(*f.Owner()));
+    f.Type(1328, rows[i].typed);
+    f.Type(1328, u"");
+    f.Leave();
+    EXPECT_EQ(f.Text(1328), rows[i].shown) << "row " << i;
+  }
 }
 
 TEST_F(KovaPage, AStoredPaperOutUnitOutsideTheRangeIsNotOverwritten) {

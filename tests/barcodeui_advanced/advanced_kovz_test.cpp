@@ -77,6 +77,21 @@ TEST_F(KovzPage, DarknessAndMediaAndModeStoreTheirValues) {
   EXPECT_FALSE(IsWindowEnabled(f.Item(1226)));
 }
 
+// The stored darkness picks its entry past Default; "Default" is 255.
+TEST(KovzDarkness, TheStoredValueIsSelectedPastDefault) {
+  struct Row {
+    BYTE stored;
+    int selection;
+  };
+  const Row rows[] = {{255, 0}, {0, 1}, {12, 13}, {30, 31}, {31, -1}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    PageFixture f{u"TLX-R102(KOVZ)"};
+    f.Set<BYTE>(PIDX_bDarkness, rows[i].stored);
+    f.Open(new CDocPage_Advanced_KOVZ(*f.Owner()));
+    EXPECT_EQ(f.Selection(1386), rows[i].selection) << "row " << i;
+  }
+}
+
 struct OffsetCase {
   BYTE unit;
   SHORT resolution;
@@ -287,6 +302,24 @@ TEST(KovzLists, TheModelsMasksDecideTheEntries) {
     // Paper-out mask 23: Tear Off, Peel Off, Rewind and Cutter after Default.
     EXPECT_EQ(f.Entries(1220),
               (std::vector<std::u16string>{u"Default", u"Tear Off", u"Peel Off", u"Rewind", u"Cutter"}));
+  }
+  {
+    // Every paper-out mode by its own bit; the kiosk mode is bit 9.
+    PageFixture f{u"TLX-R102(KOVZ)"};
+    f.Set<DWORD>(PIDX_dwOperationModeMask, 0x27F);
+    f.Set<BYTE>(PIDX_bOperationMode, 255);
+    f.Open(new CDocPage_Advanced_KOVZ(*f.Owner()));
+    EXPECT_EQ(f.Entries(1220),
+              (std::vector<std::u16string>{u"Default", u"Tear Off", u"Peel Off", u"Rewind", u"Applicator",
+                                           u"Cutter", u"Delayed Cutter", u"RFID", u"KIOSK"}));
+    kov::ui::PickItem(f.Item(1220), 8);
+    EXPECT_EQ(f.Get<BYTE>(PIDX_bOperationMode), 9);
+  }
+  {
+    PageFixture f{u"TLX-R102(KOVZ)"};
+    f.Set<DWORD>(PIDX_dwOperationModeMask, 0x101);  // bit 8 is no mode
+    f.Open(new CDocPage_Advanced_KOVZ(*f.Owner()));
+    EXPECT_EQ(f.Entries(1220), (std::vector<std::u16string>{u"Default", u"Tear Off"}));
   }
   PageFixture bitmap{u"TLX-Bitmap(KOVZ)"};
   bitmap.Open(new CDocPage_Advanced_Bitmap_KOVZ(*bitmap.Owner()));

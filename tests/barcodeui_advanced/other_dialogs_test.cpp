@@ -73,6 +73,46 @@ TEST(OtherKovz, WritesAtOnceAndEscKeepsTheChange) {
   EXPECT_EQ(f.Changes(), 3);
 }
 
+// Each list shows its own stored value and writes only its own property.
+TEST(OtherKovz, EachListReadsAndWritesItsOwnProperty) {
+  struct Row {
+    int list;
+    int property;
+    LRESULT picked;
+  };
+  const Row rows[] = {
+      /* 0*/ {1302, PIDX_bBackFeed, 3},  // After Printing
+      /* 1*/ {1303, PIDX_bZip, 1},
+      /* 2*/ {1305, PIDX_bCancelBeforePrint, 0},
+  };
+  const std::pair<int, BYTE> stored[] = {
+      {PIDX_bBackFeed, 1}, {PIDX_bZip, 0}, {PIDX_bLineSubstitution, 0}, {PIDX_bCancelBeforePrint, 1}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    PageFixture f{u"TLX-R102(KOVZ)"};
+    for (const auto& [id, value] : stored) f.Set<BYTE>(id, value);
+    f.Open(new CDocPage_Advanced_KOVZ(*f.Owner()));
+    RunOther(f, [&](HWND dlg) {
+      for (const Row& shown : rows) {
+        const HWND list = GetDlgItem(dlg, shown.list);
+        const LRESULT at = SendMessageW(list, CB_GETCURSEL, 0, 0);
+        ASSERT_GE(at, 0) << "row " << i << " list " << shown.list;
+        EXPECT_EQ(SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(at), 0), f.Get<BYTE>(shown.property))
+            << "row " << i << " list " << shown.list;
+      }
+      const HWND list = GetDlgItem(dlg, r.list);
+      const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+      for (LRESULT at = 0; at < count; ++at) {
+        if (SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(at), 0) == r.picked)
+          kov::ui::PickItem(list, static_cast<int>(at));
+      }
+    });
+    for (const auto& [id, value] : stored) {
+      EXPECT_EQ(f.Get<BYTE>(id), id == r.property ? r.picked : value) << "row " << i << " property " << id;
+    }
+  }
+}
+
 TEST(OtherKovz, AModelWithoutBackFeedOrPauseModesOffersNone) {
   PageFixture f{u"TLX-Bitmap(KOVZ)"};
   f.Open(new CDocPage_Advanced_KOVZ(*f.Owner()));

@@ -2,6 +2,7 @@
 // typed commands and files, the frame's failure paths, and two printers of
 // different languages in one process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -193,6 +194,24 @@ TEST(RawJobFrame, AFileOf4GiBOrMoreIsNotSentCutToItsLowSize) {
   const auto jobs = f.Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].bytes, "");  // not the first 3 bytes
+  EXPECT_TRUE(jobs[0].ended);
+}
+
+// A file that gives fewer bytes than its size says is not sent in part. A
+// kernel attribute file reports a whole page and reads a few bytes.
+TEST(RawJobFrame, AFileReadShortOfItsSizeIsNotSent) {
+  const char* kShortFile = "/sys/devices/system/cpu/online";
+  struct stat st {};
+  if (stat(kShortFile, &st) != 0 || st.st_size <= 16) GTEST_SKIP() << "no short-reading file here";
+  PageFixture f{u"TLX-R102(KOVZ)"};
+  const std::string host = f.Host("C:\\short.prn");
+  std::error_code ec;
+  std::filesystem::create_symlink(kShortFile, host, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  RunRawPrinterJob(f.PrinterHandle(), [](HANDLE printer) { SendFileToPrinter(printer, "C:\\short.prn"); });
+  const auto jobs = f.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].bytes, "");
   EXPECT_TRUE(jobs[0].ended);
 }
 

@@ -413,6 +413,18 @@ TEST(BarcodeDialog, DataMatrixPdf417AndAnUnofferedSymbology) {
     kov::ui::Click(Item(&d, D::kOk));
   });
   EXPECT_EQ(Read<BYTE>(f3.Printer(), PIDX_bBarcodeType), 0);
+
+  // Code 0 is a symbology like any other: a mask without bit 0 leaves it out.
+  FontsFixture f4;
+  mask = 0x3FE;  // codes 1-9
+  f4.Printer()->SetPropertyData(PIDX_dwBarcodeTypeMask, &mask, 0);
+  AddBarcodeFont(f4.Printer(), u"Q", 1);
+  RunDialog(f4, 0, false, [&](D& d) {
+    const HWND list = Item(&d, D::kSymbology);
+    ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 9);
+    for (WPARAM i = 0; i < 9; ++i) EXPECT_NE(SendMessageW(list, CB_GETITEMDATA, i, 0), 0) << "entry " << i;
+    kov::ui::Click(Item(&d, D::kCancel));
+  });
 }
 
 TEST(BarcodeDialog, TabCyclesThroughTheVisibleSubPage) {

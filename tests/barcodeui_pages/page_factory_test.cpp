@@ -158,6 +158,9 @@ TEST_F(Sheets, TheDeviceSheetGetsTheVersionPageAlone) {
   fixture.Publish(true, true);
   dm = fixture.DefaultedDevMode();
   fixture.Bind(dm, OEMCUIP_PRNPROP);
+  // An object an earlier sheet left behind: the device sheet takes its own.
+  int earlierObject = 0;
+  fixture.ui->m_pUIObj = reinterpret_cast<POEMUIOBJ>(&earlierObject);
   ASSERT_EQ(Call(PROPSHEETUI_REASON_INIT, false), S_OK);
   const auto added = sheet.Added();
   ASSERT_EQ(added.size(), 1u);

@@ -89,6 +89,23 @@ TEST_F(ScrollView, TheWorkedWindowHasBothBarsAndItsNumbers) {
   EXPECT_EQ(view.ScrollOffset().x, 0);
 }
 
+// The up and down arrows step by the vertical track, thumb and maximum:
+// 105-pixel track, 47-pixel thumb, 165 rows to scroll: 26 / 58 x 165 = 73.
+TEST_F(ScrollView, TheVerticalArrowsStepByTheVerticalTrack) {
+  Make(200, 150, 400, 300);
+  ASSERT_EQ(view.VerticalTrack().bottom - view.VerticalTrack().top, 105);
+  ASSERT_EQ(view.VerticalThumbLength(), 47);
+  ASSERT_EQ(view.MaxOffset().y, 165);
+  Send(WM_LBUTTONDOWN, 0, At(190, 125));  // down arrow
+  EXPECT_EQ(view.ScrollOffset().y, 73);
+  EXPECT_EQ(view.ScrollOffset().x, 0);
+  Send(WM_LBUTTONDOWN, 0, At(190, 125));
+  Send(WM_LBUTTONDOWN, 0, At(190, 125));
+  EXPECT_EQ(view.ScrollOffset().y, 165);  // stops at the last row
+  Send(WM_LBUTTONDOWN, 0, At(190, 5));    // up arrow
+  EXPECT_EQ(view.ScrollOffset().y, 92);
+}
+
 TEST_F(ScrollView, ThumbDragAndPanMoveThePictureWithinItsLimits) {
   Make(200, 150, 400, 150);
   Send(WM_LBUTTONDOWN, 0, At(20, 140));  // on the thumb (15..86)

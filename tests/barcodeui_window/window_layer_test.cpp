@@ -183,12 +183,16 @@ TEST_F(WindowLayer, TabStopsAndChildWalk) {
     return CreateWindowExW(0, u"Button", u"", WS_CHILD | style, 0, 0, 10, 10, parent,
                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
   };
+  // Each kind of passed-over stop stands before the first and after the last.
+  child(WS_TABSTOP, 7);                              // hidden
   child(WS_VISIBLE, 1);                              // no tab stop
   child(WS_VISIBLE | WS_TABSTOP | WS_DISABLED, 2);   // disabled
   HWND first = child(WS_VISIBLE | WS_TABSTOP, 3);
   child(WS_TABSTOP, 4);                              // hidden
   HWND last = child(WS_VISIBLE | WS_TABSTOP, 5);
   child(WS_VISIBLE, 6);
+  child(WS_TABSTOP, 8);                              // hidden
+  child(WS_VISIBLE | WS_TABSTOP | WS_DISABLED, 9);   // disabled
   EXPECT_EQ(FindTabStop(parent, TRUE), first);
   EXPECT_EQ(FindTabStop(parent, FALSE), last);
   EXPECT_EQ(FindTabStop(nullptr, TRUE), nullptr);
@@ -196,7 +200,7 @@ TEST_F(WindowLayer, TabStopsAndChildWalk) {
   EXPECT_EQ(GetFocus(), last);
   std::vector<int> ids;
   ForEachChildWindow(nullptr, parent, [&](CWnd*, HWND, int id) { ids.push_back(id); });
-  EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(ids, (std::vector<int>{7, 1, 2, 3, 4, 5, 6, 8, 9}));
   HWND empty = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   FocusTabStop(empty, TRUE);
   EXPECT_EQ(GetFocus(), nullptr);

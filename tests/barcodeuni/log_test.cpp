@@ -101,6 +101,33 @@ TEST(DrvLog, StartsOnlyWhenTheSettingsSayOn) {
   EXPECT_EQ(log.find("dropped"), std::string::npos);
 }
 
+// Limits the settings leave out take their defaults, and a log that exists
+// is added to, never emptied, when the log starts again.
+TEST(DrvLog, DefaultLimitsAndAnExistingLogIsKept) {
+  LogMachine m;
+  m.Settings(nullptr, nullptr, "C:\\logs");
+  kov::EnsureWindowsDirectory("C:\\logs\\D");
+  const std::string logFile = m.root.Host("C:\\logs\\D\\DrvLog.log");
+  std::ofstream(logFile, std::ios::binary) << "[PrnDrv] an earlier line\r\n";
+  WCHAR folder[MAX_PATH] = {};
+  ASSERT_EQ(InitDrvLog(&m.devobj, folder), 1);
+  CGlobalDll_UniQuillet* quillet = CGlobalDll_UniQuillet::GetInstance();
+  ASSERT_NE(quillet, nullptr);
+  EXPECT_EQ(quillet->m_nMaxBackupIndex, 20);
+  EXPECT_EQ(quillet->m_nMaxFileSize, 20971520);
+  EXPECT_EQ(quillet->m_nBmpMaxCount, 1000);
+  DrvLogWrite(1, u"[Test] [Line] later");
+  const std::string log = ReadAll(logFile);
+  EXPECT_EQ(log.rfind("[PrnDrv] an earlier line\r\n", 0), 0u) << log;
+  EXPECT_NE(log.find("[Test] [Line] later"), std::string::npos) << log;
+
+  WritePrivateProfileStringA("DrvLog", "max_backup_index", "3", kSettings);
+  WritePrivateProfileStringA("DrvLog", "max_file_size", "4096", kSettings);
+  ASSERT_EQ(InitDrvLog(&m.devobj, folder), 1);
+  EXPECT_EQ(quillet->m_nMaxBackupIndex, 3);
+  EXPECT_EQ(quillet->m_nMaxFileSize, 4096);
+}
+
 TEST(DrvLog, BitmapCounterWrapsAtHalfTheLimit) {
   LogMachine m;
   CGlobalDll_UniQuillet::GetInstance()->m_nBmpMaxCount = 1000;

@@ -65,6 +65,8 @@ TEST(ValueRules, IntegerRangesTakeTheirBoundsAndThePrinterSetting) {
       /*19*/ {PIDX_bQRMask, kCommandSetKovz, 10, false, "0 to 9"},
       // An id without a rule takes anything.
       /*20*/ {PIDX_bCommandSet, kCommandSetKovz, 77, true, ""},
+      /*21*/ {PIDX_bPDF417SymbolHeight, kCommandSetKovz, 99, false, "0 to 98"},
+      /*22*/ {PIDX_bPDF417SymbolHeight, kCommandSetKova, 23, true, ""},
   };
   RunIntCases(cases, std::size(cases), Record({}));
 }

@@ -219,6 +219,23 @@ TEST(Otsu, ThresholdsOfTypicalPages) {
   EXPECT_EQ(OtsuThreshold(color.get(), &t), RASTRUM_ERR_PARAM);
 }
 
+// The split gray joins the dark class by adding 1, up to a split at 253;
+// a split at 254 is taken as it is.
+TEST(Otsu, TheSplitMovesUpByOneBelow254) {
+  struct Row {
+    uint8_t dark, light;
+    int32_t threshold;
+  };
+  const Row rows[] = {{252, 255, 253}, {253, 255, 254}, {254, 255, 254}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    TestImage two(16, 8, 8);
+    two.FillGray([&](int32_t x, int32_t) { return x < 8 ? rows[i].dark : rows[i].light; });
+    int32_t t = -5;
+    ASSERT_EQ(OtsuThreshold(two.get(), &t), RASTRUM_OK) << "row " << i;
+    EXPECT_EQ(t, rows[i].threshold) << "row " << i;
+  }
+}
+
 TEST(Otsu, TallPagesAreSampledByStoredRows) {
   // 10001 rows: every third stored row is counted (10001 / 10000 + 2). Those
   // rows hold 40 and 200; the others 100, which would move the split if they

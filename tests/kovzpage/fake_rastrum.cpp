@@ -12,7 +12,8 @@
 
 // 0: a white 1-bit page of the input's size; 1: result code 4; 2: no output
 // buffer; 3: a pixel offset past the output; 4: a pixel offset inside the
-// headers; 5: only the first half of the pixel rows, all black.
+// headers; 5: only the first half of the pixel rows, all black; 6: a whole
+// page, all black.
 extern "C" {
 FAKE_DATA int32_t g_fakeMode = 0;
 FAKE_DATA uint32_t g_fakeArgs[16] = {};
@@ -59,7 +60,7 @@ FAKE_EXPORT int32_t ImageProcess(ImageDataRec* in, uint32_t halftoneMethod,
   if (g_fakeMode == 5) rows /= 2;
   const uint32_t size = 62 + stride * rows;
   auto* bmp = static_cast<uint8_t*>(std::malloc(size));
-  std::memset(bmp, g_fakeMode == 5 ? 0x00 : 0xFF, size);
+  std::memset(bmp, g_fakeMode == 5 || g_fakeMode == 6 ? 0x00 : 0xFF, size);
   std::memset(bmp, 0, 62);
   bmp[0] = 'B';
   bmp[1] = 'M';

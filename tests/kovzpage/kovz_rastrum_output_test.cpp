@@ -66,11 +66,12 @@ TEST(KovzHalftone, NoPresetHandsTheLibraryTheDefaultsAndClampsTheBlockSize) {
   EXPECT_EQ(fake.args[9], 81u) << "the block size stays when the page is larger";
 }
 
+// Mode 6 answers a page of nothing but black: it is printed white instead.
 TEST(KovzHalftone, BadLibraryOutputLeavesTheGraphicOutAndAShortOneIsPaddedWhite) {
   const struct {
     int32_t mode;
     bool sent;
-  } rows[] = {{1, false}, {2, false}, {3, false}, {4, false}, {5, true}, {0, true}};
+  } rows[] = {{1, false}, {2, false}, {3, false}, {4, false}, {5, true}, {0, true}, {6, true}};
   for (size_t i = 0; i < std::size(rows); ++i) {
     KovzPage page(1, 1, TEST_FAKE_RASTRUM);
     std::vector<uint8_t> band;
