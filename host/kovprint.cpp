@@ -109,6 +109,7 @@ int Run(int argc, char** argv) {
   std::string jobPath, outPath;
   bool listing = false;
   std::string printerName;
+  bool models = false;
   kovhost::RunOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -126,10 +127,7 @@ int Run(int argc, char** argv) {
     else if (arg == "--log") options.logFolder = next("--log");
     else if (arg == "--banding") options.banding = true;
     else if (arg == "--printer") printerName = next("--printer");
-    else if (arg == "--models") {
-      std::fputs(kovhost::FormatModelList().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : kExitRun;
-    }
+    else if (arg == "--models") models = true;
     else if (arg == "-h" || arg == "--help") {
       Usage(stdout);
       return std::fflush(stdout) == 0 ? 0 : kExitRun;
@@ -140,16 +138,21 @@ int Run(int argc, char** argv) {
       return UsageError("more than one job file given");
     }
   }
+  if (models) {
+    if (!jobPath.empty()) return UsageError("--models lists the models and prints no job");
+    std::fputs(kovhost::FormatModelList().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kExitRun;
+  }
   // On an existing printer without -o the job goes to the printer's port.
   if (jobPath.empty()) return UsageError("the job file is missing");
   if (outPath.empty() && printerName.empty()) {
-    if (isatty(STDOUT_FILENO)) {
+    outPath = kovhost::DefaultOutput(true);
+    if (outPath.empty()) {
       std::fprintf(stderr,
                    "kovprint: -o is missing: name the output file (-o job.kovz), or send standard "
                    "output into a file or pipe\n");
       return kExitUsage;
     }
-    outPath.assign(1, '-');  // standard output (assign: GCC 12 warns falsely on = "-")
   }
   if (options.runtimeDir.empty()) options.runtimeDir = kovhost::DefaultRuntimeDir();
   // The simulated programs reach no host file but the libraries' folder.

@@ -3,7 +3,7 @@
 //   kovui --printer NAME [--driver MODEL] --devcaps papernames|papersize|papers|maxextent|minextent
 //   kovui --printer NAME --get PIDX_name|id [--index N]
 //   kovui --printer NAME --set PIDX_name=value [--index N]
-//   kovui SCRIPT.ini -o transcript.txt [--shots DIR]     (sheets/sheet_script.cpp)
+//   kovui SCRIPT.ini [-o transcript.txt] [--shots DIR]   (sheets/sheet_script.cpp)
 //   kovui --printer NAME --render PAGE [--lang en|zh] -o page.png  (sheets/page_render.cpp)
 //   kovui --render-template MODULE:ID [--lang en|zh] -o dialog.png
 //   kovui --render-template MODULE --all [--lang en|zh] -o DIR   (kovui_render.cpp)
@@ -28,6 +28,7 @@
 #include "host/machine/machine_lists.h"
 #include "host/machine/unreadable_files.h"
 #include "host/print/job.h"
+#include "host/print/output_file.h"
 #include "host/sheets/kovui_render.h"
 #include "host/unidrv/store/property_text.h"
 #include "host/sheets/page_render.h"
@@ -53,7 +54,7 @@ using kovhost::SetValue;
 void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: kovui --root DIR --printer NAME [--driver MODEL] ACTION [options]\n"
-               "       kovui SCRIPT.ini -o TRANSCRIPT [--shots DIR] [--root DIR]\n"
+               "       kovui SCRIPT.ini [-o TRANSCRIPT] [--shots DIR] [--root DIR]\n"
                "       kovui --render-template MODULE:ID [--lang en|zh] -o dialog.png\n"
                "       kovui --render-template MODULE --all [--lang en|zh] -o DIR\n"
                "actions (one):\n"
@@ -72,7 +73,8 @@ void Usage(std::FILE* out) {
                "                   (kovprint --models lists the models)\n"
                "  --index N        record index for table settings (barcode fonts, ...)\n"
                "  --lang en|zh     the language the sheet is drawn in (--render)\n"
-               "  -o FILE          the picture (--render) or the transcript (a script)\n"
+               "  -o FILE          the picture (--render) or the transcript (a script); '-' or\n"
+               "                   no -o: standard output (a picture only when it is no terminal)\n"
                "  --shots DIR      where a script's shot= pictures go\n"
                "  --runtime DIR    folder of the built libraries (default: the build's runtime)\n"
                "  -h, --help       this text\n"
@@ -216,7 +218,7 @@ int Run(int argc, char** argv) {
   // The simulated programs reach no host file but the libraries' folder.
   kov::RestrictHostPaths({runtime});
   if (!script.empty()) {
-    if (out.empty()) return UsageError("a script needs -o TRANSCRIPT");
+    if (out.empty()) out = kovhost::DefaultOutput(false);
     if (!printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty())
       return UsageError("a script names its printer and actions itself (no --printer or action with it)");
     return Reporting([&] {
@@ -224,7 +226,7 @@ int Run(int argc, char** argv) {
       kovhost::ScriptOptions options{script, out, shots, runtime, root};
       const unsigned long lastJob = kovhost::LastJobId();
       kovhost::RunSheetScript(options);
-      std::printf("transcript: %s\n", out.c_str());
+      if (out != "-") std::printf("transcript: %s\n", out.c_str());
       // A job the sheet sent (Calibrate, a tool's command) that did not reach
       // the printer is this run's failure, though the sheet carried on.
       const std::vector<std::string> undelivered = kovhost::UndeliveredJobs(lastJob);
@@ -235,7 +237,9 @@ int Run(int argc, char** argv) {
   const int actions = !devcaps.empty() + !get.empty() + !set.empty() + !render.empty();
   if (printer.empty()) return UsageError("--printer NAME is missing (or give a SCRIPT.ini)");
   if (actions != 1) return UsageError("one action: --render, --devcaps, --get or --set");
-  if (!render.empty() && out.empty()) return UsageError("--render needs -o page.png");
+  if (!render.empty() && out.empty()) out = kovhost::DefaultOutput(true);
+  if (!render.empty() && out.empty())
+    return UsageError("--render needs -o page.png (or standard output into a file or pipe)");
   if (!lang.empty() && lang != "en" && lang != "zh") {
     std::fprintf(stderr, "kovui: --lang is en or zh, not '%s'\n", lang.c_str());
     return kExitInput;
@@ -259,7 +263,7 @@ int Run(int argc, char** argv) {
     if (!devcaps.empty()) return DevCaps(host, devcaps);
 
     const std::string key = get.empty() ? set.substr(0, set.find('=')) : get;
-    const int id = PropertyId(key);
+    const int id = PropertyId(key, &index);
     std::vector<BYTE> dm = host.StoredDevMode();
     // Released on every way out, a store the disk refuses included.
     struct ReleasePlugin {

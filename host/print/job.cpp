@@ -158,7 +158,6 @@ std::vector<IniSection> ParseIni(const std::string& text, const std::string& fil
   return sections;
 }
 
-// "PIDX_name", "PIDX_name[3]", "2000" or "2000[3]".
 // "; did you mean 'A'?" with the names close to a mistyped one, or "".
 std::string Suggesting(const std::string& typed, const std::vector<std::string>& names) {
   const std::string near = DidYouMean(ClosestNames(typed, names));
@@ -168,28 +167,6 @@ std::string Suggesting(const std::string& typed, const std::vector<std::string>&
 // The message on a key a section does not have.
 std::string UnknownKey(const std::string& where, const std::string& key, const std::vector<std::string>& keys) {
   return where + ": unknown key" + Suggesting(key, keys);
-}
-
-void ParseSettingKey(const std::string& key, const std::string& where, SettingOverride* out) {
-  std::string name = key;
-  out->index = 0;
-  size_t open = key.find('[');
-  if (open != std::string::npos) {
-    if (key.back() != ']') throw JobError(where + ": malformed table index");
-    out->index = static_cast<int>(
-        ParseInteger(key.substr(open + 1, key.size() - open - 2), 0, 1000, where + " (index)"));
-    name = Trim(key.substr(0, open));
-  }
-  if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit)) {
-    out->id = static_cast<int>(ParseInteger(name, 1, 99999, where));
-  } else {
-    out->id = PropertyIdByName(name);
-    if (out->id == 0) {
-      std::vector<std::string> names;
-      for (const PidxName& entry : kPidxNames) names.push_back(entry.name);
-      throw JobError(where + ": unknown property name '" + EchoValue(name) + "'" + Suggesting(name, names));
-    }
-  }
 }
 
 // "x,y,height,face,text": the text is everything after the fourth comma.
@@ -352,6 +329,28 @@ void CheckPrinterName(const std::u16string& name, const std::string& where) {
 }
 
 }  // namespace
+
+void ParseSettingKey(const std::string& key, const std::string& where, SettingOverride* out) {
+  std::string name = key;
+  out->index = 0;
+  size_t open = key.find('[');
+  if (open != std::string::npos) {
+    if (key.back() != ']') throw JobError(where + ": malformed table index");
+    out->index = static_cast<int>(
+        ParseInteger(key.substr(open + 1, key.size() - open - 2), 0, 1000, where + " (index)"));
+    name = Trim(key.substr(0, open));
+  }
+  if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit)) {
+    out->id = static_cast<int>(ParseInteger(name, 1, 99999, where));
+  } else {
+    out->id = PropertyIdByName(name);
+    if (out->id == 0) {
+      std::vector<std::string> names;
+      for (const PidxName& entry : kPidxNames) names.push_back(entry.name);
+      throw JobError(where + ": unknown property name '" + EchoValue(name) + "'" + Suggesting(name, names));
+    }
+  }
+}
 
 int32_t JobContents::PaperWidthDots() const {
   return static_cast<int32_t>(std::lround(paperWidthMm * resolution / 25.4));

@@ -91,6 +91,11 @@ struct SettingOverride {
   std::string value;
 };
 
+// A setting's key as [Settings] and kovui take it: "PIDX_name", "PIDX_name[3]",
+// "2000" or "2000[3]" into out's id and index. Throws JobError starting with
+// where; a mistyped name is answered with the closest names.
+void ParseSettingKey(const std::string& key, const std::string& where, SettingOverride* out);
+
 struct JobContents {
   std::string file;                   // the job file, for messages
   std::u16string printerName = u"KOV Label Printer";

@@ -183,4 +183,9 @@ std::string WriteOutputFile(const std::string& path, std::string_view bytes) {
   }
 }
 
+std::string DefaultOutput(bool binary) {
+  if (binary && ::isatty(STDOUT_FILENO)) return {};
+  return "-";
+}
+
 }  // namespace kovhost

@@ -23,4 +23,10 @@ namespace kovhost {
 // SIGPIPE must be ignored by the caller so a closed reader is EPIPE.
 std::string WriteOutputFile(const std::string& path, std::string_view bytes);
 
+// The commands' one rule for output without -o: text (a transcript, a list)
+// goes to standard output; binary bytes (a printer stream, a picture) too,
+// unless standard output is a terminal they would garble. Answers "-", or ""
+// when binary output has no place: the command then asks for -o.
+std::string DefaultOutput(bool binary);
+
 }  // namespace kovhost

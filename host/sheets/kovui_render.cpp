@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/print/output_file.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
@@ -52,9 +53,11 @@ struct Options {
 
 void Usage(std::FILE* to = stderr) {
   std::fprintf(to,
-               "usage: kovui --render-template MODULE:ID [--lang en|zh] -o dialog.png\n"
+               "usage: kovui --render-template MODULE:ID [--lang en|zh] [-o dialog.png]\n"
                "       kovui --render-template MODULE --all [--lang en|zh] -o DIR\n"
                "options:\n"
+               "  -o FILE|DIR      the picture ('-' or no -o: standard output, unless it is a\n"
+               "                   terminal), or the folder of the pictures with --all\n"
                "  --runtime DIR    folder of the built libraries (default: the build's runtime)\n"
                "  --root DIR       keep the simulated machine in DIR (default: a temporary one)\n");
 }
@@ -244,7 +247,11 @@ int RunRenderTemplate(int argc, char** argv) {
       return kExitUsage;
     }
   }
+  if (!o.all && o.out.empty()) o.out = DefaultOutput(true);
   if (o.module.empty() || o.out.empty() || (o.id < 0) == !o.all) {
+    if (o.out.empty())
+      std::fprintf(stderr, "kovui: -o is missing: %s\n",
+                   o.all ? "the folder the pictures go to" : "the picture's file (or standard output into a file or pipe)");
     Usage();
     return kExitUsage;
   }

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,6 +16,7 @@
 #include "core/property/pidx.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/machine/machine_lists.h"
+#include "host/print/output_file.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/sheets/property_snapshot.h"
 #include "host/sheets/ui_printer.h"
@@ -172,7 +172,9 @@ class Session {
   }
   HWND Surface(HWND modal) const;
   HWND Control(const Step& step, HWND modal, const std::string& text);
-  UINT ControlId(const Step& step, const std::string& text);
+  const std::map<std::string, UINT>& ControlNames();
+  std::map<HWND, std::string> LabelledNames(HWND surface);
+  std::string ControlList(HWND surface);
   void ClickControl(const Step& step, HWND control);
   void PickEntry(const Step& step, HWND control, const std::string& choice);
   void SelectTab(const Step& step, const std::string& which);
@@ -264,9 +266,8 @@ HWND Session::Surface(HWND modal) const {
   return reinterpret_cast<HWND>(SendMessageW(m_sheet->Window(), PSM_GETCURRENTPAGEHWND, 0, 0));
 }
 
-UINT Session::ControlId(const Step& step, const std::string& text) {
-  if (text.empty()) Fail(step, "no control named");
-  if (text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 5) return std::stoul(text);
+// The string table's control names by id (the UI texts' keys), read once.
+const std::map<std::string, UINT>& Session::ControlNames() {
   if (m_controlIds.empty()) {
     HMODULE module = m_sheet ? m_sheet->Host().Module() : nullptr;
     WCHAR buf[256];
@@ -275,10 +276,10 @@ UINT Session::ControlId(const Step& step, const std::string& text) {
       if (n > 0) m_controlIds.emplace(U8(std::u16string(buf, static_cast<std::size_t>(n))), id);
     }
   }
-  auto it = m_controlIds.find(text);
-  if (it == m_controlIds.end()) Fail(step, "no control is named \"" + text + "\"");
-  return it->second;
+  return m_controlIds;
 }
+
+namespace {
 
 // The control of that id on the window or inside the dialogs and sub-pages
 // it holds, nearest first; a shown one before a hidden one.
@@ -300,11 +301,126 @@ HWND FindControl(HWND window, int id) {
   return hidden;
 }
 
+// Every control on the window and in the dialogs and sub-pages it holds,
+// in the order a reader meets them (each parent before its children).
+void AllControls(HWND window, std::vector<HWND>* out) {
+  for (HWND child : kov::ui::Children(window)) {
+    out->push_back(child);
+    AllControls(child, out);
+  }
+}
+
+std::string ClassOf(HWND control) {
+  WCHAR cls[64] = {};
+  GetClassNameW(control, cls, 64);
+  return U8(cls);
+}
+
+// The word a control name uses for the control's kind ("IDC_ADVANCED_COMBO_
+// DARKNESS"), or "" for a kind no name is made for.
+std::string KindWord(HWND control) {
+  const std::string cls = ClassOf(control);
+  if (cls == "ComboBox") return "COMBO";
+  if (cls == "Edit") return "EDIT";
+  if (cls == "ListBox" || cls == "SysListView32") return "LIST";
+  if (cls == "Button") {
+    const LONG type = GetWindowLongW(control, GWL_STYLE) & 0xF;  // BS_TYPEMASK
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX ? "CHECK" : "BUTTON";
+  }
+  return {};
+}
+
+// Whether a string-table name can be this control's: ids repeat across
+// pages (1380 is the Advanced page's copies field and a Dithering label), so
+// a name whose kind word says another kind is another page's.
+bool NameFits(const std::string& name, HWND control) {
+  static const std::pair<const char*, const char*> kWords[] = {
+      {"_STATIC", "Static"}, {"_COMBO", "ComboBox"}, {"_EDIT", "Edit"}, {"_CHECK", "Button"},
+      {"_BUTTON", "Button"}, {"_GROUP", "Button"},   {"_RADIO", "Button"}};
+  const std::string cls = ClassOf(control);
+  for (const auto& [word, kind] : kWords)
+    if (name.find(word) != std::string::npos) return cls == kind || (cls == "Static" && std::string(word) == "_GROUP");
+  if (name.find("_LIST") != std::string::npos) return cls == "ListBox" || cls == "SysListView32";
+  return true;
+}
+
+}  // namespace
+
+// Names for the controls the templates leave unnumbered in the string table
+// but the text table names: a page's darkness list is 1386 in its template,
+// while its texts call it IDC_ADVANCED_COMBO_DARKNESS beside the label
+// IDC_ADVANCED_STATIC_DARKNESS. Such a name is the nearest control of its
+// kind to the right of the label of the same name, on the label's row.
+std::map<HWND, std::string> Session::LabelledNames(HWND surface) {
+  const std::map<std::string, UINT>& names = ControlNames();
+  std::map<UINT, std::string> byId;
+  for (const auto& [name, id] : names) byId.emplace(id, name);
+  std::vector<HWND> controls;
+  AllControls(surface, &controls);
+  std::map<HWND, std::string> labelled;
+  for (HWND label : controls) {
+    const auto named = byId.find(static_cast<UINT>(GetDlgCtrlID(label)));
+    const std::size_t at = named == byId.end() ? std::string::npos : named->second.find("_STATIC_");
+    if (at == std::string::npos || ClassOf(label) != "Static") continue;
+    RECT l;
+    GetWindowRect(label, &l);
+    HWND best = nullptr;
+    LONG bestGap = 0;
+    for (HWND c : controls) {
+      RECT r;
+      GetWindowRect(c, &r);
+      if (GetParent(c) != GetParent(label) || KindWord(c).empty() || r.left < l.right - 2 || r.top >= l.bottom ||
+          r.bottom <= l.top)
+        continue;
+      if (!best || r.left - l.right < bestGap) best = c, bestGap = r.left - l.right;
+    }
+    if (!best) continue;
+    const std::string name = named->second.substr(0, at) + "_" + KindWord(best) + "_" + named->second.substr(at + 8);
+    // Only a name the texts give, and never over the control's own.
+    const auto own = byId.find(static_cast<UINT>(GetDlgCtrlID(best)));
+    if (names.count(name) && (own == byId.end() || !NameFits(own->second, best))) labelled.emplace(best, name);
+  }
+  return labelled;
+}
+
+// One line a control: id, name, kind and current text, for a message that
+// lists what a step could name.
+std::string Session::ControlList(HWND surface) {
+  const std::map<std::string, UINT>& names = ControlNames();
+  std::map<UINT, std::string> byId;
+  for (const auto& [name, id] : names) byId.emplace(id, name);
+  const std::map<HWND, std::string> labelled = LabelledNames(surface);
+  std::vector<HWND> controls;
+  AllControls(surface, &controls);
+  std::string list;
+  for (HWND c : controls) {
+    const int id = GetDlgCtrlID(c);
+    std::string name = "-";
+    if (const auto l = labelled.find(c); l != labelled.end()) name = l->second;
+    else if (const auto n = byId.find(static_cast<UINT>(id)); n != byId.end() && NameFits(n->second, c)) name = n->second;
+    WCHAR text[128] = {};
+    GetWindowTextW(c, text, 128);
+    list += "\n  " + std::to_string(id) + "  " + name + "  " + ClassOf(c) + "  \"" + U8(text) + "\"" +
+            (IsWindowVisible(c) ? "" : " (hidden)");
+  }
+  return list;
+}
+
 HWND Session::Control(const Step& step, HWND modal, const std::string& text) {
   HWND surface = Surface(modal);
   if (!surface) Fail(step, "no sheet or dialog is open");
-  const UINT id = ControlId(step, text);
-  HWND control = FindControl(surface, static_cast<int>(id));
+  if (text.empty()) Fail(step, "no control named");
+  HWND control = nullptr;
+  const bool number = text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 5;
+  if (number) {
+    control = FindControl(surface, std::stoi(text));
+  } else {
+    const auto named = ControlNames().find(text);
+    if (named != ControlNames().end()) control = FindControl(surface, static_cast<int>(named->second));
+    if (!control)
+      for (const auto& [hwnd, name] : LabelledNames(surface))
+        if (name == text) control = hwnd;
+  }
   if (!control) {
     WCHAR title[256] = {};
     GetWindowTextW(modal ? modal : m_sheet->Window(), title, 256);
@@ -314,7 +430,7 @@ HWND Session::Control(const Step& step, HWND modal, const std::string& text) {
       const std::vector<std::string> tabs = Tabs();
       if (index >= 0 && index < static_cast<int>(tabs.size())) page = "the page \"" + tabs[index] + "\"";
     }
-    Fail(step, "no control " + text + " on " + page);
+    Fail(step, "no control " + text + " on " + page + "; its controls (id, name, kind, text):" + ControlList(surface));
   }
   return control;
 }
@@ -701,9 +817,8 @@ void RunSheetScript(const ScriptOptions& options) {
   std::ostringstream transcript;
   Session session(options, transcript);
   auto write = [&] {
-    std::ofstream out(options.transcript, std::ios::binary);
-    out << transcript.str();
-    if (!out) throw HostError("cannot write " + options.transcript);
+    const std::string failure = WriteOutputFile(options.transcript, transcript.str());
+    if (!failure.empty()) throw HostError("cannot write " + options.transcript + ": " + failure);
   };
   try {
     session.Run();

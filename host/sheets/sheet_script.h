@@ -3,7 +3,7 @@
 // of what a reviewer needs (see the README's "Scripted sessions").
 //
 //   [Printer] Name=, Driver= (the printer is created when missing), Port= (a
-//             new printer's port, "USB001:" when not given)
+//             new printer's port, "LPT1:" when not given)
 //   [Sheet]   Kind=document|device, Host=explorer.exe, Helper=core|driverui|none,
 //             Language=en|zh (the language the sheet opens in)
 //   [Step1], [Step2] ... one action each:

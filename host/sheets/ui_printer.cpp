@@ -45,7 +45,9 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   job.printerName = name;
   job.driverName = driverName.empty() ? model : driverName;
   job.model = driverName.empty() ? model : ResolveModelKey(driverName.c_str());
-  if (!port.empty()) job.portName = kov::Utf8ToUtf16(port);
+  // Not the rendering side's "USB001:", which no machine has: kovprint
+  // --printer without -o sends the job to the printer's port.
+  job.portName = port.empty() ? u"LPT1:" : kov::Utf8ToUtf16(port);
   RunOptions options;
   options.runtimeDir = runtimeDir;
   options.machineRoot = machineRoot;

@@ -8,8 +8,9 @@
 namespace kovhost {
 
 // Makes sure the printer exists with its driver installed; driver may be
-// empty for an existing printer; port: a new printer's port (empty: the
-// host's default, "USB001:"); driverWhere: where the user gave the model,
+// empty for an existing printer; port: a new printer's port (empty: "LPT1:",
+// a local port every machine has, whose jobs kovmachine port-data LPT1:
+// shows); driverWhere: where the user gave the model,
 // for the message on an unknown one ("--driver"). Throws InputError (no such
 // printer and no model; a printer of another model; an unknown model).
 void EnsureUiPrinter(const std::string& printer, const std::string& driver, const std::string& runtimeDir,

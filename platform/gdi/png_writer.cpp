@@ -59,6 +59,7 @@ bool WritePng(const std::string& path, const std::uint32_t* rows, int width, int
   Chunk(file, "IHDR", ihdr.data(), ihdr.size());
   Chunk(file, "IDAT", packed.data(), n);
   Chunk(file, "IEND", nullptr, 0);
+  if (path == "-") return std::fwrite(file.data(), 1, file.size(), stdout) == file.size() && std::fflush(stdout) == 0;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();

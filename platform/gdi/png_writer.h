@@ -8,7 +8,8 @@
 
 namespace kov::gdi {
 
-// rows: height rows of width pixels, 0x00RRGGBB each, stride in bytes.
+// rows: height rows of width pixels, 0x00RRGGBB each, stride in bytes. The
+// path "-" is standard output.
 bool WritePng(const std::string& path, const std::uint32_t* rows, int width, int height, int strideBytes);
 
 }  // namespace kov::gdi

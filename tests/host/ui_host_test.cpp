@@ -63,7 +63,14 @@ TEST(Kovui, DevcapsListTheDataFilesPapersThenTheUserPaper) {
   EXPECT_EQ(r.out, "1040 x 10100\n");
   r = Command(kKovmachine, m.Arg() + " list printers");
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "Label 1\tTLX-R102(KOVZ)\tUSB001:\n");
+  // On a port the machine has: kovprint --printer without -o sends the job there.
+  EXPECT_EQ(r.out, "Label 1\tTLX-R102(KOVZ)\tLPT1:\n");
+  const std::string job = m.File("job.ini", "[Page1]\nText1=10,10,30,@1,HELLO\n").string();
+  r = Command(kKovprint, m.Arg() + " --printer 'Label 1' " + job);
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Command(kKovmachine, m.Arg() + " port-data LPT1:");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("^FDHELLO"), std::string::npos) << r.out;
   r = Command(kKovmachine, m.Arg() + " list launches");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
@@ -162,7 +169,7 @@ TEST(Kovui, WrongInputAnswersAClearError) {
     std::string message;
   } rows[] = {
       /* 0*/ {"--printer Q --get PIDX_bSpeed", 2, "no printer 'Q' in the machine (kovmachine --root "},
-      /* 1*/ {"--printer P --get PIDX_bNothing", 2, "unknown property 'PIDX_bNothing'"},
+      /* 1*/ {"--printer P --get PIDX_bNothing", 2, "kovui: PIDX_bNothing: unknown property name 'PIDX_bNothing'"},
       /* 2*/ {"--printer P --set PIDX_bDarkness=300", 2, "'300' does not fit the property's 8 bits"},
       /* 3*/ {"--printer P --set PIDX_bDarkness=dark", 2, "'dark' is not a number"},
       /* 4*/ {"--printer P --set PIDX_bDarkness", 1, "kovui: --set needs PIDX_name=value\nusage: kovui"},
@@ -176,6 +183,13 @@ TEST(Kovui, WrongInputAnswersAClearError) {
       // Each value is checked by the rule a job's [Settings] value is checked by.
       /*11*/ {"--printer P --set PIDX_bDarkness=99", 2,
               "kovui: --set PIDX_bDarkness=99: '99' is not allowed (allowed: 255 (the printer's setting) or 0 to 30)\n"},
+      // A mistyped name is answered as a job file's is; a record index in the
+      // name as a job file writes it, given once.
+      /*12*/ {"--printer P --get PIDX_bDarknes", 2, "unknown property name 'PIDX_bDarknes'; did you mean 'PIDX_bDarkness'"},
+      /*13*/ {"--printer P --set PIDX_bDarknes=12", 2, "; did you mean 'PIDX_bDarkness'"},
+      /*14*/ {"--printer P --index 3 --get PIDX_strBarCodeFontName[8]", 2,
+              "kovui: PIDX_strBarCodeFontName[8]: the record index is given twice (--index 3)\n"},
+      /*15*/ {"--printer P --get PIDX_strBarCodeFontName[8", 2, "kovui: PIDX_strBarCodeFontName[8: malformed table index\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     Outcome r = Command(kKovui, m.Arg() + " " + rows[i].args);
@@ -256,6 +270,9 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
       /*23*/ {kKovmachine + " " + m.Arg() + " usb add --model TLX-R102 --lang KOVZ --dpi 600", 2, false,
               "kovmachine usb: --dpi takes 203 or 300, not \"600\"\n"},
       /*24*/ {kKovmachine + " " + m.Arg() + " lists", 1, false, "kovmachine: unexpected argument 'lists'\nusage:"},
+      /*25*/ {kKovprint + " --models --bogus", 1, false, "kovprint: unknown option --bogus\nusage: kovprint"},
+      /*26*/ {kKovprint + " --models " + job, 1, false, "kovprint: --models lists the models and prints no job\n"},
+      /*27*/ {kKovprint + " --models", 0, true, "TLX-R102(KOVZ)"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Outcome r = Command(rows[i].command, "");
@@ -266,6 +283,25 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
       EXPECT_EQ(r.err, "") << "row " << i;
     }
   }
+}
+
+// A QR barcode font defined as the README shows it, record indexes written
+// as a job file's [Settings] writes them, and a job printing with it.
+TEST(Kovui, BarcodeFontDefinedWithRecordIndexesInTheNames) {
+  KeptMachine m;
+  const std::string printer = m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)'";
+  for (const char* setting : {"PIDX_bBarCodeFontNumber=9", "PIDX_bBarcodeType[8]=24", "PIDX_bXDimensions[8]=5",
+                              "PIDX_strBarCodeFontName[8]=QR"}) {
+    const Outcome r = Command(kKovui, printer + " --set '" + setting + "'");
+    ASSERT_EQ(r.code, 0) << setting << ": " << r.err;
+  }
+  EXPECT_EQ(Command(kKovui, m.Arg() + " --printer P --get 'PIDX_strBarCodeFontName[8]'").out, "QR\n");
+  EXPECT_EQ(Command(kKovui, m.Arg() + " --printer P --index 8 --get PIDX_bBarcodeType").out, "24\n");
+  const std::string job = m.File("qr.ini", "[Page1]\nText1=20,20,100,#QR,HELLO\n").string();
+  const Outcome r = Command(kKovprint, m.Arg() + " --printer P " + job + " -o -");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("^BQ"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("HELLO"), std::string::npos) << r.out;
 }
 
 // ---- Scripted sessions (kovui SCRIPT.ini) ----------------------------------------
@@ -425,7 +461,9 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
   };
   const Row rows[] = {
       /* 0*/ {"[Step1]\nclick=9999\n", "TLX-R102(KOVZ)", "[Step1] click=9999: no control 9999 on the page \"Page Setup\""},
-      /* 1*/ {"[Step1]\nclick=IDC_NO_SUCH\n", "TLX-R102(KOVZ)", "[Step1] click=IDC_NO_SUCH: no control is named"},
+      /* 1*/ {"[Step1]\nclick=IDC_NO_SUCH\n", "TLX-R102(KOVZ)",
+              "[Step1] click=IDC_NO_SUCH: no control IDC_NO_SUCH on the page \"Page Setup\"; its controls (id, name, kind, "
+              "text):\n  "},
       /* 2*/ {"[Step1]\ntab=Paper\n", "TLX-R102(KOVZ)", "[Step1] tab=Paper: the sheet has no tab \"Paper\" (tabs: \"Page Setup\", "
               "\"Advanced\", \"Dithering\", \"Barcode Fonts\", \"Custom Commands\", \"Command Fonts\", \"Import/Export\", "
               "\"Tools\", \"Language\", \"Version\")"},
@@ -444,6 +482,33 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
     EXPECT_EQ(r.code, 2) << "row " << i << ": " << r.err;
     EXPECT_NE(r.err.find(rows[i].message), std::string::npos) << "row " << i << ": " << r.err;
     EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("error: "), std::string::npos) << "row " << i;
+  }
+}
+
+// A control is named as the page's texts name it, also where its template
+// numbers it without a name (the darkness list 1386 beside the label
+// IDC_ADVANCED_STATIC_DARKNESS); a name the page does not have is answered
+// with the page's controls. The transcript goes to standard output with
+// "-o -" and without -o.
+TEST(KovuiScript, ControlsByTheNamesTheirTextsGive) {
+  const std::string steps = "[Step1]\ntab=Advanced\n[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,13\n"
+                            "[Step3]\ntype=IDC_ADVANCED_EDIT_COPY,3\n[Step4]\nclick=IDC_ADVANCED_COMBO_DARK\n";
+  for (const char* output : {" -o -", ""}) {
+    KeptMachine m;
+    const std::string script = Script(m, "names", steps);
+    const Outcome r = Command("cd " + m.path + " && " + kKovui, script + " " + m.Arg() + output);
+    EXPECT_EQ(r.code, 2) << output << ": " << r.err;
+    EXPECT_NE(r.out.find("[Step2] pick=IDC_ADVANCED_COMBO_DARKNESS,13\n  property written PIDX_bDarkness (2002): 255 -> 13\n"),
+              std::string::npos) << output << ":\n" << r.out;
+    EXPECT_NE(r.out.find("[Step4] click=IDC_ADVANCED_COMBO_DARK\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(fs::path(m.path) / "-")) << output;
+    for (const char* line : {"[Step4] click=IDC_ADVANCED_COMBO_DARK: no control IDC_ADVANCED_COMBO_DARK on the page "
+                             "\"Advanced\"; its controls (id, name, kind, text):\n",
+                             "\n  1386  IDC_ADVANCED_COMBO_DARKNESS  ComboBox  \"13\"\n",
+                             "\n  1380  IDC_ADVANCED_EDIT_COPY  Edit  \"3\"\n",
+                             "\n  1381  -  msctls_updown32  \"\" (hidden)\n",
+                             "\n  1385  IDC_ADVANCED_STATIC_DARKNESS  Static  \"Darkness:\"\n"})
+      EXPECT_NE(r.err.find(line), std::string::npos) << output << ": " << line << "\n" << r.err;
   }
 }
 

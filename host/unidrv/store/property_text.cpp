@@ -37,13 +37,18 @@ bool ReadIntegerProperty(CPrinter* printer, int id, int64_t* value) {
 
 }  // namespace
 
-int PropertyId(const std::string& text) {
-  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
-      text.size() < 7)
-    return std::atoi(text.c_str());
-  const int id = PropertyIdByName(text);
-  if (id == 0) throw InputError("unknown property '" + text + "'");
-  return id;
+int PropertyId(const std::string& text, int* index) {
+  SettingOverride key;
+  try {
+    ParseSettingKey(text, text, &key);
+  } catch (const JobError& e) {
+    throw InputError(e.what());
+  }
+  const bool indexed = text.find('[') != std::string::npos;
+  if (indexed && *index != 0 && *index != key.index)
+    throw InputError(text + ": the record index is given twice (--index " + std::to_string(*index) + ")");
+  if (indexed) *index = key.index;
+  return key.id;
 }
 
 std::string EscapeBytes(const std::string& bytes) {

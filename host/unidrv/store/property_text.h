@@ -21,8 +21,10 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The id of "PIDX_bDarkness" or "2002". Throws InputError.
-int PropertyId(const std::string& text);
+// The id of "PIDX_bDarkness" or "2002"; "PIDX_strBarCodeFontName[8]" (a job
+// file's [Settings] key) also sets *index. Throws InputError, a mistyped name
+// answered with the closest names.
+int PropertyId(const std::string& text, int* index);
 // The value as text. Throws InputError when the core refuses the id.
 std::string GetValue(CPrinter* printer, int id, int index);
 // A value's bytes as text: numbers, texts for 44000 ids, escaped bytes for
