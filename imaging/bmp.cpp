@@ -159,7 +159,7 @@ int32_t LoadFromMemory(const ImageDataRec* in, BmpInfoDataRec* image) {
 }
 
 // Bytes of the file read, from offset on; false where the file holds fewer.
-bool ReadAt(const std::vector<uint8_t>& file, int64_t offset, void* into, size_t bytes) {
+bool ReadAt(const kov::detail::FileBytes& file, int64_t offset, void* into, size_t bytes) {
   if (offset < 0 || static_cast<uint64_t>(offset) > file.size() ||
       bytes > file.size() - static_cast<size_t>(offset)) {
     return false;
@@ -172,7 +172,7 @@ int32_t LoadFromFile(const ImageDataRec* in, BmpInfoDataRec* image) {
   // Read whole through the platform's reader: opened without blocking and
   // checked on the open file, so a FIFO (which would wait for its writer), a
   // device or a folder, even one swapped in for the file, is refused at once.
-  std::vector<uint8_t> file;
+  kov::detail::FileBytes file;
   const std::string failure = kov::detail::ReadRegularFile(static_cast<const char*>(in->data),
                                                            kMaxFileBytes, 0, &file);
   if (!failure.empty()) return errno == ENOMEM ? RASTRUM_ERR_MEMORY : RASTRUM_ERR_FILE;
