@@ -196,6 +196,17 @@ struct ChunkJob {
   }
 };
 
+// About 50 to 100 microseconds of looking.
+constexpr int kSpinsBeforeSleep = 2000;
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
 // Helper threads parked on a condition variable between pages. One page at
 // a time: a caller that finds the helpers busy does its page alone.
 class ChunkPool {
@@ -238,9 +249,17 @@ class ChunkPool {
     }
     if (helpers > 0) wake_.notify_all();
     job.Work(0);
-    // No helper joins the page after this; wait for those inside it.
+    // No helper joins the page after this; wait for those inside it. A
+    // helper inside is most often finishing its last step, a few
+    // microseconds: the caller looks for that a while before it sleeps, as
+    // a sleeping caller on a busy machine waits for a time slice to wake.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = nullptr;
+    }
+    for (int spin = 0; spin < kSpinsBeforeSleep && working_.load(std::memory_order_acquire) != 0; ++spin)
+      Pause();
     std::unique_lock<std::mutex> lock(mutex_);
-    job_ = nullptr;
     done_.wait(lock, [this] { return inside_ == 0; });
   }
 
@@ -255,8 +274,10 @@ class ChunkPool {
       if (job_ == nullptr || slot > wanted_) continue;
       ChunkJob* job = job_;
       ++inside_;
+      working_.fetch_add(1, std::memory_order_relaxed);
       lock.unlock();
       job->Work(slot);
+      working_.fetch_sub(1, std::memory_order_release);
       lock.lock();
       if (--inside_ == 0) done_.notify_one();
     }
@@ -271,6 +292,9 @@ class ChunkPool {
   int32_t inside_ = 0;
   uint64_t generation_ = 0;
   bool stop_ = false;
+  // The helpers inside a page, for the caller's look before it sleeps on
+  // inside_ (which holds the same count under the lock).
+  std::atomic<int32_t> working_{0};
 };
 
 // The helpers belong to the process that started them: a child made by fork
