@@ -378,6 +378,15 @@ void PrefaultHeap(uint64_t bytes) {
   if (block == nullptr) return;
   uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
   uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+  // Huge pages where the block holds whole ones: on this kind of virtual
+  // machine the first touch of each page from the program costs some
+  // microseconds even when the kernel made it present (a 600-dpi colour
+  // page is 6,300 small pages, about 100 ms; 13 huge ones). A kernel that
+  // offers none keeps small pages.
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t hugeFirst = (first + kHuge - 1) & ~(kHuge - 1), hugeLast = last & ~(kHuge - 1);
+  if (hugeLast > hugeFirst)
+    madvise(reinterpret_cast<void*>(hugeFirst), hugeLast - hugeFirst, MADV_HUGEPAGE);
   // A kernel without MADV_POPULATE_WRITE refuses it: the pages then fault in
   // on first touch as usual.
   madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
