@@ -105,12 +105,20 @@ std::string TooLarge(Stage stage, const kovhost::JobContents& job, size_t stream
 
 namespace {
 
-int Run(int argc, char** argv) {
+// What the command line asks for.
+struct Command {
   std::string jobPath, outPath;
   bool listing = false;
   std::string printerName;
   bool models = false;
   kovhost::RunOptions options;
+};
+
+constexpr int kGoOn = -1;
+
+// Reads the arguments into *cmd; kGoOn, or the exit code of a command that
+// ends here (help, the model list, a usage error).
+int ReadArguments(int argc, char** argv, Command* cmd) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&](const char* what) -> std::string {
@@ -120,93 +128,115 @@ int Run(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "-o") outPath = next("-o");
-    else if (arg == "--list") listing = true;
-    else if (arg == "--runtime") options.runtimeDir = next("--runtime");
-    else if (arg == "--root") options.machineRoot = next("--root");
-    else if (arg == "--log") options.logFolder = next("--log");
-    else if (arg == "--banding") options.banding = true;
-    else if (arg == "--printer") printerName = next("--printer");
-    else if (arg == "--models") models = true;
+    if (arg == "-o") cmd->outPath = next("-o");
+    else if (arg == "--list") cmd->listing = true;
+    else if (arg == "--runtime") cmd->options.runtimeDir = next("--runtime");
+    else if (arg == "--root") cmd->options.machineRoot = next("--root");
+    else if (arg == "--log") cmd->options.logFolder = next("--log");
+    else if (arg == "--banding") cmd->options.banding = true;
+    else if (arg == "--printer") cmd->printerName = next("--printer");
+    else if (arg == "--models") cmd->models = true;
     else if (arg == "-h" || arg == "--help") {
       Usage(stdout);
       return std::fflush(stdout) == 0 ? 0 : kExitRun;
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       return UsageError("unknown option " + arg);
-    } else if (jobPath.empty()) jobPath = arg;
+    } else if (cmd->jobPath.empty()) cmd->jobPath = arg;
     else {
       return UsageError("more than one job file given");
     }
   }
-  if (models) {
-    if (!jobPath.empty()) return UsageError("--models lists the models and prints no job");
+  if (cmd->models) {
+    if (!cmd->jobPath.empty()) return UsageError("--models lists the models and prints no job");
     std::fputs(kovhost::FormatModelList().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitRun;
   }
-  // On an existing printer without -o the job goes to the printer's port.
-  if (jobPath.empty()) return UsageError("the job file is missing");
-  if (outPath.empty() && printerName.empty()) {
-    outPath = kovhost::DefaultOutput(true);
-    if (outPath.empty()) {
+  return kGoOn;
+}
+
+// The job file and the output are given (on an existing printer without -o
+// the job goes to the printer's port); kGoOn or the usage error's code.
+int CheckJobAndOutput(Command* cmd) {
+  if (cmd->jobPath.empty()) return UsageError("the job file is missing");
+  if (cmd->outPath.empty() && cmd->printerName.empty()) {
+    cmd->outPath = kovhost::DefaultOutput(true);
+    if (cmd->outPath.empty()) {
       std::fprintf(stderr,
                    "kovprint: -o is missing: name the output file (-o job.kovz), or send standard "
                    "output into a file or pipe\n");
       return kExitUsage;
     }
   }
-  if (options.runtimeDir.empty()) options.runtimeDir = kovhost::DefaultRuntimeDir();
-  // The simulated programs reach no host file but the libraries' folder.
-  kov::RestrictHostPaths({options.runtimeDir});
-  // A reader that goes away (a closed pipe or FIFO) is a write error with
-  // its reason, not the end of the process.
-  std::signal(SIGPIPE, SIG_IGN);
+  return kGoOn;
+}
+
+// The printer stream (or its listing) into the output file or the printer's port.
+int Deliver(const Command& cmd, const kovhost::JobResult& result) {
+  std::string out = cmd.listing ? kovhost::FormatListing(result)
+                                : std::string(result.bytes.begin(), result.bytes.end());
+  if (cmd.outPath.empty()) {
+    if (!kov::SendToPrinter(kov::Utf8ToUtf16(cmd.printerName), out.data(), out.size())) {
+      std::fprintf(stderr,
+                   "kovprint: cannot send the job to the port of '%s': %s (kovmachine --root %s "
+                   "list printers shows the machine's printers and their ports)\n",
+                   cmd.printerName.c_str(), kov::ErrorReason(GetLastError()).c_str(),
+                   cmd.options.machineRoot.c_str());
+      return kExitRun;
+    }
+    return 0;
+  }
+  std::string failure = kovhost::WriteOutputFile(cmd.outPath, out);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "kovprint: cannot write %s: %s\n", cmd.outPath.c_str(), failure.c_str());
+    return kExitRun;
+  }
+  return 0;
+}
+
+// Reads the job, prints it and delivers the stream; the exit code.
+int PrintJob(Command& cmd) {
   Stage stage = Stage::kReading;
   kovhost::JobContents job;
   size_t streamBytes = 0;
   try {
     kovhost::KeepHeapWarm();
-    if (!printerName.empty() && options.machineRoot.empty())
+    if (!cmd.printerName.empty() && cmd.options.machineRoot.empty())
       return UsageError("--printer needs --root DIR (the machine that has the printer)");
-    job = kovhost::ParseJobFile(jobPath, printerName.empty() ? kovhost::ModelSource::kJob
-                                                             : kovhost::ModelSource::kJobOrPrinter);
-    if (!printerName.empty()) {
-      kovhost::UseExistingPrinter(kov::Utf8ToUtf16(printerName), &job, &options);
-    }
+    job = kovhost::ParseJobFile(cmd.jobPath, cmd.printerName.empty() ? kovhost::ModelSource::kJob
+                                                                     : kovhost::ModelSource::kJobOrPrinter);
+    if (!cmd.printerName.empty())
+      kovhost::UseExistingPrinter(kov::Utf8ToUtf16(cmd.printerName), &job, &cmd.options);
     stage = Stage::kPrinting;
-    kovhost::JobResult result = kovhost::RunJob(job, options);
+    kovhost::JobResult result = kovhost::RunJob(job, cmd.options);
     for (const std::string& warning : result.warnings)
       std::fprintf(stderr, "kovprint: warning: %s\n", warning.c_str());
     stage = Stage::kWriting;
     streamBytes = result.bytes.size();
-    std::string out = listing ? kovhost::FormatListing(result)
-                              : std::string(result.bytes.begin(), result.bytes.end());
-    if (outPath.empty()) {
-      if (!kov::SendToPrinter(kov::Utf8ToUtf16(printerName), out.data(), out.size())) {
-        std::fprintf(stderr,
-                     "kovprint: cannot send the job to the port of '%s': %s (kovmachine --root %s "
-                     "list printers shows the machine's printers and their ports)\n",
-                     printerName.c_str(), kov::ErrorReason(GetLastError()).c_str(), options.machineRoot.c_str());
-        return kExitRun;
-      }
-      return 0;
-    }
-    std::string failure = kovhost::WriteOutputFile(outPath, out);
-    if (!failure.empty()) {
-      std::fprintf(stderr, "kovprint: cannot write %s: %s\n", outPath.c_str(), failure.c_str());
-      return kExitRun;
-    }
+    return Deliver(cmd, result);
   } catch (const kovhost::JobError& e) {
     std::fprintf(stderr, "kovprint: %s\n", e.what());
     return kExitJob;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "kovprint: %s: not enough memory: %s\n", jobPath.c_str(),
+    std::fprintf(stderr, "kovprint: %s: not enough memory: %s\n", cmd.jobPath.c_str(),
                  TooLarge(stage, job, streamBytes).c_str());
     return kExitRun;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kovprint: %s\n", e.what());
     return kExitRun;
   }
-  return 0;
+}
+
+int Run(int argc, char** argv) {
+  Command cmd;
+  if (int code = ReadArguments(argc, argv, &cmd); code != kGoOn) return code;
+  if (int code = CheckJobAndOutput(&cmd); code != kGoOn) return code;
+  if (cmd.options.runtimeDir.empty()) cmd.options.runtimeDir = kovhost::DefaultRuntimeDir();
+  // The simulated programs reach no host file but the libraries' folder.
+  kov::RestrictHostPaths({cmd.options.runtimeDir});
+  // A reader that goes away (a closed pipe or FIFO) is a write error with
+  // its reason, not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  return PrintJob(cmd);
 }
 
 }  // namespace

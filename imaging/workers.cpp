@@ -109,23 +109,103 @@ int32_t RunRowBands(BandRule rule, int32_t rows, RowBandFn fn, void* context) {
 
 namespace {
 
-// One page's rows handed out in chunks.
+// A participant's claim on rows [first, end), packed in one word so that its
+// owner (taking steps from the front) and a thief (taking the back half)
+// agree through one compare-and-swap.
+constexpr uint64_t Pack(uint32_t first, uint32_t end) { return uint64_t{first} << 32 | end; }
+constexpr uint32_t FirstOf(uint64_t claim) { return static_cast<uint32_t>(claim >> 32); }
+constexpr uint32_t EndOf(uint64_t claim) { return static_cast<uint32_t>(claim); }
+
+// One page's rows: each participant starts on an equal share of them and
+// takes it a step at a time from the front; one that runs out takes the back
+// half of the largest share left (all of it when no more than a step is
+// left). A helper that starts late, or is preempted, so finds its share
+// taken by the others instead of holding the page up; which rows run where
+// never changes what a row becomes.
 struct ChunkJob {
   RowChunkFn fn;
   void* context;
-  int32_t rows;
-  int32_t chunk;
-  std::atomic<int32_t> next{0};
+  int32_t participants;
+  uint32_t step;
+  struct alignas(64) Slot {
+    std::atomic<uint64_t> claim{0};
+    int32_t rowsRun = 0;  // written by the slot's participant only
+  };
+  Slot slots[kMaxChunkParticipants];
 
-  // Runs chunks until none is left.
-  void Work(int32_t slot) {
+  void Share(int32_t rows) {
+    for (int32_t k = 0; k < participants; ++k) {
+      const uint32_t first = static_cast<uint32_t>(int64_t{rows} * k / participants);
+      const uint32_t end = static_cast<uint32_t>(int64_t{rows} * (k + 1) / participants);
+      slots[k].claim.store(Pack(first, end), std::memory_order_relaxed);
+    }
+  }
+
+  // Takes the next step of slot's own claim; false when it is empty.
+  bool TakeStep(int32_t slot, uint32_t* first, uint32_t* end) {
+    std::atomic<uint64_t>& claim = slots[slot].claim;
+    uint64_t now = claim.load(std::memory_order_acquire);
     for (;;) {
-      const int32_t first = next.fetch_add(chunk, std::memory_order_relaxed);
-      if (first >= rows) return;
-      fn(context, first, std::min(rows - first, chunk) + first, slot);
+      const uint32_t f = FirstOf(now), e = EndOf(now);
+      if (f >= e) return false;
+      const uint32_t to = e - f > step ? f + step : e;
+      if (claim.compare_exchange_weak(now, Pack(to, e), std::memory_order_acq_rel)) {
+        *first = f;
+        *end = to;
+        return true;
+      }
+    }
+  }
+
+  // Moves the back half of the largest claim left to slot's own; false when
+  // no rows are left to take anywhere.
+  bool Steal(int32_t slot) {
+    for (;;) {
+      int32_t victim = -1;
+      uint64_t seen = 0;
+      uint32_t most = 0;
+      for (int32_t k = 0; k < participants; ++k) {
+        const uint64_t c = slots[k].claim.load(std::memory_order_acquire);
+        const uint32_t left = EndOf(c) > FirstOf(c) ? EndOf(c) - FirstOf(c) : 0;
+        if (left > most) {
+          most = left;
+          victim = k;
+          seen = c;
+        }
+      }
+      if (victim < 0) return false;
+      const uint32_t f = FirstOf(seen), e = EndOf(seen);
+      const uint32_t mid = most > step ? f + most / 2 : f;
+      if (slots[victim].claim.compare_exchange_strong(seen, Pack(f, mid), std::memory_order_acq_rel)) {
+        slots[slot].claim.store(Pack(mid, e), std::memory_order_release);
+        return true;
+      }
+    }
+  }
+
+  // Runs steps until no rows are left anywhere.
+  void Work(int32_t slot) {
+    uint32_t first = 0, end = 0;
+    for (;;) {
+      while (TakeStep(slot, &first, &end)) {
+        fn(context, static_cast<int32_t>(first), static_cast<int32_t>(end), slot);
+        slots[slot].rowsRun += static_cast<int32_t>(end - first);
+      }
+      if (!Steal(slot)) return;
     }
   }
 };
+
+// About 50 to 100 microseconds of looking.
+constexpr int kSpinsBeforeSleep = 2000;
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 // Helper threads parked on a condition variable between pages. One page at
 // a time: a caller that finds the helpers busy does its page alone.
@@ -144,28 +224,42 @@ class ChunkPool {
   bool TryAcquire() { return busy_.try_lock(); }
   void Release() { busy_.unlock(); }
 
-  // With the helpers acquired: runs job with up to helpers more threads
-  // (fewer when they cannot be started) and returns when every chunk is done.
+  // The helpers that exist or can be started, up to wanted.
+  int32_t Start(int32_t wanted) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (static_cast<int32_t>(threads_.size()) < wanted) {
+      try {
+        const int32_t slot = static_cast<int32_t>(threads_.size()) + 1;
+        threads_.emplace_back([this, slot] { HelperLoop(slot); });
+      } catch (...) {
+        break;  // the caller and the helpers that exist do the rows
+      }
+    }
+    return std::min(wanted, static_cast<int32_t>(threads_.size()));
+  }
+
+  // With the helpers acquired and job shared among 1 + helpers participants:
+  // runs it and returns when every row is done.
   void Run(ChunkJob& job, int32_t helpers) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      while (static_cast<int32_t>(threads_.size()) < helpers) {
-        try {
-          const int32_t slot = static_cast<int32_t>(threads_.size()) + 1;
-          threads_.emplace_back([this, slot] { HelperLoop(slot); });
-        } catch (...) {
-          break;  // the caller and the helpers that exist do the rows
-        }
-      }
       job_ = &job;
-      wanted_ = std::min(helpers, static_cast<int32_t>(threads_.size()));
+      wanted_ = helpers;
       ++generation_;
     }
-    if (wanted_ > 0) wake_.notify_all();
+    if (helpers > 0) wake_.notify_all();
     job.Work(0);
-    // No helper joins the page after this; wait for those inside it.
+    // No helper joins the page after this; wait for those inside it. A
+    // helper inside is most often finishing its last step, a few
+    // microseconds: the caller looks for that a while before it sleeps, as
+    // a sleeping caller on a busy machine waits for a time slice to wake.
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = nullptr;
+    }
+    for (int spin = 0; spin < kSpinsBeforeSleep && working_.load(std::memory_order_acquire) != 0; ++spin)
+      Pause();
     std::unique_lock<std::mutex> lock(mutex_);
-    job_ = nullptr;
     done_.wait(lock, [this] { return inside_ == 0; });
   }
 
@@ -180,15 +274,17 @@ class ChunkPool {
       if (job_ == nullptr || slot > wanted_) continue;
       ChunkJob* job = job_;
       ++inside_;
+      working_.fetch_add(1, std::memory_order_relaxed);
       lock.unlock();
       job->Work(slot);
+      working_.fetch_sub(1, std::memory_order_release);
       lock.lock();
       if (--inside_ == 0) done_.notify_one();
     }
   }
 
   std::mutex busy_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards everything below
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
   ChunkJob* job_ = nullptr;
@@ -196,6 +292,9 @@ class ChunkPool {
   int32_t inside_ = 0;
   uint64_t generation_ = 0;
   bool stop_ = false;
+  // The helpers inside a page, for the caller's look before it sleeps on
+  // inside_ (which holds the same count under the lock).
+  std::atomic<int32_t> working_{0};
 };
 
 // The helpers belong to the process that started them: a child made by fork
@@ -228,23 +327,32 @@ int32_t RowChunkParticipants(int32_t rows, int32_t width) {
   return std::min(WorkerCount(), rows);
 }
 
-void RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* context, int32_t chunkRows) {
-  if (rows <= 0) return;
+RowChunkStats RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* context,
+                           int32_t chunkRows) {
+  RowChunkStats stats;
+  if (rows <= 0) return stats;
+  participants = std::clamp(participants, 1, std::min(kMaxChunkParticipants, rows));
   ChunkJob job;
   job.fn = fn;
   job.context = context;
-  job.rows = rows;
-  // About eight chunks a participant: a helper that starts late, or is
-  // preempted, leaves little for the others to wait on.
-  job.chunk = chunkRows > 0 ? chunkRows
-                            : std::max<int32_t>(1, rows / (std::max<int32_t>(participants, 1) * 8));
+  // About eight steps a share: what a late or preempted helper still holds
+  // when the others run out is at most a step.
+  job.step = static_cast<uint32_t>(
+      chunkRows > 0 ? chunkRows : std::max<int32_t>(1, rows / (participants * 8)));
   ChunkPool* pool = participants > 1 ? g_pool.Get() : nullptr;
   if (pool == nullptr || !pool->TryAcquire()) {
+    job.participants = 1;
+    job.Share(rows);
     job.Work(0);
-    return;
+  } else {
+    job.participants = 1 + pool->Start(participants - 1);
+    job.Share(rows);
+    pool->Run(job, job.participants - 1);
+    pool->Release();
   }
-  pool->Run(job, participants - 1);
-  pool->Release();
+  stats.participants = job.participants;
+  for (int32_t k = 0; k < job.participants; ++k) stats.rows[k] = job.slots[k].rowsRun;
+  return stats;
 }
 
 }  // namespace rastrum

@@ -4,11 +4,12 @@
 // bands, runs one std::thread per band and joins all of them, in start order,
 // before it returns.
 //
-// RunRowChunks: the direct route's row-independent halftones (ordered dither
-// and the fixed threshold) hand out small chunks of rows to the calling
-// thread and up to three helper threads that stay parked between calls. The
-// caller works too, so a helper that is slow to be scheduled costs nothing
-// but its share; which rows run where never changes a byte.
+// RunRowChunks: row-independent stages (ordered dither, the fixed threshold,
+// the gray conversion, local binarisation) share their rows among the
+// calling thread and up to three helper threads that stay parked between
+// calls. The caller works too and takes over what a helper has not started,
+// so a helper that is slow to be scheduled costs nothing; which rows run
+// where never changes a byte.
 //
 // Worker counts come from the CPU affinity of the calling thread, so a
 // process pinned to one CPU runs one worker.
@@ -80,22 +81,30 @@ constexpr int32_t kMaxChunkParticipants = 4;
 
 // At most WorkerCount() participants (the caller counts as one); 1 when the
 // page is too small or the helpers are busy with another caller's page.
-// fn(context, first, end, slot) runs for disjoint chunks of the rows
+// fn(context, first, end, slot) runs for disjoint ranges of the rows
 // 0 .. rows-1 that together cover them, slot in 0 .. participants-1 naming
-// the participant (at most one chunk at a time runs with a slot). Returns
-// when every chunk has run. Never fails: without helpers the caller does all
-// the rows. fn must not throw. chunkRows > 0 sets the rows of a chunk (the
-// last one may be shorter), for stages whose chunks each cost a start-up of
-// their own; 0 hands out about eight chunks a participant.
+// the participant (at most one range at a time runs with a slot). Each
+// participant starts on an equal share and takes it a step at a time; one
+// that runs out takes the back half of the largest share left, so a helper
+// that starts late gives its rows to the others, and the caller waits for a
+// helper only while it runs a step. Returns when every row has run, with
+// the rows each participant ran. Never fails: without helpers the caller
+// does all the rows. fn must not throw. chunkRows > 0 sets the rows of a
+// step (the last one may be shorter), for stages whose ranges each cost a
+// start-up of their own; 0 makes about eight steps a share.
+struct RowChunkStats {
+  int32_t participants = 1;
+  int32_t rows[kMaxChunkParticipants] = {};  // rows run by each participant, caller first
+};
 using RowChunkFn = void (*)(void* context, int32_t first, int32_t end, int32_t slot);
 int32_t RowChunkParticipants(int32_t rows, int32_t width);
-void RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* context,
-                  int32_t chunkRows = 0);
+RowChunkStats RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* context,
+                           int32_t chunkRows = 0);
 
 template <class Work>
-void RunRowChunks(int32_t rows, int32_t participants, Work&& work, int32_t chunkRows = 0) {
+RowChunkStats RunRowChunks(int32_t rows, int32_t participants, Work&& work, int32_t chunkRows = 0) {
   using W = std::remove_reference_t<Work>;
-  RunRowChunks(
+  return RunRowChunks(
       rows, participants,
       [](void* context, int32_t first, int32_t end, int32_t slot) {
         (*static_cast<W*>(context))(first, end, slot);

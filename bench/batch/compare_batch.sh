@@ -11,6 +11,10 @@
 #          --root: driver installed, printer added) against rastertolabel
 #   cold24 one page of the 24-bit label, kovprint on a fresh machine against
 #          imagetoraster | rastertolabel
+#   page600 one 24-bit page of 2400 x 3600 dots at 600 dpi (the label drawn at
+#          600 dpi): kovprint (kept --root) against imagetoraster |
+#          rastertolabel; also the peak resident memory of each side (GNU
+#          time's maximum resident set; CUPS's: the larger of its two filters)
 #
 #   bench/batch/compare_batch.sh [BUILD_DIR] [RUNS] [PAGES]
 #
@@ -61,9 +65,22 @@ cold_cups=(env PPD=label.ppd "$filters/rastertolabel" 1 bench batch 1 '' one.ras
 cold24_kov=("${kov[@]}" one_color.ini -o kov_one_color.out)
 cold24_cups=(sh -c "PPD=label.ppd $filters/imagetoraster 1 bench batch 1 ppi=203 color.ppm \
   2>/dev/null | PPD=label.ppd $filters/rastertolabel 1 bench batch 1 '' >/dev/null 2>&1")
+page600_kov=("${kov[@]}" page600.ini -o kov_page600.out "${kept[@]}")
+page600_cups=(sh -c "PPD=label600.ppd $filters/imagetoraster 1 bench batch 1 ppi=600 page600.ppm \
+  2>/dev/null | PPD=label600.ppd $filters/rastertolabel 1 bench batch 1 '' >cups_page600.out 2>/dev/null")
+# Peak resident memory in KiB: GNU time's %M of each process of the command
+# (a pipe's filters each get their own), the largest.
+peak() {
+  local most=0 kb
+  for kb in $(/usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | grep -E '^[0-9]+$'); do
+    ((kb > most)) && most=$kb
+  done
+  echo "$most"
+}
 
 "${mono_kov[@]}" >/dev/null 2>&1  # sets up the kept machine
-for name in mono color cold cold24; do : > "$name.k"; : > "$name.c"; done
+jobs=(mono color cold cold24 page600)
+for name in "${jobs[@]}"; do : > "$name.k"; : > "$name.c"; done
 for ((i = 0; i < runs; i++)); do
   elapsed "${mono_kov[@]}" >> mono.k
   elapsed "${mono_cups[@]}" >> mono.c
@@ -73,18 +90,30 @@ for ((i = 0; i < runs; i++)); do
   elapsed "${cold_cups[@]}" >> cold.c
   elapsed "${cold24_kov[@]}" >> cold24.k
   elapsed "${cold24_cups[@]}" >> cold24.c
+  elapsed "${page600_kov[@]}" >> page600.k
+  elapsed "${page600_cups[@]}" >> page600.c
 done
 
 printf '%-6s %6s %12s %9s %11s %9s %22s\n' job pages kovprint_ms kov_pps cups_ms cups_pps "kov_pps/cups_pps"
-for name in mono color cold cold24; do
+for name in "${jobs[@]}"; do
   n=$pages
-  [[ $name == cold* ]] && n=1
+  [[ $name == cold* || $name == page600 ]] && n=1
   k=$(median < "$name.k"); c=$(median < "$name.c")
   printf '%-6s %6d %12.1f %9.1f %11.1f %9.1f %22.2f\n' "$name" "$n" "$k" \
     "$(awk -v n="$n" -v t="$k" 'BEGIN {print n * 1000 / t}')" "$c" \
     "$(awk -v n="$n" -v t="$c" 'BEGIN {print n * 1000 / t}')" \
     "$(awk -v a="$c" -v b="$k" 'BEGIN {print a / b}')"
 done
+# The 600-dpi page's peak memory, each side's filters one by one (GNU time
+# cannot see into sh -c's pipe, so CUPS's two are run apart on a file).
+if [ -x /usr/bin/time ]; then
+  kov_kb=$(peak "${page600_kov[@]}")
+  PPD=label600.ppd "$filters/imagetoraster" 1 bench batch 1 ppi=600 page600.ppm > page600.ras 2>/dev/null
+  c1=$(peak env PPD=label600.ppd "$filters/imagetoraster" 1 bench batch 1 ppi=600 page600.ppm)
+  c2=$(peak env PPD=label600.ppd "$filters/rastertolabel" 1 bench batch 1 '' page600.ras)
+  page_kb=$(( $(stat -c %s page600.bmp) / 1024 ))
+  echo "page600 peak memory: kovprint $kov_kb KiB, imagetoraster $c1 KiB, rastertolabel $c2 KiB; the page's own bytes $page_kb KiB"
+fi
 # Both sides printed every page.
 "${mono_cups[@]}" > cups_mono.out 2>/dev/null
 count() { grep -ao "$1" "$2" | wc -l; }

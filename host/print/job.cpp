@@ -377,6 +377,15 @@ void PrefaultHeap(uint64_t bytes) {
   if (block == nullptr) return;
   uintptr_t first = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
   uintptr_t last = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+  // Huge pages where the block holds whole ones: on this kind of virtual
+  // machine the first touch of each page from the program costs some
+  // microseconds even when the kernel made it present (a 600-dpi colour
+  // page is 6,300 small pages, about 100 ms; 13 huge ones). A kernel that
+  // offers none keeps small pages.
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t hugeFirst = (first + kHuge - 1) & ~(kHuge - 1), hugeLast = last & ~(kHuge - 1);
+  if (hugeLast > hugeFirst)
+    madvise(reinterpret_cast<void*>(hugeFirst), hugeLast - hugeFirst, MADV_HUGEPAGE);
   // A kernel without MADV_POPULATE_WRITE refuses it: the pages then fault in
   // on first touch as usual.
   madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
@@ -692,6 +701,130 @@ BandImage MakeBandTakingImage(const PageContents& page, SourceImage* img, int32_
   return MakeBand(page, *img, width, height, bitCount);
 }
 
+namespace {
+
+// Where a section's entry lies, for messages.
+struct SectionPlace {
+  const std::string& file;
+  const std::string& section;
+  std::string operator()(const IniEntry& e) const { return JobPlace(file, section, e.key); }
+};
+
+void ReadPrinterSection(const IniSection& section, const SectionPlace& where, JobContents* job,
+                        bool* haveDriver) {
+  for (const IniEntry& e : section.entries) {
+    if (e.value.empty()) throw JobError(where(e) + ": empty value");
+    if (EqualNoCase(e.key, "Name")) {
+      job->printerName = kov::Utf8ToUtf16(e.value);
+      CheckPrinterName(job->printerName, where(e));
+    }
+    else if (EqualNoCase(e.key, "Driver")) { job->model = kov::Utf8ToUtf16(e.value); *haveDriver = true; }
+    else if (EqualNoCase(e.key, "DriverName")) job->driverName = kov::Utf8ToUtf16(e.value);
+    else if (EqualNoCase(e.key, "Port")) job->portName = kov::Utf8ToUtf16(e.value);
+    else throw JobError(UnknownKey(where(e), e.key, {"Name", "Driver", "DriverName", "Port"}));
+  }
+}
+
+void ReadDocumentSection(const IniSection& section, const SectionPlace& where, JobContents* job) {
+  for (const IniEntry& e : section.entries) {
+    if (EqualNoCase(e.key, "Resolution"))
+      job->resolution = static_cast<int>(ParseInteger(e.value, 100, 1200, where(e)));
+    else if (EqualNoCase(e.key, "Orientation")) {
+      if (EqualNoCase(e.value, "portrait")) job->orientation = 1;
+      else if (EqualNoCase(e.value, "landscape")) job->orientation = 2;
+      else throw JobError(where(e) + ": '" + EchoValue(e.value) + "' is neither portrait nor landscape");
+    } else if (EqualNoCase(e.key, "Copies"))
+      job->copies = static_cast<int>(ParseInteger(e.value, 1, 32767, where(e))), job->copiesGiven = true;
+    else if (EqualNoCase(e.key, "PaperWidthMm"))
+      job->paperWidthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e)), job->paperGiven = true;
+    else if (EqualNoCase(e.key, "PaperLengthMm"))
+      job->paperLengthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e)), job->paperGiven = true;
+    else if (EqualNoCase(e.key, "Name"))
+      job->documentName = kov::Utf8ToUtf16(e.value);
+    else
+      throw JobError(UnknownKey(where(e), e.key,
+                                {"Resolution", "Orientation", "Copies", "PaperWidthMm", "PaperLengthMm", "Name"}));
+  }
+}
+
+void ReadSettingsSection(const IniSection& section, const SectionPlace& where, JobContents* job) {
+  for (const IniEntry& e : section.entries) {
+    SettingOverride s;
+    ParseSettingKey(e.key, where(e), &s);
+    s.key = e.key;
+    s.value = e.value;
+    job->settings.push_back(s);
+  }
+}
+
+void ReadGpdSection(const IniSection& section, const SectionPlace& where, JobContents* job) {
+  for (const IniEntry& e : section.entries) {
+    static const char* const kFeatures[] = {"ColorMode", "Halftone", "SpotOption", "Orientation"};
+    const char* feature = nullptr;
+    for (const char* f : kFeatures)
+      if (EqualNoCase(e.key, f)) feature = f;
+    if (feature == nullptr)
+      throw JobError(UnknownKey(where(e), e.key, {std::begin(kFeatures), std::end(kFeatures)}));
+    job->gpdOptions[feature] = static_cast<int>(ParseInteger(e.value, 1, 99, where(e)));
+  }
+}
+
+PageContents ReadPageSection(const IniSection& section, const SectionPlace& where,
+                             const std::string& baseDir) {
+  PageContents page;
+  page.number = static_cast<int>(ParseInteger(section.name.substr(4), 1, 9999,
+                                              JobPlace(where.file, section.name, "")));
+  for (const IniEntry& e : section.entries) {
+    if (EqualNoCase(e.key, "Image")) {
+      if (e.value.empty()) throw JobError(where(e) + ": empty value");
+      std::filesystem::path p(e.value);
+      if (p.is_relative() && !baseDir.empty()) p = std::filesystem::path(baseDir) / p;
+      // Only the headers now: the pixels are loaded when the page prints.
+      page.image = ReadBmpHeader(p.string(), where(e));
+      page.imageWhere = where(e);
+      page.hasImage = true;
+    } else if (EqualNoCase(e.key, "ImageX")) {
+      page.imageX = static_cast<int32_t>(ParseInteger(e.value, -100000, 100000, where(e)));
+    } else if (EqualNoCase(e.key, "ImageY")) {
+      page.imageY = static_cast<int32_t>(ParseInteger(e.value, -100000, 100000, where(e)));
+    } else if (e.key.size() > 4 && EqualNoCase(e.key.substr(0, 4), "Text")) {
+      ParseInteger(e.key.substr(4), 1, 9999, where(e) + " (key number)");
+      TextRun run = ParseTextRun(e.value, where(e));
+      run.key = e.key;
+      page.texts.push_back(run);
+    } else {
+      throw JobError(UnknownKey(where(e), e.key, {"Image", "ImageX", "ImageY", "Text1"}));
+    }
+  }
+  return page;
+}
+
+// After the sections: the driver's name, the page's size, the pages in
+// order and each number once, and a blank page for a job without one.
+void FinishJob(const std::string& file, bool haveDriver, ModelSource source, JobContents* job) {
+  if (!haveDriver && source == ModelSource::kJob)
+    throw JobError(JobPlace(file, "Printer", "Driver") + ": missing (the model name; kovprint --models lists them)");
+  if (job->driverName.empty()) job->driverName = job->model;
+  int64_t dots = int64_t{job->PaperWidthDots()} * job->PaperLengthDots();
+  if (dots > kMaxPageDots || job->PaperWidthDots() < 1 || job->PaperLengthDots() < 1)
+    throw JobError(JobPlace(file, "Document", "") + ": the page is too large or too small at this resolution");
+  std::vector<PageContents>& pages = job->pages;
+  std::sort(pages.begin(), pages.end(),
+            [](const PageContents& a, const PageContents& b) { return a.number < b.number; });
+  for (size_t i = 1; i < pages.size(); ++i)
+    if (pages[i].number == pages[i - 1].number)
+      throw JobError(JobPlace(file, "Page" + std::to_string(pages[i].number), "") +
+                     ": page number appears twice");
+  if (pages.empty()) {
+    PageContents blank;
+    blank.number = 1;
+    pages.push_back(blank);
+    job->warnings.push_back(file + ": no [PageN] section; one blank label printed");
+  }
+}
+
+}  // namespace
+
 JobContents ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir,
                      ModelSource source) {
   JobContents job;
@@ -699,106 +832,22 @@ JobContents ParseJobText(const std::string& text, const std::string& file, const
   bool haveDriver = false;
   for (const IniSection& section : ParseIni(text, file)) {
     const std::string& sec = section.name;
-    auto where = [&](const IniEntry& e) { return JobPlace(file, sec, e.key); };
-    if (EqualNoCase(sec, "Printer")) {
-      for (const IniEntry& e : section.entries) {
-        if (e.value.empty()) throw JobError(where(e) + ": empty value");
-        if (EqualNoCase(e.key, "Name")) {
-          job.printerName = kov::Utf8ToUtf16(e.value);
-          CheckPrinterName(job.printerName, where(e));
-        }
-        else if (EqualNoCase(e.key, "Driver")) { job.model = kov::Utf8ToUtf16(e.value); haveDriver = true; }
-        else if (EqualNoCase(e.key, "DriverName")) job.driverName = kov::Utf8ToUtf16(e.value);
-        else if (EqualNoCase(e.key, "Port")) job.portName = kov::Utf8ToUtf16(e.value);
-        else throw JobError(UnknownKey(where(e), e.key, {"Name", "Driver", "DriverName", "Port"}));
-      }
-    } else if (EqualNoCase(sec, "Document")) {
-      for (const IniEntry& e : section.entries) {
-        if (EqualNoCase(e.key, "Resolution"))
-          job.resolution = static_cast<int>(ParseInteger(e.value, 100, 1200, where(e)));
-        else if (EqualNoCase(e.key, "Orientation")) {
-          if (EqualNoCase(e.value, "portrait")) job.orientation = 1;
-          else if (EqualNoCase(e.value, "landscape")) job.orientation = 2;
-          else throw JobError(where(e) + ": '" + EchoValue(e.value) + "' is neither portrait nor landscape");
-        } else if (EqualNoCase(e.key, "Copies"))
-          job.copies = static_cast<int>(ParseInteger(e.value, 1, 32767, where(e))), job.copiesGiven = true;
-        else if (EqualNoCase(e.key, "PaperWidthMm"))
-          job.paperWidthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e)), job.paperGiven = true;
-        else if (EqualNoCase(e.key, "PaperLengthMm"))
-          job.paperLengthMm = ParseDecimal(e.value, 1.0, 3000.0, where(e)), job.paperGiven = true;
-        else if (EqualNoCase(e.key, "Name"))
-          job.documentName = kov::Utf8ToUtf16(e.value);
-        else
-          throw JobError(UnknownKey(where(e), e.key,
-                                    {"Resolution", "Orientation", "Copies", "PaperWidthMm", "PaperLengthMm", "Name"}));
-      }
-    } else if (EqualNoCase(sec, "Settings")) {
-      for (const IniEntry& e : section.entries) {
-        SettingOverride s;
-        ParseSettingKey(e.key, where(e), &s);
-        s.key = e.key;
-        s.value = e.value;
-        job.settings.push_back(s);
-      }
-    } else if (EqualNoCase(sec, "GPD")) {
-      for (const IniEntry& e : section.entries) {
-        static const char* const kFeatures[] = {"ColorMode", "Halftone", "SpotOption", "Orientation"};
-        const char* feature = nullptr;
-        for (const char* f : kFeatures)
-          if (EqualNoCase(e.key, f)) feature = f;
-        if (feature == nullptr)
-          throw JobError(UnknownKey(where(e), e.key, {std::begin(kFeatures), std::end(kFeatures)}));
-        job.gpdOptions[feature] = static_cast<int>(ParseInteger(e.value, 1, 99, where(e)));
-      }
-    } else if (sec.size() > 4 && EqualNoCase(sec.substr(0, 4), "Page")) {
-      PageContents page;
-      page.number = static_cast<int>(ParseInteger(sec.substr(4), 1, 9999, JobPlace(file, sec, "")));
-      for (const IniEntry& e : section.entries) {
-        if (EqualNoCase(e.key, "Image")) {
-          if (e.value.empty()) throw JobError(where(e) + ": empty value");
-          std::filesystem::path p(e.value);
-          if (p.is_relative() && !baseDir.empty()) p = std::filesystem::path(baseDir) / p;
-          // Only the headers now: the pixels are loaded when the page prints.
-          page.image = ReadBmpHeader(p.string(), where(e));
-          page.imageWhere = where(e);
-          page.hasImage = true;
-        } else if (EqualNoCase(e.key, "ImageX")) {
-          page.imageX = static_cast<int32_t>(ParseInteger(e.value, -100000, 100000, where(e)));
-        } else if (EqualNoCase(e.key, "ImageY")) {
-          page.imageY = static_cast<int32_t>(ParseInteger(e.value, -100000, 100000, where(e)));
-        } else if (e.key.size() > 4 && EqualNoCase(e.key.substr(0, 4), "Text")) {
-          ParseInteger(e.key.substr(4), 1, 9999, where(e) + " (key number)");
-          TextRun run = ParseTextRun(e.value, where(e));
-          run.key = e.key;
-          page.texts.push_back(run);
-        } else {
-          throw JobError(UnknownKey(where(e), e.key, {"Image", "ImageX", "ImageY", "Text1"}));
-        }
-      }
-      job.pages.push_back(std::move(page));
-    } else {
+    const SectionPlace where{file, sec};
+    if (EqualNoCase(sec, "Printer"))
+      ReadPrinterSection(section, where, &job, &haveDriver);
+    else if (EqualNoCase(sec, "Document"))
+      ReadDocumentSection(section, where, &job);
+    else if (EqualNoCase(sec, "Settings"))
+      ReadSettingsSection(section, where, &job);
+    else if (EqualNoCase(sec, "GPD"))
+      ReadGpdSection(section, where, &job);
+    else if (sec.size() > 4 && EqualNoCase(sec.substr(0, 4), "Page"))
+      job.pages.push_back(ReadPageSection(section, where, baseDir));
+    else
       throw JobError(JobPlace(file, sec, "") + ": unknown section" +
                      Suggesting(sec, {"Printer", "Document", "Settings", "GPD", "Page1"}));
-    }
   }
-  if (!haveDriver && source == ModelSource::kJob)
-    throw JobError(JobPlace(file, "Printer", "Driver") + ": missing (the model name; kovprint --models lists them)");
-  if (job.driverName.empty()) job.driverName = job.model;
-  int64_t dots = int64_t{job.PaperWidthDots()} * job.PaperLengthDots();
-  if (dots > kMaxPageDots || job.PaperWidthDots() < 1 || job.PaperLengthDots() < 1)
-    throw JobError(JobPlace(file, "Document", "") + ": the page is too large or too small at this resolution");
-  std::sort(job.pages.begin(), job.pages.end(),
-            [](const PageContents& a, const PageContents& b) { return a.number < b.number; });
-  for (size_t i = 1; i < job.pages.size(); ++i)
-    if (job.pages[i].number == job.pages[i - 1].number)
-      throw JobError(JobPlace(file, "Page" + std::to_string(job.pages[i].number), "") +
-                     ": page number appears twice");
-  if (job.pages.empty()) {
-    PageContents blank;
-    blank.number = 1;
-    job.pages.push_back(blank);
-    job.warnings.push_back(file + ": no [PageN] section; one blank label printed");
-  }
+  FinishJob(file, haveDriver, source, &job);
   return job;
 }
 

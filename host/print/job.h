@@ -47,7 +47,8 @@ struct SourceImage {
   // entry's luminance at least 128), the bits past the width set; they are
   // the file's own rows, changed in place, and go to a 1-bit band row by row.
   // 8-bit images: one gray byte a pixel (the palette entry's luminance).
-  // 24-bit images: red-green-blue triples.
+  // 24-bit images: red-green-blue triples; a 24-bit file's rows are its own,
+  // their blue and red exchanged in place.
   kov::detail::FileBytes pixels;
   size_t firstRow = 0;  // offset of row 0 in pixels
   int64_t rowStep = 0;  // from one row to the next (negative for a bottom-up file)

@@ -210,48 +210,75 @@ void RowLevels(const uint32_t* clamped, const float* columns, int32_t width, int
   for (; x < width; ++x) level[x] = LocalLevel(right[x] - clamped[x], columns[x] * rows, p);
 }
 
-void BinarizeLocalRows(LocalJob& job, int32_t first, int32_t end) {
-  const BmpInfoDataRec& source = *job.source;
-  const int32_t width = source.width, rows = RowCount(source), half = job.half;
+// One participant's window: its column sums over rows [top, bottom] and the
+// row buffers, kept from one range of rows to the next, so that a range
+// starting where the last one ended slides on instead of summing its first
+// row's window afresh.
+struct LocalWindow {
   ScratchBuffer<uint32_t> colSum, clamped;
   ScratchBuffer<float> columns;
   ScratchBuffer<uint8_t> level, grayRow;
-  if (!colSum.Allocate(width) || !clamped.Allocate(static_cast<size_t>(width) + 2 * half + 2) ||
-      !columns.Allocate(width) || !level.Allocate(width) ||
-      (!job.identity && !grayRow.Allocate(width))) {
+  int32_t top = 0, bottom = -1;
+  int32_t next = -1;  // the row the sums are ready to go on with
+  bool ready = false;
+
+  bool Prepare(const LocalJob& job) {
+    if (ready) return true;
+    const int32_t width = job.source->width, half = job.half;
+    if (!colSum.Allocate(width) || !clamped.Allocate(static_cast<size_t>(width) + 2 * half + 2) ||
+        !columns.Allocate(width) || !level.Allocate(width) ||
+        (!job.identity && !grayRow.Allocate(width)))
+      return false;
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t left = x - half > 0 ? x - half : 0;
+      const int32_t right = x + half < width - 1 ? x + half : width - 1;
+      columns[x] = static_cast<float>(right - left + 1);
+    }
+    ready = true;
+    return true;
+  }
+
+  // Empty sums whose first row will be first's window top.
+  void Restart(const LocalJob& job, int32_t first) {
+    std::fill(colSum.get(), colSum.get() + job.source->width, 0u);
+    top = first - job.half > 0 ? first - job.half : 0;
+    bottom = top - 1;
+  }
+};
+
+void BinarizeLocalRows(LocalJob& job, LocalWindow& window, int32_t first, int32_t end) {
+  const BmpInfoDataRec& source = *job.source;
+  const int32_t width = source.width, rows = RowCount(source), half = job.half;
+  if (!window.Prepare(job)) {
     job.outOfMemory = true;
     return;
   }
-  for (int32_t x = 0; x < width; ++x) {
-    const int32_t left = x - half > 0 ? x - half : 0;
-    const int32_t right = x + half < width - 1 ? x + half : width - 1;
-    columns[x] = static_cast<float>(right - left + 1);
-  }
-
-  // Rows summed in colSum: [top, bottom], none before the band's first row.
-  int32_t top = first - half > 0 ? first - half : 0;
-  int32_t bottom = top - 1;
+  if (window.next != first) window.Restart(job, first);
+  uint32_t* colSum = window.colSum.get();
+  int32_t& top = window.top;
+  int32_t& bottom = window.bottom;
   for (int32_t y = first; y < end; ++y) {
     const int32_t wantTop = y - half > 0 ? y - half : 0;
     const int32_t wantBottom = y + half < rows - 1 ? y + half : rows - 1;
     if (job.identity) {
       for (; bottom < wantBottom && top < wantTop; ++top)
-        SlideRows(VisualRow(source, ++bottom), VisualRow(source, top), width, colSum.get());
+        SlideRows(VisualRow(source, ++bottom), VisualRow(source, top), width, colSum);
     }
-    while (bottom < wantBottom) AccumulateRow(job, ++bottom, 1, colSum.get());
-    while (top < wantTop) AccumulateRow(job, top++, -1, colSum.get());
+    while (bottom < wantBottom) AccumulateRow(job, ++bottom, 1, colSum);
+    while (top < wantTop) AccumulateRow(job, top++, -1, colSum);
 
-    ClampedPrefix(colSum.get(), width, half, clamped.get());
-    RowLevels(clamped.get(), columns.get(), width, half, bottom - top + 1, job.param,
-              level.get());
+    ClampedPrefix(colSum, width, half, window.clamped.get());
+    RowLevels(window.clamped.get(), window.columns.get(), width, half, bottom - top + 1, job.param,
+              window.level.get());
 
     const uint8_t* gray = VisualRow(source, y);
     if (!job.identity) {
-      for (int32_t x = 0; x < width; ++x) grayRow[x] = source.grayTable[gray[x]];
-      gray = grayRow.get();
+      for (int32_t x = 0; x < width; ++x) window.grayRow[x] = source.grayTable[gray[x]];
+      gray = window.grayRow.get();
     }
-    PackAtLeast(gray, level.get(), width, VisualRow(*job.output, y));
+    PackAtLeast(gray, window.level.get(), width, VisualRow(*job.output, y));
   }
+  window.next = end;
 }
 
 }  // namespace
@@ -283,18 +310,23 @@ int32_t BinarizeLocal(const BmpInfoDataRec* source, const LocalBinarizeParamRec*
   if (static_cast<int64_t>(rows) * source->width >= kChunkedMinPixels) {
     // A page worth sharing goes to the parked helpers with the caller
     // working too, so more CPUs never make it slower: no thread starts, and
-    // a helper that is late leaves its rows to the others. Each chunk first
-    // sums its first row's window, so chunks are two a participant and at
-    // least two windows high.
+    // a helper that is late leaves its rows to the others. A participant's
+    // window slides on from one step to the next; a share it took from
+    // another starts with that share's first window, so steps are at least
+    // two windows high.
     const int32_t participants = RowChunkParticipants(rows, source->width);
-    const int32_t chunk =
-        participants == 1 ? rows : std::max((rows + 2 * participants - 1) / (2 * participants), 2 * block);
+    const int32_t step = std::max(rows / (8 * participants), 2 * block);
+    LocalWindow windows[kMaxChunkParticipants];
     RunRowChunks(
         rows, participants,
-        [&job](int32_t first, int32_t end, int32_t) { BinarizeLocalRows(job, first, end); }, chunk);
+        [&job, &windows](int32_t first, int32_t end, int32_t slot) {
+          BinarizeLocalRows(job, windows[slot], first, end);
+        },
+        step);
   } else {
     const int32_t rc = RunRowBands(BandRule::kFloorRemainder, rows, [&job](int32_t first, int32_t end) {
-      BinarizeLocalRows(job, first, end);
+      LocalWindow window;
+      BinarizeLocalRows(job, window, first, end);
     });
     if (rc != RASTRUM_OK) return rc;
   }

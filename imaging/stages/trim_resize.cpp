@@ -1,5 +1,7 @@
 #include "imaging/stages/trim_resize.h"
 
+#include "imaging/row_buffer.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +115,117 @@ void Neighbour(int32_t i, float scale, int32_t last, int32_t* index, int32_t* we
   *weight = w;
 }
 
+// The scaler of one call: the column weights, the nearest column of every
+// output column, and two rows of horizontally interpolated sums (P and Q of
+// the current row pair). A sum row is reused while consecutive output rows
+// share their source row, which is most rows when enlarging.
+template <int Channels>
+class Scaler {
+ public:
+  Scaler(const BmpInfoDataRec& source, int32_t newWidth, int32_t newHeight)
+      : source_(source),
+        W_(source.width),
+        H_(RowCount(source)),
+        newWidth_(newWidth),
+        sx_(static_cast<float>(newWidth) / static_cast<float>(W_)),
+        sy_(static_cast<float>(newHeight) / static_cast<float>(H_)),
+        cx_(W_ >= 2 ? InterpolatedCount(newWidth, sx_, W_) : 0),
+        cy_(H_ >= 2 ? InterpolatedCount(newHeight, sy_, H_) : 0),
+        sums_(static_cast<size_t>(cx_) * Channels + 1) {}
+
+  // The tables; false when their memory cannot be had.
+  bool Prepare() {
+    if (!weights_.Allocate(static_cast<size_t>(cx_) + 1) ||
+        !nearest_.Allocate(static_cast<size_t>(newWidth_)) || !sumRows_.Allocate(sums_ * 2))
+      return false;
+    for (int32_t x = 0; x < cx_; ++x) {
+      int32_t index = 0, w = 0;
+      Neighbour(x, sx_, W_ - 1, &index, &w);
+      weights_[x] = {index * Channels, w, 1024 - w};
+    }
+    for (int32_t x = 0; x < newWidth_; ++x) nearest_[x] = NearestIndex(x, sx_, W_ - 1) * Channels;
+    sumP_ = sumRows_.get();
+    sumQ_ = sumRows_.get() + sums_;
+    return true;
+  }
+
+  // Output row y: its first cx columns interpolated from two source rows
+  // (rows below cy only), the rest sampled from the nearest source row.
+  void WriteRow(int32_t y, uint8_t* out) {
+    int32_t xFrom = 0;
+    if (y < cy_) {
+      int32_t r = 0, e = 0;
+      RowNeighbour(y, &r, &e);
+      HoldRows(r);
+      const int32_t e1 = 1024 - e;
+      const int32_t n = cx_ * Channels;
+      for (int32_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>((sumP_[k] * e1 + sumQ_[k] * e) >> 20);
+      xFrom = cx_;
+    }
+    const uint8_t* sampled = VisualRow(source_, NearestIndex(y, sy_, H_ - 1));
+    for (int32_t x = xFrom; x < newWidth_; ++x) {
+      const uint8_t* s = sampled + nearest_[x];
+      uint8_t* o = out + x * Channels;
+      for (int c = 0; c < Channels; ++c) o[c] = s[c];
+    }
+  }
+
+ private:
+  // The upper source row r of output row y and the 10-bit weight e of the
+  // lower one, as Neighbour but kept to a pair inside the source.
+  void RowNeighbour(int32_t y, int32_t* r, int32_t* e) const {
+    const float u = static_cast<float>((static_cast<double>(y) + 0.5) / sy_ - 0.5);
+    *r = std::max(static_cast<int32_t>(u), 0);
+    *e = (u - static_cast<float>(*r) < 0) ? 0 : static_cast<int32_t>((u - static_cast<float>(*r)) * 1024.0f);
+    if (*r > H_ - 2) {
+      *r = H_ - 2;
+      *e = 1024;
+    }
+  }
+
+  // sumP holds source row r's sums and sumQ row r + 1's, each computed once
+  // while consecutive output rows use it.
+  void HoldRows(int32_t r) {
+    if (rowP_ != r) {
+      if (rowQ_ == r) {
+        std::swap(sumP_, sumQ_);
+        rowP_ = r;
+        rowQ_ = -1;
+      } else {
+        InterpolateRow(r, sumP_);
+        rowP_ = r;
+      }
+    }
+    if (rowQ_ != r + 1) {
+      InterpolateRow(r + 1, sumQ_);
+      rowQ_ = r + 1;
+    }
+  }
+
+  // sum = right x w + left x (1024 - w) for each interpolated column and channel.
+  void InterpolateRow(int32_t sourceRow, int32_t* sum) const {
+    const uint8_t* src = VisualRow(source_, sourceRow);
+    for (int32_t x = 0; x < cx_; ++x) {
+      const ColumnWeight cw = weights_[x];
+      const uint8_t* p = src + cw.offset;
+      int32_t* s = sum + x * Channels;
+      for (int c = 0; c < Channels; ++c) s[c] = p[c + Channels] * cw.right + p[c] * cw.left;
+    }
+  }
+
+  const BmpInfoDataRec& source_;
+  const int32_t W_, H_, newWidth_;
+  const float sx_, sy_;
+  const int32_t cx_, cy_;
+  const size_t sums_;
+  ScratchBuffer<ColumnWeight> weights_;
+  ScratchBuffer<int32_t> nearest_, sumRows_;
+  int32_t* sumP_ = nullptr;
+  int32_t* sumQ_ = nullptr;
+  int32_t rowP_ = -1;  // source rows now held in sumP and sumQ
+  int32_t rowQ_ = -1;
+};
+
 template <int Channels>
 int32_t Resize(const BmpInfoDataRec* source, int32_t newWidth, int32_t newHeight,
                BmpInfoDataRec* output) {
@@ -120,9 +233,6 @@ int32_t Resize(const BmpInfoDataRec* source, int32_t newWidth, int32_t newHeight
       source->bitCount != 8 * Channels || newWidth < 1 || newHeight < 1) {
     return RASTRUM_ERR_PARAM;
   }
-  const int32_t W = source->width;
-  const int32_t H = RowCount(*source);
-
   BmpInfoDataRec made;
   made.width = newWidth;
   made.height = newHeight;  // stored bottom-up whatever the source's order
@@ -130,90 +240,12 @@ int32_t Resize(const BmpInfoDataRec* source, int32_t newWidth, int32_t newHeight
   made.xPelsPerMeter = source->xPelsPerMeter;
   made.yPelsPerMeter = source->yPelsPerMeter;
   if (int32_t rc = CreateBmpImage(&made); rc != RASTRUM_OK) return rc;
-
-  const float sx = static_cast<float>(newWidth) / static_cast<float>(W);
-  const float sy = static_cast<float>(newHeight) / static_cast<float>(H);
-  const int32_t cx = W >= 2 ? InterpolatedCount(newWidth, sx, W) : 0;
-  const int32_t cy = H >= 2 ? InterpolatedCount(newHeight, sy, H) : 0;
-
-  // Per call: the column weights, the nearest column of every output column,
-  // and two rows of horizontally interpolated sums (P and Q of the current
-  // row pair). A sum row is reused while consecutive output rows share their
-  // source row, which is most rows when enlarging.
-  const size_t sums = static_cast<size_t>(cx) * Channels + 1;
-  ColumnWeight* weights = static_cast<ColumnWeight*>(std::malloc(sizeof(ColumnWeight) * (cx + 1)));
-  int32_t* nearest = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(newWidth)));
-  int32_t* sumRows = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * sums * 2));
-  if (weights == nullptr || nearest == nullptr || sumRows == nullptr) {
-    std::free(weights);
-    std::free(nearest);
-    std::free(sumRows);
+  Scaler<Channels> scaler(*source, newWidth, newHeight);
+  if (!scaler.Prepare()) {
     ReleaseBmpImage(&made);
     return RASTRUM_ERR_MEMORY;
   }
-  for (int32_t x = 0; x < cx; ++x) {
-    int32_t index = 0, w = 0;
-    Neighbour(x, sx, W - 1, &index, &w);
-    weights[x] = {index * Channels, w, 1024 - w};
-  }
-  for (int32_t x = 0; x < newWidth; ++x) nearest[x] = NearestIndex(x, sx, W - 1) * Channels;
-
-  // sum = right x w + left x (1024 - w) for each interpolated column and channel.
-  auto interpolateRow = [&](int32_t sourceRow, int32_t* sum) {
-    const uint8_t* src = VisualRow(*source, sourceRow);
-    for (int32_t x = 0; x < cx; ++x) {
-      const ColumnWeight cw = weights[x];
-      const uint8_t* p = src + cw.offset;
-      int32_t* s = sum + x * Channels;
-      for (int c = 0; c < Channels; ++c) s[c] = p[c + Channels] * cw.right + p[c] * cw.left;
-    }
-  };
-  int32_t* sumP = sumRows;
-  int32_t* sumQ = sumRows + sums;
-  int32_t rowP = -1;  // source rows now held in sumP and sumQ
-  int32_t rowQ = -1;
-
-  for (int32_t y = 0; y < newHeight; ++y) {
-    uint8_t* out = VisualRow(made, y);
-    int32_t xFrom = 0;
-    if (y < cy) {
-      float u = static_cast<float>((static_cast<double>(y) + 0.5) / sy - 0.5);
-      int32_t r = std::max(static_cast<int32_t>(u), 0);
-      int32_t e = (u - static_cast<float>(r) < 0) ? 0
-                                                   : static_cast<int32_t>((u - static_cast<float>(r)) * 1024.0f);
-      if (r > H - 2) {
-        r = H - 2;
-        e = 1024;
-      }
-      if (rowP != r) {
-        if (rowQ == r) {
-          std::swap(sumP, sumQ);
-          rowP = r;
-          rowQ = -1;
-        } else {
-          interpolateRow(r, sumP);
-          rowP = r;
-        }
-      }
-      if (rowQ != r + 1) {
-        interpolateRow(r + 1, sumQ);
-        rowQ = r + 1;
-      }
-      const int32_t e1 = 1024 - e;
-      const int32_t n = cx * Channels;
-      for (int32_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>((sumP[k] * e1 + sumQ[k] * e) >> 20);
-      xFrom = cx;
-    }
-    const uint8_t* sampled = VisualRow(*source, NearestIndex(y, sy, H - 1));
-    for (int32_t x = xFrom; x < newWidth; ++x) {
-      const uint8_t* s = sampled + nearest[x];
-      uint8_t* o = out + x * Channels;
-      for (int c = 0; c < Channels; ++c) o[c] = s[c];
-    }
-  }
-  std::free(weights);
-  std::free(nearest);
-  std::free(sumRows);
+  for (int32_t y = 0; y < newHeight; ++y) scaler.WriteRow(y, VisualRow(made, y));
   *output = made;
   return RASTRUM_OK;
 }

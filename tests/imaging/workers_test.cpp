@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -170,6 +171,67 @@ TEST(RowChunks, EveryRowOnceOnAtMostTheParticipantsEachSlotOneChunkAtATime) {
     EXPECT_FALSE(overlap) << "row " << i << ": two chunks ran at once with one slot";
     for (int32_t y = 0; y < r.rows; ++y) EXPECT_EQ(hits[size_t(y)], 1) << "row " << i << " y " << y;
   }
+}
+
+// Waits (at most ten seconds) until done() holds; false when it never did.
+template <class Done>
+bool WaitUntil(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
+
+// The helpers take rows: the caller's first step waits until a helper has
+// run one, and the rows each participant ran add up to the page.
+TEST(RowChunks, HelpersRunRowsOfThePage) {
+  for (int32_t participants : {2, 4}) {
+    std::atomic<int32_t> helperRows{0};
+    std::atomic<bool> waited{true};
+    const RowChunkStats stats = RunRowChunks(4000, participants, [&](int32_t first, int32_t end,
+                                                                     int32_t slot) {
+      if (slot != 0) helperRows += end - first;
+      if (slot == 0 && first == 0) waited = WaitUntil([&] { return helperRows > 0; });
+    });
+    EXPECT_TRUE(waited) << participants << ": no helper ran a row in ten seconds";
+    ASSERT_EQ(stats.participants, participants);
+    int32_t all = 0, helpers = 0;
+    for (int32_t k = 0; k < participants; ++k) {
+      all += stats.rows[k];
+      if (k > 0) helpers += stats.rows[k];
+    }
+    EXPECT_EQ(all, 4000) << participants;
+    EXPECT_EQ(helpers, helperRows.load()) << participants;
+    EXPECT_GT(helpers, 0) << participants;
+  }
+}
+
+// A helper held up in its first step gives the rest of its share back: the
+// caller runs every row but the held steps (one each, of 10 rows), instead
+// of waiting for the helpers to come back to their own shares.
+TEST(RowChunks, HelperThatIsHeldUpGivesItsRowsBack) {
+  const int32_t rows = 4000, step = 10, participants = 4;
+  std::atomic<int32_t> callerRows{0};
+  std::atomic<bool> released{true};
+  const RowChunkStats stats = RunRowChunks(
+      rows, participants,
+      [&](int32_t first, int32_t end, int32_t slot) {
+        if (slot == 0) {
+          callerRows += end - first;
+          return;
+        }
+        // Held until the caller has run everything the held steps leave.
+        if (!WaitUntil([&] { return callerRows >= rows - (participants - 1) * step; }))
+          released = false;
+      },
+      step);
+  EXPECT_TRUE(released) << "the caller left rows to the held helpers";
+  EXPECT_GE(stats.rows[0], rows - (participants - 1) * step);
+  int32_t all = 0;
+  for (int32_t k = 0; k < stats.participants; ++k) all += stats.rows[k];
+  EXPECT_EQ(all, rows);
 }
 
 TEST(RowChunks, TwoCallersAtOnceBothFinishEveryRow) {

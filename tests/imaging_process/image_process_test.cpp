@@ -402,6 +402,39 @@ TEST(ImageProcess, SameBytesForOneToFourWorkersForEveryMethodAndSharpening) {
   SetProcessorCountForTesting(0);
 }
 
+// A page large enough to share its rows among the helpers: the same bytes
+// for one to four workers, every method, local binarisation with a small
+// and a large window (a share taken over starts its own window).
+TEST(ImageProcess, SharedPageSameBytesForOneToFourWorkersForEveryMethod) {
+  TestImage src(700, -401, 24);
+  test::FillLabel(&src, 33);
+  ASSERT_GE(int64_t(700) * 401, kChunkedMinPixels);
+  int row = 0;
+  for (uint32_t method = 0; method <= 8; ++method) {
+    for (int32_t block : {21, 351}) {
+      if (method != 7 && block != 21) continue;
+      Args args;
+      args.halftone = method;
+      args.colorToGray = static_cast<int32_t>(method % 3);
+      args.local.BlockSize = block;
+      std::vector<uint8_t> first;
+      for (int32_t workers = 1; workers <= 4; ++workers) {
+        SetProcessorCountForTesting(workers);
+        ImageDataRec in = src.AsMemoryInput();
+        Output out;
+        ASSERT_EQ(args.Run(&in, &out.rec), RASTRUM_OK) << "row " << row;
+        if (workers == 1)
+          first = out.all();
+        else
+          EXPECT_EQ(out.all(), first) << "row " << row << " method " << method << " block "
+                                      << block << " workers " << workers;
+      }
+      ++row;
+    }
+  }
+  SetProcessorCountForTesting(0);
+}
+
 // Pages large enough for the direct route to hand its rows out in chunks:
 // every pixel against the matrix or threshold, for one to four workers.
 TEST(ImageProcess, ChunkedDirectRouteMatchesEveryPixelForOneToFourWorkers) {
