@@ -58,9 +58,11 @@ class InstallerMachine : public ::testing::Test {
     setup::SetQuestionAnswer(setup::IDYES);
   }
 
-  // Changes one key of the package's setup.ini.
+  // Changes one key of the package's setup.ini (by its host path: the
+  // package's drive is read-only to the programs of the machine).
   void SetSetupValue(const char16_t* section, const char16_t* key, const char16_t* value) {
-    ASSERT_TRUE(WritePrivateProfileStringW(section, key, value, u"D:\\DRVCONFIG\\setup.ini"));
+    const std::u16string file = kov::Utf8ToUtf16(machine_->Path() + "/package/DRVCONFIG/setup.ini");
+    ASSERT_TRUE(WritePrivateProfileStringW(section, key, value, file.c_str()));
   }
 
   // A Standard TCP/IP port added through the monitor (192.0.2.15, port 9100).
