@@ -249,6 +249,7 @@ int Run(int argc, char** argv) {
     return UsageError("--set needs --root DIR: without it the machine is a temporary one, and the setting would "
                       "be gone when kovui ends");
   return Reporting([&] {
+    kovhost::CheckPrinterName(U16(printer), "--printer");
     auto machine = UseMachine(root);
     const std::u16string name = U16(printer);
     kovhost::EnsureUiPrinter(printer, driver, runtime, root);

@@ -10,7 +10,10 @@ int ExitNamingUnreadable(const char* command, int code) {
   const auto files = kov::detail::UnreadableFiles();
   for (const kov::detail::UnreadableFile& f : files)
     std::fprintf(stderr, "%s: cannot read %s: %s\n", command, f.path.c_str(), f.why.c_str());
-  return files.empty() || code != 0 ? code : 3;
+  const auto refused = kov::detail::RefusedWrites();
+  for (const kov::detail::UnreadableFile& f : refused)
+    std::fprintf(stderr, "%s: did not write %s: %s\n", command, f.path.c_str(), f.why.c_str());
+  return (files.empty() && refused.empty()) || code != 0 ? code : 3;
 }
 
 }  // namespace kovhost

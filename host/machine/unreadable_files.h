@@ -5,8 +5,10 @@ namespace kovhost {
 
 // Names on stderr, after "<command>: ", each stored file of the machine or
 // package this process found there but could not read (a FIFO, a device, a
-// file larger than its bound) and why; a run that would end with 0 then ends
-// with 3, since it acted without what the file holds. Returns the exit code.
+// file larger than its bound) and why, and each one it would have written and
+// the file rule refused (a link, a FIFO, a read-only drive, a file it could
+// not read); a run that would end with 0 then ends with 3, since it acted
+// without what the file holds. Returns the exit code.
 int ExitNamingUnreadable(const char* command, int code);
 
 }  // namespace kovhost

@@ -317,18 +317,19 @@ BmpLayout ReadBmpLayout(const kov::detail::FileBytes& head, uint64_t fileSize,
   return l;
 }
 
+}  // namespace
+
 // The spooler's rule for local printer names, with '/' added: the name
 // becomes a folder of the machine root.
 void CheckPrinterName(const std::u16string& name, const std::string& where) {
   constexpr size_t kMaxPrinterName = 220;
-  bool control = std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20; });
+  bool control = std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20 || c == 0x7f; });
   if (name.size() > kMaxPrinterName || control ||
       name.find_first_of(u",\\/!") != std::u16string::npos)
     throw JobError(where + ": a printer name may not hold ',', '\\', '/', '!' or control "
                            "characters and has at most 220 characters");
 }
 
-}  // namespace
 
 void ParseSettingKey(const std::string& key, const std::string& where, SettingOverride* out) {
   std::string name = key;

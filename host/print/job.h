@@ -18,6 +18,11 @@ class JobError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Throws JobError (naming where) when name breaks the rule for printer
+// names: at most 220 characters, none of ',', '\', '/', '!' or a control
+// character.
+void CheckPrinterName(const std::u16string& name, const std::string& where);
+
 // A page band as Unidrv hands it over: rows top first, each padded to 4 bytes.
 // 1-bit: a set bit is white; 8-bit: one gray byte a dot (0 black); 24-bit:
 // red, green, blue per dot.

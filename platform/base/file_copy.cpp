@@ -59,15 +59,16 @@ bool CopyBytes(int in, int out, uint64_t count) {
 }  // namespace
 
 bool CopyFileAtomic(const std::string& source, const std::string& destination) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (in < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok)
-    ok = WriteFileAtomicWith(destination, [&](int out) {
-      return CopyBytes(in, out, static_cast<uint64_t>(st.st_size));
-    });
+  std::string why;
+  const int in = OpenRegularForReading(source, &why, &st);
+  if (in < 0) return false;
+  const bool ok = WriteFileAtomicWith(destination, [&](int out) {
+    return CopyBytes(in, out, static_cast<uint64_t>(st.st_size));
+  });
+  const int error = errno;
   ::close(in);
+  errno = error;
   return ok;
 }
 

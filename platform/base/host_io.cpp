@@ -16,6 +16,7 @@
 #include <mutex>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -27,23 +28,276 @@ namespace kov::detail {
 
 namespace {
 
+thread_local std::string t_writeRefusal;
+
+// Sets errno and, for writes, what the layer says about the refusal.
+int Refuse(int error, std::string* why, std::string text) {
+  if (why != nullptr) *why = std::move(text);
+  errno = error;
+  return -1;
+}
+
+// The machine root (KOV_ROOT) in normal form, or "".
+std::string RootFolder() {
+  const char* env = std::getenv("KOV_ROOT");
+  if (env == nullptr || *env == 0) return std::string();
+  std::string root = std::filesystem::path(env).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+// The components of path below the machine root; false when path is not
+// under it (or is the root itself).
+bool PartsBelowRoot(const std::string& path, const std::string& root, std::vector<std::string>* parts) {
+  if (root.empty()) return false;
+  const std::string normal = std::filesystem::path(path).lexically_normal().string();
+  if (normal.size() <= root.size() + 1 || normal.compare(0, root.size(), root) != 0 ||
+      (root != "/" && normal[root.size()] != '/'))
+    return false;
+  parts->clear();
+  std::size_t at = root == "/" ? 1 : root.size() + 1;
+  while (at < normal.size()) {
+    std::size_t end = normal.find('/', at);
+    if (end == std::string::npos) end = normal.size();
+    if (end > at) parts->push_back(normal.substr(at, end - at));
+    at = end + 1;
+  }
+  return !parts->empty() && (*parts)[0] != "..";
+}
+
+std::string Joined(const std::string& root, const std::vector<std::string>& parts, std::size_t count) {
+  std::string out = root;
+  for (std::size_t i = 0; i < count; ++i) out += (out.empty() || out.back() != '/' ? "/" : "") + parts[i];
+  return out;
+}
+
+// A descriptor (O_PATH) of the folder that holds path, walked from the machine
+// root without following a link; *leaf gets the last component and *inside
+// whether the path is the machine's. Missing folders are made when create.
+// forWrite: a drive letter mapped to a host folder (a link at the root) is
+// refused, as the programs of the machine may only read there.
+int OpenFolderOf(const std::string& path, bool forWrite, bool create, std::string* leaf, bool* inside,
+                 std::string* why) {
+  const std::string root = RootFolder();
+  std::vector<std::string> parts;
+  *inside = PartsBelowRoot(path, root, &parts);
+  // A drive letter that maps a host folder (a link at the root): what it
+  // holds is not the machine's, and is only read, as a host path is.
+  if (*inside && parts.size() > 1 && parts[0].size() == 1 && parts[0][0] >= 'a' && parts[0][0] <= 'z') {
+    struct stat drive {};
+    if (::lstat((root + "/" + parts[0]).c_str(), &drive) == 0 && S_ISLNK(drive.st_mode)) {
+      if (forWrite)
+        return Refuse(EROFS, why, std::string("drive ") + static_cast<char>(parts[0][0] - 'a' + 'A') +
+                                      ": maps a folder outside the machine and is read-only");
+      *inside = false;
+    }
+  }
+  if (!*inside) {
+    const std::filesystem::path p(path);
+    *leaf = p.filename().string();
+    const std::string folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+    if (create) {
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+    }
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Refuse(errno, why, std::strerror(errno));
+    return fd;
+  }
+  *leaf = parts.back();
+  int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && create) {
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd < 0) return Refuse(errno, why, std::strerror(errno));
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    int next = ::openat(fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT && create) {
+      if (::mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
+        const int error = errno;
+        ::close(fd);
+        return Refuse(error, why, "cannot make the folder " + Joined(root, parts, i + 1) + ": " +
+                                      std::strerror(error));
+      }
+      next = ::openat(fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+      const int error = errno;
+      ::close(fd);
+      return Refuse(error, why, std::strerror(error));
+    }
+    struct stat st {};
+    if (::fstat(next, &st) != 0) st.st_mode = 0;
+    if (S_ISLNK(st.st_mode)) {
+      ::close(next);
+      ::close(fd);
+      return Refuse(ELOOP, why, "the folder " + Joined(root, parts, i + 1) +
+                                    " is a link, and no link is followed out of the machine");
+    }
+    ::close(fd);
+    if (!S_ISDIR(st.st_mode)) {
+      if (next >= 0) ::close(next);
+      return Refuse(ENOTDIR, why, Joined(root, parts, i + 1) + " is not a folder");
+    }
+    fd = next;
+  }
+  return fd;
+}
+
+// What stands at leaf in folder, for a message: a link is named as one.
+std::string WhatStandsAt(int folder, const std::string& leaf, int error) {
+  struct stat st {};
+  if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+    return "a link, and no link is followed out of the machine";
+  return std::strerror(error);
+}
+
+}  // namespace
+
+int OpenRegularForReading(const std::string& path, std::string* why, struct stat* st) {
+  std::string leaf;
+  bool inside = false;
+  const int folder = OpenFolderOf(path, false, false, &leaf, &inside, why);
+  if (folder < 0) return -1;
+  const int fd = ::openat(folder, leaf.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (inside ? O_NOFOLLOW : 0));
+  if (fd < 0) {
+    const int error = errno;
+    std::string text = WhatStandsAt(folder, leaf, error);
+    ::close(folder);
+    return Refuse(error == ELOOP || error == EMLINK ? ELOOP : error, why, std::move(text));
+  }
+  ::close(folder);
+  struct stat own {};
+  if (st == nullptr) st = &own;
+  if (::fstat(fd, st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return Refuse(error, why, std::strerror(error));
+  }
+  if (!S_ISREG(st->st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st->st_mode) ? Refuse(EISDIR, why, "a folder, not a file")
+                                : Refuse(EINVAL, why, "not a regular file (a device, FIFO or socket)");
+  }
+  return fd;
+}
+
+namespace {
+void NoteRefused(const std::string& path, int error, const std::string& why);
+}  // namespace
+
+int OpenRegularForWriting(const std::string& path, int flags, std::string* why) {
+  const int fd = OpenMachineFile(path, flags | O_CREAT, why);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
+
+int OpenMachineFile(const std::string& path, int flags, std::string* why) {
+  std::string own;
+  if (why == nullptr) why = &own;
+  const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  if (!writes) {
+    const int fd = OpenRegularForReading(path, why);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  if (WasUnreadable(path)) {
+    *why = "it could not be read, so it is not written over";
+    NoteRefused(path, EIO, *why);
+    errno = EIO;
+    return -1;
+  }
+  std::string leaf;
+  bool inside = false;
+  const int folder = OpenFolderOf(path, true, false, &leaf, &inside, why);
+  if (folder < 0) {
+    const int error = errno;
+    NoteRefused(path, error, *why);
+    errno = error;
+    return -1;
+  }
+  // O_TRUNC waits until the file is known to be a regular one.
+  const int fd = ::openat(folder, leaf.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0666);
+  if (fd < 0) {
+    const int error = errno;
+    *why = error == ENXIO ? "not a regular file (a device, FIFO or socket)" : WhatStandsAt(folder, leaf, error);
+    ::close(folder);
+    if (error == ELOOP || error == ENXIO) NoteRefused(path, error, *why);
+    errno = error;
+    return -1;
+  }
+  ::close(folder);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *why = "not a regular file (a device, FIFO or socket)";
+    NoteRefused(path, EINVAL, *why);
+    errno = EINVAL;
+    return -1;
+  }
+  if ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    *why = std::strerror(error);
+    errno = error;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string LastWriteRefusal() { return t_writeRefusal; }
+
+namespace {
+
+std::mutex& RefusedLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<UnreadableFile>& Refused() {
+  static std::vector<UnreadableFile> files;
+  return files;
+}
+
+// A write the rule refused (not one the disk or a missing folder failed):
+// kept for the command to name.
+void NoteRefused(const std::string& path, int error, const std::string& why) {
+  t_writeRefusal = why;
+  if (error != ELOOP && error != EROFS && error != EINVAL && error != EIO && error != ENXIO && error != EISDIR &&
+      error != ENOTDIR)
+    return;
+  std::lock_guard<std::mutex> guard(RefusedLock());
+  for (const UnreadableFile& f : Refused())
+    if (f.path == path) return;
+  Refused().push_back({path, why});
+}
+
+}  // namespace
+
+std::vector<UnreadableFile> RefusedWrites() {
+  std::lock_guard<std::mutex> guard(RefusedLock());
+  return Refused();
+}
+
+namespace {
+
 // Reads the regular file at path into the buffer sized by resize (which
 // returns where the bytes go, or null when it cannot hold them).
 template <class Resize>
 std::string ReadRegular(const std::string& path, uint64_t maxBytes, size_t prefixBytes,
                         Resize resize, uint64_t* fileSize, FileStamp* stamp) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
   struct stat st {};
   std::string failure;
+  const int fd = OpenRegularForReading(path, &failure, &st);
+  if (fd < 0) return failure;
   int error = 0;
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
-    failure = std::strerror(error);
-  } else if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    failure = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file (a device, FIFO or socket)";
-  } else if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
     error = EFBIG;
     failure = "larger than " + std::to_string(maxBytes) + " bytes";
   }
@@ -116,7 +370,35 @@ std::vector<UnreadableFile>& Unreadable() {
   return files;
 }
 
+// What stood at each stored file that could not be read, so that it is never
+// written over while it is still the same thing.
+std::map<std::string, std::pair<dev_t, ino_t>>& UnreadIdentities() {
+  static std::map<std::string, std::pair<dev_t, ino_t>> files;
+  return files;
+}
+
+std::string NormalPath(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
+
+void NoteUnread(const std::string& hostPath) {
+  struct stat st {};
+  if (::lstat(hostPath.c_str(), &st) != 0) return;
+  std::lock_guard<std::mutex> guard(UnreadableLock());
+  UnreadIdentities()[NormalPath(hostPath)] = {st.st_dev, st.st_ino};
+}
+
 }  // namespace
+
+bool WasUnreadable(const std::string& hostPath) {
+  std::pair<dev_t, ino_t> seen;
+  {
+    std::lock_guard<std::mutex> guard(UnreadableLock());
+    const auto it = UnreadIdentities().find(NormalPath(hostPath));
+    if (it == UnreadIdentities().end()) return false;
+    seen = it->second;
+  }
+  struct stat st {};
+  return ::lstat(hostPath.c_str(), &st) == 0 && st.st_dev == seen.first && st.st_ino == seen.second;
+}
 
 void NoteUnreadable(const std::string& hostPath, const std::string& why) {
   std::lock_guard<std::mutex> guard(UnreadableLock());
@@ -134,10 +416,12 @@ std::string ReadStoredFile(const std::string& hostPath, uint64_t maxBytes, std::
                            FileStamp* stamp) {
   std::string failure = ReadRegularFile(hostPath, maxBytes, 0, out, nullptr, stamp);
   const int error = errno;
-  // A file that is there and cannot be read is worth naming; a missing
-  // one (or a folder asked for as a file) is the caller's ordinary case.
-  if (!failure.empty() && error != ENOENT && error != ENOTDIR && error != EISDIR)
+  // A file that is there and cannot be read is worth naming, and is kept
+  // from being written over; a missing one is the caller's ordinary case.
+  if (!failure.empty() && error != ENOENT && error != ENOTDIR) {
     NoteUnreadable(hostPath, failure);
+    NoteUnread(hostPath);
+  }
   errno = error;
   return failure;
 }
@@ -231,12 +515,6 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A name in the folder of hostPath no other writer uses: pid and a counter.
 std::string TemporaryName(const std::string& hostPath) {
   static std::atomic<unsigned> counter{0};
@@ -250,52 +528,81 @@ bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
 }
 
 bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(int fd)>& fill) {
-  const int fd = ::open(FolderOf(hostPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  t_writeRefusal.clear();
+  std::string leaf, why;
+  bool inside = false;
+  const int folder = OpenFolderOf(hostPath, true, false, &leaf, &inside, &why);
+  if (folder < 0) {
+    const int error = errno;
+    NoteRefused(hostPath, error, why);
+    errno = error;
+    return false;
+  }
+  auto done = [folder](bool ok, int error) {
+    ::close(folder);
+    errno = error;
+    return ok;
+  };
+  if (WasUnreadable(hostPath)) {
+    NoteRefused(hostPath, EIO, "it could not be read, so it is not written over");
+    return done(false, EIO);
+  }
+  // Only a regular file is replaced: a link, FIFO, device or folder that
+  // stands at the name is somebody's, and stays.
+  struct stat there {};
+  if (::fstatat(folder, leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
+    const int error = S_ISLNK(there.st_mode) ? ELOOP : S_ISDIR(there.st_mode) ? EISDIR : EINVAL;
+    NoteRefused(hostPath, error,
+                S_ISLNK(there.st_mode)  ? "a link, and no link is followed out of the machine"
+                : S_ISDIR(there.st_mode) ? "a folder, not a file"
+                                         : "not a regular file (a device, FIFO or socket)");
+    return done(false, error);
+  }
+  // Whatever stands at the name now is replaced by rename, never written
+  // through: a link or a FIFO there is never opened.
+  const std::string tmp = TemporaryName(leaf);
+  const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd >= 0) {
     errno = 0;
     bool ok = fill(fd);
     const int writeError = errno != 0 ? errno : EIO;
     // The unnamed file gets a name only now, complete; the name exists for
     // the moment between the link and the rename.
-    const std::string tmp = TemporaryName(hostPath);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     const bool linked =
-        ok && (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-               ::linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0);
+        ok && (::linkat(AT_FDCWD, self.c_str(), folder, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+               ::linkat(fd, "", folder, tmp.c_str(), AT_EMPTY_PATH) == 0);
     ::close(fd);
-    if (!ok) {
-      errno = writeError;  // a full disk is said as such
-      return false;
-    }
+    if (!ok) return done(false, writeError);  // a full disk is said as such
     if (linked) {
-      if (std::rename(tmp.c_str(), hostPath.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
+      if (::renameat(folder, tmp.c_str(), folder, leaf.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, tmp.c_str(), 0);
+        return done(false, error);
       }
-      return true;
+      return done(true, 0);
     }
     // No /proc and no right to link by descriptor: a named temporary below.
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-    return false;
+    return done(false, errno);
   }
-  const std::string tmp = TemporaryName(hostPath);
-  const int named = ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-  if (named < 0) return false;
+  const int named = ::openat(folder, tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (named < 0) return done(false, errno);
   errno = 0;
   bool ok = fill(named);
   ok = ::close(named) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), hostPath.c_str()) == 0;
+  if (ok) ok = ::renameat(folder, tmp.c_str(), folder, leaf.c_str()) == 0;
   if (!ok) {
     const int error = errno != 0 ? errno : EIO;
-    std::remove(tmp.c_str());
-    errno = error;
+    ::unlinkat(folder, tmp.c_str(), 0);
+    return done(false, error);
   }
-  return ok;
+  return done(true, 0);
 }
 
 bool AppendWhole(const std::string& hostPath, std::string_view data) {
-  const int fd = ::open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
-                                              O_NOCTTY | O_CLOEXEC, 0666);
+  t_writeRefusal.clear();
+  const int fd = OpenRegularForWriting(hostPath, O_WRONLY | O_APPEND);
   if (fd < 0) return false;
   auto fail = [fd](int error) {
     ::close(fd);
@@ -306,7 +613,6 @@ bool AppendWhole(const std::string& hostPath, std::string_view data) {
     if (errno != EINTR) return fail(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(errno);
-  if (!S_ISREG(st.st_mode)) return fail(EINVAL);
   if (data.empty()) return ::close(fd) == 0;
   // Room first, so a full disk is known before a byte is written.
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(data.size())) != 0 &&
@@ -370,9 +676,8 @@ StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
   }
   m_entry->threads.lock();
   if (m_entry->depth++ > 0 || machineRoot.empty()) return;
-  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == ENOENT && MakeDirs(folder))
-    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = OpenRegularForWriting(file, O_RDWR);
+  if (fd < 0 && errno == ENOENT && MakeDirs(folder)) fd = OpenRegularForWriting(file, O_RDWR);
   if (fd < 0) return;
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
@@ -388,9 +693,25 @@ StoreLock::~StoreLock() {
 }
 
 bool MakeDirs(const std::string& hostPath) {
-  std::error_code ec;
-  std::filesystem::create_directories(hostPath, ec);
-  return IsDirectory(hostPath);
+  std::vector<std::string> parts;
+  if (!PartsBelowRoot(hostPath, RootFolder(), &parts)) {
+    std::error_code ec;
+    std::filesystem::create_directories(hostPath, ec);
+    return IsDirectory(hostPath);
+  }
+  // Walked to as the folder of a name in it, so every one of its own
+  // components is made.
+  std::string leaf, why;
+  bool inside = false;
+  const int fd = OpenFolderOf(hostPath + "/-", true, true, &leaf, &inside, &why);
+  if (fd < 0) {
+    const int error = errno;
+    NoteRefused(hostPath, error, why);
+    errno = error;
+    return false;
+  }
+  ::close(fd);
+  return true;
 }
 
 bool IsDirectory(const std::string& hostPath) {

@@ -1,6 +1,7 @@
 // Host-side helpers shared by the stand-ins (not part of the Win32 surface).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -59,6 +60,33 @@ struct DefaultInitAllocator : std::allocator<T> {
 // forms still fill).
 using FileBytes = std::vector<uint8_t, DefaultInitAllocator<uint8_t>>;
 
+// The rule every file of the machine goes through. A path under the machine
+// root (KOV_ROOT) is walked from the root one folder at a time, and a link is
+// followed at no step: the only links taken are the root's drive letters that
+// map a host folder into the machine (the installer package as D:), and those
+// only to read. So nothing outside the root is read through a link planted in
+// it, and nothing is ever written outside it. Paths outside the root (files a
+// command line names) are opened as they are.
+//
+// Opens the regular file at path to read it: without blocking, checked on
+// the open descriptor (a FIFO, device, folder or link is refused at once).
+// Returns the descriptor, or -1 with errno set and *why saying what stands
+// there; *st gets what the descriptor is.
+int OpenRegularForReading(const std::string& path, std::string* why, struct stat* st = nullptr);
+// Opens (made when missing) the regular file at path for a lock or an
+// append: flags O_RDWR or O_WRONLY|O_APPEND. Links are not followed, a FIFO
+// is refused without waiting for its reader. -1 with errno set when refused.
+int OpenRegularForWriting(const std::string& path, int flags, std::string* why = nullptr);
+// Opens the file at path with open(2)'s flags, for the Win32 file calls:
+// to read as OpenRegularForReading; to write (O_WRONLY, O_RDWR, O_CREAT,
+// O_TRUNC) a regular file only, never through a link, never one this process
+// could not read, and never on a read-only drive. The descriptor blocks as an
+// ordinary one; -1 with errno set and *why saying why otherwise.
+int OpenMachineFile(const std::string& path, int flags, std::string* why = nullptr);
+// Why the last write of the layer on this thread failed (a link on the way,
+// a drive that is read-only, a file that could not be read), or "".
+std::string LastWriteRefusal();
+
 // Reads a regular file of at most maxBytes: the whole of it, or only its
 // first prefixBytes when prefixBytes is not 0. Opened without blocking and
 // checked on the open descriptor, so a FIFO, device or folder is refused at
@@ -90,6 +118,15 @@ struct UnreadableFile {
 };
 void NoteUnreadable(const std::string& hostPath, const std::string& why);
 std::vector<UnreadableFile> UnreadableFiles();
+// Whether the file at hostPath is one this process found there and could
+// not read (and it is still the same file): such a file is never replaced
+// or appended to, since what it held would be lost without anyone knowing.
+bool WasUnreadable(const std::string& hostPath);
+// Stored files of the machine this process would have written and the layer
+// refused (a link on the way, a FIFO or device at the name, a read-only
+// drive, a file it could not read), first refused first, each with why: a
+// command names them as it names the files it could not read.
+std::vector<UnreadableFile> RefusedWrites();
 // The stamp of the regular file at hostPath; false when there is none.
 bool StampOf(const std::string& hostPath, FileStamp* stamp);
 // Replaces the file at hostPath with data, so readers see the old or the new
@@ -169,7 +206,8 @@ class KeptFiles {
   std::map<std::string, Entry> m_files;
 };
 
-// mkdir -p. True when the folder exists afterwards.
+// mkdir -p, under the machine root without following a link. True when the
+// folder exists afterwards.
 bool MakeDirs(const std::string& hostPath);
 bool IsDirectory(const std::string& hostPath);
 bool Exists(const std::string& hostPath);

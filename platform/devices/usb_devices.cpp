@@ -244,7 +244,7 @@ bool StartsWith(std::string_view data, std::size_t at, const void* pattern, std:
 class DeviceLock {
  public:
   explicit DeviceLock(const std::string& folder)
-      : m_fd(open((folder + "/lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)) {
+      : m_fd(detail::OpenRegularForWriting(folder + "/lock", O_RDWR)) {
     if (m_fd >= 0) flock(m_fd, LOCK_EX);
   }
   ~DeviceLock() {
@@ -440,7 +440,7 @@ bool UsbPrinterWrite(std::string_view id, const void* data, std::size_t size) {
   }
   if (!AppendFile(folder + "/transfers.log", std::to_string(bytes.size()) + "\n")) {
     const int error = errno;
-    const int fd = ::open(received.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = detail::OpenRegularForWriting(received, O_WRONLY);
     if (fd >= 0) {
       while (::ftruncate(fd, had) != 0 && errno == EINTR) {
       }

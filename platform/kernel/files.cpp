@@ -87,9 +87,9 @@ HANDLE OpenFile(const std::string& windowsPath, DWORD access, DWORD disposition)
     return INVALID_HANDLE_VALUE;
   }
   const bool existed = kov::detail::Exists(host);
-  // Opening never waits for the other end of a FIFO, as CreateFile does not.
-  const int fd = open(host.c_str(), flags | O_NONBLOCK, 0666);
-  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Through the machine's file rule: a regular file, never a link, never
+  // waiting for the other end of a FIFO; the package's drive only read.
+  const int fd = kov::detail::OpenMachineFile(host, flags);
   if (fd < 0) {
     const int err = errno;
     SetLastError(err == EEXIST ? static_cast<DWORD>(ERROR_FILE_EXISTS) : MissingError(host, err));

@@ -184,6 +184,18 @@ HMODULE Load(const std::string& path) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  // Checked on an open descriptor first: dlopen itself would wait for ever
+  // on a FIFO and follow a link out of the machine.
+  std::string refused;
+  const int checked = kov::detail::OpenRegularForReading(host, &refused);
+  if (checked < 0) {
+    t_loaderError = host + ": " + refused;
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  // Loaded by its name, not by the descriptor, so the module keeps the file
+  // name GetModuleFileName answers with.
+  ::close(checked);
   void* handle = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* msg = dlerror();

@@ -132,13 +132,8 @@ void AppendLaunch(const kov::LaunchRecord& r) {
   const std::string line = r.call + "\t" + r.program + "\t" + r.arguments + "\t" +
                            std::to_string(r.show) + "\t" + r.operation + "\t" + r.folder + "\n";
   kov::detail::MakeDirs(root);
-  // One write of a whole line with O_APPEND: lines of several processes
-  // never interleave.
-  const int fd = open((root + "/launch.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (fd < 0) return;
-  const ssize_t written = write(fd, line.data(), line.size());
-  (void)written;
-  close(fd);
+  // One whole line appended: lines of several processes never interleave.
+  kov::detail::AppendWhole(root + "/launch.log", line);
 }
 
 // ---- Waitable objects -----------------------------------------------------------
@@ -197,7 +192,7 @@ class Guard {
  public:
   explicit Guard(const std::string& folder) {
     Mutex().lock();
-    m_fd = open((folder + "/.guard").c_str(), O_RDWR | O_CREAT, 0644);
+    m_fd = kov::detail::OpenRegularForWriting(folder + "/.guard", O_RDWR);
     if (m_fd >= 0) flock(m_fd, LOCK_EX);
   }
   ~Guard() {
@@ -243,7 +238,7 @@ class FileStore : public StateStore {
     }
     // State files a killed process left half-renamed ("<name>.state.tmp<pid>_<n>").
     kov::detail::RemoveStaleTemporaries(m_folder, "", ".tmp", true);
-    m_lockFd = open((m_base + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+    m_lockFd = kov::detail::OpenRegularForWriting(m_base + ".lock", O_RDWR);
     if (m_lockFd < 0) {
       SetLastError(kov::detail::ErrorFromErrno(errno));
       return false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <memory>
 
 #include "platform/base/handles.h"
@@ -367,6 +368,17 @@ bool SaveHive(int hive, Hive data) {
     return false;
   }
   const std::string root = kov::MachineRoot();
+  // Temporaries of hive writes killed between naming and renaming, swept at
+  // the first write of each machine in this process.
+  {
+    static std::mutex sweepLock;
+    static std::string swept;
+    std::lock_guard<std::mutex> guard(sweepLock);
+    if (swept != root) {
+      kov::detail::RemoveStaleTemporaries(root + "/registry", "", ".tmp", true);
+      swept = root;
+    }
+  }
   if (!kov::detail::MakeDirs(root + "/registry") ||
       !kov::detail::WriteFileAtomic(file, FormatHive(data)))
     return false;

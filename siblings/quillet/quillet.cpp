@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/base/strings.h"
+#include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/profile.h"
 
@@ -43,13 +44,13 @@ void CloseFile(LogFile& log) {
   log.fd = -1;
 }
 
-// The log file opened for writing (flags added to O_WRONLY | O_CREAT): a
-// regular file only, opened without waiting for the reader of a FIFO; -1
-// otherwise.
+// The log file opened for writing (flags added to O_WRONLY), through the
+// machine's file rule: a regular file only, made when missing, never through
+// a link and without waiting for the reader of a FIFO; -1 otherwise.
 int OpenRegular(const std::string& path, int flags, struct stat* st) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
+  const int fd = kov::detail::OpenRegularForWriting(path, O_WRONLY | flags);
   if (fd < 0) return -1;
-  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+  if (::fstat(fd, st) != 0) {
     ::close(fd);
     return -1;
   }
@@ -131,7 +132,8 @@ std::string Expand(const std::string& pattern, const std::string& tag, const cha
 void Rotate(const LogFile& log) {
   std::error_code ec;
   if (log.maxBackupIndex == 0) {
-    std::filesystem::resize_file(log.path, 0, ec);
+    // Emptied through the descriptor opened by the rule, not by its name.
+    if (log.fd >= 0 && ::ftruncate(log.fd, 0) != 0) return;
     return;
   }
   std::filesystem::remove(log.path + "." + std::to_string(log.maxBackupIndex), ec);
@@ -150,16 +152,18 @@ int32_t WriteLine(uint64_t handle, const char* text, int level) {
   const std::string& pattern =
       level == 0 ? log.debugPattern : level == 1 ? log.infoPattern : log.errorPattern;
   std::string line = Expand(pattern, log.tag, text);
+  // The file is opened by the rule first, so only a file of the machine is
+  // ever measured, rotated or emptied.
   struct stat st{};
-  const bool exists = stat(log.path.c_str(), &st) == 0;
-  if (log.maxFileSize > 0 && exists && st.st_size > 0 &&
+  if (log.fd >= 0 && (::lstat(log.path.c_str(), &st) != 0 || st.st_dev != log.device || st.st_ino != log.inode))
+    CloseFile(log);  // the name holds another file now, or none
+  if (log.fd < 0 && !OpenFile(log)) return 2;
+  if (::fstat(log.fd, &st) == 0 && log.maxFileSize > 0 && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) + line.size() > log.maxFileSize) {
     Rotate(log);
     CloseFile(log);
-  } else if (!exists || st.st_dev != log.device || st.st_ino != log.inode) {
-    CloseFile(log);  // the name holds another file now, or none
+    if (!OpenFile(log)) return 2;
   }
-  if (log.fd < 0 && !OpenFile(log)) return 2;
   WriteAll(log.fd, line);
   return 0;
 }
@@ -175,9 +179,8 @@ bool MapLogPath(std::string file, std::string* host) {
 }
 
 int32_t Open(LogFile log, bool append, uint64_t* handle) {
-  std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(log.path).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (!parent.empty()) kov::detail::MakeDirs(parent.string());
   struct stat st{};
   const int fd = OpenRegular(log.path, append ? O_APPEND : O_TRUNC, &st);
   if (fd < 0) return 2;

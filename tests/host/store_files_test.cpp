@@ -38,6 +38,7 @@ Outcome RunPatiently(const KeptMachine& m, const Command& c) { return m.Run("tim
 struct Planted {
   const char* name;
   void (*plant)(const fs::path&);
+  const char* why;  // how a command names what it found there
 };
 
 void Fifo(const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p; }
@@ -74,7 +75,7 @@ TEST(StoreFiles, AFifoOrADeviceAtAStoredFilesNameIsNamedByEachCommandThatReadsIt
       /*6*/ {"devices/usb/1/device.ini", {usb}},
       /*7*/ {"c/Users/Public/a.drvs", {importing}},
   };
-  const Planted planted[] = {{"FIFO", Fifo}, {"link to /dev/zero", ZeroLink}};
+  const Planted planted[] = {{"FIFO", Fifo, "not a regular file"}, {"link to /dev/zero", ZeroLink, "a link"}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const fs::path file = fs::path(m.path) / rows[i].file, kept = file.string() + ".kept";
     std::error_code ec;
@@ -86,7 +87,7 @@ TEST(StoreFiles, AFifoOrADeviceAtAStoredFilesNameIsNamedByEachCommandThatReadsIt
         r = RunPatiently(m, command);
         const std::string where = "row " + std::to_string(i) + " (" + p.name + "): " + command.args;
         EXPECT_TRUE(r.code == 2 || r.code == 3) << where << ": exit " << r.code << "\n" << r.err;
-        EXPECT_NE(r.err.find("cannot read " + file.string() + ": not a regular file"), std::string::npos)
+        EXPECT_NE(r.err.find("cannot read " + file.string() + ": " + p.why), std::string::npos)
             << where << "\n" << r.err;
       }
     }
@@ -172,7 +173,7 @@ namespace {
 
 // The plug-in's log of a job with barcode fonts, which kovprint reads back
 // for the fields left out: a FIFO or a device at its name neither holds the
-// job up nor changes what it prints.
+// job up nor changes what it prints; it is named.
 TEST(StoreFiles, AFifoOrADeviceAtThePluginsLogLeavesABarcodeJobAsItWas) {
   KeptMachine m;
   const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
@@ -181,13 +182,16 @@ TEST(StoreFiles, AFifoOrADeviceAtThePluginsLogLeavesABarcodeJobAsItWas) {
   Outcome r = m.Run(kKovprint, job.string() + " -o " + plain);
   ASSERT_EQ(r.code, 0) << r.err;
   const fs::path log = fs::path(m.path) / "c/kovprint/barcode-log/TLX-R102(KOVZ)/DrvLog.log";
-  const Planted planted[] = {{"FIFO", Fifo}, {"link to /dev/zero", ZeroLink}};
+  const Planted planted[] = {{"FIFO", Fifo, "not a regular file"}, {"link to /dev/zero", ZeroLink, "a link"}};
   for (const Planted& p : planted) {
     std::error_code ec;
     fs::remove(log, ec);
     p.plant(log);
     r = RunPatiently(m, {kKovprint, job.string() + " -o " + out});
-    EXPECT_EQ(r.code, 0) << p.name << "\n" << r.err;
+    // The log is named, and the run ends failed as for any store it could
+    // not use.
+    EXPECT_EQ(r.code, 3) << p.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("did not write " + log.string() + ": " + p.why), std::string::npos) << p.name << "\n" << r.err;
     EXPECT_EQ(host_test::ReadFile(out), host_test::ReadFile(plain)) << p.name;
   }
 }

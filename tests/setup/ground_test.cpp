@@ -19,7 +19,10 @@ namespace {
 class Ground : public InstallerMachine {};
 
 TEST_F(Ground, TextsReplaceTheFirstLineBreakMarkerOfEachDigitOnly) {
-  const char16_t* file = u"D:\\language\\setup_EN.ini";
+  // D:\language\setup_EN.ini, changed through the host path (the drive is
+  // read-only to the machine's programs).
+  const std::u16string ownFile = OwnPackageFile("language/setup_EN.ini");
+  const char16_t* file = ownFile.c_str();
   struct Row {
     const char16_t* stored;
     const char16_t* read;

@@ -58,9 +58,23 @@ class InstallerMachine : public ::testing::Test {
     setup::SetQuestionAnswer(setup::IDYES);
   }
 
-  // Changes one key of the package's setup.ini.
+  // Changes one key of the package's setup.ini (by its host path: the
+  // package's drive is read-only to the programs of the machine).
   void SetSetupValue(const char16_t* section, const char16_t* key, const char16_t* value) {
-    ASSERT_TRUE(WritePrivateProfileStringW(section, key, value, u"D:\\DRVCONFIG\\setup.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, key, value, OwnPackageFile("DRVCONFIG/setup.ini").c_str()));
+  }
+
+  // The host path of a file of the test's package that the test may change:
+  // a folder of the built package linked into it is made a copy first.
+  std::u16string OwnPackageFile(const std::string& relative) {
+    const fs::path package = fs::path(machine_->Path()) / "package";
+    const fs::path top = package / fs::path(relative).begin()->string();
+    if (fs::is_symlink(top)) {
+      const fs::path built = fs::read_symlink(top);
+      fs::remove(top);
+      fs::copy(built, top, fs::copy_options::recursive);
+    }
+    return kov::Utf8ToUtf16((package / relative).string());
   }
 
   // A Standard TCP/IP port added through the monitor (192.0.2.15, port 9100).

@@ -87,7 +87,8 @@ TEST_F(Uninstall, ListingFollowsTheDriverNamesAndTheMark) {
   u.FillList();
   EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short"}));
   EXPECT_EQ(Lines(u), "Check what to remove, then press Uninstall.\n");
-  ASSERT_TRUE(WritePrivateProfileStringW(u"TUPRINTER", u"PRINTERNAME2", nullptr, u"D:\\DRVCONFIG\\Uninstall.ini"));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"TUPRINTER", u"PRINTERNAME2", nullptr,
+                                         OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
   u.FillList();
   EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Other maker"}));
 }

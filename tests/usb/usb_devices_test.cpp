@@ -287,15 +287,15 @@ TEST(UsbDevices, OemInfsLeaveTheInfFolderUnlessADeviceStillUsesThem) {
 
 }  // namespace
 
-// A link planted at a printer's received.bin or transfers.log, pointing out
-// of the machine: the write is refused and the link's target keeps its
-// bytes; nothing of the write reaches the printer's other file either.
+// A link planted at a printer's received.bin or transfers.log: the write is
+// refused and the link's target keeps its bytes; nothing of the write
+// reaches the printer's other file either.
 TEST(UsbDevices, AWriteThroughALinkPlantedInTheDeviceFolderIsRefused) {
   const struct {
     const char* file;      // the link's name
     const char* received;  // what received.bin holds afterwards
   } rows[] = {
-      /*0*/ {"received.bin", "kept"},  // the link itself, to the untouched file
+      /*0*/ {"received.bin", ""},  // the link is not read through either
       /*1*/ {"transfers.log", ""},     // the bytes are cut back off
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {

@@ -81,12 +81,13 @@ UsbMachineTest::UsbMachineTest(const kov::MachineSettings& settings) : m_machine
 
 void UsbMachineTest::SetUp() {
   g_usb = UsbRecorder();
-  // The package's Resource folder holds the built libraries.
+  // The package's Resource folder holds copies of the built libraries (the
+  // machine follows no link planted in its folders).
   const std::string resource = m_machine.Host("C:\\Package\\Resource");
   std::filesystem::create_directories(resource);
   std::filesystem::create_directories(m_machine.Host("C:\\Package\\DRVCONFIG"));
   for (const char* lib : {"TuUsbInt.dll", "Tranzo.dll"})
-    std::filesystem::create_symlink(std::string(KOV_RUNTIME_DIR) + "/" + lib, resource + "/" + lib);
+    std::filesystem::copy_file(std::string(KOV_RUNTIME_DIR) + "/" + lib, resource + "/" + lib);
 
   setup::SetExeDir(kPackage);
   ResetUsbEnv();

@@ -5,6 +5,7 @@
 #include "host/unidrv/job/driver_install.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/printer/printer.h"
 #include "host/print/model_names.h"
@@ -155,10 +156,15 @@ std::vector<std::filesystem::path> DriverLibraries(const std::filesystem::path& 
   return libraries;
 }
 
+// A missing file reads as empty; one that is there and cannot be read stops
+// the job before the driver is installed, so no map or file is written over
+// what it held.
 std::string ReadFileBytes(const std::filesystem::path& path) {
   std::string bytes;
-  if (!kov::detail::ReadStoredFile(path.string(), kov::detail::kMaxStoredFileBytes, &bytes).empty()) bytes.clear();
-  return bytes;
+  const std::string failure = kov::detail::ReadStoredFile(path.string(), kov::detail::kMaxStoredFileBytes, &bytes);
+  if (failure.empty()) return bytes;
+  if (errno != ENOENT) throw HostError("cannot read " + path.string() + ": " + failure);
+  return std::string();
 }
 
 // Copies the driver's libraries (DriverLibraries) into the driver folder and lists

@@ -68,7 +68,7 @@ MachineScope::~MachineScope() {
 RootFileLock::RootFileLock(const std::string& name, bool shared) {
   const std::string folder = kov::MachineRoot() + "/locks";
   kov::detail::MakeDirs(folder);
-  m_fd = ::open((folder + "/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  m_fd = kov::detail::OpenRegularForWriting(folder + "/" + name + ".lock", O_RDWR);
   if (m_fd >= 0)
     while (::flock(m_fd, shared ? LOCK_SH : LOCK_EX) != 0 && errno == EINTR) {
     }
