@@ -217,6 +217,32 @@ TEST_F(WizardRuns, APaperThatCannotBeMadeIsRefusedOrNamed) {
   }
 }
 
+// The restart dialog after an uninstall takes the keyboard: Esc declines
+// it and Enter accepts it (the restart recorded), as its buttons do.
+TEST_F(WizardRuns, EscAndEnterReachTheRestartDialog) {
+  const struct {
+    const char* key;
+    bool restarted;
+  } rows[] = {{"ESC", false}, {"ENTER", true}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+    ASSERT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) +
+                  " --install 'TLX-R102(KOVZ)' --port LPT1:"),
+              0)
+        << Output();
+    std::string t;
+    EXPECT_EQ(Wizard(std::string("[Step1]\ncheck=1059\nnext\n[Step2]\ncheck=1028:TLX-R102(KOVZ)(P)\ncancel\n"
+                                 "[Step3]\nkey=") + rows[i].key + "\n[Step4]\nshow=1029\nkey=ESC\n",
+                     &t),
+              0)
+        << "row " << i << "\n" << t;
+    EXPECT_NE(t.find("dialog: Restart Windows\ndialog closed: Restart Windows\nshow 1029: "), std::string::npos)
+        << "row " << i << "\n" << t;
+    EXPECT_EQ(fs::exists(root_ / "shell" / "exitwindows.log"), rows[i].restarted) << "row " << i;
+  }
+}
+
 TEST_F(WizardRuns, ASecondInstanceIsRefused) {
   setenv("KOV_ROOT", root_.c_str(), 1);
   HANDLE first = CreateMutexW(nullptr, TRUE, u"kovsetup");
