@@ -74,6 +74,7 @@
 #include "setup/uninstall/uninstall_service.h"
 #include "setup/usb/usb_auto_install.h"
 #include "setup/wizard/port_config_dialog.h"
+#include "setup/wizard/progress_dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -357,16 +358,12 @@ int StartInstaller(const Options& o, mfc::CWinApp* app) {
   log.Init();
   log.Info(u"printer driver setup version:%s", setup::GetExeVersionText().c_str());
 
-  if (setup::GetSpoolerState() != SERVICE_RUNNING) {
-    log.Trace(u"spooler service not open");
-    setup::ProgressChannel channel;
-    channel.textKey = u"StartSpooler";
-    if (setup::RunWithProgress(channel, [](setup::ProgressChannel* c) { setup::StartSpoolerProc(c); }) ==
-        setup::kProgressFailed) {
-      setup::SetupMessageBox(nullptr, messages.Read(u"IDS_ERR_SPOOLERFAILED"), caption, setup::MB_ICONINFORMATION);
-      WriteTranscript(o.transcript);
-      return kExitFailed;
-    }
+  if (!setup::StartSpoolerAtStartup()) {
+    const std::u16string text = messages.Read(u"IDS_ERR_SPOOLERFAILED");
+    setup::SetupMessageBox(nullptr, text, caption, setup::MB_ICONINFORMATION);
+    WriteTranscript(o.transcript);
+    std::fprintf(stderr, "kovsetup: the print spooler could not be started\n");
+    return kExitFailed;
   }
   app->SetRegistryKey(u"TAVR PrinterDriver Setup");
   return -1;
