@@ -74,6 +74,7 @@
 #include "setup/uninstall/uninstall_service.h"
 #include "setup/usb/usb_auto_install.h"
 #include "setup/wizard/port_config_dialog.h"
+#include "setup/wizard/progress_dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -82,6 +83,10 @@ namespace {
 constexpr int kExitUsage = 1;
 constexpr int kExitInput = 2;
 constexpr int kExitFailed = 3;
+
+// The longest port name the port monitors keep (their records hold 64
+// characters with the terminating zero).
+constexpr std::size_t kMaxPortChars = 63;
 
 void Usage(std::FILE* to = stderr) {
   std::fprintf(to,
@@ -343,24 +348,22 @@ int StartInstaller(const Options& o, mfc::CWinApp* app) {
   // One instance: the program's named mutex.
   HANDLE mutex = CreateMutexW(nullptr, TRUE, u"kovsetup");
   if (mutex != nullptr && GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS)) {
-    setup::SetupMessageBox(nullptr, messages.Read(u"IDS_ERR_PROGRAMRUN"), caption, setup::MB_ICONINFORMATION);
-    WriteTranscript(o.transcript);
+    const std::u16string text = messages.Read(u"IDS_ERR_PROGRAMRUN");
+    setup::SetupMessageBox(nullptr, text, caption, setup::MB_ICONINFORMATION);
+    if (!o.transcript.empty() && o.transcript != "-") WriteTranscript(o.transcript);
+    std::fprintf(stderr, "kovsetup: %s (another kovsetup runs on this machine)\n", kov::Utf16ToUtf8(text).c_str());
     return kExitFailed;
   }
   setup::CSetupLogger& log = setup::GetSetupLogger();
   log.Init();
   log.Info(u"printer driver setup version:%s", setup::GetExeVersionText().c_str());
 
-  if (setup::GetSpoolerState() != SERVICE_RUNNING) {
-    log.Trace(u"spooler service not open");
-    setup::ProgressChannel channel;
-    channel.textKey = u"StartSpooler";
-    if (setup::RunWithProgress(channel, [](setup::ProgressChannel* c) { setup::StartSpoolerProc(c); }) ==
-        setup::kProgressFailed) {
-      setup::SetupMessageBox(nullptr, messages.Read(u"IDS_ERR_SPOOLERFAILED"), caption, setup::MB_ICONINFORMATION);
-      WriteTranscript(o.transcript);
-      return kExitFailed;
-    }
+  if (!setup::StartSpoolerAtStartup()) {
+    const std::u16string text = messages.Read(u"IDS_ERR_SPOOLERFAILED");
+    setup::SetupMessageBox(nullptr, text, caption, setup::MB_ICONINFORMATION);
+    WriteTranscript(o.transcript);
+    std::fprintf(stderr, "kovsetup: the print spooler could not be started\n");
+    return kExitFailed;
   }
   app->SetRegistryKey(u"TAVR PrinterDriver Setup");
   return -1;
@@ -428,12 +431,17 @@ int Uninstall(const Options& o) {
     return kExitInput;
   }
   setup::SetQuestionAnswer(o.reboot ? setup::IDYES : setup::IDNO);
+  // The page's own prompt heads the list: only what the run says is printed.
+  const std::size_t prompt = service.Messages().size();
   const bool ran = service.Uninstall(o.usbDriver);
-  for (const std::u16string& line : service.Messages()) std::printf("%s\n", kov::Utf16ToUtf8(line).c_str());
+  for (std::size_t i = prompt; i < service.Messages().size(); ++i)
+    std::printf("%s\n", kov::Utf16ToUtf8(service.Messages()[i]).c_str());
   if (!WriteTranscript(o.transcript)) {
     std::fprintf(stderr, "kovsetup: cannot write %s\n", o.transcript.c_str());
     return kExitFailed;
   }
+  if (service.RebootOffered() && !o.reboot)
+    std::printf("Windows was not restarted: restart it to finish (--reboot accepts the restart)\n");
   bool left = false;
   for (const setup::UninstallItem& item : service.Items()) left = left || item.checked;
   return ran && !left ? 0 : kExitFailed;
@@ -474,7 +482,10 @@ int InstallUsb(const Options& o) {
   const std::u16string caption = setup::GetSetupText().Read(u"Caption");
   setup::SetQuestionAnswer(setup::IDYES);
   const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, kov::Utf8ToUtf16(o.model));
-  if (r.outcome != 0) setup::SetupMessageBox(nullptr, r.text, caption, setup::MB_ICONINFORMATION);
+  // A failure is said once, on standard error; a transcript file keeps it
+  // as the box the search dialog's text stands for.
+  if (r.outcome != 0 && !o.transcript.empty() && o.transcript != "-")
+    setup::SetupMessageBox(nullptr, r.text, caption, setup::MB_ICONINFORMATION);
   if (!WriteTranscript(o.transcript)) {
     std::fprintf(stderr, "kovsetup: cannot write %s\n", o.transcript.c_str());
     return kExitFailed;
@@ -497,6 +508,10 @@ int InstallUsb(const Options& o) {
 // with the address given. Answers -1 to go on, else the exit code.
 int PreparePort(const Options& o) {
   const std::u16string port16 = kov::Utf8ToUtf16(o.port);
+  if (port16.size() > kMaxPortChars) {
+    std::fprintf(stderr, "kovsetup: --port %s: a port name has at most %zu characters\n", o.port.c_str(), kMaxPortChars);
+    return kExitInput;
+  }
   const int portType = setup::PortTypeOfName(port16);
   if (portType == setup::kPortUsbApi || portType == setup::kPortUsbClass) {
     std::fprintf(stderr, "kovsetup: --port %s: USB ports are installed by the USB setup\n", o.port.c_str());

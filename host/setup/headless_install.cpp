@@ -5,6 +5,7 @@
 #include "host/setup/kovsetup_wizard.h"
 #include "host/setup/wizard_runner.h"
 #include "platform/base/strings.h"
+#include "setup/app/setup_ui.h"
 #include "setup/wizard/wizard_common.h"
 
 namespace kovhost {
@@ -33,7 +34,20 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
   actions.push_back({"key", "ESC", 5});
   Runner runner(actions, "");
   const WizardRun run = RunWizard(runner);
-  if (runner.Failed()) std::fprintf(stderr, "kovsetup: the wizard stopped: %s", runner.Transcript().c_str());
+  if (run.installedPrinter.empty()) {
+    // Why, on one line: the step the wizard stopped at, and what the
+    // installer said last (its message boxes say why an install failed).
+    std::string reason = runner.Failed() ? "the wizard stopped at " + runner.Failure() : "";
+    const std::vector<setup::MessageRecord>& boxes = setup::MessageTranscript();
+    if (!boxes.empty()) {
+      std::string said;
+      for (char c : kov::Utf16ToUtf8(boxes.back().text))
+        if (c != '\r' && c != '\n') said += c;
+        else if (!said.empty() && said.back() != ' ') said += ' ';
+      reason += (reason.empty() ? "" : "; ") + std::string("the installer said: ") + said;
+    }
+    std::fprintf(stderr, "kovsetup: nothing was installed: %s\n", reason.empty() ? "no printer was made" : reason.c_str());
+  }
   if (printerName) *printerName = run.installedPrinter;
   return run.installedPrinter.empty() ? 3 : 0;
 }

@@ -2,6 +2,7 @@
 // actions a script holds are listed in wizard_script.cpp).
 #include "host/setup/wizard_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "host/machine/picture_name.h"
 #include "host/setup/kovsetup_wizard.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
@@ -26,9 +28,10 @@ namespace fs = std::filesystem;
 namespace kovhost {
 namespace {
 
+// A window's whole text, however long.
 std::string Text(HWND h) {
-  std::u16string t(512, u'\0');
-  int n = GetWindowTextW(h, t.data(), 512);
+  std::u16string t(static_cast<std::size_t>(std::max(GetWindowTextLengthW(h), 0)) + 1, u'\0');
+  const int n = GetWindowTextW(h, t.data(), static_cast<int>(t.size()));
   t.resize(static_cast<std::size_t>(n > 0 ? n : 0));
   return kov::Utf16ToUtf8(t);
 }
@@ -232,10 +235,14 @@ void Runner::Show(const std::string& id, HWND c) {
   }
   if (cls == u"ComboBox") {
     const LRESULT sel = SendMessageW(c, CB_GETCURSEL, 0, 0);
-    std::u16string text(512, u'\0');
-    if (sel >= 0) text.resize(static_cast<std::size_t>(SendMessageW(c, CB_GETLBTEXT, static_cast<WPARAM>(sel),
-                                                                     reinterpret_cast<LPARAM>(text.data()))));
-    else text.clear();
+    // The item's length first: a package's texts may be of any length.
+    const LRESULT length = sel >= 0 ? SendMessageW(c, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0) : -1;
+    std::u16string text;
+    if (length >= 0) {
+      text.assign(static_cast<std::size_t>(length) + 1, u'\0');
+      const LRESULT n = SendMessageW(c, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text.data()));
+      text.resize(static_cast<std::size_t>(std::clamp<LRESULT>(n, 0, length)));
+    }
     Line("show " + id + ": " + kov::Utf16ToUtf8(text) + state);
     return;
   }
@@ -336,6 +343,10 @@ bool Runner::Answer(HWND, const Action& a) {
 }
 
 bool Runner::Shot(HWND dialog, const Action& a) {
+  if (!IsPictureName(a.value)) {
+    m_error = "a picture's name is a plain file name";
+    return false;
+  }
   if (m_shots.empty()) return true;
   const std::string path = (fs::path(m_shots) / (a.value + ".png")).string();
   kov::ui::PumpPaint();

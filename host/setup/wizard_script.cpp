@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "host/machine/picture_name.h"
 #include "host/setup/kovsetup_wizard.h"
 #include "platform/base/host_io.h"
 
@@ -104,6 +105,10 @@ bool ParseScript(const std::string& text, std::vector<Action>* actions, std::str
     }
     const std::string where =
         "line " + std::to_string(lineNo) + " ([Step" + std::to_string(a.step) + "]): " + a.key + "=" + a.value;
+    if (a.key == "shot" && !IsPictureName(a.value)) {
+      *error = where + ": a picture's name is a plain file name";
+      return false;
+    }
     if (a.key == "wait") {
       // Seconds as a plain decimal number: no sign, exponent, NaN or infinity.
       char* end = nullptr;

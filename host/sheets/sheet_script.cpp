@@ -18,6 +18,7 @@
 #include "host/machine/machine_lists.h"
 #include "host/print/output_file.h"
 #include "host/sheets/printer_sheet.h"
+#include "host/machine/picture_name.h"
 #include "host/sheets/property_snapshot.h"
 #include "host/sheets/ui_printer.h"
 #include "host/unidrv/store/property_text.h"
@@ -517,8 +518,7 @@ void Session::SelectTab(const Step& step, const std::string& which) {
 }
 
 void Session::Shot(const Step& step, HWND modal, const std::string& name) {
-  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.')
-    Fail(step, "a picture's name is a plain file name");
+  if (!IsPictureName(name)) Fail(step, "a picture's name is a plain file name");
   if (m_options.shotsDir.empty()) {
     Line("  shot " + name + " (no --shots folder: not written)");
     return;

@@ -27,15 +27,14 @@ thread_local CPropertySheet* t_creatingSheet = nullptr;
 thread_local CDialog* t_creatingDialog = nullptr;
 
 // The modal loop's pre-translation: each object from the message's window up
-// to its top-level window.
+// to its top-level window. A dialog's owner is not asked: it is disabled
+// while the dialog runs, and the keys are the dialog's.
 bool PreTranslateWalk(MSG* message) {
   HWND h = message->hwnd ? message->hwnd : GetFocus();
   if (h == nullptr) h = kov::ui::ActiveModal();
-  for (int depth = 0; h != nullptr && depth < 64; ++depth) {
+  for (int depth = 0; h != nullptr && h != GetDesktopWindow() && depth < 64; ++depth) {
     if (CWnd* w = CWnd::FromHandlePermanent(h); w && w->PreTranslateMessage(message)) return true;
-    HWND parent = GetParent(h);
-    if (parent == nullptr) break;
-    h = parent;
+    h = GetAncestor(h, GA_PARENT);
   }
   return false;
 }

@@ -291,6 +291,13 @@ INT_PTR RunModal(HWND dlg, HWND parent) {
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (ownerWasEnabled) EnableWindow(owner, FALSE);
   ShowWindow(dlg, SW_SHOW);
+  // Shown, the dialog is the active window: the keyboard focus is in it (on
+  // its first tab stop unless its WM_INITDIALOG put it elsewhere in it, on
+  // the dialog itself without a tab stop), never left with its owner.
+  if (HWND focus = GetFocus(); focus != dlg && !IsChild(dlg, focus)) {
+    HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
+    SetFocus(first ? first : dlg);
+  }
   INT_PTR result = kov::ui::detail::RunModalLoop(dlg);
   if (ownerWasEnabled) EnableWindow(owner, TRUE);
   if (IsWindow(dlg)) DestroyWindow(dlg);

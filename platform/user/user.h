@@ -94,6 +94,10 @@ BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 HWND GetParent(HWND hWnd);
+// GA_PARENT: the window's parent, never its owner (a top-level window's is
+// the desktop window, GetDesktopWindow). GA_ROOT: the top-level window the
+// window is in. Other flags: null.
+HWND GetAncestor(HWND hWnd, UINT gaFlags);
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);
 HWND GetWindow(HWND hWnd, UINT uCmd);
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);

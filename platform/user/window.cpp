@@ -543,6 +543,19 @@ HWND GetParent(HWND hWnd) {
   return w->parent ? w->parent : w->owner;
 }
 
+HWND GetAncestor(HWND hWnd, UINT gaFlags) {
+  std::shared_ptr<Window> w = Find(hWnd);
+  if (!w) return nullptr;
+  if (gaFlags == GA_PARENT) return w->parent ? w->parent : GetDesktopWindow();
+  if (gaFlags != GA_ROOT) return nullptr;
+  HWND root = hWnd;
+  for (int depth = 0; depth < 256 && w && w->parent; ++depth) {
+    root = w->parent;
+    w = Find(root);
+  }
+  return root;
+}
+
 HWND SetParent(HWND child, HWND newParent) {
   std::shared_ptr<Window> w = Find(child);
   if (!w) return nullptr;

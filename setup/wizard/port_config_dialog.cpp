@@ -284,10 +284,6 @@ CPortConfig::CPortConfig(int mode, const std::u16string& model)
   m_serial.parity = u'n';
 }
 
-CPortConfig::~CPortConfig() {
-  if (m_white) DeleteObject(m_white);
-}
-
 BOOL CPortConfig::OnInitDialog() {
   SetWindowText(m_texts.Read(u"PortConfigCaption"));
   SetDlgItemText(IDOK, m_texts.Read(u"IDOK"));
@@ -295,7 +291,6 @@ BOOL CPortConfig::OnInitDialog() {
   SetDlgItemText(IDC_RADIOSERIAL, m_texts.Read(u"IDC_RADIOSERIAL"));
   SetDlgItemText(IDC_RADIONET, m_texts.Read(u"IDC_RADIONET"));
   SetDlgItemText(IDC_PORTTYPE, m_texts.Read(u"IDC_PORTTYPE"));
-  m_white = CreateSolidBrush(RGB(255, 255, 255));
   bool serial = true;
   if (m_mode == 1) {
     serial = m_portName.find(u"COM") != std::u16string::npos;
@@ -338,11 +333,6 @@ BOOL CPortConfig::OnCommand(WPARAM wParam, LPARAM) {
     return TRUE;
   }
   return FALSE;
-}
-
-LRESULT CPortConfig::OnMessage(UINT, WPARAM, LPARAM, bool* handled) {
-  *handled = false;
-  return 0;
 }
 
 bool CPortConfig::AddSerialPort() {

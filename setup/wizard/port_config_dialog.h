@@ -57,13 +57,11 @@ class CPortConfig : public mfc::CDialog {
  public:
   // mode 0 adds a port, 1 configures the port named by SetPortName.
   CPortConfig(int mode, const std::u16string& model);
-  ~CPortConfig() override;
   void SetPortName(const std::u16string& name) { m_portName = name; }
   const SerialPortSettings& Serial() const { return m_serial; }
   BOOL OnInitDialog() override;
   void OnOK() override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) override;
   BOOL PreTranslateMessage(MSG* message) override;
 
  private:
@@ -76,7 +74,6 @@ class CPortConfig : public mfc::CDialog {
   SerialPortSettings m_serial;
   CSerialPort m_serialPage;
   CNetPort m_netPage;
-  HBRUSH m_white = nullptr;
   CMyString m_texts{u"Setup"};
 };
 

@@ -1,6 +1,8 @@
 // The progress dialog (see progress_dialog.h).
 #include "setup/wizard/progress_dialog.h"
 
+#include "platform/services/services.h"
+#include "setup/app/setup_logger.h"
 #include "setup/app/setup_ui.h"
 #include "setup/wizard/wizard_ids.h"
 
@@ -94,6 +96,17 @@ void ShowProgressDialog(ProgressChannel& channel, const std::function<void()>& s
   CProgressDlg dialog(channel);
   startWorker();
   dialog.DoModal(GetActiveWindow());
+}
+
+bool StartSpoolerAtStartup() {
+  if (GetSpoolerState() == SERVICE_RUNNING) return true;
+  GetSetupLogger().Trace(u"spooler service not open");
+  ProgressChannel channel;
+  channel.textKey = u"StartSpooler";
+  SetProgressView(&ShowProgressDialog);
+  const LONG state = RunWithProgress(channel, [](ProgressChannel* c) { StartSpoolerProc(c); });
+  SetProgressView(nullptr);
+  return state != kProgressFailed;
 }
 
 }  // namespace setup

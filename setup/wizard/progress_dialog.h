@@ -36,4 +36,9 @@ class CProgressDlg : public mfc::CDialog {
 // RunWithProgress).
 void ShowProgressDialog(ProgressChannel& channel, const std::function<void()>& startWorker);
 
+// The installer's start: a spooler that is not running is started behind the
+// progress dialog ("StartSpooler"), before any other window exists. False
+// when it did not start.
+bool StartSpoolerAtStartup();
+
 }  // namespace setup

@@ -68,7 +68,10 @@
 #define IDC_SEARCHINFO 1061
 #define IDC_SEARCHPROGRESS 1064
 #define IDC_SEARCHPICTURE 1065
+#define IDC_STATIC -1
 #define IDB_SEARCH 176
+#define IDB_PRINTER 172
+#define IDB_RESTART 177
 
 // The reboot dialog.
 #define IDD_REBOOT 161

@@ -2,6 +2,7 @@
 // property sheets and wizards, and the scripted system dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,37 @@ TEST_F(Dialogs, NestedModalLoopsRunTheirScripts) {
   EXPECT_FALSE(IsWindow(opened[0]));
   EXPECT_FALSE(IsWindow(opened[1]));
   EXPECT_EQ(kov::ui::ActiveModal(), nullptr);
+}
+
+// A modal dialog shown takes the keyboard from its owner even when its
+// WM_INITDIALOG sets no focus: Esc reaches it, not the owner's control.
+INT_PTR NoFocusProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) return FALSE;
+  return RecordingProc(dlg, msg, wParam, lParam);
+}
+
+TEST_F(Dialogs, AModalDialogTakesTheKeyboardFromItsOwner) {
+  HWND owner = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_ALL), nullptr, RecordingProc, 0);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(GetFocus(), GetDlgItem(owner, IDC_NAME));
+  HWND shown = nullptr, focus = nullptr, first = nullptr;
+  kov::ui::SetModalScript([&](HWND dlg) {
+    shown = dlg;
+    focus = GetFocus();
+    first = GetDlgItem(dlg, IDC_NAME);
+    kov::ui::PressKey(VK_ESCAPE);
+  });
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_SMALL), owner, NoFocusProc, 0), IDCANCEL);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(focus, first);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"init 0", "command 2/0"}));
+  EXPECT_EQ(std::find(kov::ui::EventLog().begin(), kov::ui::EventLog().end(), u"modal left open"),
+            kov::ui::EventLog().end());
+  // A child's parent is its dialog; a dialog's is the desktop, never its owner.
+  EXPECT_EQ(GetAncestor(GetDlgItem(owner, IDC_NAME), GA_PARENT), owner);
+  EXPECT_EQ(GetAncestor(GetDlgItem(owner, IDC_NAME), GA_ROOT), owner);
+  EXPECT_EQ(GetAncestor(owner, GA_PARENT), GetDesktopWindow());
+  DestroyWindow(owner);
 }
 
 TEST_F(Dialogs, ModalLeftOpenByItsScriptEndsWithCancel) {

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "platform/base/strings.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/spooler/ports.h"
@@ -543,7 +545,8 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
           (!fs::create_directories(printers, ec) || !mount(printers.string(), rows[i].printersRoom)))
         return 124;
       auto run = [&](const std::string& command, const char* out) {
-        const int status = std::system((command + " > " + Q(dir_ / out) + " 2>&1").c_str());
+        const int status =
+            std::system((command + " > " + Q(dir_ / out) + " 2> " + Q(dir_ / (std::string(out) + ".err"))).c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : 15;
       };
       const int first = run(setup, "first.txt");
@@ -557,8 +560,12 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
       return (std::min(first, 15) << 4) | std::min(second, 15);
     });
     if (codes < 0) GTEST_SKIP() << "no small file system can be made here";
-    const std::string first = ReadAll(dir_ / "first.txt");
+    const std::string said = ReadAll(dir_ / "first.txt.err");
+    const std::string first = ReadAll(dir_ / "first.txt") + said;
     EXPECT_EQ(codes >> 4, 3) << "row " << i << ": " << first;
+    // The reason is on standard error, not only in the transcript.
+    EXPECT_NE(said.find(rows[i].full.substr(rows[i].full.find_first_not_of('\n'))), std::string::npos)
+        << "row " << i << ": " << said;
     EXPECT_NE(first.find(rows[i].said), std::string::npos) << "row " << i << ": " << first;
     EXPECT_NE(first.find(rows[i].full), std::string::npos) << "row " << i << ": " << first;
     for (const char* wrong : {"cannot find the file", "Access is denied", "error 112"})
@@ -568,10 +575,67 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
     // The port the first run could not add is not left behind.
     const bool portAdded = ReadAll(dir_ / "ports_after_first.txt").find("TUIP_lab\t") != std::string::npos;
     EXPECT_EQ(portAdded, i != 0) << "row " << i;
-    EXPECT_EQ(codes & 15, 0) << "row " << i << ": " << ReadAll(dir_ / "second.txt");
+    EXPECT_EQ(codes & 15, 0) << "row " << i << ": " << ReadAll(dir_ / "second.txt") << ReadAll(dir_ / "second.txt.err");
     EXPECT_EQ(ReadAll(dir_ / "printers.txt"), "TLX-R102(KOVZ)(E)\tTLX-R102(KOVZ)\tTUIP_lab\n") << "row " << i;
     EXPECT_EQ(ReadAll(dir_ / "temporaries.txt"), "") << "row " << i;
   }
+}
+
+// What a user meets: the uninstall prints what it did (not the page's
+// prompt) and says a restart it declined; a failed USB install says why
+// once; every failed install names its reason on standard error.
+TEST_F(EndToEnd, KovsetupSaysEachThingOnceAndEveryFailureOnStandardError) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_);
+  // A package whose model has a DRIVERNAME of 3,000 characters.
+  const std::string setupIni = ReadAll(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG" / "setup.ini");
+  std::string longName = setupIni;
+  const std::size_t at = longName.find("DRIVERNAME=TLX-R102(KOVZ)\r");
+  ASSERT_NE(at, std::string::npos);
+  longName.replace(at, 25, "DRIVERNAME=" + std::string(3000, 'D'));
+  const fs::path spoiled = PackageWithFile(dir_, "DRVCONFIG/setup.ini",
+                                           [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << longName; });
+  struct Row {
+    std::string args;
+    int exit;
+    std::string out;  // the whole of standard output
+    std::string err;  // found on standard error ("" none at all)
+  } rows[] = {
+      /*0*/ {" --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt"), 0,
+             "installed printer: TLX-R102(KOVZ)(P)\n", ""},
+      /*1*/ {" --uninstall all -o " + Q(dir_ / "t.txt"), 0,
+             "Removing the printer TLX-R102(KOVZ)(P)...\nTLX-R102(KOVZ)(P) was removed.\n"
+             "Removing the driver of TLX-R102(KOVZ)(P)...\nThe printer driver was removed.\n"
+             "Windows was not restarted: restart it to finish (--reboot accepts the restart)\n",
+             ""},
+      /*2*/ {" --install-usb", 3, "", "kovsetup: --install-usb: No printer was found.\n"},
+      /*3*/ {" --install 'TLX-R102(KOVZ)' --port TUIP_" + std::string(59, 'x') + " --ip 192.0.2.15", 2, "",
+             "kovsetup: --port TUIP_" + std::string(59, 'x') + ": a port name has at most 63 characters\n"},
+      /*4*/ {" --package " + Q(spoiled) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt"), 3, "",
+             "kovsetup: nothing was installed: the wizard stopped at [Step3] pick=1062:TLX-R102(KOVZ): no row"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const int status = std::system((setup + rows[i].args + " > " + Q(dir_ / "out.txt") + " 2> " +
+                                    Q(dir_ / "err.txt")).c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, rows[i].exit) << "row " << i;
+    const std::string out = ReadAll(dir_ / "out.txt"), err = ReadAll(dir_ / "err.txt");
+    EXPECT_EQ(out, rows[i].out) << "row " << i << ": " << err;
+    if (rows[i].err.empty()) {
+      EXPECT_EQ(err, "") << "row " << i;
+    } else {
+      EXPECT_NE(err.find(rows[i].err), std::string::npos) << "row " << i << ": " << err;
+    }
+  }
+  // A second install while one runs says so on standard error.
+  setenv("KOV_ROOT", root_.c_str(), 1);
+  HANDLE first = CreateMutexW(nullptr, TRUE, u"kovsetup");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Run(setup + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")), 3);
+  EXPECT_NE(Output().find("kovsetup: The setup program is already running. (another kovsetup runs on this machine)\n"),
+            std::string::npos)
+      << Output();
+  CloseHandle(first);
+  unsetenv("KOV_ROOT");
 }
 
 TEST_F(EndToEnd, CommandErrorsNameWhatIsWrong) {

@@ -350,6 +350,7 @@ TEST_F(Search, FindTabStopTakesTheFirstOrLastEnabledVisibleTabStop) {
 #include "setup/app/setup_ui.h"
 #include "setup/wizard/progress_dialog.h"
 #include "setup/wizard/wizard_ids.h"
+#include "platform/services/services.h"
 
 namespace {
 
@@ -435,6 +436,31 @@ TEST_F(Search, ProgressDialogFollowsItsWorkerOnTheVirtualClock) {
   }
   kov::ui::SetModalScript(nullptr);
   setup::SetProgressView(nullptr);
+}
+
+
+// At start-up, before any other window, a stopped spooler is started behind
+// the progress dialog; a running one shows no dialog.
+TEST_F(Search, AStoppedSpoolerIsStartedBehindTheProgressDialogAtStartUp) {
+  std::vector<std::u16string> shown;
+  kov::ui::SetModalScript([&](HWND d) {
+    std::u16string title(64, u'\0');
+    title.resize(static_cast<std::size_t>(GetWindowTextW(d, title.data(), 64)));
+    shown.push_back(GetDlgItem(d, IDC_PROGRESSBAR) ? u"progress" : title);
+    for (int i = 0; i < 100000 && !kov::ui::DialogEnded(d); ++i) {
+      kov::ui::AdvanceClock(50);
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    }
+  });
+  ASSERT_TRUE(kov::SetServiceSettings(kov::kSpoolerService, {.startDelayMs = 3000}));
+  ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_STOPPED));
+  EXPECT_TRUE(setup::StartSpoolerAtStartup());
+  EXPECT_EQ(setup::GetSpoolerState(), static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_EQ(shown, std::vector<std::u16string>{u"progress"});
+  EXPECT_TRUE(setup::StartSpoolerAtStartup());
+  EXPECT_EQ(shown.size(), 1u);
+  kov::ui::SetModalScript(nullptr);
 }
 
 }  // namespace

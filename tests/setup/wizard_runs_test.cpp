@@ -217,6 +217,32 @@ TEST_F(WizardRuns, APaperThatCannotBeMadeIsRefusedOrNamed) {
   }
 }
 
+// The restart dialog after an uninstall takes the keyboard: Esc declines
+// it and Enter accepts it (the restart recorded), as its buttons do.
+TEST_F(WizardRuns, EscAndEnterReachTheRestartDialog) {
+  const struct {
+    const char* key;
+    bool restarted;
+  } rows[] = {{"ESC", false}, {"ENTER", true}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+    ASSERT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) +
+                  " --install 'TLX-R102(KOVZ)' --port LPT1:"),
+              0)
+        << Output();
+    std::string t;
+    EXPECT_EQ(Wizard(std::string("[Step1]\ncheck=1059\nnext\n[Step2]\ncheck=1028:TLX-R102(KOVZ)(P)\ncancel\n"
+                                 "[Step3]\nkey=") + rows[i].key + "\n[Step4]\nshow=1029\nkey=ESC\n",
+                     &t),
+              0)
+        << "row " << i << "\n" << t;
+    EXPECT_NE(t.find("dialog: Restart Windows\ndialog closed: Restart Windows\nshow 1029: "), std::string::npos)
+        << "row " << i << "\n" << t;
+    EXPECT_EQ(fs::exists(root_ / "shell" / "exitwindows.log"), rows[i].restarted) << "row " << i;
+  }
+}
+
 TEST_F(WizardRuns, ASecondInstanceIsRefused) {
   setenv("KOV_ROOT", root_.c_str(), 1);
   HANDLE first = CreateMutexW(nullptr, TRUE, u"kovsetup");
@@ -330,6 +356,39 @@ TEST_F(WizardRuns, SerialPortIsAddedConfiguredAndInstalledOn) {
   unsetenv("KOV_ROOT");
   EXPECT_EQ(settings, std::optional<std::u16string>(u"19200,o,8,1.5,x"));
   EXPECT_EQ(monitor, std::optional<std::u16string>(u"tucomport.dll"));
+}
+
+// The runner shows a package's text of any length whole, and writes its
+// pictures into the pictures folder only.
+TEST_F(WizardRuns, LongTextsAreShownWholeAndPicturesStayInTheirFolder) {
+  const fs::path copy = dir_ / "longtexts";
+  fs::create_directories(copy / "language");
+  for (const auto& e : fs::directory_iterator(KOV_PACKAGE_DIR))
+    if (e.path().filename() != "language") fs::create_symlink(e.path(), copy / e.path().filename());
+  fs::copy_file(fs::path(KOV_PACKAGE_DIR) / "language" / "setup_CN.ini", copy / "language" / "setup_CN.ini");
+  std::string texts = ReadAll(fs::path(KOV_PACKAGE_DIR) / "language" / "setup_EN.ini");
+  const std::string none = "Parity.None=None";
+  ASSERT_NE(texts.find(none), std::string::npos);
+  const std::string longNone(1500, 'N');
+  texts.replace(texts.find(none), none.size(), "Parity.None=" + longNone);
+  std::ofstream(copy / "language" / "setup_EN.ini", std::ios::binary) << texts;
+  package_ = copy;
+  std::string t;
+  EXPECT_EQ(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\npick=1005:COM1:\nclick=1013\n"
+                   "[Step5]\nshow=1028\nclick=2\n[Step6]\ncancel\n",
+                   &t),
+            0)
+      << t;
+  EXPECT_NE(t.find("show 1028: " + longNone + "\n"), std::string::npos) << t.substr(0, 2000);
+
+  // A picture named out of its folder is refused when the script is read.
+  for (const char* name : {"../elsewhere/x", "/tmp/x", ".hidden", "a\\b"}) {
+    EXPECT_EQ(Wizard(std::string("[Step1]\nshot=") + name + "\ncancel\n", &t), 2) << name;
+    EXPECT_NE(Output().find("([Step1]): shot=" + std::string(name) + ": a picture's name is a plain file name"),
+              std::string::npos)
+        << name << ": " << Output();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
 }
 
 // Configuring a network port: no address, or one with a blank field, is

@@ -21,10 +21,11 @@ constexpr UINT kQueryObject = 0xBF05;
 constexpr UINT kQueryObjectAlt = 0xBF0B;
 
 // Key routing of the modal loops: from the focus window up through its
-// parents, each kit object's PreTranslateMessage is asked until one takes
-// the message.
+// parents to its top-level window (never to a dialog's owner, which is
+// disabled while the dialog runs), each kit object's PreTranslateMessage is
+// asked until one takes the message.
 bool PreTranslateWalk(MSG* msg) {
-  for (HWND h = msg->hwnd; h; h = GetParent(h)) {
+  for (HWND h = msg->hwnd; h && h != GetDesktopWindow(); h = GetAncestor(h, GA_PARENT)) {
     CWnd* w = CWnd::FromHandle(h);
     if (w && w->PreTranslateMessage(msg)) return true;
   }
