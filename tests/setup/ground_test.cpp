@@ -204,6 +204,7 @@ TEST_F(Ground, KelvoWithoutOneExportIsNotAvailable) {
     fs::create_symlink(e.path(), resource / e.path().filename());
   fs::remove(resource / "Kelvo.dll");
   fs::copy_file(PARTIAL_KELVO, resource / "Kelvo.dll");
+  setup::GetSetupLogger().Init();  // the log library again, from the new folder
   {
     Binding partial;
     EXPECT_FALSE(partial.Available());
