@@ -311,6 +311,22 @@ TEST_F(WizardRuns, TwoUsbPrintersOfThePortsKindAreRefused) {
   }
 }
 
+// Double-clicking a row of either list is choosing it and pressing Next: the
+// model list's row moves on to the port page for that model, the port list's
+// row installs the printer on that port.
+TEST_F(WizardRuns, DoubleClickingARowOfEitherListIsNext) {
+  std::string t;
+  ASSERT_EQ(Wizard("[Step1]\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n[Step3]\ndblclick=1062:TLX-R102(KOVA)\n"
+                   "[Step4]\nshow=1005\ndblclick=1005:LPT1:\n[Step5]\nkey=ESC\n",
+                   &t),
+            0)
+      << t;
+  EXPECT_NE(t.find("page 3: "), std::string::npos) << t;
+  EXPECT_NE(t.find("  * USB_TLX-R102(KOVA)_1 | USB Printer Port\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("installed printer: TLX-R102(KOVA)(P)\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("page 4: "), std::string::npos) << t;
+}
+
 TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {
   UsePackageWith({{"InstallPackageType", "0"}});
   PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api");
