@@ -345,10 +345,7 @@ TEST_F(WizardRuns, DoubleClickingARowOfEitherListIsNext) {
   EXPECT_NE(t.find("page 3: "), std::string::npos) << t;
   EXPECT_NE(t.find("  * USB_TLX-R102(KOVA)_1 | USB Printer Port\n"), std::string::npos) << t;
   EXPECT_NE(t.find("installed printer: TLX-R102(KOVA)(P)\n"), std::string::npos) << t;
-  EXPECT_NE(t.find("page 3: Choose the port\nbox: TAVR Label Printer Driver Setup: There are too many printers of this "
-                   "model on this port. -> ok\n"),
-            std::string::npos)
-      << t;
+  EXPECT_NE(t.find("page 4: "), std::string::npos) << t;
 }
 
 // A USB port is never taken for used: a second printer on the same USB
@@ -363,7 +360,10 @@ TEST_F(WizardRuns, UsbPortsAreNotMarkedUsed) {
   ASSERT_NE(t.find("installed printer: TLX-R102(KOVZ)(U) 1\n"), std::string::npos) << t;
   ASSERT_EQ(Wizard(script, &t), 0) << t;
   EXPECT_EQ(t.find("Another printer already uses this port"), std::string::npos) << t;
-  EXPECT_NE(t.find("page 4: "), std::string::npos) << t;
+  EXPECT_NE(t.find("page 3: Choose the port\nbox: TAVR Label Printer Driver Setup: There are too many printers of this "
+                   "model on this port. -> ok\n"),
+            std::string::npos)
+      << t;
 }
 
 TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {
