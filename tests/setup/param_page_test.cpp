@@ -178,6 +178,26 @@ TEST_F(ParamPage, OptionListsFollowTheMasksAndPicksStoreTheirBits) {
   EXPECT_EQ(state_.saved[0].paperType, 2);
 }
 
+// The printer's own paper when the page opens sets which rows take edits:
+// "User defined" its size, a form nothing.
+TEST_F(ParamPage, TheInitialPaperSetsTheEditableRows) {
+  const struct {
+    std::size_t stock;
+    std::vector<bool> editable;
+  } rows[] = {
+      {0, std::vector<bool>(6, false)},
+      {1, {true, true, false, false, false, false}},
+      {2, std::vector<bool>(6, false)},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    state_.current = state_.stocks[rows[i].stock];
+    OnPage([&](setup::CInstallWizard&, setup::CParamConfig& page) {
+      ASSERT_NE(Row(page, setup::kRowFormName), nullptr) << "row " << i;
+      EXPECT_EQ(Editable(page), rows[i].editable) << "row " << i;
+    });
+  }
+}
+
 TEST_F(ParamPage, PaperNamesAndSizes) {
   OnPage([&](setup::CInstallWizard&, setup::CParamConfig& page) {
     mfc::CMFCPropertyGridProperty* name = Row(page, setup::kRowFormName);
