@@ -544,6 +544,24 @@ TEST_F(UsbInstall, ClassPortIsAddedThroughTheClassMonitor) {
 // The automatic install of a class printer whose class driver cannot be
 // installed (the model has no hardware id): nothing is installed, the
 // result says so instead of showing nothing, and the log names the step.
+// A connected printer that is not the model asked for is a failure (-1),
+// not a case for the manual installation (-2); nothing is installed.
+TEST_F(UsbInstall, AutomaticInstallOfAnotherModelFails) {
+  for (const bool api : {true, false}) {
+    SCOPED_TRACE(api ? "USB printing" : "class");
+    Boot({});
+    if (api) ASSERT_FALSE(Plug("KOVZ", 0).empty());
+    else ASSERT_TRUE(PlugClass());
+    const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, u"TLX-R104(KOVZ)");
+    EXPECT_EQ(r.outcome, -1);
+    EXPECT_FALSE(r.text.empty());
+    EXPECT_TRUE(r.printerName.empty());
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    EXPECT_EQ(count, 0u);
+  }
+}
+
 TEST_F(UsbInstall, AutomaticClassInstallWithoutItsClassDriverSaysNotInstalled) {
   const auto device = PlugClass();
   ASSERT_TRUE(device);
