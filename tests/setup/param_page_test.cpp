@@ -178,6 +178,25 @@ TEST_F(ParamPage, OptionListsFollowTheMasksAndPicksStoreTheirBits) {
   EXPECT_EQ(state_.saved[0].paperType, 2);
 }
 
+// The wizard's Help opens the user guide in the system's language: Chinese
+// (2052) the Chinese guide, any other the English one.
+TEST_F(ParamPage, HelpOpensTheGuideOfTheSystemsLanguage) {
+  const struct {
+    const char* lang;
+    const char* guide;
+  } rows[] = {{"1033", "D:\\Guide\\Guide_EN.pdf"}, {"2052", "D:\\Guide\\Guide_CN.pdf"}, {"1028", "D:\\Guide\\Guide_EN.pdf"}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    Boot({"--arch", "9", "--lang", rows[i].lang});
+    OnPage([&](setup::CInstallWizard& wizard, setup::CParamConfig&) {
+      wizard.SendMessage(WM_COMMAND, setup::kIdHelp, 0);
+      const std::vector<kov::LaunchRecord> launches = kov::ReadLaunchLog();
+      ASSERT_FALSE(launches.empty()) << "row " << i;
+      EXPECT_EQ(launches.back().program, rows[i].guide) << "row " << i;
+      EXPECT_EQ(launches.back().operation, "open") << "row " << i;
+    });
+  }
+}
+
 // The printer's own paper when the page opens sets which rows take edits:
 // "User defined" its size, a form nothing.
 TEST_F(ParamPage, TheInitialPaperSetsTheEditableRows) {
