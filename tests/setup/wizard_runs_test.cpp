@@ -348,6 +348,29 @@ TEST_F(WizardRuns, DoubleClickingARowOfEitherListIsNext) {
   EXPECT_NE(t.find("page 4: "), std::string::npos) << t;
 }
 
+// The model list: DEFAULTNAME numbers the preselected model, the first row
+// when it names none; an empty list leaves Next disabled.
+TEST_F(WizardRuns, ModelListPreselectsTheDefaultAndAnEmptyOneHasNoNext) {
+  const struct {
+    const char* key;
+    const char* value;
+    int rc;
+    const char* expected;
+  } rows[] = {
+      /*0*/ {"DEFAULTNAME", "3", 0, "  * TLX-R112(203DPI)(KOVZ)\npage 3: "},
+      /*1*/ {"DEFAULTNAME", "999", 0, "  * TLX-R102(KOVZ)\npage 3: "},
+      /*2*/ {"DEVICENUMBER", "0", 2, "show 1062: 0 rows\nstep 3: next=: the button is not there or not enabled\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    UsePackageWith({{rows[i].key, rows[i].value}});
+    std::string t;
+    EXPECT_EQ(Wizard("[Step1]\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n[Step3]\nshow=1062\nnext\n[Step4]\ncancel\n", &t),
+              rows[i].rc)
+        << "row " << i;
+    EXPECT_NE(WithoutRows(t).find(rows[i].expected), std::string::npos) << "row " << i << "\n" << t;
+  }
+}
+
 // A USB port is never taken for used: a second printer on the same USB
 // printing port goes to the install without the used-port question (which
 // then refuses a second printer of the model there).
