@@ -348,6 +348,18 @@ TEST_F(WizardRuns, DoubleClickingARowOfEitherListIsNext) {
   EXPECT_NE(t.find("page 4: "), std::string::npos) << t;
 }
 
+// An automatic install that installed the printer goes straight on to the
+// installed printer's settings page.
+TEST_F(WizardRuns, AnAutomaticInstallGoesOnToThePrintersSettings) {
+  PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api");
+  std::string t;
+  ASSERT_EQ(Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nkey=ESC\n", &t), 0) << t;
+  EXPECT_NE(t.find("dialog closed: Searching for printers\npage 4: Printer settings\n"
+                   "installed printer: TLX-R102(KOVZ)(U) 1\nwizard closed: closed\n"),
+            std::string::npos)
+      << t;
+}
+
 // The model list: DEFAULTNAME numbers the preselected model, the first row
 // when it names none; an empty list leaves Next disabled.
 TEST_F(WizardRuns, ModelListPreselectsTheDefaultAndAnEmptyOneHasNoNext) {
