@@ -278,22 +278,37 @@ bool ControlSpooler(DWORD right) {
   return ok;
 }
 
-DWORD ResetSpool() {
-  CSetupLogger& log = GetSetupLogger();
-  log.Error(u"ResetSpool===in");
-  const bool stopped = ControlSpooler(SERVICE_STOP);
-  if (!stopped) log.Error(u"ResetSpool===stop failed:%d", static_cast<int>(GetLastError()));
-  Sleep(300);
+namespace {
+
+// Starts the spooler and polls it every 500 ms for up to 90 s, starting it
+// again whenever it is found stopped (a start refused while it was still
+// stopping, or one that fell back). Answers the last state seen; *start and
+// *end the clock's readings around the wait.
+DWORD StartSpoolerAndWait(DWORD* start, DWORD* end) {
   ControlSpooler(SERVICE_START);
-  const DWORD start = GetTickCount();
-  DWORD now = start, state = 0;
-  while (now - start <= kSpoolerWaitMs) {
+  *start = GetTickCount();
+  DWORD now = *start, state = 0;
+  while (now - *start <= kSpoolerWaitMs) {
     state = GetSpoolerState();
     if (state == SERVICE_RUNNING) break;
     if (state == SERVICE_STOPPED) ControlSpooler(SERVICE_START);
     Sleep(kSpoolerPollMs);
     now = GetTickCount();
   }
+  *end = now;
+  return state;
+}
+
+}  // namespace
+
+DWORD ResetSpool() {
+  CSetupLogger& log = GetSetupLogger();
+  log.Error(u"ResetSpool===in");
+  const bool stopped = ControlSpooler(SERVICE_STOP);
+  if (!stopped) log.Error(u"ResetSpool===stop failed:%d", static_cast<int>(GetLastError()));
+  Sleep(300);
+  DWORD start = 0, now = 0;
+  const DWORD state = StartSpoolerAndWait(&start, &now);
   log.Error(u"ResetSpool===end:%d, cur:%d", static_cast<int>(start), static_cast<int>(now));
   // A spooler left down is reported, not passed over.
   if (state != SERVICE_RUNNING) log.Error(u"ResetSpool===spooler not running, state:%d", static_cast<int>(state));
@@ -301,18 +316,8 @@ DWORD ResetSpool() {
 }
 
 DWORD StartSpoolerProc(ProgressChannel* channel) {
-  ControlSpooler(SERVICE_START);
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start <= kSpoolerWaitMs) {
-    const DWORD state = GetSpoolerState();
-    if (state == SERVICE_RUNNING) {
-      channel->state = kProgressDone;
-      return 1;
-    }
-    if (state == SERVICE_STOPPED) ControlSpooler(SERVICE_START);
-    Sleep(kSpoolerPollMs);
-  }
-  channel->state = kProgressFailed;
+  DWORD start = 0, end = 0;
+  channel->state = StartSpoolerAndWait(&start, &end) == SERVICE_RUNNING ? kProgressDone : kProgressFailed;
   return 1;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 struct OpenDevice {
   std::string id;  // the device table's id
-  int32_t splitMode = 0;
+  int32_t splitMode = 1;
 };
 
 std::mutex g_mutex;
@@ -85,6 +85,12 @@ TRANZO_EXPORT int32_t SetSplitASB(int32_t handle, int32_t mode) {
   if (it == g_open.end()) return 0;
   it->second.splitMode = mode;
   return 1;
+}
+
+TRANZO_EXPORT int32_t TranzoSplitMode(int32_t handle) {
+  std::lock_guard<std::mutex> hold(g_mutex);
+  const auto it = g_open.find(handle);
+  return it == g_open.end() ? -1 : it->second.splitMode;
 }
 
 TRANZO_EXPORT int32_t WriteUSBPrinter(int32_t handle, const void* data, int32_t count,

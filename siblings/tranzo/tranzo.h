@@ -27,6 +27,10 @@ using PFN_SetTimeout = int32_t (*)(int32_t readTimeout, int32_t writeTimeout);
 // was there or the handle is not open.
 using PFN_ReadUSBPrinter = int32_t (*)(int32_t handle, void* buffer, int32_t count,
                                        int32_t* read);
-// Split mode of the handle's status answers (the installer sets 0). Kept;
-// this library hands the printer's answers in order in either mode.
+// Split mode of the handle's status answers (the installer sets 0; a handle
+// opens with 1). Kept; this library hands the printer's answers in order in
+// either mode.
 using PFN_SetSplitASB = int32_t (*)(int32_t handle, int32_t mode);
+// The stand-in's own inspection export (tests, kovmachine): the handle's
+// split mode, -1 when the handle is not open.
+using PFN_TranzoSplitMode = int32_t (*)(int32_t handle);

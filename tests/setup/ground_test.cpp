@@ -135,19 +135,28 @@ TEST_F(Ground, RegistryKeyClassReportsFailuresByResult) {
   EXPECT_EQ(size, 10u);  // the terminator is stored
 }
 
+// The start-up wait: a spooler still stopping when the wait begins refuses
+// the first start and is started again once it has stopped.
 TEST_F(Ground, SpoolerStartWaitsOnTheVirtualClock) {
   struct Row {
     kov::ServiceSettings settings;
+    DWORD initial;
     LONG state;
     DWORD atLeastMs;
   } rows[] = {
-      {{.startDelayMs = 3000}, setup::kProgressDone, 3000},
-      {{.neverStarts = true}, setup::kProgressFailed, 90000},
+      {{.startDelayMs = 3000}, SERVICE_STOPPED, setup::kProgressDone, 3000},
+      {{.neverStarts = true}, SERVICE_STOPPED, setup::kProgressFailed, 90000},
+      {{.startDelayMs = 1000, .stopDelayMs = 2000}, SERVICE_STOP_PENDING, setup::kProgressDone, 3000},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     ASSERT_TRUE(kov::SetServiceSettings(kov::kSpoolerService, rows[i].settings));
-    ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_STOPPED));
-    EXPECT_EQ(setup::GetSpoolerState(), SERVICE_STOPPED);
+    if (rows[i].initial == SERVICE_STOP_PENDING) {
+      ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_RUNNING));
+      ASSERT_TRUE(setup::ControlSpooler(SERVICE_STOP));
+    } else {
+      ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, rows[i].initial));
+    }
+    EXPECT_EQ(setup::GetSpoolerState(), rows[i].initial) << "row " << i;
     const DWORD start = GetTickCount();
     setup::ProgressChannel channel;
     EXPECT_EQ(setup::RunWithProgress(channel, [](setup::ProgressChannel* c) { setup::StartSpoolerProc(c); }),
@@ -155,6 +164,15 @@ TEST_F(Ground, SpoolerStartWaitsOnTheVirtualClock) {
         << "row " << i;
     EXPECT_GE(GetTickCount() - start, rows[i].atLeastMs) << "row " << i;
   }
+}
+
+// The spooler's process is found whatever the case of the name asked for.
+TEST_F(Ground, ProcessNamesCompareWithoutCase) {
+  for (const char16_t* name : {u"spoolsv.exe", u"SPOOLSV.EXE", u"SpoolSv.Exe"})
+    EXPECT_EQ(setup::IsProcessRunning(name), 1) << kov::Utf16ToUtf8(name);
+  EXPECT_EQ(setup::IsProcessRunning(u"spoolsv"), 0);
+  ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_STOPPED));
+  EXPECT_EQ(setup::IsProcessRunning(u"spoolsv.exe"), 0);
 }
 
 TEST_F(Ground, ResetSpoolCyclesTheSpoolerAndReportsOneLeftDown) {
@@ -189,10 +207,12 @@ TEST_F(Ground, KelvoWithoutOneExportIsNotAvailable) {
     fs::create_symlink(e.path(), resource / e.path().filename());
   fs::remove(resource / "Kelvo.dll");
   fs::copy_file(PARTIAL_KELVO, resource / "Kelvo.dll");
+  setup::GetSetupLogger().Init();  // the log library again, from the new folder
   {
     Binding partial;
     EXPECT_FALSE(partial.Available());
     EXPECT_EQ(partial.GetSupportPrinters(), u"");
+    EXPECT_NE(SetupLog().find("Step---InitPrinterList: Result_LoadLibraryFail\n"), std::string::npos) << SetupLog();
     EXPECT_EQ(partial.GetDevModeSize(nullptr), -5);
     // No pointer into the freed library is left behind.
     const void* const procs[] = {

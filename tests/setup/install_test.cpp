@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "platform/devices/usb_devices.h"
@@ -19,7 +20,10 @@
 #include "platform/kernel/loader.h"
 #include "host/unidrv/store/new_printer_devmode.h"
 #include "setup/app/kelvo_binding.h"
+#include "setup/app/printer_reads.h"
+#include "setup/app/setup_texts.h"
 #include "setup/engine/install_service.h"
+#include "setup/engine/printer_file_manager.h"
 #include "setup/usb/usb_auto_install.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -141,6 +145,44 @@ TEST_F(Install, TwiceOnASerialPortNumbersTheSecondPrinter) {
     service.WriteComPortSettings(&s);
     EXPECT_EQ(ports(u"COM2:"), rows[i].stored) << "row " << i;
     EXPECT_EQ(s.parity, kov::U16ToLower(rows[i].parity)) << "row " << i;
+  }
+}
+
+// Taken names are numbered (1) to (98); with (98) taken too the install
+// fails with the too-many text and makes no (99).
+TEST_F(Install, RenumberingEndsAt98) {
+  const std::u16string base = u"TLX-R102(KOVA)(S)";
+  ASSERT_TRUE(kov::AddTestPrinter(base, u"Other driver", u"LPT2:", {}));
+  for (int k = 1; k <= 97; ++k)
+    ASSERT_TRUE(kov::AddTestPrinter(base + u"(" + setup::Number(k) + u")", u"Other driver", u"LPT2:", {}));
+  setup::CInstallService first;
+  ASSERT_EQ(first.Install(kModelA, u"COM1:", setup::kPortSerial, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(first.PrinterName(), base + u"(98)");
+  setup::CInstallService second;
+  EXPECT_NE(second.Install(kModelA, u"COM1:", setup::kPortSerial, 0, nullptr, 0), 0);
+  EXPECT_EQ(second.ResultText(), setup::CMyString().Read(u"IDS_ERR_TOOMANY"));
+  HANDLE h = nullptr;
+  std::u16string next = base + u"(99)";
+  EXPECT_FALSE(OpenPrinterW(next.data(), &h, nullptr));
+}
+
+// A system file copied only when absent: one the system has stays as it is.
+TEST_F(Install, SystemFilesCopiedOnlyWhenAbsentAreLeftAlone) {
+  Boot({"--arch", "0"});  // a 32-bit system, whose package folder holds the file
+  kov::SetCurrentProcess("kovsetup.exe", 0, true, false);
+  const std::string target = "C:\\Windows\\system32\\srclient.dll";
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "present" : "absent");
+    std::error_code ec;
+    std::filesystem::remove(kov::HostPath(target), ec);
+    if (present) std::ofstream(kov::HostPath(target)) << "the system's own";
+    setup::CPrinterFileManager files;
+    std::u16string text;
+    EXPECT_EQ(files.CopyDriverFile(u"srclient.dll", setup::kDestSystemIfAbsent, 0, &text), 1) << kov::Utf16ToUtf8(text);
+    std::string now;
+    ASSERT_TRUE(kov::detail::ReadWholeFile(kov::HostPath(target), &now));
+    if (present) EXPECT_EQ(now, "the system's own");
+    else EXPECT_NE(now, "the system's own");
   }
 }
 
@@ -282,6 +324,35 @@ TEST_F(Install, MonitorInUseIsWrittenUnderItsNPrefixedNameAndTheSpoolerComesBack
   text.clear();
   EXPECT_EQ(service.RestartSpoolerAndUpdateMonitor(&text, false, setup::kPortSerial), 0);
   EXPECT_EQ(text, u"The print spooler service could not be started.\r\nStart it in the service manager and run the setup again.");
+}
+
+// Adding a monitor the spooler already has (whole: 3006, or a key without its
+// driver: 183) is a success; a monitor whose DLL is missing is not.
+TEST_F(Install, AMonitorTheSpoolerAlreadyHasIsAdded) {
+  setup::CInstallService service;
+  std::u16string text;
+  ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorCurrent);
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Half",
+                                  u"Other", u"x"));
+  const struct {
+    const char16_t* name;
+    const char16_t* dll;
+    int result;
+    const char* logged;
+  } rows[] = {
+      {u"TU Serial Port", u"tucomport.dll", 1, "QtuAddmonitor--name:TU Serial Port-dwErr:3006"},
+      {u"Half", u"tucomport.dll", 1, "QtuAddmonitor--name:Half-dwErr:183"},
+      {u"Missing", u"nosuch.dll", 0, "QtuAddmonitor--name:Missing-dwErr:126"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    setup::MonitorRecord monitor;
+    monitor.name = rows[i].name;
+    monitor.dllName = rows[i].dll;
+    text.clear();
+    EXPECT_EQ(service.QtuAddmonitor(monitor, &text), rows[i].result) << "row " << i;
+    EXPECT_EQ(text.empty(), rows[i].result == 1) << "row " << i;
+    EXPECT_NE(SetupLog().find(rows[i].logged), std::string::npos) << "row " << i << "\n" << SetupLog();
+  }
 }
 
 // A monitor DLL that cannot be copied is left to the spooler, which refuses
@@ -473,6 +544,24 @@ TEST_F(UsbInstall, ClassPortIsAddedThroughTheClassMonitor) {
 // The automatic install of a class printer whose class driver cannot be
 // installed (the model has no hardware id): nothing is installed, the
 // result says so instead of showing nothing, and the log names the step.
+// A connected printer that is not the model asked for is a failure (-1),
+// not a case for the manual installation (-2); nothing is installed.
+TEST_F(UsbInstall, AutomaticInstallOfAnotherModelFails) {
+  for (const bool api : {true, false}) {
+    SCOPED_TRACE(api ? "USB printing" : "class");
+    Boot({});
+    if (api) ASSERT_FALSE(Plug("KOVZ", 0).empty());
+    else ASSERT_TRUE(PlugClass());
+    const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, u"TLX-R104(KOVZ)");
+    EXPECT_EQ(r.outcome, -1);
+    EXPECT_FALSE(r.text.empty());
+    EXPECT_TRUE(r.printerName.empty());
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    EXPECT_EQ(count, 0u);
+  }
+}
+
 TEST_F(UsbInstall, AutomaticClassInstallWithoutItsClassDriverSaysNotInstalled) {
   const auto device = PlugClass();
   ASSERT_TRUE(device);

@@ -74,30 +74,46 @@ class NewPrinter : public InstallerMachine {
   }
 };
 
-// Numbered papers 1 to 3 where paper 2 names a form the spooler has: paper 1
-// becomes a form of the given size (0.1 mm x 100), paper 2 fails and paper 3
-// is not tried. A single paper without a width makes none.
+// Numbered papers 1 to 3 where paper 2 names a form the spooler has, or the
+// user-defined paper (in any case): paper 1 becomes a form of the given size
+// (0.1 mm x 100), paper 2 fails and paper 3 is not tried. A single paper
+// without a width makes none.
 TEST_F(NewPrinter, PackagePapersBecomeFormsUntilOneFails) {
-  SetSetupValue(kModel, u"PaperNum", u"3");
-  SetSetupValue(kModel, u"PaperName1", u"Label 102x76");
-  SetSetupValue(kModel, u"Paperinfo1", u"762,1016,0,0,0,50");
-  SetSetupValue(kModel, u"PaperName2", u"Letter");
-  SetSetupValue(kModel, u"Paperinfo2", u"2794,2159,0,0,0,0");
-  SetSetupValue(kModel, u"PaperName3", u"Label third");
-  SetSetupValue(kModel, u"Paperinfo3", u"300,500,0,0,0,0");
+  struct Row {
+    const char16_t* first;
+    const char16_t* stopper;
+    const char16_t* third;
+    const char* failureLine;  // null: refused before the spooler is asked
+  } rows[] = {
+      {u"Label 102x76", u"Letter", u"Label third", "CParamConfig::AddIniStock Failed---formname:Letter"},
+      {u"Label 50x25", u"user DEFINED", u"Label after user", nullptr},
+  };
+  FORM_INFO_1W form{};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    SetSetupValue(kModel, u"PaperNum", u"3");
+    SetSetupValue(kModel, u"PaperName1", rows[i].first);
+    SetSetupValue(kModel, u"Paperinfo1", u"762,1016,0,0,0,50");
+    SetSetupValue(kModel, u"PaperName2", rows[i].stopper);
+    SetSetupValue(kModel, u"Paperinfo2", u"2794,2159,0,0,0,0");
+    SetSetupValue(kModel, u"PaperName3", rows[i].third);
+    SetSetupValue(kModel, u"Paperinfo3", u"300,500,0,0,0,0");
+    auto page = Page();
+    ASSERT_TRUE(page->InitDevmode()) << SetupLog();
+    page->AddModelStocks();
+    ASSERT_TRUE(Form(rows[i].first, &form));
+    EXPECT_EQ(form.Size.cx, 101600);
+    EXPECT_EQ(form.Size.cy, 76200);
+    EXPECT_EQ(form.ImageableArea.left, 0);
+    EXPECT_EQ(form.ImageableArea.top, 0);
+    EXPECT_EQ(form.ImageableArea.right, 101600);
+    EXPECT_EQ(form.ImageableArea.bottom, 71200);
+    if (rows[i].failureLine) EXPECT_NE(SetupLog().find(rows[i].failureLine), std::string::npos) << SetupLog();
+    else EXPECT_FALSE(Form(rows[i].stopper, &form));
+    EXPECT_FALSE(Form(rows[i].third, &form));
+  }
   auto page = Page();
   ASSERT_TRUE(page->InitDevmode()) << SetupLog();
-  page->AddModelStocks();
-  FORM_INFO_1W form{};
-  ASSERT_TRUE(Form(u"Label 102x76", &form));
-  EXPECT_EQ(form.Size.cx, 101600);
-  EXPECT_EQ(form.Size.cy, 76200);
-  EXPECT_EQ(form.ImageableArea.left, 0);
-  EXPECT_EQ(form.ImageableArea.top, 0);
-  EXPECT_EQ(form.ImageableArea.right, 101600);
-  EXPECT_EQ(form.ImageableArea.bottom, 71200);
-  EXPECT_NE(SetupLog().find("CParamConfig::AddIniStock Failed---formname:Letter"), std::string::npos) << SetupLog();
-  EXPECT_FALSE(Form(u"Label third", &form));
 
   SetSetupValue(kModel, u"PaperNum", u"0");
   SetSetupValue(kModel, u"PaperName", u"Single");

@@ -178,6 +178,45 @@ TEST_F(ParamPage, OptionListsFollowTheMasksAndPicksStoreTheirBits) {
   EXPECT_EQ(state_.saved[0].paperType, 2);
 }
 
+// The wizard's Help opens the user guide in the system's language: Chinese
+// (2052) the Chinese guide, any other the English one.
+TEST_F(ParamPage, HelpOpensTheGuideOfTheSystemsLanguage) {
+  const struct {
+    const char* lang;
+    const char* guide;
+  } rows[] = {{"1033", "D:\\Guide\\Guide_EN.pdf"}, {"2052", "D:\\Guide\\Guide_CN.pdf"}, {"1028", "D:\\Guide\\Guide_EN.pdf"}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    Boot({"--arch", "9", "--lang", rows[i].lang});
+    OnPage([&](setup::CInstallWizard& wizard, setup::CParamConfig&) {
+      wizard.SendMessage(WM_COMMAND, setup::kIdHelp, 0);
+      const std::vector<kov::LaunchRecord> launches = kov::ReadLaunchLog();
+      ASSERT_FALSE(launches.empty()) << "row " << i;
+      EXPECT_EQ(launches.back().program, rows[i].guide) << "row " << i;
+      EXPECT_EQ(launches.back().operation, "open") << "row " << i;
+    });
+  }
+}
+
+// The printer's own paper when the page opens sets which rows take edits:
+// "User defined" its size, a form nothing.
+TEST_F(ParamPage, TheInitialPaperSetsTheEditableRows) {
+  const struct {
+    std::size_t stock;
+    std::vector<bool> editable;
+  } rows[] = {
+      {0, std::vector<bool>(6, false)},
+      {1, {true, true, false, false, false, false}},
+      {2, std::vector<bool>(6, false)},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    state_.current = state_.stocks[rows[i].stock];
+    OnPage([&](setup::CInstallWizard&, setup::CParamConfig& page) {
+      ASSERT_NE(Row(page, setup::kRowFormName), nullptr) << "row " << i;
+      EXPECT_EQ(Editable(page), rows[i].editable) << "row " << i;
+    });
+  }
+}
+
 TEST_F(ParamPage, PaperNamesAndSizes) {
   OnPage([&](setup::CInstallWizard&, setup::CParamConfig& page) {
     mfc::CMFCPropertyGridProperty* name = Row(page, setup::kRowFormName);

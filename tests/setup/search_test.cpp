@@ -25,6 +25,11 @@ class Search : public InstallerMachine {
   setup::SearchState& RunSearch(std::function<int32_t(int call)> kinds, int installOutcome = 0) {
     setup::SearchHooks hooks;
     hooks.classify = [this, kinds](int32_t* api, int32_t* cls) {
+      {
+        setup::SearchState& s = job_->State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        progress_.push_back({GetTickCount(), s.progressText});
+      }
       const int32_t kind = kinds(classifyCalls_++);
       *api = kind == 1 ? 1 : kind == 3 ? 2 : 0;
       *cls = kind == 2 ? 1 : 0;
@@ -51,6 +56,8 @@ class Search : public InstallerMachine {
   int classifyCalls_ = 0;
   int pollerBusy_ = 0;
   std::vector<int> installs_;
+  // The progress line each count saw, with the clock then.
+  std::vector<std::pair<DWORD, std::u16string>> progress_;
   bool cancelSeenByInstall_ = false;
   DWORD start_ = 0;
 };
@@ -65,6 +72,13 @@ TEST_F(Search, NoPrinterFor30SecondsOffersManualInstallation) {
   EXPECT_GE(GetTickCount() - start_, 30000u);
   EXPECT_LE(GetTickCount() - start_, 30500u);
   EXPECT_EQ(s.ticks.load(), 60);
+  // The dots follow the clock: three at a tick count divisible by 3, two at
+  // a remainder of 1, one at 2.
+  const std::u16string dots[] = {u"Searching for printers...", u"Searching for printers..",
+                                 u"Searching for printers."};
+  ASSERT_GT(progress_.size(), 3u);
+  for (std::size_t i = 2; i < progress_.size(); ++i)
+    EXPECT_EQ(progress_[i].second, dots[progress_[i].first % 3]) << "count " << i;
 }
 
 TEST_F(Search, SeveralPrintersOfferManualInstallation) {

@@ -2,6 +2,7 @@
 // stops it, and what each removal takes with it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -66,12 +67,13 @@ class Uninstall : public InstallerMachine {
   }
   // A printer of another maker: a DEVMODE whose private part is 16 bytes,
   // its bytes 4 to 7 given.
-  static void OtherPrinter(const char16_t* name, const char16_t* driver, const char mark[5], WORD privateSize = 16) {
+  static void OtherPrinter(const char16_t* name, const char16_t* driver, const char mark[5], WORD privateSize = 16,
+                           const char16_t* port = u"LPT2:") {
     DEVMODEW dm{};
     dm.dmSize = sizeof dm;
     BYTE priv[16] = {};
     std::memcpy(priv + 4, mark, 4);
-    ASSERT_TRUE(kov::AddTestPrinter(name, driver, u"LPT2:", kov::MakeDevMode(dm, priv, privateSize)));
+    ASSERT_TRUE(kov::AddTestPrinter(name, driver, port, kov::MakeDevMode(dm, priv, privateSize)));
   }
 };
 
@@ -270,29 +272,54 @@ TEST_F(Uninstall, TheStatusMonitorAloneOffersNoReboot) {
   EXPECT_FALSE(u.RebootOffered());
 }
 
-// A class printer's INF files: only the system's "oem*.inf" copies that list
-// the printer go (with their compiled companions); other INF files stay.
-TEST_F(Uninstall, OnlyTheOemInfsListingAClassPrinterAreDeleted) {
-  kov::UsbPrinterToPlug printer;
-  printer.model = "TLX-R102";
-  printer.kind = kov::UsbDriverKind::Class;
-  std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
-  InstallOn(u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass);
-  const std::string inf = "C:\\Windows\\inf\\";
-  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\inf"));
-  const std::string listing = "[TAVR]\r\n\"TLX-R102(KOVZ)(U)1\"=TLX,USBPRINT\\TAVRTLX\r\n";
-  for (const char* f : {"oem7.inf", "printer.inf"}) std::ofstream(kov::HostPath(inf + f)) << listing;
-  std::ofstream(kov::HostPath(inf + "oem7.PNF")) << "compiled";
-  std::ofstream(kov::HostPath(inf + "oem8.inf")) << "[TAVR]\r\n\"Another\"=X,Y\r\n";
-  setup::CUninstallService u;
-  u.FillList();
-  Check(u, u"TLX-R102(KOVZ)(U)1");
-  ASSERT_TRUE(u.Uninstall(false));
-  EXPECT_FALSE(Exists(inf + "oem7.inf"));
-  EXPECT_FALSE(Exists(inf + "oem7.PNF"));
-  EXPECT_TRUE(Exists(inf + "oem8.inf"));
-  EXPECT_TRUE(Exists(inf + "printer.inf"));
+// A USB printer's INF files (a class port "TUUSBC_..." or a system USB port
+// "USB00..."): only the system's "oem*.inf" copies that list the printer in
+// the maker's section (MANUFACTURER, or its ".NTamd64" form) go, with their
+// compiled companions; other INF files stay, and a printer on another port
+// leaves every INF file alone.
+TEST_F(Uninstall, OnlyTheOemInfsListingAUsbPrinterAreDeleted) {
+  struct Row {
+    const char16_t* port;  // null: a class printer plugged and installed
+    const char* section;
+    bool deleted;
+  } rows[] = {
+      {nullptr, "TAVR", true},
+      {u"USB001", "TAVR.NTamd64", true},
+      {u"LPT1:", "TAVR", false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    Boot({});
+    const std::u16string name = u"TLX-R102(KOVZ)(U)1";
+    if (rows[i].port == nullptr) {
+      kov::UsbPrinterToPlug printer;
+      printer.model = "TLX-R102";
+      printer.kind = kov::UsbDriverKind::Class;
+      std::string error;
+      ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
+      InstallOn(u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass);
+    } else {
+      // The package's printer on a port the package did not make.
+      OtherPrinter(name.c_str(), kModelZ, "", 16, rows[i].port);
+    }
+    const std::string inf = "C:\\Windows\\inf\\";
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\inf"));
+    const std::string listing =
+        "[" + std::string(rows[i].section) + "]\r\n\"TLX-R102(KOVZ)(U)1\"=TLX,USBPRINT\\TAVRTLX\r\n";
+    for (const char* f : {"oem7.inf", "printer.inf"}) std::ofstream(kov::HostPath(inf + f)) << listing;
+    std::ofstream(kov::HostPath(inf + "oem7.PNF")) << "compiled";
+    std::ofstream(kov::HostPath(inf + "oem8.inf")) << "[TAVR]\r\n\"Another\"=X,Y\r\n";
+    setup::CUninstallService u;
+    u.FillList();
+    ASSERT_EQ(std::ranges::count(Names(u), name), 1);
+    Check(u, name);
+    ASSERT_TRUE(u.Uninstall(false));
+    EXPECT_EQ(std::ranges::count(Names(u), name), 0) << Lines(u);
+    EXPECT_EQ(Exists(inf + "oem7.inf"), !rows[i].deleted);
+    EXPECT_EQ(Exists(inf + "oem7.PNF"), !rows[i].deleted);
+    EXPECT_TRUE(Exists(inf + "oem8.inf"));
+    EXPECT_TRUE(Exists(inf + "printer.inf"));
+  }
 }
 
 }  // namespace
@@ -351,6 +378,22 @@ TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
 
 namespace setuptest {
 namespace {
+
+// While the package's USB port monitor is listed (it would lose its driver),
+// the USB device driver is not offered for removal.
+TEST_F(Uninstall, AListedUsbMonitorKeepsTheUsbDeviceDriver) {
+  InstallOnPluggedUsbPrinter();
+  {
+    kov::detail::NativePathScope native;
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
+    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
+  }
+  setup::CUninstallService u;
+  u.FillList();
+  ASSERT_EQ(std::ranges::count(Names(u), u"USB Printer Port"), 1) << Lines(u);
+  EXPECT_TRUE(u.IsUsbDriverInstalled());
+  EXPECT_FALSE(u.UsbDriverCheckEnabled());
+}
 
 // Where the spooler library lacks DeletePrinterDriverExW the older call
 // removes the driver (its files stay, as that call leaves them).

@@ -39,8 +39,9 @@ TEST(WizardPictures, PagesMatchTheReviewedPictures) {
 
 // Each of the installer's dialog templates drawn on its own: a page without
 // the sheet around it, a child of the port dialog without the dialog, the
-// dialogs whole.
+// dialogs whole; each matches its reviewed picture (templates/ID_LANG.png).
 TEST(WizardPictures, TemplatesAreDrawnOneByOne) {
+  const fs::path fixtures = fs::path(KOV_SOURCE_DIR) / "tests/setup/fixtures/wizard/templates";
   const fs::path tmp = fs::temp_directory_path() / ("kov_wizard_templates_" + std::to_string(getpid()));
   fs::create_directories(tmp);
   auto draw = [&](const std::string& what, const std::string& lang, int* width, int* height) {
@@ -68,6 +69,9 @@ TEST(WizardPictures, TemplatesAreDrawnOneByOne) {
     for (const char* lang : {"en", "zh"}) {
       int w = 0, h = 0, wholeW = 0, wholeH = 0;
       ASSERT_TRUE(draw(std::string("--render-template ") + rows[i].id, lang, &w, &h)) << "row " << i << " " << lang;
+      const std::string name = std::string(rows[i].id) + "_" + lang;
+      kovtest::ExpectSamePicture(tmp / ("--render-template " + name + ".png"), fixtures / (name + ".png"),
+                                 "row " + std::to_string(i) + " " + name);
       ASSERT_TRUE(draw(std::string("--render ") + rows[i].whole, lang, &wholeW, &wholeH)) << "row " << i << " " << lang;
       if (rows[i].inside) {
         EXPECT_LT(w, wholeW) << "row " << i << " " << lang;

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <set>
 
+#include "platform/kernel/machine.h"
 #include "platform/spooler/ports.h"
+#include "platform/spooler/spooler.h"
 #include "setup/wizard/license_page.h"
 #include "setup/wizard/port_config_dialog.h"
 #include "setup/wizard/port_rules.h"
@@ -59,7 +61,44 @@ TEST(WizardPortChoice, Branches) {
   EXPECT_EQ(setup::ChooseDefaultPort(in), u"TUUSBC_TLX-R102(KOVZ)_2");
   used.insert(u"TUUSBC_TLX-R102(KOVZ)_2");
   EXPECT_EQ(setup::ChooseDefaultPort(in), u"TUUSBC_TLX-R102(KOVZ)_1");
+  // A KOVA model's class printers carry its base name with 2 or 3 appended;
+  // the printer's number gives the class port.
+  used.clear();
+  in.model = u"TLX-R102(KOVA)";
+  const struct {
+    const char16_t* printer;
+    const char16_t* port;
+  } kova[] = {
+      {u"TLX-R1022(203DPI) 3", u"TUUSBC_TLX-R102(KOVA)_3"},
+      {u"TLX-R1023(203DPI) 3", u"TUUSBC_TLX-R102(KOVA)_3"},
+      {u"TLX-R102(203DPI) 3", u"TUUSBC_TLX-R102(KOVA)_3"},
+      {u"TLX-R1024(203DPI) 3", u"TUUSBC_TLX-R102(KOVA)_1"},  // not the model's
+  };
+  for (std::size_t i = 0; i < std::size(kova); ++i) {
+    in.classPrinters = {kova[i].printer};
+    EXPECT_EQ(setup::ChooseDefaultPort(in), kova[i].port) << "row " << i;
+  }
   g_used = nullptr;
+}
+
+// A port is used by a printer of the model when a printer on it carries the
+// port kind's mark: "(U)" on a class port (kind 3), "(U) " on the others.
+TEST(WizardPortChoice, UsedPortsByTheKindsMark) {
+  kov::TestMachineRoot machine;
+  const struct {
+    const char16_t* printer;
+    const char16_t* port;
+    int kind;
+    bool used;
+  } rows[] = {
+      {u"TLX-R102(KOVZ)(U)1", u"TUUSBC_TLX-R102(KOVZ)_1", 3, true},
+      {u"TLX-R102(KOVZ)(U) 2", u"USB_TLX-R102(KOVZ)_2", 4, true},
+      {u"TLX-R102(KOVZ)(U)3", u"USB_TLX-R102(KOVZ)_3", 4, false},
+      {u"TLX-R104(KOVZ)(U)4", u"TUUSBC_TLX-R102(KOVZ)_4", 3, false},  // another model
+  };
+  for (const auto& r : rows) ASSERT_TRUE(kov::AddTestPrinter(r.printer, u"TLX-R102(KOVZ)", r.port, {}));
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(setup::IsPortUsedByPrinter(rows[i].port, u"TLX-R102(KOVZ)", rows[i].kind), rows[i].used) << "row " << i;
 }
 
 TEST(WizardPortChoice, FindRowAndSort) {

@@ -64,6 +64,25 @@ class WizardRuns : public setuptest::CommandMachine {
     package_ = copy;
   }
 
+  // The current package with English texts of its "Setup" section replaced.
+  void UseTexts(const std::map<std::string, std::string>& texts) {
+    const fs::path copy = dir_ / ("package" + std::to_string(++copies_));
+    fs::create_directories(copy / "language");
+    for (const auto& e : fs::directory_iterator(package_))
+      if (e.path().filename() != "language") fs::create_symlink(fs::absolute(e.path()), copy / e.path().filename());
+    for (const auto& e : fs::directory_iterator(package_ / "language")) {
+      std::istringstream in(ReadAll(e.path()));
+      std::ofstream out(copy / "language" / e.path().filename(), std::ios::binary);
+      std::string line;
+      while (std::getline(in, line)) {
+        const std::string key = line.substr(0, line.find('='));
+        if (e.path().filename() == "setup_EN.ini" && texts.count(key)) line = key + "=" + texts.at(key) + "\r";
+        out << line << "\n";
+      }
+    }
+    package_ = copy;
+  }
+
   // Runs the script; answers the exit code, the transcript in *transcript.
   int Wizard(const std::string& script, std::string* transcript) {
     std::ofstream(dir_ / "script.ini") << script;
@@ -411,16 +430,19 @@ TEST_F(WizardRuns, ConfiguringANetworkPortRefusesAMissingAddress) {
 }
 
 // Two USB printers of the port's kind: the install is refused with the
-// kind's message and the wizard stays on the port page.
+// kind's message (each kind has its own text) and the wizard stays on the
+// port page.
 TEST_F(WizardRuns, TwoUsbPrintersOfThePortsKindAreRefused) {
   const struct {
     const char* first;
     const char* second;
     const char* port;
+    const char* text;
   } rows[] = {
-      /*0*/ {"--api --id 0", "--api --id 1", "USB_TLX-R102(KOVZ)_1"},
-      /*1*/ {"--class", "--class", "TUUSBC_TLX-R102(KOVZ)_1"},
+      /*0*/ {"--api --id 0", "--api --id 1", "USB_TLX-R102(KOVZ)_1", "Two USB printing printers."},
+      /*1*/ {"--class", "--class", "TUUSBC_TLX-R102(KOVZ)_1", "Two class printers."},
   };
+  UseTexts({{"LargePrinterWarn", rows[0].text}, {"LargeUSBClassPrinterWarn", rows[1].text}});
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     root_ = dir_ / ("machine" + std::to_string(i));
     ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
@@ -428,12 +450,80 @@ TEST_F(WizardRuns, TwoUsbPrintersOfThePortsKindAreRefused) {
     PlugIn(std::string("--model TLX-R102 --lang KOVZ --dpi 203 ") + rows[i].second);
     const std::string t = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\npick=1005:" + rows[i].port +
                                  "\nnext\nshow=1005\ncancel\n");
-    EXPECT_NE(t.find("box: TAVR Label Printer Driver Setup: More than one USB printer is connected. Connect only the "
-                     "printer to install and try again. -> ok\nshow 1005:"),
+    EXPECT_NE(t.find("box: TAVR Label Printer Driver Setup: " + std::string(rows[i].text) + " -> ok\nshow 1005:"),
               std::string::npos)
         << "row " << i << ": " << t;
     EXPECT_EQ(t.find("installed printer"), std::string::npos) << "row " << i << ": " << t;
   }
+}
+
+// Double-clicking a row of either list is choosing it and pressing Next: the
+// model list's row moves on to the port page for that model, the port list's
+// row installs the printer on that port.
+TEST_F(WizardRuns, DoubleClickingARowOfEitherListIsNext) {
+  std::string t;
+  ASSERT_EQ(Wizard("[Step1]\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n[Step3]\ndblclick=1062:TLX-R102(KOVA)\n"
+                   "[Step4]\nshow=1005\ndblclick=1005:LPT1:\n[Step5]\nkey=ESC\n",
+                   &t),
+            0)
+      << t;
+  EXPECT_NE(t.find("page 3: "), std::string::npos) << t;
+  EXPECT_NE(t.find("  * USB_TLX-R102(KOVA)_1 | USB Printer Port\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("installed printer: TLX-R102(KOVA)(P)\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("page 4: "), std::string::npos) << t;
+}
+
+// An automatic install that installed the printer goes straight on to the
+// installed printer's settings page.
+TEST_F(WizardRuns, AnAutomaticInstallGoesOnToThePrintersSettings) {
+  PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api");
+  std::string t;
+  ASSERT_EQ(Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nkey=ESC\n", &t), 0) << t;
+  EXPECT_NE(t.find("dialog closed: Searching for printers\npage 4: Printer settings\n"
+                   "installed printer: TLX-R102(KOVZ)(U) 1\nwizard closed: closed\n"),
+            std::string::npos)
+      << t;
+}
+
+// The model list: DEFAULTNAME numbers the preselected model, the first row
+// when it names none; an empty list leaves Next disabled.
+TEST_F(WizardRuns, ModelListPreselectsTheDefaultAndAnEmptyOneHasNoNext) {
+  const struct {
+    const char* key;
+    const char* value;
+    int rc;
+    const char* expected;
+  } rows[] = {
+      /*0*/ {"DEFAULTNAME", "3", 0, "  * TLX-R112(203DPI)(KOVZ)\npage 3: "},
+      /*1*/ {"DEFAULTNAME", "999", 0, "  * TLX-R102(KOVZ)\npage 3: "},
+      /*2*/ {"DEVICENUMBER", "0", 2, "show 1062: 0 rows\nstep 3: next=: the button is not there or not enabled\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    UsePackageWith({{rows[i].key, rows[i].value}});
+    std::string t;
+    EXPECT_EQ(Wizard("[Step1]\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n[Step3]\nshow=1062\nnext\n[Step4]\ncancel\n", &t),
+              rows[i].rc)
+        << "row " << i;
+    EXPECT_NE(WithoutRows(t).find(rows[i].expected), std::string::npos) << "row " << i << "\n" << t;
+  }
+}
+
+// A USB port is never taken for used: a second printer on the same USB
+// printing port goes to the install without the used-port question (which
+// then refuses a second printer of the model there).
+TEST_F(WizardRuns, UsbPortsAreNotMarkedUsed) {
+  PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api");
+  const std::string script = std::string(kToPrinterPage) +
+                             "[Step3]\nnext\n[Step4]\npick=1005:USB_TLX-R102(KOVZ)_1\nanswer=no\nnext\n[Step5]\ncancel\n";
+  std::string t;
+  ASSERT_EQ(Wizard(script, &t), 0) << t;
+  ASSERT_NE(t.find("installed printer: TLX-R102(KOVZ)(U) 1\n"), std::string::npos) << t;
+  ASSERT_EQ(Wizard(script, &t), 0) << t;
+  EXPECT_EQ(t.find("Another printer already uses this port"), std::string::npos) << t;
+  EXPECT_NE(t.find("page 3: Choose the port\nbox: TAVR Label Printer Driver Setup: There are too many printers of this "
+                   "model on this port. -> ok\n"),
+            std::string::npos)
+      << t;
 }
 
 TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {

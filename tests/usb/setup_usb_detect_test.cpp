@@ -89,6 +89,8 @@ TEST_F(UsbDetect, ClassificationCountsTheVendorsDevicesByDriver) {
       /*7*/ {{{UsbDriverKind::Api, 0x3C2A, 0x2001, nullptr}}, 1, 1, 0},    // product id above the range
       /*8*/ {{{UsbDriverKind::Api, 0x3C2A, 0x0231, nullptr}}, 1, 1, 0},    // a class product on the API driver
       /*9*/ {{{UsbDriverKind::Class, 0x3C2C, 0x0231, nullptr}}, 0, 0, 0},  // a vendor classification ignores
+      /*10*/ {{{UsbDriverKind::Class, 0x3C2A, 0x2000, nullptr}}, 1, 1, 0},  // the first product id above the range
+      /*11*/ {{{UsbDriverKind::Class, 0x3C2A, 0x1FFF, nullptr}}, 2, 0, 1},  // the last one in it
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices()) kov::UnplugUsbDevice(d.id);
@@ -240,6 +242,10 @@ TEST_F(UsbDetect, ClassPrintersGiveTheirUsbPortsAndModels) {
   EXPECT_TRUE(GetUSBClassModePortIDEx(longModel.c_str(), &ports));
   EXPECT_EQ(ports, u"USB004@");
   EXPECT_EQ(longModel.size(), 20u);
+  // Only 15: the sixteenth character differs from the plugged model's.
+  ports.clear();
+  EXPECT_TRUE(GetUSBClassModePortIDEx(u"TLX-R102-LONGNAXYZ", &ports));
+  EXPECT_EQ(ports, u"USB004@");
   ports.clear();
   EXPECT_FALSE(GetUSBClassModePortIDEx(u"TLX-R999", &ports));
   EXPECT_FALSE(GetUSBClassModePortIDEx(nullptr, &ports));

@@ -235,21 +235,32 @@ TEST(ClassPrinterList, TheNumberEndingAnEntryIsThePrintersIndex) {
 TEST_F(UsbDriver, TheClassDriverInstallerGetsTheInfHardwareIdAndKey) {
   WriteSetupIni(
       "[TLX-R102(KOVA)]\r\nTLX-R102(KOVA)(U)4=USBPRINT\\TAVR_TLX-R102(KOVA)1A2B\r\n"
+      "TLX-R102(KOVA)(U)3=USBPRINT\\TAVR_TLX-R102(KOVA)3C3C\r\n"
       "[TLX-R102(KOVZ)]\r\nTLX-R102(KOVZ)(U)1=USBPRINT\\TAVR_TLX-R102(KOVZ)7B4F\r\n"
       "TLX-R102(KOVZ)(U)=USBPRINT\\TAVR_TLX-R102(KOVZ)0000\r\n"
       "[TLX-R115(KOVZ)]\r\nTLX-R115(KOVZ)(U)1=USBPRINT\\TAVR_TLX-R115\"(KOVZ)0000\r\n");
-  // A KOVA model looks for its base name with 2 appended, then 3, then alone.
+  // A KOVA model looks for its base name with 2 appended, then 3, then alone:
+  // with both plugged, the "2" printer (number 3) is taken; alone, the "3"
+  // printer (number 4).
   auto kova = Plug("TLX-R1023", "KOVA", 203, UsbDriverKind::Class);
   kova.className = "TLX-R1023 4";
   ASSERT_TRUE(kov::SaveUsbDevice(&kova));
+  auto kova2 = Plug("TLX-R1022", "KOVA", 203, UsbDriverKind::Class);
+  kova2.className = "TLX-R1022 3";
+  ASSERT_TRUE(kov::SaveUsbDevice(&kova2));
   EXPECT_EQ(InstalledVirtualClassDriver(u"TLX-R102(KOVA)"), 1);
-  ASSERT_EQ(g_usb.launches.size(), 1u);
-  EXPECT_EQ(g_usb.launches[0].verb, u"open");
-  EXPECT_EQ(g_usb.launches[0].file, u"C:\\Package\\W32\\Install.exe");
+  kov::UnplugUsbDevice(kova2.id);
+  EXPECT_EQ(InstalledVirtualClassDriver(u"TLX-R102(KOVA)"), 1);
+  ASSERT_EQ(g_usb.launches.size(), 2u);
   EXPECT_EQ(g_usb.launches[0].parameters,
+            u"3 \"C:\\Package\\W32\\Vellum.inf\" \"USBPRINT\\TAVR_TLX-R102(KOVA)3C3C\" 1 \"TLX-R102(KOVA)(U)3\"");
+  EXPECT_EQ(g_usb.launches[1].verb, u"open");
+  EXPECT_EQ(g_usb.launches[1].file, u"C:\\Package\\W32\\Install.exe");
+  EXPECT_EQ(g_usb.launches[1].parameters,
             u"3 \"C:\\Package\\W32\\Vellum.inf\" \"USBPRINT\\TAVR_TLX-R102(KOVA)1A2B\" 1 \"TLX-R102(KOVA)(U)4\"");
-  EXPECT_EQ(g_usb.logToolCopies, 1);
+  EXPECT_EQ(g_usb.logToolCopies, 2);
   kov::UnplugUsbDevice(kova.id);
+  g_usb.launches.erase(g_usb.launches.begin());
 
   // Not in the list by name: found by the hardware id's model part; an entry
   // without a number uses the key without one.

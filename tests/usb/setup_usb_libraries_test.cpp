@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "platform/kernel/loader.h"
 #include "setup/usb/usb_libraries.h"
+#include "siblings/tranzo/tranzo.h"
 #include "tests/usb/usb_fixture.h"
 
 namespace {
@@ -78,7 +80,17 @@ TEST_F(UsbLibraries, TranzoListsOpensAndRetriesAnEmptyRead) {
   EXPECT_LT(dll.EnumUSBPrinter(tiny, sizeof tiny), 0);
 
   EXPECT_EQ(dll.Open("TAVR TLX-R102(KOVZ)(USB) 3"), -1);
-  ASSERT_GT(dll.Open("TAVR TLX-R102(KOVZ)(USB) 2"), 0);
+  const int32_t handle = dll.Open("TAVR TLX-R102(KOVZ)(USB) 2");
+  ASSERT_GT(handle, 0);
+  {
+    // The binding turns the status answers' split mode off on every open.
+    HMODULE tranzo = LoadLibraryW(u"C:\\Package\\Resource\\Tranzo.dll");
+    ASSERT_NE(tranzo, nullptr);
+    const auto mode = reinterpret_cast<PFN_TranzoSplitMode>(GetProcAddress(tranzo, "TranzoSplitMode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode(handle), 0);
+    FreeLibrary(tranzo);
+  }
   int32_t written = 0, count = -1;
   EXPECT_TRUE(dll.Write("\x1A\x44\x01", 3, &written));
   EXPECT_EQ(written, 3);
