@@ -8,6 +8,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/loader.h"
 #include "platform/resources/resources.h"
+#include "platform/user/commdlg.h"
 
 namespace {
 
@@ -64,4 +65,32 @@ CUIApp::~CUIApp() {
 CUIApp& TheUIApp() {
   static CUIApp app;
   return app;
+}
+
+namespace {
+
+using FileDialogProc = BOOL (*)(LPOPENFILENAMEW);
+
+FileDialogProc FileDialogFunction(bool save) {
+  static FileDialogProc open = nullptr, saveAs = nullptr;
+  FileDialogProc& slot = save ? saveAs : open;
+  if (slot == nullptr) {
+    HMODULE comdlg = LoadLibraryW(u"comdlg32.dll");
+    if (comdlg != nullptr)
+      slot = reinterpret_cast<FileDialogProc>(
+          GetProcAddress(comdlg, save ? "GetSaveFileNameW" : "GetOpenFileNameW"));
+    if (slot == nullptr) slot = save ? &GetSaveFileNameW : &GetOpenFileNameW;
+  }
+  return slot;
+}
+
+}  // namespace
+
+BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
+  ULONG_PTR cookie = 0;
+  const HANDLE context = TheUIApp().ActivationContext();
+  const bool active = context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie);
+  const BOOL chosen = FileDialogFunction(save)(ofn);
+  if (active) DeactivateActCtx(0, cookie);
+  return chosen;
 }

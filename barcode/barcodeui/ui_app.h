@@ -30,3 +30,10 @@ class CUIApp {
 
 // The one application object of the module.
 CUIApp& TheUIApp();
+
+struct OPENFILENAMEW;
+// The common file dialog (Save As when save, else Open) as the plug-in runs
+// its windows: the function looked up by name in comdlg32 at its first use
+// (this platform's own where the module does not export it), called inside
+// the module's activation context. Its answer.
+BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save);

@@ -25,7 +25,7 @@ TEST(LengthUnits, MillimetresInEachUnitAndBack) {
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_DOUBLE_EQ(MillimetresToUnit(10.0, rows[i].unit), rows[i].shownOfTenMm) << i;
-    EXPECT_DOUBLE_EQ(MillimetresFromUnit(1.0, rows[i].unit), rows[i].mmOfOneInUnit) << i;
+    EXPECT_EQ(MillimetresFromText(u"1", rows[i].unit), rows[i].mmOfOneInUnit) << i;
   }
 }
 

@@ -24,6 +24,7 @@
 #include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_halftone/halftone_side.h"
 #include "tests/support/picture_match.h"
+#include "tests/support/last_of.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(DitheringPage, ListsThePresetsInTheLanguageShownAndNamesTheBuiltInOnes) {
 TEST_F(DitheringPage, AnUnnamedUserPresetIsListedByItsNumberEvenInEnglish) {
   SetInt(PIDX_iImageType, 1, 6);
   Open(1);
-  EXPECT_EQ(Entries().back(), u"自定义2");
+  EXPECT_EQ(kovtest::LastOf(Entries()), u"自定义2");
   EXPECT_EQ(PresetName(side.Printer(), 6), u"");
 }
 
@@ -117,13 +118,13 @@ TEST_F(DitheringPage, ThePresetInUseAndTheSheetsState) {
   kov::ui::PickItem(Item(kList), 4);  // Curve Chart, slot 3
   EXPECT_EQ(Int(PIDX_iPresetType), 3);
   EXPECT_TRUE(IsWindowEnabled(Item(kAdvanced)));
-  EXPECT_EQ(SheetLog().back().rfind("PSM_CHANGED", 0), 0u);
+  EXPECT_EQ(kovtest::LastOf(SheetLog()).rfind("PSM_CHANGED", 0), 0u);
   page->SelectPresetByIndex(6);  // a slot the list does not hold: the choice stays
   EXPECT_EQ(Selection(), 4);
   EXPECT_EQ(Int(PIDX_iPresetType), 3);
   kov::ui::PickItem(Item(kList), 0);  // back to the baseline
   EXPECT_EQ(Int(PIDX_iPresetType), -1);
-  EXPECT_EQ(SheetLog().back().rfind("PSM_UNCHANGED", 0), 0u);
+  EXPECT_EQ(kovtest::LastOf(SheetLog()).rfind("PSM_UNCHANGED", 0), 0u);
 }
 
 // Choosing a preset sets the colour mode: 2 for a preset, 0 (mono) for
@@ -173,7 +174,7 @@ TEST_F(DitheringPage, APresetInUseNamingAnEmptySlotIsDroppedOnTheFirstShow) {
   EXPECT_EQ(Selection(), 0);
   EXPECT_EQ(Int(PIDX_iPresetType), -1);
   ASSERT_FALSE(SheetLog().empty());
-  EXPECT_EQ(SheetLog().back().rfind("PSM_CHANGED", 0), 0u);
+  EXPECT_EQ(kovtest::LastOf(SheetLog()).rfind("PSM_CHANGED", 0), 0u);
 }
 
 TEST_F(DitheringPage, DeletingAUserPresetAnsweredNoThenYes) {
@@ -185,18 +186,17 @@ TEST_F(DitheringPage, DeletingAUserPresetAnsweredNoThenYes) {
   SetFloat(PIDX_fParaBrightEnhance, 3.5f, 5);
   SetInt(PIDX_iPresetType, 5);
   Open(1);
-  ASSERT_EQ(Entries().back(), u"mine");
+  ASSERT_EQ(kovtest::LastOf(Entries()), u"mine");
   ASSERT_TRUE(IsWindowEnabled(Item(kDelete)));  // the clicks below need it
 
   kov::ui::SetMessageBoxScript([](const kov::ui::MessageBoxCall&) { return IDNO; });
   kov::ui::Click(Item(kDelete));
   EXPECT_EQ(PresetKind(side.Printer(), 5), 2);
-  EXPECT_EQ(Entries().back(), u"mine");
+  EXPECT_EQ(kovtest::LastOf(Entries()), u"mine");
 
   kov::ui::SetMessageBoxScript([](const kov::ui::MessageBoxCall&) { return IDYES; });
   kov::ui::Click(Item(kDelete));
-  ASSERT_FALSE(kov::ui::MessageBoxLog().empty());
-  EXPECT_EQ(kov::ui::MessageBoxLog().back().flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+  EXPECT_EQ(kovtest::LastOf(kov::ui::MessageBoxLog()).flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
   EXPECT_EQ(PresetKind(side.Printer(), 5), -1);
   EXPECT_EQ(Entries().size(), 6u);
   EXPECT_EQ(Selection(), 0);
@@ -483,7 +483,7 @@ TEST_F(PreviewDialog, SaveAsStoresANewUserPresetAndSelectsIt) {
   EXPECT_EQ(Int(PIDX_iBrightness, 5), 60);
   EXPECT_EQ(Int(PIDX_iBrightness, 3), 0);  // the source slot is not written
   EXPECT_EQ(Int(PIDX_iPresetType), 5);
-  EXPECT_EQ(Entries().back(), u"Charts dark");
+  EXPECT_EQ(kovtest::LastOf(Entries()), u"Charts dark");
 }
 
 TEST_F(PreviewDialog, SaveAsIsOffWhenEveryUserSlotIsTaken) {

@@ -512,6 +512,46 @@ TEST_F(SettingsFileTest, DecimalsCommandsAndNames) {
   EXPECT_EQ(p.Bytes(PIDX_cDocStartCommand), "  \"^XA\" ");
 }
 
+// A command holding a line break cannot be carried by a profile line: the
+// export leaves it out and names it, and writes everything else.
+TEST_F(SettingsFileTest, AValueTheFileCannotCarryIsLeftOutOfTheExportAndNamed) {
+  TestPrinter p(u"P", kKovz);
+  p.SetBytes(PIDX_cDocStartCommand, "^XA\r\n^XZ");
+  p.SetBytes(PIDX_cDocEndCommand, "~JA\n");
+  p.SetInt(PIDX_bDarkness, 17);
+  kov::ClearDebugOutput();
+  SettingsFile out(p);
+  ASSERT_TRUE(out.Export(u"C:\\settings\\cr.drvs"));
+  const std::string text = FileText(machine, u"C:\\settings\\cr.drvs");
+  EXPECT_EQ(text.find("cDocStartCommand="), std::string::npos);
+  EXPECT_EQ(text.find("cDocEndCommand="), std::string::npos);
+  EXPECT_NE(text.find("btDarkness=17\r\n"), std::string::npos);
+  const std::vector<std::u16string> lines = kov::DebugOutput();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], u"Settings file C:\\settings\\cr.drvs: [StartDoc] cDocStartCommand is left out "
+                      u"(its value holds a line break or a NUL, which a settings file cannot carry)\n");
+  EXPECT_NE(lines[1].find(u"[EndDoc] cDocEndCommand is left out"), std::u16string::npos);
+}
+
+// A file in the machine's ANSI code page, as the profile calls make a new
+// file (GBK on a Chinese machine), imports with its names and commands.
+TEST_F(SettingsFileTest, AFileInTheMachinesAnsiCodePageImports) {
+  kov::MachineSettings settings = kov::ReadMachineSettings();
+  settings.ansiCodePage = 936;
+  ASSERT_TRUE(kov::WriteMachineSettings(settings));
+  ASSERT_EQ(GetACP(), 936u);
+  TestPrinter p(u"P", kKovz);
+  // "条码" (barcode) as a font name and "^FD中" in a command, in GBK bytes.
+  std::ofstream(machine.Host("C:\\settings\\gbk.drvs"), std::ios::binary)
+      << "[Option]\r\nbtDarkness=12\r\n[StartDoc]\r\ncDocStartCommand=^FD\xD6\xD0\r\n"
+         "[Barcode]\r\ndwBarcodeCount=1\r\n[Barcode1]\r\nName=\xCC\xF5\xC2\xEB\r\nbtType=2\r\n";
+  SettingsFile file(p);
+  file.Import(u"C:\\settings\\gbk.drvs");
+  EXPECT_EQ(p.Int(PIDX_bDarkness) & 0xFF, 12);
+  EXPECT_EQ(p.Bytes(PIDX_cDocStartCommand), "^FD\xD6\xD0");  // the command's own ANSI bytes
+  EXPECT_EQ(p.Text(PIDX_strBarCodeFontName, 80), u"\u6761\u7801");
+}
+
 // Names longer than their fields are cut so the field stays terminated; a
 // preset name may fill its 20 units.
 TEST_F(SettingsFileTest, LongNamesAreCutToTheirFields) {

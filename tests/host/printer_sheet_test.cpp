@@ -25,6 +25,7 @@
 #include "platform/kernel/process.h"
 #include "platform/user/user.h"
 #include "tests/support/picture_match.h"
+#include "tests/support/last_of.h"
 
 namespace {
 
@@ -149,14 +150,14 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
     ASSERT_TRUE(document->SelectTab(TabOf(document->Window(), u"语言")));
     HWND list = GetDlgItem(CurrentPage(document->Window()), kLanguageList);
     ASSERT_TRUE(kov::ui::PickItem(list, 1));  // English
-    EXPECT_EQ(kov::ui::SheetLog(document->Window()).back(),
+    EXPECT_EQ(kovtest::LastOf(kov::ui::SheetLog(document->Window())),
               "PSM_CHANGED " + std::to_string(TabOf(document->Window(), u"语言")));
     ASSERT_TRUE(document->Apply());
 
     EXPECT_EQ(Join(TabTitles(document->Window())), standard + u"Page Setup | Advanced | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | Tools | Language | Version");
-    EXPECT_EQ(TabTitles(device->Window()).back(), u"Version");
-    EXPECT_EQ(TabTitles(otherProcess->Window()).back(), u"版本");
-    EXPECT_EQ(TabTitles(longerName->Window()).back(), u"版本");
+    EXPECT_EQ(kovtest::LastOf(TabTitles(device->Window())), u"Version");
+    EXPECT_EQ(kovtest::LastOf(TabTitles(otherProcess->Window())), u"版本");
+    EXPECT_EQ(kovtest::LastOf(TabTitles(longerName->Window())), u"版本");
     WCHAR heading[64] = {};
     GetDlgItemTextW(CurrentPage(document->Window()), 1308, heading, 64);
     EXPECT_EQ(std::u16string(heading), u"Language of the driver dialogs");
@@ -171,9 +172,9 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
     SendMessageW(deviceTab, TCM_SETITEMW, TabTitles(device->Window()).size() - 1, reinterpret_cast<LPARAM>(&item));
     document->MakeCurrent();
     ASSERT_TRUE(kov::ui::PickItem(list, 1));
-    EXPECT_NE(kov::ui::SheetLog(document->Window()).back().rfind("PSM_CHANGED", 0), 0u);
+    EXPECT_NE(kovtest::LastOf(kov::ui::SheetLog(document->Window())).rfind("PSM_CHANGED", 0), 0u);
     SendMessageW(document->Window(), PSM_APPLY, 0, 0);
-    EXPECT_EQ(TabTitles(device->Window()).back(), u"kept");
+    EXPECT_EQ(kovtest::LastOf(TabTitles(device->Window())), u"kept");
   }
 }
 
@@ -252,10 +253,10 @@ TEST_F(PrinterSheets, VersionPagesLayoutAndLink) {
   HFONT hot = kov::ui::WindowFont(link);
   SendMessageW(page, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 40, r.top + 8));
   EXPECT_EQ(kov::ui::WindowFont(link), hot);  // no second font while inside
-  EXPECT_EQ(kov::ui::EventLog().back(), u"cursor 32649");
+  EXPECT_EQ(kovtest::LastOf(kov::ui::EventLog()), u"cursor 32649");
   SendMessageW(page, WM_MOUSEMOVE, 0, away);
   EXPECT_FALSE(underlined());
-  EXPECT_EQ(kov::ui::EventLog().back(), u"cursor 32512");
+  EXPECT_EQ(kovtest::LastOf(kov::ui::EventLog()), u"cursor 32512");
   EXPECT_TRUE(kov::ReadLaunchLog().empty());
   SendMessageW(page, WM_LBUTTONUP, 0, away);
   EXPECT_TRUE(kov::ReadLaunchLog().empty());

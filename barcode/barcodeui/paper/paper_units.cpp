@@ -24,9 +24,9 @@ struct TypedDecimal {
   int exponent = 0;
 };
 
-// Its leading decimal number: blanks, a sign, digits and one point. Longer
-// digit runs than any length needs are cut (their value is far beyond the
-// 32-bit range either way).
+// Its leading decimal number: blanks, a sign, digits and one point (no
+// exponent: the number fields take digits and a point only). Digits past the
+// 40th significant one are dropped; they cannot move a length by a tenth.
 TypedDecimal ParseTyped(std::u16string_view text) {
   constexpr std::size_t kMaxDigits = 40;
   TypedDecimal d;
@@ -129,10 +129,4 @@ double MillimetresToUnit(double millimetres, int unit) {
   if (unit == kUnitCm) return millimetres / kMmPerCm;
   if (unit == kUnitInch) return millimetres / kMmPerInch;
   return millimetres;
-}
-
-double MillimetresFromUnit(double value, int unit) {
-  if (unit == kUnitCm) return value * kMmPerCm;
-  if (unit == kUnitInch) return value * kMmPerInch;
-  return value;
 }

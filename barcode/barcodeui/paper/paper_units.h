@@ -33,10 +33,8 @@ int TenthsFromText(std::u16string_view text, int unit);
 
 // Lengths kept in millimetres (the advanced pages' offsets, a barcode's bar
 // height) in the unit and back: centimetres x 10, inches x 25.4; any other
-// index counts as millimetres.
+// index counts as millimetres. A typed text turns back as the nearest double
+// to its exact decimal value x 10, x 1 or x 25.4 ("0.18" cm is 1.8, not the
+// 1.7999... that 0.18 x 10 gives in floating point).
 double MillimetresToUnit(double millimetres, int unit);
-double MillimetresFromUnit(double value, int unit);
-// A field's text in the unit as millimetres: the nearest double to the exact
-// decimal value x 10, x 1 or x 25.4 ("0.18" cm is 1.8, not the 1.7999... that
-// 0.18 x 10 gives in floating point).
 double MillimetresFromText(std::u16string_view text, int unit);

@@ -10,9 +10,7 @@
 #include "barcode/barcodeui/window/control_helpers.h"
 #include "platform/base/errors.h"
 #include "platform/base/strings.h"
-#include "platform/kernel/actctx.h"
 #include "platform/kernel/files.h"
-#include "platform/kernel/loader.h"
 #include "platform/user/commdlg.h"
 
 namespace {
@@ -27,23 +25,6 @@ constexpr char16_t kExportFilter[] = u"Config Files (*.drvs)\0*.drvs\0";
 constexpr char16_t kImportFilter[] = u"Config Files (*.drvs)\0*.drvs\0Other Files (*.ds)\0*.ds\0";
 constexpr DWORD kDsFilterIndex = 2;
 constexpr DWORD kDialogFlags = 0x202C06;
-
-using FileDialogProc = BOOL (*)(LPOPENFILENAMEW);
-
-// The common dialog by name from comdlg32, at its first use; the dialog
-// library of this platform when the module does not export it.
-FileDialogProc FileDialogFunction(bool save) {
-  static FileDialogProc open = nullptr, saveAs = nullptr;
-  FileDialogProc& slot = save ? saveAs : open;
-  if (slot == nullptr) {
-    HMODULE comdlg = LoadLibraryW(u"comdlg32.dll");
-    if (comdlg != nullptr)
-      slot = reinterpret_cast<FileDialogProc>(
-          GetProcAddress(comdlg, save ? "GetSaveFileNameW" : "GetOpenFileNameW"));
-    if (slot == nullptr) slot = save ? &GetSaveFileNameW : &GetOpenFileNameW;
-  }
-  return slot;
-}
 
 }  // namespace
 
@@ -92,11 +73,7 @@ bool CDocPage_Import::ChooseSettingsFile(bool import) {
   ofn.nFilterIndex = 1;
   ofn.Flags = kDialogFlags;
 
-  ULONG_PTR cookie = 0;
-  const HANDLE context = TheUIApp().ActivationContext();
-  const bool active = context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie);
-  const BOOL chosen = FileDialogFunction(!import)(&ofn);
-  if (active) DeactivateActCtx(0, cookie);
+  const BOOL chosen = RunFileDialog(&ofn, !import);
 
   std::u16string path = chosen ? std::u16string(file, kov::U16LenBounded(file, kSettingsPathUnits))
                                : std::u16string();

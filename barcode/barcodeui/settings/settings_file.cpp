@@ -629,8 +629,14 @@ bool SettingsFile::WriteEntries() {
       case ValueClass::kNone: continue;
     }
     // A line break would start a line nobody wrote, and a NUL would end the
-    // line for a reader: such a value is not written.
-    if (value.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos) continue;
+    // line for a reader: such a value is not written, and it is named.
+    if (value.find_first_of(std::u16string_view(u"\r\n\0", 3)) != std::u16string::npos) {
+      const std::u16string line = u"Settings file " + m_path + u": [" + e.section + u"] " + e.key +
+                                  u" is left out (its value holds a line break or a NUL, which a "
+                                  u"settings file cannot carry)\n";
+      OutputDebugStringW(line.c_str());
+      continue;
+    }
     auto sec = std::find_if(sections.begin(), sections.end(),
                             [&](const auto& s) { return kov::U16EqualNoCase(s.first, e.section); });
     if (sec == sections.end()) sec = sections.insert(sections.end(), {e.section, {}});

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "barcode/barcodeui/tools/raw_job.h"
+#include "barcode/barcodeui/ui_app.h"
 #include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/barcodeui/window/value_change.h"
 #include "core/property/pidx.h"
@@ -176,7 +177,7 @@ void CDocPage_Tools::OnBrowseToolFile() {
   ofn.nMaxFile = kPathChars;
   ofn.Flags = kBrowseFlags;
   std::u16string chosen;
-  if (GetOpenFileNameW(&ofn)) chosen = std::u16string(file, kov::U16LenBounded(file, kPathChars));
+  if (RunFileDialog(&ofn, false)) chosen = std::u16string(file, kov::U16LenBounded(file, kPathChars));
   // Setting the text runs OnToolTextChange, which stores the path already.
   SetWindowTextW(GetDlgItem(kCommandEdit), chosen.c_str());
   ToolCommandRecord* record = SelectedRecord();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "barcode/barcodeui/ui_app.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "platform/base/strings.h"
 #include "platform/user/commdlg.h"
@@ -98,7 +99,7 @@ bool ChooseCommandFile(HWND owner, const std::u16string& initial, std::u16string
   ofn.nMaxFile = MAX_PATH;
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXTENSIONDIFFERENT | OFN_PATHMUSTEXIST |
               OFN_CREATEPROMPT | OFN_LONGNAMES;
-  if (!GetOpenFileNameW(&ofn)) return false;
+  if (!RunFileDialog(&ofn, false)) return false;
   *path = std::u16string(file, kov::U16LenBounded(file, MAX_PATH));
   return true;
 }
