@@ -143,9 +143,7 @@ void CDocPage_Dithering::RefreshTexts() {
       return;
     }
     if (id == static_cast<int>(kPicture)) return;  // the thumbnail stays
-    WCHAR cls[32] = {};
-    GetClassNameW(child, cls, 32);
-    const std::u16string name = cls;
+    const std::u16string name = ClassNameOf(child);
     if (name == u"Button" || name == u"Static")
       SetWindowTextW(child, m_texts.GetText(ControlName(static_cast<UINT>(id))).c_str());
   });

@@ -13,7 +13,6 @@ namespace {
 constexpr int kUnitFactors[] = {100, 10, 254};
 
 constexpr double kMmPerCm = 10.0;
-constexpr double kMmPerInch = 25.4;
 
 }  // namespace
 

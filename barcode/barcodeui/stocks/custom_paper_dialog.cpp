@@ -294,9 +294,7 @@ LRESULT CDocDialog_CustomPaper::OnNotify(WPARAM, LPARAM lParam) {
   if (hdr->code == UDN_DELTAPOS && (id == kWidthSpin || id == kHeightSpin)) {
     const int field = id == kWidthSpin ? kWidth : kHeight;
     const auto* nm = reinterpret_cast<NMUPDOWN*>(lParam);
-    double value = ReadNumber(GetDlgItemText(field));
-    value += nm->iDelta < 0 ? 0.1 : nm->iDelta > 0 ? -0.1 : 0.0;
-    SetDlgItemTextW(m_hWnd, field, FormatNumber(value).c_str());
+    SetDlgItemTextW(m_hWnd, field, StepSize(GetDlgItemText(field), nm->iDelta).c_str());
     return 0;
   }
   if (hdr->code == LVN_ITEMCHANGED && id == kList) {

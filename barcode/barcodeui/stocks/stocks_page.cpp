@@ -195,7 +195,7 @@ void CPrinterProperty_Stocks_KOVZ::OnPaperChange() {
   m_current = m_byPosition[at];
   ShowDimensions();
   UpdateEnabled();
-  SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  AnnounceChange(m_hWnd);
 }
 
 void CPrinterProperty_Stocks_KOVZ::StoreTypedSize(bool width) {
@@ -213,7 +213,7 @@ void CPrinterProperty_Stocks_KOVZ::StoreTypedSize(bool width) {
         printer->SetPropertyData(width ? PIDX_iCustomerPaperWidth : PIDX_iCustomerPaperHeight, &v, 0);
         printer->SetPropertyData(width ? PIDX_iPaperWidth : PIDX_iPaperLength, &v, 0);
       }
-      SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+      AnnounceChange(m_hWnd);
     }
   }
   RepaintPreview();
@@ -234,9 +234,7 @@ LRESULT CPrinterProperty_Stocks_KOVZ::OnNotify(WPARAM wParam, LPARAM lParam) {
     if (id == kWidthSpin || id == kHeightSpin) {
       const int field = id == kWidthSpin ? kWidth : kHeight;
       const auto* nm = reinterpret_cast<NMUPDOWN*>(lParam);
-      double value = ReadNumber(GetDlgItemText(field));
-      value += nm->iDelta < 0 ? 0.1 : nm->iDelta > 0 ? -0.1 : 0.0;
-      SetDlgItemText(field, FormatNumber(value));
+      SetDlgItemText(field, StepSize(GetDlgItemText(field), nm->iDelta));
       SetFocus(GetDlgItem(field));
       return 0;
     }
@@ -263,7 +261,7 @@ void CPrinterProperty_Stocks_KOVZ::OnOrientationChange() {
     const int landscape = setting.landscape ? 1 : 0;
     if (m_owner->SwitchOrientation(landscape, 1) != landscape) changed = true;
   }
-  if (changed) SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  if (changed) AnnounceChange(m_hWnd);
   RepaintPreview();
 }
 
