@@ -40,7 +40,7 @@ INT_PTR AdvancedPageBase::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void AdvancedPageBase::ShowingSequence() {
-  m_texts.SetLanguage(m_owner.m_bLanguage);
+  m_texts.SetLanguage(m_owner.UILanguage());
   FillControls();
   UpdateOffsetFields();
   m_texts.ApplyChildTexts(m_hWnd, KeptTexts());

@@ -5,7 +5,7 @@
 #include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
 #include "barcode/barcodeui/fonts/command/cmd_font_dialog.h"
 #include "barcode/barcodeui/fonts/font_names.h"
-#include "barcode/barcodeui/fonts/page_context.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/pages/page_factory.h"
 #include "barcode/barcodeui/window/value_change.h"
 #include "core/printer/printer.h"

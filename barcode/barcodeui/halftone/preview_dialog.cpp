@@ -6,8 +6,8 @@
 
 #include "barcode/barcodeui/halftone/dither_image.h"
 #include "barcode/barcodeui/halftone/dithering_page.h"
-#include "barcode/barcodeui/halftone/halftone_owner.h"
 #include "barcode/barcodeui/halftone/name_input_dialog.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/res/halftone_ids.h"
 #include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/common/global_dll_rastrum.h"
@@ -80,12 +80,12 @@ CDialogPage_Preview::CDialogPage_Preview(int slot, COemUI* owner, CDocPage_Dithe
       m_page(page),
       m_slot(slot),
       m_owner(owner),
-      m_texts(u"IDD_COMBINED_PREVIEW_SETTINGS", kov::halftone::OwnerPrinterName(owner),
-              kov::halftone::OwnerLanguage(owner)) {}
+      m_texts(u"IDD_COMBINED_PREVIEW_SETTINGS", ContextPrinterName(owner),
+              ContextLanguage(owner)) {}
 
 CDialogPage_Preview::~CDialogPage_Preview() = default;
 
-CPrinter* CDialogPage_Preview::Printer() const { return kov::halftone::OwnerPrinter(m_owner); }
+CPrinter* CDialogPage_Preview::Printer() const { return ContextPrinter(m_owner); }
 
 const MessageMap* CDialogPage_Preview::GetMessageMap() const {
   static const MessageMapEntry kEntries[] = {
@@ -157,7 +157,7 @@ BOOL CDialogPage_Preview::OnCommand(WPARAM wParam, LPARAM) {
 }
 
 void CDialogPage_Preview::RefreshTexts() {
-  m_texts.SetLanguage(kov::halftone::OwnerLanguage(m_owner));
+  m_texts.SetLanguage(ContextLanguage(m_owner));
   m_texts.ApplyChildTexts(m_hWnd, {kView});
   m_texts.SetTitleFromTable(this);
 }
@@ -335,7 +335,7 @@ bool CDialogPage_Preview::LoadSampleImage() {
   m_source.clear();
   const int kind = kov::halftone::PresetKind(Printer(), m_slot);
   if (kind < 0 || kind > 4) return false;
-  const int resource = kov::halftone::PreviewResource(kind, kov::halftone::OwnerLanguage(m_owner));
+  const int resource = kov::halftone::PreviewResource(kind, ContextLanguage(m_owner));
   std::vector<uint8_t> image = kov::halftone::ResourcePicture(TextModule(), resource);
   if (image.empty()) return false;
   const auto size = kov::halftone::PictureSize(image);

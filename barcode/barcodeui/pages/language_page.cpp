@@ -67,7 +67,7 @@ BOOL CDocPage_Language::OnInitDialog() {
 INT_PTR CDocPage_Language::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == 1) {
     FillLanguages();
-    m_texts.SetLanguage(m_owner.m_bLanguage);
+    m_texts.SetLanguage(m_owner.UILanguage());
     m_texts.ApplyChildTexts(m_hWnd, {kSeparator});
   }
   return DialogProcDefault(msg, wParam, lParam);
@@ -86,7 +86,7 @@ BOOL CDocPage_Language::OnApply() {
 }
 
 int CDocPage_Language::ApplyLanguage(int language) {
-  m_owner.m_bLanguage = static_cast<BYTE>(language);
+  m_owner.SetUILanguage(language);
   m_texts.SetLanguage(language);
   HWND current = m_owner.CurrentPageWindow();
   if (current != nullptr) {

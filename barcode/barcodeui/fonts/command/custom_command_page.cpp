@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "barcode/barcodeui/fonts/page_context.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/pages/page_factory.h"
 #include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/barcodeui/window/value_change.h"
