@@ -150,8 +150,14 @@ class COemUI : public IPrintOemUI2 {
   WCHAR m_szPrinterName[kPrinterNameChars + 1] = {};
   POEMUIOBJ m_pUIObj = nullptr;
   IPrintCoreHelper* m_pCoreHelper = nullptr;  // one reference held
-  BYTE m_bLanguage = 0;
+
+  // The language the pages and dialogs show: 1 English, 0 Chinese (a stored
+  // value other than 1 reads as Chinese). Read from the printer when a sheet
+  // opens; the language page switches it.
+  int UILanguage() const { return m_bLanguage == 1 ? 1 : 0; }
+  void SetUILanguage(int language) { m_bLanguage = static_cast<BYTE>(language); }
 
  private:
+  BYTE m_bLanguage = 0;
   volatile LONG m_lRefCount = 1;
 };

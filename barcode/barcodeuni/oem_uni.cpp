@@ -242,19 +242,12 @@ HRESULT COemUni::ResetPDEV(PDEVOBJ, PDEVOBJ) { return S_OK; }
 
 // ---- PDEV ----------------------------------------------------------------
 
-HRESULT COemUni::EnablePDEV(PDEVOBJ pdevobj, PWSTR, ULONG, HSURF*, ULONG, GDIINFO* pGdiInfo,
-                            ULONG, DEVINFO* pDevInfo, DRVENABLEDATA* pded, PDEVOEM* pDevOem) {
-  if (pdevobj == nullptr || pDevOem == nullptr) return E_POINTER;
-  return NoThrow(0, "EnablePDEV", HRESULT{E_FAIL},
-                 [&] { return EnablePDEVBody(pdevobj, pGdiInfo, pDevInfo, pded, pDevOem); });
-}
+namespace {
 
-HRESULT COemUni::EnablePDEVBody(PDEVOBJ pdevobj, GDIINFO* pGdiInfo, DEVINFO* pDevInfo,
-                                DRVENABLEDATA* pded, PDEVOEM* pDevOem) {
-  WCHAR logFolder[MAX_PATH] = {};
-  uint32_t logOn = InitDrvLog(pdevobj, logFolder) ? 1 : 0;
-  DEVMODEW* dm = pdevobj->pPublicDM;
-
+// The enable's first log lines: the printer and its driver, the port, the
+// DEVMODE's page and the resolution GDI reports.
+void LogEnableInputs(uint32_t logOn, PDEVOBJ pdevobj, const GDIINFO* pGdiInfo) {
+  const DEVMODEW* dm = pdevobj->pPublicDM;
   DrvLogPrintf(logOn, "[Interface] [EnablePDEV] EnablePDEV() entry.");
   if (dm)
     DrvLogPrintf(logOn, "[Interface] [EnablePDEV] Printer device Name = %s",
@@ -294,40 +287,45 @@ HRESULT COemUni::EnablePDEVBody(PDEVOBJ pdevobj, GDIINFO* pGdiInfo, DEVINFO* pDe
     DrvLogPrintf(logOn, "[Interface] [EnablePDEV] Printer Driver ulVertRes = %d",
                  static_cast<int>(pGdiInfo->ulVertRes));
   }
+}
 
-  // Everything below reads the printer object: without one the PDEV cannot
-  // be enabled.
-  if (!BindPrinter(pdevobj->hPrinter)) {
-    DrvLogPrintf(logOn, "[Interface] [EnablePDEV] no printer object, EnablePDEV failed.");
-    return E_FAIL;
-  }
-  m_pCurrentDevObj = pdevobj;
-  m_pPrinter->InitDataPublicDM(pdevobj->pPublicDM);
-  if (pdevobj->pOEMDM) m_pPrinter->InitDataPrivateDM(pdevobj->pOEMDM);
-  // Registered once per printer object; the context is this COM object, which
-  // outlives its printer object's registration and knows the live PDEVOBJ.
-  m_pPrinter->InitDataGetGPDIndex(this, &OemUniGPDIndexCallback);
+// The job's DEVMODEs, the option callback and the spool writer on the
+// printer object. The callback is registered once per printer object; its
+// context is the COM object, which outlives that registration and knows the
+// live PDEVOBJ.
+void BindJob(COemUni* owner, CPrinter* printer, PDEVOBJ pdevobj) {
+  printer->InitDataPublicDM(pdevobj->pPublicDM);
+  if (pdevobj->pOEMDM) printer->InitDataPrivateDM(pdevobj->pOEMDM);
+  printer->InitDataGetGPDIndex(owner, &OemUniGPDIndexCallback);
   if (pdevobj->pDrvProcs && pdevobj->pDrvProcs->DrvWriteSpoolBuf)
-    m_pPrinter->Impl()->GetCommandSet()->BindWriteSpoolBuf(pdevobj,
-                                                           pdevobj->pDrvProcs->DrvWriteSpoolBuf);
+    printer->Impl()->GetCommandSet()->BindWriteSpoolBuf(pdevobj, pdevobj->pDrvProcs->DrvWriteSpoolBuf);
+}
 
-  BYTE barcodeFonts = ReadProperty<BYTE>(m_pPrinter, PIDX_bBarCodeFontNumber);
-  BYTE commandFonts = ReadProperty<BYTE>(m_pPrinter, PIDX_bCMDFontNumber);
-  SHORT residentFonts = ReadProperty<SHORT>(m_pPrinter, PIDX_iDeviceFontNumber);
+// The device fonts Unidrv is told of: the barcode, command and resident
+// fonts, none at all without resident fonts or at the highest resolutions.
+ULONG DeviceFontCount(CPrinter* printer, SHORT dpi, uint32_t logOn) {
+  BYTE barcodeFonts = ReadProperty<BYTE>(printer, PIDX_bBarCodeFontNumber);
+  BYTE commandFonts = ReadProperty<BYTE>(printer, PIDX_bCMDFontNumber);
+  SHORT residentFonts = ReadProperty<SHORT>(printer, PIDX_iDeviceFontNumber);
   DrvLogPrintf(logOn,
                "[Interface] [EnablePDEV] Printer Driver BarCodeFontNumber = %d; CMDFontNumber=%d; "
                "DeviceFontNumber=%d",
                barcodeFonts, commandFonts, residentFonts);
-  SHORT dpi = dm ? dm->dmPrintQuality : 0;
   ULONG fonts = 0;
   if (residentFonts != 0 && dpi < kNoDeviceFontsFromDpi)
     fonts = static_cast<ULONG>(barcodeFonts + commandFonts + residentFonts);
-  if (pDevInfo) pDevInfo->cFonts = fonts;
   DrvLogPrintf(logOn, "[Interface] [EnablePDEV] Printer Driver pDevInfo->cFonts = %d",
                static_cast<int>(fonts));
+  return fonts;
+}
 
-  auto* pdev = new OEMPDEV(this, ReadProperty<BYTE>(m_pPrinter, PIDX_bDDIHookType),
-                           ReadProperty<BYTE>(m_pPrinter, PIDX_bOemUniImplType));
+// The job's PDEV: its hook and page-image kinds, Unidrv's entry points, the
+// resolution, the log folder (with its bitmap counter file) and the page's
+// resolutions in the printer's orientation.
+OEMPDEV* NewPdev(COemUni* owner, CPrinter* printer, const GDIINFO* pGdiInfo, DRVENABLEDATA* pded, SHORT dpi,
+                 uint32_t logOn, const WCHAR* logFolder) {
+  auto* pdev = new OEMPDEV(owner, ReadProperty<BYTE>(printer, PIDX_bDDIHookType),
+                           ReadProperty<BYTE>(printer, PIDX_bOemUniImplType));
   pdev->SaveUnidrvEntryPoints(pded);
   pdev->m_dwDPI = static_cast<DWORD>(static_cast<LONG>(dpi));
   if (logOn) {
@@ -336,13 +334,41 @@ HRESULT COemUni::EnablePDEVBody(PDEVOBJ pdevobj, GDIINFO* pGdiInfo, DEVINFO* pDe
     std::u16string bmpSet = std::u16string(logFolder) + u"\\BmpSet.ini";
     if (GetFileAttributesW(bmpSet.c_str()) == INVALID_FILE_ATTRIBUTES) CreateBmpSetIni(bmpSet.c_str());
   }
-  SHORT orientation = ReadProperty<SHORT>(m_pPrinter, PIDX_iOrientation);
+  SHORT orientation = ReadProperty<SHORT>(printer, PIDX_iOrientation);
   if (pGdiInfo) {
     bool portrait = orientation == DMORIENT_PORTRAIT;
     pdev->m_stStocks.ulHorzRes = portrait ? pGdiInfo->ulHorzRes : pGdiInfo->ulVertRes;
     pdev->m_stStocks.ulVertRes = portrait ? pGdiInfo->ulVertRes : pGdiInfo->ulHorzRes;
   }
-  *pDevOem = pdev;
+  return pdev;
+}
+
+}  // namespace
+
+HRESULT COemUni::EnablePDEV(PDEVOBJ pdevobj, PWSTR, ULONG, HSURF*, ULONG, GDIINFO* pGdiInfo,
+                            ULONG, DEVINFO* pDevInfo, DRVENABLEDATA* pded, PDEVOEM* pDevOem) {
+  if (pdevobj == nullptr || pDevOem == nullptr) return E_POINTER;
+  return NoThrow(0, "EnablePDEV", HRESULT{E_FAIL},
+                 [&] { return EnablePDEVBody(pdevobj, pGdiInfo, pDevInfo, pded, pDevOem); });
+}
+
+HRESULT COemUni::EnablePDEVBody(PDEVOBJ pdevobj, GDIINFO* pGdiInfo, DEVINFO* pDevInfo,
+                                DRVENABLEDATA* pded, PDEVOEM* pDevOem) {
+  WCHAR logFolder[MAX_PATH] = {};
+  const uint32_t logOn = InitDrvLog(pdevobj, logFolder) ? 1 : 0;
+  LogEnableInputs(logOn, pdevobj, pGdiInfo);
+  // Everything below reads the printer object: without one the PDEV cannot
+  // be enabled.
+  if (!BindPrinter(pdevobj->hPrinter)) {
+    DrvLogPrintf(logOn, "[Interface] [EnablePDEV] no printer object, EnablePDEV failed.");
+    return E_FAIL;
+  }
+  m_pCurrentDevObj = pdevobj;
+  BindJob(this, m_pPrinter, pdevobj);
+  const SHORT dpi = pdevobj->pPublicDM ? pdevobj->pPublicDM->dmPrintQuality : 0;
+  const ULONG fonts = DeviceFontCount(m_pPrinter, dpi, logOn);
+  if (pDevInfo) pDevInfo->cFonts = fonts;
+  *pDevOem = NewPdev(this, m_pPrinter, pGdiInfo, pded, dpi, logOn, logFolder);
   DrvLogPrintf(logOn, "[Interface] [EnablePDEV] EnablePDEV() exit.");
   return S_OK;
 }

@@ -12,7 +12,7 @@ struct PluginSide {
   explicit PluginSide(const std::u16string& model) : ui(model) {
     dm = ui.DefaultedDevMode();
     ui.Bind(dm);
-    ui.ui->m_bLanguage = 1;  // English
+    ui.ui->SetUILanguage(1);  // English
     SHORT copies = 1;  // as Unidrv's public defaults have it
     ui.ui->m_pPrinter->SetPropertyData(3005, &copies, 0);
   }
@@ -25,7 +25,7 @@ void DeletePluginSide(PluginSide* side) { delete side; }
 COemUI* PluginOwner(PluginSide* side) { return side->ui.ui; }
 CPrinter* PluginPrinter(PluginSide* side) { return side->ui.ui->m_pPrinter; }
 HANDLE PluginPrinterHandle(PluginSide* side) { return side->ui.printer; }
-void PluginSetLanguage(PluginSide* side, BYTE language) { side->ui.ui->m_bLanguage = language; }
+void PluginSetLanguage(PluginSide* side, BYTE language) { side->ui.ui->SetUILanguage(language); }
 std::string PluginHostPath(PluginSide* side, const std::string& windowsPath) { return side->ui.root.Host(windowsPath); }
 
 namespace {
@@ -47,7 +47,7 @@ COemUI* NewSecondOwner(const std::u16string& printerName, const std::u16string& 
   printer->InitDataPrivateDM(SecondRecord().data());
   printer->SetDefaultDevMode(SecondRecord().data());
   owner->m_pPrinter = printer;
-  owner->m_bLanguage = 1;
+  owner->SetUILanguage(1);
 
   return owner;
 }

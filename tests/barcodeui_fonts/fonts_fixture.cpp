@@ -20,7 +20,7 @@ FontsFixture::FontsFixture(const std::u16string& model, bool shell, int language
   kov::SetCurrentProcess(shell ? "explorer.exe" : "winword.exe", 4242);
   machine->dm = machine->f.DefaultedDevMode();
   machine->f.Bind(machine->dm);
-  machine->f.ui->m_bLanguage = static_cast<BYTE>(language);
+  machine->f.ui->SetUILanguage(static_cast<BYTE>(language));
   // The model's defaults bring fonts of their own; the tests start without.
   BYTE none = 0;
   Printer()->SetPropertyData(PIDX_bBarCodeFontNumber, &none, 0);

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "barcode/barcodeui/halftone/dither_image.h"
 #include "barcode/barcodeui/halftone/dithering_page.h"
 #include "barcode/barcodeui/halftone/name_input_dialog.h"
 #include "barcode/barcodeui/halftone/presets.h"
 #include "barcode/barcodeui/halftone/preview_dialog.h"
+#include "barcode/common/global_dll_rastrum.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/base/property_writes.h"
@@ -314,20 +316,40 @@ TEST(PreviewParams, EqualUpToAHundredthOfTheRatios) {
   }
 }
 
+// Counts the image library's ImageProcess calls and passes each on.
+struct ProcessCounter {
+  static inline int calls = 0;
+  static inline ImageProcessFn real = nullptr;
+  static int32_t RASTRUM_CALL Count(ImageDataRec* in, uint32_t halftone, int32_t gray, GrayParamRec* grayParam,
+                                    uint32_t sharpening, WaveletParamRec* wavelet, BrightContrastRec* contrast,
+                                    uint32_t threshold, LocalBinarizeParamRec* local,
+                                    BackgroundParamRec* background, TrimParamRec* trim, ImageDataRec* out) {
+    ++calls;
+    return real(in, halftone, gray, grayParam, sharpening, wavelet, contrast, threshold, local, background, trim,
+                out);
+  }
+};
+
 TEST_F(PreviewDialog, ComputesOnceAtOpenAndOncePerChangedValue) {
+  CGlobalDLL_Rastrum* lib = kov::halftone::LoadedLibrary();
+  ASSERT_NE(lib, nullptr);
+  ProcessCounter::calls = 0;
+  ProcessCounter::real = lib->m_pfnImageProcess;
+  lib->m_pfnImageProcess = &ProcessCounter::Count;
   int atOpen = -1, afterMove = -1, afterSame = -1, afterBack = -1;
   bool shown = false;
   const INT_PTR result = Run(0, [&](CDialogPage_Preview& d, HWND dlg) {
-    atOpen = d.PreviewCount();
+    atOpen = ProcessCounter::calls;
     shown = d.View().Bitmap() != nullptr;
     kov::ui::MoveTrackbar(At(dlg, 1540), 40);
-    afterMove = d.PreviewCount();
+    afterMove = ProcessCounter::calls;
     kov::ui::MoveTrackbar(At(dlg, 1540), 40);  // the same position again
-    afterSame = d.PreviewCount();
+    afterSame = ProcessCounter::calls;
     kov::ui::MoveTrackbar(At(dlg, 1540), 0);
-    afterBack = d.PreviewCount();
+    afterBack = ProcessCounter::calls;
     kov::ui::Click(At(dlg, 1516));
   });
+  lib->m_pfnImageProcess = ProcessCounter::real;
   EXPECT_EQ(atOpen, 1);
   EXPECT_TRUE(shown);
   EXPECT_EQ(afterMove, 2);
@@ -351,7 +373,10 @@ TEST_F(PreviewDialog, ARatioOfPoint66ShowsAs7AndAnUntouchedOkKeepsIt) {
 TEST_F(PreviewDialog, TypedValuesAreClampedLiveAndOnLeaving) {
   int afterFirstDigit = -1, afterAll = -1;
   std::u16string blockText, thresholdText, contrastLone;
-  int contrastValue = 99;
+  int contrastValue = 99, contrastTrack = 99, brightnessValue = 99;
+  // Stored values away from 0, so a lone minus that took nothing shows.
+  SetInt(PIDX_iContrast, 30, 2);
+  SetInt(PIDX_iBrightness, 40, 2);
   const INT_PTR result = Run(2, [&](CDialogPage_Preview& d, HWND dlg) {
     kov::ui::PickItem(At(dlg, 1497), 7);  // local binarisation shows the block row
     SetWindowTextW(At(dlg, 1473), u"");
@@ -368,6 +393,10 @@ TEST_F(PreviewDialog, TypedValuesAreClampedLiveAndOnLeaving) {
     kov::ui::TypeText(At(dlg, 1414), u"-");
     contrastLone = TextOf(dlg, 1414);
     contrastValue = d.Working().contrast;
+    contrastTrack = Pos(dlg, 1401);
+    SetWindowTextW(At(dlg, 1413), u"");
+    kov::ui::TypeText(At(dlg, 1413), u"-");  // the brightness waits for its digits
+    brightnessValue = d.Working().brightness;
     kov::ui::Click(At(dlg, 1517));
   });
   EXPECT_EQ(afterFirstDigit, 21);
@@ -376,6 +405,8 @@ TEST_F(PreviewDialog, TypedValuesAreClampedLiveAndOnLeaving) {
   EXPECT_EQ(thresholdText, u"195");
   EXPECT_EQ(contrastLone, u"-");
   EXPECT_EQ(contrastValue, 0);  // a lone minus in the contrast edit reads 0
+  EXPECT_EQ(contrastTrack, 0);
+  EXPECT_EQ(brightnessValue, 40);
   EXPECT_EQ(result, 0);         // Cancel writes nothing
   EXPECT_EQ(Int(PIDX_iParaBlockSize, 2), 81);
 }

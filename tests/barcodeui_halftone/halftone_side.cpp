@@ -24,7 +24,7 @@ HalftoneSide::HalftoneSide(int language, bool withLibrary, bool coreHelper)
   m_side->dm = m_side->ui.DefaultedDevMode(9);
   if (coreHelper) m_side->ui.Publish(true, true);
   m_side->ui.Bind(m_side->dm);
-  m_side->ui.ui->m_bLanguage = static_cast<BYTE>(language);
+  m_side->ui.ui->SetUILanguage(static_cast<BYTE>(language));
 }
 
 HalftoneSide::~HalftoneSide() = default;
@@ -32,7 +32,7 @@ HalftoneSide::~HalftoneSide() = default;
 COemUI* HalftoneSide::Owner() const { return m_side->ui.ui; }
 CPrinter* HalftoneSide::Printer() const { return m_side->ui.ui->m_pPrinter; }
 void HalftoneSide::SetLanguage(int language) {
-  m_side->ui.ui->m_bLanguage = static_cast<BYTE>(language);
+  m_side->ui.ui->SetUILanguage(static_cast<BYTE>(language));
 }
 
 std::string HalftoneSide::CoreOption(const std::string& feature) const {

@@ -269,9 +269,9 @@ TEST_F(Sheets, ForwardersReachTheirPagesOnly) {
   EXPECT_EQ(fixture.ui->ApplyLanguageOnLanguagePage(1), 0);
   EXPECT_EQ(fixture.ui->SelectPaperOnStocksPage(300), 0);
   Init(true);
-  fixture.ui->m_bLanguage = 0;
+  fixture.ui->SetUILanguage(0);
   EXPECT_EQ(fixture.ui->ApplyLanguageOnLanguagePage(1), TRUE);  // the window walk's answer
-  EXPECT_EQ(fixture.ui->m_bLanguage, 1);
+  EXPECT_EQ(fixture.ui->UILanguage(), 1);
   EXPECT_EQ(fixture.ui->CurrentPageWindow(), nullptr);  // no sheet window yet
 }
 

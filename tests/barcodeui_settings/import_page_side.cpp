@@ -17,7 +17,7 @@ struct PluginSide {
 ImportSide::ImportSide(const std::u16string& model) : m_side(std::make_unique<PluginSide>(model)) {
   m_side->dm = m_side->ui.DefaultedDevMode(9);
   m_side->ui.Bind(m_side->dm);
-  m_side->ui.ui->m_bLanguage = 1;
+  m_side->ui.ui->SetUILanguage(1);
   // Every document page but Tools and Version counts as present; the slots
   // only need to be filled.
   for (int slot : {0, 1, 2, 3, 4, 5, 6, 8}) {
@@ -32,7 +32,7 @@ ImportSide::~ImportSide() {
 
 COemUI* ImportSide::Owner() const { return m_side->ui.ui; }
 CPrinter* ImportSide::Printer() const { return m_side->ui.ui->m_pPrinter; }
-void ImportSide::SetLanguage(int language) { m_side->ui.ui->m_bLanguage = static_cast<BYTE>(language); }
+void ImportSide::SetLanguage(int language) { m_side->ui.ui->SetUILanguage(static_cast<BYTE>(language)); }
 std::string ImportSide::Host(const std::string& windowsPath) const {
   return m_side->ui.root.Host(windowsPath);
 }

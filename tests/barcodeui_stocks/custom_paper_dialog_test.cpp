@@ -355,7 +355,7 @@ TEST_F(CustomPaperDialogTest, MarginsOpenHiddenFirstAndThenAsLastLeft) {
 }
 
 TEST_F(CustomPaperDialogTest, UpDownStepsByATenthAndTextsFollowTheLanguage) {
-  oem->m_bLanguage = 0;  // Chinese
+  oem->SetUILanguage(0);  // Chinese
   std::u16string title, save, unitCell;
   Run(CustomPaperMode::kModify, 1, Named(u"A4"), [&](HWND dlg) {
     title = [&] {
@@ -369,7 +369,7 @@ TEST_F(CustomPaperDialogTest, UpDownStepsByATenthAndTextsFollowTheLanguage) {
   EXPECT_EQ(title, u"自定义纸张");
   EXPECT_EQ(save, u"保存");
   EXPECT_EQ(unitCell, u"210.00 毫米");
-  oem->m_bLanguage = 1;
+  oem->SetUILanguage(1);
   AddUserForm(u"Spin", 500, 300);
   Run(CustomPaperMode::kModify, 1, Named(u"Spin"), [&](HWND dlg) {
     kov::ui::Spin(GetDlgItem(dlg, kWidthSpin), -1);

@@ -364,7 +364,7 @@ TEST_F(StocksPageTest, PicturesInBothLanguages) {
   AddUserForm(u"Label100x150", 1000, 1500);
   SetByte(PIDX_bSpeedUnit, 1);
   for (int language : {1, 0}) {
-    oem->m_bLanguage = static_cast<BYTE>(language);
+    oem->SetUILanguage(static_cast<BYTE>(language));
     const std::string tag = language == 1 ? "en" : "zh";
     CDocDialog_CustomPaper::ResetProcessState();
     Open();

@@ -36,7 +36,7 @@ class StocksMachine : public paper_test::OemUIMachine {
     SHORT a4 = 9, portrait = 1;
     oem->m_pPrinter->SetPropertyData(3001, &a4, 0);
     oem->m_pPrinter->SetPropertyData(3000, &portrait, 0);
-    oem->m_bLanguage = 1;  // English
+    oem->SetUILanguage(1);  // English
     kov::SetDeviceCapabilitiesHandler(u"P", [](WORD capability, LPWSTR output, const DEVMODEW*) {
       paper_test::Answers().papers = CurrentPapers();
       return paper_test::Capabilities(u"P", nullptr, capability, output, nullptr);

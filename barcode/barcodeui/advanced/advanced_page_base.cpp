@@ -34,17 +34,13 @@ AdvancedPageBase::AdvancedPageBase(UINT templateId, const char16_t* section, COe
 
 int AdvancedPageBase::Unit() const { return Read<BYTE>(PIDX_bSpeedUnit); }
 
-void AdvancedPageBase::AnnounceChange() const {
-  SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
-}
-
 INT_PTR AdvancedPageBase::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == TRUE) ShowingSequence();
   return DialogProcDefault(msg, wParam, lParam);
 }
 
 void AdvancedPageBase::ShowingSequence() {
-  m_texts.SetLanguage(m_owner.m_bLanguage);
+  m_texts.SetLanguage(m_owner.UILanguage());
   FillControls();
   UpdateOffsetFields();
   m_texts.ApplyChildTexts(m_hWnd, KeptTexts());
@@ -128,7 +124,7 @@ void AdvancedPageBase::OnCopiesChange() {
     ClampCopies();
     if (m_copies == Read<SHORT>(PIDX_iCopies)) return;
   }
-  AnnounceChange();  // stored when the field is left
+  AnnounceChange(m_hWnd);  // stored when the field is left
 }
 
 void AdvancedPageBase::OnCopiesKillFocus() {
@@ -197,7 +193,7 @@ void AdvancedPageBase::OnDefaultBox(int offset) {
     double value = 0.0;
     if (Printer()) Printer()->SetPropertyData(b.property, &value, 0);
   }
-  AnnounceChange();
+  AnnounceChange(m_hWnd);
 }
 
 void AdvancedPageBase::OnOther() {

@@ -78,7 +78,6 @@ class AdvancedPageBase : public COwnedPage {
   bool Write(int id, T value) {
     return WriteIfChanged(Printer(), m_hWnd, id, value);
   }
-  void AnnounceChange() const;
 
   // The page's own fill and the limits of offset i (0..2).
   virtual void FillControls() = 0;

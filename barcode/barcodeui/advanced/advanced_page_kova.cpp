@@ -1,6 +1,7 @@
 // The advanced page of KOVA printers (advanced_page_kova.h).
 #include "barcode/barcodeui/advanced/advanced_page_kova.h"
 
+#include "barcode/barcodeui/paper/paper_units.h"
 #include "core/property/pidx.h"
 
 namespace {
@@ -38,7 +39,6 @@ constexpr OffsetLimits kTopLeftLimits{-99.0, 99.0};
 // dots of the feed base.
 constexpr double kFeedDotsSpan = 999.0;
 constexpr double kPlainModeDots = 99.0;
-constexpr double kMmPerInch = 25.4;
 
 // STX "JC" CR: the printer measures its media.
 constexpr std::string_view kCalibrate{"\x02\x4A\x43\x0D", 4};

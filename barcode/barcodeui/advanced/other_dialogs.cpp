@@ -33,7 +33,7 @@ constexpr WPARAM kIntervalChars = 6;
 OtherDialogBase::OtherDialogBase(UINT templateId, const char16_t* section, COemUI* owner)
     : CDialog(templateId),
       m_owner(owner),
-      m_text(section, owner ? owner->m_szPrinterName : u"", owner ? owner->m_bLanguage : 0) {}
+      m_text(section, owner ? owner->m_szPrinterName : u"", owner ? owner->UILanguage() : 0) {}
 
 CPrinter* OtherDialogBase::Printer() const { return m_owner ? m_owner->m_pPrinter : nullptr; }
 
@@ -43,7 +43,7 @@ void OtherDialogBase::WriteSelection(int id, HWND list) {
 
 INT_PTR OtherDialogBase::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == TRUE) {
-    m_text.SetLanguage(m_owner ? m_owner->m_bLanguage : 0);
+    m_text.SetLanguage(m_owner ? m_owner->UILanguage() : 0);
     OnShowing();
     m_text.ApplyChildTexts(m_hWnd);
     m_text.SetTitleFromTable(this);

@@ -2,7 +2,7 @@
 #include "barcode/barcodeui/fonts/font_dialog_base.h"
 
 #include "barcode/barcodeui/fonts/font_names.h"
-#include "barcode/barcodeui/fonts/page_context.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "core/printer/printer.h"
 
 FontDialogBase::FontDialogBase(UINT templateId, const char16_t* section, COemUI* context, int index, bool isNew,

@@ -5,8 +5,9 @@
 #include "barcode/barcodeui/fonts/barcode/barcode_font_dialog.h"
 #include "barcode/barcodeui/fonts/command/cmd_font_dialog.h"
 #include "barcode/barcodeui/fonts/font_names.h"
-#include "barcode/barcodeui/fonts/page_context.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/pages/page_factory.h"
+#include "barcode/barcodeui/window/value_change.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 
@@ -71,7 +72,7 @@ void CFontListPage::ApplyTexts() {
 }
 
 void CFontListPage::SendChanged() {
-  SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  AnnounceChange(m_hWnd);
 }
 
 void CFontListPage::RefreshList() {

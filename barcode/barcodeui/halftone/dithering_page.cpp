@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "barcode/barcodeui/halftone/dither_image.h"
-#include "barcode/barcodeui/halftone/halftone_owner.h"
 #include "barcode/barcodeui/halftone/preview_dialog.h"
 #include "barcode/barcodeui/halftone/presets.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/pages/page_factory.h"
 #include "barcode/barcodeui/res/halftone_ids.h"
 #include "barcode/barcodeui/window/control_helpers.h"
@@ -37,8 +37,8 @@ const std::u16string KindText(int kind, void* ctx) {
 CDocPage_Dithering::CDocPage_Dithering(COemUI* owner)
     : CPropertyPage(IDD_DOC_DITHERING, u"Dithering"),
       m_owner(owner),
-      m_texts(u"IDD_DOC_DITHERING", kov::halftone::OwnerPrinterName(owner),
-              kov::halftone::OwnerLanguage(owner)) {
+      m_texts(u"IDD_DOC_DITHERING", ContextPrinterName(owner),
+              ContextLanguage(owner)) {
   const std::u16string title = m_texts.GetText(u"WINDOW_TITLE");
   if (!title.empty()) SetTitle(title);
 }
@@ -47,7 +47,7 @@ CDocPage_Dithering::~CDocPage_Dithering() {
   if (m_thumbnail != nullptr) DeleteObject(m_thumbnail);
 }
 
-CPrinter* CDocPage_Dithering::Printer() const { return kov::halftone::OwnerPrinter(m_owner); }
+CPrinter* CDocPage_Dithering::Printer() const { return ContextPrinter(m_owner); }
 
 const MessageMap* CDocPage_Dithering::GetMessageMap() const {
   static const MessageMapEntry kEntries[] = {
@@ -78,7 +78,7 @@ BOOL CDocPage_Dithering::OnInitDialog() {
 
 INT_PTR CDocPage_Dithering::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == 1) {
-    m_texts.SetLanguage(kov::halftone::OwnerLanguage(m_owner));
+    m_texts.SetLanguage(ContextLanguage(m_owner));
     FillPresetList();
     RefreshTexts();
   }
@@ -143,9 +143,7 @@ void CDocPage_Dithering::RefreshTexts() {
       return;
     }
     if (id == static_cast<int>(kPicture)) return;  // the thumbnail stays
-    WCHAR cls[32] = {};
-    GetClassNameW(child, cls, 32);
-    const std::u16string name = cls;
+    const std::u16string name = ClassNameOf(child);
     if (name == u"Button" || name == u"Static")
       SetWindowTextW(child, m_texts.GetText(ControlName(static_cast<UINT>(id))).c_str());
   });
@@ -157,7 +155,7 @@ void CDocPage_Dithering::OnPresetSelChange() {
   EnableWindow(GetDlgItem(kDelete), data >= kov::halftone::kFirstUserSlot);
   CPrinter* printer = Printer();
   // The colour-mode mirror goes through Unidrv's helper when the owner has it.
-  const int mirrorIndex = kov::halftone::OwnerHasCoreHelper(m_owner) ? 1 : 0;
+  const int mirrorIndex = ContextHasCoreHelper(m_owner) ? 1 : 0;
   BYTE mode = data != -1 ? kColorModeGray : kColorModeMono;
   int32_t preset = data;
   if (printer != nullptr) {
@@ -178,7 +176,7 @@ void CDocPage_Dithering::LoadPresetThumbnail(int slot) {
   ClearThumbnail();
   const int kind = kov::halftone::PresetKind(Printer(), slot);
   if (kind < 0 || kind > 4) return;
-  const int resource = kov::halftone::ThumbnailResource(kind, kov::halftone::OwnerLanguage(m_owner));
+  const int resource = kov::halftone::ThumbnailResource(kind, ContextLanguage(m_owner));
   const std::vector<uint8_t> image = kov::halftone::ResourcePicture(TextModule(), resource);
   if (image.empty()) return;
   const auto size = kov::halftone::PictureSize(image);

@@ -1,8 +1,8 @@
 // The preset name dialog.
 #include "barcode/barcodeui/halftone/name_input_dialog.h"
 
-#include "barcode/barcodeui/halftone/halftone_owner.h"
 #include "barcode/barcodeui/halftone/presets.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/res/halftone_ids.h"
 
 namespace {
@@ -13,8 +13,8 @@ constexpr UINT kCancel = 1519;
 
 CNameInputDlg::CNameInputDlg(COemUI* owner)
     : CDialog(IDD_NAME_INPUT),
-      m_texts(u"IDD_NAME_INPUT", kov::halftone::OwnerPrinterName(owner),
-              kov::halftone::OwnerLanguage(owner)),
+      m_texts(u"IDD_NAME_INPUT", ContextPrinterName(owner),
+              ContextLanguage(owner)),
       m_owner(owner) {}
 
 const MessageMap* CNameInputDlg::GetMessageMap() const {
@@ -36,7 +36,7 @@ BOOL CNameInputDlg::OnInitDialog() {
 
 INT_PTR CNameInputDlg::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == 1) {
-    m_texts.SetLanguage(kov::halftone::OwnerLanguage(m_owner));
+    m_texts.SetLanguage(ContextLanguage(m_owner));
     m_texts.ApplyChildTexts(m_hWnd);
     m_texts.SetTitleFromTable(this);
   }
@@ -50,8 +50,8 @@ void CNameInputDlg::OnNameOK() {
   }
   std::u16string accepted;
   const std::u16string refusal =
-      kov::halftone::CheckPresetName(kov::halftone::OwnerPrinter(m_owner), m_edit.GetWindowText(),
-                                     kov::halftone::OwnerLanguage(m_owner), &accepted);
+      kov::halftone::CheckPresetName(ContextPrinter(m_owner), m_edit.GetWindowText(),
+                                     ContextLanguage(m_owner), &accepted);
   if (!refusal.empty()) {
     SetFocus(m_edit.GetHwnd());
     MessageBoxW(m_hWnd, m_texts.GetText(refusal).c_str(),

@@ -9,14 +9,57 @@
 #include "core/property/pidx.h"
 #include "platform/base/strings.h"
 
-// Defined by the sample pictures' resources: referring to it keeps them in
-// every program that links the halftone code.
+// Defined by the sample pictures' resources. Nothing reads it: the kept
+// reference below pulls the pictures into every program that links the
+// halftone code, which looks them up by number only.
 extern const int kovzui_halftone_samples;
+[[maybe_unused]] __attribute__((used)) static const int* const kKeepSamplePictures = &kovzui_halftone_samples;
 
 namespace kov::halftone {
 namespace {
 
 constexpr int kEnglish = 1;
+
+// A preset's values: the stored property, the dialog's block member and
+// the private DEVMODE record's member.
+struct IntField {
+  int id;
+  int32_t PreviewParamBlock::*block;
+  int32_t ImageProcessRecord::*record;
+};
+constexpr IntField kIntFields[] = {
+    {PIDX_iHalftoneMethod, &PreviewParamBlock::halftone, &ImageProcessRecord::iHalftoneMethod},
+    {PIDX_iColorToGrayMethod, &PreviewParamBlock::colorToGray, &ImageProcessRecord::iColorToGrayMethod},
+    {PIDX_iSharpening, &PreviewParamBlock::sharpening, &ImageProcessRecord::iSharpening},
+    {PIDX_iBrightness, &PreviewParamBlock::brightness, &ImageProcessRecord::iBrightness},
+    {PIDX_iContrast, &PreviewParamBlock::contrast, &ImageProcessRecord::iContrast},
+    {PIDX_iParaMethod, &PreviewParamBlock::grayScope, &ImageProcessRecord::iParaMethod},
+    {PIDX_iParaMaxGray, &PreviewParamBlock::maxGray, &ImageProcessRecord::iParaMaxGray},
+    {PIDX_iParaLevel, &PreviewParamBlock::levels, &ImageProcessRecord::iParaLevel},
+    {PIDX_iParaGlobalThresh, &PreviewParamBlock::globalThreshold, &ImageProcessRecord::iParaGlobalThresh},
+    {PIDX_iParaBlockSize, &PreviewParamBlock::blockSize, &ImageProcessRecord::iParaBlockSize},
+    {PIDX_iParaAdjustValue, &PreviewParamBlock::adjustValue, &ImageProcessRecord::iParaAdjustValue},
+    {PIDX_iParaLowThreshold, &PreviewParamBlock::lowThreshold, &ImageProcessRecord::iParaLowThreshold},
+    {PIDX_iParaHighThreshold, &PreviewParamBlock::highThreshold, &ImageProcessRecord::iParaHighThreshold},
+    {PIDX_iParaBackgroundGray, &PreviewParamBlock::backgroundGray, &ImageProcessRecord::iParaBackgroundGray},
+    {PIDX_iParaThreshold, &PreviewParamBlock::backgroundThreshold, &ImageProcessRecord::iParaThreshold},
+};
+
+// The float values, each with the slider position (tenths) the dialog shows.
+struct FloatField {
+  int id;
+  float PreviewParamBlock::*block;
+  int32_t PreviewParamBlock::*position;
+  float ImageProcessRecord::*record;
+};
+constexpr FloatField kFloatFields[] = {
+    {PIDX_fParaRGBMinValueRatio, &PreviewParamBlock::rgbRatio, &PreviewParamBlock::rgbRatioPos,
+     &ImageProcessRecord::fParaRGBMinValueRatio},
+    {PIDX_fParaBorderEnhance, &PreviewParamBlock::borderEnhance, &PreviewParamBlock::borderPos,
+     &ImageProcessRecord::fParaBorderEnhance},
+    {PIDX_fParaBrightEnhance, &PreviewParamBlock::brightEnhance, &PreviewParamBlock::brightPos,
+     &ImageProcessRecord::fParaBrightEnhance},
+};
 
 int32_t ReadInt(CPrinter* printer, int id, int slot, int32_t fallback) {
   int32_t v = fallback;
@@ -48,56 +91,27 @@ bool SameNoCase(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 bool ParamBlocksEqual(const PreviewParamBlock& a, const PreviewParamBlock& b) {
-  const int32_t ia[] = {a.halftone, a.colorToGray, a.sharpening, a.brightness, a.contrast,
-                        a.rgbRatioPos, a.maxGray, a.borderPos, a.brightPos, a.levels,
-                        a.grayScope, a.globalThreshold, a.blockSize, a.adjustValue,
-                        a.lowThreshold, a.highThreshold, a.backgroundGray, a.backgroundThreshold};
-  const int32_t ib[] = {b.halftone, b.colorToGray, b.sharpening, b.brightness, b.contrast,
-                        b.rgbRatioPos, b.maxGray, b.borderPos, b.brightPos, b.levels,
-                        b.grayScope, b.globalThreshold, b.blockSize, b.adjustValue,
-                        b.lowThreshold, b.highThreshold, b.backgroundGray, b.backgroundThreshold};
-  if (std::memcmp(ia, ib, sizeof ia) != 0) return false;
-  return std::fabs(a.rgbRatio - b.rgbRatio) < 0.01f &&
-         std::fabs(a.borderEnhance - b.borderEnhance) < 0.01f &&
-         std::fabs(a.brightEnhance - b.brightEnhance) < 0.01f;
+  for (const IntField& f : kIntFields)
+    if (a.*f.block != b.*f.block) return false;
+  for (const FloatField& f : kFloatFields)
+    if (a.*f.position != b.*f.position || std::fabs(a.*f.block - b.*f.block) >= 0.01f) return false;
+  return true;
 }
 
 bool LoadParams(CPrinter* printer, int slot, PreviewParamBlock& b) {
   if (printer == nullptr) return false;
-  b.halftone = ReadInt(printer, PIDX_iHalftoneMethod, slot, 0);
-  b.colorToGray = ReadInt(printer, PIDX_iColorToGrayMethod, slot, 0);
-  b.sharpening = ReadInt(printer, PIDX_iSharpening, slot, 0);
-  b.brightness = ReadInt(printer, PIDX_iBrightness, slot, 0);
-  b.contrast = ReadInt(printer, PIDX_iContrast, slot, 0);
-  b.grayScope = ReadInt(printer, PIDX_iParaMethod, slot, 0);
-  b.maxGray = ReadInt(printer, PIDX_iParaMaxGray, slot, 0);
-  b.levels = ReadInt(printer, PIDX_iParaLevel, slot, 0);
-  b.globalThreshold = ReadInt(printer, PIDX_iParaGlobalThresh, slot, 0);
-  b.blockSize = ReadInt(printer, PIDX_iParaBlockSize, slot, 0);
-  b.adjustValue = ReadInt(printer, PIDX_iParaAdjustValue, slot, 0);
-  b.lowThreshold = ReadInt(printer, PIDX_iParaLowThreshold, slot, 0);
-  b.highThreshold = ReadInt(printer, PIDX_iParaHighThreshold, slot, 0);
-  b.backgroundGray = ReadInt(printer, PIDX_iParaBackgroundGray, slot, 0);
-  b.backgroundThreshold = ReadInt(printer, PIDX_iParaThreshold, slot, 0);
-  b.rgbRatio = ReadFloat(printer, PIDX_fParaRGBMinValueRatio, slot);
-  b.borderEnhance = ReadFloat(printer, PIDX_fParaBorderEnhance, slot);
-  b.brightEnhance = ReadFloat(printer, PIDX_fParaBrightEnhance, slot);
-  b.rgbRatioPos = Tenths(b.rgbRatio);
-  b.borderPos = Tenths(b.borderEnhance);
-  b.brightPos = Tenths(b.brightEnhance);
+  for (const IntField& f : kIntFields) b.*f.block = ReadInt(printer, f.id, slot, 0);
+  for (const FloatField& f : kFloatFields) {
+    b.*f.block = ReadFloat(printer, f.id, slot);
+    b.*f.position = Tenths(b.*f.block);
+  }
   return true;
 }
 
 void SaveParams(CPrinter* printer, int slot, const PreviewParamBlock& b) {
   if (printer == nullptr) return;
-  const int32_t ints[] = {b.halftone, b.colorToGray, b.sharpening, b.brightness, b.contrast,
-                          b.grayScope, b.maxGray, b.levels, b.globalThreshold, b.blockSize,
-                          b.adjustValue, b.lowThreshold, b.highThreshold, b.backgroundGray,
-                          b.backgroundThreshold};
-  for (int i = 0; i < 15; ++i) WriteInt(printer, PIDX_iHalftoneMethod + i, slot, ints[i]);
-  WriteFloat(printer, PIDX_fParaRGBMinValueRatio, slot, b.rgbRatio);
-  WriteFloat(printer, PIDX_fParaBorderEnhance, slot, b.borderEnhance);
-  WriteFloat(printer, PIDX_fParaBrightEnhance, slot, b.brightEnhance);
+  for (const IntField& f : kIntFields) WriteInt(printer, f.id, slot, b.*f.block);
+  for (const FloatField& f : kFloatFields) WriteFloat(printer, f.id, slot, b.*f.block);
 }
 
 PreviewParamBlock DefaultParams(int slot, int yResolution) {
@@ -105,37 +119,17 @@ PreviewParamBlock DefaultParams(int slot, int yResolution) {
   ImageProcessRecord r{};
   MakeImageProcessDefaults(&r, slot, yResolution);
   PreviewParamBlock b;
-  b.halftone = r.iHalftoneMethod;
-  b.colorToGray = r.iColorToGrayMethod;
-  b.sharpening = r.iSharpening;
-  b.brightness = r.iBrightness;
-  b.contrast = r.iContrast;
-  b.grayScope = r.iParaMethod;
-  b.maxGray = r.iParaMaxGray;
-  b.levels = r.iParaLevel;
-  b.globalThreshold = r.iParaGlobalThresh;
-  b.blockSize = r.iParaBlockSize;
-  b.adjustValue = r.iParaAdjustValue;
-  b.lowThreshold = r.iParaLowThreshold;
-  b.highThreshold = r.iParaHighThreshold;
-  b.backgroundGray = r.iParaBackgroundGray;
-  b.backgroundThreshold = r.iParaThreshold;
-  b.rgbRatio = r.fParaRGBMinValueRatio;
-  b.borderEnhance = r.fParaBorderEnhance;
-  b.brightEnhance = r.fParaBrightEnhance;
-  b.rgbRatioPos = Tenths(b.rgbRatio);
-  b.borderPos = Tenths(b.borderEnhance);
-  b.brightPos = Tenths(b.brightEnhance);
+  for (const IntField& f : kIntFields) b.*f.block = r.*f.record;
+  for (const FloatField& f : kFloatFields) {
+    b.*f.block = r.*f.record;
+    b.*f.position = Tenths(b.*f.block);
+  }
   return b;
 }
 
 void ResetSlotValues(CPrinter* printer, int slot) {
-  if (printer == nullptr) return;
-  const int32_t ints[] = {0, 0, 0, 0, 0, 0, 120, 1, 128, 81, 20, 60, 253, 230, 128};
-  for (int i = 0; i < 15; ++i) WriteInt(printer, PIDX_iHalftoneMethod + i, slot, ints[i]);
-  WriteFloat(printer, PIDX_fParaRGBMinValueRatio, slot, 0.6f);
-  WriteFloat(printer, PIDX_fParaBorderEnhance, slot, 1.0f);
-  WriteFloat(printer, PIDX_fParaBrightEnhance, slot, 1.0f);
+  // An index outside the built-in presets gives an empty user slot's values.
+  SaveParams(printer, slot, DefaultParams(kNoPreset, 0));
 }
 
 int PresetKind(CPrinter* printer, int slot) {
@@ -215,7 +209,6 @@ std::vector<PresetEntry> BuildPresetList(CPrinter* printer,
 }
 
 int ThumbnailResource(int kind, int language) {
-  if (kovzui_halftone_samples != 1) return 0;  // never: the pictures are linked
   switch (kind) {
     case 0: return 1515;
     case 1: return 1511;
@@ -227,7 +220,6 @@ int ThumbnailResource(int kind, int language) {
 }
 
 int PreviewResource(int kind, int language) {
-  if (kovzui_halftone_samples != 1) return 0;
   switch (kind) {
     case 0: return 1509;
     case 1: return 1456;

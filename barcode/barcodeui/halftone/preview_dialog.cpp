@@ -6,8 +6,8 @@
 
 #include "barcode/barcodeui/halftone/dither_image.h"
 #include "barcode/barcodeui/halftone/dithering_page.h"
-#include "barcode/barcodeui/halftone/halftone_owner.h"
 #include "barcode/barcodeui/halftone/name_input_dialog.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/res/halftone_ids.h"
 #include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/common/global_dll_rastrum.h"
@@ -27,6 +27,26 @@ constexpr int kView = 1453;
 constexpr int kRestore = 1449, kSaveAs = 1499, kOk = 1516, kCancel = 1517;
 constexpr int kBrightnessEdit = 1413, kContrastEdit = 1414;
 
+// The trackbars whose positions go to the image library.
+enum Trackbar : int {
+  kBrightnessTrack = 1540,
+  kContrastTrack = 1401,
+  kRgbRatioTrack = 1460,
+  kMaxGrayTrack = 1463,
+  kBorderEnhanceTrack = 1520,
+  kBrightEnhanceTrack = 1521,
+  kGlobalThresholdTrack = 1470,
+  kBlockSizeTrack = 1472,
+  kAdjustValueTrack = 1474,
+  kLowThresholdTrack = 1476,
+  kHighThresholdTrack = 1478,
+  kBackgroundGrayTrack = 1480,
+  kBackgroundThresholdTrack = 1482,
+};
+
+// The slot whose emptied global threshold takes its own default.
+constexpr int kSlotOfOwnThreshold = 2;
+
 void Show(HWND dlg, std::initializer_list<int> ids, bool shown) {
   for (int id : ids) {
     HWND w = GetDlgItem(dlg, id);
@@ -38,11 +58,11 @@ void Show(HWND dlg, std::initializer_list<int> ids, bool shown) {
 }  // namespace
 
 // One slider parameter: its three controls, range, tick step, the value an
-// empty edit takes, and where the value lives (an integer, or a float held
-// in tenths by the controls).
+// empty edit takes (another in slot 2), and where the value lives (an
+// integer, or a float held in tenths by the controls).
 struct CDialogPage_Preview::Slider {
   int trackbar, edit, updown;
-  int low, high, tick, emptyDefault;
+  int low, high, tick, emptyDefault, emptyDefaultOfSlot2;
   int32_t PreviewParamBlock::*intValue;
   float PreviewParamBlock::*floatValue;
 };
@@ -60,12 +80,12 @@ CDialogPage_Preview::CDialogPage_Preview(int slot, COemUI* owner, CDocPage_Dithe
       m_page(page),
       m_slot(slot),
       m_owner(owner),
-      m_texts(u"IDD_COMBINED_PREVIEW_SETTINGS", kov::halftone::OwnerPrinterName(owner),
-              kov::halftone::OwnerLanguage(owner)) {}
+      m_texts(u"IDD_COMBINED_PREVIEW_SETTINGS", ContextPrinterName(owner),
+              ContextLanguage(owner)) {}
 
 CDialogPage_Preview::~CDialogPage_Preview() = default;
 
-CPrinter* CDialogPage_Preview::Printer() const { return kov::halftone::OwnerPrinter(m_owner); }
+CPrinter* CDialogPage_Preview::Printer() const { return ContextPrinter(m_owner); }
 
 const MessageMap* CDialogPage_Preview::GetMessageMap() const {
   static const MessageMapEntry kEntries[] = {
@@ -137,7 +157,7 @@ BOOL CDialogPage_Preview::OnCommand(WPARAM wParam, LPARAM) {
 }
 
 void CDialogPage_Preview::RefreshTexts() {
-  m_texts.SetLanguage(kov::halftone::OwnerLanguage(m_owner));
+  m_texts.SetLanguage(ContextLanguage(m_owner));
   m_texts.ApplyChildTexts(m_hWnd, {kView});
   m_texts.SetTitleFromTable(this);
 }
@@ -208,13 +228,16 @@ void CDialogPage_Preview::UpdateParamVisibility() {
   const int h = Selection(kHalftoneCombo), g = Selection(kGrayCombo), s = Selection(kSharpenCombo);
   // Groups share their places: each method's controls hide the others'.
   Show(m_hWnd, {1504}, g == 2 || g == 3);
-  Show(m_hWnd, {1460, 1461, 1491}, g == 2);
-  Show(m_hWnd, {1462, 1492, 1463, 1464, 1493}, g == 3);
-  Show(m_hWnd, {1505, 1494, 1495, 1496, 1466, 1467, 1468, 1520, 1521}, s == 4);
+  Show(m_hWnd, {kRgbRatioTrack, 1461, 1491}, g == 2);
+  Show(m_hWnd, {kScopeCombo, 1492, kMaxGrayTrack, 1464, 1493}, g == 3);
+  Show(m_hWnd, {1505, 1494, 1495, 1496, 1466, 1467, kLevelsCombo, kBorderEnhanceTrack, kBrightEnhanceTrack}, s == 4);
   Show(m_hWnd, {1503}, h == 5 || h == 7 || h == 8);
-  Show(m_hWnd, {1472, 1473, 1485, 1474, 1475, 1486, 1476, 1477, 1487, 1478, 1479, 1488}, h == 7);
-  Show(m_hWnd, {1470, 1471, 1484}, h == 5);
-  Show(m_hWnd, {1480, 1481, 1489, 1482, 1483, 1490}, h == 8);
+  Show(m_hWnd,
+       {kBlockSizeTrack, 1473, 1485, kAdjustValueTrack, 1475, 1486, kLowThresholdTrack, 1477, 1487,
+        kHighThresholdTrack, 1479, 1488},
+       h == 7);
+  Show(m_hWnd, {kGlobalThresholdTrack, 1471, 1484}, h == 5);
+  Show(m_hWnd, {kBackgroundGrayTrack, 1481, 1489, kBackgroundThresholdTrack, 1483, 1490}, h == 8);
 }
 
 void CDialogPage_Preview::SetValue(const Slider& s, int v) {
@@ -240,8 +263,7 @@ void CDialogPage_Preview::OnEditChange(const Slider& s) {
 void CDialogPage_Preview::OnEditKillFocus(const Slider& s) {
   WCHAR text[32] = {};
   GetDlgItemTextW(m_hWnd, s.edit, text, 32);
-  int fallback = s.emptyDefault;
-  if (s.edit == 1471) fallback = m_slot == 2 ? 195 : 128;
+  const int fallback = m_slot == kSlotOfOwnThreshold ? s.emptyDefaultOfSlot2 : s.emptyDefault;
   const int v = std::clamp(text[0] == 0 ? fallback : _wtoi(text), s.low, s.high);
   const std::u16string shown = kov::Utf8ToUtf16(std::to_string(v));
   SetDlgItemTextW(m_hWnd, s.edit, shown.c_str());
@@ -284,20 +306,22 @@ void CDialogPage_Preview::RunPreview() {
   if (kov::halftone::ParamBlocksEqual(m_working, m_lastPreviewed)) return;
   CGlobalDLL_Rastrum* lib = kov::halftone::LoadedLibrary();
   if (lib == nullptr) return;
-  GrayParamRec gray{static_cast<float>(TrackPos(1460) / 10.0), Selection(kScopeCombo), TrackPos(1463)};
-  WaveletParamRec wavelet{static_cast<float>(TrackPos(1520) / 10.0),
-                          static_cast<float>(TrackPos(1521) / 10.0), Selection(kLevelsCombo) + 1};
-  BrightContrastRec contrast{TrackPos(1540), TrackPos(1401)};
-  LocalBinarizeParamRec local{TrackPos(1472), TrackPos(1474), TrackPos(1476), TrackPos(1478)};
-  BackgroundParamRec background{TrackPos(1480), TrackPos(1482)};
+  // The float parameters go as their slider positions in tenths.
+  GrayParamRec gray{static_cast<float>(TrackPos(kRgbRatioTrack) / 10.0), Selection(kScopeCombo),
+                    TrackPos(kMaxGrayTrack)};
+  WaveletParamRec wavelet{static_cast<float>(TrackPos(kBorderEnhanceTrack) / 10.0),
+                          static_cast<float>(TrackPos(kBrightEnhanceTrack) / 10.0), Selection(kLevelsCombo) + 1};
+  BrightContrastRec contrast{TrackPos(kBrightnessTrack), TrackPos(kContrastTrack)};
+  LocalBinarizeParamRec local{TrackPos(kBlockSizeTrack), TrackPos(kAdjustValueTrack), TrackPos(kLowThresholdTrack),
+                              TrackPos(kHighThresholdTrack)};
+  BackgroundParamRec background{TrackPos(kBackgroundGrayTrack), TrackPos(kBackgroundThresholdTrack)};
   TrimParamRec trim{0, 0};
   ImageDataRec in{m_source.data(), static_cast<int32_t>(m_source.size())};
   ImageDataRec out{nullptr, 0};
-  ++m_previews;
   const int32_t result = lib->m_pfnImageProcess(
       &in, static_cast<uint32_t>(Selection(kHalftoneCombo)), Selection(kGrayCombo), &gray,
       static_cast<uint32_t>(Selection(kSharpenCombo)), &wavelet, &contrast,
-      static_cast<uint32_t>(TrackPos(1470)), &local, &background, &trim, &out);
+      static_cast<uint32_t>(TrackPos(kGlobalThresholdTrack)), &local, &background, &trim, &out);
   if (result == 0 && out.data != nullptr && out.size > 0) {
     HBITMAP bitmap = kov::halftone::BmpFileToBitmap(static_cast<const uint8_t*>(out.data),
                                                     static_cast<std::size_t>(out.size));
@@ -311,7 +335,7 @@ bool CDialogPage_Preview::LoadSampleImage() {
   m_source.clear();
   const int kind = kov::halftone::PresetKind(Printer(), m_slot);
   if (kind < 0 || kind > 4) return false;
-  const int resource = kov::halftone::PreviewResource(kind, kov::halftone::OwnerLanguage(m_owner));
+  const int resource = kov::halftone::PreviewResource(kind, ContextLanguage(m_owner));
   std::vector<uint8_t> image = kov::halftone::ResourcePicture(TextModule(), resource);
   if (image.empty()) return false;
   const auto size = kov::halftone::PictureSize(image);
@@ -370,19 +394,19 @@ void CDialogPage_Preview::OnSaveAs() {
 
 static const CDialogPage_Preview::Slider* Sliders(std::size_t* count) {
   static const CDialogPage_Preview::Slider kSliders[] = {
-      {1540, 1413, 1523, -100, 100, 20, 0, &S::brightness, nullptr},
-      {1401, 1414, 1524, -100, 100, 20, 0, &S::contrast, nullptr},
-      {1460, 1461, 1525, 3, 8, 1, 6, nullptr, &S::rgbRatio},
-      {1463, 1464, 1526, 50, 150, 10, 120, &S::maxGray, nullptr},
-      {1520, 1466, 1527, 5, 50, 5, 10, nullptr, &S::borderEnhance},
-      {1521, 1467, 1528, 5, 30, 5, 10, nullptr, &S::brightEnhance},
-      {1470, 1471, 1529, 0, 255, 16, 128, &S::globalThreshold, nullptr},
-      {1472, 1473, 1522, 21, 351, 30, 81, &S::blockSize, nullptr},
-      {1474, 1475, 1530, 5, 50, 5, 20, &S::adjustValue, nullptr},
-      {1476, 1477, 1531, 10, 128, 10, 60, &S::lowThreshold, nullptr},
-      {1478, 1479, 1532, 128, 255, 16, 253, &S::highThreshold, nullptr},
-      {1480, 1481, 1533, 0, 255, 16, 230, &S::backgroundGray, nullptr},
-      {1482, 1483, 1534, 0, 255, 16, 128, &S::backgroundThreshold, nullptr},
+      {kBrightnessTrack, 1413, 1523, -100, 100, 20, 0, 0, &S::brightness, nullptr},
+      {kContrastTrack, 1414, 1524, -100, 100, 20, 0, 0, &S::contrast, nullptr},
+      {kRgbRatioTrack, 1461, 1525, 3, 8, 1, 6, 6, nullptr, &S::rgbRatio},
+      {kMaxGrayTrack, 1464, 1526, 50, 150, 10, 120, 120, &S::maxGray, nullptr},
+      {kBorderEnhanceTrack, 1466, 1527, 5, 50, 5, 10, 10, nullptr, &S::borderEnhance},
+      {kBrightEnhanceTrack, 1467, 1528, 5, 30, 5, 10, 10, nullptr, &S::brightEnhance},
+      {kGlobalThresholdTrack, 1471, 1529, 0, 255, 16, 128, 195, &S::globalThreshold, nullptr},
+      {kBlockSizeTrack, 1473, 1522, 21, 351, 30, 81, 81, &S::blockSize, nullptr},
+      {kAdjustValueTrack, 1475, 1530, 5, 50, 5, 20, 20, &S::adjustValue, nullptr},
+      {kLowThresholdTrack, 1477, 1531, 10, 128, 10, 60, 60, &S::lowThreshold, nullptr},
+      {kHighThresholdTrack, 1479, 1532, 128, 255, 16, 253, 253, &S::highThreshold, nullptr},
+      {kBackgroundGrayTrack, 1481, 1533, 0, 255, 16, 230, 230, &S::backgroundGray, nullptr},
+      {kBackgroundThresholdTrack, 1483, 1534, 0, 255, 16, 128, 128, &S::backgroundThreshold, nullptr},
   };
   *count = std::size(kSliders);
   return kSliders;

@@ -47,8 +47,6 @@ class CDialogPage_Preview : public CDialog {
   void OnSaveAs();
 
   const kov::halftone::PreviewParamBlock& Working() const { return m_working; }
-  // ImageProcess calls made by this dialog.
-  int PreviewCount() const { return m_previews; }
   CPreviewView& View() { return m_view; }
 
  public:
@@ -85,6 +83,5 @@ class CDialogPage_Preview : public CDialog {
   bool m_dirty = false;
   kov::halftone::PreviewParamBlock m_lastPreviewed;
   kov::halftone::PreviewParamBlock m_initial;
-  int m_previews = 0;
   UiTextTable m_texts;
 };

@@ -27,12 +27,6 @@ constexpr const char16_t* kSlotTabKeys[kDocumentPageSlots] = {
     u"WINDOW_TITLE", u"IDD_VERSION",
 };
 
-std::u16string ClassOf(HWND window) {
-  WCHAR name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
-}
-
 void SetTabText(HWND tab, int index, std::u16string text) {
   TCITEMW item{};
   item.mask = TCIF_TEXT;
@@ -73,7 +67,7 @@ BOOL CDocPage_Language::OnInitDialog() {
 INT_PTR CDocPage_Language::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == 1) {
     FillLanguages();
-    m_texts.SetLanguage(m_owner.m_bLanguage);
+    m_texts.SetLanguage(m_owner.UILanguage());
     m_texts.ApplyChildTexts(m_hWnd, {kSeparator});
   }
   return DialogProcDefault(msg, wParam, lParam);
@@ -92,7 +86,7 @@ BOOL CDocPage_Language::OnApply() {
 }
 
 int CDocPage_Language::ApplyLanguage(int language) {
-  m_owner.m_bLanguage = static_cast<BYTE>(language);
+  m_owner.SetUILanguage(language);
   m_texts.SetLanguage(language);
   HWND current = m_owner.CurrentPageWindow();
   if (current != nullptr) {
@@ -103,7 +97,7 @@ int CDocPage_Language::ApplyLanguage(int language) {
 }
 
 BOOL CDocPage_Language::RetitleOwnTabs(HWND child, LPARAM lParam) {
-  if (ClassOf(child) != u"SysTabControl32") return TRUE;
+  if (ClassNameOf(child) != u"SysTabControl32") return TRUE;
   auto* page = reinterpret_cast<CDocPage_Language*>(lParam);
   SendMessageW(child, TCM_GETITEMCOUNT, 0, 0);
   for (int slot = 0; slot < kDocumentPageSlots; ++slot) {
@@ -116,7 +110,7 @@ BOOL CDocPage_Language::RetitleOwnTabs(HWND child, LPARAM lParam) {
 // A sheet of the same printer: its title is the printer's name (a network
 // printer's share name) followed by a space and the sheet's kind.
 BOOL CDocPage_Language::FindOtherSheet(HWND window, LPARAM lParam) {
-  if (ClassOf(window) != u"#32770") return TRUE;
+  if (ClassNameOf(window) != u"#32770") return TRUE;
   auto* page = reinterpret_cast<CDocPage_Language*>(lParam);
   std::u16string title(kTitleChars + 1, u'\0');
   title.resize(static_cast<std::size_t>(GetWindowTextW(window, title.data(), kTitleChars + 1)));
@@ -140,7 +134,7 @@ BOOL CDocPage_Language::FindOtherSheet(HWND window, LPARAM lParam) {
 // The last tab of another sheet is its version page, the page the device
 // sheet adds.
 BOOL CDocPage_Language::RetitleVersionTab(HWND child, LPARAM lParam) {
-  if (ClassOf(child) != u"SysTabControl32") return TRUE;
+  if (ClassNameOf(child) != u"SysTabControl32") return TRUE;
   auto* page = reinterpret_cast<CDocPage_Language*>(lParam);
   const int last = static_cast<int>(SendMessageW(child, TCM_GETITEMCOUNT, 0, 0)) - 1;
   auto versionPage = reinterpret_cast<HWND>(SendMessageW(::GetParent(child), PSM_INDEXTOHWND, static_cast<WPARAM>(last), 0));

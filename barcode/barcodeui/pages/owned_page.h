@@ -1,9 +1,12 @@
-// The base of the plug-in's property pages: a kit page owned by the COemUI
-// object, with the UI text table of its template's section. The tab title
-// is the section's "WINDOW_TITLE" in the owner's UI language.
+// The base of the plug-in's property pages that take the COemUI object by
+// reference: a kit page with the UI text table of its template's section.
+// The tab title is the section's "WINDOW_TITLE" in the owner's UI language.
+// The owner is read through the same services (page_context.h) as the pages
+// that take it by pointer.
 #pragma once
 
 #include "barcode/barcodeui/oem_ui.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "barcode/barcodeui/window/window_kit.h"
 
@@ -12,12 +15,12 @@ class CPrinter;
 class COwnedPage : public CPropertyPage {
  public:
   COwnedPage(COemUI& owner, UINT templateId, const char16_t* section)
-      : CPropertyPage(templateId, u""), m_owner(owner), m_texts(section, owner.m_szPrinterName, owner.m_bLanguage) {
+      : CPropertyPage(templateId, u""), m_owner(owner), m_texts(section, ContextPrinterName(&owner), ContextLanguage(&owner)) {
     m_texts.SetTitleFromTable(this);
   }
 
   COemUI& Owner() const { return m_owner; }
-  CPrinter* Printer() const { return m_owner.m_pPrinter; }
+  CPrinter* Printer() const { return ContextPrinter(&m_owner); }
   UiTextTable& Texts() { return m_texts; }
 
  protected:

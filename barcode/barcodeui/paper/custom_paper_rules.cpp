@@ -76,6 +76,12 @@ std::optional<std::u16string> CorrectSize(std::u16string_view text, double minim
   return next;
 }
 
+std::u16string StepSize(std::u16string_view text, int delta) {
+  constexpr double kStep = 0.1;
+  const double value = ReadNumber(text);
+  return FormatNumber(delta < 0 ? value + kStep : delta > 0 ? value - kStep : value);
+}
+
 SavePlan PlanSave(const PaperFieldTexts& texts, int unit, const PaperLimits& limits,
                   CustomPaperMode mode) {
   SavePlan plan;

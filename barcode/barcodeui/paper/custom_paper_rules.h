@@ -63,6 +63,11 @@ std::optional<std::u16string> CorrectMargin(const PaperFieldTexts& texts, Margin
 // ("%0.2f"). Nothing when the text stays.
 std::optional<std::u16string> CorrectSize(std::u16string_view text, double minimum, double maximum);
 
+// A width or length field after a click on its up-down: the number moves by
+// 0.1 in the unit shown, up for the up arrow (a negative delta), and is
+// written with two decimals.
+std::u16string StepSize(std::u16string_view text, int delta);
+
 // What Save does before it touches the spooler. The corrections a click on
 // Save would have made by taking the focus (width and length to their limits)
 // and the margin rule are applied to a copy of the texts, so Enter saves the

@@ -14,7 +14,6 @@ namespace {
 constexpr int kUnitFactors[] = {100, 10, 254};
 
 constexpr double kMmPerCm = 10.0;
-constexpr double kMmPerInch = 25.4;
 
 // A typed number held as the decimal it was typed as: sign x digits x
 // 10^exponent. Nothing of it is rounded to binary until the end.

@@ -31,6 +31,9 @@ double ReadNumber(std::u16string_view text);
 // truncated toward zero; values beyond the 32-bit range are held at its ends.
 int TenthsFromText(std::u16string_view text, int unit);
 
+// Millimetres per inch, exactly.
+constexpr double kMmPerInch = 25.4;
+
 // Lengths kept in millimetres (the advanced pages' offsets, a barcode's bar
 // height) in the unit and back: centimetres x 10, inches x 25.4; any other
 // index counts as millimetres. A typed text turns back as the nearest double

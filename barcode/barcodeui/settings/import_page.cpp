@@ -8,6 +8,7 @@
 #include "barcode/barcodeui/res/dialog_ids.h"
 #include "barcode/barcodeui/ui_app.h"
 #include "barcode/barcodeui/window/control_helpers.h"
+#include "barcode/barcodeui/window/value_change.h"
 #include "platform/base/errors.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"
@@ -116,5 +117,5 @@ void CDocPage_Import::OnImport() {
   if (!ChooseSettingsFile(true)) return;
   m_file.Import(m_settingsPath);
   // The sheet's Apply comes on, whether or not the file changed a value.
-  SendMessageW(::GetParent(m_hWnd), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  AnnounceChange(m_hWnd);
 }

@@ -34,7 +34,7 @@ std::u16string OemUiSettingsSite::PrinterName() const {
                         kov::U16LenBounded(m_owner->m_szPrinterName, kPrinterNameChars));
 }
 
-int OemUiSettingsSite::Language() const { return m_owner != nullptr ? m_owner->m_bLanguage : 0; }
+int OemUiSettingsSite::Language() const { return m_owner != nullptr ? m_owner->UILanguage() : 0; }
 
 int OemUiSettingsSite::CommandSet() const {
   return PrinterCommandSet(m_owner != nullptr ? m_owner->m_pPrinter : nullptr);

@@ -204,15 +204,18 @@ std::u16string FromAscii(const char* text) { return kov::Utf8ToUtf16(text); }
 std::u16string AnsiToWide(const std::string& bytes) { return kov::AnsiToUtf16(bytes); }
 std::string WideToAnsi(const std::u16string& text) { return kov::Utf16ToAnsi(text); }
 
+// The profile reader drops one pair of enclosing quotes, double or single.
+bool HasEnclosingQuotes(std::u16string_view value) {
+  return value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
+}
+
 // A value the profile reader would change (blanks at either end, or a pair
 // of enclosing quotes) is written inside quotes, which the reader strips.
 std::u16string Protected(const std::u16string& value) {
   if (value.empty()) return value;
   auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
   const bool edgeBlank = blank(value.front()) || blank(value.back());
-  const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-                      value.back() == value.front();
-  return edgeBlank || quoted ? u"\"" + value + u"\"" : value;
+  return edgeBlank || HasEnclosingQuotes(value) ? u"\"" + value + u"\"" : value;
 }
 
 std::u16string FormatDecimal(double v) {
@@ -295,10 +298,7 @@ const std::u16string* SettingsFile::FileValue(const std::u16string& section, std
       const std::size_t eq = line.find(u'=');
       if (eq == std::u16string::npos) continue;
       std::u16string value = line.substr(eq + 1);
-      // The reader drops one pair of enclosing quotes.
-      if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-          value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
+      if (HasEnclosingQuotes(value)) value = value.substr(1, value.size() - 2);
       lines.emplace_back(line.substr(0, eq), std::move(value));
     }
     it = m_sections.emplace(std::move(name), std::move(lines)).first;

@@ -54,7 +54,7 @@ MarginState& ProcessMarginState() {
 CDocDialog_CustomPaper::CDocDialog_CustomPaper(COemUI* owner)
     : CDialog(IDD_PRN_EDIT_STOCKS), m_owner(owner) {
   m_texts = std::make_unique<UiTextTable>(u"IDD_PRN_EDIT_STOCKS", owner ? std::u16string(owner->m_szPrinterName) : u"",
-                                          owner ? owner->m_bLanguage : kLanguageEnglish);
+                                          owner ? owner->UILanguage() : kLanguageEnglish);
 }
 
 CDocDialog_CustomPaper::~CDocDialog_CustomPaper() = default;
@@ -115,7 +115,7 @@ BOOL CDocDialog_CustomPaper::OnInitDialog() {
 
 INT_PTR CDocDialog_CustomPaper::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam) {
-    if (m_owner) m_texts->SetLanguage(m_owner->m_bLanguage);
+    if (m_owner) m_texts->SetLanguage(m_owner->UILanguage());
     FillList();
     const bool modify = m_mode == CustomPaperMode::kModify;
     ShowWindow(GetDlgItem(kDelete), modify ? SW_SHOW : SW_HIDE);
@@ -294,9 +294,7 @@ LRESULT CDocDialog_CustomPaper::OnNotify(WPARAM, LPARAM lParam) {
   if (hdr->code == UDN_DELTAPOS && (id == kWidthSpin || id == kHeightSpin)) {
     const int field = id == kWidthSpin ? kWidth : kHeight;
     const auto* nm = reinterpret_cast<NMUPDOWN*>(lParam);
-    double value = ReadNumber(GetDlgItemText(field));
-    value += nm->iDelta < 0 ? 0.1 : nm->iDelta > 0 ? -0.1 : 0.0;
-    SetDlgItemTextW(m_hWnd, field, FormatNumber(value).c_str());
+    SetDlgItemTextW(m_hWnd, field, StepSize(GetDlgItemText(field), nm->iDelta).c_str());
     return 0;
   }
   if (hdr->code == LVN_ITEMCHANGED && id == kList) {

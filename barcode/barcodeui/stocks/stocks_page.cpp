@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "barcode/barcodeui/oem_ui.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/paper/custom_paper_rules.h"
 #include "barcode/barcodeui/paper/paper_units.h"
 #include "barcode/barcodeui/paper/stocks_page_rules.h"
@@ -38,7 +39,7 @@ CPrinterProperty_Stocks_KOVZ::CPrinterProperty_Stocks_KOVZ(COemUI* owner)
     : CPropertyPage(IDD_PRN_STOCKS_KOVZ, u"Page Setup"), m_owner(owner) {
   m_texts = std::make_unique<UiTextTable>(u"IDD_PRN_STOCKS_KOVZ",
                                           owner ? std::u16string(owner->m_szPrinterName) : u"",
-                                          owner ? owner->m_bLanguage : kLanguageEnglish);
+                                          owner ? owner->UILanguage() : kLanguageEnglish);
   m_texts->SetTitleFromTable(this);
   m_background = GetSysColor(COLOR_BTNFACE);
 }
@@ -135,28 +136,42 @@ INT_PTR CPrinterProperty_Stocks_KOVZ::DialogProc(UINT msg, WPARAM wParam, LPARAM
     DialogProcDefault(msg, wParam, lParam);
     return TRUE;
   }
-  if (msg == WM_SHOWWINDOW && wParam) {
-    CPrinter* printer = m_owner ? m_owner->m_pPrinter : nullptr;
-    if (m_owner) m_texts->SetLanguage(m_owner->m_bLanguage);
-    // The unit list.
-    m_units.ResetContent();
-    for (int i = 0; i < 3; ++i) m_units.SetItemData(m_units.AddString(u""), i);
-    m_units.SetCurSel(ReadProperty<BYTE>(printer, PIDX_bSpeedUnit));
-    // The paper type list by the model's mask.
-    FillComboByMask(m_type, ReadProperty<BYTE>(printer, PIDX_bPaperTypeMask), kTypeItems,
-                    ReadProperty<BYTE>(printer, PIDX_bPaperType));
-    // The orientation list from the DEVMODE's landscape state and the turn.
-    m_orientation.ResetContent();
-    for (int i = 0; i < 4; ++i) m_orientation.SetItemData(m_orientation.AddString(u""), i);
-    OrientationSetting setting;
-    setting.landscape = m_owner != nullptr && m_owner->GetOrientation() != 0;
-    setting.rotate180 = ReadProperty<BYTE>(printer, PIDX_bRote180) != 0;
-    m_orientation.SetCurSel(OrientationPosition(setting));
-    Reload(true);
-    m_texts->ApplyChildTexts(m_hWnd, {kPaper, kWidthRange, kHeightRange, kSeparators[0], kSeparators[1],
-                                      kOutlet, kPreview});
-  }
+  if (msg == WM_SHOWWINDOW && wParam) OnShowing();
   return DialogProcDefault(msg, wParam, lParam);
+}
+
+void CPrinterProperty_Stocks_KOVZ::OnShowing() {
+  CPrinter* printer = ContextPrinter(m_owner);
+  if (m_owner) m_texts->SetLanguage(ContextLanguage(m_owner));
+  FillUnitList(printer);
+  FillTypeList(printer);
+  FillOrientationList(printer);
+  Reload(true);
+  m_texts->ApplyChildTexts(m_hWnd, {kPaper, kWidthRange, kHeightRange, kSeparators[0], kSeparators[1],
+                                    kOutlet, kPreview});
+}
+
+// The entries' texts come with the page's texts; the item data is the unit.
+void CPrinterProperty_Stocks_KOVZ::FillUnitList(CPrinter* printer) {
+  m_units.ResetContent();
+  for (int i = 0; i < 3; ++i) m_units.SetItemData(m_units.AddString(u""), i);
+  m_units.SetCurSel(ReadProperty<BYTE>(printer, PIDX_bSpeedUnit));
+}
+
+// The paper types the model's mask offers.
+void CPrinterProperty_Stocks_KOVZ::FillTypeList(CPrinter* printer) {
+  FillComboByMask(m_type, ReadProperty<BYTE>(printer, PIDX_bPaperTypeMask), kTypeItems,
+                  ReadProperty<BYTE>(printer, PIDX_bPaperType));
+}
+
+// The four orientations, from the DEVMODE's landscape state and the turn.
+void CPrinterProperty_Stocks_KOVZ::FillOrientationList(CPrinter* printer) {
+  m_orientation.ResetContent();
+  for (int i = 0; i < 4; ++i) m_orientation.SetItemData(m_orientation.AddString(u""), i);
+  OrientationSetting setting;
+  setting.landscape = m_owner != nullptr && m_owner->GetOrientation() != 0;
+  setting.rotate180 = ReadProperty<BYTE>(printer, PIDX_bRote180) != 0;
+  m_orientation.SetCurSel(OrientationPosition(setting));
 }
 
 void CPrinterProperty_Stocks_KOVZ::Reload(bool copyEntry) {
@@ -195,7 +210,7 @@ void CPrinterProperty_Stocks_KOVZ::OnPaperChange() {
   m_current = m_byPosition[at];
   ShowDimensions();
   UpdateEnabled();
-  SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  AnnounceChange(m_hWnd);
 }
 
 void CPrinterProperty_Stocks_KOVZ::StoreTypedSize(bool width) {
@@ -213,7 +228,7 @@ void CPrinterProperty_Stocks_KOVZ::StoreTypedSize(bool width) {
         printer->SetPropertyData(width ? PIDX_iCustomerPaperWidth : PIDX_iCustomerPaperHeight, &v, 0);
         printer->SetPropertyData(width ? PIDX_iPaperWidth : PIDX_iPaperLength, &v, 0);
       }
-      SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+      AnnounceChange(m_hWnd);
     }
   }
   RepaintPreview();
@@ -234,9 +249,7 @@ LRESULT CPrinterProperty_Stocks_KOVZ::OnNotify(WPARAM wParam, LPARAM lParam) {
     if (id == kWidthSpin || id == kHeightSpin) {
       const int field = id == kWidthSpin ? kWidth : kHeight;
       const auto* nm = reinterpret_cast<NMUPDOWN*>(lParam);
-      double value = ReadNumber(GetDlgItemText(field));
-      value += nm->iDelta < 0 ? 0.1 : nm->iDelta > 0 ? -0.1 : 0.0;
-      SetDlgItemText(field, FormatNumber(value));
+      SetDlgItemText(field, StepSize(GetDlgItemText(field), nm->iDelta));
       SetFocus(GetDlgItem(field));
       return 0;
     }
@@ -263,7 +276,7 @@ void CPrinterProperty_Stocks_KOVZ::OnOrientationChange() {
     const int landscape = setting.landscape ? 1 : 0;
     if (m_owner->SwitchOrientation(landscape, 1) != landscape) changed = true;
   }
-  if (changed) SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  if (changed) AnnounceChange(m_hWnd);
   RepaintPreview();
 }
 

@@ -56,6 +56,13 @@ class CPrinterProperty_Stocks_KOVZ : public CPropertyPage, public PaperSelecting
   void OnSizeSetFocus() { RepaintPreview(); }
   void OnOrientationChange();
 
+  // Each showing of the page: the lists filled anew from the printer, the
+  // paper list rebuilt, the texts in the owner's language.
+  void OnShowing();
+  void FillUnitList(CPrinter* printer);
+  void FillTypeList(CPrinter* printer);
+  void FillOrientationList(CPrinter* printer);
+
   int Unit() const;
   int Selected() const;
   void Rebuild();

@@ -31,12 +31,6 @@ constexpr DWORD kBrowseFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_EXTE
                                OFN_PATHMUSTEXIST | OFN_CREATEPROMPT | OFN_LONGNAMES;
 constexpr DWORD kPathChars = 260;
 
-std::u16string ClassOf(HWND w) {
-  WCHAR cls[32] = {};
-  GetClassNameW(w, cls, 32);
-  return cls;
-}
-
 int ListSelection(HWND list) { return static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)); }
 
 void AddListEntry(HWND list, const std::u16string& text) {
@@ -82,7 +76,7 @@ BOOL CDocPage_Tools::OnInitDialog() {
 
 INT_PTR CDocPage_Tools::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == TRUE) {
-    m_texts.SetLanguage(m_owner.m_bLanguage);
+    m_texts.SetLanguage(m_owner.UILanguage());
     ForEachChildWindow(this, m_hWnd, [this](CWnd*, HWND child, int id) { RefreshChildText(child, id); });
     FillToolLists();
   }
@@ -90,7 +84,7 @@ INT_PTR CDocPage_Tools::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CDocPage_Tools::RefreshChildText(HWND child, int id) {
-  const std::u16string cls = ClassOf(child);
+  const std::u16string cls = ClassNameOf(child);
   if (cls == u"Edit") return;
   if (cls == u"ComboBox") {
     m_texts.TranslateCombo(child, static_cast<UINT>(id));

@@ -88,6 +88,12 @@ HWND FindTabStop(HWND parent, BOOL wantFirst) {
 
 void FocusTabStop(HWND parent, BOOL wantFirst) { SetFocus(FindTabStop(parent, wantFirst)); }
 
+std::u16string ClassNameOf(HWND window) {
+  WCHAR name[64] = {};
+  if (window != nullptr) GetClassNameW(window, name, 64);
+  return name;
+}
+
 int RoundHalfAwayFromZero(double x) {
   if (std::isnan(x)) return 0;
   double r = x > 0 ? x + 0.5 : x - 0.5;

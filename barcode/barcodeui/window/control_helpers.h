@@ -52,6 +52,10 @@ void ForEachChildWindow(CWnd* window, HWND parent, const ChildCallback& callback
 // Among the direct children in z-order, the first (wantFirst) or the last
 // one that is enabled, visible and has WS_TABSTOP; null when there is none.
 HWND FindTabStop(HWND parent, BOOL wantFirst);
+
+// The window's class name ("Edit", "ComboBox", "ListBox", ...), empty for no
+// window.
+std::u16string ClassNameOf(HWND window);
 // Focuses that child (the focus is cleared when there is none).
 void FocusTabStop(HWND parent, BOOL wantFirst);
 

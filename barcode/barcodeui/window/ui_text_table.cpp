@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "barcode/barcodeui/window/control_helpers.h"
 #include "barcode/barcodeui/window/window_kit.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"
@@ -149,9 +150,7 @@ void UiTextTable::ApplyChildTexts(HWND parent, const std::vector<int>& skip) {
     bool skipped = false;
     for (int s : skip) skipped = skipped || s == id;
     if (skipped) continue;
-    WCHAR cls[32] = {};
-    GetClassNameW(child, cls, 32);
-    std::u16string className = cls;
+    const std::u16string className = ClassNameOf(child);
     if (className == u"Edit") continue;
     if (className == u"ComboBox") {
       TranslateCombo(child, static_cast<UINT>(id));

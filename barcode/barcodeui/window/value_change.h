@@ -19,6 +19,12 @@ T ReadProperty(CPrinter* printer, int id, int index = 0) {
   return value;
 }
 
+// Tells the page's parent (the sheet) that the page changed a value: the
+// sheet's Apply comes on.
+inline void AnnounceChange(HWND page) {
+  SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+}
+
 // Writes value when it differs from the stored one and tells the page's
 // parent (the sheet). Answers true when it wrote.
 template <class T>
@@ -31,6 +37,6 @@ bool WriteIfChanged(CPrinter* printer, HWND page, int id, T value, int index = 0
     if (std::memcmp(&stored, &value, sizeof value) == 0) return false;
   }
   printer->SetPropertyData(id, &value, index);
-  SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  AnnounceChange(page);
   return true;
 }

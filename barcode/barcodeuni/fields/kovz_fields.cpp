@@ -239,165 +239,218 @@ FieldOrigin GetBarcodeOrigin(const OEMPDEV* pdev, uint32_t W, uint32_t H, int32_
   return origin;
 }
 
+namespace {
+
+// What every kind of barcode field starts from: the page, its command set,
+// the record's settings and text, and the record itself.
+struct BarcodeFieldCall {
+  const OEMPDEV* pdev;
+  CCommandSetBase* commands;
+  const BarcodeSettings& s;
+  const DeviceFontRecord& record;
+  const std::string& text;
+};
+
+// Module width in dots; doubled for the 2.5 ratio (byte arithmetic, as the
+// setting is a byte). The 2D symbologies other than PDF417 take none.
+BYTE ModuleWidth(const BarcodeSettings& s) {
+  if (s.type == kPDF417) return static_cast<BYTE>(s.pdfNarrow + 1);
+  if (s.type == kDATAMATRIX || s.type == kMAXICODE || s.type == kQR) return 0;
+  const BYTE m = static_cast<BYTE>(s.xDimension + 1);
+  return s.ratio == 2 ? static_cast<BYTE>(m * 2) : m;
+}
+
+double WideToNarrow(const BarcodeSettings& s) { return s.ratio == 0 ? 2.0 : s.ratio == 2 ? 2.5 : 3.0; }
+
+bool IsTwoDimensional(BYTE type) {
+  return type == kPDF417 || type == kDATAMATRIX || type == kMAXICODE || type == kQR;
+}
+
+FieldOrigin OriginOf(const BarcodeFieldCall& c, uint32_t W, uint32_t H) {
+  return GetBarcodeOrigin(c.pdev, W, H, c.record.x, c.record.y, c.s.rotation, 0, 0);
+}
+
+void SendPdf417Field(const BarcodeFieldCall& c, BYTE m, const std::string& escaped) {
+  const BarcodeSettings& s = c.s;
+  const BYTE r = static_cast<BYTE>(s.pdfRowHeight + 1);
+  SymbolSizeInRec in{};
+  SymbolSizeOutRec out{};
+  in.pData = c.text.c_str();
+  in.iLength = static_cast<int32_t>(c.text.size());
+  in.iParam1 = s.pdfRows;
+  in.iParam2 = s.pdfColumns;
+  in.iParam3 = s.pdfSecurity;
+  if (auto fn = CGlobalDLL_Stackor::GetInstance()->m_pfnBarcodePDF417WidthHeight) fn(&in, &out);
+  const uint32_t W = static_cast<uint32_t>(std::max(out.iWidth, 0)) * m;
+  const uint32_t H = static_cast<uint32_t>(std::max(out.iHeight, 0)) * r;
+  const FieldOrigin o = OriginOf(c, W, H);
+  c.commands->SendPDF417(o.x, o.y, m, r, s.pdfSecurity, s.pdfColumns, s.pdfRows, o.rotation, 0,
+                         static_cast<DWORD>(escaped.size()), escaped.data());
+}
+
+void SendDataMatrixField(const BarcodeFieldCall& c, const std::string& escaped) {
+  const BarcodeSettings& s = c.s;
+  const BYTE d = static_cast<BYTE>(s.dmWidth + 1);
+  SymbolSizeInRec in{};
+  SymbolSizeOutRec out{};
+  in.pData = c.text.c_str();
+  in.iLength = static_cast<int32_t>(c.text.size());
+  in.iParam1 = s.dmCellsA;
+  in.iParam2 = s.dmCellsB;
+  in.iParam3 = s.dmCellsA == s.dmCellsB ? 1 : 2;
+  if (auto fn = CGlobalDLL_Tesselo::GetInstance()->m_pfnBarcodeDataMatrixWidthHeight) fn(&in, &out);
+  const uint32_t W = static_cast<uint32_t>(std::max(out.iWidth, 0)) * d;
+  const uint32_t H = static_cast<uint32_t>(std::max(out.iHeight, 0)) * d;
+  const FieldOrigin o = OriginOf(c, W, H);
+  c.commands->SendDataMatrix(o.x, o.y, o.rotation, d, 200, s.dmCellsA, s.dmCellsB,
+                             static_cast<BYTE>(s.dmFormat + 1), static_cast<DWORD>(escaped.size()),
+                             escaped.data());
+}
+
+void SendMaxiCodeField(const BarcodeFieldCall& c, const std::string& escaped) {
+  static constexpr char kModes[] = {'0', '2', '3'};
+  const char mode = c.s.maxiMode < 3 ? kModes[c.s.maxiMode] : '4';
+  // A MaxiCode symbol has one size: 210 x 200 dots.
+  const FieldOrigin o = OriginOf(c, 210, 200);
+  c.commands->SendMaxiCode(o.x, o.y, static_cast<BYTE>(mode), static_cast<DWORD>(escaped.size()),
+                           escaped.data());
+}
+
+void SendQrField(const BarcodeFieldCall& c, const std::string& escaped) {
+  const BarcodeSettings& s = c.s;
+  static constexpr char kLevels[] = {'H', 'M', 'Q', 'L'};
+  const char level = s.qrLevel < 4 ? kLevels[s.qrLevel] : 'M';
+  // The size is calculated for the data as the printer gets it: the error
+  // level and the automatic input mode lead it.
+  const std::string qrData = std::string(1, level) + "A," + c.text;
+  SymbolSizeInRec in{};
+  SymbolSizeOutRec out{};
+  in.pData = qrData.c_str();
+  in.iLength = static_cast<int32_t>(qrData.size());
+  in.iParam1 = s.qrType + 1;
+  if (auto fn = CGLOBALDLL_QREncode::GetInstance()->m_pfnQREncodeWidth) fn(&in, &out);
+  const uint32_t z = static_cast<uint32_t>(s.xDimension + 1) * static_cast<uint32_t>(std::max(out.iWidth, 0));
+  const FieldOrigin o = OriginOf(c, z, z);
+  c.commands->SendQRCode(o.x, o.y, static_cast<BYTE>(s.qrType + 1), static_cast<BYTE>(s.xDimension + 1),
+                         static_cast<BYTE>(level), s.qrMask, static_cast<DWORD>(escaped.size()), escaped.data());
+}
+
+void SendTwoDimensionalField(const BarcodeFieldCall& c, BYTE m) {
+  const std::string escaped = EscapeFieldData(c.text.data(), static_cast<uint32_t>(c.text.size()));
+  switch (c.s.type) {
+    case kPDF417: SendPdf417Field(c, m, escaped); break;
+    case kDATAMATRIX: SendDataMatrixField(c, escaped); break;
+    case kMAXICODE: SendMaxiCodeField(c, escaped); break;
+    default: SendQrField(c, escaped); break;
+  }
+}
+
+// A linear field's data as sent and its width in dots; false (logged) when
+// the symbology refuses the text or no calculator is there.
+bool LinearFieldData(const BarcodeFieldCall& c, BYTE m, std::string text, std::string* data, uint32_t* W) {
+  const BarcodeSettings& s = c.s;
+  const uint32_t log = c.pdev->m_bLogEnable;
+  if (IsPostalOrMsi(s.type)) {
+    if (!AllDigits(text)) {
+      DrvLogPrintf(log, "[CDDIHook_KOVZ] [BuildBarcodeField] type %d refuses its data; left out.", s.type);
+      return false;
+    }
+    *data = text;
+    *W = 220;
+    return true;
+  }
+  auto strimo = CGlobalDLL_Strimo::GetInstance()->m_pfnStrimo;
+  if (strimo == nullptr) {
+    DrvLogPrintf(log, "[CDDIHook_KOVZ] [BuildBarcodeField] no width calculator; left out.");
+    return false;
+  }
+  int32_t checkDigit = 1;
+  if (s.type == kI2OF5 || s.type == kCODE39 || s.type == kCODE39EXT) checkDigit = s.checkDigit;
+  // Interleaved 2 of 5 encodes digit pairs: without a check digit an odd
+  // count gets a leading zero.
+  if (s.type == kI2OF5 && s.checkDigit == 0 && text.size() % 2 == 1) text.insert(0, 1, '0');
+  std::vector<char> buffer(2 * text.size() + 5, '\0');
+  Barcode1DInRec in{};
+  Barcode1DOutRec out{};
+  in.pData = text.c_str();
+  in.iCheckDigit = checkDigit;
+  in.iLength = static_cast<int32_t>(text.size());
+  out.pBuffer = buffer.data();
+  out.iLength = static_cast<int32_t>(buffer.size());
+  // The field's wide-to-narrow ratio rides in bits 8-15 of the mode, in
+  // tenths, so that the calculator counts the wide elements of Code 39,
+  // 2 of 5 and Codabar as the printer draws them.
+  const int32_t ratioTenths = static_cast<int32_t>(WideToNarrow(s) * 10 + 0.5);
+  const int32_t result = strimo(kStrimoMode[s.type] | (ratioTenths << 8), &in, &out);
+  if (result != 0 || out.iLength <= 0 || static_cast<size_t>(out.iLength) > buffer.size()) {
+    DrvLogPrintf(log, "[CDDIHook_KOVZ] [BuildBarcodeField] type %d refuses its data (%d); left out.", s.type,
+                 result);
+    return false;
+  }
+  *data = s.type == kCODE128 ? EscapeFieldData(text.data(), static_cast<uint32_t>(text.size()))
+                             : std::string(buffer.data(), static_cast<size_t>(out.iLength));
+  // The other linear kinds are sent without ^FH: data that could start a
+  // command or end the field is not sent at all.
+  if (s.type != kCODE128 && !PlainFieldData(*data)) {
+    DrvLogPrintf(log,
+                 "[CDDIHook_KOVZ] [BuildBarcodeField] type %d data holds ^, ~ or a control "
+                 "byte; left out.",
+                 s.type);
+    return false;
+  }
+  // The calculator counts modules; the field is that many module widths.
+  *W = static_cast<uint32_t>(std::max(out.iWidth, 0)) * m;
+  return true;
+}
+
+// EAN-13 and UPC fields start at their guard bars, which stand out beside
+// the number system and check digits: the origin moves past them.
+void MovePastGuardBars(BYTE type, BYTE m, uint32_t W, DWORD dwTop, FieldOrigin* o) {
+  if (type == kEAN13) {
+    if (o->rotation == 0) o->x = ClampToField(int64_t{o->x} + 9 * m);
+    if (o->rotation == 3) o->y = ClampToField(int64_t{o->y} + 9 * m);
+  } else if (type == kUPCA || type == kUPCE) {
+    const int64_t a = 9 * m;
+    const int64_t b = m <= 2 ? 7 * m : 15 * (m / 3) + 2 * m - 1;
+    if (o->rotation == 0) {
+      o->x = ClampToField(o->x + a);
+    } else if (o->rotation == 1) {
+      const int64_t t = int64_t{W} + dwTop + b;
+      o->y = ClampToField(o->y < t ? t : o->y + b);
+    } else if (o->rotation == 2) {
+      o->x = ClampToField(o->x + b);
+    } else {
+      o->y = ClampToField(o->y + a);
+    }
+  }
+}
+
+}  // namespace
+
 void BuildBarcodeField(const OEMPDEV* pdev, const CDeviceFontStore& store,
                        DeviceFontRecord* record, DWORD dwTop) {
   if (record == nullptr || record->length == 0 || !store.IsBarCodeFont(record->fontId)) return;
-  const uint32_t log = pdev->m_bLogEnable;
-  const int index = store.GetFontIndexInGroup(record->fontId);
-  const BarcodeSettings s = ReadBarcodeSettings(pdev, index);
-  CCommandSetBase* commands = PdevCommandSet(pdev);
-  std::string text(reinterpret_cast<const char*>(record->text.data()), record->length);
-
-  // Module width in dots; doubled for the 2.5 ratio (byte arithmetic, as the
-  // setting is a byte).
-  BYTE m = 0;
-  if (s.type == kPDF417) {
-    m = static_cast<BYTE>(s.pdfNarrow + 1);
-  } else if (s.type != kDATAMATRIX && s.type != kMAXICODE && s.type != kQR) {
-    m = static_cast<BYTE>(s.xDimension + 1);
-    if (s.ratio == 2) m = static_cast<BYTE>(m * 2);
-  }
-  const double ratio = s.ratio == 0 ? 2.0 : s.ratio == 2 ? 2.5 : 3.0;
+  const BarcodeSettings s = ReadBarcodeSettings(pdev, store.GetFontIndexInGroup(record->fontId));
+  const std::string text(reinterpret_cast<const char*>(record->text.data()), record->length);
+  const BYTE m = ModuleWidth(s);
 
   uint32_t h = 0, g = 0;
   HumanReadableSpace(s.type, s.humanReadable, m, &h, &g);
-  const uint32_t S = h + g;
   if (s.fontHeight == 1) record->height = record->height > h + g ? record->height - h - g : 1.0;
   const DWORD B = static_cast<DWORD>(std::max(record->height, 0.0));
-
   if (s.type > kQR) return;
 
-  if (s.type == kPDF417 || s.type == kDATAMATRIX || s.type == kMAXICODE || s.type == kQR) {
-    const std::string escaped = EscapeFieldData(text.data(), static_cast<uint32_t>(text.size()));
-    SymbolSizeInRec in{};
-    SymbolSizeOutRec out{};
-    in.pData = text.c_str();
-    in.iLength = static_cast<int32_t>(text.size());
-    if (s.type == kPDF417) {
-      const BYTE r = static_cast<BYTE>(s.pdfRowHeight + 1);
-      in.iParam1 = s.pdfRows;
-      in.iParam2 = s.pdfColumns;
-      in.iParam3 = s.pdfSecurity;
-      if (auto fn = CGlobalDLL_Stackor::GetInstance()->m_pfnBarcodePDF417WidthHeight) fn(&in, &out);
-      const uint32_t W = static_cast<uint32_t>(std::max(out.iWidth, 0)) * m;
-      const uint32_t H = static_cast<uint32_t>(std::max(out.iHeight, 0)) * r;
-      const FieldOrigin o = GetBarcodeOrigin(pdev, W, H, record->x, record->y, s.rotation, 0, 0);
-      commands->SendPDF417(o.x, o.y, m, r, s.pdfSecurity, s.pdfColumns, s.pdfRows, o.rotation, 0,
-                           static_cast<DWORD>(escaped.size()), escaped.data());
-    } else if (s.type == kDATAMATRIX) {
-      const BYTE d = static_cast<BYTE>(s.dmWidth + 1);
-      in.iParam1 = s.dmCellsA;
-      in.iParam2 = s.dmCellsB;
-      in.iParam3 = s.dmCellsA == s.dmCellsB ? 1 : 2;
-      if (auto fn = CGlobalDLL_Tesselo::GetInstance()->m_pfnBarcodeDataMatrixWidthHeight)
-        fn(&in, &out);
-      const uint32_t W = static_cast<uint32_t>(std::max(out.iWidth, 0)) * d;
-      const uint32_t H = static_cast<uint32_t>(std::max(out.iHeight, 0)) * d;
-      const FieldOrigin o = GetBarcodeOrigin(pdev, W, H, record->x, record->y, s.rotation, 0, 0);
-      commands->SendDataMatrix(o.x, o.y, o.rotation, d, 200, s.dmCellsA, s.dmCellsB,
-                               static_cast<BYTE>(s.dmFormat + 1),
-                               static_cast<DWORD>(escaped.size()), escaped.data());
-    } else if (s.type == kMAXICODE) {
-      static constexpr char kModes[] = {'0', '2', '3'};
-      const char mode = s.maxiMode < 3 ? kModes[s.maxiMode] : '4';
-      const FieldOrigin o =
-          GetBarcodeOrigin(pdev, 210, 200, record->x, record->y, s.rotation, 0, 0);
-      commands->SendMaxiCode(o.x, o.y, static_cast<BYTE>(mode), static_cast<DWORD>(escaped.size()),
-                             escaped.data());
-    } else {
-      static constexpr char kLevels[] = {'H', 'M', 'Q', 'L'};
-      const char level = s.qrLevel < 4 ? kLevels[s.qrLevel] : 'M';
-      const std::string qrData = std::string(1, level) + "A," + text;
-      in.pData = qrData.c_str();
-      in.iLength = static_cast<int32_t>(qrData.size());
-      in.iParam1 = s.qrType + 1;
-      if (auto fn = CGLOBALDLL_QREncode::GetInstance()->m_pfnQREncodeWidth) fn(&in, &out);
-      const uint32_t z = static_cast<uint32_t>(s.xDimension + 1) *
-                         static_cast<uint32_t>(std::max(out.iWidth, 0));
-      const FieldOrigin o = GetBarcodeOrigin(pdev, z, z, record->x, record->y, s.rotation, 0, 0);
-      commands->SendQRCode(o.x, o.y, static_cast<BYTE>(s.qrType + 1),
-                           static_cast<BYTE>(s.xDimension + 1), static_cast<BYTE>(level),
-                           s.qrMask, static_cast<DWORD>(escaped.size()), escaped.data());
-    }
+  const BarcodeFieldCall call{pdev, PdevCommandSet(pdev), s, *record, text};
+  if (IsTwoDimensional(s.type)) {
+    SendTwoDimensionalField(call, m);
     return;
   }
-
-  // Linear symbologies.
   std::string data;
   uint32_t W = 0;
-  if (IsPostalOrMsi(s.type)) {
-    if (!AllDigits(text)) {
-      DrvLogPrintf(log, "[CDDIHook_KOVZ] [BuildBarcodeField] type %d refuses its data; left out.",
-                   s.type);
-      return;
-    }
-    data = text;
-    W = 220;
-  } else {
-    auto strimo = CGlobalDLL_Strimo::GetInstance()->m_pfnStrimo;
-    if (strimo == nullptr) {
-      DrvLogPrintf(log, "[CDDIHook_KOVZ] [BuildBarcodeField] no width calculator; left out.");
-      return;
-    }
-    int32_t checkDigit = 1;
-    if (s.type == kI2OF5 || s.type == kCODE39 || s.type == kCODE39EXT) checkDigit = s.checkDigit;
-    // Interleaved 2 of 5 encodes digit pairs: without a check digit an odd
-    // count gets a leading zero.
-    if (s.type == kI2OF5 && s.checkDigit == 0 && text.size() % 2 == 1) text.insert(0, 1, '0');
-    std::vector<char> buffer(2 * text.size() + 5, '\0');
-    Barcode1DInRec in{};
-    Barcode1DOutRec out{};
-    in.pData = text.c_str();
-    in.iCheckDigit = checkDigit;
-    in.iLength = static_cast<int32_t>(text.size());
-    out.pBuffer = buffer.data();
-    out.iLength = static_cast<int32_t>(buffer.size());
-    // The field's wide-to-narrow ratio rides in bits 8-15 of the mode, in
-    // tenths, so that the calculator counts the wide elements of Code 39,
-    // 2 of 5 and Codabar as the printer draws them.
-    const int32_t ratioTenths = static_cast<int32_t>(ratio * 10 + 0.5);
-    const int32_t result = strimo(kStrimoMode[s.type] | (ratioTenths << 8), &in, &out);
-    if (result != 0 || out.iLength <= 0 || static_cast<size_t>(out.iLength) > buffer.size()) {
-      DrvLogPrintf(log, "[CDDIHook_KOVZ] [BuildBarcodeField] type %d refuses its data (%d); left out.",
-                   s.type, result);
-      return;
-    }
-    data = s.type == kCODE128 ? EscapeFieldData(text.data(), static_cast<uint32_t>(text.size()))
-                              : std::string(buffer.data(), static_cast<size_t>(out.iLength));
-    // The other linear kinds are sent without ^FH: data that could start a
-    // command or end the field is not sent at all.
-    if (s.type != kCODE128 && !PlainFieldData(data)) {
-      DrvLogPrintf(log,
-                   "[CDDIHook_KOVZ] [BuildBarcodeField] type %d data holds ^, ~ or a control "
-                   "byte; left out.",
-                   s.type);
-      return;
-    }
-    // The calculator counts modules; the field is that many module widths.
-    W = static_cast<uint32_t>(std::max(out.iWidth, 0)) * m;
-  }
-
-  FieldOrigin o = GetBarcodeOrigin(pdev, W, B, record->x, record->y, s.rotation, S,
-                                   s.humanReadable);
-  if (s.type == kEAN13) {
-    if (o.rotation == 0) o.x = ClampToField(int64_t{o.x} + 9 * m);
-    if (o.rotation == 3) o.y = ClampToField(int64_t{o.y} + 9 * m);
-  } else if (s.type == kUPCA || s.type == kUPCE) {
-    // The UPC guard bars stand out beside the number system and check digits.
-    const int64_t a = 9 * m;
-    const int64_t b = m <= 2 ? 7 * m : 15 * (m / 3) + 2 * m - 1;
-    if (o.rotation == 0) {
-      o.x = ClampToField(o.x + a);
-    } else if (o.rotation == 1) {
-      const int64_t t = int64_t{W} + dwTop + b;
-      o.y = ClampToField(o.y < t ? t : o.y + b);
-    } else if (o.rotation == 2) {
-      o.x = ClampToField(o.x + b);
-    } else {
-      o.y = ClampToField(o.y + a);
-    }
-  }
+  if (!LinearFieldData(call, m, text, &data, &W)) return;
+  FieldOrigin o = GetBarcodeOrigin(pdev, W, B, record->x, record->y, s.rotation, h + g, s.humanReadable);
+  MovePastGuardBars(s.type, m, W, dwTop, &o);
   if (data.empty()) return;
-  commands->SendBarcode1D(s.type, o.x, o.y, m, ratio, B, o.rotation, s.humanReadable,
-                          static_cast<DWORD>(data.size()), data.data(), 0);
+  call.commands->SendBarcode1D(s.type, o.x, o.y, m, WideToNarrow(s), B, o.rotation, s.humanReadable,
+                               static_cast<DWORD>(data.size()), data.data(), 0);
 }

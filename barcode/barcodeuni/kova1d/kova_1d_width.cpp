@@ -363,148 +363,201 @@ int32_t CGlobalDLL_KOVA1DBarcodeEncSize::EncodeCode128(const BYTE* data, DWORD l
   return static_cast<int32_t>(out.Length());
 }
 
+namespace {
+
+// One measure: the symbology, its input, the room of the caller's buffer and
+// a work buffer of this call.
+struct MeasureCall {
+  int32_t code;
+  const BarcodeEncIn& in;
+  DWORD outCapacity;
+  Kova1DWorkBuffer& work;
+  bool check() const { return in.dwCheckDigit == 1; }
+};
+
+// What a measure gives: the bytes to send (the input's unless the symbology
+// rewrites them) and the symbol's width in dots.
+struct Measured {
+  const BYTE* send;
+  DWORD sendLength;
+  uint64_t width = 0;
+};
+
+int32_t MeasureFixedDigits(const FixedDigitRule& rule, const BarcodeEncIn& in, Measured& r) {
+  const DWORD length = in.dwLength;
+  if (rule.emptyIsWrong && length == 0) return kKova1DWrongCount;
+  for (DWORD i = 0; i < length; ++i) {
+    if (!IsDigit(in.pData[i])) return kKova1DBadRatio;
+    if (i > rule.maxPosition) return kKova1DTooMany;
+  }
+  if (rule.length1 != 0 && length != rule.length1 && length != rule.length2) return kKova1DWrongCount;
+  r.width = uint64_t{rule.modules} * in.dwNarrow;
+  return kKova1DOk;
+}
+
+// Code 39: k characters of three wide and six narrow elements, a narrow gap
+// between characters.
+uint64_t Code39Width(uint64_t k, const Modules& m) { return 3 * k * (2 * m.n + m.w) + (k - 1) * m.n; }
+
+int32_t MeasureCode39(const MeasureCall& c, Measured& r) {
+  Modules m;
+  if (const int32_t rc = CheckRatio(c.in, false, m); rc != kKova1DOk) return rc;
+  for (DWORD i = 0; i < c.in.dwLength; ++i)
+    if (!IsCode39Char(c.in.pData[i]) || i > 255) return kKova1DInvalid;
+  r.width = Code39Width(uint64_t{c.in.dwLength} + 2 + (c.check() ? 1 : 0), m);
+  return kKova1DOk;
+}
+
+int32_t MeasureFullAscii(const MeasureCall& c, Measured& r) {
+  Modules m;
+  if (const int32_t rc = CheckRatio(c.in, false, m); rc != kKova1DOk) return rc;
+  const bool code93 = c.code == kKova1DCode93;
+  if (c.in.dwLength > (code93 ? 255u : 256u)) return kKova1DInvalid;
+  DWORD expanded = 0;
+  const auto& table = code93 ? kCode93FullAscii : kCode39FullAscii;
+  if (const int32_t rc = ExpandFullAscii(table, c.in.pData, c.in.dwLength, c.work, expanded); rc != kKova1DOk)
+    return rc;
+  r.send = c.work.bytes;
+  r.sendLength = expanded;
+  const uint64_t checks = c.check() ? 1 : 0;
+  r.width = code93 ? ((expanded + 2 + 2 * checks) * 9 + 1) * m.n : Code39Width(expanded + 2 + checks, m);
+  return kKova1DOk;
+}
+
+int32_t MeasureCode128(const MeasureCall& c, Measured& r) {
+  Modules m;
+  if (const int32_t rc = CheckRatio(c.in, false, m); rc != kKova1DOk) return rc;
+  const DWORD length = c.in.dwLength;
+  if (length > 255) return kKova1DInvalid;
+  for (DWORD i = 0; i < length; ++i)
+    if (c.in.pData[i] > 127) return kKova1DBadRatio;
+  const int32_t encoded = CGlobalDLL_KOVA1DBarcodeEncSize::EncodeCode128(c.in.pData, length, c.work);
+  if (encoded < 0 || static_cast<DWORD>(encoded) > c.outCapacity) return kKova1DInvalid;
+  const int32_t symbols = CountCode128Symbols(c.work.bytes, static_cast<DWORD>(encoded));
+  if (symbols < 0) return symbols;
+  if (symbols > 253) return kKova1DInvalid;
+  r.send = c.work.bytes;
+  r.sendLength = static_cast<DWORD>(encoded);
+  // Start and check symbols of 11 modules each, and the 13-module stop.
+  r.width = (uint64_t(symbols + 2) * 11 + 2) * m.n;
+  return kKova1DOk;
+}
+
+int32_t MeasureInterleaved(const MeasureCall& c, Measured& r) {
+  Modules m;
+  if (const int32_t rc = CheckRatio(c.in, false, m); rc != kKova1DOk) return rc;
+  if (c.in.dwLength > 255) return kKova1DInvalid;
+  if (!AllDigits(c.in.pData, c.in.dwLength)) return kKova1DBadRatio;
+  const uint64_t d = InterleavedDigits(c.in.dwLength, c.check());
+  r.width = (2 * d + 1) * m.w;
+  r.width += c.code == kKova1DItf25 ? 3 * (d + 2) * m.n : (3 * d + 28) * m.n + 16;
+  return kKova1DOk;
+}
+
+int32_t MeasureCodabar(const MeasureCall& c, Measured& r) {
+  Modules m;
+  if (const int32_t rc = CheckRatio(c.in, false, m); rc != kKova1DOk) return rc;
+  uint64_t t = 0;
+  if (const int32_t rc = CheckCodabar(c.in.pData, c.in.dwLength, t); rc != kKova1DOk) return rc;
+  const uint64_t L = c.in.dwLength;
+  r.width = (6 * L - t - 1) * m.n + (2 * L + t) * m.w;
+  return kKova1DOk;
+}
+
+int32_t MeasureIndustrial25(const MeasureCall& c, Measured& r) {
+  Modules m;
+  if (const int32_t rc = CheckRatio(c.in, false, m); rc != kKova1DOk) return rc;
+  if (c.in.dwLength > 255 || !AllDigits(c.in.pData, c.in.dwLength)) return kKova1DInvalid;
+  const uint64_t k = uint64_t{c.in.dwLength} + 2;
+  r.width = (7 * (k - 2) + k + 5) * m.n + 2 * k * m.w;
+  return kKova1DOk;
+}
+
+int32_t MeasurePostnet(const MeasureCall& c, Measured& r) {
+  const DWORD length = c.in.dwLength;
+  if (length == 0 || !AllDigits(c.in.pData, length)) return kKova1DInvalid;
+  if (length != 5 && length != 9 && length != 11) return kKova1DInvalid;
+  r.width = (10 * uint64_t{length} + 14) * c.in.dwNarrow;
+  return kKova1DOk;
+}
+
+int32_t MeasureUccEan(const MeasureCall& c, Measured& r) {
+  Modules m;
+  if (const int32_t rc = CheckRatio(c.in, false, m); rc != kKova1DOk) return rc;
+  const DWORD length = c.in.dwLength;
+  if (length > 255) return kKova1DInvalid;
+  if (length == 0 || !AllDigits(c.in.pData, length) || length != 19) return kKova1DWrongCount;
+  r.width = 156 * m.n;
+  return kKova1DOk;
+}
+
+int32_t MeasureMatrix25(const MeasureCall& c, Measured& r) {
+  Modules m;
+  if (const int32_t rc = CheckRatio(c.in, true, m); rc != kKova1DOk) return rc;
+  if (c.in.dwLength > 256) return kKova1DInvalid;
+  const uint64_t k = uint64_t{c.in.dwLength} + 2 + (c.check() ? 1 : 0);
+  r.width = c.code == kKova1DMatrix25Europe ? (3 * (k - 2) + k + 7) * m.n + 2 * (k - 1) * m.w
+                                            : (3 * (k - 2) + k + 1) * m.n + 2 * k * m.w;
+  return kKova1DOk;
+}
+
+int32_t MeasurePost25China(const MeasureCall& c, Measured& r) {
+  Modules m;
+  if (const int32_t rc = CheckRatio(c.in, false, m); rc != kKova1DOk) return rc;
+  const DWORD length = c.in.dwLength;
+  if (length > 255) return kKova1DInvalid;
+  if (length == 0) return kKova1DWrongCount;
+  if (!AllDigits(c.in.pData, length)) return kKova1DInvalid;
+  if (length != 11) return kKova1DWrongCount;
+  r.width = 24 * m.w + 49 * m.n;
+  return kKova1DOk;
+}
+
+// The measure of each symbology outside the EAN/UPC family.
+struct MeasureRow {
+  int32_t code;
+  int32_t (*measure)(const MeasureCall&, Measured&);
+};
+constexpr MeasureRow kMeasures[] = {
+    {kKova1DCode39, MeasureCode39},
+    {kKova1DCode39FullAscii, MeasureFullAscii},
+    {kKova1DCode93, MeasureFullAscii},
+    {kKova1DCode128, MeasureCode128},
+    {kKova1DItf25, MeasureInterleaved},
+    {kKova1DTransport, MeasureInterleaved},
+    {kKova1DCodabar, MeasureCodabar},
+    {kKova1DIndustrial25, MeasureIndustrial25},
+    {kKova1DPostnet, MeasurePostnet},
+    {kKova1DUccEan, MeasureUccEan},
+    {kKova1DMatrix25Europe, MeasureMatrix25},
+    {kKova1DMatrix25Japan, MeasureMatrix25},
+    {kKova1DPost25China, MeasurePost25China},
+};
+
+int32_t Measure(int32_t code, const BarcodeEncIn& in, DWORD outCapacity, Kova1DWorkBuffer& work, Measured& r) {
+  for (const FixedDigitRule& rule : kFixedDigitRules)
+    if (rule.code == code) return MeasureFixedDigits(rule, in, r);
+  for (const MeasureRow& row : kMeasures)
+    if (row.code == code) return row.measure(MeasureCall{code, in, outCapacity, work}, r);
+  return kKova1DInvalid;
+}
+
+}  // namespace
+
 int32_t CGlobalDLL_KOVA1DBarcodeEncSize::EncodeWidth(int32_t code, const BarcodeEncIn* in,
                                                      BarcodeEncOut* out) const {
   if (in == nullptr || out == nullptr || out->pBuffer == nullptr) return kKova1DInvalid;
-  const DWORD length = in->dwLength;
-  const BYTE* data = in->pData;
-  if (data == nullptr && length != 0) return kKova1DInvalid;
-  const uint64_t c = in->dwCheckDigit == 1 ? 1 : 0;
-  const uint64_t L = length;
-
+  if (in->pData == nullptr && in->dwLength != 0) return kKova1DInvalid;
   // Per-call buffer: nothing of one call is visible to another.
   Kova1DWorkBuffer work;
-  const BYTE* send = data;  // the bytes to send, `sendLength` of them
-  DWORD sendLength = length;
-  uint64_t width = 0;
-  Modules m;
-  int32_t rc = kKova1DOk;
-  bool fixedDigits = false;
-
-  for (const FixedDigitRule& rule : kFixedDigitRules) {
-    if (rule.code != code) continue;
-    if (rule.emptyIsWrong && length == 0) return kKova1DWrongCount;
-    for (DWORD i = 0; i < length; ++i) {
-      if (!IsDigit(data[i])) return kKova1DBadRatio;
-      if (i > rule.maxPosition) return kKova1DTooMany;
-    }
-    if (rule.length1 != 0 && length != rule.length1 && length != rule.length2) {
-      return kKova1DWrongCount;
-    }
-    width = uint64_t{rule.modules} * in->dwNarrow;
-    fixedDigits = true;
-    break;
-  }
-
-  switch (fixedDigits ? 0 : code) {
-    case 0:
-      if (!fixedDigits) return kKova1DInvalid;
-      break;
-    case kKova1DCode39: {
-      if ((rc = CheckRatio(*in, false, m)) != kKova1DOk) return rc;
-      for (DWORD i = 0; i < length; ++i) {
-        if (!IsCode39Char(data[i]) || i > 255) return kKova1DInvalid;
-      }
-      const uint64_t k = L + 2 + c;
-      width = 3 * k * (2 * m.n + m.w) + (k - 1) * m.n;
-      break;
-    }
-    case kKova1DCode39FullAscii:
-    case kKova1DCode93: {
-      if ((rc = CheckRatio(*in, false, m)) != kKova1DOk) return rc;
-      if (length > (code == kKova1DCode93 ? 255u : 256u)) return kKova1DInvalid;
-      DWORD expanded = 0;
-      const auto& table = code == kKova1DCode93 ? kCode93FullAscii : kCode39FullAscii;
-      if ((rc = ExpandFullAscii(table, data, length, work, expanded)) != kKova1DOk) return rc;
-      send = work.bytes;
-      sendLength = expanded;
-      if (code == kKova1DCode93) {
-        width = ((expanded + 2 + 2 * c) * 9 + 1) * m.n;
-      } else {
-        const uint64_t k = expanded + 2 + c;
-        width = 3 * k * (2 * m.n + m.w) + (k - 1) * m.n;
-      }
-      break;
-    }
-    case kKova1DCode128: {
-      if ((rc = CheckRatio(*in, false, m)) != kKova1DOk) return rc;
-      if (length > 255) return kKova1DInvalid;
-      for (DWORD i = 0; i < length; ++i) {
-        if (data[i] > 127) return kKova1DBadRatio;
-      }
-      const int32_t encoded = EncodeCode128(data, length, work);
-      if (encoded < 0 || static_cast<DWORD>(encoded) > out->dwLength) return kKova1DInvalid;
-      const int32_t symbols = CountCode128Symbols(work.bytes, static_cast<DWORD>(encoded));
-      if (symbols < 0) return symbols;
-      if (symbols > 253) return kKova1DInvalid;
-      send = work.bytes;
-      sendLength = static_cast<DWORD>(encoded);
-      width = (uint64_t(symbols + 2) * 11 + 2) * m.n;
-      break;
-    }
-    case kKova1DItf25:
-    case kKova1DTransport: {
-      if ((rc = CheckRatio(*in, false, m)) != kKova1DOk) return rc;
-      if (length > 255) return kKova1DInvalid;
-      if (!AllDigits(data, length)) return kKova1DBadRatio;
-      const uint64_t d = InterleavedDigits(length, c != 0);
-      width = (2 * d + 1) * m.w;
-      width += code == kKova1DItf25 ? 3 * (d + 2) * m.n : (3 * d + 28) * m.n + 16;
-      break;
-    }
-    case kKova1DCodabar: {
-      if ((rc = CheckRatio(*in, false, m)) != kKova1DOk) return rc;
-      uint64_t t = 0;
-      if ((rc = CheckCodabar(data, length, t)) != kKova1DOk) return rc;
-      width = (6 * L - t - 1) * m.n + (2 * L + t) * m.w;
-      break;
-    }
-    case kKova1DIndustrial25: {
-      if ((rc = CheckRatio(*in, false, m)) != kKova1DOk) return rc;
-      if (length > 255 || !AllDigits(data, length)) return kKova1DInvalid;
-      const uint64_t k = L + 2;
-      width = (7 * (k - 2) + k + 5) * m.n + 2 * k * m.w;
-      break;
-    }
-    case kKova1DPostnet:
-      if (length == 0 || !AllDigits(data, length)) return kKova1DInvalid;
-      if (length != 5 && length != 9 && length != 11) return kKova1DInvalid;
-      width = (10 * L + 14) * in->dwNarrow;
-      break;
-    case kKova1DUccEan:
-      if ((rc = CheckRatio(*in, false, m)) != kKova1DOk) return rc;
-      if (length > 255) return kKova1DInvalid;
-      if (length == 0 || !AllDigits(data, length) || length != 19) return kKova1DWrongCount;
-      width = 156 * m.n;
-      break;
-    case kKova1DMatrix25Europe:
-    case kKova1DMatrix25Japan: {
-      if ((rc = CheckRatio(*in, true, m)) != kKova1DOk) return rc;
-      if (length > 256) return kKova1DInvalid;
-      const uint64_t k = L + 2 + c;
-      width = code == kKova1DMatrix25Europe
-                  ? (3 * (k - 2) + k + 7) * m.n + 2 * (k - 1) * m.w
-                  : (3 * (k - 2) + k + 1) * m.n + 2 * k * m.w;
-      break;
-    }
-    case kKova1DPost25China:
-      if ((rc = CheckRatio(*in, false, m)) != kKova1DOk) return rc;
-      if (length > 255) return kKova1DInvalid;
-      if (length == 0) return kKova1DWrongCount;
-      if (!AllDigits(data, length)) return kKova1DInvalid;
-      if (length != 11) return kKova1DWrongCount;
-      width = 24 * m.w + 49 * m.n;
-      break;
-    default:
-      return kKova1DInvalid;
-  }
-
+  Measured r{in->pData, in->dwLength};
+  if (const int32_t rc = Measure(code, *in, out->dwLength, work, r); rc != kKova1DOk) return rc;
   // The widths are reported whole: a symbol wider than 32 bits of dots is a
   // bad call rather than a width wrapped round to a small number.
-  if (width > 0xFFFFFFFFull) return kKova1DInvalid;
-  if (sendLength > out->dwLength) return kKova1DInvalid;
-  if (sendLength != 0) std::memcpy(out->pBuffer, send, sendLength);
-  out->dwLength = sendLength;
-  out->dwWidth = static_cast<DWORD>(width);
+  if (r.width > 0xFFFFFFFFull) return kKova1DInvalid;
+  if (r.sendLength > out->dwLength) return kKova1DInvalid;
+  if (r.sendLength != 0) std::memcpy(out->pBuffer, r.send, r.sendLength);
+  out->dwLength = r.sendLength;
+  out->dwWidth = static_cast<DWORD>(r.width);
   return kKova1DOk;
 }

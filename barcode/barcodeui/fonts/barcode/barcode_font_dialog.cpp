@@ -3,7 +3,7 @@
 
 #include "barcode/barcodeui/fonts/barcode/symbology_tables.h"
 #include "barcode/barcodeui/fonts/font_names.h"
-#include "barcode/barcodeui/fonts/page_context.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/window/control_helpers.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"

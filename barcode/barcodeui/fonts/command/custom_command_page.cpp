@@ -4,9 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "barcode/barcodeui/fonts/page_context.h"
+#include "barcode/barcodeui/pages/page_context.h"
 #include "barcode/barcodeui/pages/page_factory.h"
 #include "barcode/barcodeui/window/control_helpers.h"
+#include "barcode/barcodeui/window/value_change.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 
@@ -114,7 +115,7 @@ std::string CDocPage_Custom_KOVZ::StoredText(int position, int side) const {
 }
 
 void CDocPage_Custom_KOVZ::SendChanged() {
-  SendMessageW(GetParent(), PSM_CHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  AnnounceChange(m_hWnd);
 }
 
 void CDocPage_Custom_KOVZ::OnPositionChange() {
