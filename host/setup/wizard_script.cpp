@@ -85,7 +85,9 @@ bool ParseScript(const std::string& text, std::vector<Action>* actions, std::str
     bool known = false;
     for (const char* k : kKnown) known = known || a.key == k;
     if (!known) {
-      *error = "line " + std::to_string(lineNo) + ": unknown action '" + a.key + "'";
+      std::string actions;
+      for (const char* k : kKnown) actions += std::string(actions.empty() ? "" : ", ") + k;
+      *error = "line " + std::to_string(lineNo) + ": unknown action '" + a.key + "' (actions: " + actions + ")";
       return false;
     }
     const std::string where =
