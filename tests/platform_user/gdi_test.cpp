@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/strings.h"
@@ -35,6 +36,13 @@ struct MemDc {
     DeleteDC(dc);
   }
 };
+
+// The text's width in the DC's font.
+int TextWidthIn(HDC dc, std::u16string_view text) {
+  SIZE s{};
+  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &s);
+  return static_cast<int>(s.cx);
+}
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -287,11 +295,7 @@ TEST(Gdi, WrappedChineseKeepsItsMarksWithTheirNeighbours) {
   MemDc m(200, 40);
   HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg 2");
   HGDIOBJ old = SelectObject(m.dc, font);
-  auto room = [&](std::u16string_view fits) {
-    SIZE s{};
-    GetTextExtentPoint32W(m.dc, fits.data(), static_cast<int>(fits.size()), &s);
-    return static_cast<int>(s.cx);
-  };
+  auto room = [&](std::u16string_view fits) { return TextWidthIn(m.dc, fits); };
   struct Row {
     const char16_t* text;
     const char16_t* fits;  // the widest text the room holds
@@ -655,11 +659,7 @@ TEST(Gdi, QuotesInChineseTextComeFromTheChineseFace) {
   MemDc m(200, 40);
   HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg 2");
   HGDIOBJ old = SelectObject(m.dc, font);
-  auto width = [&](std::u16string_view text) {
-    SIZE s{};
-    GetTextExtentPoint32W(m.dc, text.data(), static_cast<int>(text.size()), &s);
-    return static_cast<int>(s.cx);
-  };
+  auto width = [&](std::u16string_view text) { return TextWidthIn(m.dc, text); };
   const int han = width(u"\u4E2D");
   const int inChinese = width(u"\u4E2D\u201C\u201D") - han;
   const int inLatin = width(u"A\u201C\u201D") - width(u"A");
