@@ -7,8 +7,8 @@
 //   kovsetup --root R [--package DIR] --uninstall-list
 //   kovsetup --root R [--package DIR] --uninstall all|ITEM [--uninstall ITEM ...] [--usb-driver]
 //            [--reboot] [-o transcript.txt]
-//   kovsetup [--root R] [--package DIR] --render PAGE [--lang en|zh] -o page.png
-//   kovsetup [--root R] [--package DIR] --render-template ID [--lang en|zh] -o dialog.png
+//   kovsetup [--root R] [--package DIR] --render PAGE [--lang en|zh] [-o page.png]
+//   kovsetup [--root R] [--package DIR] --render-template ID [--lang en|zh] [-o dialog.png]
 //
 // --render-template draws one of the installer's dialog templates as the
 // installer shows it: a wizard page without its sheet, the port dialog and
@@ -52,6 +52,7 @@
 #include "host/setup/kovsetup_wizard.h"
 #include "host/machine/machine_init.h"
 #include "host/print/model_names.h"
+#include "host/print/output_file.h"
 #include "host/unidrv/store/new_printer_devmode.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/errors.h"
@@ -97,8 +98,8 @@ void Usage(std::FILE* to = stderr) {
                "       kovsetup --root R [--package DIR] --uninstall all|ITEM [--uninstall ITEM ...]\n"
                "                [--usb-driver] [--reboot] [-o transcript.txt]\n"
                "       kovsetup --root R [--package DIR] SCRIPT.ini [-o transcript.txt] [--shots DIR]\n"
-               "       kovsetup [--root R] [--package DIR] --render PAGE [--lang en|zh] -o page.png\n"
-               "       kovsetup [--root R] [--package DIR] --render-template ID [--lang en|zh] -o dialog.png\n"
+               "       kovsetup [--root R] [--package DIR] --render PAGE [--lang en|zh] [-o page.png]\n"
+               "       kovsetup [--root R] [--package DIR] --render-template ID [--lang en|zh] [-o dialog.png]\n"
                "  PAGE: intro, license, printer, port, param, uninstall, portconfig-serial,\n"
                "        portconfig-net, search, reboot, progress\n"
                "  ID:   a dialog template of the installer: %s\n"
@@ -112,7 +113,8 @@ void Usage(std::FILE* to = stderr) {
                "                    USB device driver; --reboot accepts the restart it offers\n"
                "  SCRIPT.ini        a scripted wizard run (--shots DIR: a picture per step)\n"
                "  --render, --render-template  draw a page or a dialog template to a PNG\n"
-               "  -o FILE           the transcript (message boxes, steps) or the picture\n"
+               "  -o FILE           the transcript (message boxes, steps) or the picture; '-' or\n"
+               "                    no -o: standard output (a picture only when it is no terminal)\n"
                "  -h, --help        this text\n"
                "exit codes: 0 done; 1 usage; 2 the machine, package, model, port, address or\n"
                "script is wrong (the message names what is allowed); 3 the installation failed\n",
@@ -267,6 +269,14 @@ int ParseOptions(int argc, char** argv, Options* o) {
     std::fprintf(stderr, "kovsetup: --render and --render-template draw one picture each: give one of them\n");
     return kExitUsage;
   }
+  // A picture without -o goes to standard output, as the other commands'
+  // pictures and streams do, unless that is a terminal.
+  if (o->Drawing() && o->transcript.empty()) o->transcript = kovhost::DefaultOutput(true);
+  if (o->Drawing() && o->transcript.empty()) {
+    std::fprintf(stderr, "kovsetup: -o is missing: name the picture's file (-o page.png), or send standard output "
+                         "into a file or pipe\n");
+    return kExitUsage;
+  }
   if (o->lang != "en" && o->lang != "zh") {
     std::fprintf(stderr, "kovsetup: --lang %s: en or zh\n", o->lang.c_str());
     return kExitInput;
@@ -383,9 +393,7 @@ int DrawPicture(const Options& o, const std::string& temporaryRoot) {
                  static_cast<unsigned>(GetSystemDefaultLangID()), o.lang == "zh" ? "Chinese" : "English");
     return kExitInput;
   }
-  const std::string png = !o.transcript.empty()       ? o.transcript
-                          : o.renderTemplate != 0 ? std::to_string(o.renderTemplate) + ".png"
-                                                  : o.render + ".png";
+  const std::string& png = o.transcript;
   const int r = o.renderTemplate != 0 ? kovhost::RenderWizardTemplate(o.renderTemplate, png, !temporaryRoot.empty())
                                       : kovhost::RenderWizardPage(o.render, png, !temporaryRoot.empty());
   if (!temporaryRoot.empty()) fs::remove_all(temporaryRoot, ec);

@@ -330,7 +330,6 @@ void CheckPrinterName(const std::u16string& name, const std::string& where) {
                            "characters and has at most 220 characters");
 }
 
-
 void ParseSettingKey(const std::string& key, const std::string& where, SettingOverride* out) {
   std::string name = key;
   out->index = 0;

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/print/output_file.h"
 #include "host/setup/kovsetup_wizard.h"
 #include "host/setup/wizard_runner.h"
+#include "platform/base/host_io.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 #include "setup/app/setup_shared.h"
@@ -20,6 +22,9 @@
 
 namespace kovhost {
 namespace {
+
+// A dialog's picture is a few tens of kilobytes; a bound for reading it back.
+constexpr std::uintmax_t kMaxPictureBytes = 64u << 20;
 
 // The printer's settings page as the wizard shows it after an install: a
 // sample printer (the package's first model on LPT1:) is installed through
@@ -42,9 +47,10 @@ int RenderParamPage(const std::string& pngPath, bool freshMachine, bool pageOnly
   Runner runner(actions, shots.string());
   if (pageOnly) runner.ShootPagesOnly();
   const WizardRun run = RunWizard(runner);
+  std::string png;
   const bool drawn = !run.installedPrinter.empty() && !runner.Failed() &&
-                     std::filesystem::copy_file(shots / "param.png", pngPath,
-                                                std::filesystem::copy_options::overwrite_existing, ec);
+                     kov::detail::ReadRegularFile((shots / "param.png").string(), kMaxPictureBytes, 0, &png).empty() &&
+                     WriteOutputFile(pngPath, png).empty();
   std::filesystem::remove_all(shots, ec);
   if (!drawn) {
     std::fprintf(stderr, "kovsetup: cannot draw param into %s: %s", pngPath.c_str(), runner.Transcript().c_str());

@@ -523,7 +523,9 @@ void PaintTab(HWND hwnd, const Window& w, const Painter& p) {
     p.Line(t.right - 2, t.top + 1, t.right - 1, t.top + 1, SysColor(COLOR_3DDKSHADOW));
     p.Line(t.right - 1, t.top + 2, t.right - 1, t.bottom - (sel ? 1 : 0), SysColor(COLOR_3DDKSHADOW));
     p.Line(t.right - 2, t.top + 2, t.right - 2, t.bottom - (sel ? 1 : 0), SysColor(COLOR_BTNSHADOW));
-    p.Text(s->items[i].text, RECT{t.left, t.top + 2, t.right, t.bottom}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // The label hangs from just under the top edge, so its descenders stay
+    // above the row in front (a row is only a little taller than a line).
+    p.Text(s->items[i].text, RECT{t.left, t.top + 2, t.right, t.bottom}, DT_CENTER | DT_SINGLELINE);
   };
   // The selected tab last, over its neighbours' edges.
   for (std::size_t i = 0; i < s->items.size(); ++i)
@@ -535,7 +537,8 @@ void PaintTab(HWND hwnd, const Window& w, const Painter& p) {
 void PaintListViewHeader(const Painter& p, const kov::ui::detail::ListViewState& s, const RECT& rc, int headerH) {
   int x = rc.left;
   for (const auto& c : s.columns) {
-    RECT h{x, rc.top, x + c.width, rc.top + headerH};
+    if (x >= rc.right) break;
+    RECT h{x, rc.top, std::min<LONG>(x + c.width, rc.right), rc.top + headerH};
     p.Fill(h, SysColor(COLOR_BTNFACE));
     p.Raised(h);
     p.Text(c.text, RECT{h.left + 6, h.top, h.right - 4, h.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
@@ -579,12 +582,16 @@ void PaintListViewCells(const Painter& p, const kov::ui::detail::ListViewState& 
       GetTextExtentPoint32W(p.dc, t.c_str(), static_cast<int>(t.size()), &ext);
       RECT hl = fullRow ? RECT{c == 0 ? textLeft - 2 : cell.left, y, cell.right, y + rowH}
                         : RECT{textLeft - 2, y, std::min<LONG>(cell.right, textLeft + ext.cx + 2), y + rowH};
-      p.Fill(hl, SysColor(COLOR_HIGHLIGHT));
+      // A column wider than what is left of the list ends at its inner edge,
+      // before the scroll bar and the border.
+      hl.right = std::min(hl.right, rc.right);
+      if (hl.right > hl.left) p.Fill(hl, SysColor(COLOR_HIGHLIGHT));
     }
     SetTextColor(p.dc, highlight ? SysColor(COLOR_HIGHLIGHTTEXT) : rowText);
-    RECT tr{textLeft, y, cell.right - 2, y + rowH};
-    DrawTextW(p.dc, t.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if (grid) p.Line(cell.right - 1, y, cell.right - 1, y + rowH, SysColor(COLOR_BTNFACE));
+    RECT tr{textLeft, y, std::min(cell.right - 2, rc.right), y + rowH};
+    if (tr.right > tr.left)
+      DrawTextW(p.dc, t.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (grid && cell.right <= rc.right) p.Line(cell.right - 1, y, cell.right - 1, y + rowH, SysColor(COLOR_BTNFACE));
     cx += cw;
   }
 }
@@ -643,6 +650,77 @@ void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
     y += rowH;
   }
   if (scrolls) VerticalScrollBar(p, bar, s->top, perPage, static_cast<int>(s->items.size()));
+}
+
+// A pop-up menu's rows and columns: a row an item, a new column at each
+// MF_MENUBARBREAK; every column as wide as its widest text.
+constexpr int kMenuRowHeight = 17, kMenuTextMargin = 17, kMenuFrame = 3;
+struct MenuLayout {
+  std::vector<RECT> items;  // in the window's client area
+  std::vector<int> breaks;  // x of each column's etched line
+  SIZE size{0, 0};
+};
+
+MenuLayout LayOutMenu(HDC dc, HMENU menu) {
+  MenuLayout layout;
+  const int count = std::max(0, GetMenuItemCount(menu));
+  int x = kMenuFrame, row = 0, rows = 0, width = 0;
+  std::vector<std::size_t> column;
+  auto endColumn = [&] {
+    for (std::size_t i : column) {
+      layout.items[i].left = x;
+      layout.items[i].right = x + width;
+    }
+    x += width;
+    column.clear();
+    width = 0;
+  };
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_MENUBARBREAK)) {
+      endColumn();
+      layout.breaks.push_back(x + 1);
+      x += 4;
+      row = 0;
+    }
+    WCHAR text[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+    SIZE ext{0, 0};
+    GetTextExtentPoint32W(dc, text, static_cast<int>(std::u16string_view(text).size()), &ext);
+    width = std::max<int>(width, ext.cx + 2 * kMenuTextMargin);
+    const int top = kMenuFrame + row * kMenuRowHeight;
+    layout.items.push_back(RECT{0, top, 0, top + kMenuRowHeight});
+    column.push_back(layout.items.size() - 1);
+    rows = std::max(rows, ++row);
+  }
+  endColumn();
+  layout.size = SIZE{x + kMenuFrame, 2 * kMenuFrame + rows * kMenuRowHeight};
+  return layout;
+}
+
+// The classic pop-up menu: a raised frame over the menu colour, the texts
+// in the menu's text colour (greyed items engraved), etched lines between
+// columns.
+void PaintMenuWindow(HWND hwnd, const Window&, const Painter& p) {
+  auto menu = reinterpret_cast<HMENU>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  p.Fill(p.rc, SysColor(COLOR_MENU));
+  p.Raised(p.rc);
+  if (!menu) return;
+  const MenuLayout layout = LayOutMenu(p.dc, menu);
+  for (int x : layout.breaks) {
+    p.Line(x, kMenuFrame, x, p.rc.bottom - kMenuFrame, SysColor(COLOR_BTNSHADOW));
+    p.Line(x + 1, kMenuFrame, x + 1, p.rc.bottom - kMenuFrame, RGB(255, 255, 255));
+  }
+  SetBkMode(p.dc, TRANSPARENT);
+  for (std::size_t i = 0; i < layout.items.size(); ++i) {
+    WCHAR text[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+    const RECT& r = layout.items[i];
+    RECT t{r.left + kMenuTextMargin, r.top, r.right - kMenuTextMargin / 2, r.bottom};
+    Painter item = p;
+    item.enabled = !(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED);
+    SetTextColor(p.dc, SysColor(COLOR_MENUTEXT));
+    item.Text(text, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE, true);
+  }
 }
 
 void PaintProgress(HWND hwnd, const Window&, const Painter& p) {
@@ -705,8 +783,40 @@ void PaintBuiltIn(HWND hwnd) {
   else if (c == u"SysListView32") PaintListView(hwnd, *w, p);
   else if (c == u"msctls_progress32") PaintProgress(hwnd, *w, p);
   else if (c == u"SysIPAddress32") PaintIpAddress(hwnd, *w, p);
+  else if (c == u"#32768") PaintMenuWindow(hwnd, *w, p);
   else PaintDialog(hwnd, *w, p);
   EndPaint(hwnd, &ps);
 }
 
+LRESULT CALLBACK_MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PaintBuiltIn(hwnd);
+    return 0;
+  }
+  if (msg == WM_ERASEBKGND) return 1;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 }  // namespace kov::ui::detail
+
+namespace kov::ui {
+
+HWND OpenMenuWindow(HMENU popup, HWND parent, int x, int y) {
+  if (GetMenuItemCount(popup) < 0) return nullptr;
+  HWND hwnd = CreateWindowExW(0, u"#32768", u"", WS_CHILD | WS_VISIBLE, x, y, 0, 0, parent, nullptr, nullptr, nullptr);
+  if (!hwnd) return nullptr;
+  SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(popup));
+  // Measured in the menu font, as the painter lays it out.
+  HDC dc = GetDC(hwnd);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  const SIZE size = kov::gdi::detail::LayOutMenu(dc, popup).size;
+  ReleaseDC(hwnd, dc);
+  RECT client{};
+  GetClientRect(parent, &client);
+  if (x + size.cx > client.right) x -= size.cx;
+  // On top of its siblings (the engine paints the bottom of the z-order last).
+  SetWindowPos(hwnd, HWND_BOTTOM, x, y, size.cx, size.cy, 0);
+  return hwnd;
+}
+
+}  // namespace kov::ui

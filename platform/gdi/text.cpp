@@ -237,11 +237,32 @@ void PrepareFont(FontObject& f) {
   f.descent = descent * (strike > 0 ? strike : em);
 }
 
+namespace {
+
+bool IsHan(char32_t c) {
+  return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// Punctuation both Latin and Chinese faces carry, drawn differently: the
+// Chinese face gives the quotes, dashes and ellipsis the full-width shapes
+// Chinese text is set with.
+bool IsSharedPunctuation(char32_t c) {
+  return c == 0x2018 || c == 0x2019 || c == 0x201C || c == 0x201D || c == 0x2014 || c == 0x2026 || c == 0x00B7;
+}
+
+}  // namespace
+
 // Runs of text drawn by one face each: the primary face, or the fallback for
-// characters the primary lacks (Chinese in a Latin face).
+// characters the primary lacks (Chinese in a Latin face). In a text with
+// Chinese characters (a Chinese dialog's), the punctuation both faces have
+// comes from the Chinese face, as in the rest of the sentence.
 std::vector<TextRun> SplitRuns(FontObject& f, std::u16string_view text) {
   PrepareFont(f);
   std::vector<TextRun> runs;
+  cairo_scaled_font_t* chinese = nullptr;
+  if (f.hasGlyph && !f.hasGlyph(0x4E2D) && std::any_of(text.begin(), text.end(), [](char16_t c) { return IsHan(c); }))
+    for (const FontObject::Fallback& fb : f.fallbacks)
+      if (!chinese && fb.hasGlyph && fb.hasGlyph(0x4E2D) && fb.hasGlyph(0x201C)) chinese = fb.scaled;
   std::size_t i = 0;
   while (i < text.size()) {
     char32_t c = text[i];
@@ -253,7 +274,9 @@ std::vector<TextRun> SplitRuns(FontObject& f, std::u16string_view text) {
     // The primary face, else the first fallback that has the glyph (the
     // last one when none has).
     cairo_scaled_font_t* font = f.primaryScaled;
-    if (c >= 0x80 && f.hasGlyph && !f.hasGlyph(c) && !f.fallbacks.empty()) {
+    if (chinese && IsSharedPunctuation(c)) {
+      font = chinese;
+    } else if (c >= 0x80 && f.hasGlyph && !f.hasGlyph(c) && !f.fallbacks.empty()) {
       font = f.fallbacks.back().scaled;
       for (const FontObject::Fallback& fb : f.fallbacks)
         if (fb.hasGlyph && fb.hasGlyph(c)) {

@@ -247,9 +247,18 @@ LRESULT DefDlgProcW(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case DM_GETDEFID:
       return MAKELONG(static_cast<WORD>(w->dialog->defaultId), DC_HASDEFID);
-    case DM_SETDEFID:
+    case DM_SETDEFID: {
+      // The default frame goes with the id: the old default push button
+      // becomes a plain one, the new one takes the frame.
+      HWND old = GetDlgItem(hDlg, static_cast<int>(w->dialog->defaultId));
+      HWND next = GetDlgItem(hDlg, static_cast<int>(wParam));
+      if (old && old != next && (SendMessageW(old, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+        SendMessageW(old, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+      if (next && (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+        SendMessageW(next, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
       w->dialog->defaultId = static_cast<UINT>(wParam);
       return TRUE;
+    }
     case WM_PAINT:
       kov::ui::detail::PaintBuiltIn(hDlg);
       return 0;

@@ -114,6 +114,12 @@ void UpdateWizardButtons(Sheet& s, DWORD flags) {
   EnableWindow(next, (flags & PSWIZB_NEXT) ? TRUE : FALSE);
   ShowWindow(finish, showFinish ? SW_SHOW : SW_HIDE);
   EnableWindow(finish, (flags & PSWIZB_FINISH) ? TRUE : FALSE);
+  // The default frame (and Enter) on a button that can be pressed.
+  int defaultId = IDCANCEL;
+  if (flags & PSWIZB_FINISH) defaultId = kSheetFinishId;
+  else if (flags & PSWIZB_NEXT) defaultId = kSheetNextId;
+  else if (flags & PSWIZB_BACK) defaultId = kSheetBackId;
+  SendMessageW(s.hwnd, DM_SETDEFID, static_cast<WPARAM>(defaultId), 0);
 }
 
 // Shows page index; the old page's PSN_KILLACTIVE was already answered.
@@ -166,7 +172,11 @@ bool Apply(Sheet& s, bool closing) {
     if (r == PSNRET_INVALID) return false;
   }
   s.changed.clear();
-  EnableWindow(GetDlgItem(s.hwnd, kSheetApplyId), FALSE);
+  // Apply pressed from the keyboard gives its focus to OK before it is
+  // disabled, so Enter and Tab go on from there.
+  HWND applyButton = GetDlgItem(s.hwnd, kSheetApplyId);
+  if (applyButton && GetFocus() == applyButton && !closing) SetFocus(GetDlgItem(s.hwnd, IDOK));
+  EnableWindow(applyButton, FALSE);
   if (s.applied) {
     kov::ui::SheetAppliedHook hook = s.applied;  // the hook may close the sheet
     hook(s.hwnd, closing);

@@ -340,6 +340,13 @@ std::u16string WindowText(HWND hWnd);
 std::vector<HWND> Children(HWND hWnd);
 // Every top-level window, in z-order.
 std::vector<HWND> TopLevelWindows();
+// A pop-up menu drawn open, for pictures of a window while its menu shows
+// (TrackPopupMenu answers at once and shows nothing): a window of the menu
+// class "#32768" holding the menu, a child of parent sized to its items,
+// with its top-left corner at x, y of parent's client area, or its top-right
+// corner there when it would pass parent's right edge. Destroy it with
+// DestroyWindow.
+HWND OpenMenuWindow(HMENU popup, HWND parent, int x, int y);
 // The innermost modal dialog now running on this thread, or null.
 HWND ActiveModal();
 // True once a dialog's run was ended (EndDialog, a sheet's close) or the

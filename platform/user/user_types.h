@@ -715,7 +715,9 @@ constexpr UINT TPM_RIGHTBUTTON = 0x2;
 
 // System colours (GetSysColor).
 constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_MENU = 4;
 constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_MENUTEXT = 7;
 constexpr int COLOR_WINDOWTEXT = 8;
 constexpr int COLOR_BTNFACE = 15;
 constexpr int COLOR_3DFACE = 15;

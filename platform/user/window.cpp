@@ -292,6 +292,7 @@ void RegisterBuiltInClasses() {
       {u"msctls_trackbar32", CALLBACK_TrackbarProc}, {u"SysTabControl32", CALLBACK_TabProc},
       {u"SysListView32", CALLBACK_ListViewProc}, {u"msctls_progress32", CALLBACK_ProgressProc},
       {u"SysIPAddress32", CALLBACK_IpAddressProc}, {u"#32770", CALLBACK_DialogProc},
+      {u"#32768", CALLBACK_MenuWindowProc},
   };
   for (const auto& b : kBuiltIns) E().classes[Upper(b.name)] = {b.proc, 0, nullptr};
 }
@@ -320,7 +321,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     static const char16_t* const kSpellings[] = {
         u"Button", u"Edit", u"Static", u"ComboBox", u"ListBox", u"msctls_updown32",
         u"msctls_trackbar32", u"SysTabControl32", u"SysListView32", u"msctls_progress32",
-        u"SysIPAddress32", u"#32770"};
+        u"SysIPAddress32", u"#32770", u"#32768"};
     w->className = name;
     for (const char16_t* s : kSpellings)
       if (kov::U16EqualNoCase(s, name)) w->className = s;
@@ -425,6 +426,10 @@ BOOL EnableWindow(HWND hWnd, BOOL enable) {
     w->style |= WS_DISABLED;
   SendMessageW(hWnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   w->needsPaint = true;
+  // A disabled window cannot keep the keyboard focus: it (with its focus
+  // rectangle) is given up, as Windows does.
+  HWND focus = GetFocus();
+  if (!enable && focus && (focus == hWnd || IsChild(hWnd, focus))) SetFocus(nullptr);
   return wasDisabled ? TRUE : FALSE;
 }
 

@@ -37,42 +37,15 @@ void Render(HWND window, const std::string& name) {
                              name);
 }
 
-// The insert menu drawn over the page below the button, from the menu
-// resource itself: one static per item, the column break where the menu has it.
+// The insert menu drawn open below the button's right corner, as the page
+// shows it when the button is pressed.
 void DrawInsertMenu(HWND page, HWND button) {
   HMENU menu = LoadMenuW(TextModule(), MAKEINTRESOURCEW(kInsertMenuResource));
-  HMENU popup = GetSubMenu(menu, 0);
   RECT b{};
   GetWindowRect(button, &b);
   POINT at{b.right, b.bottom};
   ScreenToClient(page, &at);
-  const int itemHeight = 16, columnWidth = 88, rows = 16;
-  const int width = 2 * columnWidth + 4, height = rows * itemHeight + 4;
-  // Like a pop-up menu near the page's edge, it opens to the left of the corner.
-  RECT client{};
-  GetClientRect(page, &client);
-  if (at.x + width > client.right) at.x -= width;
-  HWND frame = CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_WHITERECT, at.x, at.y, width, height,
-                               page, nullptr, nullptr, nullptr);
-  CreateWindowExW(0, u"Static", u"", WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 0, 0, width, height, frame, nullptr,
-                  nullptr, nullptr);
-  // The engine paints siblings from the top of the z-order down: last is on top.
-  SetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  int column = 0, row = 0;
-  for (int i = 0; i < GetMenuItemCount(popup); ++i) {
-    if (GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_MENUBARBREAK) {
-      ++column;
-      row = 0;
-    }
-    WCHAR text[32] = {};
-    GetMenuStringW(popup, static_cast<UINT>(i), text, 32, MF_BYPOSITION);
-    HWND item = CreateWindowExW(0, u"Static", text, WS_CHILD | WS_VISIBLE, 2 + column * columnWidth + 6,
-                                2 + row * itemHeight + 2, columnWidth - 8, itemHeight - 2, frame, nullptr, nullptr,
-                                nullptr);
-    (void)item;
-    ++row;
-  }
-  DestroyMenu(menu);
+  ASSERT_NE(kov::ui::OpenMenuWindow(GetSubMenu(menu, 0), page, at.x, at.y), nullptr);
 }
 
 void RenderAll(int language) {

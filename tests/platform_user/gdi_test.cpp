@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/strings.h"
@@ -35,6 +36,13 @@ struct MemDc {
     DeleteDC(dc);
   }
 };
+
+// The text's width in the DC's font.
+int TextWidthIn(HDC dc, std::u16string_view text) {
+  SIZE s{};
+  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &s);
+  return static_cast<int>(s.cx);
+}
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -287,11 +295,7 @@ TEST(Gdi, WrappedChineseKeepsItsMarksWithTheirNeighbours) {
   MemDc m(200, 40);
   HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg 2");
   HGDIOBJ old = SelectObject(m.dc, font);
-  auto room = [&](std::u16string_view fits) {
-    SIZE s{};
-    GetTextExtentPoint32W(m.dc, fits.data(), static_cast<int>(fits.size()), &s);
-    return static_cast<int>(s.cx);
-  };
+  auto room = [&](std::u16string_view fits) { return TextWidthIn(m.dc, fits); };
   struct Row {
     const char16_t* text;
     const char16_t* fits;  // the widest text the room holds
@@ -589,6 +593,80 @@ TEST(Gdi, ReportListsShowAScrollBarOnlyWhenRowsPassThePage) {
   }
   EXPECT_NE(edgePixel(), 0xFFFFFFu) << perPage + 1 << " rows";
   DestroyWindow(dlg);
+}
+
+// A selected row of a column wider than the list ends at the list's inner
+// edge: neither the scroll bar nor the border takes its highlight.
+TEST(Gdi, ASelectedRowEndsBeforeTheScrollBarAndTheBorder) {
+  kov::ui::ResetEngine();
+  HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_ALL), nullptr, QuietProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND view = GetDlgItem(dlg, IDC_VIEW);
+  SendMessageW(view, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, 2000, const_cast<LPWSTR>(u"Model"), 0, 0};
+  SendMessageW(view, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
+  const int rows = static_cast<int>(SendMessageW(view, LVM_GETCOUNTPERPAGE, 0, 0)) + 3;
+  for (int i = 0; i < rows; ++i) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = i;
+    item.pszText = const_cast<LPWSTR>(u"TLX-R102(KOVZ)");
+    SendMessageW(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+  LVITEMW selected{};
+  selected.stateMask = selected.state = LVIS_SELECTED;
+  SendMessageW(view, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&selected));
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  ASSERT_TRUE(kov::gdi::RenderWindowPixels(view, &w, &h, &pixels));
+  const int y = 2 + 20 + 2;  // the first row's top, above its text
+  const std::uint32_t highlight = 0x0A246A;  // COLOR_HIGHLIGHT as 0xRRGGBB
+  EXPECT_EQ(pixels[static_cast<std::size_t>(y) * w + 30] & 0xFFFFFF, highlight);
+  for (int x = w - 18; x < w; ++x)
+    EXPECT_NE(pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF, highlight) << "x " << x << " of " << w;
+  DestroyWindow(dlg);
+}
+
+// A disabled window gives up the keyboard focus; the default frame goes
+// with the dialog's default id, to a button that can be pressed.
+TEST(Gdi, ADisabledButtonGivesUpTheFocusAndTheDefaultFrameMoves) {
+  kov::ui::ResetEngine();
+  HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_ALL), nullptr, QuietProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  auto button = [&](int id, DWORD style) {
+    return CreateWindowExW(0, u"Button", u"B", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 60, 20, dlg,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+  };
+  HWND next = button(3001, BS_DEFPUSHBUTTON), back = button(3002, BS_PUSHBUTTON);
+  SendMessageW(dlg, DM_SETDEFID, 3001, 0);
+  SetFocus(next);
+  EnableWindow(next, FALSE);
+  EXPECT_EQ(GetFocus(), nullptr);
+  SendMessageW(dlg, DM_SETDEFID, 3002, 0);
+  EXPECT_EQ(GetWindowLongW(next, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_PUSHBUTTON));
+  EXPECT_EQ(GetWindowLongW(back, GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_DEFPUSHBUTTON));
+  EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(SendMessageW(dlg, DM_GETDEFID, 0, 0))), 3002);
+  // Focus inside a window that is disabled goes too.
+  SetFocus(back);
+  EnableWindow(dlg, FALSE);
+  EXPECT_EQ(GetFocus(), nullptr);
+  DestroyWindow(dlg);
+}
+
+// In Chinese text the quotes are the Chinese face's, as wide as a
+// character; beside Latin text they stay the Latin face's.
+TEST(Gdi, QuotesInChineseTextComeFromTheChineseFace) {
+  MemDc m(200, 40);
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg 2");
+  HGDIOBJ old = SelectObject(m.dc, font);
+  auto width = [&](std::u16string_view text) { return TextWidthIn(m.dc, text); };
+  const int han = width(u"\u4E2D");
+  const int inChinese = width(u"\u4E2D\u201C\u201D") - han;
+  const int inLatin = width(u"A\u201C\u201D") - width(u"A");
+  EXPECT_GE(inChinese, 2 * han - 2) << inChinese << " for two quotes, a character " << han;
+  EXPECT_LT(inLatin, han) << inLatin;
+  SelectObject(m.dc, old);
+  DeleteObject(font);
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
              "kovsetup: --render-template 142: the installer's dialog templates are "
              "129, 132, 134, 136, 141, 143, 145, 149, 151, 153, 157, 161\n"},
       /*7*/ {"--render-template 0x91 -o " + Q(dir_ / "145.png"), 2, "the installer's dialog templates are 129, "},
-      /*8*/ {"--help", 0, "--render-template ID [--lang en|zh] -o dialog.png\n"},
+      /*8*/ {"--help", 0, "--render-template ID [--lang en|zh] [-o dialog.png]\n"},
       /*9*/ {"-h", 0, "exit codes: 0 done; 1 usage; 2 the machine, package, model, port, address or\n"},
       /*10*/ {"--render intro --lang fr -o " + Q(dir_ / "intro.png"), 2, "kovsetup: --lang fr: en or zh\n"},
       /*11*/ {"--render front -o " + Q(dir_ / "front.png"), 2,
@@ -226,6 +226,27 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
   std::ofstream(dir_ / "script.ini") << "[Step1]\ncheck=1038\n[Step2]\nclick=9999\n";
   EXPECT_EQ(Run(setup + " " + Q(dir_ / "script.ini") + " -o " + Q(dir_ / "t.txt")), 2) << Output();
   EXPECT_NE(Output().find("script.ini [Step2] click=9999: no control 9999\n"), std::string::npos) << Output();
+  std::ofstream(dir_ / "typo.ini") << "[Step1]\nnxt\n";
+  EXPECT_EQ(Run(setup + " " + Q(dir_ / "typo.ini")), 2) << Output();
+  EXPECT_NE(Output().find("line 2: unknown action 'nxt' (actions: next, back, finish, cancel, click, check, pick, "),
+            std::string::npos)
+      << Output();
+}
+
+// A picture goes where the other commands' output goes: "-o -" and no -o
+// are standard output (a file or pipe here), never a file named "-" or one
+// named after the page.
+TEST_F(EndToEnd, KovsetupPicturesGoToStandardOutputWithoutAFile) {
+  const std::string setup = "(cd " + Q(dir_) + " && " + (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  for (const char* args : {" --render intro -o -", " --render param", " --render-template 129 -o -"}) {
+    fs::remove(dir_ / "out.png");
+    ASSERT_EQ(Run(setup + args + " > out.png)"), 0) << args << ": " << Output();
+    const std::string png = ReadAll(dir_ / "out.png");
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n") << args;
+    EXPECT_FALSE(fs::exists(dir_ / "-")) << args;
+    EXPECT_FALSE(fs::exists(dir_ / "intro.png")) << args;
+    EXPECT_FALSE(fs::exists(dir_ / "param.png")) << args;
+  }
 }
 
 // A printer on the system's USB printer class driver, plugged in and
