@@ -8,8 +8,7 @@
 # CI=true (set by CI services) leaves the benchmarks and the debug information
 # out of the normal build: CI builds every file once and only runs the tests,
 # and debug information is a third of the compiler's time.
-# Both link with lld when the compiler can: it links the test programs in a
-# fraction of the time of the default linker.
+# Both link with lld when the compiler takes it (CMakeLists.txt).
 
 kov_configure() {
   local root

@@ -6,8 +6,8 @@ set -euo pipefail
 KOV_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
               libbenchmark-dev libdeflate-dev libzint-dev
               libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei)
-# lld: the linker (the build uses it when present; it links the test programs
-# several times faster than the default one).
+# lld: the linker the build uses when present, for link speed (every test
+# program links most of the libraries).
 KOV_PACKAGES+=(lld)
 # Cabinets: libmspack reads them, gcab builds the test cabinets.
 KOV_PACKAGES+=(libmspack-dev gcab)

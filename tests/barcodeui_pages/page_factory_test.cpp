@@ -66,7 +66,8 @@ class Sheets : public ::testing::Test {
     param.poemuiobj = &fixture.uiObjectTag;
     param.hPrinter = fixture.printer;
     param.pPublicDM = reinterpret_cast<DEVMODEW*>(dm.data());
-    param.pOEMDM = dm.data() + sizeof(DEVMODEW);
+    // TearDown calls too when Init never made the record.
+    param.pOEMDM = dm.empty() ? nullptr : dm.data() + sizeof(DEVMODEW);
     info.lParamInit = reinterpret_cast<LPARAM>(&param);
     return document ? fixture.ui->DocumentPropertySheets(&info, lParam)
                     : fixture.ui->DevicePropertySheets(&info, lParam);
