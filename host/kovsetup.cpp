@@ -284,7 +284,9 @@ int Run(int argc, char** argv) {
     Usage();
     return kExitUsage;
   }
-  if (!fs::exists(fs::path(root) / "machine.ini", ec)) {
+  // Something else than a file at machine.ini is named as such below; only
+  // a root without one is no machine folder.
+  if (!fs::exists(fs::symlink_status(fs::path(root) / "machine.ini", ec))) {
     std::fprintf(stderr, "kovsetup: %s: not a machine folder (make one with kovmachine --root %s init)\n",
                  root.c_str(), root.c_str());
     return kExitInput;
