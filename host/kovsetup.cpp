@@ -313,7 +313,9 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
     Usage();
     return kExitUsage;
   }
-  if (!fs::exists(fs::path(o->root) / "machine.ini", ec)) {
+  // Something else than a file at machine.ini is named as such below; only
+  // a root without one is no machine folder.
+  if (!fs::exists(fs::symlink_status(fs::path(o->root) / "machine.ini", ec))) {
     std::fprintf(stderr, "kovsetup: %s: not a machine folder (make one with kovmachine --root %s init)\n",
                  o->root.c_str(), o->root.c_str());
     return kExitInput;

@@ -152,6 +152,7 @@ std::string WhatStandsAt(int folder, const std::string& leaf, int error) {
   struct stat st {};
   if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
     return "a link, and no link is followed out of the machine";
+  if (error == EISDIR) return "a folder, not a file";
   return std::strerror(error);
 }
 
@@ -227,7 +228,7 @@ int OpenMachineFile(const std::string& path, int flags, std::string* why) {
     const int error = errno;
     *why = error == ENXIO ? "not a regular file (a device, FIFO or socket)" : WhatStandsAt(folder, leaf, error);
     ::close(folder);
-    if (error == ELOOP || error == ENXIO) NoteRefused(path, error, *why);
+    if (error == ELOOP || error == ENXIO || error == EISDIR) NoteRefused(path, error, *why);
     errno = error;
     return -1;
   }
@@ -249,6 +250,33 @@ int OpenMachineFile(const std::string& path, int flags, std::string* why) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+bool RemoveStoreFile(const std::string& path) {
+  std::string leaf, why;
+  bool inside = false;
+  const int folder = OpenFolderOf(path, true, false, &leaf, &inside, &why);
+  if (folder < 0) {
+    const int error = errno;
+    NoteRefused(path, error, why);
+    errno = error;
+    return false;
+  }
+  struct stat st {};
+  int error = 0;
+  if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    NoteRefused(path, error, S_ISLNK(st.st_mode)  ? "a link, and no link is followed out of the machine"
+                             : S_ISDIR(st.st_mode) ? "a folder, not a file"
+                                                   : "not a regular file (a device, FIFO or socket)");
+  } else if (::unlinkat(folder, leaf.c_str(), 0) != 0) {
+    error = errno;
+  }
+  ::close(folder);
+  errno = error;
+  return error == 0;
 }
 
 std::string LastWriteRefusal() { return t_writeRefusal; }

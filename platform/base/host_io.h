@@ -83,6 +83,10 @@ int OpenRegularForWriting(const std::string& path, int flags, std::string* why =
 // could not read, and never on a read-only drive. The descriptor blocks as an
 // ordinary one; -1 with errno set and *why saying why otherwise.
 int OpenMachineFile(const std::string& path, int flags, std::string* why = nullptr);
+// Removes the regular file at path (walked as a write is). A link, FIFO,
+// device or folder at the name is left where it stands and named (false,
+// errno set); false with ENOENT when there is nothing.
+bool RemoveStoreFile(const std::string& path);
 // Why the last write of the layer on this thread failed (a link on the way,
 // a drive that is read-only, a file that could not be read), or "".
 std::string LastWriteRefusal();

@@ -294,7 +294,7 @@ BOOL DeleteFileHost(const std::string& windowsPath) {
     SetLastError(ERROR_SHARING_VIOLATION_CODE);
     return FALSE;
   }
-  if (unlink(host.c_str()) != 0) {
+  if (!kov::detail::RemoveStoreFile(host)) {
     SetLastError(MissingError(host, errno));
     return FALSE;
   }

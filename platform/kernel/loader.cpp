@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -179,7 +180,10 @@ HMODULE Load(const std::string& path) {
     host = kov::HostPath(folder.empty() ? name : folder + "\\" + name);
     if (path[0] == '/') host = folder + "/" + name;  // a host path stays one
   }
-  if (host.empty() || !kov::detail::Exists(host) || kov::detail::IsDirectory(host)) {
+  // Something that stands at the name but is no library (a link, a FIFO, a
+  // folder) is named by the check below, not taken for a missing file.
+  struct stat standing {};
+  if (host.empty() || ::lstat(host.c_str(), &standing) != 0) {
     t_loaderError = "no such library: " + path;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;

@@ -313,7 +313,7 @@ MachineSettings ReadMachineSettings() {
   static MachineSettings cached;
   const std::string file = SettingsFile();
   struct stat st {};
-  if (file.empty() || ::stat(file.c_str(), &st) != 0) return MachineSettings();
+  if (file.empty() || ::lstat(file.c_str(), &st) != 0) return MachineSettings();
   const SettingsStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
   if (S_ISREG(st.st_mode)) {
     std::lock_guard<std::mutex> guard(lock);

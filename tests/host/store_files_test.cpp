@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -25,6 +30,7 @@ using host_test::Outcome;
 const std::string kKovui = KOVUI_PATH;
 const std::string kKovprint = KOVPRINT_PATH;
 const std::string kKovmachine = KOVMACHINE_PATH;
+const std::string kKovsetup = KOVSETUP_PATH;
 
 // A command line on the machine, stopped when it runs past a minute (exit
 // 124): one that waits for a FIFO's writer or reads a device without end
@@ -44,56 +50,185 @@ struct Planted {
 void Fifo(const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p; }
 void ZeroLink(const fs::path& p) { fs::create_symlink("/dev/zero", p); }
 
-TEST(StoreFiles, AFifoOrADeviceAtAStoredFilesNameIsNamedByEachCommandThatReadsIt) {
-  KeptMachine m;
-  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=7");
+// What a row plants at a file of the machine. "outside" is a folder beside
+// the machine root that no command may reach.
+struct Kind {
+  const char* name;
+  const char* why;  // how a command names what it found
+  void (*plant)(const fs::path& file, const fs::path& outside);
+};
+
+void PlantFifo(const fs::path& f, const fs::path&) { ::mkfifo(f.c_str(), 0600); }
+void PlantZero(const fs::path& f, const fs::path&) { fs::create_symlink("/dev/zero", f); }
+void PlantOut(const fs::path& f, const fs::path& outside) { fs::create_symlink(outside / "kept.txt", f); }
+void PlantDangling(const fs::path& f, const fs::path& outside) { fs::create_symlink(outside / "missing", f); }
+// A file the user cannot read. Permission bits stop no reader running as
+// root, so there a folder stands in its place instead: it cannot be read as a
+// file either.
+void PlantUnreadable(const fs::path& f, const fs::path&) {
+  if (::geteuid() == 0) {
+    fs::create_directory(f);
+  } else {
+    std::ofstream(f, std::ios::binary) << "UNREADABLE";
+    fs::permissions(f, fs::perms::none);
+  }
+}
+
+const Kind kKinds[] = {
+    {"FIFO", "not a regular file", PlantFifo},
+    {"link to /dev/zero", "a link", PlantZero},
+    {"link out of the root", "a link", PlantOut},
+    {"dangling link out of the root", "a link", PlantDangling},
+    {"unreadable file", "", PlantUnreadable},
+};
+
+// What stands at a path, to see that a planted file is left as it was.
+std::string Standing(const fs::path& p) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(p, ec);
+  if (fs::is_symlink(st)) return "link to " + fs::read_symlink(p, ec).string();
+  if (fs::is_fifo(st)) return "FIFO";
+  if (fs::is_directory(st)) return fs::is_empty(p, ec) ? "empty folder" : "folder with files";
+  if (fs::is_regular_file(st)) return "file of " + std::to_string(fs::file_size(p, ec)) + " bytes";
+  return "nothing";
+}
+
+// A row of store_files.list.
+struct Row {
+  std::string command, file;
+  std::vector<int> codes;
+};
+
+std::vector<Row> ListedFiles() {
+  std::vector<Row> rows;
+  std::ifstream in(STORE_FILES_LIST);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Row row;
+    std::string codes;
+    fields >> row.command >> row.file >> codes;
+    if (row.file.compare(0, 4, "DRV/") == 0) row.file = "c/Windows/system32/spool/drivers/x64/3" + row.file.substr(3);
+    if (codes.empty()) codes = "3";
+    for (std::size_t at = 0; at < codes.size(); at = codes.find(',', at) + 1) {
+      row.codes.push_back(std::atoi(codes.c_str() + at));
+      if (codes.find(',', at) == std::string::npos) break;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// One machine as the README makes it (a printer installed on a TCP/IP port,
+// a setting changed), a USB printer plugged, a print of a job naming its
+// driver: every file of the list is there.
+void MakeMachine(const KeptMachine& m) {
+  Outcome r = m.Run(kKovmachine, "init --arch 9");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = m.Run(kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_lab --ip 192.0.2.15 --default -o " + m.path +
+                           "/setup.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = m.Run(kKovui, "--printer \"TLX-R102(KOVZ)(E)\" --set PIDX_iCopies=7");
   ASSERT_EQ(r.code, 0) << r.err;
   r = m.Run(kKovmachine, "usb add --model TLX-R102 --lang KOVZ --dpi 203");
   ASSERT_EQ(r.code, 0) << r.err;
-  const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
-                                         "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
-  const fs::path import = m.File("import.ini",
-                                 "[Printer]\nName=Kvz\n[Sheet]\nKind=document\nLanguage=en\n"
-                                 "[Step1]\ntab=Import/Export\n[Step2]\nanswer=IDOK\n"
-                                 "[Step3]\nfile=C:\\Users\\Public\\a.drvs\n"
-                                 "[Step4]\nclick=IDC_IMPORT_BUTTON_IMPORT\n[Step5]\nok\n");
-  fs::create_directories(fs::path(m.path) / "c/Users/Public");
-  const Command list{kKovmachine, "list printers"}, usb{kKovmachine, "usb list"}, forms{kKovmachine, "list forms"},
-      get{kKovui, "--printer Kvz --get PIDX_iCopies"}, set{kKovui, "--printer Kvz --set PIDX_iCopies=3"},
-      print{kKovprint, "--printer Kvz " + job.string() + " -o " + m.path + "/out.kovz"},
-      importing{kKovui, import.string() + " -o " + m.path + "/transcript.txt"};
-  const struct {
-    const char* file;  // under the machine folder
-    std::vector<Command> commands;
-  } rows[] = {
-      /*0*/ {"machine.ini", {get, set, print}},
-      /*1*/ {"registry/HKLM.reg", {get, set, print}},
-      /*2*/ {"spool/printers/1/printer.ini", {list, get, set, print}},
-      /*3*/ {"spool/printers/1/devmode.bin", {list, get, set, print}},
-      /*4*/ {"spool/printers/1/devmode_user.bin", {list, get, set, print}},
-      /*5*/ {"spool/forms.txt", {forms}},
-      /*6*/ {"devices/usb/1/device.ini", {usb}},
-      /*7*/ {"c/Users/Public/a.drvs", {importing}},
+  // Another model than the installed printer's, so the job's own driver
+  // leaves the installed one as the installer made it.
+  m.File("job.ini", "[Printer]\nDriver=TLX-R112(203DPI)(KOVZ)\n[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n"
+                    "[Page1]\nText1=10,10,40,#CODE128,OK123\n");
+  m.File("printer_job.ini", "[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
+  m.File("import.ini", "[Printer]\nName=TLX-R102(KOVZ)(E)\n[Sheet]\nKind=document\nLanguage=en\n"
+                       "[Step1]\ntab=Import/Export\n[Step2]\nanswer=IDOK\n[Step3]\nfile=C:\\Users\\Public\\a.drvs\n"
+                       "[Step4]\nclick=IDC_IMPORT_BUTTON_IMPORT\n[Step5]\nok\n");
+  r = m.Run(kKovprint, m.path + "/job.ini -o " + m.path + "/job.kovz");
+  ASSERT_EQ(r.code, 0) << r.err;
+  m.File("c/Users/Public/a.drvs", "");
+}
+
+Command CommandOf(const KeptMachine& m, const std::string& key) {
+  const std::string printer = "--printer \"TLX-R102(KOVZ)(E)\" ";
+  if (key == "get") return {kKovui, printer + "--get PIDX_iCopies"};
+  if (key == "set") return {kKovui, printer + "--set PIDX_iCopies=3"};
+  if (key == "print") return {kKovprint, printer + m.path + "/printer_job.ini -o " + m.path + "/out.kovz"};
+  if (key == "job") return {kKovprint, m.path + "/job.ini -o " + m.path + "/out.kovz"};
+  if (key == "install")
+    return {kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_two --ip 192.0.2.16 -o " + m.path + "/setup2.txt"};
+  if (key == "list") return {kKovmachine, "list printers"};
+  if (key == "forms") return {kKovmachine, "list forms"};
+  if (key == "usb") return {kKovmachine, "usb list"};
+  if (key == "import") return {kKovui, m.path + "/import.ini -o " + m.path + "/transcript.txt"};
+  return {"false", ""};
+}
+
+// Every file of the list with each kind planted at it, the command that
+// touches it run: it ends within its bound, reaches nothing outside the
+// root, leaves the planted file as it was, names the file and ends with the
+// code its help gives. The rows run on four machines at once.
+TEST(StoreFiles, EachFileOfTheMachineWithSomethingElseAtItsNameIsNamedAndLeftAsItWas) {
+  const std::vector<Row> rows = ListedFiles();
+  ASSERT_GE(rows.size(), 20u) << STORE_FILES_LIST;
+  if (::geteuid() == 0) std::printf("running as root: the unreadable file is a folder in its place\n");
+  KeptMachine first;
+  ASSERT_NO_FATAL_FAILURE(MakeMachine(first));
+  struct Case {
+    std::size_t row, kind;
   };
-  const Planted planted[] = {{"FIFO", Fifo, "not a regular file"}, {"link to /dev/zero", ZeroLink, "a link"}};
-  for (std::size_t i = 0; i < std::size(rows); ++i) {
-    const fs::path file = fs::path(m.path) / rows[i].file, kept = file.string() + ".kept";
-    std::error_code ec;
-    fs::rename(file, kept, ec);  // the file as it was, put back after the row
-    for (const Planted& p : planted) {
-      for (const Command& command : rows[i].commands) {
-        fs::remove(file, ec);
-        p.plant(file);
-        r = RunPatiently(m, command);
-        const std::string where = "row " + std::to_string(i) + " (" + p.name + "): " + command.args;
-        EXPECT_TRUE(r.code == 2 || r.code == 3) << where << ": exit " << r.code << "\n" << r.err;
-        EXPECT_NE(r.err.find("cannot read " + file.string() + ": " + p.why), std::string::npos)
-            << where << "\n" << r.err;
-      }
+  std::vector<Case> cases;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::size_t k = 0; k < std::size(kKinds); ++k) cases.push_back({i, k});
+  constexpr int kMachines = 4;
+  std::vector<std::string> failures[kMachines];
+  std::atomic<std::size_t> next{0};
+  auto work = [&](int w) {
+    // Each worker's own machine, and the folder beside it no command may touch.
+    KeptMachine m;
+    std::string& said = failures[w].emplace_back();
+    if (std::system(("cp -a " + first.path + "/. " + m.path + "/").c_str()) != 0) {
+      said = "cannot copy the machine";
+      return;
     }
-    fs::remove(file, ec);
-    if (fs::exists(fs::symlink_status(kept))) fs::rename(kept, file);
-  }
+    const fs::path outside = m.path + ".outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "kept.txt", std::ios::binary) << "OUTSIDE";
+    for (std::size_t c; (c = next.fetch_add(1)) < cases.size();) {
+      const Row& row = rows[cases[c].row];
+      const Kind& kind = kKinds[cases[c].kind];
+      const fs::path file = fs::path(m.path) / row.file, kept = m.path + "/kept.bin";
+      const std::string where = "row " + std::to_string(cases[c].row) + " " + row.command + " " + row.file + " (" +
+                                kind.name + "): ";
+      std::error_code ec;
+      fs::remove_all(kept, ec);
+      if (fs::exists(fs::symlink_status(file, ec))) fs::rename(file, kept, ec);
+      fs::create_directories(file.parent_path(), ec);
+      kind.plant(file, outside);
+      const std::string planted = Standing(file);
+      const Outcome r = RunPatiently(m, CommandOf(m, row.command));
+      std::string wrong;
+      if (r.code == 124) wrong += "did not end within its bound; ";
+      if (std::find(row.codes.begin(), row.codes.end(), r.code) == row.codes.end())
+        wrong += "exit " + std::to_string(r.code) + "; ";
+      if (Standing(file) != planted) wrong += "the planted file is now " + Standing(file) + "; ";
+      const std::string why = *kind.why != 0 ? kind.why : ::geteuid() == 0 ? "a folder" : "Permission denied";
+      if (r.err.find(file.string() + ": ") == std::string::npos || r.err.find(why) == std::string::npos)
+        wrong += "the file is not named; ";
+      if (host_test::ReadFile(outside / "kept.txt") != "OUTSIDE" || fs::exists(outside / "missing") ||
+          std::distance(fs::directory_iterator(outside), fs::directory_iterator()) != 1)
+        wrong += "a file outside the root changed; ";
+      if (!wrong.empty()) failures[w].push_back(where + wrong + "\n" + r.err);
+      fs::permissions(file, fs::perms::owner_all, ec);
+      fs::remove_all(file, ec);
+      if (fs::exists(fs::symlink_status(kept, ec))) fs::rename(kept, file, ec);
+    }
+    std::error_code ec;
+    fs::remove_all(outside, ec);
+  };
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kMachines; ++w) threads.emplace_back(work, w);
+  for (std::thread& t : threads) t.join();
+  for (const auto& list : failures)
+    for (const std::string& f : list)
+      if (!f.empty()) ADD_FAILURE() << f;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -284,6 +285,76 @@ TEST(Registry, HivesThatCannotBeReadAreNamed) {
       if (f.path == file) why = f.why;
     EXPECT_NE(why.find(rows[i].why), std::string::npos) << "row " << i << ": " << why;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The machine's file rule at the writes: a folder link planted in the root,
+// the package's drive, a file that could not be read. Each write is refused
+// and named, and nothing outside the root or at the planted name changes.
+TEST(FileRule, WritesStayInTheRootAndNeverReplaceWhatCouldNotBeRead) {
+  namespace fs = std::filesystem;
+  kov::TestMachineRoot machine;
+  const fs::path root = machine.Path(), outside = root.string() + ".outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "kept.txt") << "OUTSIDE";
+  fs::create_directories(root / "c/Users/Public");
+  fs::create_directory_symlink(outside, root / "c/Users/Public/link");  // a folder link
+  fs::create_directory_symlink(outside, root / "d");                      // the package as D:
+  ::mkfifo((root / "c/fifo.ini").c_str(), 0600);
+  std::string text;
+  EXPECT_FALSE(kov::detail::ReadWholeFile((root / "c/fifo.ini").string(), &text));
+  const struct {
+    std::string file;  // written
+    const char* why;   // how the refusal names it
+  } rows[] = {
+      /*0*/ {(root / "c/Users/Public/link/exported").string(), "is a link"},
+      /*1*/ {(root / "c/Users/Public/link/new/exported").string(), "is a link"},
+      /*2*/ {(root / "d/exported").string(), "drive D: maps a folder outside the machine and is read-only"},
+      /*3*/ {(root / "c/fifo.ini").string(), "it could not be read"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const fs::path file = rows[i].file;
+    EXPECT_FALSE(kov::detail::MakeDirs(file.parent_path().string()) &&
+                 kov::detail::WriteFileAtomic(file.string(), "written"))
+        << "row " << i;
+    EXPECT_FALSE(kov::detail::AppendWhole(file.string(), "appended")) << "row " << i;
+    EXPECT_FALSE(kov::detail::RemoveStoreFile(file.string())) << "row " << i;
+    bool named = false;
+    for (const auto& f : kov::detail::RefusedWrites())
+      named = named || ((fs::path(f.path) == file || fs::path(f.path) == file.parent_path()) &&
+                        f.why.find(rows[i].why) != std::string::npos);
+    EXPECT_TRUE(named) << "row " << i;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  std::ifstream in(outside / "kept.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "OUTSIDE");
+  EXPECT_TRUE(fs::is_fifo(root / "c/fifo.ini"));
+  // The drive is read as it is.
+  EXPECT_TRUE(kov::detail::ReadWholeFile((root / "d/kept.txt").string(), &text));
+  EXPECT_EQ(text, "OUTSIDE");
+  fs::remove_all(outside);
+}
+
+// A hive temporary left by a process killed between naming and renaming is
+// swept at the next write of the hive; one of a live process is kept.
+TEST(FileRule, HiveTemporariesOfKilledWritersAreSwept) {
+  namespace fs = std::filesystem;
+  kov::TestMachineRoot machine;
+  const fs::path registry = fs::path(machine.Path()) / "registry";
+  fs::create_directories(registry);
+  const fs::path dead = registry / "HKLM.reg.tmp999999999_0";  // no process has this id
+  const fs::path live = registry / ("HKLM.reg.tmp" + std::to_string(::getpid()) + "_77");
+  std::ofstream(dead) << "half";
+  std::ofstream(live) << "half";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Swept", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
 }
 
 }  // namespace

@@ -123,8 +123,7 @@ void SetUpLog(const std::string& runtimeDir, const std::string& logFolder) {
     // The host's own log starts from clean settings: a user's limits (a
     // driver name, a date) must not switch it off. Theirs are put back
     // after the job.
-    std::error_code ec;
-    std::filesystem::remove(kov::HostPath(ini), ec);
+    kov::detail::RemoveStoreFile(kov::HostPath(ini));
     WritePrivateProfileStringA("DrvLog", "bmpMaxCount", "0", ini.c_str());
   }
   // Wide: the narrow call would read the folder's UTF-8 as the machine's ANSI
@@ -144,12 +143,12 @@ JobLog::JobLog(const std::vector<PageContents>& pages, const std::string& userFo
 
 JobLog::~JobLog() {
   if (!m_own) return;
-  std::error_code ec;
-  // Settings a user left for logging are put back as they were.
+  // Settings a user left for logging are put back as they were. Only
+  // regular files are removed: whatever else stands at a name stays.
   const std::string settings = kov::HostPath(LogSettingsFile());
   if (m_hadSettings) kov::detail::WriteFileAtomic(settings, m_earlierSettings);
-  else std::filesystem::remove(settings, ec);
-  if (!m_file.empty()) std::filesystem::remove(m_file, ec);
+  else kov::detail::RemoveStoreFile(settings);
+  if (!m_file.empty()) kov::detail::RemoveStoreFile(m_file);
 }
 
 void JobLog::MarkStart(const std::u16string& driverName) {
