@@ -291,6 +291,8 @@ bool Runner::CheckRow(HWND dialog, const Action& a) {
 bool Runner::Click(HWND dialog, const Action& a) {
   if (a.key == "check" && a.value.find(':') != std::string::npos) return CheckRow(dialog, a);
   if (!IsWizard(dialog) && (a.value == "1" || a.value == "2")) return Button(dialog, std::atoi(a.value.c_str()));
+  // The wizard's Help button is the sheet's, not the page's.
+  if (IsWizard(dialog) && a.value == std::to_string(setup::kIdHelp)) return Button(dialog, setup::kIdHelp);
   HWND c = Control(dialog, a.value);
   if (!c) return false;
   if (a.key == "check" && SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED) return true;
@@ -327,10 +329,18 @@ bool Runner::PickRow(HWND dialog, const Action& a) {
   return kov::ui::PickItem(c, row);
 }
 
-bool Runner::Key(HWND, const Action& a) {
+bool Runner::Key(HWND dialog, const Action& a) {
+  if (a.value == "F1") {
+    // Help: the window with the keyboard asks for it, and it goes up to the
+    // dialog it is in.
+    HELPINFO help{};
+    help.cbSize = sizeof help;
+    SendMessageW(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
+    return true;
+  }
   const UINT vk = a.value == "ESC" ? VK_ESCAPE : a.value == "ENTER" ? VK_RETURN : a.value == "TAB" ? VK_TAB : 0;
   if (vk == 0) {
-    m_error = "keys are ESC, ENTER and TAB";
+    m_error = "keys are ESC, ENTER, TAB and F1";
     return false;
   }
   kov::ui::PressKey(vk);

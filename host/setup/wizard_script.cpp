@@ -10,7 +10,7 @@
 //   pick=ID:TEXT      a list or combo row by its text (ID:#N by its index)
 //   dblclick=ID:TEXT  a double click on a list row
 //   type=ID:TEXT      a control's text (edits, the IP address control)
-//   key=ESC|ENTER|TAB a key press
+//   key=ESC|ENTER|TAB|F1 a key press (F1: help)
 //   answer=yes|no     the answer the following questions get
 //   shot=NAME         the current window as NAME.png in the shots folder
 //   wait=SECONDS      the virtual clock moves on (the USB poller runs)

@@ -567,6 +567,15 @@ constexpr UINT PSCB_INITIALIZED = 1;
 constexpr UINT PSCB_PRECREATE = 2;
 constexpr int IDHELP = 9;
 constexpr UINT WM_HELP = 0x0053;
+// What WM_HELP's lParam points at.
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;  // HELPINFO_WINDOW 1, HELPINFO_MENUITEM 2
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;
+  POINT MousePos;
+};
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_CLOSE = 0xF060;
 

@@ -192,7 +192,7 @@ void CInstallWizard::OnCancel() {
   OnClose();
 }
 
-void CInstallWizard::OpenGuide() {
+void OpenUserGuide(HWND owner) {
   const CMyString guide(u"Help Guide");
   const std::u16string caption = guide.Read(u"Caption");
   if (!caption.empty()) {
@@ -203,10 +203,10 @@ void CInstallWizard::OpenGuide() {
     }
   }
   const std::u16string file =
-      GetExeDir() + (ChineseSystem() ? u"Guide\\Guide_CN.pdf" : u"Guide\\Guide_EN.pdf");
-  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(m_hWnd, u"open", file.c_str(), nullptr, nullptr, SW_SHOW));
+      GetExeDir() + (ChineseSystem() ? u"Guide\Guide_CN.pdf" : u"Guide\Guide_EN.pdf");
+  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(owner, u"open", file.c_str(), nullptr, nullptr, SW_SHOW));
   if (result <= 32)
-    SetupMessageBox(m_hWnd, guide.Read(u"IDS_ERR_NOTFINDCHM"), GetSetupText().Read(u"Caption"), MB_ICONINFORMATION);
+    SetupMessageBox(owner, guide.Read(u"IDS_ERR_NOTFINDCHM"), GetSetupText().Read(u"Caption"), MB_ICONINFORMATION);
 }
 
 LRESULT CInstallWizard::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -216,11 +216,11 @@ LRESULT CInstallWizard::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         case kIdBack: OnBack(); return 0;
         case kIdFinish: OnFinish(); return 0;
         case IDCANCEL: OnCancel(); return 0;
-        case kIdHelp: OpenGuide(); return 0;
+        case kIdHelp: OpenUserGuide(m_hWnd); return 0;
       }
       break;
     case WM_HELP:
-      OpenGuide();
+      OpenUserGuide(m_hWnd);
       return TRUE;
     case WM_SYSCOMMAND:
       GetSetupLogger().Trace(u"CInstallWizard::OnSysCommand,------------mIsClose = %d", m_uninstall.CanClose() ? 1 : 0);

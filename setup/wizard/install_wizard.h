@@ -59,7 +59,6 @@ class CInstallWizard : public CBaseWizard {
   void OnBack();
   void OnFinish();
   void OnCancel();
-  void OpenGuide();
 
   SearchPrintData m_table[kFoundPrinterCapacity];
   int m_count = 0;

@@ -224,7 +224,10 @@ LRESULT CSearchPrinter::OnMessage(UINT msg, WPARAM wParam, LPARAM, bool* handled
     return reinterpret_cast<LRESULT>(Background());
   }
 
-  if (msg == WM_HELP) return TRUE;
+  if (msg == WM_HELP) {
+    OpenUserGuide(m_hWnd);
+    return TRUE;
+  }
   *handled = false;
   return 0;
 }

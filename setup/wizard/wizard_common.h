@@ -34,6 +34,11 @@ constexpr int kIdNext = 12324;
 constexpr int kIdFinish = 12325;
 constexpr int kIdHelp = 9;
 
+// Opens the user guide in the machine's language ("Guide\Guide_CN.pdf" or
+// "Guide\Guide_EN.pdf"), or brings its open window forward; a guide that
+// cannot be opened is said in a message box owned by owner.
+void OpenUserGuide(HWND owner);
+
 // Sets the four button labels from section "Setup" (an empty key leaves
 // that button's label).
 void SetButtonLabels(HWND sheet, const char16_t* back, const char16_t* next, const char16_t* cancel,

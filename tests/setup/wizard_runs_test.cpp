@@ -262,6 +262,27 @@ TEST_F(WizardRuns, EscAndEnterReachTheRestartDialog) {
   }
 }
 
+// The user guide opens from the wizard's Help button and from F1 in the
+// search dialog, in the machine's language.
+TEST_F(WizardRuns, HelpAndF1OpenTheUserGuide) {
+  UsePackageWith({{"InstallPackageType", "0"}});
+  const struct {
+    const char* lang;
+    const char* guide;
+  } rows[] = {{"1033", "Guide_EN.pdf"}, {"2052", "Guide_CN.pdf"}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9 --lang " + rows[i].lang), 0)
+        << Output();
+    std::string t;
+    ASSERT_EQ(Wizard("[Step1]\nclick=9\ncheck=1058\nnext\n[Step2]\nkey=F1\nkey=ESC\n[Step3]\ncancel\n", &t), 0)
+        << "row " << i << "\n" << t;
+    const std::string launched = ReadAll(root_ / "launch.log");
+    const std::string line = std::string("ShellExecuteW\tD:\\Guide\\") + rows[i].guide + "\t\t5\topen\t\n";
+    EXPECT_EQ(launched, line + line) << "row " << i;
+  }
+}
+
 TEST_F(WizardRuns, ASecondInstanceIsRefused) {
   setenv("KOV_ROOT", root_.c_str(), 1);
   HANDLE first = CreateMutexW(nullptr, TRUE, u"kovsetup");
