@@ -326,6 +326,21 @@ TEST_F(Install, MonitorInUseIsWrittenUnderItsNPrefixedNameAndTheSpoolerComesBack
   EXPECT_EQ(text, u"The print spooler service could not be started.\r\nStart it in the service manager and run the setup again.");
 }
 
+// An older monitor whose DLL nothing holds is updated in place: the new DLL
+// under its own name, the package's version.
+TEST_F(Install, AnOlderMonitorNotInUseIsUpdatedUnderItsOwnName) {
+  setup::CInstallService service;
+  std::u16string text;
+  ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorCurrent);
+  const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Serial Port";
+  ASSERT_TRUE(kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"DriverVersion", 10002));
+  ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kPortMonitorOlder);
+  EXPECT_EQ(service.RestartSpoolerAndUpdateMonitor(&text, false, setup::kPortSerial), 1) << kov::Utf16ToUtf8(text);
+  EXPECT_EQ(kov::detail::RegReadString(HKEY_LOCAL_MACHINE, key, u"Driver"), u"tucomport.dll");
+  EXPECT_EQ(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"DriverVersion"), 10003u);
+  EXPECT_FALSE(Exists("C:\\Windows\\system32\\ntucomport.dll"));
+}
+
 // Adding a monitor the spooler already has (whole: 3006, or a key without its
 // driver: 183) is a success; a monitor whose DLL is missing is not.
 TEST_F(Install, AMonitorTheSpoolerAlreadyHasIsAdded) {
@@ -695,6 +710,8 @@ TEST_F(UsbInstall, PortValuesNeedTheRedirectionSwitch) {
   service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
   kov::SetSystemExportPresent("kernel32.dll", "Wow64DisableWow64FsRedirection", true);
   EXPECT_FALSE(Value(u"SOFTWARE\\TULMERO\\PRINTERPORT", u"USB_TLX-R102(KOVZ)_1"));
+  EXPECT_NE(SetupLog().find("Wow64DisableWow64FsRedirection missing: nothing written\n"), std::string::npos)
+      << SetupLog();
   service.SetPrinterPortValue(u"USB_TLX-R102(KOVZ)_1");
   EXPECT_EQ(Value(u"SOFTWARE\\TULMERO\\PRINTERPORT", u"USB_TLX-R102(KOVZ)_1"), std::optional<DWORD>(0));
 }
