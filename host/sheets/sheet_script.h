@@ -13,7 +13,10 @@
 //             box; one not answered gets its first button),
 //             file=PATH[,FILTER] (the next file dialog), shot=NAME, apply, ok,
 //             cancel
-// Control ids by number or by their control name ("IDC_LANGUAGE_COMBO_SETTING").
+// Control ids by number or by the name the page's resources and texts give
+// ("IDC_LANGUAGE_COMBO_SETTING"; "IDC_ADVANCED_COMBO_DARKNESS", the list
+// beside its label); a name the page does not have fails listing the page's
+// controls.
 #pragma once
 
 #include <stdexcept>

@@ -577,6 +577,13 @@ TEST(KovuiRender, APageOfTheDocumentSheetByTitleOrSlot) {
       EXPECT_TRUE(ReadFile(png) == ReadFile(other)) << "row " << i << " differs from row " << rows[i].sameAs;
     }
   }
+  // Without -o (standard output a file here) and with -o -: the same picture.
+  for (const char* output : {"", " -o -"}) {
+    const Outcome r = Command("cd " + m.path + " && " + kKovui, m.Arg() + " --printer P --render Version --lang en" + output);
+    EXPECT_EQ(r.code, 0) << output << ": " << r.err;
+    EXPECT_TRUE(r.out == ReadFile(m.path + "/page0.png")) << output << ": " << r.out.size() << " bytes";
+    EXPECT_FALSE(fs::exists(fs::path(m.path) / "-")) << output;
+  }
 }
 
 TEST(KovuiScript, TheSampleSessionRuns) {
