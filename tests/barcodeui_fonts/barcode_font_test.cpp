@@ -36,7 +36,7 @@ TEST(BarcodePage, ButtonsFollowTheCountTheSelectionAndTheHost) {
   for (bool shell : {true, false}) {
     FontsFixture fx(u"TLX-R102(KOVZ)", shell);
     for (int i = 0; i < 12; ++i) AddBarcodeFont(fx.Printer(), U("F" + std::to_string(i)), 10);
-    CDocPage_BarCode page(fx.Context());
+    CDocPage_BarCode page(*fx.Context());
     HWND h = page.Create(fx.sheet);
     ShowWindow(page.GetHwnd(), SW_SHOW);
     ASSERT_NE(h, nullptr);
@@ -54,7 +54,7 @@ TEST(BarcodePage, ButtonsFollowTheCountTheSelectionAndTheHost) {
   for (bool shell : {true, false}) {
     FontsFixture fx(u"TLX-R102(KOVZ)", shell);
     AddBarcodeFont(fx.Printer(), u"F", 10);
-    CDocPage_BarCode page(fx.Context());
+    CDocPage_BarCode page(*fx.Context());
     ASSERT_NE(page.Create(fx.sheet), nullptr);
     ShowWindow(page.GetHwnd(), SW_SHOW);
     EXPECT_EQ(IsWindowEnabled(Item(&page, 1194)) != 0, shell);
@@ -64,7 +64,7 @@ TEST(BarcodePage, ButtonsFollowTheCountTheSelectionAndTheHost) {
 TEST(BarcodePage, DeleteKeepsThePlaceOrTakesTheNewLastLine) {
   FontsFixture fx;
   for (auto n : {u"A", u"B", u"C"}) AddBarcodeFont(fx.Printer(), n, 10);
-  CDocPage_BarCode page(fx.Context());
+  CDocPage_BarCode page(*fx.Context());
   page.Create(fx.sheet);
   ShowWindow(page.GetHwnd(), SW_SHOW);
   HWND list = Item(&page, 1192);
@@ -83,7 +83,7 @@ TEST(BarcodePage, DeleteKeepsThePlaceOrTakesTheNewLastLine) {
 
 TEST(BarcodePage, NewFontThroughTheDialogAndCancelOrAnUnchangedOkSendNothing) {
   FontsFixture fx;
-  CDocPage_BarCode page(fx.Context());
+  CDocPage_BarCode page(*fx.Context());
   page.Create(fx.sheet);
   ShowWindow(page.GetHwnd(), SW_SHOW);
   // Cancel adds nothing.

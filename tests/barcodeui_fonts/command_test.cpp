@@ -97,7 +97,7 @@ TEST(CustomCommandPage, SlotsModesTextsAndTheEnterKey) {
   fx.Printer()->SetPropertyString(PIDX_cDocStartCommand, stale, 512, 0);
   WORD three = 3;
   fx.Printer()->SetPropertyData(PIDX_wDocStartCommandLength, &three, 0);
-  P page(fx.Context());
+  P page(*fx.Context());
   page.Create(fx.sheet);
   ShowWindow(page.GetHwnd(), SW_SHOW);
   EXPECT_EQ(ReadBytes(fx.Printer(), PIDX_cDocStartCommand, 512), "");
@@ -142,7 +142,7 @@ TEST(CustomCommandPage, AChineseCharacterIsStoredAsItsAnsiBytes) {
   settings.ansiCodePage = 936;
   kov::WriteMachineSettings(settings);
   ASSERT_EQ(GetACP(), 936u);
-  P page(fx.Context());
+  P page(*fx.Context());
   page.Create(fx.sheet);
   ShowWindow(page.GetHwnd(), SW_SHOW);
   kov::ui::PickItem(Item(&page, P::kStartMode), 2);
@@ -169,7 +169,7 @@ TEST(CustomCommandPage, ALongTextIsCutBetweenCharacters) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     FontsFixture fx;
     ASSERT_EQ(GetACP(), 65001u);
-    P page(fx.Context());
+    P page(*fx.Context());
     page.Create(fx.sheet);
     ShowWindow(page.GetHwnd(), SW_SHOW);
     kov::ui::PickItem(Item(&page, P::kStartMode), 2);
@@ -321,7 +321,7 @@ TEST(CommandFontPage, ListsNamesAndDeletes) {
   FontsFixture fx;
   AddCommandFont(fx.Printer(), u"One");
   AddCommandFont(fx.Printer(), u"Two");
-  CDocPage_CMD page(fx.Context());
+  CDocPage_CMD page(*fx.Context());
   page.Create(fx.sheet);
   ShowWindow(page.GetHwnd(), SW_SHOW);
   EXPECT_EQ(SendMessageW(Item(&page, 1265), LB_GETCOUNT, 0, 0), 2);

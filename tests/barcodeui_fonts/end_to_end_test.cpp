@@ -47,7 +47,7 @@ std::string Stream(const std::string& text, const std::vector<uint8_t>& devmode)
 
 // A new font through the list page's New button and the dialog.
 void NewBarcodeFont(FontsFixture& fx, const char16_t* name, int code) {
-  CDocPage_BarCode page(fx.Context());
+  CDocPage_BarCode page(*fx.Context());
   page.Create(fx.sheet);
   ShowWindow(page.GetHwnd(), SW_SHOW);
   kov::ui::SetModalScript([&](HWND dlg) {
@@ -62,7 +62,7 @@ void NewBarcodeFont(FontsFixture& fx, const char16_t* name, int code) {
 }
 
 void NewCommandFont(FontsFixture& fx) {
-  CDocPage_CMD page(fx.Context());
+  CDocPage_CMD page(*fx.Context());
   page.Create(fx.sheet);
   ShowWindow(page.GetHwnd(), SW_SHOW);
   kov::ui::SetModalScript([&](HWND dlg) {
@@ -83,7 +83,7 @@ void NewCommandFont(FontsFixture& fx) {
 }
 
 void DocumentStartCommand(FontsFixture& fx) {
-  CDocPage_Custom_KOVZ page(fx.Context());
+  CDocPage_Custom_KOVZ page(*fx.Context());
   page.Create(fx.sheet);
   ShowWindow(page.GetHwnd(), SW_SHOW);
   kov::ui::PickItem(GetDlgItem(page.GetHwnd(), CDocPage_Custom_KOVZ::kStartMode), 2);

@@ -55,7 +55,7 @@ void RenderAll(int language) {
     AddBarcodeFont(fx.Printer(), u"Item code", 10);
     AddBarcodeFont(fx.Printer(), u"Shipping QR", 24);
     AddBarcodeFont(fx.Printer(), u"EAN-13 price", 0);
-    CDocPage_BarCode page(fx.Context());
+    CDocPage_BarCode page(*fx.Context());
     page.Create(fx.sheet);
     ShowWindow(page.GetHwnd(), SW_SHOW);
     Render(page.GetHwnd(), "barcode_page_" + lang);
@@ -89,7 +89,7 @@ void RenderAll(int language) {
   {
     FontsFixture fx(u"TLX-R102(KOVZ)", true, language);
     AddCommandFont(fx.Printer(), u"Cutter");
-    CDocPage_CMD page(fx.Context());
+    CDocPage_CMD page(*fx.Context());
     page.Create(fx.sheet);
     ShowWindow(page.GetHwnd(), SW_SHOW);
     Render(page.GetHwnd(), "command_page_" + lang);
@@ -111,7 +111,7 @@ void RenderAll(int language) {
     fx.Printer()->SetPropertyData(PIDX_bDocStart, &text, 0);
     char command[512] = "~JA<\\x0D>^XA^PON^XZ";
     fx.Printer()->SetPropertyString(PIDX_cDocStartCommand, command, 512, 0);
-    CDocPage_Custom_KOVZ page(fx.Context());
+    CDocPage_Custom_KOVZ page(*fx.Context());
     page.Create(fx.sheet);
     ShowWindow(page.GetHwnd(), SW_SHOW);
     Render(page.GetHwnd(), "custom_command_page_" + lang);

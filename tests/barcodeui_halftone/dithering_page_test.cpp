@@ -40,7 +40,7 @@ class DitheringPage : public ::testing::Test {
   void Open(int language = 1) {
     side.SetLanguage(language);
     kov::ui::ResetEngine();
-    page = new CDocPage_Dithering(side.Owner());
+    page = new CDocPage_Dithering(*side.Owner());
     sheet = ui_test::OpenPageSheet(page, u"P Printing Preferences");
     ASSERT_NE(page->GetHwnd(), nullptr);
   }
@@ -152,7 +152,7 @@ TEST(DitheringPageColourMode, APresetsColourModeGoesThroughTheHelperThePrinterHa
     side.Printer()->SetPropertyData(PIDX_iPresetType, &start, 0);
     side.Printer()->SetPropertyData(PIDX_bColorMode, &gray, r.coreHelper ? 1 : 0);
     kov::ui::ResetEngine();
-    auto* page = new CDocPage_Dithering(side.Owner());
+    auto* page = new CDocPage_Dithering(*side.Owner());
     HWND sheet = ui_test::OpenPageSheet(page, u"P Printing Preferences");
     std::vector<int> indexes;
     kov::SetPropertyWriteHook([&](const kov::PropertyWrite& w) {

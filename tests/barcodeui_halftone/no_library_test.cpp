@@ -17,7 +17,7 @@ TEST(DitheringPageWithoutLibrary, OneErrorBoxAndTheListDisabled) {
   int32_t inUse = 2;
   side.Printer()->SetPropertyData(PIDX_iPresetType, &inUse, 0);
   kov::ui::ResetEngine();
-  auto* page = new CDocPage_Dithering(side.Owner());
+  auto* page = new CDocPage_Dithering(*side.Owner());
   HWND sheet = ui_test::OpenPageSheet(page);
   ASSERT_NE(page->GetHwnd(), nullptr);
   ShowWindow(page->GetHwnd(), SW_HIDE);

@@ -63,7 +63,7 @@ class StocksPageTest : public stocks_test::StocksMachine {
     stocks_test::StocksMachine::TearDown();
   }
   void Open() {
-    page = std::make_unique<CPrinterProperty_Stocks_KOVZ>(oem);
+    page = std::make_unique<CPrinterProperty_Stocks_KOVZ>(*oem);
     sheet = ui_test::OpenPageSheet(page.get(), u"P Printing Preferences");
     ASSERT_NE(sheet, nullptr);
     hwnd = page->GetHwnd();
@@ -200,7 +200,7 @@ TEST_F(StocksPageTest, OpeningOnAStoredPaperEnablesTheSizeFieldsForTheUserPaperO
     SCOPED_TRACE(i);
     SHORT paperId = rows[i].paperId;
     oem->m_pPrinter->SetPropertyData(PIDX_iPaperSize, &paperId, 0);
-    auto probe = std::make_unique<InitProbePage>(oem);
+    auto probe = std::make_unique<InitProbePage>(*oem);
     InitProbePage* made = probe.get();
     page = std::move(probe);
     sheet = ui_test::OpenPageSheet(page.get(), u"P Printing Preferences");

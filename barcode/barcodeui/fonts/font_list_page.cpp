@@ -41,13 +41,8 @@ const MessageMap* ListPageMap() {
 
 }  // namespace
 
-CFontListPage::CFontListPage(COemUI* context, const FontListIds& ids)
-    : CPropertyPage(ids.templateId, u""), m_context(context), m_printer(ContextPrinter(context)),
-      m_ids(ids) {
-  m_texts = std::make_unique<UiTextTable>(ids.section, ContextPrinterName(context),
-                                          ContextLanguage(context));
-  m_texts->SetTitleFromTable(this);
-}
+CFontListPage::CFontListPage(COemUI& owner, const FontListIds& ids)
+    : COwnedPage(owner, ids.templateId, ids.section), m_ids(ids) {}
 
 CFontListPage::~CFontListPage() = default;
 
@@ -67,8 +62,8 @@ INT_PTR CFontListPage::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CFontListPage::ApplyTexts() {
-  if (m_context) m_texts->SetLanguage(ContextLanguage(m_context));
-  m_texts->ApplyChildTexts(m_hWnd, {m_ids.list, kSeparatorTop, kSeparatorBottom, kUnnamedControl});
+  m_texts.SetLanguage(ContextLanguage(&m_owner));
+  m_texts.ApplyChildTexts(m_hWnd, {m_ids.list, kSeparatorTop, kSeparatorBottom, kUnnamedControl});
 }
 
 void CFontListPage::SendChanged() {
@@ -80,10 +75,10 @@ void CFontListPage::RefreshList() {
   LRESULT remembered = SendMessageW(list, LB_GETCURSEL, 0, 0);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   BYTE count = 0;
-  if (m_printer) m_printer->GetPropertyData(m_ids.countId, &count, 0);
+  if (CPrinter* printer = Printer()) printer->GetPropertyData(m_ids.countId, &count, 0);
   for (int i = 0; i < count; ++i) {
     std::u16string name;
-    if (ReadFontName(m_printer, m_ids.nameId, i, &name))
+    if (ReadFontName(Printer(), m_ids.nameId, i, &name))
       SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
   }
   LRESULT lines = SendMessageW(list, LB_GETCOUNT, 0, 0);
@@ -94,7 +89,7 @@ void CFontListPage::RefreshList() {
 
 void CFontListPage::ApplyButtonStates() {
   HWND list = GetDlgItem(m_ids.list);
-  const bool shell = ContextIsShellHost(m_context);
+  const bool shell = ContextIsShellHost(&m_owner);
   if (SendMessageW(list, LB_GETCOUNT, 0, 0) >= kMaxFontRecords) {
     EnableWindow(GetDlgItem(m_ids.newButton), FALSE);
     SetFocus(list);
@@ -136,30 +131,30 @@ void CFontListPage::OnDelete() {
 
 // ---- The barcode-font page ----
 
-CDocPage_BarCode::CDocPage_BarCode(COemUI* context) : CFontListPage(context, kBarcodeIds) {}
+CDocPage_BarCode::CDocPage_BarCode(COemUI& owner) : CFontListPage(owner, kBarcodeIds) {}
 
 const MessageMap* CDocPage_BarCode::GetMessageMap() const { return ListPageMap<kBarcodeIds>(); }
 
 INT_PTR CDocPage_BarCode::RunDialog(int index, bool isNew) {
-  CDocDialog_BarCode dialog(m_context, index, isNew);
+  CDocDialog_BarCode dialog(&m_owner, index, isNew);
   return dialog.DoModal(m_hWnd);
 }
 
 void CDocPage_BarCode::DeleteRecord(int index) {
-  if (m_printer) m_printer->DeleteBarCodeFont(index);
+  if (CPrinter* printer = Printer()) printer->DeleteBarCodeFont(index);
 }
 
 // ---- The command-font page ----
 
-CDocPage_CMD::CDocPage_CMD(COemUI* context) : CFontListPage(context, kCommandIds) {}
+CDocPage_CMD::CDocPage_CMD(COemUI& owner) : CFontListPage(owner, kCommandIds) {}
 
 const MessageMap* CDocPage_CMD::GetMessageMap() const { return ListPageMap<kCommandIds>(); }
 
 INT_PTR CDocPage_CMD::RunDialog(int index, bool isNew) {
-  CDocDialog_CMD dialog(m_context, index, isNew);
+  CDocDialog_CMD dialog(&m_owner, index, isNew);
   return dialog.DoModal(m_hWnd);
 }
 
 void CDocPage_CMD::DeleteRecord(int index) {
-  if (m_printer) m_printer->DeleteCMDFont(index);
+  if (CPrinter* printer = Printer()) printer->DeleteCMDFont(index);
 }

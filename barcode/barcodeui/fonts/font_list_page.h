@@ -7,14 +7,11 @@
 // added or deleted.
 #pragma once
 
-#include <memory>
 #include <string>
 
+#include "barcode/barcodeui/pages/owned_page.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "barcode/barcodeui/window/window_kit.h"
-
-class COemUI;
-class CPrinter;
 
 // The ids and properties that make a list page the barcode or the command one.
 struct FontListIds {
@@ -24,9 +21,9 @@ struct FontListIds {
   int countId, nameId;
 };
 
-class CFontListPage : public CPropertyPage {
+class CFontListPage : public COwnedPage {
  public:
-  CFontListPage(COemUI* context, const FontListIds& ids);
+  CFontListPage(COemUI& owner, const FontListIds& ids);
   ~CFontListPage() override;
 
   BOOL OnInitDialog() override;
@@ -49,15 +46,12 @@ class CFontListPage : public CPropertyPage {
   void ApplyTexts();
   void SendChanged();
 
-  COemUI* m_context;
-  CPrinter* m_printer;
   FontListIds m_ids;
-  std::unique_ptr<UiTextTable> m_texts;
 };
 
 class CDocPage_BarCode : public CFontListPage {
  public:
-  explicit CDocPage_BarCode(COemUI* context);
+  explicit CDocPage_BarCode(COemUI& owner);
   const MessageMap* GetMessageMap() const override;
 
  protected:
@@ -67,7 +61,7 @@ class CDocPage_BarCode : public CFontListPage {
 
 class CDocPage_CMD : public CFontListPage {
  public:
-  explicit CDocPage_CMD(COemUI* context);
+  explicit CDocPage_CMD(COemUI& owner);
   const MessageMap* GetMessageMap() const override;
 
  protected:

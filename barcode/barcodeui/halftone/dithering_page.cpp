@@ -34,20 +34,12 @@ const std::u16string KindText(int kind, void* ctx) {
 
 }  // namespace
 
-CDocPage_Dithering::CDocPage_Dithering(COemUI* owner)
-    : CPropertyPage(IDD_DOC_DITHERING, u"Dithering"),
-      m_owner(owner),
-      m_texts(u"IDD_DOC_DITHERING", ContextPrinterName(owner),
-              ContextLanguage(owner)) {
-  const std::u16string title = m_texts.GetText(u"WINDOW_TITLE");
-  if (!title.empty()) SetTitle(title);
-}
+CDocPage_Dithering::CDocPage_Dithering(COemUI& owner)
+    : COwnedPage(owner, IDD_DOC_DITHERING, u"IDD_DOC_DITHERING") {}
 
 CDocPage_Dithering::~CDocPage_Dithering() {
   if (m_thumbnail != nullptr) DeleteObject(m_thumbnail);
 }
-
-CPrinter* CDocPage_Dithering::Printer() const { return ContextPrinter(m_owner); }
 
 const MessageMap* CDocPage_Dithering::GetMessageMap() const {
   static const MessageMapEntry kEntries[] = {
@@ -78,7 +70,7 @@ BOOL CDocPage_Dithering::OnInitDialog() {
 
 INT_PTR CDocPage_Dithering::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == 1) {
-    m_texts.SetLanguage(ContextLanguage(m_owner));
+    m_texts.SetLanguage(ContextLanguage(&m_owner));
     FillPresetList();
     RefreshTexts();
   }
@@ -155,7 +147,7 @@ void CDocPage_Dithering::OnPresetSelChange() {
   EnableWindow(GetDlgItem(kDelete), data >= kov::halftone::kFirstUserSlot);
   CPrinter* printer = Printer();
   // The colour-mode mirror goes through Unidrv's helper when the owner has it.
-  const int mirrorIndex = ContextHasCoreHelper(m_owner) ? 1 : 0;
+  const int mirrorIndex = ContextHasCoreHelper(&m_owner) ? 1 : 0;
   BYTE mode = data != -1 ? kColorModeGray : kColorModeMono;
   int32_t preset = data;
   if (printer != nullptr) {
@@ -176,7 +168,7 @@ void CDocPage_Dithering::LoadPresetThumbnail(int slot) {
   ClearThumbnail();
   const int kind = kov::halftone::PresetKind(Printer(), slot);
   if (kind < 0 || kind > 4) return;
-  const int resource = kov::halftone::ThumbnailResource(kind, ContextLanguage(m_owner));
+  const int resource = kov::halftone::ThumbnailResource(kind, ContextLanguage(&m_owner));
   const std::vector<uint8_t> image = kov::halftone::ResourcePicture(TextModule(), resource);
   if (image.empty()) return;
   const auto size = kov::halftone::PictureSize(image);
@@ -192,7 +184,7 @@ void CDocPage_Dithering::LoadPresetThumbnail(int slot) {
 
 void CDocPage_Dithering::OnAdvancedSettings() {
   const int data = SelectedData();
-  CDialogPage_Preview dialog(data < 0 ? 0 : data, m_owner, this);
+  CDialogPage_Preview dialog(data < 0 ? 0 : data, &m_owner, this);
   if (dialog.DoModal(::GetParent(m_hWnd)) == 1) TellSheet(PSM_CHANGED);
 }
 

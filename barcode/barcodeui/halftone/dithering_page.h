@@ -6,15 +6,13 @@
 
 #include <string>
 
+#include "barcode/barcodeui/pages/owned_page.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "barcode/barcodeui/window/window_kit.h"
 
-class COemUI;
-class CPrinter;
-
-class CDocPage_Dithering : public CPropertyPage {
+class CDocPage_Dithering : public COwnedPage {
  public:
-  explicit CDocPage_Dithering(COemUI* owner);
+  explicit CDocPage_Dithering(COemUI& owner);
   ~CDocPage_Dithering() override;
 
   const MessageMap* GetMessageMap() const override;
@@ -35,11 +33,9 @@ class CDocPage_Dithering : public CPropertyPage {
   void SelectPresetByIndex(int slot);
 
   bool LibraryUnavailable() const { return m_libraryUnavailable; }
-  COemUI* Owner() const { return m_owner; }
   HBITMAP Thumbnail() const { return m_thumbnail; }
 
  private:
-  CPrinter* Printer() const;
   void FillPresetList();
   void RebuildEntries();
   // The first entry standing for the slot, -1 when none does.
@@ -56,7 +52,5 @@ class CDocPage_Dithering : public CPropertyPage {
   CListBox m_list;
   HBITMAP m_thumbnail = nullptr;
   bool m_libraryUnavailable = false;
-  COemUI* m_owner;
   int m_baseline = -1;
-  UiTextTable m_texts;
 };

@@ -1,8 +1,8 @@
-// The base of the plug-in's property pages that take the COemUI object by
-// reference: a kit page with the UI text table of its template's section.
-// The tab title is the section's "WINDOW_TITLE" in the owner's UI language.
-// The owner is read through the same services (page_context.h) as the pages
-// that take it by pointer.
+// The base of every property page of the plug-in: a kit page made for the
+// COemUI object it takes by reference, with the UI text table of its
+// template's section. The tab title is the section's "WINDOW_TITLE" in the
+// owner's UI language. The owner is read through the same services
+// (page_context.h) as the dialogs the pages open.
 #pragma once
 
 #include "barcode/barcodeui/oem_ui.h"

@@ -1,8 +1,9 @@
-// What the pages and dialogs that take the UI plug-in's object by pointer
-// (the font, command, halftone and paper windows) read from it, for files
-// that include the window kit (whose GDI records do not mix with the
-// driver-interface headers the object's declaration needs). A null object
-// answers no printer, an empty name and Chinese.
+// What the pages (through COwnedPage) and the dialogs that take the UI
+// plug-in's object by pointer (the font, command, halftone and paper
+// windows) read from it, for files that include the window kit (whose GDI
+// records do not mix with the driver-interface headers the object's
+// declaration needs). A null object answers no printer, an empty name and
+// Chinese.
 #pragma once
 
 #include <string>

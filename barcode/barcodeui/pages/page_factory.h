@@ -21,8 +21,6 @@
 // page has no row stays empty.
 #pragma once
 
-#include <type_traits>
-
 #include "platform/base/win_types.h"
 
 class COemUI;
@@ -69,17 +67,12 @@ int SlotProperty(int slot);
 const PageClassRow* FindPageClass(int slot, BYTE value);
 
 // The maker of page class P, the one way the sheets' pages are made: the
-// page built for owner, which deletes it when its sheet goes. A page takes
-// its owner by reference, or by address where it also runs without one; a
+// page built for owner, which deletes it when its sheet goes. A
 // constructor that throws (memory) reaches the sheet's fence and no page is
 // made.
 template <class P>
 CPropertyPage* MakePageOf(COemUI& owner) {
-  if constexpr (std::is_constructible_v<P, COemUI&>) {
-    return new P(owner);
-  } else {
-    return new P(&owner);
-  }
+  return new P(owner);
 }
 
 // What the owner asks of two pages after a settings file was imported; the

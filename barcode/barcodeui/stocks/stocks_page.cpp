@@ -35,12 +35,8 @@ const ComboItems kTypeItems = {{0, u"Default"}, {1, u"Continuous"}, {2, u"Mark S
 
 }  // namespace
 
-CPrinterProperty_Stocks_KOVZ::CPrinterProperty_Stocks_KOVZ(COemUI* owner)
-    : CPropertyPage(IDD_PRN_STOCKS_KOVZ, u"Page Setup"), m_owner(owner) {
-  m_texts = std::make_unique<UiTextTable>(u"IDD_PRN_STOCKS_KOVZ",
-                                          owner ? std::u16string(owner->m_szPrinterName) : u"",
-                                          owner ? owner->UILanguage() : kLanguageEnglish);
-  m_texts->SetTitleFromTable(this);
+CPrinterProperty_Stocks_KOVZ::CPrinterProperty_Stocks_KOVZ(COemUI& owner)
+    : COwnedPage(owner, IDD_PRN_STOCKS_KOVZ, u"IDD_PRN_STOCKS_KOVZ") {
   m_background = GetSysColor(COLOR_BTNFACE);
 }
 
@@ -85,7 +81,7 @@ int CPrinterProperty_Stocks_KOVZ::Selected() const { return m_paper.GetCurSel();
 
 BOOL CPrinterProperty_Stocks_KOVZ::OnInitDialog() {
   if (m_theme == nullptr) m_theme = OpenThemeData(GetDlgItem(kPreview), u"BUTTON");
-  CPrinter* printer = m_owner ? m_owner->m_pPrinter : nullptr;
+  CPrinter* printer = Printer();
   m_minWidth = ReadProperty<SHORT>(printer, PIDX_iMinPaperWidth);
   m_maxWidth = ReadProperty<SHORT>(printer, PIDX_iMaxPaperWidth);
   m_minLength = ReadProperty<SHORT>(printer, PIDX_iMinPaperLength);
@@ -112,7 +108,7 @@ void CPrinterProperty_Stocks_KOVZ::OnDestroy() {
 }
 
 void CPrinterProperty_Stocks_KOVZ::Rebuild() {
-  if (m_owner) m_owner->BuildPaperList(m_papers);
+  m_owner.BuildPaperList(m_papers);
   m_paper.ResetContent();
   m_byPosition.clear();
   for (std::size_t i = 0; i < m_papers.size(); ++i) {
@@ -141,13 +137,13 @@ INT_PTR CPrinterProperty_Stocks_KOVZ::DialogProc(UINT msg, WPARAM wParam, LPARAM
 }
 
 void CPrinterProperty_Stocks_KOVZ::OnShowing() {
-  CPrinter* printer = ContextPrinter(m_owner);
-  if (m_owner) m_texts->SetLanguage(ContextLanguage(m_owner));
+  CPrinter* printer = Printer();
+  m_texts.SetLanguage(ContextLanguage(&m_owner));
   FillUnitList(printer);
   FillTypeList(printer);
   FillOrientationList(printer);
   Reload(true);
-  m_texts->ApplyChildTexts(m_hWnd, {kPaper, kWidthRange, kHeightRange, kSeparators[0], kSeparators[1],
+  m_texts.ApplyChildTexts(m_hWnd, {kPaper, kWidthRange, kHeightRange, kSeparators[0], kSeparators[1],
                                     kOutlet, kPreview});
 }
 
@@ -169,7 +165,7 @@ void CPrinterProperty_Stocks_KOVZ::FillOrientationList(CPrinter* printer) {
   m_orientation.ResetContent();
   for (int i = 0; i < 4; ++i) m_orientation.SetItemData(m_orientation.AddString(u""), i);
   OrientationSetting setting;
-  setting.landscape = m_owner != nullptr && m_owner->GetOrientation() != 0;
+  setting.landscape = m_owner.GetOrientation() != 0;
   setting.rotate180 = ReadProperty<BYTE>(printer, PIDX_bRote180) != 0;
   m_orientation.SetCurSel(OrientationPosition(setting));
 }
@@ -183,7 +179,7 @@ void CPrinterProperty_Stocks_KOVZ::Reload(bool copyEntry) {
 }
 
 void CPrinterProperty_Stocks_KOVZ::UpdateEnabled() {
-  const BOOL shell = m_owner != nullptr && m_owner->IsShellHost();
+  const BOOL shell = m_owner.IsShellHost();
   EnableWindow(GetDlgItem(kAddForm), shell);
   EnableWindow(GetDlgItem(kEditForm), shell);
   const BOOL sizes = SizeFieldsEditable(m_papers, Selected()) ? TRUE : FALSE;
@@ -223,7 +219,7 @@ void CPrinterProperty_Stocks_KOVZ::StoreTypedSize(bool width) {
       current = stored;
       const int at = Selected();
       if (at >= 0) (width ? m_byPosition[at].width : m_byPosition[at].height) = stored;
-      if (CPrinter* printer = m_owner ? m_owner->m_pPrinter : nullptr) {
+      if (CPrinter* printer = Printer()) {
         SHORT v = static_cast<SHORT>(stored);
         printer->SetPropertyData(width ? PIDX_iCustomerPaperWidth : PIDX_iCustomerPaperHeight, &v, 0);
         printer->SetPropertyData(width ? PIDX_iPaperWidth : PIDX_iPaperLength, &v, 0);
@@ -258,13 +254,13 @@ LRESULT CPrinterProperty_Stocks_KOVZ::OnNotify(WPARAM wParam, LPARAM lParam) {
 }
 
 void CPrinterProperty_Stocks_KOVZ::OnTypeChange() {
-  CPrinter* printer = m_owner ? m_owner->m_pPrinter : nullptr;
+  CPrinter* printer = Printer();
   WriteIfChanged<BYTE>(printer, m_hWnd, PIDX_bPaperType, static_cast<BYTE>(GetSelectedItemData(m_type)));
   RepaintPreview();
 }
 
 void CPrinterProperty_Stocks_KOVZ::OnOrientationChange() {
-  CPrinter* printer = m_owner ? m_owner->m_pPrinter : nullptr;
+  CPrinter* printer = Printer();
   const OrientationSetting setting = OrientationOfPosition(m_orientation.GetCurSel());
   bool changed = false;
   if (printer != nullptr) {
@@ -274,7 +270,7 @@ void CPrinterProperty_Stocks_KOVZ::OnOrientationChange() {
       changed = true;
     }
     const int landscape = setting.landscape ? 1 : 0;
-    if (m_owner->SwitchOrientation(landscape, 1) != landscape) changed = true;
+    if (m_owner.SwitchOrientation(landscape, 1) != landscape) changed = true;
   }
   if (changed) AnnounceChange(m_hWnd);
   RepaintPreview();
@@ -282,12 +278,12 @@ void CPrinterProperty_Stocks_KOVZ::OnOrientationChange() {
 
 void CPrinterProperty_Stocks_KOVZ::OnUnitChange() {
   ShowDimensions();
-  WriteIfChanged<BYTE>(m_owner ? m_owner->m_pPrinter : nullptr, m_hWnd, PIDX_bSpeedUnit,
+  WriteIfChanged<BYTE>(Printer(), m_hWnd, PIDX_bSpeedUnit,
                        static_cast<BYTE>(std::max(0, m_units.GetCurSel())));
 }
 
 void CPrinterProperty_Stocks_KOVZ::RunCustomPaper(bool add) {
-  CDocDialog_CustomPaper dialog(m_owner);
+  CDocDialog_CustomPaper dialog(&m_owner);
   dialog.SetMode(add ? CustomPaperMode::kAdd : CustomPaperMode::kModify);
   dialog.SetUnit(Unit());
   dialog.SetLimits(m_minWidth, m_maxWidth, m_minLength, m_maxLength);
@@ -300,11 +296,9 @@ void CPrinterProperty_Stocks_KOVZ::RunCustomPaper(bool add) {
 
 BOOL CPrinterProperty_Stocks_KOVZ::OnApply() {
   const int at = Selected();
-  if (m_owner != nullptr) {
-    m_owner->ReportApplyResult();
-    // Without a paper in the list there is no choice to write.
-    if (at >= 0) m_owner->ApplyPaper(m_byPosition[at]);
-  }
+  m_owner.ReportApplyResult();
+  // Without a paper in the list there is no choice to write.
+  if (at >= 0) m_owner.ApplyPaper(m_byPosition[at]);
   return TRUE;
 }
 

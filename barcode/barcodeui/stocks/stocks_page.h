@@ -8,9 +8,9 @@
 #pragma once
 
 #include <map>
-#include <memory>
 
 #include "barcode/barcodeui/paper/paper_record.h"
+#include "barcode/barcodeui/pages/owned_page.h"
 #include "barcode/barcodeui/pages/page_factory.h"
 #include "barcode/barcodeui/paper/stocks_preview_geometry.h"
 #include "barcode/barcodeui/window/decimal_edit.h"
@@ -18,11 +18,9 @@
 #include "barcode/barcodeui/window/window_kit.h"
 #include "platform/user/commdlg.h"
 
-class COemUI;
-
-class CPrinterProperty_Stocks_KOVZ : public CPropertyPage, public PaperSelectingPage {
+class CPrinterProperty_Stocks_KOVZ : public COwnedPage, public PaperSelectingPage {
  public:
-  explicit CPrinterProperty_Stocks_KOVZ(COemUI* owner);
+  explicit CPrinterProperty_Stocks_KOVZ(COemUI& owner);
   ~CPrinterProperty_Stocks_KOVZ() override;
 
   // Makes the paper of this id the current one and selects the first list
@@ -76,8 +74,6 @@ class CPrinterProperty_Stocks_KOVZ : public CPropertyPage, public PaperSelecting
   void RunCustomPaper(bool add);
   void RepaintPreview();
 
-  COemUI* m_owner;
-  std::unique_ptr<UiTextTable> m_texts;
   PaperList m_papers;
   std::map<int, PaperRecord> m_byPosition;
   PaperRecord m_current{};

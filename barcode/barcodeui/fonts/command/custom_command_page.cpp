@@ -36,12 +36,8 @@ void FillIndexed(HWND list, std::initializer_list<const char16_t*> texts) {
 
 const CustomCommandSlot& CustomCommandSlotOf(int position, int side) { return kSlots[position & 3][side & 1]; }
 
-CDocPage_Custom_KOVZ::CDocPage_Custom_KOVZ(COemUI* context)
-    : CPropertyPage(120, u""), m_context(context), m_printer(ContextPrinter(context)) {
-  m_texts = std::make_unique<UiTextTable>(u"IDD_DOC_CUSTOM_COMMAND_KOVZ", ContextPrinterName(context),
-                                          ContextLanguage(context));
-  m_texts->SetTitleFromTable(this);
-}
+CDocPage_Custom_KOVZ::CDocPage_Custom_KOVZ(COemUI& owner)
+    : COwnedPage(owner, 120, u"IDD_DOC_CUSTOM_COMMAND_KOVZ") {}
 
 CDocPage_Custom_KOVZ::~CDocPage_Custom_KOVZ() = default;
 
@@ -75,7 +71,7 @@ INT_PTR CDocPage_Custom_KOVZ::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam)
   }
   INT_PTR r = DialogProcDefault(msg, wParam, lParam);
   if (msg == WM_SHOWWINDOW && wParam == 1) {
-    if (m_context) m_texts->SetLanguage(ContextLanguage(m_context));
+    m_texts.SetLanguage(ContextLanguage(&m_owner));
     Initialise();
     ApplyTexts();
   }
@@ -95,7 +91,7 @@ void CDocPage_Custom_KOVZ::Initialise() {
 }
 
 void CDocPage_Custom_KOVZ::ApplyTexts() {
-  m_texts->ApplyChildTexts(m_hWnd, {kStartButton, kEndButton, kSeparator});
+  m_texts.ApplyChildTexts(m_hWnd, {kStartButton, kEndButton, kSeparator});
 }
 
 int CDocPage_Custom_KOVZ::Position() const {
@@ -109,8 +105,8 @@ int CDocPage_Custom_KOVZ::SideMode(int side) const {
 
 std::string CDocPage_Custom_KOVZ::StoredText(int position, int side) const {
   std::vector<char> buffer(kCustomCommandTextBytes + 1, '\0');
-  if (m_printer)
-    m_printer->GetPropertyString(CustomCommandSlotOf(position, side).text, buffer.data(), kCustomCommandTextBytes, 0);
+  if (CPrinter* printer = Printer())
+    printer->GetPropertyString(CustomCommandSlotOf(position, side).text, buffer.data(), kCustomCommandTextBytes, 0);
   return std::string(buffer.data(), strnlen(buffer.data(), kCustomCommandTextBytes));
 }
 
@@ -121,9 +117,9 @@ void CDocPage_Custom_KOVZ::SendChanged() {
 void CDocPage_Custom_KOVZ::OnPositionChange() {
   const int p = Position();
   BYTE modes[2] = {0, 0};
-  if (m_printer) {
-    m_printer->GetPropertyData(CustomCommandSlotOf(p, 0).mode, &modes[0], 0);
-    m_printer->GetPropertyData(CustomCommandSlotOf(p, 1).mode, &modes[1], 0);
+  if (CPrinter* printer = Printer()) {
+    printer->GetPropertyData(CustomCommandSlotOf(p, 0).mode, &modes[0], 0);
+    printer->GetPropertyData(CustomCommandSlotOf(p, 1).mode, &modes[1], 0);
   }
   for (int pos = 0; pos < 4; ++pos)
     for (int side = 0; side < 2; ++side) m_copies[pos][side] = StoredText(pos, side);
@@ -155,8 +151,8 @@ void CDocPage_Custom_KOVZ::EnableSide(int side) {
   const int button = side == 0 ? kStartButton : kEndButton;
   EnableWindow(GetDlgItem(side == 0 ? kStartText : kEndText), on);
   EnableWindow(GetDlgItem(button), on);
-  const std::u16string caption = SideButtonCaption(mode, m_texts->GetText(u"BTN_TEXT_SELECTFILE"),
-                                                   m_texts->GetText(u"BTN_TEXT_INSERT"));
+  const std::u16string caption = SideButtonCaption(mode, m_texts.GetText(u"BTN_TEXT_SELECTFILE"),
+                                                   m_texts.GetText(u"BTN_TEXT_INSERT"));
   SetDlgItemTextW(m_hWnd, button, caption.c_str());
 }
 
@@ -164,20 +160,21 @@ void CDocPage_Custom_KOVZ::ModeChange(int side) {
   ShowSide(side);
   EnableSide(side);
   BYTE mode = static_cast<BYTE>(SideMode(side));
-  if (m_printer) m_printer->SetPropertyData(CustomCommandSlotOf(Position(), side).mode, &mode, 0);
+  if (CPrinter* printer = Printer()) printer->SetPropertyData(CustomCommandSlotOf(Position(), side).mode, &mode, 0);
   SendChanged();
 }
 
 void CDocPage_Custom_KOVZ::TextChange(int side) {
   const std::string text = EditTextAnsi(GetDlgItem(side == 0 ? kStartText : kEndText), kCustomCommandTextBytes - 1);
   const int p = Position();
-  if (text == StoredText(p, side) || !m_printer) return;
+  CPrinter* printer = Printer();
+  if (text == StoredText(p, side) || !printer) return;
   const CustomCommandSlot& slot = CustomCommandSlotOf(p, side);
   WORD length = static_cast<WORD>(text.size());
-  m_printer->SetPropertyData(slot.length, &length, 0);
+  printer->SetPropertyData(slot.length, &length, 0);
   std::vector<char> buffer(kCustomCommandTextBytes, '\0');
   std::memcpy(buffer.data(), text.data(), text.size());
-  m_printer->SetPropertyString(slot.text, buffer.data(), kCustomCommandTextBytes, 0);
+  printer->SetPropertyString(slot.text, buffer.data(), kCustomCommandTextBytes, 0);
   SendChanged();
 }
 

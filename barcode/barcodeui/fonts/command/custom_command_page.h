@@ -4,15 +4,12 @@
 // handed-over DEVMODE at once and announced with PSM_CHANGED.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "barcode/barcodeui/fonts/command/command_text.h"
+#include "barcode/barcodeui/pages/owned_page.h"
 #include "barcode/barcodeui/window/ui_text_table.h"
 #include "barcode/barcodeui/window/window_kit.h"
-
-class COemUI;
-class CPrinter;
 
 // The property ids of one slot.
 struct CustomCommandSlot {
@@ -23,9 +20,9 @@ const CustomCommandSlot& CustomCommandSlotOf(int position, int side);
 // Room of a custom command's text, terminator included.
 constexpr int kCustomCommandTextBytes = 512;
 
-class CDocPage_Custom_KOVZ : public CPropertyPage {
+class CDocPage_Custom_KOVZ : public COwnedPage {
  public:
-  explicit CDocPage_Custom_KOVZ(COemUI* context);
+  explicit CDocPage_Custom_KOVZ(COemUI& owner);
   ~CDocPage_Custom_KOVZ() override;
 
   BOOL OnInitDialog() override;
@@ -57,9 +54,6 @@ class CDocPage_Custom_KOVZ : public CPropertyPage {
   std::string StoredText(int position, int side) const;
   void SendChanged();
 
-  COemUI* m_context;
-  CPrinter* m_printer;
-  std::unique_ptr<UiTextTable> m_texts;
   CEdit_WithOutReturn m_edits[2];
   std::string m_copies[4][2];  // by position, start and end
 };
