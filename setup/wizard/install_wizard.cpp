@@ -203,7 +203,7 @@ void OpenUserGuide(HWND owner) {
     }
   }
   const std::u16string file =
-      GetExeDir() + (ChineseSystem() ? u"Guide\Guide_CN.pdf" : u"Guide\Guide_EN.pdf");
+      GetExeDir() + (ChineseSystem() ? u"Guide\\Guide_CN.pdf" : u"Guide\\Guide_EN.pdf");
   const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(owner, u"open", file.c_str(), nullptr, nullptr, SW_SHOW));
   if (result <= 32)
     SetupMessageBox(owner, guide.Read(u"IDS_ERR_NOTFINDCHM"), GetSetupText().Read(u"Caption"), MB_ICONINFORMATION);
