@@ -40,7 +40,7 @@ INT_PTR AdvancedPageBase::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void AdvancedPageBase::ShowingSequence() {
-  m_texts.SetLanguage(m_owner.UILanguage());
+  m_texts.SetLanguage(Language());
   FillControls();
   UpdateOffsetFields();
   m_texts.ApplyChildTexts(m_hWnd, KeptTexts());

@@ -62,7 +62,7 @@ INT_PTR CFontListPage::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CFontListPage::ApplyTexts() {
-  m_texts.SetLanguage(ContextLanguage(&m_owner));
+  m_texts.SetLanguage(Language());
   m_texts.ApplyChildTexts(m_hWnd, {m_ids.list, kSeparatorTop, kSeparatorBottom, kUnnamedControl});
 }
 

@@ -70,7 +70,7 @@ BOOL CDocPage_Dithering::OnInitDialog() {
 
 INT_PTR CDocPage_Dithering::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == 1) {
-    m_texts.SetLanguage(ContextLanguage(&m_owner));
+    m_texts.SetLanguage(Language());
     FillPresetList();
     RefreshTexts();
   }
@@ -168,7 +168,7 @@ void CDocPage_Dithering::LoadPresetThumbnail(int slot) {
   ClearThumbnail();
   const int kind = kov::halftone::PresetKind(Printer(), slot);
   if (kind < 0 || kind > 4) return;
-  const int resource = kov::halftone::ThumbnailResource(kind, ContextLanguage(&m_owner));
+  const int resource = kov::halftone::ThumbnailResource(kind, Language());
   const std::vector<uint8_t> image = kov::halftone::ResourcePicture(TextModule(), resource);
   if (image.empty()) return;
   const auto size = kov::halftone::PictureSize(image);

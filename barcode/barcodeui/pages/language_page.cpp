@@ -67,7 +67,7 @@ BOOL CDocPage_Language::OnInitDialog() {
 INT_PTR CDocPage_Language::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == 1) {
     FillLanguages();
-    m_texts.SetLanguage(m_owner.UILanguage());
+    m_texts.SetLanguage(Language());
     m_texts.ApplyChildTexts(m_hWnd, {kSeparator});
   }
   return DialogProcDefault(msg, wParam, lParam);

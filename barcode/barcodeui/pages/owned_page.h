@@ -21,6 +21,8 @@ class COwnedPage : public CPropertyPage {
 
   COemUI& Owner() const { return m_owner; }
   CPrinter* Printer() const { return ContextPrinter(&m_owner); }
+  // The UI language index the owner holds now.
+  int Language() const { return ContextLanguage(&m_owner); }
   UiTextTable& Texts() { return m_texts; }
 
  protected:

@@ -138,7 +138,7 @@ INT_PTR CPrinterProperty_Stocks_KOVZ::DialogProc(UINT msg, WPARAM wParam, LPARAM
 
 void CPrinterProperty_Stocks_KOVZ::OnShowing() {
   CPrinter* printer = Printer();
-  m_texts.SetLanguage(ContextLanguage(&m_owner));
+  m_texts.SetLanguage(Language());
   FillUnitList(printer);
   FillTypeList(printer);
   FillOrientationList(printer);

@@ -76,7 +76,7 @@ BOOL CDocPage_Tools::OnInitDialog() {
 
 INT_PTR CDocPage_Tools::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW && wParam == TRUE) {
-    m_texts.SetLanguage(m_owner.UILanguage());
+    m_texts.SetLanguage(Language());
     ForEachChildWindow(this, m_hWnd, [this](CWnd*, HWND child, int id) { RefreshChildText(child, id); });
     FillToolLists();
   }

@@ -71,7 +71,7 @@ INT_PTR CDocPage_Custom_KOVZ::DialogProc(UINT msg, WPARAM wParam, LPARAM lParam)
   }
   INT_PTR r = DialogProcDefault(msg, wParam, lParam);
   if (msg == WM_SHOWWINDOW && wParam == 1) {
-    m_texts.SetLanguage(ContextLanguage(&m_owner));
+    m_texts.SetLanguage(Language());
     Initialise();
     ApplyTexts();
   }
