@@ -228,7 +228,7 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
   EXPECT_NE(Output().find("script.ini [Step2] click=9999: no control 9999\n"), std::string::npos) << Output();
   std::ofstream(dir_ / "typo.ini") << "[Step1]\nnxt\n";
   EXPECT_EQ(Run(setup + " " + Q(dir_ / "typo.ini")), 2) << Output();
-  EXPECT_NE(Output().find("line 2: unknown action 'nxt' (actions: next, back, finish, cancel, click, check, pick, "),
+  EXPECT_NE(Output().find("line 2: unknown action 'nxt' (the actions are next, back, finish, cancel, click, check, uncheck, pick, "),
             std::string::npos)
       << Output();
 }
