@@ -9,8 +9,10 @@
 // existing printer, else to standard output when that is not a terminal.
 // Exit codes: 0 done (what the job asked for but did not get printed is one
 // "kovprint: warning: " line each on standard error); 1 usage; 2 the job file
-// is wrong (or names a printer the machine does not have); 3 the run failed.
-// On failure nothing is written to OUT.
+// is wrong (or names a printer the machine does not have); 3 the run failed
+// (nothing is written to OUT), or a file of the machine, such as the plug-in's
+// log, could not be read or written (named on standard error; the stream may
+// have been written).
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -64,7 +66,8 @@ void Usage(std::FILE* out) {
                "exit codes: 0 done (what the job asked for but did not get printed is one\n"
                "\"kovprint: warning: \" line each on standard error); 1 usage; 2 the job file is\n"
                "wrong (the message names the file, section and key, and what is allowed); 3 the\n"
-               "run failed (nothing is written to OUT)\n");
+               "run failed (nothing is written to OUT), or a file of the machine (the plug-in's\n"
+               "log, a store) could not be read or written: it is named, and OUT may be written\n");
 }
 
 int UsageError(const std::string& what) {

@@ -423,9 +423,10 @@ TEST(ModelCatalogue, EveryModelWritesExactlyItsDefaults) {
     ASSERT_EQ(reference->InitDataPrivateDM(expected.data()), 0);
     Values writes = m.defaults;
     writes[2076] = m.language;
-    for (const auto& [id, value] : writes) {
+    for (const auto& entry : writes) {
+      const auto id = entry.first;
       if (IsModeId(id)) continue;
-      EXPECT_EQ(WriteValue(id, value,
+      EXPECT_EQ(WriteValue(id, entry.second,
                            [&](void* p) { return reference->GetSetValue(id, p, 0, false); }),
                 0)
           << "id " << id;
