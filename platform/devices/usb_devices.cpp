@@ -323,7 +323,7 @@ std::u16string UsbClassPrinterHardwareId(std::string_view modelWithLanguage) {
 }
 
 std::string UsbClassPrinterName(std::string_view modelWithLanguage, int number) {
-  return std::string(kUsbBrandWord) + " " + UsbClassPrinterModelText(modelWithLanguage) + " " + std::to_string(number);
+  return UsbClassPrinterModelText(modelWithLanguage) + " " + std::to_string(number);
 }
 
 std::u16string UsbInterfaceParametersKey(std::u16string_view interfacePath) {

@@ -108,9 +108,10 @@ bool UnplugUsbDevice(std::string_view id);
 
 // A class printer's firmware names itself to Windows (its IEEE 1284 model
 // text) by the package's model name followed by its interface, "(USB)":
-// "TLX-R102(KOVZ)(USB)". Windows' "Port Description", Tranzo's entries and
-// the USBPRINT hardware id are all made from that text, so the model name
-// always stands whole between the maker's "_" and the last "(" of the id.
+// "TLX-R102(KOVZ)(USB)". Windows' "Port Description" and the USBPRINT
+// hardware id put the maker's brand word before it, so the model name always
+// stands whole between the maker's "_" and the last "(" of the id. Tranzo
+// names a printer by the model text alone and its number.
 std::string UsbClassPrinterModelText(std::string_view modelWithLanguage);
 
 // The hardware id of a class printer's USBPRINT devnode for a model with its
@@ -120,7 +121,8 @@ std::string UsbClassPrinterModelText(std::string_view modelWithLanguage);
 std::u16string UsbClassPrinterHardwareId(std::string_view modelWithLanguage);
 
 // Tranzo's name of the class printer of a model with its number among the
-// printers of that model (1 to 4): "TAVR TLX-R102(KOVZ)(USB) 1".
+// printers of that model (1 to 4): "TLX-R102(KOVZ)(USB) 1", without the brand
+// word of the port description.
 std::string UsbClassPrinterName(std::string_view modelWithLanguage, int number);
 
 // The registry key of a USB printer interface's parameters, below

@@ -78,13 +78,10 @@ UsbAutoInstallResult AutoInstallUsbClassPrinter(HWND owner, const std::string& d
     GetSetupLogger().Error(u"USB Class Mode--当前机型不支持自动安装，请手动安装");
     return Failed(-1, u"IDS_ERR_AUTOINSTALL");
   }
-  // The port is looked up by the device's name first. A class printer's list
-  // entry carries the brand word that the lookup skips in a port's
-  // description ("TAVR TLX-R102(KOVZ)(USB) 1" against "TLX-R102(KOVZ)(USB)"),
-  // so the entry alone finds no port; the model's name then finds it.
+  // The device's list entry starts with the model text that a port's
+  // description holds after the brand word.
   std::u16string ports;
-  if (!GetUSBClassModePortIDEx(kov::Utf8ToUtf16(deviceName).c_str(), &ports) &&
-      !GetUSBClassModePortIDEx(model.c_str(), &ports)) {
+  if (!GetUSBClassModePortIDEx(kov::Utf8ToUtf16(deviceName).c_str(), &ports)) {
     GetSetupLogger().Error(u"GetUSBClassModePortID failed");
     return Failed(-1, u"IDS_GETCLASSMODEIDERR");
   }

@@ -2,8 +2,8 @@
 // class driver: the exports and what their callers rely on.
 //
 // A device is named by its entry in the class printer list (the printer's
-// description and its number among the printers of its model, e.g.
-// "TAVR TLX-R102(KOVZ)(USB) 1"); a handle (1 and up, -1 for none) stands for
+// model text and its number among the printers of that model, e.g.
+// "TLX-R102(KOVZ)(USB) 1"); a handle (1 and up, -1 for none) stands for
 // one opened device. Reads take what the printer has answered so far and
 // never wait.
 #pragma once

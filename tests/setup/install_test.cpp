@@ -587,6 +587,8 @@ TEST_F(UsbInstall, AutomaticClassInstallWithoutItsClassDriverSaysNotInstalled) {
   EXPECT_EQ(r.model, kModelZ);
   EXPECT_TRUE(r.printerName.empty());
   EXPECT_EQ(LastMessage(), u"The model has no hardware id in the setup data.");
+  // The device's list entry alone finds its port.
+  EXPECT_NE(SetupLog().find("GetUSBClassModePortID pPortName:USB001\n"), std::string::npos) << SetupLog();
   EXPECT_NE(SetupLog().find("CPortSelect::OnWizardNext---InstalledVirtualClassDriver failed\n"), std::string::npos)
       << SetupLog();
   DWORD needed = 0, count = 0;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "core/property/pidx.h"
 #include "host/unidrv/store/new_printer_devmode.h"
@@ -19,6 +21,7 @@
 #include "platform/spooler/forms.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
+#include "setup/app/kelvo_binding.h"
 #include "setup/engine/install_service.h"
 #include "setup/engine/new_printer_settings.h"
 #include "setup/wizard/param_config_page.h"
@@ -230,6 +233,70 @@ TEST_F(NewPrinter, UserDefinedPaperAndThermalDirectReachTheStoredDevMode) {
   EXPECT_EQ(again->ReadProperty(PIDX_iCustomerPaperWidth), 500u);
   EXPECT_EQ(again->ReadProperty(PIDX_iCustomerPaperHeight), 300u);
   EXPECT_EQ(again->ReadProperty(PIDX_bThermal), 1u);
+}
+
+// The ids of the three paper options that Kelvo was asked to set, in order.
+std::vector<int> g_optionSets;
+PFN_Frame_SetPropertyData g_realSet = nullptr;
+int CountingSet(void* handle, int id, void* value, int index) {
+  if (id == PIDX_bOperationMode || id == PIDX_bThermal || id == PIDX_bPaperType) g_optionSets.push_back(id);
+  return g_realSet(handle, id, value, index);
+}
+
+// Kelvo's set call goes between the binding and the library for one test
+// and is put back however the test ends.
+class CountedSets {
+ public:
+  CountedSets() : m_kelvo(setup::CGlobalDLL_Kelvo::GetInstance()) {
+    g_optionSets.clear();
+    g_realSet = m_kelvo->m_pfnSetPropertyData;
+    if (g_realSet != nullptr) m_kelvo->m_pfnSetPropertyData = &CountingSet;
+  }
+  ~CountedSets() {
+    if (g_realSet != nullptr) m_kelvo->m_pfnSetPropertyData = g_realSet;
+    g_realSet = nullptr;
+  }
+  CountedSets(const CountedSets&) = delete;
+  CountedSets& operator=(const CountedSets&) = delete;
+  bool Active() const { return g_realSet != nullptr; }
+
+ private:
+  setup::CGlobalDLL_Kelvo* m_kelvo;
+};
+
+// Saving writes a paper option into the printer only when the page changed
+// it: an option the page leaves as the printer has it is not set again.
+TEST_F(NewPrinter, OnlyTheChangedPaperOptionsAreWritten) {
+  struct Case {
+    bool outModeChanged, mediaChanged, paperTypeChanged;
+    std::vector<int> written;
+  };
+  const Case cases[] = {
+      {false, false, false, {}},
+      {false, true, false, {PIDX_bThermal}},
+      {true, false, false, {PIDX_bOperationMode}},
+      {false, false, true, {PIDX_bPaperType}},
+      {true, true, true, {PIDX_bOperationMode, PIDX_bThermal, PIDX_bPaperType}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    auto page = Page();
+    ASSERT_TRUE(page->InitDevmode()) << SetupLog();
+    page->GetStocksInfo(&page->m_vecStocks);
+    page->SetDefStock();
+    const BYTE outMode = static_cast<BYTE>(page->ReadProperty(PIDX_bOperationMode));
+    const BYTE media = static_cast<BYTE>(page->ReadProperty(PIDX_bThermal));
+    const BYTE paperType = static_cast<BYTE>(page->ReadProperty(PIDX_bPaperType));
+    // A changed option takes another of the values 0 and 1.
+    page->m_btPaperOutMode = c.outModeChanged ? static_cast<BYTE>(outMode == 0 ? 1 : 0) : outMode;
+    page->m_btMediaType = c.mediaChanged ? static_cast<BYTE>(media == 0 ? 1 : 0) : media;
+    page->m_btPaperType = c.paperTypeChanged ? static_cast<BYTE>(paperType == 0 ? 1 : 0) : paperType;
+    CountedSets counted;
+    ASSERT_TRUE(counted.Active());
+    ASSERT_TRUE(page->SaveAllOption()) << SetupLog();
+    EXPECT_EQ(g_optionSets, c.written);
+  }
 }
 
 // Mended: a showing after another releases the first's printer; saving

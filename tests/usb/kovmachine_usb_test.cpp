@@ -28,7 +28,7 @@ TEST(KovmachineUsb, AddListRemove) {
   EXPECT_EQ(r.out, "plugged in device 1: TUUSB-0\n");
   r = Usb({"add", "--model", "TLX-R102", "--lang", "KOVA", "--dpi", "300", "--class", "--name", "Shelf\r\n"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "plugged in device 2: class printer \"TAVR TLX-R102(KOVA)(USB) 1\" on USB001\n");
+  EXPECT_EQ(r.out, "plugged in device 2: class printer \"TLX-R102(KOVA)(USB) 1\" on USB001\n");
   kov::UsbPrinterWrite("1", "\x02\x48\x0D^XA", 6);
 
   r = Usb({"add", "--model", "TLX-R102", "--lang", "KOVZ", "--dpi", "203", "--vid", "0x3c2b", "--pid", "1a"});
@@ -43,7 +43,7 @@ TEST(KovmachineUsb, AddListRemove) {
   EXPECT_EQ(r.out.substr(0, r.out.find("3\t")),
             "1\tpresent\tapi TUUSB-0\tTLX-R102\tKOVA\t203dpi\tname=\"TLX-R102\"\tinternal-id=0\treceived=6"
             "\tcommands=language KOVA\n"
-            "2\tpresent\tclass \"TAVR TLX-R102(KOVA)(USB) 1\" USB001\tTLX-R102\tKOVA\t300dpi"
+            "2\tpresent\tclass \"TLX-R102(KOVA)(USB) 1\" USB001\tTLX-R102\tKOVA\t300dpi"
             "\tname=\"Shelf\\x0D\\x0A\"\tinternal-id=0\treceived=0\tcommands=\n");
   const auto named = kov::LoadUsbDevice("2");
   ASSERT_TRUE(named);

@@ -75,12 +75,12 @@ TEST_F(UsbLibraries, TranzoListsOpensAndRetriesAnEmptyRead) {
   ASSERT_EQ(dll.BindResult(), 1);
   char list[1024];
   EXPECT_EQ(dll.EnumUSBPrinter(list, sizeof list), 2);
-  EXPECT_STREQ(list, "TAVR TLX-R102(KOVZ)(USB) 1@TAVR TLX-R102(KOVZ)(USB) 2@");
+  EXPECT_STREQ(list, "TLX-R102(KOVZ)(USB) 1@TLX-R102(KOVZ)(USB) 2@");
   char tiny[8];
   EXPECT_LT(dll.EnumUSBPrinter(tiny, sizeof tiny), 0);
 
-  EXPECT_EQ(dll.Open("TAVR TLX-R102(KOVZ)(USB) 3"), -1);
-  const int32_t handle = dll.Open("TAVR TLX-R102(KOVZ)(USB) 2");
+  EXPECT_EQ(dll.Open("TLX-R102(KOVZ)(USB) 3"), -1);
+  const int32_t handle = dll.Open("TLX-R102(KOVZ)(USB) 2");
   ASSERT_GT(handle, 0);
   {
     // The binding turns the status answers' split mode off on every open.
@@ -101,9 +101,9 @@ TEST_F(UsbLibraries, TranzoListsOpensAndRetriesAnEmptyRead) {
   EXPECT_TRUE(dll.Close());
   EXPECT_EQ(kov::UsbPrinterReceived(first.id), "");
 
-  EXPECT_TRUE(dll.SwitchLanguage("TAVR TLX-R102(KOVZ)(USB) 1"));
-  EXPECT_TRUE(dll.SetPrinterId("TAVR TLX-R102(KOVZ)(USB) 1", 2, 1));
-  EXPECT_FALSE(dll.SetPrinterId("TAVR TLX-R102(KOVZ)(USB) 1", 9, 1));
+  EXPECT_TRUE(dll.SwitchLanguage("TLX-R102(KOVZ)(USB) 1"));
+  EXPECT_TRUE(dll.SetPrinterId("TLX-R102(KOVZ)(USB) 1", 2, 1));
+  EXPECT_FALSE(dll.SetPrinterId("TLX-R102(KOVZ)(USB) 1", 9, 1));
   EXPECT_FALSE(dll.SwitchLanguage("no such printer"));
   EXPECT_EQ(kov::UsbPrinterCommands(first.id), (std::vector<std::string>{"language KOVA", "id 1 text"}));
 }

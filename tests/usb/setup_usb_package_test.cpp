@@ -36,7 +36,7 @@ TEST(UsbPackage, PluggedPrintersAreMatchedToThePackagesModels) {
 
   Usb({"add", "--model", "TLX-R102", "--lang", "KOVZ", "--dpi", "203", "--class"});
   EXPECT_EQ(ClassifyUsbPrinters(&api, &cls), 3);
-  EXPECT_EQ(AutoMatchPrinter(kUsbTypeClass, &model, "TAVR TLX-R102(KOVZ)(USB) 1", &data), 1);
+  EXPECT_EQ(AutoMatchPrinter(kUsbTypeClass, &model, "TLX-R102(KOVZ)(USB) 1", &data), 1);
   EXPECT_EQ(model, u"TLX-R102(KOVZ)");
   std::u16string ports;
   EXPECT_TRUE(GetUSBClassModePortIDEx(model.c_str(), &ports));

@@ -75,7 +75,7 @@ TEST(UsbDevices, PluggedPrintersShowAsDevnodesWithTheirDriversIdsAndInterface) {
   const auto api = Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Api);
   const auto cls = Plug("TLX-R102", "KOVA", 300, UsbDriverKind::Class);
   EXPECT_EQ(api.apiIndex, 0);
-  EXPECT_EQ(cls.className, "TAVR TLX-R102(KOVA)(USB) 1");
+  EXPECT_EQ(cls.className, "TLX-R102(KOVA)(USB) 1");
   EXPECT_EQ(cls.portNumber, 1u);
 
   const std::vector<Node> all = ListNodes(nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
@@ -142,7 +142,7 @@ TEST(UsbDevices, PluggedPrintersShowAsDevnodesWithTheirDriversIdsAndInterface) {
   EXPECT_EQ(ListNodes(nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES).size(), 1u);
   EXPECT_EQ(ListNodes(nullptr, DIGCF_ALLCLASSES).size(), 3u);
   const auto again = Plug("TLX-R102", "KOVA", 300, UsbDriverKind::Class);
-  EXPECT_EQ(again.className, "TAVR TLX-R102(KOVA)(USB) 1");
+  EXPECT_EQ(again.className, "TLX-R102(KOVA)(USB) 1");
   EXPECT_EQ(again.portNumber, 2u);
   EXPECT_FALSE(kov::UsbPrinterWrite(cls.id, "x", 1));  // an absent device takes nothing
 }
