@@ -1,5 +1,7 @@
 #include "imaging/bmp.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -292,6 +294,22 @@ int32_t CreateBmpImage(BmpInfoDataRec* image) {
   return RASTRUM_OK;
 }
 
+namespace {
+
+// Writes count bytes to fd, going on after short writes and interruptions.
+bool WriteAllBytes(int fd, const uint8_t* data, size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 int32_t StoreBmpImage(BmpInfoDataRec* image, int32_t inputSize, ImageDataRec* out) {
   if (image == nullptr || out == nullptr) return RASTRUM_ERR_PARAM;
   if (!IsStoredDepth(image->bitCount)) return RASTRUM_ERR_FORMAT;
@@ -321,14 +339,16 @@ int32_t StoreBmpImage(BmpInfoDataRec* image, int32_t inputSize, ImageDataRec* ou
   if (out->data == nullptr) return RASTRUM_ERR_PARAM;
   uint8_t headerBytes[kStandardHeaderBytes + 256 * 4];
   WriteHeaders(*image, headerBytes);
-  std::FILE* file = std::fopen(static_cast<const char*>(out->data), "wb");
-  if (file == nullptr) return RASTRUM_ERR_FILE;
-  bool ok = std::fwrite(headerBytes, 1, static_cast<size_t>(header), file) ==
-            static_cast<size_t>(header);
-  ok = ok && std::fwrite(image->pixelData, 1, static_cast<size_t>(pixelBytes), file) ==
-                 static_cast<size_t>(pixelBytes);
-  // Buffered bytes reach the disk only at the close; a full disk shows there.
-  ok = (std::fclose(file) == 0) && ok;
+  // Written whole through the platform's file layer: a temporary in the same
+  // folder renamed over the name, so a reader never sees half a picture, and
+  // the path is walked from the machine root without following a link, so a
+  // link planted at the name (or on the way) is left standing and nothing
+  // outside the root is written.
+  const bool ok = kov::detail::WriteFileAtomicWith(
+      static_cast<const char*>(out->data), [&](int fd) {
+        return WriteAllBytes(fd, headerBytes, static_cast<size_t>(header)) &&
+               WriteAllBytes(fd, image->pixelData, static_cast<size_t>(pixelBytes));
+      });
   return ok ? RASTRUM_OK : RASTRUM_ERR_FILE;
 }
 

@@ -3,6 +3,7 @@
 #include "host/setup/wizard_runner.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -160,10 +161,28 @@ bool Runner::Button(HWND dialog, int id) {
 }
 
 int Runner::FindRow(HWND c, const std::string& what) {
-  if (!what.empty() && what[0] == '#') return std::atoi(what.c_str() + 1);
-  const std::u16string text = kov::Utf8ToUtf16(what);
   std::u16string cls(64, u'\0');
   cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
+  if (!what.empty() && what[0] == '#') {
+    // A row by its index: digits only, and a row the list has.
+    const LRESULT count = SendMessageW(c, cls == u"SysListView32" ? LVM_GETITEMCOUNT
+                                          : cls == u"ListBox"       ? LB_GETCOUNT
+                                                                    : CB_GETCOUNT,
+                                       0, 0);
+    const int rows = count > 0 ? static_cast<int>(count) : 0;
+    int index = -1;
+    const char* first = what.data() + 1;
+    const char* last = what.data() + what.size();
+    const auto [end, error] = std::from_chars(first, last, index);
+    if (first == last || *first < '0' || *first > '9' || error != std::errc() || end != last || index >= rows) {
+      m_error = "no row '" + what + "': " +
+                (rows == 0 ? std::string("the list is empty")
+                           : "a row by its index is #0 to #" + std::to_string(rows - 1));
+      return -1;
+    }
+    return index;
+  }
+  const std::u16string text = kov::Utf8ToUtf16(what);
   if (cls == u"SysListView32") {
     mfc::CListCtrl list;
     list.Attach(c);
@@ -276,9 +295,11 @@ bool Runner::CheckRow(HWND dialog, const Action& a) {
   const std::size_t colon = a.value.find(':');
   HWND c = Control(dialog, a.value.substr(0, colon));
   if (!c) return false;
+  m_error.clear();
   const int row = FindRow(c, a.value.substr(colon + 1));
   if (row < 0 || !kov::ui::ClickListViewItem(c, row)) {
-    m_error = row < 0 ? "no row '" + a.value.substr(colon + 1) + "'" : "the list is disabled or hidden";
+    if (row >= 0 || m_error.empty())
+      m_error = row < 0 ? "no row '" + a.value.substr(colon + 1) + "'" : "the list is disabled or hidden";
     return false;
   }
   mfc::CListCtrl list;
@@ -317,16 +338,19 @@ bool Runner::PickRow(HWND dialog, const Action& a) {
     SetWindowTextW(c, kov::Utf8ToUtf16(what).c_str());
     return true;
   }
+  m_error.clear();
   const int row = FindRow(c, what);
   if (row < 0) {
-    m_error = "no row '" + what + "'";
+    if (m_error.empty()) m_error = "no row '" + what + "'";
     return false;
   }
   std::u16string cls(64, u'\0');
   cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
-  if (cls == u"SysListView32")
-    return a.key == "dblclick" ? kov::ui::DoubleClickListViewItem(c, row) : kov::ui::ClickListViewItem(c, row);
-  return kov::ui::PickItem(c, row);
+  const bool picked = cls == u"SysListView32" ? (a.key == "dblclick" ? kov::ui::DoubleClickListViewItem(c, row)
+                                                                      : kov::ui::ClickListViewItem(c, row))
+                                              : kov::ui::PickItem(c, row);
+  if (!picked) m_error = "row '" + what + "' cannot be picked: the list is disabled or hidden";
+  return picked;
 }
 
 bool Runner::Key(HWND dialog, const Action& a) {

@@ -2,6 +2,7 @@
 // the cross-process store locks, folders and the directory-query copy-outs.
 #include "platform/base/host_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -273,6 +274,140 @@ bool RemoveStoreFile(const std::string& path) {
                                                    : "not a regular file (a device, FIFO or socket)");
   } else if (::unlinkat(folder, leaf.c_str(), 0) != 0) {
     error = errno;
+  }
+  ::close(folder);
+  errno = error;
+  return error == 0;
+}
+
+namespace {
+
+const char* KindOf(mode_t mode) {
+  return S_ISLNK(mode)   ? "a link, and no link is followed out of the machine"
+         : S_ISDIR(mode) ? "a folder, not a file"
+                         : "not a regular file (a device, FIFO or socket)";
+}
+
+// Empties the folder open at dir (a descriptor of it) and what it holds,
+// opening nothing through a link. path names it for the messages.
+bool EmptyFolder(int dir, const std::string& path) {
+  const int listing = ::dup(dir);
+  if (listing < 0) return false;
+  DIR* d = ::fdopendir(listing);
+  if (d == nullptr) {
+    ::close(listing);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  bool ok = true;
+  int firstError = 0;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const std::string at = path + "/" + name;
+    if (S_ISREG(st.st_mode)) {
+      if (::unlinkat(dir, name.c_str(), 0) == 0) continue;
+      if (firstError == 0) firstError = errno;
+      ok = false;
+    } else if (S_ISDIR(st.st_mode)) {
+      const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const bool emptied = sub >= 0 && EmptyFolder(sub, at);
+      if (sub < 0 && firstError == 0) firstError = errno;
+      if (sub >= 0) {
+        if (!emptied && firstError == 0) firstError = errno;
+        ::close(sub);
+      }
+      if (emptied && ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) continue;
+      if (emptied && firstError == 0) firstError = errno;
+      ok = false;
+    } else {
+      NoteRefused(at, S_ISLNK(st.st_mode) ? ELOOP : EINVAL, KindOf(st.st_mode));
+      if (firstError == 0) firstError = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+      ok = false;
+    }
+  }
+  errno = firstError;
+  return ok;
+}
+
+}  // namespace
+
+bool RenameStoreEntry(const std::string& from, const std::string& to) {
+  std::string fromLeaf, toLeaf, why;
+  bool inside = false;
+  const int source = OpenFolderOf(from, true, false, &fromLeaf, &inside, &why);
+  if (source < 0) {
+    const int error = errno;
+    NoteRefused(from, error, why);
+    errno = error;
+    return false;
+  }
+  const int target = OpenFolderOf(to, true, false, &toLeaf, &inside, &why);
+  if (target < 0) {
+    const int error = errno;
+    ::close(source);
+    NoteRefused(to, error, why);
+    errno = error;
+    return false;
+  }
+  auto done = [source, target](int error) {
+    ::close(source);
+    ::close(target);
+    errno = error;
+    return error == 0;
+  };
+  struct stat st {};
+  if (::fstatat(source, fromLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return done(errno);
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    const int error = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    NoteRefused(from, error, KindOf(st.st_mode));
+    return done(error);
+  }
+  struct stat there {};
+  if (::fstatat(target, toLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (S_ISDIR(st.st_mode) || !S_ISREG(there.st_mode))) {
+    const int error = S_ISLNK(there.st_mode) ? ELOOP : S_ISDIR(there.st_mode) ? EEXIST : EINVAL;
+    NoteRefused(to, error, S_ISDIR(there.st_mode) ? "a folder already stands there" : KindOf(there.st_mode));
+    return done(error);
+  }
+  if (::renameat(source, fromLeaf.c_str(), target, toLeaf.c_str()) != 0) return done(errno);
+  return done(0);
+}
+
+bool RemoveStoreTree(const std::string& path) {
+  std::string leaf, why;
+  bool inside = false;
+  const int folder = OpenFolderOf(path, true, false, &leaf, &inside, &why);
+  if (folder < 0) {
+    const int error = errno;
+    NoteRefused(path, error, why);
+    errno = error;
+    return false;
+  }
+  struct stat st {};
+  if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    ::close(folder);
+    return RemoveStoreFile(path);
+  }
+  const int dir = ::openat(folder, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int error = 0;
+  if (dir < 0) {
+    error = errno;
+  } else {
+    if (!EmptyFolder(dir, path)) error = errno != 0 ? errno : EIO;
+    ::close(dir);
+    if (error == 0 && ::unlinkat(folder, leaf.c_str(), AT_REMOVEDIR) != 0) error = errno;
   }
   ::close(folder);
   errno = error;

@@ -87,6 +87,17 @@ int OpenMachineFile(const std::string& path, int flags, std::string* why = nullp
 // device or folder at the name is left where it stands and named (false,
 // errno set); false with ENOENT when there is nothing.
 bool RemoveStoreFile(const std::string& path);
+// Renames the regular file or folder at from to the name to, both walked as
+// a write is. A link, FIFO or device at from is not moved, and only a
+// regular file (for a file) or nothing may stand at to: what else stands
+// there is left as it was and named (false, errno set).
+bool RenameStoreEntry(const std::string& from, const std::string& to);
+// Removes the folder at path with what it holds, walked as a write is and
+// never through a link: regular files and folders go; a link, FIFO or device
+// in it is left where it stands (with the folders that hold it) and named.
+// A regular file at path is removed as RemoveStoreFile does. False with
+// errno set when anything was left.
+bool RemoveStoreTree(const std::string& path);
 // Why the last write of the layer on this thread failed (a link on the way,
 // a drive that is read-only, a file that could not be read), or "".
 std::string LastWriteRefusal();

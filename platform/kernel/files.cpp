@@ -461,21 +461,26 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
   if (!Map(kov::detail::Narrow(lpExistingFileName), &from) ||
       !Map(kov::detail::Narrow(lpNewFileName), &to))
     return FALSE;
-  // Regular files only: a folder, a device or a pipe is refused, not read.
-  struct stat source {};
-  if (stat(from.c_str(), &source) != 0) {
-    SetLastError(MissingError(from, errno));
-    return FALSE;
-  }
-  if (!S_ISREG(source.st_mode) || access(from.c_str(), R_OK) != 0) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+  // Regular files only, opened as the copy opens them (walked from the
+  // machine root without following a link, checked on the descriptor): a
+  // folder, a device, a pipe or a link is refused, not read.
+  {
+    std::string why;
+    const int source = kov::detail::OpenRegularForReading(from, &why);
+    if (source < 0) {
+      SetLastError(errno == ENOENT || errno == ENOTDIR ? MissingError(from, errno)
+                                                       : static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      return FALSE;
+    }
+    close(source);
   }
   if (kov::detail::FileInUse(to)) {  // a process holds the target open
     SetLastError(ERROR_SHARING_VIOLATION_CODE);
     return FALSE;
   }
-  if (bFailIfExists && kov::detail::Exists(to)) {
+  // A link at the name counts as something there, even one that leads nowhere.
+  struct stat target {};
+  if (bFailIfExists && lstat(to.c_str(), &target) == 0) {
     SetLastError(ERROR_FILE_EXISTS);
     return FALSE;
   }

@@ -1,11 +1,16 @@
 // SHFileOperationW over the file stand-ins, and the shell-link object.
 #include "platform/shell/shell_files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/base/file_copy.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/file_search.h"
@@ -41,35 +46,60 @@ std::vector<std::u16string> Expand(const std::u16string& entry) {
   return out;
 }
 
+// Copies the folder at hostFrom into hostTo through the file layer: each
+// regular file whole (a temporary renamed over the name), folders made from
+// the machine root without following a link. A link, FIFO or device in the
+// source is not copied, and the copy says so.
+int CopyFolder(const std::string& hostFrom, const std::string& hostTo) {
+  namespace fs = std::filesystem;
+  if (!kov::detail::MakeDirs(hostTo)) return ERROR_ACCESS_DENIED;
+  std::error_code ec;
+  int result = 0;
+  for (fs::directory_iterator it(hostFrom, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    int e = 0;
+    if (fs::is_directory(st)) e = CopyFolder(it->path().string(), hostTo + "/" + name);
+    else if (fs::is_regular_file(st))
+      e = kov::detail::CopyFileAtomic(it->path().string(), hostTo + "/" + name) ? 0 : ERROR_ACCESS_DENIED;
+    else e = ERROR_ACCESS_DENIED;  // a link, FIFO or device stays where it is
+    if (result == 0) result = e;
+  }
+  if (ec && result == 0) result = ERROR_ACCESS_DENIED;
+  return result;
+}
+
 int CopyItem(const std::u16string& from, const std::u16string& toFolder, bool move) {
   std::string hostFrom, hostTo;
   const std::u16string name = from.substr(FolderOf(from).size());
   const std::u16string to = toFolder + (toFolder.empty() || toFolder.back() == u'\\' ? u"" : u"\\") + name;
   if (!kov::MapPath(std::u16string_view(from), &hostFrom) || !kov::MapPath(std::u16string_view(to), &hostTo))
     return ERROR_PATH_NOT_FOUND;
-  std::error_code ec;
-  if (std::filesystem::is_directory(hostFrom)) {
-    std::filesystem::copy(hostFrom, hostTo,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return ERROR_ACCESS_DENIED;
-    if (move) std::filesystem::remove_all(hostFrom, ec);
-    return ec ? ERROR_ACCESS_DENIED : 0;
+  struct stat st {};
+  if (::lstat(hostFrom.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
+  if (S_ISDIR(st.st_mode)) {
+    if (const int e = CopyFolder(hostFrom, hostTo); e != 0) return e;
+    if (move && !kov::detail::RemoveStoreTree(hostFrom)) return ERROR_ACCESS_DENIED;
+    return 0;
   }
   if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return static_cast<int>(GetLastError());
   if (move && !DeleteFileW(from.c_str())) return static_cast<int>(GetLastError());
   return 0;
 }
 
+// Removes a file, or a folder with what it holds, through the file layer:
+// only regular files and folders go, and no link is followed.
 int DeleteItem(const std::u16string& path, bool filesOnly) {
-  const DWORD a = GetFileAttributesW(path.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) return ERROR_FILE_NOT_FOUND;
-  if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0) return DeleteFileW(path.c_str()) ? 0 : static_cast<int>(GetLastError());
-  if (filesOnly) return 0;
   std::string host;
   if (!kov::MapPath(std::u16string_view(path), &host)) return ERROR_PATH_NOT_FOUND;
-  std::error_code ec;
-  std::filesystem::remove_all(host, ec);
-  return ec ? ERROR_ACCESS_DENIED : 0;
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
+  if (S_ISDIR(st.st_mode)) {
+    if (filesOnly) return 0;
+    return kov::detail::RemoveStoreTree(host) ? 0 : ERROR_ACCESS_DENIED;
+  }
+  return DeleteFileW(path.c_str()) ? 0 : static_cast<int>(GetLastError());
 }
 
 // ---- The shell link ----------------------------------------------------------
@@ -156,9 +186,8 @@ int SHFileOperationW(LPSHFILEOPSTRUCTW op) {
     std::string a, b;
     if (!kov::MapPath(std::u16string_view(from[0]), &a) || !kov::MapPath(std::u16string_view(to[0]), &b))
       return ERROR_PATH_NOT_FOUND;
-    std::error_code ec;
-    std::filesystem::rename(a, b, ec);
-    return ec ? ERROR_ACCESS_DENIED : 0;
+    if (kov::detail::RenameStoreEntry(a, b)) return 0;
+    return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
   }
   if ((op->wFunc == FO_COPY || op->wFunc == FO_MOVE) && to.size() != 1) return ERROR_INVALID_PARAMETER;
   if (op->wFunc != FO_DELETE && op->wFunc != FO_COPY && op->wFunc != FO_MOVE) return ERROR_INVALID_PARAMETER;

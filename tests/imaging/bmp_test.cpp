@@ -422,3 +422,76 @@ TEST(BmpWriter, UnwritablePathOrFullDiskIsAFileError) {
   image.bitCount = 24;
   ReleaseBmpImage(&image);
 }
+
+// A picture stored under the machine root is written whole, by rename, and
+// never through a link: a link planted at the name (the plug-in's log pictures
+// Print_1.bmp / Source_1.bmp) or at a folder on the way stays as it was, and
+// nothing outside the root is written.
+TEST(BmpWriter, StoresUnderTheRootNeverThroughALink) {
+  namespace fs = std::filesystem;
+  const fs::path base = TempPath("link_rows");
+  fs::remove_all(base);
+  const fs::path root = base / "root";
+  const fs::path outside = base / "outside";
+  const fs::path logs = root / "C" / "logs";
+  fs::create_directories(logs);
+  fs::create_directories(outside);
+  const std::vector<uint8_t> kept = {'k', 'e', 'p', 't'};
+  WriteFile(outside / "target.bmp", kept);
+  fs::create_directory_symlink(outside, root / "C" / "linked");
+
+  const char* saved = std::getenv("KOV_ROOT");
+  const std::string keep = saved ? saved : "";
+  setenv("KOV_ROOT", root.c_str(), 1);
+
+  BmpInfoDataRec image;
+  image.width = 16;
+  image.height = 4;
+  image.bitCount = 8;
+  ASSERT_EQ(CreateBmpImage(&image), RASTRUM_OK);
+
+  struct Row {
+    const char* what;
+    fs::path at;       // the name the picture is stored at
+    fs::path link;     // the link planted (empty: none at the name)
+    fs::path target;   // where that link points
+  };
+  const Row rows[] = {
+      {"link to a file outside", logs / "Print_1.bmp", logs / "Print_1.bmp", outside / "target.bmp"},
+      {"dangling link outside", logs / "Source_1.bmp", logs / "Source_1.bmp", outside / "made.bmp"},
+      {"link to /dev/zero", logs / "Print_2.bmp", logs / "Print_2.bmp", "/dev/zero"},
+      {"folder link on the way", root / "C" / "linked" / "Print_1.bmp", {}, {}},
+  };
+  for (const Row& row : rows) {
+    if (!row.link.empty()) fs::create_symlink(row.target, row.link);
+    std::string name = row.at.string();
+    ImageDataRec out{name.data(), 0};
+    EXPECT_EQ(StoreBmpImage(&image, 0, &out), RASTRUM_ERR_FILE) << row.what;
+    if (!row.link.empty()) {
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(row.link))) << row.what;
+      EXPECT_EQ(fs::read_symlink(row.link), row.target) << row.what;
+    }
+  }
+  // Outside the root: only the file planted there, unchanged.
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(outside)) found.push_back(entry.path().filename());
+  EXPECT_EQ(found, std::vector<std::string>{"target.bmp"});
+  EXPECT_EQ(ReadFile(outside / "target.bmp"), kept);
+
+  // A plain name in the root is written, whole, with no temporary left.
+  std::string plain = (logs / "Print_3.bmp").string();
+  ImageDataRec out{plain.data(), 0};
+  EXPECT_EQ(StoreBmpImage(&image, 0, &out), RASTRUM_OK);
+  EXPECT_EQ(fs::file_size(logs / "Print_3.bmp"), uint64_t(image.fileSize));
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(logs)) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 4u);  // three links and the picture
+
+  ReleaseBmpImage(&image);
+  if (saved) setenv("KOV_ROOT", keep.c_str(), 1);
+  else unsetenv("KOV_ROOT");
+  fs::remove_all(base);
+}

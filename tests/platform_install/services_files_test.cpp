@@ -2,8 +2,17 @@
 // calls and cabinets (made with gcab here, never committed).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/base/sync.h"
 #include "platform/kernel/clock.h"
@@ -18,6 +27,7 @@
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
 #include "tests/platform_install/test_support.h"
+#include "tests/support/bounded.h"
 
 namespace {
 
@@ -234,6 +244,121 @@ TEST(ShellFilesTest, FileOperationsExpandWildcardsAndStopAtTheFirstFailure) {
   EXPECT_TRUE(HasFile("C:\\Program Files\\TUMonitorService\\sub\\c.dat"));  // folders stay with FOF_FILESONLY
   op.pFrom = u"C:\\Program Files\\TUMonitorService\\*.exe\0";
   EXPECT_EQ(SHFileOperationW(&op), ERROR_FILE_NOT_FOUND);
+}
+
+// Every shell file operation and CopyFileW go through the file layer: no link
+// planted in the machine root is followed, copies are whole, and a delete
+// removes only regular files and folders. Each row plants its links, runs one
+// call and checks that it is refused or done as the row says, that every link
+// still stands where it was, and that nothing outside the root changed.
+TEST(ShellFilesTest, FileOperationsFollowNoLinkPlantedInTheRoot) {
+  namespace fs = std::filesystem;
+  kov::TestMachineRoot machine;
+  char outsideTemplate[] = "/tmp/kov_outside_XXXXXX";
+  ASSERT_NE(mkdtemp(outsideTemplate), nullptr);
+  const fs::path outside = outsideTemplate;
+  auto host = [](const char* windowsPath) { return fs::path(kov::HostPath(windowsPath)); };
+  // What lies outside the root: each name with its content (or its target).
+  auto snapshot = [&outside] {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(outside)) {
+      const fs::file_status st = e.symlink_status();
+      std::string content = fs::is_symlink(st) ? "-> " + fs::read_symlink(e.path()).string() : "";
+      if (fs::is_regular_file(st)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      out[e.path().string()] = content;
+    }
+    return out;
+  };
+  auto op = [](UINT func, const char16_t* from, const char16_t* to) {
+    SHFILEOPSTRUCTW o{};
+    o.wFunc = func;
+    o.pFrom = from;
+    o.pTo = to;
+    o.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
+    return SHFileOperationW(&o);
+  };
+  auto copyFile = [](const char16_t* from, const char16_t* to) {
+    return CopyFileW(from, to, FALSE) ? 0 : static_cast<int>(GetLastError());
+  };
+
+  struct Row {
+    const char* what;
+    std::function<int()> call;
+    bool done;                        // the call succeeds
+    std::vector<std::string> links;   // Windows paths that must still be links
+    std::vector<std::string> absent;  // Windows paths that must not exist
+    std::vector<std::string> present; // Windows paths that must be regular files
+  };
+  const Row rows[] = {
+      {"rename of a link to a file outside", [=] { return op(FO_RENAME, u"C:\\d\\link.txt\0", u"C:\\d\\moved.txt\0"); },
+       false, {"C:\\d\\link.txt"}, {"C:\\d\\moved.txt"}, {}},
+      {"rename into a folder link out of the root",
+       [=] { return op(FO_RENAME, u"C:\\d\\a.txt\0", u"C:\\out\\a.txt\0"); }, false, {"C:\\out"}, {},
+       {"C:\\d\\a.txt"}},
+      {"rename over a link", [=] { return op(FO_RENAME, u"C:\\d\\a.txt\0", u"C:\\d\\link.txt\0"); }, false,
+       {"C:\\d\\link.txt"}, {}, {"C:\\d\\a.txt"}},
+      {"plain rename", [=] { return op(FO_RENAME, u"C:\\d\\a.txt\0", u"C:\\d\\b.txt\0"); }, true, {},
+       {"C:\\d\\a.txt"}, {"C:\\d\\b.txt"}},
+      {"copy into a folder link out of the root", [=] { return op(FO_COPY, u"C:\\d\\a.txt\0", u"C:\\out\0"); },
+       false, {"C:\\out"}, {}, {"C:\\d\\a.txt"}},
+      {"copy over a link at the name", [=] { return op(FO_COPY, u"C:\\d\\a.txt\0", u"C:\\e\0"); }, false,
+       {"C:\\e\\a.txt"}, {}, {}},
+      {"copy of a folder holding a link", [=] { return op(FO_COPY, u"C:\\d\0", u"C:\\copy\0"); }, false,
+       {"C:\\d\\link.txt"}, {"C:\\copy\\d\\link.txt"}, {"C:\\copy\\d\\a.txt"}},
+      {"move of a folder holding a link", [=] { return op(FO_MOVE, u"C:\\d\0", u"C:\\moved\0"); }, false,
+       {"C:\\d\\link.txt"}, {"C:\\moved\\d\\link.txt"}, {"C:\\moved\\d\\a.txt"}},
+      {"delete of a link to a file outside", [=] { return op(FO_DELETE, u"C:\\d\\link.txt\0", nullptr); }, false,
+       {"C:\\d\\link.txt"}, {}, {}},
+      {"delete of a folder link out of the root", [=] { return op(FO_DELETE, u"C:\\out\0", nullptr); }, false,
+       {"C:\\out"}, {}, {}},
+      {"delete of a folder holding links", [=] { return op(FO_DELETE, u"C:\\d\0", nullptr); }, false,
+       {"C:\\d\\link.txt", "C:\\d\\deep"}, {"C:\\d\\a.txt"}, {}},
+      {"plain delete", [=] { return op(FO_DELETE, u"C:\\d\\a.txt\0", nullptr); }, true, {"C:\\d\\link.txt"},
+       {"C:\\d\\a.txt"}, {}},
+      {"CopyFileW from a link to a file outside", [=] { return copyFile(u"C:\\d\\link.txt", u"C:\\d\\c.txt"); },
+       false, {"C:\\d\\link.txt"}, {"C:\\d\\c.txt"}, {}},
+      {"CopyFileW from a FIFO", [=] { return copyFile(u"C:\\d\\fifo", u"C:\\d\\c.txt"); }, false, {},
+       {"C:\\d\\c.txt"}, {}},
+      {"CopyFileW through a folder link", [=] { return copyFile(u"C:\\out\\secret.txt", u"C:\\d\\c.txt"); },
+       false, {"C:\\out"}, {"C:\\d\\c.txt"}, {}},
+      {"CopyFileW onto a link", [=] { return copyFile(u"C:\\d\\a.txt", u"C:\\e\\a.txt"); }, false,
+       {"C:\\e\\a.txt"}, {}, {}},
+      {"plain CopyFileW", [=] { return copyFile(u"C:\\d\\a.txt", u"C:\\d\\c.txt"); }, true, {"C:\\d\\link.txt"}, {},
+       {"C:\\d\\c.txt"}},
+  };
+  for (const Row& row : rows) {
+    // A fresh plant for each row.
+    for (const char* folder : {"C:\\d", "C:\\e", "C:\\copy", "C:\\moved", "C:\\out"}) fs::remove_all(host(folder));
+    fs::remove_all(outside);
+    fs::create_directories(outside / "deep");
+    { std::ofstream(outside / "secret.txt") << "secret"; }
+    { std::ofstream(outside / "deep" / "kept.txt") << "kept"; }
+    ASSERT_TRUE(PutFile("C:\\d\\a.txt", "a")) << row.what;
+    fs::create_directories(host("C:\\e"));
+    fs::create_symlink(outside / "secret.txt", host("C:\\d\\link.txt"));
+    fs::create_directory_symlink(outside / "deep", host("C:\\d\\deep"));
+    fs::create_directory_symlink(outside, host("C:\\out"));
+    fs::create_symlink(outside / "secret.txt", host("C:\\e\\a.txt"));
+    ASSERT_EQ(mkfifo(host("C:\\d\\fifo").c_str(), 0600), 0) << row.what;
+    const auto before = snapshot();
+
+    // The call owns what it uses, so one that blocked could be left behind.
+    auto result = std::make_shared<int>(-1);
+    ASSERT_TRUE(kovtest::FinishesWithin(std::chrono::seconds(10), [result, call = row.call] { *result = call(); }))
+        << row.what << " blocked";
+    EXPECT_EQ(*result == 0, row.done) << row.what << ": " << *result;
+    for (const std::string& link : row.links)
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(host(link.c_str())))) << row.what << ": " << link;
+    for (const std::string& gone : row.absent)
+      EXPECT_FALSE(fs::exists(fs::symlink_status(host(gone.c_str())))) << row.what << ": " << gone;
+    for (const std::string& file : row.present)
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(host(file.c_str())))) << row.what << ": " << file;
+    EXPECT_EQ(snapshot(), before) << row.what;
+  }
+  fs::remove_all(outside);
 }
 
 TEST(ShellFilesTest, ShellLinkSavesWhatItStarts) {

@@ -373,6 +373,25 @@ TEST_F(WizardRuns, ScriptValuesOutsideTheirRangeAreRefusedNamingTheStep) {
   }
 }
 
+// A row picked by its index names the index and the rows there are when the
+// list has no such row: an index too large for any number, a sign, a letter
+// after the digits or no digits at all.
+TEST_F(WizardRuns, PickByIndexNamesTheIndexAndTheRowsThereAre) {
+  const char* refused[] = {"#99999999999", "#2147483648", "#-1", "#+0", "#", "#1x", "#4096"};
+  for (const char* index : refused) {
+    std::string t;
+    const std::string line = std::string("pick=1062:") + index;
+    EXPECT_NE(Wizard(std::string(kToPrinterPage) + "[Step3]\n" + line + "\nnext\n", &t), 0) << index;
+    const std::string said = "step 3: " + line + ": no row '" + index + "': a row by its index is #0 to #";
+    EXPECT_NE(t.find(said), std::string::npos) << index << ": " << t << Output();
+  }
+  // A row the list has is picked.
+  std::string t;
+  Wizard(std::string(kToPrinterPage) + "[Step3]\npick=1062:#0\ncancel\n", &t);
+  EXPECT_EQ(t.find("no row"), std::string::npos) << t;
+  EXPECT_EQ(t.find("step 3: pick"), std::string::npos) << t;
+}
+
 // The serial port as the package ships it: its monitor is added through the
 // port dialog, COM1: is configured (19200 baud, odd parity, 8 data bits, 1.5
 // stop bits, Xon/Xoff) and the printer is installed on it.
