@@ -72,7 +72,7 @@ class Uninstall : public InstallerMachine {
     DEVMODEW dm{};
     dm.dmSize = sizeof dm;
     BYTE priv[16] = {};
-    std::memcpy(priv + 4, mark, 4);
+    std::memcpy(priv + 4, mark, std::min<size_t>(4, std::strlen(mark)));  // "" leaves no mark
     ASSERT_TRUE(kov::AddTestPrinter(name, driver, port, kov::MakeDevMode(dm, priv, privateSize)));
   }
 };
