@@ -37,6 +37,9 @@ void Setup() {
   kov::SetCurrentProcess("kovsetup.exe", 0, true, true);
   const std::string package = g_root + "/package";
   kov::detail::MakeDirs(package + "/DRVCONFIG");
+  // D: is read-only to the simulated programs: the package's own folder is
+  // made on the host side.
+  kov::detail::MakeDirs(package + "/W64");
   // An empty file under the name the reads give, so mapping the name finds
   // it at once; its content comes from memory.
   if (!kov::detail::WriteFileAtomic(package + "/DRVCONFIG/setup.ini", "")) abort();
@@ -44,8 +47,7 @@ void Setup() {
   setup::SetExeDir(u"D:\\");
   // The folders CheckNames maps names into: with them there, a name's
   // mapping looks in an empty folder instead of searching the package's.
-  for (const char* folder : {"D:\\W64", "C:\\Windows\\system32\\spool\\drivers\\x64\\3"})
-    if (!kov::EnsureWindowsDirectory(folder)) abort();
+  if (!kov::EnsureWindowsDirectory("C:\\Windows\\system32\\spool\\drivers\\x64\\3")) abort();
 }
 
 // A path a copy would use stays inside the machine root.
