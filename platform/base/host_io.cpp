@@ -190,6 +190,20 @@ int OpenRegularForReading(const std::string& path, std::string* why, struct stat
 
 namespace {
 void NoteRefused(const std::string& path, int error, const std::string& why);
+
+// OpenFolderOf for a write: the folder's descriptor, or -1 with the refusal
+// noted against path and errno kept.
+int OpenFolderToWrite(const std::string& path, std::string* leaf) {
+  std::string why;
+  bool inside = false;
+  const int folder = OpenFolderOf(path, true, false, leaf, &inside, &why);
+  if (folder < 0) {
+    const int error = errno;
+    NoteRefused(path, error, why);
+    errno = error;
+  }
+  return folder;
+}
 }  // namespace
 
 int OpenRegularForWriting(const std::string& path, int flags, std::string* why) {
@@ -254,15 +268,9 @@ int OpenMachineFile(const std::string& path, int flags, std::string* why) {
 }
 
 bool RemoveStoreFile(const std::string& path) {
-  std::string leaf, why;
-  bool inside = false;
-  const int folder = OpenFolderOf(path, true, false, &leaf, &inside, &why);
-  if (folder < 0) {
-    const int error = errno;
-    NoteRefused(path, error, why);
-    errno = error;
-    return false;
-  }
+  std::string leaf;
+  const int folder = OpenFolderToWrite(path, &leaf);
+  if (folder < 0) return false;
   struct stat st {};
   int error = 0;
   if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -338,20 +346,13 @@ bool EmptyFolder(int dir, const std::string& path) {
 }  // namespace
 
 bool RenameStoreEntry(const std::string& from, const std::string& to) {
-  std::string fromLeaf, toLeaf, why;
-  bool inside = false;
-  const int source = OpenFolderOf(from, true, false, &fromLeaf, &inside, &why);
-  if (source < 0) {
-    const int error = errno;
-    NoteRefused(from, error, why);
-    errno = error;
-    return false;
-  }
-  const int target = OpenFolderOf(to, true, false, &toLeaf, &inside, &why);
+  std::string fromLeaf, toLeaf;
+  const int source = OpenFolderToWrite(from, &fromLeaf);
+  if (source < 0) return false;
+  const int target = OpenFolderToWrite(to, &toLeaf);
   if (target < 0) {
     const int error = errno;
     ::close(source);
-    NoteRefused(to, error, why);
     errno = error;
     return false;
   }
@@ -380,15 +381,9 @@ bool RenameStoreEntry(const std::string& from, const std::string& to) {
 }
 
 bool RemoveStoreTree(const std::string& path) {
-  std::string leaf, why;
-  bool inside = false;
-  const int folder = OpenFolderOf(path, true, false, &leaf, &inside, &why);
-  if (folder < 0) {
-    const int error = errno;
-    NoteRefused(path, error, why);
-    errno = error;
-    return false;
-  }
+  std::string leaf;
+  const int folder = OpenFolderToWrite(path, &leaf);
+  if (folder < 0) return false;
   struct stat st {};
   if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     const int error = errno;
@@ -692,15 +687,9 @@ bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
 
 bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(int fd)>& fill) {
   t_writeRefusal.clear();
-  std::string leaf, why;
-  bool inside = false;
-  const int folder = OpenFolderOf(hostPath, true, false, &leaf, &inside, &why);
-  if (folder < 0) {
-    const int error = errno;
-    NoteRefused(hostPath, error, why);
-    errno = error;
-    return false;
-  }
+  std::string leaf;
+  const int folder = OpenFolderToWrite(hostPath, &leaf);
+  if (folder < 0) return false;
   auto done = [folder](bool ok, int error) {
     ::close(folder);
     errno = error;
