@@ -15,6 +15,21 @@ inline void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// The file and info headers of a BMP filling all of bmp: pixels at
+// pixelOffset, a negative height for top-down rows.
+inline void PutBmpHeaders(std::vector<uint8_t>& bmp, uint32_t pixelOffset, uint32_t width, int32_t height,
+                          uint8_t bitCount) {
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  Put32(bmp, 2, static_cast<uint32_t>(bmp.size()));
+  Put32(bmp, 10, pixelOffset);
+  Put32(bmp, 14, 40);
+  Put32(bmp, 18, width);
+  Put32(bmp, 22, static_cast<uint32_t>(height));
+  bmp[26] = 1;
+  bmp[28] = bitCount;
+}
+
 inline bool Save(const std::string& path, const void* data, size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -26,15 +41,7 @@ inline bool Save(const std::string& path, const void* data, size_t size) {
 inline std::vector<uint8_t> MonoBmp(const LabelPage& page, uint32_t w, uint32_t h) {
   const uint32_t stride = (w + 31) / 32 * 4;
   std::vector<uint8_t> bmp(62 + static_cast<size_t>(stride) * h, 0);
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  Put32(bmp, 2, static_cast<uint32_t>(bmp.size()));
-  Put32(bmp, 10, 62);
-  Put32(bmp, 14, 40);
-  Put32(bmp, 18, w);
-  Put32(bmp, 22, static_cast<uint32_t>(-static_cast<int32_t>(h)));
-  bmp[26] = 1;
-  bmp[28] = 1;
+  PutBmpHeaders(bmp, 62, w, -static_cast<int32_t>(h), 1);
   Put32(bmp, 58, 0x00FFFFFF);
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t i = 0; i < stride; ++i)

@@ -28,7 +28,7 @@ constexpr uint32_t kDpi = 203;
 constexpr uint32_t kWidth = 4 * kDpi, kHeight = 6 * kDpi;  // 812 x 1218 dots
 constexpr uint32_t kDpi600 = 600;
 
-using kov_bench::Put32;
+using kov_bench::PutBmpHeaders;
 using kov_bench::Save;
 
 bool Black(const kov_bench::LabelPage& page, uint32_t x, uint32_t y) {
@@ -72,15 +72,7 @@ void ColorPage(const kov_bench::LabelPage& page, uint32_t dpi, std::vector<uint8
   const uint32_t stride24 = (width * 3 + 3) / 4 * 4;
   std::vector<uint8_t>& color = *bmp;
   color.assign(54 + size_t(stride24) * height, 0);
-  color[0] = 'B';
-  color[1] = 'M';
-  Put32(color, 2, static_cast<uint32_t>(color.size()));
-  Put32(color, 10, 54);
-  Put32(color, 14, 40);
-  Put32(color, 18, width);
-  Put32(color, 22, height);
-  color[26] = 1;
-  color[28] = 24;
+  PutBmpHeaders(color, 54, width, static_cast<int32_t>(height), 24);
   *ppm = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
   ppm->reserve(ppm->size() + size_t(width) * height * 3);
   for (uint32_t y = 0; y < height; ++y)

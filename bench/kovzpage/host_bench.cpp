@@ -12,40 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "bench/zipwell/label_page.h"
+#include "bench/bench_files.h"
 #include "host/print/job.h"
 
 namespace {
-
-void Put32(std::string& f, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) f[at + i] = static_cast<char>(v >> (8 * i));
-}
 
 // The label as a top-down 1-bit BMP (palette black, white; a set bit white),
 // as kovzpage_bench_files writes it.
 std::string WriteLabelBmp(uint32_t dpi) {
   const kov_bench::LabelPage page = kov_bench::MakeLabelPage(dpi);
-  const uint32_t w = 4 * dpi, h = 6 * dpi, stride = (w + 31) / 32 * 4;
-  std::string f(62 + static_cast<size_t>(stride) * h, '\0');
-  f[0] = 'B';
-  f[1] = 'M';
-  Put32(f, 2, static_cast<uint32_t>(f.size()));
-  Put32(f, 10, 62);
-  Put32(f, 14, 40);
-  Put32(f, 18, w);
-  Put32(f, 22, static_cast<uint32_t>(-static_cast<int32_t>(h)));
-  f[26] = 1;
-  f[28] = 1;
-  Put32(f, 58, 0x00FFFFFF);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t i = 0; i < stride; ++i)
-      f[62 + static_cast<size_t>(y) * stride + i] =
-          static_cast<char>(~page.bits[static_cast<size_t>(y) * page.bytesPerRow + i]);
+  const std::vector<uint8_t> bmp = kov_bench::MonoBmp(page, 4 * dpi, 6 * dpi);
   std::string path = (std::filesystem::temp_directory_path() /
                       ("kovzpage_host_bench_" + std::to_string(::getpid()) + "_" +
                        std::to_string(dpi) + ".bmp"))
                          .string();
-  std::ofstream(path, std::ios::binary) << f;
+  kov_bench::Save(path, bmp.data(), bmp.size());
   return path;
 }
 
