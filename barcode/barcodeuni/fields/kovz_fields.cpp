@@ -270,17 +270,26 @@ FieldOrigin OriginOf(const BarcodeFieldCall& c, uint32_t W, uint32_t H) {
   return GetBarcodeOrigin(c.pdev, W, H, c.record.x, c.record.y, c.s.rotation, 0, 0);
 }
 
+// The symbol's size from a sibling's measure: in columns and rows, 0 x 0
+// when the library is not there.
+SymbolSizeOutRec MeasureSymbol(PFN_SymbolSize measure, const std::string& data, int32_t param1, int32_t param2 = 0,
+                               int32_t param3 = 0) {
+  SymbolSizeInRec in{};
+  SymbolSizeOutRec out{};
+  in.pData = data.c_str();
+  in.iLength = static_cast<int32_t>(data.size());
+  in.iParam1 = param1;
+  in.iParam2 = param2;
+  in.iParam3 = param3;
+  if (measure) measure(&in, &out);
+  return out;
+}
+
 void SendPdf417Field(const BarcodeFieldCall& c, BYTE m, const std::string& escaped) {
   const BarcodeSettings& s = c.s;
   const BYTE r = static_cast<BYTE>(s.pdfRowHeight + 1);
-  SymbolSizeInRec in{};
-  SymbolSizeOutRec out{};
-  in.pData = c.text.c_str();
-  in.iLength = static_cast<int32_t>(c.text.size());
-  in.iParam1 = s.pdfRows;
-  in.iParam2 = s.pdfColumns;
-  in.iParam3 = s.pdfSecurity;
-  if (auto fn = CGlobalDLL_Stackor::GetInstance()->m_pfnBarcodePDF417WidthHeight) fn(&in, &out);
+  const SymbolSizeOutRec out = MeasureSymbol(CGlobalDLL_Stackor::GetInstance()->m_pfnBarcodePDF417WidthHeight, c.text,
+                                             s.pdfRows, s.pdfColumns, s.pdfSecurity);
   const uint32_t W = static_cast<uint32_t>(std::max(out.iWidth, 0)) * m;
   const uint32_t H = static_cast<uint32_t>(std::max(out.iHeight, 0)) * r;
   const FieldOrigin o = OriginOf(c, W, H);
@@ -291,14 +300,9 @@ void SendPdf417Field(const BarcodeFieldCall& c, BYTE m, const std::string& escap
 void SendDataMatrixField(const BarcodeFieldCall& c, const std::string& escaped) {
   const BarcodeSettings& s = c.s;
   const BYTE d = static_cast<BYTE>(s.dmWidth + 1);
-  SymbolSizeInRec in{};
-  SymbolSizeOutRec out{};
-  in.pData = c.text.c_str();
-  in.iLength = static_cast<int32_t>(c.text.size());
-  in.iParam1 = s.dmCellsA;
-  in.iParam2 = s.dmCellsB;
-  in.iParam3 = s.dmCellsA == s.dmCellsB ? 1 : 2;
-  if (auto fn = CGlobalDLL_Tesselo::GetInstance()->m_pfnBarcodeDataMatrixWidthHeight) fn(&in, &out);
+  const SymbolSizeOutRec out =
+      MeasureSymbol(CGlobalDLL_Tesselo::GetInstance()->m_pfnBarcodeDataMatrixWidthHeight, c.text, s.dmCellsA,
+                    s.dmCellsB, s.dmCellsA == s.dmCellsB ? 1 : 2);
   const uint32_t W = static_cast<uint32_t>(std::max(out.iWidth, 0)) * d;
   const uint32_t H = static_cast<uint32_t>(std::max(out.iHeight, 0)) * d;
   const FieldOrigin o = OriginOf(c, W, H);
@@ -323,12 +327,8 @@ void SendQrField(const BarcodeFieldCall& c, const std::string& escaped) {
   // The size is calculated for the data as the printer gets it: the error
   // level and the automatic input mode lead it.
   const std::string qrData = std::string(1, level) + "A," + c.text;
-  SymbolSizeInRec in{};
-  SymbolSizeOutRec out{};
-  in.pData = qrData.c_str();
-  in.iLength = static_cast<int32_t>(qrData.size());
-  in.iParam1 = s.qrType + 1;
-  if (auto fn = CGLOBALDLL_QREncode::GetInstance()->m_pfnQREncodeWidth) fn(&in, &out);
+  const SymbolSizeOutRec out =
+      MeasureSymbol(CGLOBALDLL_QREncode::GetInstance()->m_pfnQREncodeWidth, qrData, s.qrType + 1);
   const uint32_t z = static_cast<uint32_t>(s.xDimension + 1) * static_cast<uint32_t>(std::max(out.iWidth, 0));
   const FieldOrigin o = OriginOf(c, z, z);
   c.commands->SendQRCode(o.x, o.y, static_cast<BYTE>(s.qrType + 1), static_cast<BYTE>(s.xDimension + 1),
