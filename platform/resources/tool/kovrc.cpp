@@ -753,14 +753,27 @@ void Emit(const std::vector<Resource>& resources, const std::string& source, con
   if (!symbol.empty()) out << "extern const int " << symbol << ";\nconst int " << symbol << " = 1;\n\n";
   out << "namespace {\n";
   for (std::size_t i = 0; i < resources.size(); ++i) {
-    out << "alignas(4) const unsigned char kData" << i << "[] = {";
+    // A string literal, not a list of numbers: compilers read a literal
+    // many times faster, which matters for the megabytes of the halftone
+    // sample pictures. Every byte outside printable ASCII is a three-digit
+    // octal escape, so a digit after it can never extend it. The array
+    // holds one byte more than the data (the literal's terminator).
+    out << "alignas(4) const unsigned char kData" << i << "[] =";
     const auto& d = resources[i].data;
+    if (d.empty()) out << " \"\"";
     for (std::size_t k = 0; k < d.size(); ++k) {
-      if (k % 20 == 0) out << "\n   ";
-      out << ' ' << static_cast<unsigned>(d[k]) << ',';
+      if (k % 64 == 0) out << "\n    \"";
+      const unsigned char c = d[k];
+      if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
+        out << static_cast<char>(c);
+      } else {
+        const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                              static_cast<char>('0' + (c & 7))};
+        out.write(octal, sizeof octal);
+      }
+      if (k % 64 == 63 || k + 1 == d.size()) out << '"';
     }
-    if (d.empty()) out << "0";
-    out << "\n};\n";
+    out << ";\n";
   }
   out << "const kov::ResourceEntry kEntries[] = {\n";
   for (std::size_t i = 0; i < resources.size(); ++i) {
