@@ -351,13 +351,21 @@ TEST(EnablePDEV, BaseClassesForTypesWithoutAClass) {
   PluginFixture f(kKovz);
   f.PrepareDevMode();
   ASSERT_EQ(f.Enable(), S_OK);
-  EXPECT_EQ(typeid(*f.Pdev()->m_pDDIHook), typeid(CDDIHook_KOVZ));
-  EXPECT_EQ(typeid(*f.Pdev()->m_pOemUniImpl), typeid(COemUniImpl_KOVZ_Common));
+  const auto* enabledHook = f.Pdev()->m_pDDIHook;
+  const auto* enabledImpl = f.Pdev()->m_pOemUniImpl;
+  ASSERT_NE(enabledHook, nullptr);
+  ASSERT_NE(enabledImpl, nullptr);
+  EXPECT_EQ(typeid(*enabledHook), typeid(CDDIHook_KOVZ));
+  EXPECT_EQ(typeid(*enabledImpl), typeid(COemUniImpl_KOVZ_Common));
   for (int type : {0, 3, 6, 255}) {
     std::unique_ptr<CDDIHookBase> hook(CreateDDIHook(static_cast<BYTE>(type), f.Pdev()));
     std::unique_ptr<COemUniImpl> impl(CreateOemUniImpl(static_cast<BYTE>(type), f.Pdev()));
-    EXPECT_EQ(typeid(*hook), typeid(CDDIHookBase)) << "type " << type;
-    EXPECT_EQ(typeid(*impl), typeid(COemUniImpl)) << "type " << type;
+    const CDDIHookBase* made = hook.get();
+    const COemUniImpl* madeImpl = impl.get();
+    ASSERT_NE(made, nullptr) << "type " << type;
+    ASSERT_NE(madeImpl, nullptr) << "type " << type;
+    EXPECT_EQ(typeid(*made), typeid(CDDIHookBase)) << "type " << type;
+    EXPECT_EQ(typeid(*madeImpl), typeid(COemUniImpl)) << "type " << type;
   }
   // The base page-image class produces no page graphic.
   delete f.Pdev()->m_pOemUniImpl;

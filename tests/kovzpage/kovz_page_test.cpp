@@ -78,7 +78,9 @@ TEST(KovzPageImage, OneBitBandsGiveThePaddedInvertedPageInBothFormsAndOrientatio
   for (size_t i = 0; i < std::size(rows); ++i) {
     const auto& row = rows[i];
     KovzPage page(row.orientation, row.zip);
-    ASSERT_EQ(typeid(*page.f.Pdev()->m_pOemUniImpl), typeid(COemUniImpl_KOVZ_Common));
+    const auto* impl = page.f.Pdev()->m_pOemUniImpl;
+    ASSERT_NE(impl, nullptr);
+    ASSERT_EQ(typeid(*impl), typeid(COemUniImpl_KOVZ_Common));
     std::vector<uint8_t> band = RandomBand(row.w, row.h, static_cast<unsigned>(i));
     if (row.blank) std::fill(band.begin(), band.end(), 0);
     const kovz_check::Graphic expected = Expected(band, row.w, row.h, row.orientation != 1);

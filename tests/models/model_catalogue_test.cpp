@@ -452,7 +452,9 @@ TEST(ModelCatalogue, EveryModelWritesExactlyItsDefaults) {
 TEST(ModelCatalogue, HighResolutionModelHidesFontAndCommandPages) {
   auto impl = Create(u"TLX-R114(600DPI)(KOVZ)");
   ASSERT_NE(impl, nullptr);
-  EXPECT_TRUE(typeid(*impl->GetCommandSet()) == typeid(CCommandSet_KOVZ_HVN));
+  const auto* commands = impl->GetCommandSet();
+  ASSERT_NE(commands, nullptr);
+  EXPECT_TRUE(typeid(*commands) == typeid(CCommandSet_KOVZ_HVN));
   EXPECT_EQ(Capability(*impl, PIDX_dwSpeedMask), 0x1001F);
   EXPECT_EQ(Capability(*impl, PIDX_bBarcodePage), 0);
   EXPECT_EQ(Capability(*impl, PIDX_bCustomCommandPage), 0);

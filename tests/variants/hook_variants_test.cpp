@@ -39,8 +39,12 @@ TEST(HookVariants, EachVariantModelGetsItsHookAndPageImageClass) {
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     VariantPrinter p(rows[i].model);
-    EXPECT_EQ(typeid(*p.Hook()), rows[i].hook) << "row " << i;
-    EXPECT_EQ(typeid(*p.Pdev()->m_pOemUniImpl), rows[i].image) << "row " << i;
+    const auto* hook = p.Hook();
+    const auto* impl = p.Pdev()->m_pOemUniImpl;
+    ASSERT_NE(hook, nullptr) << "row " << i;
+    ASSERT_NE(impl, nullptr) << "row " << i;
+    EXPECT_EQ(typeid(*hook), rows[i].hook) << "row " << i;
+    EXPECT_EQ(typeid(*impl), rows[i].image) << "row " << i;
   }
 }
 
