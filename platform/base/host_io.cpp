@@ -345,7 +345,7 @@ bool EmptyFolder(int dir, const std::string& path) {
 
 }  // namespace
 
-bool RenameStoreEntry(const std::string& from, const std::string& to) {
+bool RenameStoreEntry(const std::string& from, const std::string& to, bool replace) {
   std::string fromLeaf, toLeaf;
   const int source = OpenFolderToWrite(from, &fromLeaf);
   if (source < 0) return false;
@@ -370,14 +370,87 @@ bool RenameStoreEntry(const std::string& from, const std::string& to) {
     return done(error);
   }
   struct stat there {};
-  if (::fstatat(target, toLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-      (S_ISDIR(st.st_mode) || !S_ISREG(there.st_mode))) {
+  const bool taken = ::fstatat(target, toLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+  if (taken && !replace) return done(EEXIST);
+  if (taken && (S_ISDIR(st.st_mode) || !S_ISREG(there.st_mode))) {
     const int error = S_ISLNK(there.st_mode) ? ELOOP : S_ISDIR(there.st_mode) ? EEXIST : EINVAL;
     NoteRefused(to, error, S_ISDIR(there.st_mode) ? "a folder already stands there" : KindOf(there.st_mode));
     return done(error);
   }
-  if (::renameat(source, fromLeaf.c_str(), target, toLeaf.c_str()) != 0) return done(errno);
+  if (replace) return done(::renameat(source, fromLeaf.c_str(), target, toLeaf.c_str()) == 0 ? 0 : errno);
+  if (::renameat2(source, fromLeaf.c_str(), target, toLeaf.c_str(), RENAME_NOREPLACE) == 0) return done(0);
+  // A file system without the one-step form: a second name, which is never
+  // made over another, then the first one goes.
+  if ((errno != EINVAL && errno != ENOSYS) || !S_ISREG(st.st_mode)) return done(errno);
+  if (::linkat(source, fromLeaf.c_str(), target, toLeaf.c_str(), 0) != 0) return done(errno);
+  ::unlinkat(source, fromLeaf.c_str(), 0);
   return done(0);
+}
+
+bool LinkStoreFile(const std::string& from, const std::string& to) {
+  std::string fromLeaf, toLeaf;
+  const int source = OpenFolderToWrite(from, &fromLeaf);
+  if (source < 0) return false;
+  const int target = OpenFolderToWrite(to, &toLeaf);
+  int error = target < 0 ? errno : 0;
+  struct stat st {};
+  if (error == 0 && ::fstatat(source, fromLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
+  if (error == 0 && !S_ISREG(st.st_mode)) {
+    error = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    NoteRefused(from, error, KindOf(st.st_mode));
+  }
+  // Without AT_SYMLINK_FOLLOW the name itself is linked, never what it
+  // would lead to.
+  if (error == 0 && ::linkat(source, fromLeaf.c_str(), target, toLeaf.c_str(), 0) != 0) error = errno;
+  ::close(source);
+  if (target >= 0) ::close(target);
+  errno = error;
+  return error == 0;
+}
+
+bool MakeStoreFolder(const std::string& path) {
+  std::string leaf;
+  const int folder = OpenFolderToWrite(path, &leaf);
+  if (folder < 0) return false;
+  const int error = ::mkdirat(folder, leaf.c_str(), 0777) == 0 ? 0 : errno;
+  ::close(folder);
+  errno = error;
+  return error == 0;
+}
+
+bool RemoveStoreFolder(const std::string& path) {
+  std::string leaf;
+  const int folder = OpenFolderToWrite(path, &leaf);
+  if (folder < 0) return false;
+  const int error = ::unlinkat(folder, leaf.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+  ::close(folder);
+  errno = error;
+  return error == 0;
+}
+
+bool SetStoreWritable(const std::string& path, bool writable) {
+  std::string leaf;
+  const int folder = OpenFolderToWrite(path, &leaf);
+  if (folder < 0) return false;
+  // Held by a descriptor that names the entry itself (O_PATH, no link
+  // followed), so what is checked is what is changed.
+  const int entry = ::openat(folder, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  int error = entry < 0 ? errno : 0;
+  ::close(folder);
+  struct stat st {};
+  if (error == 0 && ::fstat(entry, &st) != 0) error = errno;
+  if (error == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    error = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    NoteRefused(path, error, KindOf(st.st_mode));
+  }
+  if (error == 0) {
+    const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    const std::string self = "/proc/self/fd/" + std::to_string(entry);
+    if (::chmod(self.c_str(), mode & 07777) != 0) error = errno;
+  }
+  if (entry >= 0) ::close(entry);
+  errno = error;
+  return error == 0;
 }
 
 bool RemoveStoreTree(const std::string& path) {
@@ -866,14 +939,32 @@ bool MakeDirs(const std::string& hostPath) {
   return true;
 }
 
+bool StatStoreEntry(const std::string& hostPath, struct stat* st) {
+  std::string leaf, why;
+  bool inside = false;
+  const int folder = OpenFolderOf(hostPath, false, false, &leaf, &inside, &why);
+  if (folder < 0) return false;
+  if (leaf.empty()) leaf = ".";  // a path ending in "/" names its folder
+  int error = ::fstatat(folder, leaf.c_str(), st, inside ? AT_SYMLINK_NOFOLLOW : 0) == 0 ? 0 : errno;
+  // A drive letter of the root that maps a host folder is that folder.
+  if (error == 0 && inside && S_ISLNK(st->st_mode) && leaf.size() == 1 && leaf[0] >= 'a' && leaf[0] <= 'z') {
+    std::vector<std::string> parts;
+    if (PartsBelowRoot(hostPath, RootFolder(), &parts) && parts.size() == 1)
+      error = ::fstatat(folder, leaf.c_str(), st, 0) == 0 ? 0 : errno;
+  }
+  ::close(folder);
+  errno = error;
+  return error == 0;
+}
+
 bool IsDirectory(const std::string& hostPath) {
   struct stat st {};
-  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return StatStoreEntry(hostPath, &st) && S_ISDIR(st.st_mode);
 }
 
 bool Exists(const std::string& hostPath) {
   struct stat st {};
-  return stat(hostPath.c_str(), &st) == 0;
+  return StatStoreEntry(hostPath, &st);
 }
 
 std::string Narrow(LPCWSTR text) {

@@ -163,7 +163,7 @@ std::string NewPrinterFolder() {
   if (base.empty() || !kov::detail::MakeDirs(base)) return std::string();
   for (unsigned n = 1; n < 100000; ++n) {
     const std::string folder = base + "/" + std::to_string(n);
-    if (mkdir(folder.c_str(), 0777) == 0) return folder;
+    if (kov::detail::MakeStoreFolder(folder)) return folder;
     if (errno != EEXIST) break;
   }
   return std::string();
@@ -296,7 +296,7 @@ std::string CreatePrinter(const PrinterRecord& rec) {
   const std::string folder = NewPrinterFolder();
   if (folder.empty() || !SavePrinter(folder, rec)) {
     const DWORD error = folder.empty() ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : kov::detail::ErrorFromErrno(errno);
-    if (!folder.empty()) std::filesystem::remove_all(folder);
+    if (!folder.empty()) kov::detail::RemoveStoreTree(folder);
     SetLastError(error);
     return std::string();
   }
@@ -558,9 +558,7 @@ BOOL DeletePrinter(HANDLE hPrinter) {
   }
   PrinterRecord rec;
   LoadPrinter(handle->folder, &rec);
-  std::error_code ec;
-  std::filesystem::remove_all(handle->folder, ec);
-  if (ec) {
+  if (!kov::detail::RemoveStoreTree(handle->folder)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
