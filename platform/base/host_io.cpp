@@ -939,22 +939,53 @@ bool MakeDirs(const std::string& hostPath) {
   return true;
 }
 
-bool StatStoreEntry(const std::string& hostPath, struct stat* st) {
-  std::string leaf, why;
+namespace {
+
+// The folder (O_PATH) that holds path, walked as a read is, and whether the
+// name in it is followed when it is a link: only outside the machine, and
+// for a drive letter of the root, which maps a host folder into it.
+int OpenFolderToRead(const std::string& path, std::string* leaf, bool* follow) {
+  std::string why;
   bool inside = false;
-  const int folder = OpenFolderOf(hostPath, false, false, &leaf, &inside, &why);
-  if (folder < 0) return false;
-  if (leaf.empty()) leaf = ".";  // a path ending in "/" names its folder
-  int error = ::fstatat(folder, leaf.c_str(), st, inside ? AT_SYMLINK_NOFOLLOW : 0) == 0 ? 0 : errno;
-  // A drive letter of the root that maps a host folder is that folder.
-  if (error == 0 && inside && S_ISLNK(st->st_mode) && leaf.size() == 1 && leaf[0] >= 'a' && leaf[0] <= 'z') {
+  const int folder = OpenFolderOf(path, false, false, leaf, &inside, &why);
+  if (folder < 0) return -1;
+  if (leaf->empty()) *leaf = ".";  // a path ending in "/" names its folder
+  *follow = !inside;
+  if (inside && leaf->size() == 1 && (*leaf)[0] >= 'a' && (*leaf)[0] <= 'z') {
     std::vector<std::string> parts;
-    if (PartsBelowRoot(hostPath, RootFolder(), &parts) && parts.size() == 1)
-      error = ::fstatat(folder, leaf.c_str(), st, 0) == 0 ? 0 : errno;
+    *follow = PartsBelowRoot(path, RootFolder(), &parts) && parts.size() == 1;
   }
+  return folder;
+}
+
+}  // namespace
+
+bool StatStoreEntry(const std::string& hostPath, struct stat* st) {
+  std::string leaf;
+  bool follow = false;
+  const int folder = OpenFolderToRead(hostPath, &leaf, &follow);
+  if (folder < 0) return false;
+  const int error = ::fstatat(folder, leaf.c_str(), st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
   ::close(folder);
   errno = error;
   return error == 0;
+}
+
+DIR* OpenStoreFolder(const std::string& hostPath) {
+  std::string leaf;
+  bool follow = false;
+  const int folder = OpenFolderToRead(hostPath, &leaf, &follow);
+  if (folder < 0) return nullptr;
+  const int fd = ::openat(folder, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  int error = fd < 0 ? errno : 0;
+  ::close(folder);
+  DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (fd >= 0 && d == nullptr) {
+    error = errno;
+    ::close(fd);
+  }
+  errno = error;
+  return d;
 }
 
 bool IsDirectory(const std::string& hostPath) {

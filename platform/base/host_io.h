@@ -1,6 +1,7 @@
 // Host-side helpers shared by the stand-ins (not part of the Win32 surface).
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -247,6 +248,10 @@ bool MakeDirs(const std::string& hostPath);
 // maps. False with errno set when nothing can be reached there (ELOOP for
 // a link on the way). Paths outside the root are stat(2)ed as they are.
 bool StatStoreEntry(const std::string& hostPath, struct stat* st);
+// Opens the folder at path to list what it holds (closedir it), walked as
+// StatStoreEntry walks: no link is followed on the way or at the name.
+// Null with errno set (ELOOP or ENOTDIR for a link) otherwise.
+DIR* OpenStoreFolder(const std::string& hostPath);
 // StatStoreEntry's answers: a folder reached without a link; anything,
 // even a link that leads nowhere, standing at the name.
 bool IsDirectory(const std::string& hostPath);

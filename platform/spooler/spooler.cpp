@@ -141,7 +141,7 @@ bool SavePrinter(const std::string& folder, const PrinterRecord& rec) {
 std::string FindPrinter(std::u16string_view name) {
   const std::string base = PrintersFolder();
   if (base.empty()) return std::string();
-  DIR* d = opendir(base.c_str());
+  DIR* d = kov::detail::OpenStoreFolder(base);
   if (d == nullptr) return std::string();
   std::string found;
   while (dirent* e = readdir(d)) {
@@ -625,7 +625,7 @@ std::vector<std::u16string> PrinterNames() {
   detail::StoreLock guard(MachineRoot(), "spooler");
   std::vector<std::u16string> names;
   const std::string base = PrintersFolder();
-  DIR* d = base.empty() ? nullptr : opendir(base.c_str());
+  DIR* d = base.empty() ? nullptr : kov::detail::OpenStoreFolder(base);
   if (d == nullptr) return names;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
