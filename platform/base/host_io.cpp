@@ -373,8 +373,13 @@ bool RenameStoreEntry(const std::string& from, const std::string& to, bool repla
   const bool taken = ::fstatat(target, toLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
   if (taken && !replace) return done(EEXIST);
   if (taken && (S_ISDIR(st.st_mode) || !S_ISREG(there.st_mode))) {
-    const int error = S_ISLNK(there.st_mode) ? ELOOP : S_ISDIR(there.st_mode) ? EEXIST : EINVAL;
-    NoteRefused(to, error, S_ISDIR(there.st_mode) ? "a folder already stands there" : KindOf(there.st_mode));
+    // A file is never renamed over a folder (EISDIR, named as a refused
+    // write); a folder over anything is EEXIST.
+    const int error = S_ISLNK(there.st_mode)  ? ELOOP
+                      : S_ISDIR(st.st_mode)   ? EEXIST
+                      : S_ISDIR(there.st_mode) ? EISDIR
+                                               : EINVAL;
+    NoteRefused(to, error, error == EEXIST ? "a folder already stands there" : KindOf(there.st_mode));
     return done(error);
   }
   if (replace) return done(::renameat(source, fromLeaf.c_str(), target, toLeaf.c_str()) == 0 ? 0 : errno);

@@ -445,11 +445,13 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
     SetLastError(MissingError(from, errno));
     return FALSE;
   }
-  if (kov::detail::IsDirectory(to)) {
+  const bool replace = (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0;
+  // A folder at the name is never replaced: the layer names it when asked
+  // to replace.
+  if (!replace && kov::detail::IsDirectory(to)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  const bool replace = (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0;
   if (replace && kov::detail::FileInUse(to)) {
     SetLastError(ERROR_SHARING_VIOLATION_CODE);
     return FALSE;
@@ -457,7 +459,9 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   // Without replacing, a name taken meanwhile stops the move: no file made
   // there is lost.
   if (!kov::detail::RenameStoreEntry(from, to, replace)) {
-    SetLastError(errno == EEXIST ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : WriteError(to, errno));
+    // Replacing, EEXIST is a folder that stands in the way.
+    SetLastError(errno == EEXIST ? static_cast<DWORD>(replace ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS)
+                                 : WriteError(to, errno));
     return FALSE;
   }
   return TRUE;

@@ -331,8 +331,9 @@ TEST(Quillet, ARotationLeavesLinksAtTheBackupsNamesAsTheyStand) {
   ASSERT_EQ(lib.init(&rec, &handle), 0);
   for (int i = 0; i < 6; ++i) lib.debug(handle, "twenty-six bytes of text.");
   lib.destroy(&handle);
-  EXPECT_EQ(fs::read_symlink(base + ".1"), fs::path(outside + "/kept.txt"));
-  EXPECT_EQ(fs::read_symlink(base + ".2"), fs::path(outside + "/missing"));
+  std::error_code ec;
+  EXPECT_EQ(fs::read_symlink(base + ".1", ec), fs::path(outside + "/kept.txt"));
+  EXPECT_EQ(fs::read_symlink(base + ".2", ec), fs::path(outside + "/missing"));
   EXPECT_EQ(ReadAll(outside + "/kept.txt"), "OUTSIDE");
   EXPECT_FALSE(fs::exists(fs::symlink_status(outside + "/missing")));
   std::string lines = ReadAll(base);

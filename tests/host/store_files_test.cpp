@@ -141,6 +141,9 @@ void MakeMachine(const KeptMachine& m) {
   m.File("import.ini", "[Printer]\nName=TLX-R102(KOVZ)(E)\n[Sheet]\nKind=document\nLanguage=en\n"
                        "[Step1]\ntab=Import/Export\n[Step2]\nanswer=IDOK\n[Step3]\nfile=C:\\Users\\Public\\a.drvs\n"
                        "[Step4]\nclick=IDC_IMPORT_BUTTON_IMPORT\n[Step5]\nok\n");
+  m.File("export.ini", "[Printer]\nName=TLX-R102(KOVZ)(E)\n[Sheet]\nKind=document\nLanguage=en\n"
+                       "[Step1]\ntab=Import/Export\n[Step2]\nfile=C:\\Users\\Public\\b\n"
+                       "[Step3]\nclick=IDC_IMPORT_BUTTON_EXPORT\n[Step4]\nok\n");
   r = m.Run(kKovprint, m.path + "/job.ini -o " + m.path + "/job.kovz");
   ASSERT_EQ(r.code, 0) << r.err;
   m.File("c/Users/Public/a.drvs", "");
@@ -158,6 +161,8 @@ Command CommandOf(const KeptMachine& m, const std::string& key) {
   if (key == "forms") return {kKovmachine, "list forms"};
   if (key == "usb") return {kKovmachine, "usb list"};
   if (key == "import") return {kKovui, m.path + "/import.ini -o " + m.path + "/transcript.txt"};
+  if (key == "export") return {kKovui, m.path + "/export.ini -o " + m.path + "/transcript.txt"};
+  if (key == "render") return {kKovui, "--render-template KOVZUI.dll:103 -o " + m.path + "/dialog.png"};
   return {"false", ""};
 }
 
