@@ -413,49 +413,52 @@ bool LinkStoreFile(const std::string& from, const std::string& to) {
   return error == 0;
 }
 
-bool MakeStoreFolder(const std::string& path) {
+namespace {
+
+// Runs change on the folder that holds path (walked as a write is) and the
+// name in it; change answers 0 or an errno. False with errno set when the
+// walk or the change fails.
+bool ChangeInFolderOf(const std::string& path, const std::function<int(int folder, const char* leaf)>& change) {
   std::string leaf;
   const int folder = OpenFolderToWrite(path, &leaf);
   if (folder < 0) return false;
-  const int error = ::mkdirat(folder, leaf.c_str(), 0777) == 0 ? 0 : errno;
+  const int error = change(folder, leaf.c_str());
   ::close(folder);
   errno = error;
   return error == 0;
+}
+
+}  // namespace
+
+bool MakeStoreFolder(const std::string& path) {
+  return ChangeInFolderOf(path, [](int folder, const char* leaf) { return ::mkdirat(folder, leaf, 0777) == 0 ? 0 : errno; });
 }
 
 bool RemoveStoreFolder(const std::string& path) {
-  std::string leaf;
-  const int folder = OpenFolderToWrite(path, &leaf);
-  if (folder < 0) return false;
-  const int error = ::unlinkat(folder, leaf.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
-  ::close(folder);
-  errno = error;
-  return error == 0;
+  return ChangeInFolderOf(
+      path, [](int folder, const char* leaf) { return ::unlinkat(folder, leaf, AT_REMOVEDIR) == 0 ? 0 : errno; });
 }
 
 bool SetStoreWritable(const std::string& path, bool writable) {
-  std::string leaf;
-  const int folder = OpenFolderToWrite(path, &leaf);
-  if (folder < 0) return false;
-  // Held by a descriptor that names the entry itself (O_PATH, no link
-  // followed), so what is checked is what is changed.
-  const int entry = ::openat(folder, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  int error = entry < 0 ? errno : 0;
-  ::close(folder);
-  struct stat st {};
-  if (error == 0 && ::fstat(entry, &st) != 0) error = errno;
-  if (error == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    error = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
-    NoteRefused(path, error, KindOf(st.st_mode));
-  }
-  if (error == 0) {
-    const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
-    const std::string self = "/proc/self/fd/" + std::to_string(entry);
-    if (::chmod(self.c_str(), mode & 07777) != 0) error = errno;
-  }
-  if (entry >= 0) ::close(entry);
-  errno = error;
-  return error == 0;
+  return ChangeInFolderOf(path, [&](int folder, const char* leaf) {
+    // Held by a descriptor that names the entry itself (O_PATH, no link
+    // followed), so what is checked is what is changed.
+    const int entry = ::openat(folder, leaf, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (entry < 0) return errno;
+    struct stat st {};
+    int error = ::fstat(entry, &st) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      error = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+      NoteRefused(path, error, KindOf(st.st_mode));
+    }
+    if (error == 0) {
+      const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+      const std::string self = "/proc/self/fd/" + std::to_string(entry);
+      if (::chmod(self.c_str(), mode & 07777) != 0) error = errno;
+    }
+    ::close(entry);
+    return error;
+  });
 }
 
 bool RemoveStoreTree(const std::string& path) {

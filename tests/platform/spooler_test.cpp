@@ -272,15 +272,12 @@ TEST(SpoolerFolders, RemovalsFollowNoLinkSwappedInForTheirFolder) {
   for (const bool swapped : {false, true}) {
     kov::TestMachineRoot machine;
     const fs::path root = machine.Path(), outside = root.string() + ".outside";
-    std::u16string name = u"Swapped", port = u"LPT1:", driver = u"TLX Driver", processor = u"winprint";
-    ASSERT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX64, driver, {{u"KOVZUNI.DLL", "so"}}));
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = name.data();
-    info.pPortName = port.data();
-    info.pDriverName = driver.data();
-    info.pPrintProcessor = processor.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX64, u"D", {{u"KOVZUNI.DLL", "so"}}));
+    ASSERT_TRUE(kov::AddTestPrinter(u"Swapped", u"D", u"LPT1:", {}));
+    std::u16string name = u"Swapped";
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, &all));
     ASSERT_TRUE(kov::AddMachineProcess("tool.exe", 4242));
     if (swapped) {
       // The same folders, moved out of the root, a link in their place.
