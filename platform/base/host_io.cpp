@@ -461,6 +461,20 @@ bool SetStoreWritable(const std::string& path, bool writable) {
   });
 }
 
+bool SetStoreFileTime(const std::string& path, const timespec& modified) {
+  return ChangeInFolderOf(path, [&](int folder, const char* leaf) {
+    struct stat st {};
+    if (::fstatat(folder, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) {
+      const int error = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      NoteRefused(path, error, KindOf(st.st_mode));
+      return error;
+    }
+    const timespec times[2] = {modified, modified};
+    return ::utimensat(folder, leaf, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  });
+}
+
 bool RemoveStoreTree(const std::string& path) {
   std::string leaf;
   const int folder = OpenFolderToWrite(path, &leaf);

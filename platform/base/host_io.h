@@ -109,6 +109,9 @@ bool RemoveStoreFolder(const std::string& path);
 // path, walked as a write is: a link, FIFO or device there is left as it
 // is and named (false, errno set).
 bool SetStoreWritable(const std::string& path, bool writable);
+// Sets the modification (and access) time of the regular file at path,
+// walked as a write is; what else stands there is left as it is and named.
+bool SetStoreFileTime(const std::string& path, const timespec& modified);
 // Removes the folder at path with what it holds, walked as a write is and
 // never through a link: regular files and folders go; a link, FIFO or device
 // in it is left where it stands (with the folders that hold it) and named.
