@@ -377,3 +377,53 @@ TEST(Files, ALinkIsAnsweredAsALinkAndDriveDAsThePackage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layer's second name and time change at a folder link on the way, a
+// link out of the root at the name and drive D:: refused and named, nothing
+// outside changed; on a plain path they are done.
+TEST(Files, TheLayersLinkAndTimeChangeReachNothingThroughALink) {
+  kov::TestMachineRoot machine;
+  const fs::path root = machine.Path(), outside = root.string() + ".outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "kept.txt") << "OUTSIDE";
+  fs::create_directories(root / "c/a");
+  std::ofstream(root / "c/a/f.txt") << "inside";
+  fs::create_symlink(outside / "kept.txt", root / "c/a/out");
+  fs::create_directory_symlink(outside, root / "c/link");
+  fs::create_directory_symlink(outside, root / "d");
+  const timespec past{1000000000, 0};
+  const struct {
+    const char* from;  // LinkStoreFile's second name from -> to
+    const char* to;
+    const char* timed;    // SetStoreFileTime's
+    const char* refused;  // the second name's refusal is named against it, or null: made
+  } rows[] = {
+      /*0*/ {"c/a/f.txt", "c/a/g.txt", "c/a/g.txt", nullptr},
+      /*1*/ {"c/a/f.txt", "c/link/g.txt", "c/link/kept.txt", "c/link/g.txt"},
+      /*2*/ {"c/a/out", "c/a/h.txt", "c/a/out", "c/a/out"},
+      /*3*/ {"c/a/f.txt", "d/g.txt", "d/kept.txt", "d/g.txt"},
+  };
+  const std::string before = Listing(outside);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const bool done = rows[i].refused == nullptr;
+    EXPECT_EQ(kov::detail::LinkStoreFile((root / rows[i].from).string(), (root / rows[i].to).string()), done)
+        << "row " << i;
+    EXPECT_EQ(kov::detail::SetStoreFileTime((root / rows[i].timed).string(), past), done) << "row " << i;
+    // Both refusals are named, the second name's and the time's.
+    for (const char* name : {done ? rows[i].to : rows[i].refused, rows[i].timed}) {
+      bool found = false;
+      for (const auto& f : kov::detail::RefusedWrites()) found = found || fs::path(f.path) == root / name;
+      EXPECT_EQ(found, !done) << "row " << i << ": " << name;
+    }
+    EXPECT_EQ(Listing(outside), before) << "row " << i;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((root / "c/a/f.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u);  // g.txt is its second name
+  EXPECT_EQ(st.st_mtim.tv_sec, past.tv_sec);
+  fs::remove_all(outside);
+}
+
+}  // namespace
