@@ -149,6 +149,11 @@ void MakeMachine(const KeptMachine& m) {
   m.File("c/Users/Public/a.drvs", "");
 }
 
+// Commands whose file is only written, never read first: a file the user
+// cannot read is replaced there as any file is, so a folder stands in its
+// place for them as it does for root.
+bool WritesOnly(const std::string& key) { return key == "export" || key == "render"; }
+
 Command CommandOf(const KeptMachine& m, const std::string& key) {
   const std::string printer = "--printer \"TLX-R102(KOVZ)(E)\" ";
   if (key == "get") return {kKovui, printer + "--get PIDX_iCopies"};
@@ -206,7 +211,11 @@ TEST(StoreFiles, EachFileOfTheMachineWithSomethingElseAtItsNameIsNamedAndLeftAsI
       fs::remove_all(kept, ec);
       if (fs::exists(fs::symlink_status(file, ec))) fs::rename(file, kept, ec);
       fs::create_directories(file.parent_path(), ec);
-      kind.plant(file, outside);
+      const bool unreadable = *kind.why == 0, folderInstead = unreadable && (::geteuid() == 0 || WritesOnly(row.command));
+      if (unreadable && folderInstead)
+        fs::create_directory(file, ec);
+      else
+        kind.plant(file, outside);
       const std::string planted = Standing(file);
       const Outcome r = RunPatiently(m, CommandOf(m, row.command));
       std::string wrong;
@@ -214,7 +223,7 @@ TEST(StoreFiles, EachFileOfTheMachineWithSomethingElseAtItsNameIsNamedAndLeftAsI
       if (std::find(row.codes.begin(), row.codes.end(), r.code) == row.codes.end())
         wrong += "exit " + std::to_string(r.code) + "; ";
       if (Standing(file) != planted) wrong += "the planted file is now " + Standing(file) + "; ";
-      const std::string why = *kind.why != 0 ? kind.why : ::geteuid() == 0 ? "a folder" : "Permission denied";
+      const std::string why = !unreadable ? kind.why : folderInstead ? "a folder" : "Permission denied";
       if (r.err.find(file.string() + ": ") == std::string::npos || r.err.find(why) == std::string::npos)
         wrong += "the file is not named; ";
       if (host_test::ReadFile(outside / "kept.txt") != "OUTSIDE" || fs::exists(outside / "missing") ||
