@@ -19,13 +19,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "host/print/output_file.h"
 #include "host/unidrv/unidrv_host.h"
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/loader.h"
@@ -75,7 +75,9 @@ std::u16string TextFile(HMODULE module, bool chinese, const std::string& folder)
   DWORD size = 0;
   if (!kov::FindResourceBytes(module, MAKEINTRESOURCEW(chinese ? 150 : 152), u"RES", &data, &size)) return {};
   std::string path = folder + (chinese ? "/texts_zh.ini" : "/texts_en.ini");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), size);
+  // Written as every file of the machine is (the folder may be its root):
+  // whole, and never through a link planted at the name.
+  if (!kov::detail::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(data), size))) return {};
   return kov::Utf8ToUtf16(path);
 }
 

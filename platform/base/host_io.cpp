@@ -345,7 +345,7 @@ bool EmptyFolder(int dir, const std::string& path) {
 
 }  // namespace
 
-bool RenameStoreEntry(const std::string& from, const std::string& to) {
+bool RenameStoreEntry(const std::string& from, const std::string& to, bool replace) {
   std::string fromLeaf, toLeaf;
   const int source = OpenFolderToWrite(from, &fromLeaf);
   if (source < 0) return false;
@@ -370,14 +370,109 @@ bool RenameStoreEntry(const std::string& from, const std::string& to) {
     return done(error);
   }
   struct stat there {};
-  if (::fstatat(target, toLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-      (S_ISDIR(st.st_mode) || !S_ISREG(there.st_mode))) {
-    const int error = S_ISLNK(there.st_mode) ? ELOOP : S_ISDIR(there.st_mode) ? EEXIST : EINVAL;
-    NoteRefused(to, error, S_ISDIR(there.st_mode) ? "a folder already stands there" : KindOf(there.st_mode));
+  const bool taken = ::fstatat(target, toLeaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+  if (taken && !replace) return done(EEXIST);
+  if (taken && (S_ISDIR(st.st_mode) || !S_ISREG(there.st_mode))) {
+    // A file is never renamed over a folder (EISDIR, named as a refused
+    // write); a folder over anything is EEXIST.
+    const int error = S_ISLNK(there.st_mode)  ? ELOOP
+                      : S_ISDIR(st.st_mode)   ? EEXIST
+                      : S_ISDIR(there.st_mode) ? EISDIR
+                                               : EINVAL;
+    NoteRefused(to, error, error == EEXIST ? "a folder already stands there" : KindOf(there.st_mode));
     return done(error);
   }
-  if (::renameat(source, fromLeaf.c_str(), target, toLeaf.c_str()) != 0) return done(errno);
+  if (replace) return done(::renameat(source, fromLeaf.c_str(), target, toLeaf.c_str()) == 0 ? 0 : errno);
+  if (::renameat2(source, fromLeaf.c_str(), target, toLeaf.c_str(), RENAME_NOREPLACE) == 0) return done(0);
+  // A file system without the one-step form: a second name, which is never
+  // made over another, then the first one goes.
+  if ((errno != EINVAL && errno != ENOSYS) || !S_ISREG(st.st_mode)) return done(errno);
+  if (::linkat(source, fromLeaf.c_str(), target, toLeaf.c_str(), 0) != 0) return done(errno);
+  ::unlinkat(source, fromLeaf.c_str(), 0);
   return done(0);
+}
+
+bool LinkStoreFile(const std::string& from, const std::string& to) {
+  std::string fromLeaf, toLeaf;
+  const int source = OpenFolderToWrite(from, &fromLeaf);
+  if (source < 0) return false;
+  const int target = OpenFolderToWrite(to, &toLeaf);
+  int error = target < 0 ? errno : 0;
+  struct stat st {};
+  if (error == 0 && ::fstatat(source, fromLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
+  if (error == 0 && !S_ISREG(st.st_mode)) {
+    error = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    NoteRefused(from, error, KindOf(st.st_mode));
+  }
+  // Without AT_SYMLINK_FOLLOW the name itself is linked, never what it
+  // would lead to.
+  if (error == 0 && ::linkat(source, fromLeaf.c_str(), target, toLeaf.c_str(), 0) != 0) error = errno;
+  ::close(source);
+  if (target >= 0) ::close(target);
+  errno = error;
+  return error == 0;
+}
+
+namespace {
+
+// Runs change on the folder that holds path (walked as a write is) and the
+// name in it; change answers 0 or an errno. False with errno set when the
+// walk or the change fails.
+bool ChangeInFolderOf(const std::string& path, const std::function<int(int folder, const char* leaf)>& change) {
+  std::string leaf;
+  const int folder = OpenFolderToWrite(path, &leaf);
+  if (folder < 0) return false;
+  const int error = change(folder, leaf.c_str());
+  ::close(folder);
+  errno = error;
+  return error == 0;
+}
+
+}  // namespace
+
+bool MakeStoreFolder(const std::string& path) {
+  return ChangeInFolderOf(path, [](int folder, const char* leaf) { return ::mkdirat(folder, leaf, 0777) == 0 ? 0 : errno; });
+}
+
+bool RemoveStoreFolder(const std::string& path) {
+  return ChangeInFolderOf(
+      path, [](int folder, const char* leaf) { return ::unlinkat(folder, leaf, AT_REMOVEDIR) == 0 ? 0 : errno; });
+}
+
+bool SetStoreWritable(const std::string& path, bool writable) {
+  return ChangeInFolderOf(path, [&](int folder, const char* leaf) {
+    // Held by a descriptor that names the entry itself (O_PATH, no link
+    // followed), so what is checked is what is changed.
+    const int entry = ::openat(folder, leaf, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (entry < 0) return errno;
+    struct stat st {};
+    int error = ::fstat(entry, &st) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      error = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+      NoteRefused(path, error, KindOf(st.st_mode));
+    }
+    if (error == 0) {
+      const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+      const std::string self = "/proc/self/fd/" + std::to_string(entry);
+      if (::chmod(self.c_str(), mode & 07777) != 0) error = errno;
+    }
+    ::close(entry);
+    return error;
+  });
+}
+
+bool SetStoreFileTime(const std::string& path, const timespec& modified) {
+  return ChangeInFolderOf(path, [&](int folder, const char* leaf) {
+    struct stat st {};
+    if (::fstatat(folder, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) {
+      const int error = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      NoteRefused(path, error, KindOf(st.st_mode));
+      return error;
+    }
+    const timespec times[2] = {modified, modified};
+    return ::utimensat(folder, leaf, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  });
 }
 
 bool RemoveStoreTree(const std::string& path) {
@@ -866,14 +961,63 @@ bool MakeDirs(const std::string& hostPath) {
   return true;
 }
 
+namespace {
+
+// The folder (O_PATH) that holds path, walked as a read is, and whether the
+// name in it is followed when it is a link: only outside the machine, and
+// for a drive letter of the root, which maps a host folder into it.
+int OpenFolderToRead(const std::string& path, std::string* leaf, bool* follow) {
+  std::string why;
+  bool inside = false;
+  const int folder = OpenFolderOf(path, false, false, leaf, &inside, &why);
+  if (folder < 0) return -1;
+  if (leaf->empty()) *leaf = ".";  // a path ending in "/" names its folder
+  *follow = !inside;
+  if (inside && leaf->size() == 1 && (*leaf)[0] >= 'a' && (*leaf)[0] <= 'z') {
+    std::vector<std::string> parts;
+    *follow = PartsBelowRoot(path, RootFolder(), &parts) && parts.size() == 1;
+  }
+  return folder;
+}
+
+}  // namespace
+
+bool StatStoreEntry(const std::string& hostPath, struct stat* st) {
+  std::string leaf;
+  bool follow = false;
+  const int folder = OpenFolderToRead(hostPath, &leaf, &follow);
+  if (folder < 0) return false;
+  const int error = ::fstatat(folder, leaf.c_str(), st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  ::close(folder);
+  errno = error;
+  return error == 0;
+}
+
+DIR* OpenStoreFolder(const std::string& hostPath) {
+  std::string leaf;
+  bool follow = false;
+  const int folder = OpenFolderToRead(hostPath, &leaf, &follow);
+  if (folder < 0) return nullptr;
+  const int fd = ::openat(folder, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  int error = fd < 0 ? errno : 0;
+  ::close(folder);
+  DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (fd >= 0 && d == nullptr) {
+    error = errno;
+    ::close(fd);
+  }
+  errno = error;
+  return d;
+}
+
 bool IsDirectory(const std::string& hostPath) {
   struct stat st {};
-  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return StatStoreEntry(hostPath, &st) && S_ISDIR(st.st_mode);
 }
 
 bool Exists(const std::string& hostPath) {
   struct stat st {};
-  return stat(hostPath.c_str(), &st) == 0;
+  return StatStoreEntry(hostPath, &st);
 }
 
 std::string Narrow(LPCWSTR text) {

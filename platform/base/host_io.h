@@ -1,6 +1,7 @@
 // Host-side helpers shared by the stand-ins (not part of the Win32 surface).
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -90,8 +91,27 @@ bool RemoveStoreFile(const std::string& path);
 // Renames the regular file or folder at from to the name to, both walked as
 // a write is. A link, FIFO or device at from is not moved, and only a
 // regular file (for a file) or nothing may stand at to: what else stands
-// there is left as it was and named (false, errno set).
-bool RenameStoreEntry(const std::string& from, const std::string& to);
+// there is left as it was and named (false, errno set). Without replace,
+// anything at to (a link too) stops the rename with EEXIST, checked and
+// renamed in one step, so a file made there meanwhile is never lost.
+bool RenameStoreEntry(const std::string& from, const std::string& to, bool replace = true);
+// Gives the regular file at from a second name to (a hard link), both walked
+// as a write is; what stands at to is never replaced (EEXIST).
+bool LinkStoreFile(const std::string& from, const std::string& to);
+// Makes the one folder at path, walked as a write is: its folder must be
+// there (ENOENT otherwise), and anything standing at the name, a link too,
+// is EEXIST. A refusal is noted as a write's.
+bool MakeStoreFolder(const std::string& path);
+// Removes the empty folder at path, walked as a write is; a link at the
+// name is no folder (ENOTDIR) and stays.
+bool RemoveStoreFolder(const std::string& path);
+// Sets or clears the write permission of the regular file or folder at
+// path, walked as a write is: a link, FIFO or device there is left as it
+// is and named (false, errno set).
+bool SetStoreWritable(const std::string& path, bool writable);
+// Sets the modification (and access) time of the regular file at path,
+// walked as a write is; what else stands there is left as it is and named.
+bool SetStoreFileTime(const std::string& path, const timespec& modified);
 // Removes the folder at path with what it holds, walked as a write is and
 // never through a link: regular files and folders go; a link, FIFO or device
 // in it is left where it stands (with the folders that hold it) and named.
@@ -224,6 +244,19 @@ class KeptFiles {
 // mkdir -p, under the machine root without following a link. True when the
 // folder exists afterwards.
 bool MakeDirs(const std::string& hostPath);
+// What stands at path as the layer reaches it (lstat): under the machine
+// root the path is walked without following a link, and a link at the name
+// is answered as a link, not as what it leads to (which may be outside the
+// machine, or nothing); a drive letter of the root is the host folder it
+// maps. False with errno set when nothing can be reached there (ELOOP for
+// a link on the way). Paths outside the root are stat(2)ed as they are.
+bool StatStoreEntry(const std::string& hostPath, struct stat* st);
+// Opens the folder at path to list what it holds (closedir it), walked as
+// StatStoreEntry walks: no link is followed on the way or at the name.
+// Null with errno set (ELOOP or ENOTDIR for a link) otherwise.
+DIR* OpenStoreFolder(const std::string& hostPath);
+// StatStoreEntry's answers: a folder reached without a link; anything,
+// even a link that leads nowhere, standing at the name.
 bool IsDirectory(const std::string& hostPath);
 bool Exists(const std::string& hostPath);
 

@@ -200,7 +200,7 @@ std::vector<std::string> DeviceIds() {
   std::vector<std::string> ids;
   const std::string base = DevicesFolder();
   if (base.empty()) return ids;
-  DIR* d = opendir(base.c_str());
+  DIR* d = kov::detail::OpenStoreFolder(base);
   if (d == nullptr) return ids;
   while (dirent* e = readdir(d))
     if (ValidId(e->d_name)) ids.emplace_back(e->d_name);
@@ -433,7 +433,7 @@ bool UsbPrinterWrite(std::string_view id, const void* data, std::size_t size) {
   // writers out meanwhile).
   const std::string received = folder + "/received.bin";
   struct stat before {};
-  const off_t had = ::lstat(received.c_str(), &before) == 0 ? before.st_size : 0;
+  const off_t had = detail::StatStoreEntry(received, &before) ? before.st_size : 0;
   if (!AppendFile(received, bytes)) {
     SetLastError(detail::ErrorFromErrno(errno));
     return false;

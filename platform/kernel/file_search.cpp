@@ -71,7 +71,7 @@ namespace detail {
 bool FileInUse(const std::string& hostPath) {
   const std::string folder = InUseFolder();
   if (folder.empty()) return false;
-  DIR* d = opendir(folder.c_str());
+  DIR* d = kov::detail::OpenStoreFolder(folder);
   if (d == nullptr) return false;
   bool found = false;
   while (dirent* e = readdir(d)) {
@@ -108,7 +108,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  DIR* d = opendir(host.c_str());
+  DIR* d = kov::detail::OpenStoreFolder(host);
   if (d == nullptr) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -119,10 +119,14 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     if (name == "." || name == "..") continue;
     const std::u16string wide = kov::Utf8ToUtf16(name);
     if (wide.size() >= MAX_PATH || !kov::WildcardMatch(pattern, wide)) continue;
+    // A link is listed as one (as GetFileAttributesW answers it), not as
+    // what it leads to.
     struct stat st {};
-    if (stat((host + "/" + name).c_str(), &st) != 0) continue;
+    if (!kov::detail::StatStoreEntry(host + "/" + name, &st)) continue;
     WIN32_FIND_DATAW f{};
-    f.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    f.dwFileAttributes = S_ISDIR(st.st_mode)   ? FILE_ATTRIBUTE_DIRECTORY
+                         : S_ISLNK(st.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT
+                                               : FILE_ATTRIBUTE_ARCHIVE;
     if (!S_ISDIR(st.st_mode) && (st.st_mode & 0222) == 0) f.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     f.ftCreationTime = ToFileTime(st.st_ctim);
     f.ftLastAccessTime = ToFileTime(st.st_atim);

@@ -46,11 +46,26 @@ std::string ParentOf(const std::string& host) {
   return slash == std::string::npos || slash == 0 ? std::string("/") : host.substr(0, slash);
 }
 
+// Whether the folder at host is missing (nothing, or no folder, there). A
+// link there or on the way is not missing: a write through it is refused
+// as one, and named.
+bool FolderMissing(const std::string& host) {
+  struct stat st {};
+  if (!kov::detail::StatStoreEntry(host, &st)) return errno != ELOOP;
+  return !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
 // Error for a path that could not be opened: a missing folder on the way is
 // ERROR_PATH_NOT_FOUND, as the system tells the two apart.
 DWORD MissingError(const std::string& host, int err) {
-  if (err == ENOENT && !kov::detail::IsDirectory(ParentOf(host))) return ERROR_PATH_NOT_FOUND;
+  if (err == ENOENT && FolderMissing(ParentOf(host))) return ERROR_PATH_NOT_FOUND;
   return ErrorFromErrno(err);
+}
+
+// Error for a write the machine's file rule refused (a link, a device or
+// FIFO, the read-only drive): ERROR_ACCESS_DENIED; others as MissingError.
+DWORD WriteError(const std::string& host, int err) {
+  return err == EINVAL ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : MissingError(host, err);
 }
 
 HANDLE OpenFile(const std::string& windowsPath, DWORD access, DWORD disposition) {
@@ -304,9 +319,9 @@ BOOL DeleteFileHost(const std::string& windowsPath) {
 BOOL CreateDirectoryHost(const std::string& windowsPath) {
   std::string host;
   if (!Map(windowsPath, &host)) return FALSE;
-  if (mkdir(host.c_str(), 0777) != 0) {
+  if (!kov::detail::MakeStoreFolder(host)) {
     const int err = errno;
-    SetLastError(err == ENOENT ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : ErrorFromErrno(err));
+    SetLastError(err == ENOENT ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : WriteError(host, err));
     return FALSE;
   }
   return TRUE;
@@ -316,12 +331,14 @@ DWORD AttributesHost(const std::string& windowsPath) {
   std::string host;
   if (!Map(windowsPath, &host)) return INVALID_FILE_ATTRIBUTES;
   struct stat st {};
-  if (stat(host.c_str(), &st) != 0) {
+  if (!kov::detail::StatStoreEntry(host, &st)) {
     SetLastError(MissingError(host, errno));
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+  // A link is answered as one, not as what it leads to.
+  DWORD attributes = S_ISDIR(st.st_mode)   ? FILE_ATTRIBUTE_DIRECTORY
                      : S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_ARCHIVE
+                     : S_ISLNK(st.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT
                                            : FILE_ATTRIBUTE_DEVICE;
   if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes;
@@ -376,7 +393,7 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
     if (lpPathName == nullptr) SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (rmdir(host.c_str()) != 0) {
+  if (!kov::detail::RemoveStoreFolder(host)) {
     SetLastError(MissingError(host, errno));
     return FALSE;
   }
@@ -402,13 +419,13 @@ DWORD GetFileAttributesA(LPCSTR lpFileName) {
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   std::string host;
   if (lpFileName == nullptr || !Map(kov::detail::Narrow(lpFileName), &host)) return FALSE;
+  // A link on the way is left to the change, which refuses it and names it.
   struct stat st {};
-  if (stat(host.c_str(), &st) != 0) {
+  if (!kov::detail::StatStoreEntry(host, &st) && errno != ELOOP) {
     SetLastError(MissingError(host, errno));
     return FALSE;
   }
-  const mode_t mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (st.st_mode & ~0222) : (st.st_mode | 0200);
-  if (chmod(host.c_str(), mode) != 0) {
+  if (!kov::detail::SetStoreWritable(host, (dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -424,29 +441,27 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   if (!Map(kov::detail::Narrow(lpExistingFileName), &from) || !Map(kov::detail::Narrow(lpNewFileName), &to))
     return FALSE;
   struct stat st {};
-  if (lstat(from.c_str(), &st) != 0) {
+  if (!kov::detail::StatStoreEntry(from, &st) && errno != ELOOP) {
     SetLastError(MissingError(from, errno));
     return FALSE;
   }
-  if (kov::detail::IsDirectory(to)) {
+  const bool replace = (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0;
+  // A folder at the name is never replaced: the layer names it when asked
+  // to replace.
+  if (!replace && kov::detail::IsDirectory(to)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {
-    // link() refuses an existing name, so no file made meanwhile is lost.
-    if (link(from.c_str(), to.c_str()) != 0) {
-      SetLastError(errno == EEXIST ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : MissingError(to, errno));
-      return FALSE;
-    }
-    unlink(from.c_str());
-    return TRUE;
-  }
-  if (kov::detail::FileInUse(to)) {
+  if (replace && kov::detail::FileInUse(to)) {
     SetLastError(ERROR_SHARING_VIOLATION_CODE);
     return FALSE;
   }
-  if (rename(from.c_str(), to.c_str()) != 0) {
-    SetLastError(MissingError(to, errno));
+  // Without replacing, a name taken meanwhile stops the move: no file made
+  // there is lost.
+  if (!kov::detail::RenameStoreEntry(from, to, replace)) {
+    // Replacing, EEXIST is a folder that stands in the way.
+    SetLastError(errno == EEXIST ? static_cast<DWORD>(replace ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS)
+                                 : WriteError(to, errno));
     return FALSE;
   }
   return TRUE;
@@ -484,7 +499,7 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
     SetLastError(ERROR_FILE_EXISTS);
     return FALSE;
   }
-  if (!kov::detail::IsDirectory(ParentOf(to))) {
+  if (FolderMissing(ParentOf(to))) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }

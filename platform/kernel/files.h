@@ -31,6 +31,7 @@ constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
 // A device, FIFO or socket rather than a file.
 constexpr DWORD FILE_ATTRIBUTE_DEVICE = 0x00000040;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;  // a link
 
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;

@@ -183,7 +183,7 @@ HMODULE Load(const std::string& path) {
   // Something that stands at the name but is no library (a link, a FIFO, a
   // folder) is named by the check below, not taken for a missing file.
   struct stat standing {};
-  if (host.empty() || ::lstat(host.c_str(), &standing) != 0) {
+  if (host.empty() || (!kov::detail::StatStoreEntry(host, &standing) && errno != ELOOP)) {
     t_loaderError = "no such library: " + path;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;

@@ -37,7 +37,7 @@ bool HasInvalidNameChar(std::string_view component) {
 // exact name first, else the first match in the folder, else name unchanged.
 std::string ResolveComponent(const std::string& dir, const std::string& name) {
   if (detail::Exists(dir + "/" + name)) return name;
-  DIR* d = opendir(dir.c_str());
+  DIR* d = kov::detail::OpenStoreFolder(dir);
   if (d == nullptr) return name;
   const std::u16string wanted = Utf8ToUtf16(name);
   std::string found = name;
@@ -381,7 +381,7 @@ UINT CachedAnsiCodePage() {
   const std::string root = kov::MachineRoot();
   struct stat st {};
   const long long stamp =
-      root.empty() || stat((root + "/machine.ini").c_str(), &st) != 0
+      root.empty() || !kov::detail::StatStoreEntry(root + "/machine.ini", &st)
           ? -2
           : static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size;
   std::lock_guard<std::mutex> guard(cache.lock);

@@ -457,7 +457,7 @@ bool AddMachineProcess(const std::string& exeName, DWORD processId) {
 
 bool RemoveMachineProcess(DWORD processId) {
   const std::string folder = ProcessFolder();
-  return !folder.empty() && unlink((folder + "/" + std::to_string(processId) + ".ini").c_str()) == 0;
+  return !folder.empty() && detail::RemoveStoreFile(folder + "/" + std::to_string(processId) + ".ini");
 }
 
 }  // namespace kov
@@ -475,7 +475,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD) {
   std::vector<SnapshotEntry> others;
   const std::string folder = ProcessFolder();
   std::error_code ec;
-  if (!folder.empty() && std::filesystem::is_directory(folder, ec)) {
+  if (!folder.empty() && kov::detail::IsDirectory(folder)) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
       const std::string stem = entry.path().stem().string();
       if (entry.path().extension() != ".ini" || stem.empty() ||

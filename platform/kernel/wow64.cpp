@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
@@ -24,7 +25,7 @@ struct RedirectionSetting {
 
 long long Stamp(const std::string& file) {
   struct stat st {};
-  if (stat(file.c_str(), &st) != 0) return -1;
+  if (!kov::detail::StatStoreEntry(file, &st)) return -1;
   return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 

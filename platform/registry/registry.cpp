@@ -320,13 +320,13 @@ kov::detail::KeptFiles& KeptHives() {
 // could be made (a read-only root).
 std::string KeepDamagedHive(const std::string& file) {
   struct stat hive {};
-  if (::lstat(file.c_str(), &hive) != 0 || !S_ISREG(hive.st_mode)) return std::string();
+  if (!kov::detail::StatStoreEntry(file, &hive) || !S_ISREG(hive.st_mode)) return std::string();
   for (int n = 0; n < 100; ++n) {
     const std::string kept = file + ".damaged" + (n == 0 ? std::string() : std::to_string(n));
-    if (::link(file.c_str(), kept.c_str()) == 0) return kept;
+    if (kov::detail::LinkStoreFile(file, kept)) return kept;
     struct stat other {};
     if (errno != EEXIST) return std::string();
-    if (::lstat(kept.c_str(), &other) == 0 && other.st_dev == hive.st_dev && other.st_ino == hive.st_ino)
+    if (kov::detail::StatStoreEntry(kept, &other) && other.st_dev == hive.st_dev && other.st_ino == hive.st_ino)
       return kept;  // kept already by an earlier run
   }
   return std::string();
@@ -362,7 +362,7 @@ bool SaveHive(int hive, Hive data) {
   if (file.empty()) return false;
   // A hive too large to read is not replaced by what could be made of it.
   struct stat st {};
-  if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+  if (kov::detail::StatStoreEntry(file, &st) && S_ISREG(st.st_mode) &&
       static_cast<uint64_t>(st.st_size) > kov::detail::kMaxSettingsFileBytes) {
     errno = EFBIG;
     return false;

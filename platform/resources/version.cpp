@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/machine.h"
@@ -78,7 +79,7 @@ bool VersionBlock(LPCWSTR file, std::vector<BYTE>* out) {
   }
   std::string host;
   struct stat st;
-  if (!kov::MapPath(std::u16string_view(file), &host) || stat(host.c_str(), &st) != 0) {
+  if (!kov::MapPath(std::u16string_view(file), &host) || !kov::detail::StatStoreEntry(host, &st)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
@@ -87,7 +88,7 @@ bool VersionBlock(LPCWSTR file, std::vector<BYTE>* out) {
   std::string selfHost;
   struct stat selfSt;
   if (GetModuleFileNameW(nullptr, self, MAX_PATH) != 0 && kov::MapPath(std::u16string_view(self), &selfHost) &&
-      stat(selfHost.c_str(), &selfSt) == 0 && selfSt.st_dev == st.st_dev && selfSt.st_ino == st.st_ino) {
+      kov::detail::StatStoreEntry(selfHost, &selfSt) && selfSt.st_dev == st.st_dev && selfSt.st_ino == st.st_ino) {
     const unsigned char* data = nullptr;
     DWORD size = 0;
     if (kov::FindResourceBytes(nullptr, MAKEINTRESOURCEW(1), RT_VERSION, &data, &size)) {

@@ -2,6 +2,7 @@
 #include "platform/setupapi/cabinet.h"
 
 #include <mspack.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -41,6 +42,19 @@ BOOL SetupIterateCabinetW(LPCWSTR CabinetFile, DWORD /*Reserved*/, PSP_FILE_CALL
   if (!kov::MapPath(std::u16string_view(CabinetFile), &host) || !kov::detail::Exists(host)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
+  }
+  // The cabinet is read by the decompressor by its name: checked first on an
+  // open descriptor, so a FIFO, a device or a link out of the machine is
+  // refused instead of read (or waited on).
+  {
+    std::string why;
+    const int checked = kov::detail::OpenRegularForReading(host, &why);
+    if (checked < 0) {
+      kov::detail::NoteUnreadable(host, why);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    ::close(checked);
   }
   Decompressor dec;
   if (dec.d == nullptr) {

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include <atomic>
-#include <filesystem>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -51,22 +51,24 @@ std::vector<std::u16string> Expand(const std::u16string& entry) {
 // the machine root without following a link. A link, FIFO or device in the
 // source is not copied, and the copy says so.
 int CopyFolder(const std::string& hostFrom, const std::string& hostTo) {
-  namespace fs = std::filesystem;
   if (!kov::detail::MakeDirs(hostTo)) return ERROR_ACCESS_DENIED;
-  std::error_code ec;
+  DIR* d = kov::detail::OpenStoreFolder(hostFrom);
+  if (d == nullptr) return ERROR_ACCESS_DENIED;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d))
+    if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names.push_back(e->d_name);
+  ::closedir(d);
   int result = 0;
-  for (fs::directory_iterator it(hostFrom, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::file_status st = it->symlink_status(ec);
-    if (ec) break;
-    const std::string name = it->path().filename().string();
+  for (const std::string& name : names) {
+    const std::string from = hostFrom + "/" + name;
+    struct stat st {};
     int e = 0;
-    if (fs::is_directory(st)) e = CopyFolder(it->path().string(), hostTo + "/" + name);
-    else if (fs::is_regular_file(st))
-      e = kov::detail::CopyFileAtomic(it->path().string(), hostTo + "/" + name) ? 0 : ERROR_ACCESS_DENIED;
+    if (!kov::detail::StatStoreEntry(from, &st)) e = ERROR_ACCESS_DENIED;
+    else if (S_ISDIR(st.st_mode)) e = CopyFolder(from, hostTo + "/" + name);
+    else if (S_ISREG(st.st_mode)) e = kov::detail::CopyFileAtomic(from, hostTo + "/" + name) ? 0 : ERROR_ACCESS_DENIED;
     else e = ERROR_ACCESS_DENIED;  // a link, FIFO or device stays where it is
     if (result == 0) result = e;
   }
-  if (ec && result == 0) result = ERROR_ACCESS_DENIED;
   return result;
 }
 
@@ -77,7 +79,7 @@ int CopyItem(const std::u16string& from, const std::u16string& toFolder, bool mo
   if (!kov::MapPath(std::u16string_view(from), &hostFrom) || !kov::MapPath(std::u16string_view(to), &hostTo))
     return ERROR_PATH_NOT_FOUND;
   struct stat st {};
-  if (::lstat(hostFrom.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
+  if (!kov::detail::StatStoreEntry(hostFrom, &st)) return errno == ELOOP ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
   if (S_ISDIR(st.st_mode)) {
     if (const int e = CopyFolder(hostFrom, hostTo); e != 0) return e;
     if (move && !kov::detail::RemoveStoreTree(hostFrom)) return ERROR_ACCESS_DENIED;
@@ -94,7 +96,7 @@ int DeleteItem(const std::u16string& path, bool filesOnly) {
   std::string host;
   if (!kov::MapPath(std::u16string_view(path), &host)) return ERROR_PATH_NOT_FOUND;
   struct stat st {};
-  if (::lstat(host.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
+  if (!kov::detail::StatStoreEntry(host, &st)) return errno == ELOOP ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
   if (S_ISDIR(st.st_mode)) {
     if (filesOnly) return 0;
     return kov::detail::RemoveStoreTree(host) ? 0 : ERROR_ACCESS_DENIED;

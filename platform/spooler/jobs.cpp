@@ -96,7 +96,7 @@ bool SaveRecord(const kov::JobRecord& r) {
 // Ids of the recorded jobs, ascending.
 std::vector<DWORD> JobIds() {
   std::vector<DWORD> ids;
-  DIR* d = opendir(JobsFolder().c_str());
+  DIR* d = kov::detail::OpenStoreFolder(JobsFolder());
   if (d == nullptr) return ids;
   while (dirent* e = readdir(d)) {
     const std::string name = e->d_name;

@@ -47,7 +47,7 @@ std::vector<PrinterEntry> ListPrinters() {
   const std::string root = MachineRoot();
   if (root.empty()) return out;
   const std::string base = root + "/spool/printers";
-  DIR* d = opendir(base.c_str());
+  DIR* d = kov::detail::OpenStoreFolder(base);
   if (d == nullptr) return out;
   std::vector<std::string> folders;
   while (dirent* e = readdir(d))

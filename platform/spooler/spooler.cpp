@@ -141,7 +141,7 @@ bool SavePrinter(const std::string& folder, const PrinterRecord& rec) {
 std::string FindPrinter(std::u16string_view name) {
   const std::string base = PrintersFolder();
   if (base.empty()) return std::string();
-  DIR* d = opendir(base.c_str());
+  DIR* d = kov::detail::OpenStoreFolder(base);
   if (d == nullptr) return std::string();
   std::string found;
   while (dirent* e = readdir(d)) {
@@ -163,7 +163,7 @@ std::string NewPrinterFolder() {
   if (base.empty() || !kov::detail::MakeDirs(base)) return std::string();
   for (unsigned n = 1; n < 100000; ++n) {
     const std::string folder = base + "/" + std::to_string(n);
-    if (mkdir(folder.c_str(), 0777) == 0) return folder;
+    if (kov::detail::MakeStoreFolder(folder)) return folder;
     if (errno != EEXIST) break;
   }
   return std::string();
@@ -296,7 +296,7 @@ std::string CreatePrinter(const PrinterRecord& rec) {
   const std::string folder = NewPrinterFolder();
   if (folder.empty() || !SavePrinter(folder, rec)) {
     const DWORD error = folder.empty() ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : kov::detail::ErrorFromErrno(errno);
-    if (!folder.empty()) std::filesystem::remove_all(folder);
+    if (!folder.empty()) kov::detail::RemoveStoreTree(folder);
     SetLastError(error);
     return std::string();
   }
@@ -558,9 +558,7 @@ BOOL DeletePrinter(HANDLE hPrinter) {
   }
   PrinterRecord rec;
   LoadPrinter(handle->folder, &rec);
-  std::error_code ec;
-  std::filesystem::remove_all(handle->folder, ec);
-  if (ec) {
+  if (!kov::detail::RemoveStoreTree(handle->folder)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -627,7 +625,7 @@ std::vector<std::u16string> PrinterNames() {
   detail::StoreLock guard(MachineRoot(), "spooler");
   std::vector<std::u16string> names;
   const std::string base = PrintersFolder();
-  DIR* d = base.empty() ? nullptr : opendir(base.c_str());
+  DIR* d = base.empty() ? nullptr : kov::detail::OpenStoreFolder(base);
   if (d == nullptr) return names;
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;

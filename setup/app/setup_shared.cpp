@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "setup/app/setup_texts.h"
 #include "platform/kernel/clock.h"
@@ -225,7 +226,7 @@ FILETIME GetExeWriteTime() {
   std::string host;
   if (!kov::MapPath(std::u16string_view(path), &host)) throw std::runtime_error("Failed to get file attributes");
   struct stat st {};
-  if (stat(host.c_str(), &st) != 0) throw std::runtime_error("Failed to get file attributes");
+  if (!kov::detail::StatStoreEntry(host, &st)) throw std::runtime_error("Failed to get file attributes");
   const unsigned long long v =
       (static_cast<unsigned long long>(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL + st.st_mtim.tv_nsec / 100;
   return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};

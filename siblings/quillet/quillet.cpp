@@ -128,19 +128,20 @@ std::string Expand(const std::string& pattern, const std::string& tag, const cha
   return out;
 }
 
-// Moves file -> file.1 -> file.2 ...; the oldest beyond the count goes.
+// Moves file -> file.1 -> file.2 ...; the oldest beyond the count goes. The
+// names are walked from the machine root as every write is: a link planted
+// at a backup's name (or on the way) is left standing and named, never
+// removed or renamed through.
 void Rotate(const LogFile& log) {
-  std::error_code ec;
   if (log.maxBackupIndex == 0) {
     // Emptied through the descriptor opened by the rule, not by its name.
     if (log.fd >= 0 && ::ftruncate(log.fd, 0) != 0) return;
     return;
   }
-  std::filesystem::remove(log.path + "." + std::to_string(log.maxBackupIndex), ec);
+  kov::detail::RemoveStoreFile(log.path + "." + std::to_string(log.maxBackupIndex));
   for (uint32_t i = log.maxBackupIndex; i > 1; --i)
-    std::filesystem::rename(log.path + "." + std::to_string(i - 1),
-                            log.path + "." + std::to_string(i), ec);
-  std::filesystem::rename(log.path, log.path + ".1", ec);
+    kov::detail::RenameStoreEntry(log.path + "." + std::to_string(i - 1), log.path + "." + std::to_string(i));
+  kov::detail::RenameStoreEntry(log.path, log.path + ".1");
 }
 
 int32_t WriteLine(uint64_t handle, const char* text, int level) {
@@ -215,7 +216,7 @@ QUILLET_EXPORT int32_t LOG_ERROR(uint64_t handle, const char* text) { return Wri
 QUILLET_EXPORT int32_t LOG_MODULE_INIT(const char* configPath, const char* mode, uint64_t* handle) {
   if (configPath == nullptr || mode == nullptr || handle == nullptr) return 1;
   std::string hostConfig;
-  if (!kov::MapPath(std::string(configPath), &hostConfig) || !std::filesystem::exists(hostConfig))
+  if (!kov::MapPath(std::string(configPath), &hostConfig) || !kov::detail::Exists(hostConfig))
     return 3;
   char file[MAX_PATH] = {};
   GetPrivateProfileStringA("Log", "file", "", file, MAX_PATH, configPath);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "barcode/barcodeuni/drv_log.h"
+#include "platform/base/host_io.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/profile.h"
@@ -309,6 +310,40 @@ TEST(Quillet, RotatesBySizeAndKeepsTheConfiguredBackups) {
   QuilletInitRec shortRec = rec;
   shortRec.cbSize = 12;
   EXPECT_NE(init(&shortRec, &handle), 0);
+}
+
+// Links planted at the backups' names (one out of the root, one dangling):
+// the rotation neither removes nor renames them, names them, and every line
+// still reaches the log.
+TEST(Quillet, ARotationLeavesLinksAtTheBackupsNamesAsTheyStand) {
+  namespace fs = std::filesystem;
+  kov::TestMachineRoot root;
+  QuilletLib lib;
+  ASSERT_TRUE(lib.Bound());
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\q"));
+  const std::string base = root.Host("C:\\q\\DrvLog.log"), outside = root.Path() + ".outside";
+  fs::create_directories(outside);
+  std::ofstream(outside + "/kept.txt") << "OUTSIDE";
+  fs::create_symlink(outside + "/kept.txt", base + ".1");
+  fs::create_symlink(outside + "/missing", base + ".2");
+  QuilletInitRec rec = LogRecord(100, 2);
+  uint64_t handle = 0;
+  ASSERT_EQ(lib.init(&rec, &handle), 0);
+  for (int i = 0; i < 6; ++i) lib.debug(handle, "twenty-six bytes of text.");
+  lib.destroy(&handle);
+  std::error_code ec;
+  EXPECT_EQ(fs::read_symlink(base + ".1", ec), fs::path(outside + "/kept.txt"));
+  EXPECT_EQ(fs::read_symlink(base + ".2", ec), fs::path(outside + "/missing"));
+  EXPECT_EQ(ReadAll(outside + "/kept.txt"), "OUTSIDE");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(outside + "/missing")));
+  std::string lines = ReadAll(base);
+  EXPECT_EQ(lines.size(), 6 * std::string("[T] twenty-six bytes of text.\r\n").size()) << lines;
+  for (const std::string& name : {base + ".1", base + ".2"}) {
+    bool named = false;
+    for (const auto& f : kov::detail::RefusedWrites()) named = named || (f.path == name && f.why.find("a link") != std::string::npos);
+    EXPECT_TRUE(named) << name;
+  }
+  fs::remove_all(outside);
 }
 
 }  // namespace

@@ -141,10 +141,18 @@ void MakeMachine(const KeptMachine& m) {
   m.File("import.ini", "[Printer]\nName=TLX-R102(KOVZ)(E)\n[Sheet]\nKind=document\nLanguage=en\n"
                        "[Step1]\ntab=Import/Export\n[Step2]\nanswer=IDOK\n[Step3]\nfile=C:\\Users\\Public\\a.drvs\n"
                        "[Step4]\nclick=IDC_IMPORT_BUTTON_IMPORT\n[Step5]\nok\n");
+  m.File("export.ini", "[Printer]\nName=TLX-R102(KOVZ)(E)\n[Sheet]\nKind=document\nLanguage=en\n"
+                       "[Step1]\ntab=Import/Export\n[Step2]\nfile=C:\\Users\\Public\\b\n"
+                       "[Step3]\nclick=IDC_IMPORT_BUTTON_EXPORT\n[Step4]\nok\n");
   r = m.Run(kKovprint, m.path + "/job.ini -o " + m.path + "/job.kovz");
   ASSERT_EQ(r.code, 0) << r.err;
   m.File("c/Users/Public/a.drvs", "");
 }
+
+// Commands whose file is only written, never read first: a file the user
+// cannot read is replaced there as any file is, so a folder stands in its
+// place for them as it does for root.
+bool WritesOnly(const std::string& key) { return key == "export" || key == "render"; }
 
 Command CommandOf(const KeptMachine& m, const std::string& key) {
   const std::string printer = "--printer \"TLX-R102(KOVZ)(E)\" ";
@@ -158,6 +166,8 @@ Command CommandOf(const KeptMachine& m, const std::string& key) {
   if (key == "forms") return {kKovmachine, "list forms"};
   if (key == "usb") return {kKovmachine, "usb list"};
   if (key == "import") return {kKovui, m.path + "/import.ini -o " + m.path + "/transcript.txt"};
+  if (key == "export") return {kKovui, m.path + "/export.ini -o " + m.path + "/transcript.txt"};
+  if (key == "render") return {kKovui, "--render-template KOVZUI.dll:103 -o " + m.path + "/dialog.png"};
   return {"false", ""};
 }
 
@@ -201,7 +211,11 @@ TEST(StoreFiles, EachFileOfTheMachineWithSomethingElseAtItsNameIsNamedAndLeftAsI
       fs::remove_all(kept, ec);
       if (fs::exists(fs::symlink_status(file, ec))) fs::rename(file, kept, ec);
       fs::create_directories(file.parent_path(), ec);
-      kind.plant(file, outside);
+      const bool unreadable = *kind.why == 0, folderInstead = unreadable && (::geteuid() == 0 || WritesOnly(row.command));
+      if (unreadable && folderInstead)
+        fs::create_directory(file, ec);
+      else
+        kind.plant(file, outside);
       const std::string planted = Standing(file);
       const Outcome r = RunPatiently(m, CommandOf(m, row.command));
       std::string wrong;
@@ -209,7 +223,7 @@ TEST(StoreFiles, EachFileOfTheMachineWithSomethingElseAtItsNameIsNamedAndLeftAsI
       if (std::find(row.codes.begin(), row.codes.end(), r.code) == row.codes.end())
         wrong += "exit " + std::to_string(r.code) + "; ";
       if (Standing(file) != planted) wrong += "the planted file is now " + Standing(file) + "; ";
-      const std::string why = *kind.why != 0 ? kind.why : ::geteuid() == 0 ? "a folder" : "Permission denied";
+      const std::string why = !unreadable ? kind.why : folderInstead ? "a folder" : "Permission denied";
       if (r.err.find(file.string() + ": ") == std::string::npos || r.err.find(why) == std::string::npos)
         wrong += "the file is not named; ";
       if (host_test::ReadFile(outside / "kept.txt") != "OUTSIDE" || fs::exists(outside / "missing") ||

@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
 
@@ -204,6 +207,223 @@ TEST(Files, OpeningAFolderOrAMissingFolderFails) {
   EXPECT_EQ(CreateFileW(u"C:\\none\\x", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+}  // namespace
+
+namespace {
+
+// What stands in a folder and below it (name, kind, size, permissions,
+// content of small files): to see that nothing outside the machine changed.
+std::string Listing(const fs::path& folder) {
+  std::string out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::file_status st = it->symlink_status(ec);
+    out += it->path().lexically_relative(folder).string() + " " + std::to_string(static_cast<int>(st.type())) + " " +
+           std::to_string(static_cast<int>(st.permissions()));
+    if (fs::is_regular_file(st)) out += " " + Slurp(it->path().string());
+    out += "\n";
+  }
+  return out;
+}
+
+// The Win32 calls that change a folder or a file's name or attributes, at a
+// folder link planted under the root (C:\link leads out of the machine), a
+// link out of the root at the name itself (C:\a\out), drive D: (the
+// installer's package, read-only to the programs) and a plain path. What is
+// refused fails with the code Windows gives, is named among the refused
+// writes, and leaves everything outside the machine as it was; the plain
+// path does what it always did.
+TEST(Files, FolderCallsNeverReachOutOfTheMachineThroughALink) {
+  struct Row {
+    const char* what;
+    std::function<BOOL()> call;
+    BOOL ok;
+    DWORD lastError;     // when it fails
+    const char* named;   // Windows path named among the refused writes, or null
+    const char* why;     // how it is named
+  };
+  const Row rows[] = {
+      /*0*/ {"make a folder", [] { return CreateDirectoryW(u"C:\\a\\new", nullptr); }, TRUE, 0, nullptr, ""},
+      /*1*/ {"make a folder through a folder link", [] { return CreateDirectoryW(u"C:\\link\\new", nullptr); }, FALSE,
+             ERROR_ACCESS_DENIED, "C:\\link\\new", "is a link"},
+      /*2*/ {"make a folder on D:", [] { return CreateDirectoryW(u"D:\\new", nullptr); }, FALSE, ERROR_ACCESS_DENIED,
+             "D:\\new", "drive D: maps a folder outside the machine and is read-only"},
+      /*3*/ {"make a folder where a link stands", [] { return CreateDirectoryW(u"C:\\a\\out", nullptr); }, FALSE,
+             ERROR_ALREADY_EXISTS, nullptr, ""},
+      /*4*/ {"make read-only", [] { return SetFileAttributesW(u"C:\\a\\f.txt", FILE_ATTRIBUTE_READONLY); }, TRUE, 0,
+             nullptr, ""},
+      /*5*/ {"make read-only through a folder link",
+             [] { return SetFileAttributesW(u"C:\\link\\kept.txt", FILE_ATTRIBUTE_READONLY); }, FALSE,
+             ERROR_ACCESS_DENIED, "C:\\link\\kept.txt", "is a link"},
+      /*6*/ {"make a link out of the root read-only",
+             [] { return SetFileAttributesW(u"C:\\a\\out", FILE_ATTRIBUTE_READONLY); }, FALSE, ERROR_ACCESS_DENIED,
+             "C:\\a\\out", "a link"},
+      /*7*/ {"make read-only on D:", [] { return SetFileAttributesW(u"D:\\kept.txt", FILE_ATTRIBUTE_READONLY); },
+             FALSE, ERROR_ACCESS_DENIED, "D:\\kept.txt", "drive D:"},
+      /*8*/ {"move", [] { return MoveFileExW(u"C:\\a\\f.txt", u"C:\\a\\g.txt", 0); }, TRUE, 0, nullptr, ""},
+      /*9*/ {"move into a folder link", [] { return MoveFileExW(u"C:\\a\\f.txt", u"C:\\link\\moved.txt", 0); },
+             FALSE, ERROR_ACCESS_DENIED, "C:\\link\\moved.txt", "is a link"},
+      /*10*/ {"move replacing into a folder link",
+              [] { return MoveFileExW(u"C:\\a\\f.txt", u"C:\\link\\kept.txt", MOVEFILE_REPLACE_EXISTING); }, FALSE,
+              ERROR_ACCESS_DENIED, "C:\\link\\kept.txt", "is a link"},
+      /*11*/ {"move onto a link out of the root",
+              [] { return MoveFileExW(u"C:\\a\\f.txt", u"C:\\a\\out", 0); }, FALSE, ERROR_ALREADY_EXISTS, nullptr, ""},
+      /*12*/ {"move replacing a link out of the root",
+              [] { return MoveFileExW(u"C:\\a\\f.txt", u"C:\\a\\out", MOVEFILE_REPLACE_EXISTING); }, FALSE,
+              ERROR_ACCESS_DENIED, "C:\\a\\out", "a link"},
+      /*13*/ {"move out of a folder link",
+              [] { return MoveFileExW(u"C:\\link\\kept.txt", u"C:\\a\\in.txt", MOVEFILE_REPLACE_EXISTING); }, FALSE,
+              ERROR_ACCESS_DENIED, "C:\\link\\kept.txt", "is a link"},
+      /*14*/ {"move onto D:", [] { return MoveFileExW(u"C:\\a\\f.txt", u"D:\\moved.txt", 0); }, FALSE,
+              ERROR_ACCESS_DENIED, "D:\\moved.txt", "drive D:"},
+      /*15*/ {"move off D:", [] { return MoveFileExW(u"D:\\kept.txt", u"C:\\a\\in.txt", 0); }, FALSE,
+              ERROR_ACCESS_DENIED, "D:\\kept.txt", "drive D:"},
+      /*16*/ {"remove a folder", [] { return RemoveDirectoryW(u"C:\\a\\sub"); }, TRUE, 0, nullptr, ""},
+      /*17*/ {"remove a folder through a folder link", [] { return RemoveDirectoryW(u"C:\\link\\sub"); }, FALSE,
+              ERROR_ACCESS_DENIED, "C:\\link\\sub", "is a link"},
+      /*18*/ {"remove a folder on D:", [] { return RemoveDirectoryW(u"D:\\sub"); }, FALSE, ERROR_ACCESS_DENIED,
+              "D:\\sub", "drive D:"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    kov::TestMachineRoot machine;
+    const fs::path root = machine.Path(), outside = root.string() + ".outside";
+    fs::create_directories(outside / "sub");
+    std::ofstream(outside / "kept.txt") << "OUTSIDE";
+    fs::create_directories(root / "c/a/sub");
+    std::ofstream(machine.Host("C:\\a\\f.txt")) << "inside";
+    fs::create_symlink(outside / "kept.txt", root / "c/a/out");
+    fs::create_directory_symlink(outside, root / "c/link");
+    fs::create_directory_symlink(outside, root / "d");  // the package as D:
+    const std::string before = Listing(outside);
+    SetLastError(12345);
+    EXPECT_EQ(row.call(), row.ok) << "row " << i << " (" << row.what << ")";
+    if (!row.ok) {
+      EXPECT_EQ(GetLastError(), row.lastError) << "row " << i << " (" << row.what << ")";
+    }
+    EXPECT_EQ(Listing(outside), before) << "row " << i << " (" << row.what << ")";
+    EXPECT_TRUE(fs::is_symlink(root / "c/a/out")) << "row " << i;
+    if (row.named != nullptr) {
+      const fs::path named = machine.Host(row.named);
+      bool found = false;
+      for (const auto& f : kov::detail::RefusedWrites())
+        found = found || (fs::path(f.path) == named && f.why.find(row.why) != std::string::npos);
+      EXPECT_TRUE(found) << "row " << i << " (" << row.what << "): " << named << " is not named";
+    }
+    fs::remove_all(outside);
+  }
+}
+
+// The plain path's results, unchanged: what each call leaves in the machine.
+TEST(Files, FolderCallsOnPlainPathsChangeTheMachineAsBefore) {
+  kov::TestMachineRoot machine;
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\a", nullptr));
+  std::ofstream(machine.Host("C:\\a\\f.txt")) << "inside";
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\a\\f.txt", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\a\\f.txt"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(SetFileAttributesW(u"C:\\a\\f.txt", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\a\\f.txt"), FILE_ATTRIBUTE_ARCHIVE);
+  ASSERT_TRUE(MoveFileExW(u"C:\\a\\f.txt", u"C:\\a\\g.txt", 0));
+  EXPECT_EQ(Slurp(machine.Host("C:\\a\\g.txt")), "inside");
+  EXPECT_FALSE(fs::exists(machine.Host("C:\\a\\f.txt")));
+  // A folder moves too, and not onto a name that is taken.
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\b", nullptr));
+  EXPECT_FALSE(MoveFileExW(u"C:\\b", u"C:\\a\\g.txt", 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  ASSERT_TRUE(MoveFileExW(u"C:\\b", u"C:\\a\\b", 0));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\a\\b"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(SetFileAttributesW(u"C:\\a\\none", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(RemoveDirectoryW(u"C:\\a\\none"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(RemoveDirectoryW(u"C:\\a\\b"));
+}
+
+// What the layer answers a question about a path with: a link is a link,
+// not what it leads to; a link on the way reaches nothing; drive D: is the
+// package's folder, read as it is.
+TEST(Files, ALinkIsAnsweredAsALinkAndDriveDAsThePackage) {
+  kov::TestMachineRoot machine;
+  const fs::path root = machine.Path(), outside = root.string() + ".outside";
+  fs::create_directories(outside / "sub");
+  std::ofstream(outside / "kept.txt") << "OUTSIDE";
+  fs::create_directories(root / "c/a");
+  fs::create_directory_symlink(outside, root / "c/link");
+  fs::create_symlink(outside / "missing", root / "c/a/dangling");
+  fs::create_directory_symlink(outside, root / "d");
+  const struct {
+    const char* path;
+    bool exists, folder;
+    DWORD attributes;  // GetFileAttributesW
+  } rows[] = {
+      /*0*/ {"C:\\a", true, true, FILE_ATTRIBUTE_DIRECTORY},
+      /*1*/ {"C:\\link", true, false, FILE_ATTRIBUTE_REPARSE_POINT},
+      /*2*/ {"C:\\link\\sub", false, false, INVALID_FILE_ATTRIBUTES},
+      /*3*/ {"C:\\link\\kept.txt", false, false, INVALID_FILE_ATTRIBUTES},
+      /*4*/ {"C:\\a\\dangling", true, false, FILE_ATTRIBUTE_REPARSE_POINT},
+      /*5*/ {"D:\\", true, true, FILE_ATTRIBUTE_DIRECTORY},
+      /*6*/ {"D:\\sub", true, true, FILE_ATTRIBUTE_DIRECTORY},
+      /*7*/ {"D:\\kept.txt", true, false, FILE_ATTRIBUTE_ARCHIVE},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string host = machine.Host(rows[i].path);
+    EXPECT_EQ(kov::detail::Exists(host), rows[i].exists) << "row " << i;
+    EXPECT_EQ(kov::detail::IsDirectory(host), rows[i].folder) << "row " << i;
+    EXPECT_EQ(GetFileAttributesW(kov::Utf8ToUtf16(rows[i].path).c_str()), rows[i].attributes) << "row " << i;
+  }
+  fs::remove_all(outside);
+}
+
+}  // namespace
+
+namespace {
+
+// The layer's second name and time change at a folder link on the way, a
+// link out of the root at the name and drive D:: refused and named, nothing
+// outside changed; on a plain path they are done.
+TEST(Files, TheLayersLinkAndTimeChangeReachNothingThroughALink) {
+  kov::TestMachineRoot machine;
+  const fs::path root = machine.Path(), outside = root.string() + ".outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "kept.txt") << "OUTSIDE";
+  fs::create_directories(root / "c/a");
+  std::ofstream(root / "c/a/f.txt") << "inside";
+  fs::create_symlink(outside / "kept.txt", root / "c/a/out");
+  fs::create_directory_symlink(outside, root / "c/link");
+  fs::create_directory_symlink(outside, root / "d");
+  const timespec past{1000000000, 0};
+  const struct {
+    const char* from;  // LinkStoreFile's second name from -> to
+    const char* to;
+    const char* timed;    // SetStoreFileTime's
+    const char* refused;  // the second name's refusal is named against it, or null: made
+  } rows[] = {
+      /*0*/ {"c/a/f.txt", "c/a/g.txt", "c/a/g.txt", nullptr},
+      /*1*/ {"c/a/f.txt", "c/link/g.txt", "c/link/kept.txt", "c/link/g.txt"},
+      /*2*/ {"c/a/out", "c/a/h.txt", "c/a/out", "c/a/out"},
+      /*3*/ {"c/a/f.txt", "d/g.txt", "d/kept.txt", "d/g.txt"},
+  };
+  const std::string before = Listing(outside);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const bool done = rows[i].refused == nullptr;
+    EXPECT_EQ(kov::detail::LinkStoreFile((root / rows[i].from).string(), (root / rows[i].to).string()), done)
+        << "row " << i;
+    EXPECT_EQ(kov::detail::SetStoreFileTime((root / rows[i].timed).string(), past), done) << "row " << i;
+    // Both refusals are named, the second name's and the time's.
+    for (const char* name : {done ? rows[i].to : rows[i].refused, rows[i].timed}) {
+      bool found = false;
+      for (const auto& f : kov::detail::RefusedWrites()) found = found || fs::path(f.path) == root / name;
+      EXPECT_EQ(found, !done) << "row " << i << ": " << name;
+    }
+    EXPECT_EQ(Listing(outside), before) << "row " << i;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((root / "c/a/f.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 2u);  // g.txt is its second name
+  EXPECT_EQ(st.st_mtim.tv_sec, past.tv_sec);
+  fs::remove_all(outside);
 }
 
 }  // namespace

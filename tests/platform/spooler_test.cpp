@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kernel/machine.h"
+#include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
 
@@ -257,6 +258,48 @@ TEST(SpoolerUserDefault, Level9AnswersACopyOfThePrintersDefault) {
   EXPECT_EQ(std::memcmp(got, dm.data(), dm.size()), 0);
   EXPECT_EQ(kov::PrinterNames(), std::vector<std::u16string>{u"P"});
   ClosePrinter(h);
+}
+
+}  // namespace
+
+namespace {
+
+// A printer deleted, or a machine process's record removed, after its
+// folder was swapped for a link out of the root: nothing outside the root
+// is removed, and the call fails; in a plain folder both go as they did.
+TEST(SpoolerFolders, RemovalsFollowNoLinkSwappedInForTheirFolder) {
+  namespace fs = std::filesystem;
+  for (const bool swapped : {false, true}) {
+    kov::TestMachineRoot machine;
+    const fs::path root = machine.Path(), outside = root.string() + ".outside";
+    ASSERT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX64, u"D", {{u"KOVZUNI.DLL", "so"}}));
+    ASSERT_TRUE(kov::AddTestPrinter(u"Swapped", u"D", u"LPT1:", {}));
+    std::u16string name = u"Swapped";
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, &all));
+    ASSERT_TRUE(kov::AddMachineProcess("tool.exe", 4242));
+    if (swapped) {
+      // The same folders, moved out of the root, a link in their place.
+      fs::create_directories(outside);
+      for (const char* folder : {"spool/printers", "processes"}) {
+        fs::create_directories((outside / folder).parent_path());
+        fs::rename(root / folder, outside / folder);
+        fs::create_directory_symlink(outside / folder, root / folder);
+      }
+    }
+    EXPECT_EQ(DeletePrinter(h), swapped ? FALSE : TRUE) << "swapped " << swapped;
+    EXPECT_EQ(kov::RemoveMachineProcess(4242), !swapped) << "swapped " << swapped;
+    ClosePrinter(h);
+    if (swapped) {
+      EXPECT_TRUE(fs::exists(outside / "spool/printers/1/printer.ini"));
+      EXPECT_TRUE(fs::exists(outside / "processes/4242.ini"));
+    } else {
+      EXPECT_FALSE(fs::exists(root / "spool/printers/1"));
+      EXPECT_FALSE(fs::exists(root / "processes/4242.ini"));
+    }
+    fs::remove_all(outside);
+  }
 }
 
 }  // namespace

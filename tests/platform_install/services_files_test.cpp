@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
 #include "platform/base/sync.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/file_search.h"
@@ -218,6 +220,74 @@ TEST(CabinetTest, IteratesAGcabCabinetAndExtractsWhatTheHandlerAsks) {
   EXPECT_FALSE(SetupIterateCabinetW(u"C:\\Windows\\bad.cab", 0, CabHandler, &run));
   EXPECT_FALSE(SetupIterateCabinetW(u"C:\\Windows\\none.cab", 0, CabHandler, &run));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// A folder listing and a cabinet read at a link planted in the root: a
+// folder link lists nothing of what it leads to, a link in a folder is
+// listed as a link, drive D: (the package) is listed as it is, and a
+// cabinet that is a link out of the root or a FIFO is refused at once and
+// named, not read or waited on.
+TEST(FilesTest, ListingsAndCabinetsFollowNoLinkPlantedInTheRoot) {
+  namespace fs = std::filesystem;
+  kov::TestMachineRoot machine;
+  const fs::path root = machine.Path(), outside = root.string() + ".outside";
+  fs::create_directories(outside);
+  { std::ofstream(outside / "secret.txt") << "secret"; }
+  { std::ofstream(outside / "outside.cab") << "MSCF but not really"; }
+  ASSERT_TRUE(PutFile("C:\\d\\a.txt", "a"));
+  fs::create_symlink(outside / "secret.txt", kov::HostPath("C:\\d\\link.txt"));
+  fs::create_directory_symlink(outside, kov::HostPath("C:\\out"));
+  fs::create_directory_symlink(outside, root / "d");  // the package as D:
+  fs::create_symlink(outside / "outside.cab", kov::HostPath("C:\\d\\link.cab"));
+  ASSERT_EQ(::mkfifo(kov::HostPath("C:\\d\\fifo.cab").c_str(), 0600), 0);
+  const struct {
+    const char16_t* pattern;
+    const char16_t* first;  // the first name found, or null: none (and the error)
+    DWORD attributes;
+    DWORD lastError;
+  } listings[] = {
+      /*0*/ {u"C:\\d\\a*", u"a.txt", FILE_ATTRIBUTE_ARCHIVE, 0},
+      /*1*/ {u"C:\\d\\link*", u"link.cab", FILE_ATTRIBUTE_REPARSE_POINT, 0},
+      /*2*/ {u"C:\\out\\*", nullptr, 0, ERROR_PATH_NOT_FOUND},
+      /*3*/ {u"D:\\secret*", u"secret.txt", FILE_ATTRIBUTE_ARCHIVE, 0},
+  };
+  for (std::size_t i = 0; i < std::size(listings); ++i) {
+    WIN32_FIND_DATAW fd{};
+    HANDLE h = FindFirstFileW(listings[i].pattern, &fd);
+    if (listings[i].first == nullptr) {
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "row " << i << ": " << kov::Utf16ToUtf8(fd.cFileName);
+      EXPECT_EQ(GetLastError(), listings[i].lastError) << "row " << i;
+      if (h != INVALID_HANDLE_VALUE) FindClose(h);
+      continue;
+    }
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << "row " << i;
+    EXPECT_EQ(std::u16string(fd.cFileName), listings[i].first) << "row " << i;
+    EXPECT_EQ(fd.dwFileAttributes, listings[i].attributes) << "row " << i;
+    FindClose(h);
+  }
+  const struct {
+    const char16_t* cabinet;
+    const char* named;  // Windows path named among the files that could not be read
+    const char* why;
+  } cabinets[] = {
+      /*0*/ {u"C:\\d\\link.cab", "C:\\d\\link.cab", "a link"},
+      /*1*/ {u"C:\\d\\fifo.cab", "C:\\d\\fifo.cab", "not a regular file"},
+  };
+  for (std::size_t i = 0; i < std::size(cabinets); ++i) {
+    auto result = std::make_shared<std::pair<BOOL, DWORD>>(TRUE, 0);
+    ASSERT_TRUE(kovtest::FinishesWithin(std::chrono::seconds(10), [result, cab = cabinets[i].cabinet] {
+      CabRun run;
+      result->first = SetupIterateCabinetW(cab, 0, CabHandler, &run);
+      result->second = GetLastError();
+    })) << "row " << i << " blocked";
+    EXPECT_FALSE(result->first) << "row " << i;
+    EXPECT_EQ(result->second, static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "row " << i;
+    bool named = false;
+    for (const auto& f : kov::detail::UnreadableFiles())
+      named = named || (f.path == kov::HostPath(cabinets[i].named) && f.why.find(cabinets[i].why) != std::string::npos);
+    EXPECT_TRUE(named) << "row " << i;
+  }
+  fs::remove_all(outside);
 }
 
 }  // namespace

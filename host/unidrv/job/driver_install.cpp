@@ -74,11 +74,10 @@ bool DriverUpToDate(const char16_t* environment, const std::u16string& driverNam
   std::filesystem::path folder = kov::HostPath(DriverFolder());
   if (folder.empty()) return false;
   for (const auto& library : libraries) {
-    std::filesystem::path copy = folder / library.filename();
-    std::error_code a, b, c, d;
-    if (std::filesystem::file_size(copy, a) != std::filesystem::file_size(library, b) ||
-        std::filesystem::last_write_time(copy, c) != std::filesystem::last_write_time(library, d) ||
-        a || b || c || d)
+    struct stat copy {}, source {};
+    if (!kov::detail::StatStoreEntry((folder / library.filename()).string(), &copy) ||
+        ::stat(library.c_str(), &source) != 0 || !S_ISREG(copy.st_mode) || copy.st_size != source.st_size ||
+        copy.st_mtim.tv_sec != source.st_mtim.tv_sec || copy.st_mtim.tv_nsec != source.st_mtim.tv_nsec)
       return false;
   }
   return ReadFileBytes(folder / U8(kMapFileName)) == map &&
@@ -208,10 +207,13 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
     }
     RegCloseKey(key);
     kov::AddDriverForms(dataFile.string());  // the model's papers become the machine's forms
-    std::error_code ec;
-    for (const auto& library : libraries)
-      std::filesystem::last_write_time(kov::HostPath(folder + library.filename().string()),
-                                       std::filesystem::last_write_time(library, ec), ec);
+    // The copies carry their libraries' times, so a later run sees them
+    // current; set on the copies themselves, never through a link.
+    for (const auto& library : libraries) {
+      struct stat source {};
+      if (::stat(library.c_str(), &source) == 0)
+        kov::detail::SetStoreFileTime(kov::HostPath(folder + library.filename().string()), source.st_mtim);
+    }
   };
   const std::string lockName = NameLock("driver", driverName);
   constexpr int kAttempts = 16;

@@ -83,9 +83,9 @@ bool InStream(const std::string& bytes, const std::string& data) {
 constexpr uint64_t kMaxLogBytes = 64u << 20;
 
 uintmax_t SizeOrZero(const std::filesystem::path& path) {
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  return ec ? 0 : size;
+  struct stat st {};
+  return kov::detail::StatStoreEntry(path.string(), &st) && S_ISREG(st.st_mode) ? static_cast<uintmax_t>(st.st_size)
+                                                                                : 0;
 }
 
 }  // namespace
@@ -154,9 +154,7 @@ JobLog::~JobLog() {
 void JobLog::MarkStart(const std::u16string& driverName) {
   if (!m_barcodes) return;
   m_file = kov::HostPath(m_folder + "\\" + U8(driverName) + "\\DrvLog.log");
-  std::error_code ec;
-  m_start = std::filesystem::file_size(m_file, ec);
-  if (ec) m_start = 0;
+  m_start = SizeOrZero(m_file);
 }
 
 // Turns the plug-in's "left out" lines of barcode fields into warnings. The
