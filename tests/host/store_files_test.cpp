@@ -154,6 +154,7 @@ Command CommandOf(const KeptMachine& m, const std::string& key) {
   if (key == "job") return {kKovprint, m.path + "/job.ini -o " + m.path + "/out.kovz"};
   if (key == "install")
     return {kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_two --ip 192.0.2.16 -o " + m.path + "/setup2.txt"};
+  if (key == "usbsetup") return {kKovsetup, "--install-usb -o " + m.path + "/setup3.txt"};
   if (key == "list") return {kKovmachine, "list printers"};
   if (key == "forms") return {kKovmachine, "list forms"};
   if (key == "usb") return {kKovmachine, "usb list"};
@@ -198,6 +199,14 @@ TEST(StoreFiles, EachFileOfTheMachineWithSomethingElseAtItsNameIsNamedAndLeftAsI
       const std::string where = "row " + std::to_string(cases[c].row) + " " + row.command + " " + row.file + " (" +
                                 kind.name + "): ";
       std::error_code ec;
+      // A USB port takes one printer of a model: the installed one goes
+      // (the stores it changed taken back from the first machine), so each
+      // row's install runs as far as the first.
+      if (row.command == "usbsetup")
+        for (const char* store : {"registry", "spool", "devices", "launch.log"}) {
+          fs::remove_all(fs::path(m.path) / store, ec);
+          fs::copy(fs::path(first.path) / store, fs::path(m.path) / store, fs::copy_options::recursive, ec);
+        }
       fs::remove_all(kept, ec);
       if (fs::exists(fs::symlink_status(file, ec))) fs::rename(file, kept, ec);
       fs::create_directories(file.parent_path(), ec);
