@@ -381,3 +381,45 @@ TEST(StoreFiles, AHostPathInThePrintersSettingsNamesAFileOfTheMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A settings export a session answers with a folder outside the machine's
+// own: drive D: (it maps the installer package) and a folder link planted
+// under C:\Users\Public. The export is refused and named, the session ends
+// failed, and nothing lands outside the root.
+TEST(StoreFiles, ASettingsExportToTheDriveDOrThroughAFolderLinkStaysInTheRoot) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=7");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path outside = m.path + ".outside";
+  fs::create_directories(outside);
+  std::error_code ec;
+  fs::remove(fs::path(m.path) / "d", ec);
+  fs::create_directory_symlink(outside, fs::path(m.path) / "d");  // never the built package
+  fs::create_directories(fs::path(m.path) / "c/Users/Public");
+  fs::create_directory_symlink(outside, fs::path(m.path) / "c/Users/Public/link");
+  const struct {
+    const char* answer;  // the file dialog's answer
+    std::string named;   // the file refused, on standard error
+    std::string why;
+  } rows[] = {
+      /*0*/ {"D:\\exported", m.path + "/d/exported.drvs",
+             "drive D: maps a folder outside the machine and is read-only"},
+      /*1*/ {"C:\\Users\\Public\\link\\exported", m.path + "/c/Users/Public/link/exported.drvs",
+             "the folder " + m.path + "/c/Users/Public/link is a link"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    m.File("export.ini", std::string("[Printer]\nName=Kvz\n[Sheet]\nKind=document\nLanguage=en\n[Step1]\n"
+                                     "tab=Import/Export\n[Step2]\nfile=") +
+                             rows[i].answer + "\n[Step3]\nclick=IDC_IMPORT_BUTTON_EXPORT\n[Step4]\nok\n");
+    r = RunPatiently(m, {kKovui, m.path + "/export.ini -o " + m.path + "/transcript.txt"});
+    EXPECT_EQ(r.code, 3) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find("kovui: did not write " + rows[i].named), std::string::npos) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find(rows[i].why), std::string::npos) << "row " << i << "\n" << r.err;
+    EXPECT_TRUE(fs::is_empty(outside)) << "row " << i;
+  }
+  fs::remove_all(outside, ec);
+}
+
+}  // namespace
