@@ -423,3 +423,41 @@ TEST(StoreFiles, ASettingsExportToTheDriveDOrThroughAFolderLinkStaysInTheRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A store that is a regular file but cannot be read, also for a reader
+// running as root whom no permission stops: one past the size any store is
+// read to (sparse, so it takes no room). The command names it and fails,
+// and the store is never written over: the hive a --get or an install reads,
+// the driver map a job with its own driver reads.
+TEST(StoreFiles, AStoreTooLargeToReadIsNamedAndNeverWrittenOver) {
+  KeptMachine m;
+  ASSERT_NO_FATAL_FAILURE(MakeMachine(m));
+  const struct {
+    std::string command;  // of CommandOf
+    const char* file;
+  } rows[] = {
+      /*0*/ {"get", "registry/HKLM.reg"},
+      /*1*/ {"install", "registry/HKLM.reg"},
+      /*2*/ {"job", "c/Windows/system32/spool/drivers/x64/3/KOVLABEL.lbpm"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const fs::path file = fs::path(m.path) / rows[i].file, kept = m.path + "/kept.bin";
+    fs::rename(file, kept);
+    {
+      std::ofstream(file, std::ios::binary) << "TOO LARGE";
+    }
+    fs::resize_file(file, 300u << 20);
+    const auto before = fs::last_write_time(file);
+    const Outcome r = RunPatiently(m, CommandOf(m, rows[i].command));
+    EXPECT_EQ(r.code, 3) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find(file.string() + ": larger than "), std::string::npos) << "row " << i << "\n" << r.err;
+    EXPECT_EQ(Standing(file), "file of " + std::to_string(300u << 20) + " bytes") << "row " << i;
+    EXPECT_TRUE(fs::last_write_time(file) == before) << "row " << i;
+    fs::remove(file);
+    fs::rename(kept, file);
+  }
+}
+
+}  // namespace
