@@ -129,18 +129,19 @@ std::string Expand(const std::string& pattern, const std::string& tag, const cha
 }
 
 // Moves file -> file.1 -> file.2 ...; the oldest beyond the count goes.
+// Through the machine's file rule too: only regular files are moved or
+// removed, so a link or FIFO planted at an older log's name stays and is
+// named, and the log grows on rather than losing what it held.
 void Rotate(const LogFile& log) {
-  std::error_code ec;
   if (log.maxBackupIndex == 0) {
     // Emptied through the descriptor opened by the rule, not by its name.
     if (log.fd >= 0 && ::ftruncate(log.fd, 0) != 0) return;
     return;
   }
-  std::filesystem::remove(log.path + "." + std::to_string(log.maxBackupIndex), ec);
+  kov::detail::RemoveStoreFile(log.path + "." + std::to_string(log.maxBackupIndex));
   for (uint32_t i = log.maxBackupIndex; i > 1; --i)
-    std::filesystem::rename(log.path + "." + std::to_string(i - 1),
-                            log.path + "." + std::to_string(i), ec);
-  std::filesystem::rename(log.path, log.path + ".1", ec);
+    kov::detail::RenameStoreEntry(log.path + "." + std::to_string(i - 1), log.path + "." + std::to_string(i));
+  kov::detail::RenameStoreEntry(log.path, log.path + ".1");
 }
 
 int32_t WriteLine(uint64_t handle, const char* text, int level) {

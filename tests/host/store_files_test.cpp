@@ -461,3 +461,33 @@ TEST(StoreFiles, AStoreTooLargeToReadIsNamedAndNeverWrittenOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// The installer's log where a link out of the root stands, to a file past
+// the size the log turns over at (2 MiB): the install names the log and
+// fails; the file the link names keeps every byte, and the link is neither
+// moved to an older log's name nor cut.
+TEST(StoreFiles, ALinkAtTheInstallersLogIsNeitherFollowedNorTurnedOver) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovmachine, "init --arch 9");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path outside = m.path + ".outside", log = fs::path(m.path) / "c/TAVRSetupLog/setup.log";
+  fs::create_directories(outside);
+  fs::create_directories(log.parent_path());
+  const std::string big(3u << 20, 'x');
+  std::ofstream(outside / "big.log", std::ios::binary) << big;
+  fs::create_symlink(outside / "big.log", log);
+  r = RunPatiently(m, {kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_lab --ip 192.0.2.15 -o " + m.path +
+                                      "/setup.txt"});
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_NE(r.err.find(log.string() + ": a link"), std::string::npos) << r.err;
+  EXPECT_EQ(Standing(log), "link to " + (outside / "big.log").string());
+  EXPECT_TRUE(host_test::ReadFile(outside / "big.log") == big);
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log.string() + ".1")));
+  std::error_code ec;
+  fs::remove_all(outside, ec);
+}
+
+}  // namespace
