@@ -178,6 +178,13 @@ TEST(StoreFiles, EachFileOfTheMachineWithSomethingElseAtItsNameIsNamedAndLeftAsI
   std::vector<Case> cases;
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (std::size_t k = 0; k < std::size(kKinds); ++k) cases.push_back({i, k});
+  // The installs and the sessions take the longest: they go first, so no
+  // machine is left with one of them when the others are done.
+  const auto slow = [&](const Case& c) {
+    const std::string& command = rows[c.row].command;
+    return command == "install" || command == "usbsetup" || command == "import";
+  };
+  std::stable_partition(cases.begin(), cases.end(), slow);
   constexpr int kMachines = 4;
   std::vector<std::string> failures[kMachines];
   std::atomic<std::size_t> next{0};
