@@ -429,10 +429,6 @@ TEST(StoreFiles, ASettingsExportToTheDriveDOrThroughAFolderLinkStaysInTheRoot) {
   fs::remove_all(outside, ec);
 }
 
-}  // namespace
-
-namespace {
-
 // A store that is a regular file but cannot be read, also for a reader
 // running as root whom no permission stops: one past the size any store is
 // read to (sparse, so it takes no room). The command names it and fails,
@@ -466,10 +462,6 @@ TEST(StoreFiles, AStoreTooLargeToReadIsNamedAndNeverWrittenOver) {
     fs::rename(kept, file);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The installer's log where a link out of the root stands, to a file past
 // the size the log turns over at (2 MiB): the install names the log and
