@@ -97,7 +97,10 @@ HANDLE OpenFile(const std::string& windowsPath, DWORD access, DWORD disposition)
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
-  if (kov::detail::IsDirectory(host)) {
+  // A folder is no file to open (access denied, as Windows answers); a
+  // write meant for the name goes on to the file rule, which names the
+  // folder standing where the file should be.
+  if (!write && kov::detail::IsDirectory(host)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
@@ -301,7 +304,10 @@ namespace {
 BOOL DeleteFileHost(const std::string& windowsPath) {
   std::string host;
   if (!Map(windowsPath, &host)) return FALSE;
-  if (kov::detail::IsDirectory(host)) {
+  // A folder is no file to open (access denied, as Windows answers); a
+  // write meant for the name goes on to the file rule, which names the
+  // folder standing where the file should be.
+  if (!write && kov::detail::IsDirectory(host)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -346,4 +346,32 @@ TEST(Quillet, ARotationLeavesLinksAtTheBackupsNamesAsTheyStand) {
   fs::remove_all(outside);
 }
 
+// An older log's name where a link out of the machine or a FIFO stands: the
+// turnover moves and removes regular files only, so both stay as they were
+// (the link's target untouched) and the link is named; the log goes on.
+TEST(Quillet, ATurnoverLeavesWhatIsNoRegularFileAtAnOlderLogsName) {
+  kov::TestMachineRoot root;
+  QuilletLib lib;
+  ASSERT_TRUE(lib.Bound());
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\q"));
+  const std::string base = root.Host("C:\\q\\DrvLog.log"), outside = root.Path() + ".outside.txt";
+  std::ofstream(outside, std::ios::binary) << "OUTSIDE";
+  std::filesystem::create_symlink(outside, base + ".2");
+  ASSERT_EQ(::mkfifo((base + ".1").c_str(), 0600), 0);
+  const QuilletInitRec rec = LogRecord(100, 2);
+  uint64_t handle = 0;
+  ASSERT_EQ(lib.init(&rec, &handle), 0);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(lib.debug(handle, "twenty-six bytes of text."), 0) << i;
+  lib.destroy(&handle);
+  EXPECT_TRUE(std::filesystem::is_symlink(base + ".2"));
+  EXPECT_TRUE(std::filesystem::is_fifo(base + ".1"));
+  EXPECT_EQ(ReadAll(outside), "OUTSIDE");
+  EXPECT_FALSE(std::filesystem::exists(base + ".3"));
+  EXPECT_NE(ReadAll(base).find("twenty-six bytes of text."), std::string::npos);
+  bool named = false;
+  for (const auto& f : kov::detail::RefusedWrites()) named = named || f.path == base + ".2";
+  EXPECT_TRUE(named);
+  std::filesystem::remove(outside);
+}
+
 }  // namespace

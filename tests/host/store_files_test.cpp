@@ -162,6 +162,7 @@ Command CommandOf(const KeptMachine& m, const std::string& key) {
   if (key == "job") return {kKovprint, m.path + "/job.ini -o " + m.path + "/out.kovz"};
   if (key == "install")
     return {kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_two --ip 192.0.2.16 -o " + m.path + "/setup2.txt"};
+  if (key == "usbsetup") return {kKovsetup, "--install-usb -o " + m.path + "/setup3.txt"};
   if (key == "list") return {kKovmachine, "list printers"};
   if (key == "forms") return {kKovmachine, "list forms"};
   if (key == "usb") return {kKovmachine, "usb list"};
@@ -187,6 +188,13 @@ TEST(StoreFiles, EachFileOfTheMachineWithSomethingElseAtItsNameIsNamedAndLeftAsI
   std::vector<Case> cases;
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (std::size_t k = 0; k < std::size(kKinds); ++k) cases.push_back({i, k});
+  // The installs and the sessions take the longest: they go first, so no
+  // machine is left with one of them when the others are done.
+  const auto slow = [&](const Case& c) {
+    const std::string& command = rows[c.row].command;
+    return command == "install" || command == "usbsetup" || command == "import";
+  };
+  std::stable_partition(cases.begin(), cases.end(), slow);
   constexpr int kMachines = 4;
   std::vector<std::string> failures[kMachines];
   std::atomic<std::size_t> next{0};
@@ -208,6 +216,14 @@ TEST(StoreFiles, EachFileOfTheMachineWithSomethingElseAtItsNameIsNamedAndLeftAsI
       const std::string where = "row " + std::to_string(cases[c].row) + " " + row.command + " " + row.file + " (" +
                                 kind.name + "): ";
       std::error_code ec;
+      // A USB port takes one printer of a model: the installed one goes
+      // (the stores it changed taken back from the first machine), so each
+      // row's install runs as far as the first.
+      if (row.command == "usbsetup")
+        for (const char* store : {"registry", "spool", "devices", "launch.log"}) {
+          fs::remove_all(fs::path(m.path) / store, ec);
+          fs::copy(fs::path(first.path) / store, fs::path(m.path) / store, fs::copy_options::recursive, ec);
+        }
       fs::remove_all(kept, ec);
       if (fs::exists(fs::symlink_status(file, ec))) fs::rename(file, kept, ec);
       fs::create_directories(file.parent_path(), ec);
@@ -383,6 +399,108 @@ TEST(StoreFiles, AHostPathInThePrintersSettingsNamesAFileOfTheMachine) {
     fs::remove(inside);
   }
   fs::remove_all(outside);
+}
+
+}  // namespace
+
+namespace {
+
+// A settings export a session answers with a folder outside the machine's
+// own: drive D: (it maps the installer package) and a folder link planted
+// under C:\Users\Public. The export is refused and named, the session ends
+// failed, and nothing lands outside the root.
+TEST(StoreFiles, ASettingsExportToTheDriveDOrThroughAFolderLinkStaysInTheRoot) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=7");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path outside = m.path + ".outside";
+  fs::create_directories(outside);
+  std::error_code ec;
+  fs::remove(fs::path(m.path) / "d", ec);
+  fs::create_directory_symlink(outside, fs::path(m.path) / "d");  // never the built package
+  fs::create_directories(fs::path(m.path) / "c/Users/Public");
+  fs::create_directory_symlink(outside, fs::path(m.path) / "c/Users/Public/link");
+  const struct {
+    const char* answer;  // the file dialog's answer
+    std::string named;   // the file refused, on standard error
+    std::string why;
+  } rows[] = {
+      /*0*/ {"D:\\exported", m.path + "/d/exported.drvs",
+             "drive D: maps a folder outside the machine and is read-only"},
+      /*1*/ {"C:\\Users\\Public\\link\\exported", m.path + "/c/Users/Public/link/exported.drvs",
+             "the folder " + m.path + "/c/Users/Public/link is a link"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    m.File("export.ini", std::string("[Printer]\nName=Kvz\n[Sheet]\nKind=document\nLanguage=en\n[Step1]\n"
+                                     "tab=Import/Export\n[Step2]\nfile=") +
+                             rows[i].answer + "\n[Step3]\nclick=IDC_IMPORT_BUTTON_EXPORT\n[Step4]\nok\n");
+    r = RunPatiently(m, {kKovui, m.path + "/export.ini -o " + m.path + "/transcript.txt"});
+    EXPECT_EQ(r.code, 3) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find("kovui: did not write " + rows[i].named), std::string::npos) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find(rows[i].why), std::string::npos) << "row " << i << "\n" << r.err;
+    EXPECT_TRUE(fs::is_empty(outside)) << "row " << i;
+  }
+  fs::remove_all(outside, ec);
+}
+
+// A store that is a regular file but cannot be read, also for a reader
+// running as root whom no permission stops: one past the size any store is
+// read to (sparse, so it takes no room). The command names it and fails,
+// and the store is never written over: the hive a --get or an install reads,
+// the driver map a job with its own driver reads.
+TEST(StoreFiles, AStoreTooLargeToReadIsNamedAndNeverWrittenOver) {
+  KeptMachine m;
+  ASSERT_NO_FATAL_FAILURE(MakeMachine(m));
+  const struct {
+    std::string command;  // of CommandOf
+    const char* file;
+  } rows[] = {
+      /*0*/ {"get", "registry/HKLM.reg"},
+      /*1*/ {"install", "registry/HKLM.reg"},
+      /*2*/ {"job", "c/Windows/system32/spool/drivers/x64/3/KOVLABEL.lbpm"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const fs::path file = fs::path(m.path) / rows[i].file, kept = m.path + "/kept.bin";
+    fs::rename(file, kept);
+    {
+      std::ofstream(file, std::ios::binary) << "TOO LARGE";
+    }
+    fs::resize_file(file, 300u << 20);
+    const auto before = fs::last_write_time(file);
+    const Outcome r = RunPatiently(m, CommandOf(m, rows[i].command));
+    EXPECT_EQ(r.code, 3) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find(file.string() + ": larger than "), std::string::npos) << "row " << i << "\n" << r.err;
+    EXPECT_EQ(Standing(file), "file of " + std::to_string(300u << 20) + " bytes") << "row " << i;
+    EXPECT_TRUE(fs::last_write_time(file) == before) << "row " << i;
+    fs::remove(file);
+    fs::rename(kept, file);
+  }
+}
+
+// The installer's log where a link out of the root stands, to a file past
+// the size the log turns over at (2 MiB): the install names the log and
+// fails; the file the link names keeps every byte, and the link is neither
+// moved to an older log's name nor cut.
+TEST(StoreFiles, ALinkAtTheInstallersLogIsNeitherFollowedNorTurnedOver) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovmachine, "init --arch 9");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path outside = m.path + ".outside", log = fs::path(m.path) / "c/TAVRSetupLog/setup.log";
+  fs::create_directories(outside);
+  fs::create_directories(log.parent_path());
+  const std::string big(3u << 20, 'x');
+  std::ofstream(outside / "big.log", std::ios::binary) << big;
+  fs::create_symlink(outside / "big.log", log);
+  r = RunPatiently(m, {kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_lab --ip 192.0.2.15 -o " + m.path +
+                                      "/setup.txt"});
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_NE(r.err.find(log.string() + ": a link"), std::string::npos) << r.err;
+  EXPECT_EQ(Standing(log), "link to " + (outside / "big.log").string());
+  EXPECT_TRUE(host_test::ReadFile(outside / "big.log") == big);
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(log.string() + ".1")));
+  std::error_code ec;
+  fs::remove_all(outside, ec);
 }
 
 }  // namespace

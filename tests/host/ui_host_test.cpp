@@ -161,6 +161,8 @@ TEST(Kovprint, TheLogIsInTheMachinesCodePage) {
 }
 
 TEST(Kovui, WrongInputAnswersAClearError) {
+  const std::string kNameRule = "\nkovui: --printer: a printer name may not hold ',', '\\', '/', '!' or control "
+                                "characters and has at most 220 characters\n";
   KeptMachine m;
   ASSERT_EQ(Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVA)' --get PIDX_bSpeed").code, 0);
   const struct {
@@ -190,6 +192,11 @@ TEST(Kovui, WrongInputAnswersAClearError) {
       /*14*/ {"--printer P --index 3 --get PIDX_strBarCodeFontName[8]", 2,
               "kovui: PIDX_strBarCodeFontName[8]: the record index is given twice (--index 3)\n"},
       /*15*/ {"--printer P --get PIDX_strBarCodeFontName[8", 2, "kovui: PIDX_strBarCodeFontName[8: malformed table index\n"},
+      // A name the spooler would not take is refused before the printer is
+      // made: a control character, a backslash, more than 220 characters.
+      /*16*/ {"--printer 'Q\x01R' --driver 'TLX-R102(KOVZ)' --get 2002", 2, kNameRule},
+      /*17*/ {"--printer 'Back\\Office' --driver 'TLX-R102(KOVZ)' --get 2002", 2, kNameRule},
+      /*18*/ {"--printer " + std::string(221, 'n') + " --driver 'TLX-R102(KOVZ)' --get 2002", 2, kNameRule},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     Outcome r = Command(kKovui, m.Arg() + " " + rows[i].args);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/base/host_io.h"
+#include "platform/base/strings.h"
 #include "tests/support/small_disk.h"
 
 namespace {
@@ -188,6 +189,31 @@ TEST(AppendWhole, AppendsToRegularFilesOnlyWithoutFollowingLinks) {
   EXPECT_EQ(text, "abcabc");
   ASSERT_TRUE(kov::detail::ReadWholeFile(target, &text));
   EXPECT_EQ(text, "kept");
+}
+
+// Text copied out as the directory queries answer: without a buffer, or
+// with one too small, the size needed (terminator included) and nothing
+// written; else the units copied.
+TEST(CopyOut, NoBufferOrTooSmallAnswersTheSizeNeeded) {
+  char16_t wide[4] = {u'x', u'x', u'x', u'x'};
+  char narrow[4] = {'x', 'x', 'x', 'x'};
+  const struct {
+    bool buffer;
+    UINT size, answer;
+    const char* left;  // the narrow buffer afterwards
+  } rows[] = {
+      /*0*/ {false, 64, 4, "xxxx"},
+      /*1*/ {true, 3, 4, "xxxx"},
+      /*2*/ {true, 4, 3, "abc"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(kov::detail::CopyOutW(u"abc", rows[i].buffer ? wide : nullptr, rows[i].size), rows[i].answer)
+        << "row " << i;
+    EXPECT_EQ(kov::detail::CopyOutA("abc", rows[i].buffer ? narrow : nullptr, rows[i].size), rows[i].answer)
+        << "row " << i;
+    EXPECT_EQ(std::string(narrow, rows[i].size == 4 ? 3 : 4), rows[i].left) << "row " << i;
+    EXPECT_EQ(std::u16string(wide, rows[i].size == 4 ? 3 : 4), kov::Utf8ToUtf16(rows[i].left)) << "row " << i;
+  }
 }
 
 }  // namespace

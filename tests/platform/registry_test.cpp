@@ -314,6 +314,7 @@ TEST(FileRule, WritesStayInTheRootAndNeverReplaceWhatCouldNotBeRead) {
       /*1*/ {(root / "c/Users/Public/link/new/exported").string(), "is a link"},
       /*2*/ {(root / "d/exported").string(), "drive D: maps a folder outside the machine and is read-only"},
       /*3*/ {(root / "c/fifo.ini").string(), "it could not be read"},
+      /*4*/ {(root / "d/new/exported").string(), "drive D: maps a folder outside the machine and is read-only"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const fs::path file = rows[i].file;
@@ -335,6 +336,32 @@ TEST(FileRule, WritesStayInTheRootAndNeverReplaceWhatCouldNotBeRead) {
   // The drive is read as it is.
   EXPECT_TRUE(kov::detail::ReadWholeFile((root / "d/kept.txt").string(), &text));
   EXPECT_EQ(text, "OUTSIDE");
+  fs::remove_all(outside);
+}
+
+// A folder removed with what it holds: regular files and folders go, a link
+// in it stays (with the folders that hold it), is named, and is what the
+// failure says; the link's target is not touched. Folders made on the way to
+// a new file of the machine are made at every level.
+TEST(FileRule, ATreeRemovalLeavesALinkInItAndSaysSo) {
+  namespace fs = std::filesystem;
+  kov::TestMachineRoot machine;
+  const fs::path root = machine.Path(), outside = root.string() + ".outside", tree = root / "c/tree";
+  fs::create_directories(outside);
+  std::ofstream(outside / "kept.txt") << "OUTSIDE";
+  ASSERT_TRUE(kov::detail::MakeDirs((tree / "a/b").string()));
+  std::ofstream(tree / "a/b/file.txt") << "gone";
+  fs::create_symlink(outside / "kept.txt", tree / "a/link");
+  errno = 0;
+  EXPECT_FALSE(kov::detail::RemoveStoreTree(tree.string()));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_FALSE(fs::exists(tree / "a/b"));
+  EXPECT_TRUE(fs::is_symlink(tree / "a/link"));
+  bool named = false;
+  for (const auto& f : kov::detail::RefusedWrites()) named = named || fs::path(f.path) == tree / "a/link";
+  EXPECT_TRUE(named);
+  std::ifstream in(outside / "kept.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "OUTSIDE");
   fs::remove_all(outside);
 }
 

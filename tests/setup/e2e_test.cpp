@@ -471,10 +471,10 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
 }
 
 // An install reads every package file it needs before it changes the
-// machine: with the licence, the texts or one of the model's driver files
-// unreadable it names the file, installs nothing (not even the TCP/IP port),
-// and the next install with a sound package makes the printer under its
-// first name.
+// machine: with the licence, the texts, one of the model's driver files or
+// one of its libraries unreadable it names the file, installs nothing (not
+// even the TCP/IP port), and the next install with a sound package makes the
+// printer under its first name.
 TEST_F(EndToEnd, AnInstallThatCannotReadItsFilesChangesNothing) {
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
   const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
@@ -490,6 +490,8 @@ TEST_F(EndToEnd, AnInstallThatCannotReadItsFilesChangesNothing) {
       /*1*/ {"language/setup_EN.ini", ""},
       /*2*/ {"W64/kovz_label.gpd", ""},
       /*3*/ {"License/License_EN.txt", " --install-usb"},
+      /*4*/ {"W64/KOVZUNI30012.DLL", ""},
+      /*5*/ {"W64/KOVZUI.DLL", ""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const fs::path package = PackageWithFile(dir_, rows[i].file, fifo);
