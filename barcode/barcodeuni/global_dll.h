@@ -29,6 +29,7 @@ using kov_sibling::PFN_MaxiCodeSize;
 using kov_sibling::PFN_QRSymbolSize;
 using kov_sibling::PFN_Strimo;
 using kov_sibling::PFN_SymbolSize;
+
 // Compressors: 0 on success, the output length written through dstLength. The
 // caller's output buffer holds twice the input.
 using PFN_GRFZipwell = int32_t (*)(const BYTE* src, DWORD srcLength, DWORD bytesPerRow, BYTE* dst,

@@ -348,8 +348,8 @@ void SendKovaBarcodeField(const OEMPDEV* pdev, CCommandSetBase& commands,
     const BYTE module = static_cast<BYTE>(s.pdfNarrow + 1);
     const BYTE rowHeight = static_cast<BYTE>(s.pdfRowHeight + 1);
     KovaPDF417InRec in{text.c_str(), static_cast<int32_t>(run.length), module, rowHeight,
-                        s.pdfRows, s.pdfColumns, s.pdfSecurity, 1, 2,
-                        s.pdfTruncate == 0 ? 1 : 0, 0};
+                       s.pdfRows, s.pdfColumns, s.pdfSecurity, 1, 2,
+                       s.pdfTruncate == 0 ? 1 : 0, 0};
     SymbolSizeOutRec size{0, 0};
     if (gaugor && gaugor->m_pfnPDF417EncodeWidthHeight)
       gaugor->m_pfnPDF417EncodeWidthHeight(&in, &size);
@@ -376,7 +376,7 @@ void SendKovaBarcodeField(const OEMPDEV* pdev, CCommandSetBase& commands,
   const char level = QRLevelChar(s.qrLevel);
   std::string data = std::string{level, 'A', ','} + text;
   KovaQRInRec in{data.c_str(), static_cast<int32_t>(data.size()),
-                  static_cast<BYTE>(s.xDimension + 1), static_cast<BYTE>(s.qrModel + 1), 0};
+                 static_cast<BYTE>(s.xDimension + 1), static_cast<BYTE>(s.qrModel + 1), 0};
   int32_t side = 0;
   if (gaugor && gaugor->m_pfnQREncodeWidth)
     gaugor->m_pfnQREncodeWidth(&in, &side);
