@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define RASTRUM_CALL __stdcall
@@ -126,3 +127,8 @@ using ImageProcessFn = int32_t(RASTRUM_CALL*)(ImageDataRec*, uint32_t, int32_t, 
 using ImageResizeFn = int32_t(RASTRUM_CALL*)(ImageDataRec*, int32_t, int32_t, ImageDataRec*);
 using ImageDataDestroyFn = int32_t(RASTRUM_CALL*)(void**);
 using ImageSaveFileFn = int32_t(RASTRUM_CALL*)(const char*, const char*);
+// Each is exactly the type of its export: a call through another is undefined.
+static_assert(std::is_same_v<ImageProcessFn, decltype(&ImageProcess)>);
+static_assert(std::is_same_v<ImageResizeFn, decltype(&ImageResize)>);
+static_assert(std::is_same_v<ImageDataDestroyFn, decltype(&ImageDataDestroy)>);
+static_assert(std::is_same_v<ImageSaveFileFn, decltype(&ImageSaveFile)>);

@@ -12,16 +12,24 @@
 #include "core/base/dll_load_base.h"
 #include "core/base/singleton.h"
 #include "platform/base/win_types.h"
+#include "siblings/symbol_size/size_records.h"
 
-// The calculators' argument records (defined with the barcode fields).
-struct Barcode1DInRec;
-struct Barcode1DOutRec;
-struct SymbolSizeInRec;
-struct SymbolSizeOutRec;
+// The calculators' argument records and export types, shared with the
+// libraries so that every call goes through the type of the definition.
+using kov_sibling::Barcode1DInRec;
+using kov_sibling::Barcode1DOutRec;
+using kov_sibling::KovaPDF417InRec;
+using kov_sibling::KovaQRInRec;
+using kov_sibling::SymbolSizeInRec;
+using kov_sibling::SymbolSizeOutRec;
 
-using PFN_Strimo = int32_t (*)(int32_t mode, Barcode1DInRec* in, Barcode1DOutRec* out);
-using PFN_SymbolSize = int32_t (*)(SymbolSizeInRec* in, SymbolSizeOutRec* out);
-using PFN_MaxiCodeSize = int32_t (*)(int32_t dpi, SymbolSizeOutRec* out);
+using kov_sibling::PFN_KovaPDF417Size;
+using kov_sibling::PFN_KovaQRSize;
+using kov_sibling::PFN_MaxiCodeSize;
+using kov_sibling::PFN_QRSymbolSize;
+using kov_sibling::PFN_Strimo;
+using kov_sibling::PFN_SymbolSize;
+
 // Compressors: 0 on success, the output length written through dstLength. The
 // caller's output buffer holds twice the input.
 using PFN_GRFZipwell = int32_t (*)(const BYTE* src, DWORD srcLength, DWORD bytesPerRow, BYTE* dst,
@@ -78,7 +86,7 @@ class CGLOBALDLL_QREncode : public Dll_LoadBase {
   static CGLOBALDLL_QREncode* GetInstance() {
     return LazySingleton<CGLOBALDLL_QREncode, TeardownRank::kVorneLoader>::GetInstance();
   }
-  PFN_SymbolSize m_pfnQREncodeWidth = nullptr;
+  PFN_QRSymbolSize m_pfnQREncodeWidth = nullptr;
 
  protected:
   void GetProcs() override;
@@ -93,8 +101,8 @@ class CGLOBALDLL_KOVA2DBarcodeEncSize : public Dll_LoadBase {
   static CGLOBALDLL_KOVA2DBarcodeEncSize* GetInstance() {
     return LazySingleton<CGLOBALDLL_KOVA2DBarcodeEncSize, TeardownRank::kGaugorLoader>::GetInstance();
   }
-  PFN_SymbolSize m_pfnPDF417EncodeWidthHeight = nullptr;
-  PFN_SymbolSize m_pfnQREncodeWidth = nullptr;
+  PFN_KovaPDF417Size m_pfnPDF417EncodeWidthHeight = nullptr;
+  PFN_KovaQRSize m_pfnQREncodeWidth = nullptr;
   PFN_MaxiCodeSize m_pfnMaxiCodeEncodeWidthHeight = nullptr;
 
  protected:

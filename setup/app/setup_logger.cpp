@@ -97,11 +97,11 @@ bool CSetupLogger::Load() {
     static const bool registered = std::atexit(CloseProcessLogger) == 0;
     (void)registered;
   }
-  pfnInit = reinterpret_cast<PfnInit>(GetProcAddress(m_hModule, "LOG_MODULE_INIT"));
-  pfnTrace = reinterpret_cast<PfnLine>(GetProcAddress(m_hModule, "LOG_TRACE"));
-  pfnError = reinterpret_cast<PfnLine>(GetProcAddress(m_hModule, "LOG_ERROR"));
-  pfnInfo = reinterpret_cast<PfnLine>(GetProcAddress(m_hModule, "LOG_INFO"));
-  pfnDestroy = reinterpret_cast<PfnDestroy>(GetProcAddress(m_hModule, "LOG_MODULE_DESTORY"));
+  pfnInit = reinterpret_cast<PFN_LOG_MODULE_INIT>(GetProcAddress(m_hModule, "LOG_MODULE_INIT"));
+  pfnTrace = reinterpret_cast<PFN_LOG_LINE>(GetProcAddress(m_hModule, "LOG_TRACE"));
+  pfnError = reinterpret_cast<PFN_LOG_LINE>(GetProcAddress(m_hModule, "LOG_ERROR"));
+  pfnInfo = reinterpret_cast<PFN_LOG_LINE>(GetProcAddress(m_hModule, "LOG_INFO"));
+  pfnDestroy = reinterpret_cast<PFN_LOG_MODULE_DESTORY>(GetProcAddress(m_hModule, "LOG_MODULE_DESTORY"));
   if (!pfnInit || !pfnTrace || !pfnError || !pfnInfo || !pfnDestroy) {
     // A partial library keeps logging off rather than calling a null entry.
     pfnInit = nullptr;
@@ -131,7 +131,7 @@ std::string CSetupLogger::Ansi(const std::u16string& text) {
   return kov::Utf16ToAnsi(text.substr(0, text.find(u'\0')));
 }
 
-void CSetupLogger::Write(PfnLine line, const char16_t* format, va_list args) {
+void CSetupLogger::Write(PFN_LOG_LINE line, const char16_t* format, va_list args) {
   if (m_hLog == 0 || line == nullptr) return;
   const std::string text = Ansi(FormatText(format, args));
   std::lock_guard<std::mutex> guard(m_lock);

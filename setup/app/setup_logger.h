@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/win_types.h"
+#include "siblings/quillet/quillet.h"
 
 namespace setup {
 
@@ -34,18 +35,15 @@ class CSetupLogger {
   void Error(const char16_t* format, ...);
 
  private:
-  using PfnInit = int32_t (*)(const char*, const char*, uint64_t*);
-  using PfnLine = int32_t (*)(uint64_t, const char*);
-  using PfnDestroy = int32_t (*)(uint64_t*);
-  void Write(PfnLine line, const char16_t* format, va_list args);
+  void Write(PFN_LOG_LINE line, const char16_t* format, va_list args);
   // The text in the machine's ANSI code page.
   static std::string Ansi(const std::u16string& text);
 
-  PfnInit pfnInit = nullptr;
-  PfnLine pfnTrace = nullptr;
-  PfnLine pfnError = nullptr;
-  PfnLine pfnInfo = nullptr;
-  PfnDestroy pfnDestroy = nullptr;
+  PFN_LOG_MODULE_INIT pfnInit = nullptr;
+  PFN_LOG_LINE pfnTrace = nullptr;
+  PFN_LOG_LINE pfnError = nullptr;
+  PFN_LOG_LINE pfnInfo = nullptr;
+  PFN_LOG_MODULE_DESTORY pfnDestroy = nullptr;
   HMODULE m_hModule = nullptr;
   uint64_t m_hLog = 0;
   std::mutex m_lock;  // the library is called from one thread at a time

@@ -78,3 +78,7 @@ KOV_SIBLING_EXPORT int32_t MaxiCodeEncodeWidthHeight(int32_t dpi, SymbolSizeOutR
   out->iHeight = int32_t(heightMm * dotsPerMm + 0.5);
   return kCalcOk;
 }
+
+KOV_SIBLING_EXPORT_TYPE(PDF417EncodeWidthHeight, PFN_KovaPDF417Size);
+KOV_SIBLING_EXPORT_TYPE(QREncodeWidth, PFN_KovaQRSize);
+KOV_SIBLING_EXPORT_TYPE(MaxiCodeEncodeWidthHeight, PFN_MaxiCodeSize);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/printer/printer.h"
+#include "siblings/symbol_size/export.h"
 
 #define KELVO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -126,3 +127,17 @@ KELVO_EXPORT int Frame_SetPropertyString(void* handle, int id, void* buffer, int
     return p ? (buffer ? p->SetPropertyString(id, buffer, size, index) : kNullPointer) : kNoHandle;
   });
 }
+
+KOV_SIBLING_EXPORT_TYPE(Frame_GetSupportPrinters, PFN_Frame_GetSupportPrinters);
+KOV_SIBLING_EXPORT_TYPE(Frame_GetPrinterHandle, PFN_Frame_GetPrinterHandle);
+KOV_SIBLING_EXPORT_TYPE(Frame_DeletePrinterHandle, PFN_Frame_DeletePrinterHandle);
+KOV_SIBLING_EXPORT_TYPE(Frame_InitDataPublicDM, PFN_Frame_InitDataPublicDM);
+KOV_SIBLING_EXPORT_TYPE(Frame_InitDataPrivateDM, PFN_Frame_InitDataPrivateDM);
+KOV_SIBLING_EXPORT_TYPE(Frame_InitDataGetGPDIndex, PFN_Frame_InitDataGetGPDIndex);
+KOV_SIBLING_EXPORT_TYPE(Frame_GetDevModeSize, PFN_Frame_GetDevModeSize);
+KOV_SIBLING_EXPORT_TYPE(Frame_SetDevDefault, PFN_Frame_SetDevDefault);
+KOV_SIBLING_EXPORT_TYPE(Frame_ConvertDevMode, PFN_Frame_ConvertDevMode);
+KOV_SIBLING_EXPORT_TYPE(Frame_GetPropertyData, PFN_Frame_GetPropertyData);
+KOV_SIBLING_EXPORT_TYPE(Frame_SetPropertyData, PFN_Frame_SetPropertyData);
+KOV_SIBLING_EXPORT_TYPE(Frame_GetPropertyString, PFN_Frame_GetPropertyString);
+KOV_SIBLING_EXPORT_TYPE(Frame_SetPropertyString, PFN_Frame_SetPropertyString);

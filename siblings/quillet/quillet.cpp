@@ -23,6 +23,7 @@
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/profile.h"
+#include "siblings/symbol_size/export.h"
 
 #define QUILLET_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -246,3 +247,11 @@ QUILLET_EXPORT int32_t LOG_MODULE_DESTORY(uint64_t* handle) {
   *handle = 0;
   return 0;
 }
+
+KOV_SIBLING_EXPORT_TYPE(LOG_MODULE_INIT_New_Ex, PFN_LOG_MODULE_INIT_New_Ex);
+KOV_SIBLING_EXPORT_TYPE(LOG_DEBUG, PFN_LOG_DEBUG);
+KOV_SIBLING_EXPORT_TYPE(LOG_INFO, PFN_LOG_LINE);
+KOV_SIBLING_EXPORT_TYPE(LOG_TRACE, PFN_LOG_LINE);
+KOV_SIBLING_EXPORT_TYPE(LOG_ERROR, PFN_LOG_LINE);
+KOV_SIBLING_EXPORT_TYPE(LOG_MODULE_INIT, PFN_LOG_MODULE_INIT);
+KOV_SIBLING_EXPORT_TYPE(LOG_MODULE_DESTORY, PFN_LOG_MODULE_DESTORY);

@@ -23,3 +23,5 @@ KOV_SIBLING_EXPORT int32_t BarcodePDF417WidthHeight(const SymbolSizeInRec* in,
   out->iHeight = size.rows;
   return kCalcOk;
 }
+
+KOV_SIBLING_EXPORT_TYPE(BarcodePDF417WidthHeight, PFN_SymbolSize);

@@ -189,3 +189,5 @@ KOV_SIBLING_EXPORT int32_t Strimo(int32_t mode, const Barcode1DInRec* in, Barcod
   out->iWidth = row->takesRatio && ratioTenths != 0 ? WidthAtRatio(size, ratioTenths) : size.width;
   return kCalcOk;
 }
+
+KOV_SIBLING_EXPORT_TYPE(Strimo, PFN_Strimo);

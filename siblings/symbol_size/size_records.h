@@ -1,7 +1,9 @@
 // The argument records of the barcode calculator libraries (Strimo, Tesselo,
 // Stackor, Vorne, Gaugor), as the renderer fills them: native byte order,
 // natural alignment, so the same declarations serve the 32- and 64-bit builds.
-// The offsets asserted below are those of the 64-bit build.
+// The offsets asserted below are those of the 64-bit build. The exports'
+// pointer types follow the records: the renderer calls through them and each
+// library checks its definitions against them.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +39,7 @@ struct SymbolSizeInRec {
 };
 
 // Width and height (KOVZ: in modules, PDF417 height in rows; KOVA: in dots).
-// A QR answer is the first field alone: callers may pass a single int32.
+// The QR sizes are a single int32 instead.
 struct SymbolSizeOutRec {
   int32_t iWidth;
   int32_t iHeight;
@@ -66,6 +68,20 @@ struct KovaQRInRec {
   int32_t iModel;          // 1 or 2
   int32_t iReserved;
 };
+
+// One type per export signature. Every export returns 0 on success.
+// Strimo (Strimo).
+using PFN_Strimo = int32_t (*)(int32_t mode, const Barcode1DInRec* in, Barcode1DOutRec* out);
+// BarcodePDF417WidthHeight (Stackor), BarcodeDataMatrixWidthHeight (Tesselo).
+using PFN_SymbolSize = int32_t (*)(const SymbolSizeInRec* in, SymbolSizeOutRec* out);
+// QREncodeWidth (Vorne): the side of the square symbol in modules.
+using PFN_QRSymbolSize = int32_t (*)(const SymbolSizeInRec* in, int32_t* side);
+// PDF417EncodeWidthHeight (Gaugor).
+using PFN_KovaPDF417Size = int32_t (*)(const KovaPDF417InRec* in, SymbolSizeOutRec* out);
+// QREncodeWidth (Gaugor): the side of the square symbol in dots.
+using PFN_KovaQRSize = int32_t (*)(const KovaQRInRec* in, int32_t* side);
+// MaxiCodeEncodeWidthHeight (Gaugor).
+using PFN_MaxiCodeSize = int32_t (*)(int32_t dpi, SymbolSizeOutRec* out);
 
 #if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(offsetof(Barcode1DInRec, iCheckDigit) == 8);

@@ -55,3 +55,5 @@ KOV_SIBLING_EXPORT int32_t BarcodeDataMatrixWidthHeight(const SymbolSizeInRec* i
   out->iHeight = size.rows;
   return kCalcOk;
 }
+
+KOV_SIBLING_EXPORT_TYPE(BarcodeDataMatrixWidthHeight, PFN_SymbolSize);

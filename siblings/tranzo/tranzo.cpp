@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/devices/usb_devices.h"
+#include "siblings/symbol_size/export.h"
 
 #define TRANZO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -112,3 +113,12 @@ TRANZO_EXPORT int32_t ReadUSBPrinter(int32_t handle, void* buffer, int32_t count
   if (read) *read = static_cast<int32_t>(n);
   return 1;
 }
+
+KOV_SIBLING_EXPORT_TYPE(EnumUSBPrinter, PFN_EnumUSBPrinter);
+KOV_SIBLING_EXPORT_TYPE(OpenUSBPrinter, PFN_OpenUSBPrinter);
+KOV_SIBLING_EXPORT_TYPE(WriteUSBPrinter, PFN_WriteUSBPrinter);
+KOV_SIBLING_EXPORT_TYPE(CloseUSBPrinter, PFN_CloseUSBPrinter);
+KOV_SIBLING_EXPORT_TYPE(SetTimeout, PFN_SetTimeout);
+KOV_SIBLING_EXPORT_TYPE(ReadUSBPrinter, PFN_ReadUSBPrinter);
+KOV_SIBLING_EXPORT_TYPE(SetSplitASB, PFN_SetSplitASB);
+KOV_SIBLING_EXPORT_TYPE(TranzoSplitMode, PFN_TranzoSplitMode);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/devices/usb_devices.h"
+#include "siblings/symbol_size/export.h"
 
 #define TUUSBINT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -106,3 +107,12 @@ TUUSBINT_EXPORT int32_t GetDescriptor(int32_t handle, void* buffer, int32_t size
   std::copy(descriptor, descriptor + n, static_cast<unsigned char*>(buffer));
   return n;
 }
+
+KOV_SIBLING_EXPORT_TYPE(OpenDeviceX, PFN_OpenDeviceX);
+KOV_SIBLING_EXPORT_TYPE(CloseDevice, PFN_CloseDevice);
+KOV_SIBLING_EXPORT_TYPE(uWrite, PFN_uWrite);
+KOV_SIBLING_EXPORT_TYPE(SetTimeouts, PFN_SetTimeouts);
+KOV_SIBLING_EXPORT_TYPE(GetPrinterInternalID, PFN_GetPrinterInternalID);
+KOV_SIBLING_EXPORT_TYPE(GetDescriptor, PFN_GetDescriptor);
+KOV_SIBLING_EXPORT_TYPE(uRead, PFN_uRead);
+KOV_SIBLING_EXPORT_TYPE(OpenDeviceByInternalID, PFN_OpenDeviceByInternalID);

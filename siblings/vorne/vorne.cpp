@@ -22,3 +22,5 @@ KOV_SIBLING_EXPORT int32_t QREncodeWidth(const SymbolSizeInRec* in, int32_t* siz
   *size = symbol.width;
   return kCalcOk;
 }
+
+KOV_SIBLING_EXPORT_TYPE(QREncodeWidth, PFN_QRSymbolSize);

@@ -66,11 +66,9 @@ TEST(Loaders, LibraryLackingOneExportIsNotKept) {
   CGLOBALDLL_KOVA2DBarcodeEncSize full;
   EXPECT_TRUE(full.IsLoaded());
   ASSERT_NE(full.m_pfnMaxiCodeEncodeWidthHeight, nullptr);
-  SymbolSizeOutRec* out = nullptr;
-  int32_t size[2] = {};
-  out = reinterpret_cast<SymbolSizeOutRec*>(size);
-  EXPECT_EQ(full.m_pfnMaxiCodeEncodeWidthHeight(203, out), 0);
-  EXPECT_EQ(size[0], 3);
+  SymbolSizeOutRec size{};
+  EXPECT_EQ(full.m_pfnMaxiCodeEncodeWidthHeight(203, &size), 0);
+  EXPECT_EQ(size.iWidth, 3);
 }
 
 TEST(Loaders, ThirtyTwoBitProcessUsesTheX86Folder) {

@@ -4,6 +4,7 @@
 // KOVAJOB_REGENERATE=1 rewrites the fixtures instead (regenerate.sh).
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "core/command/command_set_kova.h"
 #include "host/print/job.h"
 #include "host/unidrv/unidrv_host.h"
+#include "siblings/symbol_size/size_records.h"
 #include "tests/kovajob/kova_stream_decode.h"
 
 namespace {
@@ -225,6 +227,59 @@ TEST(KovaJobStream, FieldsOfEveryKindMatchTheirFixture) {
   // The command font after the label: its prefix command, then its text.
   EXPECT_NE(std::find(k.commands.begin(), k.commands.end(), "\x02M"), k.commands.end());
   EXPECT_NE(std::find(k.lines.begin(), k.lines.end(), "FEED"), k.lines.end());
+}
+
+// Gaugor's answer for the turned fields of kTurnedSymbolsJob, asked directly:
+// the PDF417 record as the plug-in fills it, and the MaxiCode one at 200 dpi.
+kov_sibling::SymbolSizeOutRec GaugorSize(const char* data, bool maxiCode) {
+  kov_sibling::SymbolSizeOutRec size{};
+  void* gaugor = dlopen((std::string(KOV_RUNTIME_DIR) + "/Gaugor.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+  EXPECT_NE(gaugor, nullptr) << dlerror();
+  if (gaugor == nullptr) return size;
+  if (maxiCode) {
+    auto maxi = reinterpret_cast<kov_sibling::PFN_MaxiCodeSize>(dlsym(gaugor, "MaxiCodeEncodeWidthHeight"));
+    EXPECT_EQ(maxi != nullptr ? maxi(200, &size) : -1, 0);
+  } else {
+    const kov_sibling::KovaPDF417InRec in{data, static_cast<int32_t>(std::strlen(data)), 2, 6, 0, 0, 2, 1, 2, 1, 0};
+    auto pdf = reinterpret_cast<kov_sibling::PFN_KovaPDF417Size>(dlsym(gaugor, "PDF417EncodeWidthHeight"));
+    EXPECT_EQ(pdf != nullptr ? pdf(&in, &size) : -1, 0);
+  }
+  dlclose(gaugor);
+  return size;
+}
+
+// A PDF417 and a MaxiCode field turned by 180 degrees: each is anchored at
+// its box's left edge plus the symbol's width, which only Gaugor knows.
+constexpr char kTurnedSymbolsJob[] =
+    "[Printer]\nName=KOVA Turned\nDriver=TLX-R102(KOVA)\n\n"
+    "[Document]\nResolution=203\nOrientation=portrait\nPaperWidthMm=100\nPaperLengthMm=100\n\n"
+    "[Settings]\nPIDX_bBarCodeFontNumber=2\n"
+    "PIDX_strBarCodeFontName[0]=PDF\nPIDX_bBarcodeType[0]=20\nPIDX_bPDF417NarrowWidth[0]=1\n"
+    "PIDX_bPDF417SymbolHeight[0]=5\nPIDX_bPDF417Security[0]=2\nPIDX_bPDF417Rows[0]=0\n"
+    "PIDX_bPDF417Columns[0]=0\nPIDX_bPDF417Truncate[0]=0\nPIDX_bRotation[0]=2\n"
+    "PIDX_strBarCodeFontName[1]=MAXI\nPIDX_bBarcodeType[1]=19\nPIDX_bMaxicodeMode[1]=2\n"
+    "PIDX_bRotation[1]=2\n\n"
+    "[Page1]\nText1=40,400,150,#PDF,PDF417 DATA\nText2=400,450,200,#MAXI,MAXICODE\n";
+
+TEST(KovaJobStream, TurnedPdf417AndMaxiCodeSpanGaugorsWidths) {
+  const std::string stream = RunJob(kTurnedSymbolsJob);
+  const kova_check::Stream k = kova_check::Decode(stream);
+  ASSERT_EQ(k.error, "");
+  ASSERT_EQ(k.labels.size(), 1u);
+  // The column: 4 digits after rotation, font, two multipliers, size, row.
+  auto column = [&](const std::string& head) {
+    for (const std::string& r : k.labels[0].records)
+      if (r.compare(0, head.size(), head) == 0 && r.size() >= 15) return std::stoi(r.substr(11, 4));
+    ADD_FAILURE() << "no record " << head;
+    return -1;
+  };
+  const int pdfWidth = GaugorSize("PDF417 DATA", false).iWidth;
+  const int maxiWidth = GaugorSize(nullptr, true).iWidth;
+  ASSERT_GT(pdfWidth, 0);
+  ASSERT_GT(maxiWidth, 0);
+  EXPECT_EQ(column("3Z"), 40 + pdfWidth);
+  // MaxiCode records carry no rotation of their own.
+  EXPECT_EQ(column("1u"), 400 + maxiWidth);
 }
 
 }  // namespace

@@ -13,12 +13,6 @@
 namespace {
 
 using namespace kov_sibling;
-using StrimoFn = int32_t (*)(int32_t, Barcode1DInRec*, Barcode1DOutRec*);
-using SizeFn = int32_t (*)(SymbolSizeInRec*, SymbolSizeOutRec*);
-using QRFn = int32_t (*)(SymbolSizeInRec*, int32_t*);
-using KovaPDF417Fn = int32_t (*)(KovaPDF417InRec*, SymbolSizeOutRec*);
-using KovaQRFn = int32_t (*)(KovaQRInRec*, int32_t*);
-using MaxiFn = int32_t (*)(int32_t, SymbolSizeOutRec*);
 
 template <class Fn>
 Fn Export(const SiblingLib& lib, const char* name) {
@@ -36,7 +30,7 @@ struct StrimoResult {
 
 // As the KOVZ barcode builder calls it: a buffer of 2 x length + 5 bytes with
 // its first 8 bytes zeroed, its capacity in the output's length.
-StrimoResult CallStrimo(StrimoFn fn, int32_t mode, const std::string& text, int32_t check,
+StrimoResult CallStrimo(PFN_Strimo fn, int32_t mode, const std::string& text, int32_t check,
                         int32_t capacity = -1) {
   std::vector<char> buffer(2 * text.size() + 5, 'x');
   std::memset(buffer.data(), 0, 8);
@@ -52,7 +46,7 @@ StrimoResult CallStrimo(StrimoFn fn, int32_t mode, const std::string& text, int3
 
 TEST(Strimo, ChecksTheDataAndReportsFieldDataAndWidthInModules) {
   SiblingLib lib("Strimo.dll");
-  auto strimo = Export<StrimoFn>(lib, "Strimo");
+  auto strimo = Export<PFN_Strimo>(lib, "Strimo");
   ASSERT_NE(strimo, nullptr);
   const struct {
     int32_t mode;
@@ -126,7 +120,7 @@ TEST(Strimo, ChecksTheDataAndReportsFieldDataAndWidthInModules) {
 
 TEST(Strimo, BadCallsAnswerNonZeroWithoutReadingPastTheText) {
   SiblingLib lib("Strimo.dll");
-  auto strimo = Export<StrimoFn>(lib, "Strimo");
+  auto strimo = Export<PFN_Strimo>(lib, "Strimo");
   ASSERT_NE(strimo, nullptr);
   char buffer[16] = {};
   Barcode1DInRec in{"AB", 0, 2};
@@ -147,7 +141,7 @@ TEST(Strimo, BadCallsAnswerNonZeroWithoutReadingPastTheText) {
 
 TEST(Tesselo, DataMatrixSizeInModules) {
   SiblingLib lib("Tesselo.dll");
-  auto fn = Export<SizeFn>(lib, "BarcodeDataMatrixWidthHeight");
+  auto fn = Export<PFN_SymbolSize>(lib, "BarcodeDataMatrixWidthHeight");
   ASSERT_NE(fn, nullptr);
   const std::string hello = "Hello world";
   const std::string longText(60, '7');
@@ -178,7 +172,7 @@ TEST(Tesselo, DataMatrixSizeInModules) {
 
 TEST(Stackor, PDF417WidthInModulesAndRows) {
   SiblingLib lib("Stackor.dll");
-  auto fn = Export<SizeFn>(lib, "BarcodePDF417WidthHeight");
+  auto fn = Export<PFN_SymbolSize>(lib, "BarcodePDF417WidthHeight");
   ASSERT_NE(fn, nullptr);
   const struct {
     int32_t rows, columns, security;
@@ -201,7 +195,7 @@ TEST(Stackor, PDF417WidthInModulesAndRows) {
 
 TEST(Vorne, QRSideInModulesWrittenAlone) {
   SiblingLib lib("Vorne.dll");
-  auto fn = Export<QRFn>(lib, "QREncodeWidth");
+  auto fn = Export<PFN_QRSymbolSize>(lib, "QREncodeWidth");
   ASSERT_NE(fn, nullptr);
   const struct {
     const char* data;
@@ -224,9 +218,9 @@ TEST(Vorne, QRSideInModulesWrittenAlone) {
 
 TEST(Gaugor, KovaSizesInDots) {
   SiblingLib lib("Gaugor.dll");
-  auto pdf = Export<KovaPDF417Fn>(lib, "PDF417EncodeWidthHeight");
-  auto qr = Export<KovaQRFn>(lib, "QREncodeWidth");
-  auto maxi = Export<MaxiFn>(lib, "MaxiCodeEncodeWidthHeight");
+  auto pdf = Export<PFN_KovaPDF417Size>(lib, "PDF417EncodeWidthHeight");
+  auto qr = Export<PFN_KovaQRSize>(lib, "QREncodeWidth");
+  auto maxi = Export<PFN_MaxiCodeSize>(lib, "MaxiCodeEncodeWidthHeight");
   ASSERT_TRUE(pdf != nullptr && qr != nullptr && maxi != nullptr);
 
   KovaPDF417InRec standard{"Hello world", 11, 2, 6, 0, 3, 2, 1, 2, 1, 0};

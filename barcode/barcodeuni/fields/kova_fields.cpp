@@ -160,9 +160,6 @@ char QRLevelChar(BYTE level) {
   }
 }
 
-using PFN_KovaPDF417Size = int32_t (*)(KovaPDF417SizeIn*, KovaSymbolSizeOut*);
-using PFN_KovaQRSize = int32_t (*)(KovaQRSizeIn*, int32_t*);
-
 // The field's row: the label's height above the anchor.
 LONG RowOf(const KovaFieldPage& page, LONG y) { return static_cast<LONG>(page.vertRes) - y; }
 
@@ -350,12 +347,12 @@ void SendKovaBarcodeField(const OEMPDEV* pdev, CCommandSetBase& commands,
   if (s.type == kPDF417) {
     const BYTE module = static_cast<BYTE>(s.pdfNarrow + 1);
     const BYTE rowHeight = static_cast<BYTE>(s.pdfRowHeight + 1);
-    KovaPDF417SizeIn in{text.c_str(), static_cast<int32_t>(run.length), module, rowHeight,
-                        s.pdfRows, s.pdfColumns, s.pdfSecurity, 1, 2,
-                        s.pdfTruncate == 0 ? 1 : 0, 0};
-    KovaSymbolSizeOut size{0, 0};
+    KovaPDF417InRec in{text.c_str(), static_cast<int32_t>(run.length), module, rowHeight,
+                       s.pdfRows, s.pdfColumns, s.pdfSecurity, 1, 2,
+                       s.pdfTruncate == 0 ? 1 : 0, 0};
+    SymbolSizeOutRec size{0, 0};
     if (gaugor && gaugor->m_pfnPDF417EncodeWidthHeight)
-      reinterpret_cast<PFN_KovaPDF417Size>(gaugor->m_pfnPDF417EncodeWidthHeight)(&in, &size);
+      gaugor->m_pfnPDF417EncodeWidthHeight(&in, &size);
     const KovaAnchor at = GetBarcodeAnchor(page, size.iWidth, size.iHeight, run.x, run.y,
                                            run.top, s.rotation);
     commands.SendPDF417(Clamp(at.x, page.horzRes), RowOf(page, Clamp(at.y, page.vertRes)),
@@ -364,11 +361,10 @@ void SendKovaBarcodeField(const OEMPDEV* pdev, CCommandSetBase& commands,
     return;
   }
   if (s.type == kMaxiCode) {
-    KovaSymbolSizeOut size{0, 0};
+    SymbolSizeOutRec size{0, 0};
     const SHORT dpi = ReadProperty<SHORT>(pdev, PIDX_iPrintQuality, 0);
     if (gaugor && gaugor->m_pfnMaxiCodeEncodeWidthHeight)
-      gaugor->m_pfnMaxiCodeEncodeWidthHeight(dpi / 100 * 100,
-                                             reinterpret_cast<SymbolSizeOutRec*>(&size));
+      gaugor->m_pfnMaxiCodeEncodeWidthHeight(dpi / 100 * 100, &size);
     const KovaAnchor at = GetBarcodeAnchor(page, size.iWidth, size.iHeight, run.x, run.y,
                                            run.top, s.rotation);
     commands.SendMaxiCode(Clamp(at.x, page.horzRes), RowOf(page, Clamp(at.y, page.vertRes)),
@@ -379,11 +375,11 @@ void SendKovaBarcodeField(const OEMPDEV* pdev, CCommandSetBase& commands,
   // QR: Gaugor sizes the data as the printer receives it, "<level>A," first.
   const char level = QRLevelChar(s.qrLevel);
   std::string data = std::string{level, 'A', ','} + text;
-  KovaQRSizeIn in{data.c_str(), static_cast<int32_t>(data.size()),
-                  static_cast<BYTE>(s.xDimension + 1), static_cast<BYTE>(s.qrModel + 1), 0};
+  KovaQRInRec in{data.c_str(), static_cast<int32_t>(data.size()),
+                 static_cast<BYTE>(s.xDimension + 1), static_cast<BYTE>(s.qrModel + 1), 0};
   int32_t side = 0;
   if (gaugor && gaugor->m_pfnQREncodeWidth)
-    reinterpret_cast<PFN_KovaQRSize>(gaugor->m_pfnQREncodeWidth)(&in, &side);
+    gaugor->m_pfnQREncodeWidth(&in, &side);
   const KovaAnchor at = GetBarcodeAnchor(page, side, side, run.x, run.y, run.top, s.rotation);
   commands.SendQRCode(Clamp(at.x, page.horzRes), RowOf(page, Clamp(at.y, page.vertRes)),
                       static_cast<BYTE>(s.qrModel + 1), static_cast<BYTE>(s.xDimension + 1),

@@ -96,34 +96,3 @@ KovaAnchor GetBarcodeAnchor(const KovaFieldPage& page, int64_t w, int64_t h, LON
 // byte is not sent (logged).
 void SendKovaBarcodeField(const OEMPDEV* pdev, CCommandSetBase& commands,
                           const KovaFieldPage& page, int fontIndex, const KovaFieldText& run);
-
-// Gaugor's size records (native layout; the offsets are those of the
-// 64-bit build).
-struct KovaPDF417SizeIn {
-  const char* pData;      // +0  the text, zero byte behind it
-  int32_t iLength;        // +8
-  int32_t iModuleWidth;   // +12 dots
-  int32_t iRowHeight;     // +16 dots
-  int32_t iRows;          // +20
-  int32_t iColumns;       // +24
-  int32_t iSecurity;      // +28
-  int32_t iFixed1;        // +32 always 1
-  int32_t iFixed2;        // +36 always 2
-  int32_t iStandard;      // +40 1 standard, 0 truncated
-  int32_t iReserved;      // +44
-};
-struct KovaQRSizeIn {
-  const char* pData;        // +0 "<level>A," then the text
-  int32_t iLength;          // +8
-  int32_t iMagnification;   // +12
-  int32_t iModel;           // +16
-  int32_t iReserved;        // +20
-};
-struct KovaSymbolSizeOut {
-  int32_t iWidth;   // dots (QR: the side, the only field written)
-  int32_t iHeight;  // dots
-};
-#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
-static_assert(sizeof(KovaPDF417SizeIn) == 48 && offsetof(KovaPDF417SizeIn, iStandard) == 40);
-static_assert(sizeof(KovaQRSizeIn) == 24 && offsetof(KovaQRSizeIn, iModel) == 16);
-#endif

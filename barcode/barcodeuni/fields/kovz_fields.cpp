@@ -270,17 +270,23 @@ FieldOrigin OriginOf(const BarcodeFieldCall& c, uint32_t W, uint32_t H) {
   return GetBarcodeOrigin(c.pdev, W, H, c.record.x, c.record.y, c.s.rotation, 0, 0);
 }
 
-// The symbol's size from a sibling's measure: in columns and rows, 0 x 0
-// when the library is not there.
-SymbolSizeOutRec MeasureSymbol(PFN_SymbolSize measure, const std::string& data, int32_t param1, int32_t param2 = 0,
-                               int32_t param3 = 0) {
+// A calculator's input: the text and the symbology's parameters.
+SymbolSizeInRec SizeInput(const std::string& data, int32_t param1, int32_t param2 = 0, int32_t param3 = 0) {
   SymbolSizeInRec in{};
-  SymbolSizeOutRec out{};
   in.pData = data.c_str();
   in.iLength = static_cast<int32_t>(data.size());
   in.iParam1 = param1;
   in.iParam2 = param2;
   in.iParam3 = param3;
+  return in;
+}
+
+// The symbol's size from a sibling's measure: in columns and rows, 0 x 0
+// when the library is not there.
+SymbolSizeOutRec MeasureSymbol(PFN_SymbolSize measure, const std::string& data, int32_t param1, int32_t param2,
+                               int32_t param3) {
+  const SymbolSizeInRec in = SizeInput(data, param1, param2, param3);
+  SymbolSizeOutRec out{};
   if (measure) measure(&in, &out);
   return out;
 }
@@ -327,9 +333,11 @@ void SendQrField(const BarcodeFieldCall& c, const std::string& escaped) {
   // The size is calculated for the data as the printer gets it: the error
   // level and the automatic input mode lead it.
   const std::string qrData = std::string(1, level) + "A," + c.text;
-  const SymbolSizeOutRec out =
-      MeasureSymbol(CGLOBALDLL_QREncode::GetInstance()->m_pfnQREncodeWidth, qrData, s.qrType + 1);
-  const uint32_t z = static_cast<uint32_t>(s.xDimension + 1) * static_cast<uint32_t>(std::max(out.iWidth, 0));
+  // The side in modules; 0 when the library is not there.
+  const SymbolSizeInRec in = SizeInput(qrData, s.qrType + 1);
+  int32_t side = 0;
+  if (PFN_QRSymbolSize measure = CGLOBALDLL_QREncode::GetInstance()->m_pfnQREncodeWidth) measure(&in, &side);
+  const uint32_t z = static_cast<uint32_t>(s.xDimension + 1) * static_cast<uint32_t>(std::max(side, 0));
   const FieldOrigin o = OriginOf(c, z, z);
   c.commands->SendQRCode(o.x, o.y, static_cast<BYTE>(s.qrType + 1), static_cast<BYTE>(s.xDimension + 1),
                          static_cast<BYTE>(level), s.qrMask, static_cast<DWORD>(escaped.size()), escaped.data());

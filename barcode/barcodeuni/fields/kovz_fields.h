@@ -9,14 +9,6 @@
 #include <string>
 
 #include "barcode/barcodeuni/fields/device_font_store.h"
-#include "siblings/symbol_size/size_records.h"
-
-// The calculators' records (declared in global_dll.h), laid out as the
-// calculator libraries read them.
-struct Barcode1DInRec : kov_sibling::Barcode1DInRec {};
-struct Barcode1DOutRec : kov_sibling::Barcode1DOutRec {};
-struct SymbolSizeInRec : kov_sibling::SymbolSizeInRec {};
-struct SymbolSizeOutRec : kov_sibling::SymbolSizeOutRec {};
 
 // KOVZ symbology numbers (property 2023), also the bit of capability 34008.
 enum BarcodeType : BYTE {
