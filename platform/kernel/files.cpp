@@ -304,10 +304,7 @@ namespace {
 BOOL DeleteFileHost(const std::string& windowsPath) {
   std::string host;
   if (!Map(windowsPath, &host)) return FALSE;
-  // A folder is no file to open (access denied, as Windows answers); a
-  // write meant for the name goes on to the file rule, which names the
-  // folder standing where the file should be.
-  if (!write && kov::detail::IsDirectory(host)) {
+  if (kov::detail::IsDirectory(host)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
