@@ -25,8 +25,11 @@ build="$KOV_BUILD"
 targets=$(cmake --build "$build" --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
 if [[ -z "$targets" ]]; then echo "no fuzz targets"; exit 0; fi
 cmake --build "$build" -j "$(nproc)" --target $targets
-# Fuzzing stops this long before the bound, leaving time for the report.
-margin=$(( seconds > 10 ? 3 : 1 ))
+# Fuzzing stops this long before the bound, leaving time for the report:
+# libFuzzer ends only after more than -max_total_time whole seconds, so a
+# margin of one second would stop it at the bound itself.
+margin=$(( seconds > 10 ? 3 : 2 ))
+(( seconds > margin )) || { echo "fuzz.sh: seconds per target: at least $(( margin + 1 )), not '$seconds'" >&2; exit 2; }
 
 # One target: its output goes to artifacts/TARGET/run.log, printed when it ends.
 fuzz_one() {
