@@ -267,6 +267,24 @@ int OpenMachineFile(const std::string& path, int flags, std::string* why) {
   return fd;
 }
 
+namespace {
+
+const char* KindOf(mode_t mode) {
+  return S_ISLNK(mode)   ? "a link, and no link is followed out of the machine"
+         : S_ISDIR(mode) ? "a folder, not a file"
+                         : "not a regular file (a device, FIFO or socket)";
+}
+
+// A file was wanted at path and something of another kind stands there:
+// names it as a refused write and answers the errno for it.
+int RefuseNotRegular(const std::string& path, mode_t mode) {
+  const int error = S_ISLNK(mode) ? ELOOP : S_ISDIR(mode) ? EISDIR : EINVAL;
+  NoteRefused(path, error, KindOf(mode));
+  return error;
+}
+
+}  // namespace
+
 bool RemoveStoreFile(const std::string& path) {
   std::string leaf;
   const int folder = OpenFolderToWrite(path, &leaf);
@@ -276,10 +294,7 @@ bool RemoveStoreFile(const std::string& path) {
   if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     error = errno;
   } else if (!S_ISREG(st.st_mode)) {
-    error = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    NoteRefused(path, error, S_ISLNK(st.st_mode)  ? "a link, and no link is followed out of the machine"
-                             : S_ISDIR(st.st_mode) ? "a folder, not a file"
-                                                   : "not a regular file (a device, FIFO or socket)");
+    error = RefuseNotRegular(path, st.st_mode);
   } else if (::unlinkat(folder, leaf.c_str(), 0) != 0) {
     error = errno;
   }
@@ -289,12 +304,6 @@ bool RemoveStoreFile(const std::string& path) {
 }
 
 namespace {
-
-const char* KindOf(mode_t mode) {
-  return S_ISLNK(mode)   ? "a link, and no link is followed out of the machine"
-         : S_ISDIR(mode) ? "a folder, not a file"
-                         : "not a regular file (a device, FIFO or socket)";
-}
 
 // Empties the folder open at dir (a descriptor of it) and what it holds,
 // opening nothing through a link. path names it for the messages.
@@ -388,7 +397,13 @@ bool RenameStoreEntry(const std::string& from, const std::string& to, bool repla
   // made over another, then the first one goes.
   if ((errno != EINVAL && errno != ENOSYS) || !S_ISREG(st.st_mode)) return done(errno);
   if (::linkat(source, fromLeaf.c_str(), target, toLeaf.c_str(), 0) != 0) return done(errno);
-  ::unlinkat(source, fromLeaf.c_str(), 0);
+  // The old name must go too, or the file would stand under both names
+  // while the move answered success.
+  if (::unlinkat(source, fromLeaf.c_str(), 0) != 0) {
+    const int error = errno;
+    ::unlinkat(target, toLeaf.c_str(), 0);
+    return done(error);
+  }
   return done(0);
 }
 
@@ -400,10 +415,7 @@ bool LinkStoreFile(const std::string& from, const std::string& to) {
   int error = target < 0 ? errno : 0;
   struct stat st {};
   if (error == 0 && ::fstatat(source, fromLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
-  if (error == 0 && !S_ISREG(st.st_mode)) {
-    error = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    NoteRefused(from, error, KindOf(st.st_mode));
-  }
+  if (error == 0 && !S_ISREG(st.st_mode)) error = RefuseNotRegular(from, st.st_mode);
   // Without AT_SYMLINK_FOLLOW the name itself is linked, never what it
   // would lead to.
   if (error == 0 && ::linkat(source, fromLeaf.c_str(), target, toLeaf.c_str(), 0) != 0) error = errno;
@@ -465,11 +477,7 @@ bool SetStoreFileTime(const std::string& path, const timespec& modified) {
   return ChangeInFolderOf(path, [&](int folder, const char* leaf) {
     struct stat st {};
     if (::fstatat(folder, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) {
-      const int error = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-      NoteRefused(path, error, KindOf(st.st_mode));
-      return error;
-    }
+    if (!S_ISREG(st.st_mode)) return RefuseNotRegular(path, st.st_mode);
     const timespec times[2] = {modified, modified};
     return ::utimensat(folder, leaf, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
   });
@@ -798,12 +806,7 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
   // stands at the name is somebody's, and stays.
   struct stat there {};
   if (::fstatat(folder, leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode)) {
-    const int error = S_ISLNK(there.st_mode) ? ELOOP : S_ISDIR(there.st_mode) ? EISDIR : EINVAL;
-    NoteRefused(hostPath, error,
-                S_ISLNK(there.st_mode)  ? "a link, and no link is followed out of the machine"
-                : S_ISDIR(there.st_mode) ? "a folder, not a file"
-                                         : "not a regular file (a device, FIFO or socket)");
-    return done(false, error);
+    return done(false, RefuseNotRegular(hostPath, there.st_mode));
   }
   // Whatever stands at the name now is replaced by rename, never written
   // through: a link or a FIFO there is never opened.
