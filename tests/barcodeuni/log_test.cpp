@@ -312,66 +312,64 @@ TEST(Quillet, RotatesBySizeAndKeepsTheConfiguredBackups) {
   EXPECT_NE(init(&shortRec, &handle), 0);
 }
 
-// Links planted at the backups' names (one out of the root, one dangling):
-// the rotation neither removes nor renames them, names them, and every line
-// still reaches the log.
-TEST(Quillet, ARotationLeavesLinksAtTheBackupsNamesAsTheyStand) {
-  namespace fs = std::filesystem;
-  kov::TestMachineRoot root;
-  QuilletLib lib;
-  ASSERT_TRUE(lib.Bound());
-  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\q"));
-  const std::string base = root.Host("C:\\q\\DrvLog.log"), outside = root.Path() + ".outside";
-  fs::create_directories(outside);
-  std::ofstream(outside + "/kept.txt") << "OUTSIDE";
-  fs::create_symlink(outside + "/kept.txt", base + ".1");
-  fs::create_symlink(outside + "/missing", base + ".2");
-  QuilletInitRec rec = LogRecord(100, 2);
-  uint64_t handle = 0;
-  ASSERT_EQ(lib.init(&rec, &handle), 0);
-  for (int i = 0; i < 6; ++i) lib.debug(handle, "twenty-six bytes of text.");
-  lib.destroy(&handle);
-  std::error_code ec;
-  EXPECT_EQ(fs::read_symlink(base + ".1", ec), fs::path(outside + "/kept.txt"));
-  EXPECT_EQ(fs::read_symlink(base + ".2", ec), fs::path(outside + "/missing"));
-  EXPECT_EQ(ReadAll(outside + "/kept.txt"), "OUTSIDE");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(outside + "/missing")));
-  std::string lines = ReadAll(base);
-  EXPECT_EQ(lines.size(), 6 * std::string("[T] twenty-six bytes of text.\r\n").size()) << lines;
-  for (const std::string& name : {base + ".1", base + ".2"}) {
-    bool named = false;
-    for (const auto& f : kov::detail::RefusedWrites()) named = named || (f.path == name && f.why.find("a link") != std::string::npos);
-    EXPECT_TRUE(named) << name;
-  }
-  fs::remove_all(outside);
-}
-
-// An older log's name where a link out of the machine or a FIFO stands: the
-// turnover moves and removes regular files only, so both stay as they were
-// (the link's target untouched) and the link is named; the log goes on.
+// What is no regular file at an older log's name (a link out of the machine,
+// a dangling link, a FIFO): the turnover moves and removes regular files
+// only, so each stays as it was (a link's target untouched, a dangling one's
+// never made), a link is named, and every line still reaches the log.
 TEST(Quillet, ATurnoverLeavesWhatIsNoRegularFileAtAnOlderLogsName) {
-  kov::TestMachineRoot root;
-  QuilletLib lib;
-  ASSERT_TRUE(lib.Bound());
-  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\q"));
-  const std::string base = root.Host("C:\\q\\DrvLog.log"), outside = root.Path() + ".outside.txt";
-  std::ofstream(outside, std::ios::binary) << "OUTSIDE";
-  std::filesystem::create_symlink(outside, base + ".2");
-  ASSERT_EQ(::mkfifo((base + ".1").c_str(), 0600), 0);
-  const QuilletInitRec rec = LogRecord(100, 2);
-  uint64_t handle = 0;
-  ASSERT_EQ(lib.init(&rec, &handle), 0);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(lib.debug(handle, "twenty-six bytes of text."), 0) << i;
-  lib.destroy(&handle);
-  EXPECT_TRUE(std::filesystem::is_symlink(base + ".2"));
-  EXPECT_TRUE(std::filesystem::is_fifo(base + ".1"));
-  EXPECT_EQ(ReadAll(outside), "OUTSIDE");
-  EXPECT_FALSE(std::filesystem::exists(base + ".3"));
-  EXPECT_NE(ReadAll(base).find("twenty-six bytes of text."), std::string::npos);
-  bool named = false;
-  for (const auto& f : kov::detail::RefusedWrites()) named = named || f.path == base + ".2";
-  EXPECT_TRUE(named);
-  std::filesystem::remove(outside);
+  namespace fs = std::filesystem;
+  enum Planted { kLinkOut, kDanglingLink, kFifo };
+  const struct {
+    Planted first, second;  // at DrvLog.log.1 and DrvLog.log.2
+    int lines;
+  } rows[] = {
+      /* 0*/ {kLinkOut, kDanglingLink, 6},
+      /* 1*/ {kFifo, kLinkOut, 12},
+  };
+  for (size_t row = 0; row < std::size(rows); ++row) {
+    kov::TestMachineRoot root;
+    QuilletLib lib;
+    ASSERT_TRUE(lib.Bound());
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\q"));
+    const std::string base = root.Host("C:\\q\\DrvLog.log"), outside = root.Path() + ".outside";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/kept.txt") << "OUTSIDE";
+    const std::string names[] = {base + ".1", base + ".2"};
+    const Planted planted[] = {rows[row].first, rows[row].second};
+    for (int i = 0; i < 2; ++i) {
+      if (planted[i] == kLinkOut) fs::create_symlink(outside + "/kept.txt", names[i]);
+      if (planted[i] == kDanglingLink) fs::create_symlink(outside + "/missing", names[i]);
+      if (planted[i] == kFifo) {
+        ASSERT_EQ(::mkfifo(names[i].c_str(), 0600), 0) << "row " << row;
+      }
+    }
+    const QuilletInitRec rec = LogRecord(100, 2);
+    uint64_t handle = 0;
+    ASSERT_EQ(lib.init(&rec, &handle), 0) << "row " << row;
+    for (int i = 0; i < rows[row].lines; ++i)
+      EXPECT_EQ(lib.debug(handle, "twenty-six bytes of text."), 0) << "row " << row << " line " << i;
+    lib.destroy(&handle);
+    std::error_code ec;
+    for (int i = 0; i < 2; ++i) {
+      if (planted[i] == kFifo) {
+        EXPECT_TRUE(fs::is_fifo(names[i])) << "row " << row;
+        continue;
+      }
+      EXPECT_EQ(fs::read_symlink(names[i], ec),
+                fs::path(outside + (planted[i] == kLinkOut ? "/kept.txt" : "/missing")))
+          << "row " << row << " " << names[i];
+      bool named = false;
+      for (const auto& f : kov::detail::RefusedWrites())
+        named = named || (f.path == names[i] && f.why.find("a link") != std::string::npos);
+      EXPECT_TRUE(named) << "row " << row << " " << names[i];
+    }
+    EXPECT_EQ(ReadAll(outside + "/kept.txt"), "OUTSIDE") << "row " << row;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside + "/missing"))) << "row " << row;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base + ".3"))) << "row " << row;
+    EXPECT_EQ(ReadAll(base).size(), rows[row].lines * std::string("[T] twenty-six bytes of text.\r\n").size())
+        << "row " << row;
+    fs::remove_all(outside);
+  }
 }
 
 }  // namespace
