@@ -51,6 +51,7 @@
 #include "host/machine/unreadable_files.h"
 #include "host/setup/kovsetup_wizard.h"
 #include "host/machine/machine_init.h"
+#include "host/machine/machine_lists.h"
 #include "host/print/model_names.h"
 #include "host/print/output_file.h"
 #include "host/unidrv/store/new_printer_devmode.h"
@@ -191,6 +192,41 @@ std::string MachinePorts() {
   for (DWORD i = 0; i < count; ++i)
     if (ports[i].pName) text += (text.empty() ? "" : ", ") + kov::Utf16ToUtf8(ports[i].pName);
   return text;
+}
+
+// The ports, monitors and printer drivers of the machine, each as "the
+// port NAME" (kovmachine's lists).
+std::vector<std::string> InstalledItems() {
+  const struct {
+    const char* list;
+    const char* kind;
+  } kLists[] = {{"ports", "the port "}, {"monitors", "the monitor "}, {"drivers", "the printer driver "}};
+  std::vector<std::string> items;
+  for (const auto& l : kLists) {
+    std::vector<std::string> lines;
+    kovhost::MachineList(l.list, &lines);
+    for (const std::string& line : lines) items.push_back(l.kind + line.substr(0, line.find('\t')));
+  }
+  return items;
+}
+
+// What a failed installation made and left on the machine (those of
+// InstalledItems not among before), joined by ", "; "" when nothing.
+std::string ItemsLeft(const std::vector<std::string>& before) {
+  std::string left;
+  for (const std::string& item : InstalledItems())
+    if (std::find(before.begin(), before.end(), item) == before.end())
+      left += (left.empty() ? "" : ", ") + item;
+  return left;
+}
+
+// After a failed installation: what it made and left on the machine, on
+// standard error (the port a command line asked for stays, as the wizard
+// keeps the port it added; a monitor or driver stays as the installer's
+// steps leave them).
+void SayWhatWasLeft(const std::vector<std::string>& before) {
+  const std::string left = ItemsLeft(before);
+  if (!left.empty()) std::fprintf(stderr, "kovsetup: the failed installation added and left: %s\n", left.c_str());
 }
 
 // Whether any USB printer is plugged into the machine.
@@ -489,6 +525,7 @@ bool InputsReadable(const std::string& model, int portType) {
 // Installs the USB printer plugged in, as the automatic installation does.
 int InstallUsb(const Options& o) {
   if (!InputsReadable(o.model, setup::kPortUsbApi)) return kExitFailed;
+  const std::vector<std::string> before = InstalledItems();
   const std::u16string caption = setup::GetSetupText().Read(u"Caption");
   setup::SetQuestionAnswer(setup::IDYES);
   const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, kov::Utf8ToUtf16(o.model));
@@ -502,6 +539,7 @@ int InstallUsb(const Options& o) {
   }
   if (r.outcome != 0) {
     std::fprintf(stderr, "kovsetup: --install-usb: %s\n", kov::Utf16ToUtf8(r.text).c_str());
+    SayWhatWasLeft(before);
     if (!UsbPrinterPlugged())
       std::fprintf(stderr,
                    "kovsetup: no USB printer is plugged into the machine; plug one in with\n"
@@ -553,10 +591,18 @@ int PreparePort(const Options& o) {
 // port with its default settings).
 int InstallOnPort(const Options& o) {
   if (!InputsReadable(o.model, setup::PortTypeOfName(kov::Utf8ToUtf16(o.port)))) return kExitFailed;
+  const std::vector<std::string> before = InstalledItems();
   if (const int r = PreparePort(o); r >= 0) return r;
   std::u16string printer;
-  const int result =
-      kovhost::InstallThroughWizard(kov::Utf8ToUtf16(o.model), kov::Utf8ToUtf16(o.port), o.makeDefault, &printer);
+  std::string failure;
+  const int result = kovhost::InstallThroughWizard(kov::Utf8ToUtf16(o.model), kov::Utf8ToUtf16(o.port),
+                                                   o.makeDefault, &printer, &failure);
+  if (result != 0) {
+    const std::string left = ItemsLeft(before);
+    std::fprintf(stderr, "kovsetup: %s: %s\n", left.empty() ? "nothing was installed" : "the printer was not installed",
+                 failure.c_str());
+    SayWhatWasLeft(before);
+  }
   if (!WriteTranscript(o.transcript)) {
     std::fprintf(stderr, "kovsetup: cannot write %s\n", o.transcript.c_str());
     return kExitFailed;

@@ -1,6 +1,6 @@
 // kovsetup --install: the wizard's own pages answered by a script built
 // from the command line (see kovsetup_wizard.h).
-#include <cstdio>
+#include <string>
 
 #include "host/setup/kovsetup_wizard.h"
 #include "host/setup/wizard_runner.h"
@@ -28,7 +28,7 @@ std::vector<Action> InstallActions(const std::u16string& model, const std::u16st
 }
 
 int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
-                         std::u16string* printerName) {
+                         std::u16string* printerName, std::string* failure) {
   std::vector<Action> actions = InstallActions(model, port, makeDefault);
   // The printer's page: closed as it is (its settings stay the driver's).
   actions.push_back({"key", "ESC", 5});
@@ -46,7 +46,7 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
         else if (!said.empty() && said.back() != ' ') said += ' ';
       reason += (reason.empty() ? "" : "; ") + std::string("the installer said: ") + said;
     }
-    std::fprintf(stderr, "kovsetup: nothing was installed: %s\n", reason.empty() ? "no printer was made" : reason.c_str());
+    *failure = reason.empty() ? "no printer was made" : reason;
   }
   if (printerName) *printerName = run.installedPrinter;
   return run.installedPrinter.empty() ? 3 : 0;

@@ -19,9 +19,11 @@ bool CheckWizardScript(const std::string& text, std::string* error);
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir);
 // Installs the model on the port through the wizard's own pages (manual
 // installation, the licence accepted, the model and port picked, the
-// printer's page closed as it is); 0 when a printer was installed.
+// printer's page closed as it is); 0 when a printer was installed, else 3
+// with *failure saying why on one line (the step the wizard stopped at, what
+// the installer said last).
 int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
-                         std::u16string* printerName);
+                         std::u16string* printerName, std::string* failure);
 // Draws one page ("intro", "license", "printer", "port", "param",
 // "uninstall", "portconfig-serial", "portconfig-net", "search": the search
 // dialog once it found no printer, "reboot", "progress") to a PNG file. "param" installs a sample

@@ -667,6 +667,11 @@ void Session::RunStep(const Step& step, HWND modal) {
     }
     if (path.empty()) Fail(step, "write it as file=PATH[,FILTER]");
     answer.path = U16(path);
+    // A file dialog answers a file of the machine only: any other answer
+    // would leave the page with no file and no word of why.
+    if (!kov::ui::IsMachineFilePath(answer.path))
+      Fail(step, "not a path of the machine: file dialogs take machine paths (a drive path such as "
+                 "C:\\Users\\Public\\settings.drvs)");
     m_files.push_back(answer);
   } else if (a == "shot") {
     Shot(step, modal, v);

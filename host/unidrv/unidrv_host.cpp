@@ -96,6 +96,8 @@ JobResult RunJob(const JobContents& job, const RunOptions& options) {
   if (options.installedPlugin.empty())
     driverInUse =
         InstallDriver(job, options.runtimeDir, !oneJobMachine, oneJobMachine, log.Folder());
+  else if (!log.Folder().empty())
+    SetUpLog(options.runtimeDir, log.Folder());  // an installer's driver logs as the host's does
   log.MarkStart(job.driverName);
 
   JobResult result;

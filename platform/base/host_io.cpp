@@ -243,7 +243,7 @@ int OpenMachineFile(const std::string& path, int flags, std::string* why) {
     const int error = errno;
     *why = error == ENXIO ? "not a regular file (a device, FIFO or socket)" : WhatStandsAt(folder, leaf, error);
     ::close(folder);
-    if (error == ELOOP || error == ENXIO || error == EISDIR) NoteRefused(path, error, *why);
+    if (error == ELOOP || error == ENXIO || error == EISDIR || error == EACCES) NoteRefused(path, error, *why);
     errno = error;
     return -1;
   }
@@ -526,12 +526,12 @@ std::vector<UnreadableFile>& Refused() {
   return files;
 }
 
-// A write the rule refused (not one the disk or a missing folder failed):
-// kept for the command to name.
+// A write the rule or the file's permissions refused (not one the disk or a
+// missing folder failed): kept for the command to name.
 void NoteRefused(const std::string& path, int error, const std::string& why) {
   t_writeRefusal = why;
   if (error != ELOOP && error != EROFS && error != EINVAL && error != EIO && error != ENXIO && error != EISDIR &&
-      error != ENOTDIR)
+      error != ENOTDIR && error != EACCES)
     return;
   std::lock_guard<std::mutex> guard(RefusedLock());
   for (const UnreadableFile& f : Refused())
@@ -969,10 +969,10 @@ namespace {
 // The folder (O_PATH) that holds path, walked as a read is, and whether the
 // name in it is followed when it is a link: only outside the machine, and
 // for a drive letter of the root, which maps a host folder into it.
-int OpenFolderToRead(const std::string& path, std::string* leaf, bool* follow) {
-  std::string why;
+int OpenFolderToRead(const std::string& path, std::string* leaf, bool* follow, std::string* why = nullptr) {
+  std::string own;
   bool inside = false;
-  const int folder = OpenFolderOf(path, false, false, leaf, &inside, &why);
+  const int folder = OpenFolderOf(path, false, false, leaf, &inside, why != nullptr ? why : &own);
   if (folder < 0) return -1;
   if (leaf->empty()) *leaf = ".";  // a path ending in "/" names its folder
   *follow = !inside;
@@ -981,6 +981,16 @@ int OpenFolderToRead(const std::string& path, std::string* leaf, bool* follow) {
     *follow = PartsBelowRoot(path, RootFolder(), &parts) && parts.size() == 1;
   }
   return folder;
+}
+
+// A folder that is there and cannot be listed (a link at it or on the way,
+// something else than a folder, a folder this process may not read) is
+// named as a file that cannot be read: its listing is not the empty one it
+// would look like. Null with errno kept.
+DIR* Unlisted(const std::string& path, int error, const std::string& why) {
+  if (error != ENOENT) NoteUnreadable(path, why);
+  errno = error;
+  return nullptr;
 }
 
 }  // namespace
@@ -997,20 +1007,21 @@ bool StatStoreEntry(const std::string& hostPath, struct stat* st) {
 }
 
 DIR* OpenStoreFolder(const std::string& hostPath) {
-  std::string leaf;
+  std::string leaf, why;
   bool follow = false;
-  const int folder = OpenFolderToRead(hostPath, &leaf, &follow);
-  if (folder < 0) return nullptr;
+  const int folder = OpenFolderToRead(hostPath, &leaf, &follow, &why);
+  if (folder < 0) return Unlisted(hostPath, errno, why);
   const int fd = ::openat(folder, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
   int error = fd < 0 ? errno : 0;
+  if (fd < 0) why = WhatStandsAt(folder, leaf, error);
   ::close(folder);
   DIR* d = fd < 0 ? nullptr : ::fdopendir(fd);
   if (fd >= 0 && d == nullptr) {
     error = errno;
+    why = std::strerror(error);
     ::close(fd);
   }
-  errno = error;
-  return d;
+  return d != nullptr ? d : Unlisted(hostPath, error, why);
 }
 
 bool IsDirectory(const std::string& hostPath) {

@@ -506,11 +506,9 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
-  if (kov::detail::IsDirectory(to)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  // The bytes move inside the kernel, straight into the new file.
+  // The bytes move inside the kernel, straight into the new file. A folder
+  // at the name (ERROR_ACCESS_DENIED) stays, named as the file layer names
+  // what it does not write over.
   if (!kov::detail::CopyFileAtomic(from, to)) {
     SetLastError(ErrorFromErrno(errno));  // a full disk says so
     return FALSE;

@@ -226,11 +226,21 @@ BOOL AddDriver(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  // A driver that cannot be added leaves none of its files: those this call
+  // made in the version folder go again (files already there stay).
+  std::vector<std::string> made;
   for (const std::u16string& f : files) {
     const std::string from = SourceOf(f, driverDir);
     const std::string to = versionDir + "\\" + kov::Utf16ToUtf8(FileName(f));
     if (kov::HostPath(from) == kov::HostPath(to)) continue;
-    if (!CopyFileW(kov::Utf8ToUtf16(from).c_str(), kov::Utf8ToUtf16(to).c_str(), FALSE)) return FALSE;
+    const bool stood = kov::detail::Exists(kov::HostPath(to));
+    if (!CopyFileW(kov::Utf8ToUtf16(from).c_str(), kov::Utf8ToUtf16(to).c_str(), FALSE)) {
+      const DWORD error = GetLastError();
+      for (auto m = made.rbegin(); m != made.rend(); ++m) kov::detail::RemoveStoreFile(*m);
+      SetLastError(error);
+      return FALSE;
+    }
+    if (!stood) made.push_back(kov::HostPath(to));
   }
   const std::u16string key = DriverKey(env, name);
   RegDeleteKeyTree(HKEY_LOCAL_MACHINE, key);

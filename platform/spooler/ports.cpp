@@ -519,8 +519,11 @@ BOOL AddMonitorW(LPWSTR pName, DWORD Level, LPBYTE pMonitors) {
     return FALSE;
   }
   NativePathScope native;
+  // The spooler loads the DLL: a folder or anything else at its name is no
+  // module.
   const std::string host = kov::HostPath(NativeSystemDirectory() + "\\" + kov::Utf16ToUtf8(dll));
-  if (host.empty() || !kov::detail::Exists(host)) {
+  struct stat module {};
+  if (host.empty() || !kov::detail::StatStoreEntry(host, &module) || !S_ISREG(module.st_mode)) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
   }

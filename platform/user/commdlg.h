@@ -53,6 +53,13 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn);
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
 DWORD CommDlgExtendedError();
 
+namespace kov::ui {
+// Whether a file dialog takes path as its answer: a drive path of the
+// machine ("C:\..."). A host path ("/home/...") or a share would take the
+// program's file out of the machine (FNERR_INVALIDFILENAME).
+bool IsMachineFilePath(std::u16string_view path);
+}  // namespace kov::ui
+
 using HTHEME = void*;
 HTHEME OpenThemeData(HWND hwnd, LPCWSTR pszClassList);
 HRESULT CloseThemeData(HTHEME hTheme);

@@ -507,13 +507,7 @@ BOOL FileDialog(LPOPENFILENAMEW ofn, bool save) {
   call.path = answer.path;
   S().fileDialogLog.push_back(call);
   if (!answer.accept) return FALSE;
-  // The dialog answers a file of the machine: a drive path ("C:\..."). A
-  // host path ("/home/...") or a share would take the program's file out
-  // of the machine.
-  const std::u16string& p = answer.path;
-  const bool drivePath = p.size() >= 3 && ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z')) &&
-                         p[1] == u':' && (p[2] == u'\\' || p[2] == u'/');
-  if (!drivePath) {
+  if (!kov::ui::IsMachineFilePath(answer.path)) {
     S().commDlgError = FNERR_INVALIDFILENAME;
     return FALSE;
   }
@@ -733,6 +727,12 @@ namespace kov::ui {
 void SetModalScript(std::function<void(HWND)> script) { S().modal = std::move(script); }
 void SetPreTranslateHook(PreTranslateHook hook) { S().preTranslate = std::move(hook); }
 void SetMessageBoxScript(std::function<int(const MessageBoxCall&)> script) { S().messageBox = std::move(script); }
+
+bool IsMachineFilePath(std::u16string_view p) {
+  return p.size() >= 3 && ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z')) && p[1] == u':' &&
+         (p[2] == u'\\' || p[2] == u'/');
+}
+
 void SetFileDialogScript(std::function<FileDialogAnswer(const FileDialogCall&)> script) {
   S().fileDialog = std::move(script);
 }

@@ -297,6 +297,8 @@ int CInstallService::Install(const std::u16string& printerName, const std::u16st
 void CInstallService::InstallProc(ProgressChannel* channel) {
   CSetupLogger& log = GetSetupLogger();
   log.Trace(u"+++++++++++++++Start Install+++++++++++++++++");
+  m_fileManager.ForgetStagedFiles();
+  bool driverRegistered = false;  // the driver's files are the spooler's copies from then on
   // The worker's steps in order; each answers false when the installation
   // stops there (resultText holds the failed step's text).
   const std::function<bool()> steps[] = {
@@ -336,7 +338,8 @@ void CInstallService::InstallProc(ProgressChannel* channel) {
       },
       [&] {
         log.Trace(u"Start Add PrinterDriver......");
-        if (InstallPrinterDriver(&m_driverInfo, &m_resultText) != 0) return true;
+        driverRegistered = InstallPrinterDriver(&m_driverInfo, &m_resultText) != 0;
+        if (driverRegistered) return true;
         log.Error(u"Proc---Add PrinterDriver failed: %s", m_resultText.c_str());
         return false;
       },
@@ -362,6 +365,9 @@ void CInstallService::InstallProc(ProgressChannel* channel) {
   };
   for (const auto& step : steps) {
     if (!step()) {
+      // What the failed run staged goes again: a failed installation leaves
+      // no driver files that no registered driver holds.
+      m_fileManager.RemoveStagedFiles(driverRegistered);
       channel->state = kProgressFailed;
       return;
     }

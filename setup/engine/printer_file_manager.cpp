@@ -35,6 +35,15 @@ bool Exists(const std::u16string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// A copy refused because its target is in use (32, or 5 for a file that
+// is loaded). A folder at the target's name refuses the copy with 5 too, and
+// is no file in use: that copy failed, and no copy beside it stands in.
+bool TargetInUse(DWORD error, const std::u16string& target) {
+  if (error != 32 && error != 5) return false;
+  const DWORD a = GetFileAttributesW(target.c_str());
+  return a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 bool MakeFolder(const std::u16string& folder) {
   return kov::EnsureWindowsDirectory(kov::Utf16ToUtf8(folder));
 }
@@ -91,13 +100,14 @@ int CPrinterFileManager::CopyUnidrvFile(const std::u16string& name, std::u16stri
   }
   const std::u16string target = driverDir + name;
   const bool wide = IsWow64();
+  const bool stood = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (GetOsClass() != 2) {
     if (m_extractPending) {
       m_extractPending = false;
       if (!ExtractFilesFromCAB()) log.Error(u"ExtractFilesFromCAB failed");
     }
     const std::u16string source = TempDir() + name;
-    if (CopyFileW(source.c_str(), target.c_str(), FALSE)) return 1;
+    if (CopyFileW(source.c_str(), target.c_str(), FALSE)) return Staged(target, kDestDriverDir, stood);
     log.Error(u"source:%s-------strPrinterDRVDir:%s", source.c_str(), driverDir.c_str());
     *fallBack = true;
     return 0;
@@ -128,13 +138,13 @@ int CPrinterFileManager::CopyUnidrvFile(const std::u16string& name, std::u16stri
     log.Error(u"PrnterFileManager strPrinterDRVDir:%s", target.c_str());
     if (!Exists(target)) result = 0;
   } else if (!copied) {
-    if (error == 32 || error == 5) {
+    if (TargetInUse(error, target)) {
       result = static_cast<int>(error);
     } else {
       const std::u16string fallback = ExePath(u"\\W32\\") + name;
       copied = CopyFileW(fallback.c_str(), target.c_str(), FALSE);
       error = copied ? 0 : GetLastError();
-      result = copied ? 1 : (error == 32 || error == 5) ? static_cast<int>(error) : 0;
+      result = copied ? 1 : TargetInUse(error, target) ? static_cast<int>(error) : 0;
     }
   }
   if (result == 0) {
@@ -142,6 +152,7 @@ int CPrinterFileManager::CopyUnidrvFile(const std::u16string& name, std::u16stri
     *text = m_texts.Read(u"IDS_ERR_COPYFIEL") + name;
     if (!message.empty()) *text += u"\n" + message + source;
   }
+  if (copied) Staged(target, kDestDriverDir, stood);
   if (!FindClose(search) && result == 1) {
     *text = m_texts.Read(u"IDS_ERR_CLOSEHANDLE");
     return 0;
@@ -190,10 +201,11 @@ int CPrinterFileManager::CopyPackageFile(const std::u16string& name, int type, i
   const std::u16string source = ExePath(wide ? u"\\W64\\" : u"\\W32\\") + name;
   const std::u16string target = folder + u"\\" + (prefixed ? u"n" + name : name);
   CRedirectionOff off(wide && type == kDestSystemNative);
+  const bool stood = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
   SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_ARCHIVE);
-  if (CopyFileW(source.c_str(), target.c_str(), FALSE)) return 1;
+  if (CopyFileW(source.c_str(), target.c_str(), FALSE)) return Staged(target, type, stood);
   const DWORD error = GetLastError();
-  if (error == 32 || error == 5) return static_cast<int>(error);
+  if (TargetInUse(error, target)) return static_cast<int>(error);
   const std::u16string message = SystemMessage(error);
   *text = m_texts.Read(u"IDS_ERR_COPYFIEL");
   if (!message.empty()) *text += target + u"\n" + message + m_texts.Read(u"IDS_ERR_COPYFIEL1");
@@ -257,7 +269,24 @@ std::vector<std::u16string> CPrinterFileManager::PackagePaths(const std::u16stri
   return paths;
 }
 
+int CPrinterFileManager::Staged(const std::u16string& target, int type, bool stood) {
+  if (m_staging && !stood) m_staged.push_back({target, type});
+  return 1;
+}
+
+void CPrinterFileManager::RemoveStagedFiles(bool driverRegistered) {
+  CSetupLogger& log = GetSetupLogger();
+  for (auto f = m_staged.rbegin(); f != m_staged.rend(); ++f) {
+    if (driverRegistered && f->type != kDestDriverDir) continue;
+    CRedirectionOff off(IsWow64() && f->type == kDestSystemNative);
+    if (!DeleteFileW(f->path.c_str())) log.Error(u"RemoveStagedFiles---%s stays: error %d", f->path.c_str(),
+                                                 static_cast<int>(GetLastError()));
+  }
+  m_staged.clear();
+}
+
 int CPrinterFileManager::copyAllFile(const std::u16string& model, int portType, std::u16string* text) {
+  const StagingScope staging(this);
   ReadDriverFileList(model, &m_list, portType);
   const DriverFileList& l = m_list;
   // A required entry that is missing ("0") counts as lost, like an empty one.
@@ -284,6 +313,7 @@ bool CPrinterFileManager::IsDdkFileSetEnabled(const std::u16string& model, int p
 }
 
 int CPrinterFileManager::copyCommonFile(const std::u16string& model, int portType, std::u16string* text) {
+  const StagingScope staging(this);
   if (IsDdkFileSetEnabled(model, portType))
     for (const char16_t* f : {u"TTFSUB.GPD", u"STDNAMES.GPD", u"UNIRES.DLL"}) CopyDriverFile(f, kDestDriverDir, 0, text);
   return 1;

@@ -57,14 +57,39 @@ class CPrinterFileManager {
   std::vector<std::u16string> ListDriverCacheCabs();
 
   const DriverFileList& FileList() const { return m_list; }
+  // Removes the files copyAllFile and copyCommonFile made where no file
+  // stood (what an installation that failed staged), the last made first:
+  // those of the driver directory always, and those of its version folder
+  // and the driver-log folder unless the driver they belong to was
+  // registered. Files that were there before the copies stay.
+  void RemoveStagedFiles(bool driverRegistered);
+  // Starts an installation: no file is staged yet.
+  void ForgetStagedFiles() { m_staged.clear(); }
 
  private:
+  struct StagedFile {
+    std::u16string path;
+    int type;  // DestinationType
+  };
   // The Unidrv core files from the driver store (or the driver cache).
   int CopyUnidrvFile(const std::u16string& name, std::u16string* text, bool* fallBack);
   int CopyPackageFile(const std::u16string& name, int type, int prefixed, std::u16string* text);
+  // A copy to target made (1): noted as staged while staging when nothing
+  // stood there before it.
+  int Staged(const std::u16string& target, int type, bool stood);
+  // Notes the files made while it lives.
+  struct StagingScope {
+    explicit StagingScope(CPrinterFileManager* m) : manager(m) { manager->m_staging = true; }
+    ~StagingScope() { manager->m_staging = false; }
+    StagingScope(const StagingScope&) = delete;
+    StagingScope& operator=(const StagingScope&) = delete;
+    CPrinterFileManager* manager;
+  };
 
   DriverFileList m_list;
   bool m_extractPending = true;  // the driver cache is still to be extracted
+  bool m_staging = false;        // copyAllFile or copyCommonFile runs: new files are noted
+  std::vector<StagedFile> m_staged;
   CMyString m_texts;
 };
 

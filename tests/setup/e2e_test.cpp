@@ -517,7 +517,9 @@ TEST_F(EndToEnd, AnInstallThatCannotReadItsFilesChangesNothing) {
 }
 
 // An install on a full disk says so, exits 3 and leaves nothing half made: a
-// later install with room succeeds, and the machine's lists read. The machine
+// later install with room succeeds, and the machine's lists read. The failed
+// install takes back the driver files it staged and names what it added and
+// leaves (the port asked for; a driver it registered). The machine
 // is copied onto a small file system, where all but `room` bytes are taken
 // (and, for the last row, the printers' folder is a file system of a few
 // pages of its own, too small for the new printer's settings).
@@ -542,16 +544,22 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
     std::size_t printersRoom;  // 0: the printers' folder is on the machine's disk
     std::string said;
     std::string full;  // how the message says the disk is full
+    std::string left;  // the line naming what the failed run added and left
+    bool driverKept;   // the driver was registered: its version folder's files stay
   } rows[] = {
       /*0*/ {0, 0, "kovsetup: --port TUIP_lab: the TCP/IP port could not be added: the disk is full\n",
-             "the disk is full"},
+             "the disk is full", "", false},
       /*1*/ {64 << 10, 0,
              "TAVR Label Printer Driver Setup: The file could not be copied:C:\\Windows\\system32\\spool\\drivers\\x64\\",
-             "\nThere is not enough space on the disk."},
+             "\nThere is not enough space on the disk.",
+             "kovsetup: the failed installation added and left: the port TUIP_lab\n", false},
       /*2*/ {install + (16 << 20), 8 << 10,
              "TAVR Label Printer Driver Setup: The printer could not be added.\nThere is not enough space on the disk.\n",
-             "There is not enough space on the disk."},
+             "There is not enough space on the disk.",
+             "kovsetup: the failed installation added and left: the port TUIP_lab, the printer driver TLX-R102(KOVZ)\n",
+             true},
   };
+  const fs::path drivers = root_ / "c/Windows/system32/spool/drivers/x64";
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const int codes = small_disk::RunWithSmallDisks([&](const small_disk::Mount& mount) {
       if (!mount(root_.string(), 2 * install + (16 << 20))) return 125;
@@ -572,7 +580,13 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
             std::system((command + " > " + Q(dir_ / out) + " 2> " + Q(dir_ / (std::string(out) + ".err"))).c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : 15;
       };
+      const std::string staged = "find " + Q(drivers) + " -maxdepth 1 -type f | sort";
+      const std::string all = "find " + Q(drivers) + " -type f | sort";
+      run(staged, "staged_before.txt");
+      run(all, "drivers_before.txt");
       const int first = run(setup, "first.txt");
+      run(staged, "staged_after_first.txt");
+      run(all, "drivers_after_first.txt");
       run(machine + " list printers", "printers_after_first.txt");
       run(machine + " list ports", "ports_after_first.txt");
       fs::remove(filler);
@@ -595,6 +609,13 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
       EXPECT_EQ(first.find(wrong), std::string::npos) << "row " << i << ": " << first;
     EXPECT_EQ(first.find("installed printer"), std::string::npos) << "row " << i << ": " << first;
     EXPECT_EQ(ReadAll(dir_ / "printers_after_first.txt"), "") << "row " << i;
+    EXPECT_EQ(ReadAll(dir_ / "staged_after_first.txt"), ReadAll(dir_ / "staged_before.txt")) << "row " << i;
+    if (!rows[i].driverKept)
+      EXPECT_EQ(ReadAll(dir_ / "drivers_after_first.txt"), ReadAll(dir_ / "drivers_before.txt")) << "row " << i;
+    if (!rows[i].left.empty()) {
+      EXPECT_NE(said.find(rows[i].left), std::string::npos) << "row " << i << ": " << said;
+      EXPECT_EQ(said.find("nothing was installed"), std::string::npos) << "row " << i << ": " << said;
+    }
     // The port the first run could not add is not left behind.
     const bool portAdded = ReadAll(dir_ / "ports_after_first.txt").find("TUIP_lab\t") != std::string::npos;
     EXPECT_EQ(portAdded, i != 0) << "row " << i;
