@@ -538,7 +538,8 @@ int InstallUsb(const Options& o) {
     return kExitFailed;
   }
   if (r.outcome != 0) {
-    std::fprintf(stderr, "kovsetup: --install-usb: %s\n", kov::Utf16ToUtf8(r.text).c_str());
+    std::fprintf(stderr, "kovsetup: --install-usb: %s%s\n", kov::Utf16ToUtf8(r.text).c_str(),
+                 r.engineText.empty() ? "" : (" (the installer said: " + kovhost::OneLine(r.engineText) + ")").c_str());
     SayWhatWasLeft(before);
     if (!UsbPrinterPlugged())
       std::fprintf(stderr,
@@ -576,8 +577,11 @@ int PreparePort(const Options& o) {
     return kExitInput;
   }
   if (const DWORD status = AddTcpPort(port16, kov::Utf8ToUtf16(o.ip))) {
+    // A store of the machine it could not use is the reason, not the code
+    // the monitor answered for it.
+    const std::string trouble = kovhost::StoreTrouble();
     std::fprintf(stderr, "kovsetup: --port %s: the TCP/IP port could not be added: %s\n", o.port.c_str(),
-                 kov::ErrorReason(status).c_str());
+                 trouble.empty() ? kov::ErrorReason(status).c_str() : trouble.substr(2).c_str());
     // A name or record the monitor refuses is the caller's; anything else
     // (a full disk) is the machine's failure.
     const bool refused =

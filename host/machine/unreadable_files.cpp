@@ -16,4 +16,12 @@ int ExitNamingUnreadable(const char* command, int code) {
   return (files.empty() && refused.empty()) || code != 0 ? code : 3;
 }
 
+std::string StoreTrouble() {
+  const auto files = kov::detail::UnreadableFiles();
+  if (!files.empty()) return ": cannot read " + files.front().path + ": " + files.front().why;
+  const auto refused = kov::detail::RefusedWrites();
+  if (!refused.empty()) return ": did not write " + refused.front().path + ": " + refused.front().why;
+  return "";
+}
+
 }  // namespace kovhost

@@ -1,6 +1,8 @@
 // What a command says about the stored files it could not read.
 #pragma once
 
+#include <string>
+
 namespace kovhost {
 
 // Names on stderr, after "<command>: ", each stored file of the machine or
@@ -10,5 +12,10 @@ namespace kovhost {
 // not read); a run that would end with 0 then ends with 3, since it acted
 // without what the file holds. Returns the exit code.
 int ExitNamingUnreadable(const char* command, int code);
+// Why a store of the machine could not be used, as ExitNamingUnreadable
+// says it: ": cannot read PATH: WHY" for the first file this process could
+// not read, else ": did not write PATH: WHY" for the first write the file
+// rule refused, else "". A step that failed over it says so.
+std::string StoreTrouble();
 
 }  // namespace kovhost

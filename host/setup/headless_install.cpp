@@ -27,6 +27,14 @@ std::vector<Action> InstallActions(const std::u16string& model, const std::u16st
   return actions;
 }
 
+std::string OneLine(const std::u16string& text) {
+  std::string line;
+  for (char c : kov::Utf16ToUtf8(text))
+    if (c != '\r' && c != '\n') line += c;
+    else if (!line.empty() && line.back() != ' ') line += ' ';
+  return line;
+}
+
 int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
                          std::u16string* printerName, std::string* failure) {
   std::vector<Action> actions = InstallActions(model, port, makeDefault);
@@ -39,13 +47,8 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
     // installer said last (its message boxes say why an install failed).
     std::string reason = runner.Failed() ? "the wizard stopped at " + runner.Failure() : "";
     const std::vector<setup::MessageRecord>& boxes = setup::MessageTranscript();
-    if (!boxes.empty()) {
-      std::string said;
-      for (char c : kov::Utf16ToUtf8(boxes.back().text))
-        if (c != '\r' && c != '\n') said += c;
-        else if (!said.empty() && said.back() != ' ') said += ' ';
-      reason += (reason.empty() ? "" : "; ") + std::string("the installer said: ") + said;
-    }
+    if (!boxes.empty())
+      reason += (reason.empty() ? "" : "; ") + std::string("the installer said: ") + OneLine(boxes.back().text);
     *failure = reason.empty() ? "no printer was made" : reason;
   }
   if (printerName) *printerName = run.installedPrinter;

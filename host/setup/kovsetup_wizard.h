@@ -17,6 +17,8 @@ bool CheckWizardScript(const std::string& text, std::string* error);
 // or a step failed (written to standard error as "[StepN] action: reason"),
 // 3 when the wizard closed before the script's end.
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir);
+// An installer's message on one line: its line breaks become blanks.
+std::string OneLine(const std::u16string& text);
 // Installs the model on the port through the wizard's own pages (manual
 // installation, the licence accepted, the model and port picked, the
 // printer's page closed as it is); 0 when a printer was installed, else 3

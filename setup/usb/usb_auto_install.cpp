@@ -41,6 +41,7 @@ UsbAutoInstallResult InstallOn(HWND owner, const std::u16string& model, const st
   GetSetupLogger().Error(u"安装失败");
   r.outcome = -1;
   r.text = CMyString(u"Message").Read(u"IDS_ERR_INSTALLFAILED");
+  r.engineText = service.ResultText();
   return r;
 }
 

@@ -20,6 +20,7 @@ struct UsbAutoInstallResult {
   std::u16string printerName;   // the printer installed
   std::u16string portName;      // the port it was installed on
   std::u16string gpdName;       // the install engine's GPD file name, as the parameter page takes it
+  std::u16string engineText;    // a failed installation: what the install engine's box said
 };
 
 // Counts the connected USB printers and installs the one there is: the USB

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -177,6 +179,121 @@ TEST(FailedSteps, AFileDialogAnsweredWithAHostPathIsRefusedNamingTheRule) {
     EXPECT_EQ(r.out, "7\n") << "row " << i;
   }
   fs::remove_all(outside);
+}
+
+// The machines the rows below start from, made once: a fresh one with a
+// USB printer plugged, one with a printer installed on a TCP/IP port, one
+// with the USB printer installed.
+struct Machines {
+  KeptMachine fresh, tcp, usb;
+};
+
+void MakeMachines(Machines* m) {
+  for (const KeptMachine* k : {&m->fresh, &m->tcp, &m->usb}) {
+    ASSERT_NO_FATAL_FAILURE(InitMachine(*k));
+    const Outcome r = k->Run(kKovmachine, "usb add --model TLX-R102 --lang KOVZ --dpi 203");
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  Outcome r = m->tcp.Run(kKovsetup, kInstallTcp + " -o " + m->tcp.path + "/setup.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = m->usb.Run(kKovsetup, "--install-usb -o " + m->usb.path + "/setup.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+}
+
+// What stands in the way, planted at a path of the machine.
+enum class Plant { kFolder, kUnreadable, kZeroLink, kFolderLinkOut };
+
+// A store of the machine a command cannot use (a folder where a driver file
+// goes, a port's sink or a USB printer's file the user cannot write, a hive
+// that cannot be read, a folder link out of the machine at a store's
+// folder): the command fails, and its message says which file or folder and
+// why, as the file layer says it ("the folder ... is a link, and no link is
+// followed out of the machine"), never an empty listing or a bare error code.
+TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
+  Machines machines;
+  ASSERT_NO_FATAL_FAILURE(MakeMachines(&machines));
+  const std::string drivers = "c/Windows/system32/spool/drivers/x64/";
+  const std::string tcpPrinter = "--printer \"TLX-R102(KOVZ)(E)\" ", usbPrinter = "--printer \"TLX-R102(KOVZ)(U) 1\" ";
+  const std::string install = kInstallTcp + " -o setup2.txt";
+  const struct {
+    const KeptMachine* start;
+    const char* path;  // planted under the root
+    Plant plant;
+    std::string program, args;
+    std::string said;  // on standard error, ROOT the machine folder
+    int code = 3;      // 2: the printer asked for is not found (its folder named after it)
+  } rows[] = {
+      /*0*/ {&machines.fresh, "c/Windows/system32/spool/drivers/x64/KOVZUI.DLL", Plant::kFolder, kKovsetup, install,
+             "kovsetup: did not write ROOT/" + drivers + "KOVZUI.DLL: a folder, not a file"},
+      /*1*/ {&machines.fresh, "c/Windows/system32/spool/drivers/x64/3/KOVZUI.DLL", Plant::kFolder, kKovsetup, install,
+             "kovsetup: did not write ROOT/" + drivers + "3/KOVZUI.DLL: a folder, not a file"},
+      /*2*/ {&machines.fresh, "c/Windows/system32/spool/drivers/x64/3/KOVZUI.DLL", Plant::kFolder, kKovsetup,
+             "--install-usb -o setup2.txt", "kovsetup: did not write ROOT/" + drivers + "3/KOVZUI.DLL: a folder, not a file"},
+      /*3*/ {&machines.tcp, "spool/sinks/TUIP_lab.prn", Plant::kUnreadable, kKovprint, tcpPrinter + "job.ini",
+             "kovprint: did not write ROOT/spool/sinks/TUIP_lab.prn: Permission denied"},
+      /*4*/ {&machines.usb, "devices/usb/1/received.bin", Plant::kUnreadable, kKovprint, usbPrinter + "job.ini",
+             "kovprint: did not write ROOT/devices/usb/1/received.bin: Permission denied"},
+      /*5*/ {&machines.fresh, "registry/HKLM.reg", Plant::kZeroLink, kKovsetup, install,
+             "kovsetup: --port TUIP_lab: the TCP/IP port could not be added: cannot read ROOT/registry/HKLM.reg: a link"},
+      /*6*/ {&machines.tcp, "registry/HKLM.reg", Plant::kUnreadable, kKovui, tcpPrinter + "--get PIDX_iCopies",
+             "kovui: cannot install the driver into the machine root: cannot read ROOT/registry/HKLM.reg: Permission "
+             "denied"},
+      /*7*/ {&machines.tcp, "spool", Plant::kFolderLinkOut, kKovmachine, "list printers",
+             "kovmachine: cannot read ROOT/spool/printers: the folder ROOT/spool is a link, and no link is followed "
+             "out of the machine"},
+      /*8*/ {&machines.usb, "spool/jobs", Plant::kFolderLinkOut, kKovmachine, "list jobs",
+             "kovmachine: cannot read ROOT/spool/jobs: a link, and no link is followed out of the machine"},
+      /*9*/ {&machines.usb, "devices", Plant::kFolderLinkOut, kKovmachine, "usb list",
+             "kovmachine: cannot read ROOT/devices/usb: the folder ROOT/devices is a link"},
+      /*10*/ {&machines.fresh, "devices", Plant::kFolderLinkOut, kKovsetup, "--install-usb -o setup2.txt",
+              "kovsetup: cannot read ROOT/devices/usb: the folder ROOT/devices is a link"},
+      /*11*/ {&machines.tcp, "spool", Plant::kFolderLinkOut, kKovprint, tcpPrinter + "job.ini -o out.kovz",
+              "kovprint: cannot read ROOT/spool/printers: the folder ROOT/spool is a link", 2},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    ASSERT_EQ(std::system(("cp -a " + rows[i].start->path + "/. " + m.path + "/").c_str()), 0);
+    m.File("job.ini", "[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
+    const fs::path planted = fs::path(m.path) / rows[i].path, outside = m.path + ".outside";
+    std::error_code ec;
+    switch (rows[i].plant) {
+      case Plant::kFolder:
+        fs::create_directories(planted);
+        break;
+      case Plant::kUnreadable:  // made first where the machine has none yet (a port's sink)
+        fs::create_directories(planted.parent_path());
+        if (!fs::exists(planted)) std::ofstream(planted, std::ios::binary) << "";
+        fs::permissions(planted, fs::perms::none);
+        break;
+      case Plant::kZeroLink:
+        fs::remove(planted);
+        fs::create_symlink("/dev/zero", planted);
+        break;
+      case Plant::kFolderLinkOut:  // what the folder held goes with it (a folder no job made yet: empty)
+        fs::create_directories(planted);
+        fs::rename(planted, outside);
+        fs::create_directory_symlink(outside, planted);
+        break;
+    }
+    std::string as;
+    if (rows[i].plant == Plant::kUnreadable && !AsUnprivileged(m, &as)) {
+      std::printf("row %zu skipped: running as root without setpriv, no user a mode 000 keeps out\n", i);
+      continue;
+    }
+    const std::size_t entries = fs::exists(outside) ? static_cast<std::size_t>(std::distance(
+                                                          fs::recursive_directory_iterator(outside), {}))
+                                                    : 0;
+    const Outcome r = m.Run("cd " + m.path + " && timeout 60 " + as + rows[i].program, rows[i].args);
+    std::string said = rows[i].said;
+    for (std::size_t at; (at = said.find("ROOT")) != std::string::npos;) said.replace(at, 4, m.path);
+    EXPECT_EQ(r.code, rows[i].code) << "row " << i << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find(said), std::string::npos) << "row " << i << ": " << said << "\n" << r.err;
+    if (fs::exists(outside)) {
+      EXPECT_EQ(std::distance(fs::recursive_directory_iterator(outside), {}), static_cast<std::ptrdiff_t>(entries))
+          << "row " << i << ": a file outside the root changed";
+    }
+    fs::remove_all(outside, ec);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "core/printer/printer.h"
+#include "host/machine/unreadable_files.h"
 #include "host/print/model_names.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/job/job_machine.h"
@@ -195,7 +196,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
       files.push_back({U16(library.filename().string()), {}, library.string()});
     files.push_back({kMapFileName, map, {}});
     if (!kov::InstallTestDriver(environment, driverName, files))
-      throw HostError("cannot install the driver into the machine root");
+      throw HostError("cannot install the driver into the machine root" + StoreTrouble());
     std::u16string dataName = U16(dataFile.filename().string());
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, driverName).c_str(), 0,
@@ -203,7 +204,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
         RegSetValueExW(key, u"Data File", 0, REG_SZ, reinterpret_cast<const BYTE*>(dataName.c_str()),
                        static_cast<DWORD>((dataName.size() + 1) * sizeof(char16_t))) != ERROR_SUCCESS) {
       if (key) RegCloseKey(key);
-      throw HostError("cannot register the driver's data file");
+      throw HostError("cannot register the driver's data file" + StoreTrouble());
     }
     RegCloseKey(key);
     kov::AddDriverForms(dataFile.string());  // the model's papers become the machine's forms
@@ -251,7 +252,7 @@ void BindPrinter(const std::u16string& printerName, const std::u16string& driver
   HANDLE existing = nullptr;
   if (!OpenPrinterW(name.data(), &existing, &admin)) {
     if (!kov::AddTestPrinter(printerName, driverName, portName, {}))
-      throw HostError("cannot add the printer '" + EchoValue(U8(printerName)) + "'");
+      throw HostError("cannot add the printer '" + EchoValue(U8(printerName)) + "'" + StoreTrouble());
     return;
   }
   DWORD needed = 0;
@@ -269,7 +270,7 @@ void BindPrinter(const std::u16string& printerName, const std::u16string& driver
   ClosePrinter(existing);
   if (!ok)
     throw HostError("cannot point the printer '" + EchoValue(U8(printerName)) +
-                    "' at the driver '" + EchoValue(U8(driverName)) + "'");
+                    "' at the driver '" + EchoValue(U8(driverName)) + "'" + StoreTrouble());
 }
 
 void CheckModel(const std::string& jobFile, const std::u16string& model) {

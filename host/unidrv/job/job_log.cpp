@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/machine/unreadable_files.h"
 #include "host/unidrv/job/driver_install.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/unidrv_host.h"
@@ -117,7 +118,7 @@ void SetUpLog(const std::string& runtimeDir, const std::string& logFolder) {
   if (!current)
     current = size == 0 ? kov::detail::WriteFileAtomic(installed, "")
                         : kov::detail::CopyFileAtomic(library.string(), installed);
-  if (!current) throw HostError("cannot install the log library into the machine root");
+  if (!current) throw HostError("cannot install the log library into the machine root" + StoreTrouble());
   std::string ini = setFolder + "\\DrvLogSet.ini";
   if (logFolder == kBarcodeWatchFolder) {
     // The host's own log starts from clean settings: a user's limits (a
