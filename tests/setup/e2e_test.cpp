@@ -610,8 +610,9 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
     EXPECT_EQ(first.find("installed printer"), std::string::npos) << "row " << i << ": " << first;
     EXPECT_EQ(ReadAll(dir_ / "printers_after_first.txt"), "") << "row " << i;
     EXPECT_EQ(ReadAll(dir_ / "staged_after_first.txt"), ReadAll(dir_ / "staged_before.txt")) << "row " << i;
-    if (!rows[i].driverKept)
+    if (!rows[i].driverKept) {
       EXPECT_EQ(ReadAll(dir_ / "drivers_after_first.txt"), ReadAll(dir_ / "drivers_before.txt")) << "row " << i;
+    }
     if (!rows[i].left.empty()) {
       EXPECT_NE(said.find(rows[i].left), std::string::npos) << "row " << i << ": " << said;
       EXPECT_EQ(said.find("nothing was installed"), std::string::npos) << "row " << i << ": " << said;
