@@ -288,6 +288,15 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
     for (std::size_t at; (at = said.find("ROOT")) != std::string::npos;) said.replace(at, 4, m.path);
     EXPECT_EQ(r.code, rows[i].code) << "row " << i << "\n" << r.out << r.err;
     EXPECT_NE(r.err.find(said), std::string::npos) << "row " << i << ": " << said << "\n" << r.err;
+    // An install that stopped at a driver file takes back every driver file
+    // it (and the spooler for it) copied: the planted folder stays alone.
+    if (std::string(rows[i].path).find("spool/drivers") != std::string::npos) {
+      std::string files;
+      for (const auto& e : fs::recursive_directory_iterator(fs::path(m.path) / drivers))
+        if (e.is_regular_file()) files += " " + e.path().filename().string();
+      EXPECT_EQ(files, "") << "row " << i;
+      EXPECT_TRUE(fs::is_directory(planted)) << "row " << i;
+    }
     if (fs::exists(outside)) {
       EXPECT_EQ(std::distance(fs::recursive_directory_iterator(outside), {}), static_cast<std::ptrdiff_t>(entries))
           << "row " << i << ": a file outside the root changed";
