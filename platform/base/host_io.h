@@ -158,8 +158,9 @@ std::vector<UnreadableFile> UnreadableFiles();
 // or appended to, since what it held would be lost without anyone knowing.
 bool WasUnreadable(const std::string& hostPath);
 // Stored files of the machine this process would have written and the layer
-// refused (a link on the way, a FIFO or device at the name, a read-only
-// drive, a file it could not read), first refused first, each with why: a
+// refused (a link on the way, a FIFO, device or folder at the name, a
+// read-only drive, a file it could not read, one whose permissions refuse
+// the writer), first refused first, each with why: a
 // command names them as it names the files it could not read.
 std::vector<UnreadableFile> RefusedWrites();
 // The stamp of the regular file at hostPath; false when there is none.
@@ -253,7 +254,10 @@ bool MakeDirs(const std::string& hostPath);
 bool StatStoreEntry(const std::string& hostPath, struct stat* st);
 // Opens the folder at path to list what it holds (closedir it), walked as
 // StatStoreEntry walks: no link is followed on the way or at the name.
-// Null with errno set (ELOOP or ENOTDIR for a link) otherwise.
+// Null with errno set (ELOOP or ENOTDIR for a link) otherwise; a folder that
+// is there and cannot be listed (a link, no folder, one this process may not
+// read) is noted as a file that cannot be read (UnreadableFiles), so its
+// listing never passes for an empty one. A missing folder is not.
 DIR* OpenStoreFolder(const std::string& hostPath);
 // StatStoreEntry's answers: a folder reached without a link; anything,
 // even a link that leads nowhere, standing at the name.
