@@ -19,9 +19,12 @@ bool CheckWizardScript(const std::string& text, std::string* error);
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir);
 // Installs the model on the port through the wizard's own pages (manual
 // installation, the licence accepted, the model and port picked, the
-// printer's page closed as it is); 0 when a printer was installed.
+// printer's page closed as it is); 0 when a printer was installed. With a
+// shots folder each page is drawn there as it is left (01-introduction.png,
+// 02-licence.png, 03-printer.png, 04-port.png), the install's wait
+// (05-progress.png) and the installed printer's page (06-installed.png).
 int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
-                         std::u16string* printerName);
+                         const std::string& shotsDir, std::u16string* printerName);
 // Draws one page ("intro", "license", "printer", "port", "param",
 // "uninstall", "portconfig-serial", "portconfig-net", "search": the search
 // dialog once it found no printer, "reboot", "progress") to a PNG file. "param" installs a sample

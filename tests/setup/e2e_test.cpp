@@ -225,12 +225,66 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
 
   std::ofstream(dir_ / "script.ini") << "[Step1]\ncheck=1038\n[Step2]\nclick=9999\n";
   EXPECT_EQ(Run(setup + " " + Q(dir_ / "script.ini") + " -o " + Q(dir_ / "t.txt")), 2) << Output();
-  EXPECT_NE(Output().find("script.ini [Step2] click=9999: no control 9999\n"), std::string::npos) << Output();
+  EXPECT_NE(Output().find("script.ini [Step2] click=9999: no control 9999 on the page \"Welcome\"; its controls"),
+            std::string::npos)
+      << Output();
   std::ofstream(dir_ / "typo.ini") << "[Step1]\nnxt\n";
   EXPECT_EQ(Run(setup + " " + Q(dir_ / "typo.ini")), 2) << Output();
   EXPECT_NE(Output().find("line 2: unknown action 'nxt' (the actions are next, back, finish, cancel, click, check, uncheck, pick, "),
             std::string::npos)
       << Output();
+}
+
+// A usage mistake says what is missing or what does not go together, with
+// the usage text, and exits 1: nothing asked for, no machine, an option
+// without its command or with another command's.
+TEST_F(EndToEnd, KovsetupUsageMistakesSayWhatIsMissing) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  const std::string root = " --root " + Q(root_);
+  const std::string shots = " --shots " + Q(dir_ / "shots");
+  const struct {
+    std::string args;
+    std::string said;
+  } rows[] = {
+      /*0*/ {"", "kovsetup: nothing to do: give a wizard script (SCRIPT.ini) or one of --install, --install-usb, "
+                 "--uninstall-list, --uninstall, --render, --render-template\n"},
+      /*1*/ {root, "kovsetup: nothing to do: "},
+      /*2*/ {"--install 'TLX-R102(KOVZ)' --port LPT1:",
+             "kovsetup: --root DIR is missing: the machine's folder (kovmachine --root DIR init makes one)\n"},
+      /*3*/ {root + " --install 'TLX-R102(KOVZ)'", "kovsetup: --install MODEL needs --port PORT ("},
+      /*4*/ {root + " --port LPT1:", "kovsetup: --port goes with --install: give one of them\n"},
+      /*5*/ {root + " --uninstall all" + shots,
+             "kovsetup: --shots does not go with --uninstall (it takes --root, --package, --usb-driver, --reboot, -o); "
+             "--shots DIR goes with a wizard script (SCRIPT.ini) or --install\n"},
+      /*6*/ {root + " --install-usb" + shots, "kovsetup: --shots does not go with --install-usb (it takes --root, "
+                                              "--package, --model, -o)"},
+      /*7*/ {root + " --install-usb --install 'TLX-R102(KOVZ)' --port LPT1:",
+             "kovsetup: --install-usb and --install are two commands: give one\n"},
+      /*8*/ {root + " --uninstall-list --reboot", "kovsetup: --reboot does not go with --uninstall-list"},
+      /*9*/ {root + " " + Q(dir_ / "s.ini") + " --lang zh", "kovsetup: --lang does not go with SCRIPT.ini"},
+      /*10*/ {root + " --render intro" + shots + " -o " + Q(dir_ / "i.png"), "kovsetup: --shots does not go with --render"},
+      /*11*/ {root + " --shots", "kovsetup: --shots needs a value\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(Run(setup + " " + rows[i].args), 1) << "row " << i << ": " << Output();
+    EXPECT_EQ(Output().rfind(rows[i].said, 0), 0u) << "row " << i << ": " << Output();
+    EXPECT_FALSE(fs::exists(dir_ / "shots")) << "row " << i;
+  }
+}
+
+// --install with --shots draws each page of the wizard as it is left, the
+// install's wait and the installed printer's page.
+TEST_F(EndToEnd, KovsetupInstallDrawsItsPagesWithShots) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+  ASSERT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) +
+                " --install 'TLX-R102(KOVA)' --port LPT1: --shots " + Q(dir_ / "shots")),
+            0)
+      << Output();
+  for (const char* name : {"01-introduction", "02-licence", "03-printer", "04-port", "05-progress", "06-installed"}) {
+    const std::string png = ReadAll(dir_ / "shots" / (std::string(name) + ".png"));
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+  }
 }
 
 // A picture goes where the other commands' output goes: "-o -" and no -o
