@@ -33,7 +33,8 @@
 // exist is added through the Standard TCP/IP Port monitor with the address
 // (stored in the port; nothing is sent over a network); a serial port gets
 // the default settings 9600,n,8,1 with hardware flow control. Message boxes
-// answer OK and go to the transcript ("caption: text" a box). Time runs on
+// answer OK (the restart --uninstall offers: No, unless --reboot) and go to
+// the transcript ("caption: text -> answer" a box). Time runs on
 // the virtual clock, so the installer's waits cost nothing.
 //
 // Exit codes: 0 installed; 1 usage; 2 the machine, package, model, port or
@@ -51,6 +52,7 @@
 
 #include "host/machine/unreadable_files.h"
 #include "host/setup/kovsetup_wizard.h"
+#include "host/setup/wizard_runner.h"
 #include "host/machine/machine_init.h"
 #include "host/print/model_names.h"
 #include "host/print/output_file.h"
@@ -159,8 +161,7 @@ DWORD AddTcpPort(const std::u16string& port, const std::u16string& address) {
 
 bool WriteTranscript(const std::string& path) {
   std::string text;
-  for (const setup::MessageRecord& m : setup::MessageTranscript())
-    text += kov::Utf16ToUtf8(m.caption) + ": " + kov::Utf16ToUtf8(m.text) + "\n";
+  for (const setup::MessageRecord& m : setup::MessageTranscript()) text += kovhost::BoxLine(m) + "\n";
   if (path.empty() || path == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   return out.write(text.data(), static_cast<std::streamsize>(text.size())).good();

@@ -133,11 +133,15 @@ std::string Runner::Closing(HWND dialog) const {
   return line;
 }
 
+std::string BoxLine(const setup::MessageRecord& box) {
+  return kov::Utf16ToUtf8(box.caption) + ": " + kov::Utf16ToUtf8(box.text) + " -> " +
+         (box.answer == setup::IDYES ? "yes" : box.answer == setup::IDNO ? "no" : "ok");
+}
+
 void Runner::Observe() {
   for (const setup::MessageRecord& m : setup::MessageTranscript()) {
     if (m_boxes-- > 0) continue;
-    Line("box: " + kov::Utf16ToUtf8(m.caption) + ": " + kov::Utf16ToUtf8(m.text) + " -> " +
-         (m.answer == setup::IDYES ? "yes" : m.answer == setup::IDNO ? "no" : "ok"));
+    Line("box: " + BoxLine(m));
   }
   m_boxes = static_cast<int>(setup::MessageTranscript().size());
   if (m_wizard == nullptr || m_wizard->GetSafeHwnd() == nullptr) return;

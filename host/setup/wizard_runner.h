@@ -11,9 +11,14 @@
 
 namespace setup {
 class CInstallWizard;
+struct MessageRecord;
 }
 
 namespace kovhost {
+
+// A message box as transcripts list it: "CAPTION: TEXT -> ANSWER" (ok, yes
+// or no).
+std::string BoxLine(const setup::MessageRecord& box);
 
 // Serves the window thread's pending messages.
 void Pump();

@@ -54,7 +54,7 @@ class EndToEnd : public setuptest::CommandMachine {
                   " -o " + Q(dir_ / "transcript.txt")),
               0)
         << Output();
-    EXPECT_EQ(ReadAll(dir_ / "transcript.txt"), "TAVR Label Printer Driver Setup: The printer was installed.\n");
+    EXPECT_EQ(ReadAll(dir_ / "transcript.txt"), "TAVR Label Printer Driver Setup: The printer was installed. -> ok\n");
     const fs::path job = Job(model);
     ASSERT_EQ(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer '" + printer + "' " + Q(job)), 0)
         << Output();
@@ -115,7 +115,7 @@ TEST_F(EndToEnd, PluggedUsbPrinterIsInstalledAutomaticallyAndPrintsIntoThePrinte
   ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "transcript.txt")), 0) << Output();
   EXPECT_NE(Output().find("TLX-R102(KOVZ)(U) 1 on USB_TLX-R102(KOVZ)_1"), std::string::npos) << Output();
   EXPECT_EQ(ReadAll(dir_ / "transcript.txt"),
-            "TAVR Label Printer Driver Setup: The printer was installed. Restart the printer before printing.\n");
+            "TAVR Label Printer Driver Setup: The printer was installed. Restart the printer before printing. -> ok\n");
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " list ports"), 0);
   EXPECT_NE(Output().find("USB_TLX-R102(KOVZ)_1\tUSB Printer Port"), std::string::npos) << Output();
 
@@ -315,7 +315,7 @@ TEST_F(EndToEnd, PluggedClassPrinterIsInstalledAutomaticallyAndPrintsIntoThePrin
   ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "transcript.txt")), 0) << Output();
   EXPECT_NE(Output().find("TLX-R102(KOVZ)(U)1 on TUUSBC_TLX-R102(KOVZ)_1"), std::string::npos) << Output();
   EXPECT_EQ(ReadAll(dir_ / "transcript.txt"),
-            "TAVR Label Printer Driver Setup: The printer was installed. Reconnect the USB cable before printing.\n");
+            "TAVR Label Printer Driver Setup: The printer was installed. Reconnect the USB cable before printing. -> ok\n");
 
   setenv("KOV_ROOT", root_.c_str(), 1);
   const std::vector<kov::UsbDeviceRecord> devices = kov::LoadUsbDevices();
@@ -371,7 +371,10 @@ TEST_F(EndToEnd, UninstallingEverythingLeavesTheFreshMachinesLists) {
   EXPECT_EQ(Run(setup + " --uninstall 'no such printer'"), 2) << Output();
   ASSERT_EQ(Run(setup + " --uninstall all -o " + Q(dir_ / "transcript.txt")), 0) << Output();
   EXPECT_NE(Output().find("TLX-R102(KOVA)(E) was removed."), std::string::npos) << Output();
+  // The restart offered is declined, and the transcript says so.
   EXPECT_NE(ReadAll(dir_ / "transcript.txt").find("Restart Windows: "), std::string::npos);
+  EXPECT_NE(ReadAll(dir_ / "transcript.txt").find("Restart now? -> no\n"), std::string::npos)
+      << ReadAll(dir_ / "transcript.txt");
   EXPECT_EQ(lists(), fresh);
   ASSERT_EQ(Run(setup + " --uninstall-list"), 0) << Output();
   EXPECT_EQ(Output(), "");
@@ -401,7 +404,7 @@ TEST_F(EndToEnd, WithoutItsLogLibraryTheSetupSaysSoOnceAndInstalls) {
       << Output();
   EXPECT_EQ(ReadAll(dir_ / "t.txt"),
             "TAVR Label Printer Driver Setup: The setup log library could not be loaded. The setup goes on without "
-            "a log.\nTAVR Label Printer Driver Setup: The printer was installed.\n");
+            "a log. -> ok\nTAVR Label Printer Driver Setup: The printer was installed. -> ok\n");
   EXPECT_FALSE(fs::exists(root_ / "c" / "TAVRSetupLog" / "setup.log"));
 }
 
@@ -412,7 +415,7 @@ TEST_F(EndToEnd, ALogLibraryWithoutItsExportsKeepsLoggingOff) {
                 Q(dir_ / "t.txt")),
             0)
       << Output();
-  EXPECT_EQ(ReadAll(dir_ / "t.txt"), "TAVR Label Printer Driver Setup: The printer was installed.\n");
+  EXPECT_EQ(ReadAll(dir_ / "t.txt"), "TAVR Label Printer Driver Setup: The printer was installed. -> ok\n");
   EXPECT_FALSE(fs::exists(root_ / "c" / "TAVRSetupLog" / "setup.log"));
 }
 
@@ -422,7 +425,7 @@ TEST_F(EndToEnd, ASpoolerThatNeverStartsEndsTheSetupWithItsMessage) {
   EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")), 3);
   EXPECT_EQ(ReadAll(dir_ / "t.txt"),
             "TAVR Label Printer Driver Setup: The print spooler service could not be started.\r\nStart it in the "
-            "service manager and run the setup again.\n");
+            "service manager and run the setup again. -> ok\n");
   // One that starts after 3 s (virtual) is waited for.
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --spooler-stopped --spooler-start-delay 3000"), 0);
   EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")), 0)
@@ -603,7 +606,7 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
              "TAVR Label Printer Driver Setup: The file could not be copied:C:\\Windows\\system32\\spool\\drivers\\x64\\",
              "\nThere is not enough space on the disk."},
       /*2*/ {install + (16 << 20), 8 << 10,
-             "TAVR Label Printer Driver Setup: The printer could not be added.\nThere is not enough space on the disk.\n",
+             "TAVR Label Printer Driver Setup: The printer could not be added.\nThere is not enough space on the disk. -> ok\n",
              "There is not enough space on the disk."},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -689,7 +692,7 @@ TEST_F(EndToEnd, KovsetupSaysEachThingOnceAndEveryFailureOnStandardError) {
       /*3*/ {" --install 'TLX-R102(KOVZ)' --port TUIP_" + std::string(59, 'x') + " --ip 192.0.2.15", 2, "",
              "kovsetup: --port TUIP_" + std::string(59, 'x') + ": a port name has at most 63 characters\n"},
       /*4*/ {" --package " + Q(spoiled) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt"), 3, "",
-             "kovsetup: nothing was installed: the wizard stopped at [Step3] pick=1062:TLX-R102(KOVZ): no row"},
+             "kovsetup: nothing was installed: the wizard stopped at [Step3] pick=IDC_PRINTERLIST:TLX-R102(KOVZ): no row"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const int status = std::system((setup + rows[i].args + " > " + Q(dir_ / "out.txt") + " 2> " +

@@ -351,7 +351,7 @@ TEST_F(WizardRuns, ASecondInstanceIsRefused) {
   ASSERT_NE(first, nullptr);
   std::string t;
   EXPECT_EQ(Wizard("[Step1]\ncancel\n", &t), 3);
-  EXPECT_EQ(t, "TAVR Label Printer Driver Setup: The setup program is already running.\n");
+  EXPECT_EQ(t, "TAVR Label Printer Driver Setup: The setup program is already running. -> ok\n");
   CloseHandle(first);
   unsetenv("KOV_ROOT");
   EXPECT_EQ(Wizard("[Step1]\ncancel\n", &t), 0) << t;
