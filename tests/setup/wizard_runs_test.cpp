@@ -639,6 +639,29 @@ TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {
   EXPECT_NE(t.find("    TLX-R104(KOVZ)\n"), std::string::npos) << t;
 }
 
+// The README's two tasks of a new user, kept as examples: a KOVA printer on
+// a new TCP/IP port with a paper of its own size, then its removal through
+// the uninstall page with the restart declined.
+TEST_F(WizardRuns, TheExamplesInstallAKovaPrinterWithItsPaperAndRemoveItDecliningTheRestart) {
+  const fs::path examples = fs::path(KOV_SOURCE_DIR) / "examples" / "setup";
+  std::string t;
+  ASSERT_EQ(Wizard(ReadAll(examples / "kova_tcpip_custom_paper.ini"), &t), 0) << t << Output();
+  EXPECT_NE(t.find("  Paper name = Shelf 70x40 {"), std::string::npos) << t;
+  EXPECT_NE(t.find("\ninstalled printer: TLX-R102(KOVA)\n"), std::string::npos) << t;
+  const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " list printers"), 0);
+  EXPECT_EQ(Output(), "TLX-R102(KOVA)\tTLX-R102(KOVA)\tIP_shop\n");
+  ASSERT_EQ(Run(machine + " list forms"), 0);
+  EXPECT_NE(Output().find("Shelf 70x40\t70000\t40000\tuser\n"), std::string::npos) << Output();
+
+  ASSERT_EQ(Wizard(ReadAll(examples / "uninstall_decline_restart.ini"), &t), 0) << t << Output();
+  EXPECT_NE(t.find("dialog: Restart Windows\ndialog closed: Restart Windows -> Restart later\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("    TLX-R102(KOVA) was removed.\n"), std::string::npos) << t;
+  EXPECT_FALSE(fs::exists(root_ / "shell" / "exitwindows.log"));
+  ASSERT_EQ(Run(machine + " list printers"), 0);
+  EXPECT_EQ(Output(), "");
+}
+
 TEST_F(WizardRuns, WizardInstallsOnANetworkPortAndThePrinterPrints) {
   std::string t, script = ReadAll(fs::path(KOV_SOURCE_DIR) / "examples" / "setup" / "manual_tcpip.ini");
   ASSERT_NE(script.find("\nfinish"), std::string::npos);
