@@ -621,6 +621,13 @@ void Session::RunStep(const Step& step, HWND modal) {
       path = v.substr(0, comma);
     }
     if (path.empty()) Fail(step, "write it as file=PATH[,FILTER]");
+    // The plug-in opens what the dialog answers on the machine: a path of
+    // the host would reach nothing, and the plug-in would say nothing.
+    const bool drivePath = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                           (path[2] == '\\' || path[2] == '/');
+    if (!drivePath)
+      Fail(step, "the file dialog takes a path of the machine, such as C:\\Users\\Public\\lab.drvs "
+                 "($KOV_ROOT/c/Users/Public/lab.drvs)");
     answer.path = U16(path);
     m_files.push_back(answer);
   } else if (a == "shot") {

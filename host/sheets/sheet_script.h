@@ -11,7 +11,8 @@
 //             index, type=ID,TEXT, key=Enter|Esc|Tab|..., focus=ID,
 //             answer=IDOK|IDCANCEL|IDYES|IDNO|IDABORT|IDRETRY (the next message
 //             box; one not answered gets its first button),
-//             file=PATH[,FILTER] (the next file dialog), shot=NAME, apply, ok,
+//             file=PATH[,FILTER] (the next file dialog; a path of the machine,
+//             C:\Users\Public\lab.drvs), shot=NAME, apply, ok,
 //             cancel
 // Control ids by number or by the name the page's resources and texts give
 // ("IDC_LANGUAGE_COMBO_SETTING"; "IDC_ADVANCED_COMBO_DARKNESS", the list
