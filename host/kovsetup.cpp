@@ -2,7 +2,8 @@
 // as the wizard's install step does, on a simulated machine.
 //
 //   kovsetup --root R [--package DIR] --install MODEL --port PORT
-//            [--ip A.B.C.D] [--default] [-o transcript.txt]
+//            [--ip A.B.C.D] [--default] [-o transcript.txt] [--shots DIR]
+//   kovsetup --root R [--package DIR] SCRIPT.ini [-o transcript.txt] [--shots DIR]
 //   kovsetup --root R [--package DIR] --install-usb [--model MODEL] [-o transcript.txt]
 //   kovsetup --root R [--package DIR] --uninstall-list
 //   kovsetup --root R [--package DIR] --uninstall all|ITEM [--uninstall ITEM ...] [--usb-driver]
@@ -32,7 +33,8 @@
 // exist is added through the Standard TCP/IP Port monitor with the address
 // (stored in the port; nothing is sent over a network); a serial port gets
 // the default settings 9600,n,8,1 with hardware flow control. Message boxes
-// answer OK and go to the transcript ("caption: text" a box). Time runs on
+// answer OK (the restart --uninstall offers: No, unless --reboot) and go to
+// the transcript ("caption: text -> answer" a box). Time runs on
 // the virtual clock, so the installer's waits cost nothing.
 //
 // Exit codes: 0 installed; 1 usage; 2 the machine, package, model, port or
@@ -50,6 +52,7 @@
 
 #include "host/machine/unreadable_files.h"
 #include "host/setup/kovsetup_wizard.h"
+#include "host/setup/wizard_runner.h"
 #include "host/machine/machine_init.h"
 #include "host/machine/machine_lists.h"
 #include "host/print/model_names.h"
@@ -93,7 +96,7 @@ constexpr std::size_t kMaxPortChars = 63;
 void Usage(std::FILE* to = stderr) {
   std::fprintf(to,
                "usage: kovsetup --root R [--package DIR] --install MODEL --port PORT\n"
-               "                [--ip A.B.C.D] [--default] [-o transcript.txt]\n"
+               "                [--ip A.B.C.D] [--default] [-o transcript.txt] [--shots DIR]\n"
                "       kovsetup --root R [--package DIR] --install-usb [--model MODEL] [-o transcript.txt]\n"
                "       kovsetup --root R [--package DIR] --uninstall-list\n"
                "       kovsetup --root R [--package DIR] --uninstall all|ITEM [--uninstall ITEM ...]\n"
@@ -107,12 +110,15 @@ void Usage(std::FILE* to = stderr) {
                "  --root R          the machine's folder (kovmachine init makes one)\n"
                "  --package DIR     the installer package (default: the folder kovsetup is in)\n"
                "  --install MODEL   install MODEL on PORT (a TCP/IP port that does not exist is\n"
-               "                    added with --ip); --default makes it the default printer\n"
+               "                    added with --ip); --default makes it the default printer;\n"
+               "                    --shots DIR: a picture of each page, the wait and the result\n"
                "  --install-usb     install the USB printer plugged in (--model: only that model)\n"
                "  --uninstall-list  what the uninstaller offers, one item a line\n"
                "  --uninstall       remove ITEM (all: every item); --usb-driver also removes the\n"
                "                    USB device driver; --reboot accepts the restart it offers\n"
-               "  SCRIPT.ini        a scripted wizard run (--shots DIR: a picture per step)\n"
+               "  SCRIPT.ini        a scripted wizard run (--shots DIR: where shot=NAME pictures go);\n"
+               "                    a step naming a control the page lacks (click=?) lists its\n"
+               "                    controls: id, name, kind, text\n"
                "  --render, --render-template  draw a page or a dialog template to a PNG\n"
                "  -o FILE           the transcript (message boxes, steps) or the picture; '-' or\n"
                "                    no -o: standard output (a picture only when it is no terminal)\n"
@@ -156,8 +162,7 @@ DWORD AddTcpPort(const std::u16string& port, const std::u16string& address) {
 
 bool WriteTranscript(const std::string& path) {
   std::string text;
-  for (const setup::MessageRecord& m : setup::MessageTranscript())
-    text += kov::Utf16ToUtf8(m.caption) + ": " + kov::Utf16ToUtf8(m.text) + "\n";
+  for (const setup::MessageRecord& m : setup::MessageTranscript()) text += kovhost::BoxLine(m) + "\n";
   if (path.empty() || path == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   return out.write(text.data(), static_cast<std::streamsize>(text.size())).good();
@@ -247,6 +252,8 @@ struct Options {
   int renderTemplate = 0;
   bool makeDefault = false, usb = false, uninstallList = false, usbDriver = false, reboot = false;
   std::vector<std::string> uninstall;
+  // The options given, in order (a script as "SCRIPT.ini").
+  std::vector<std::string> given;
   // A template is drawn as the page or dialog made from it.
   bool Drawing() const { return !render.empty() || renderTemplate != 0; }
   bool Removing() const { return uninstallList || !uninstall.empty(); }
@@ -264,6 +271,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
       }
       return argv[++i];
     };
+    o->given.push_back(arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".ini") == 0 ? "SCRIPT.ini" : arg);
     if (arg == "--root") o->root = next();
     else if (arg == "--package") o->package = next();
     else if (arg == "--install") o->model = next();
@@ -320,15 +328,65 @@ int ParseOptions(int argc, char** argv, Options* o) {
   return -1;
 }
 
-// Whether the options make one of the command's forms; a drawing, a script,
-// an uninstall, a USB install and an install on a port each take their own.
-bool OptionsFitTogether(const Options& o) {
-  if (!o.script.empty() || o.Drawing()) return !o.Removing() && !o.usb;
-  if (o.Removing())
-    return !o.usb && o.port.empty() && o.ip.empty() && !o.makeDefault && o.model.empty() &&
-           !(o.uninstallList && (!o.uninstall.empty() || o.usbDriver || o.reboot));
-  if (o.usb) return o.port.empty() && o.ip.empty() && !o.makeDefault && !o.usbDriver && !o.reboot;
-  return !o.model.empty() && !o.port.empty() && !o.usbDriver && !o.reboot;
+// The command's forms: the option that chooses each, and the options it
+// takes besides.
+struct Form {
+  const char* option;
+  std::vector<std::string> takes;
+};
+const Form kForms[] = {
+    {"SCRIPT.ini", {"-o", "--shots"}},
+    {"--install", {"--port", "--ip", "--default", "-o", "--shots"}},
+    {"--install-usb", {"--model", "-o"}},
+    {"--uninstall-list", {}},
+    {"--uninstall", {"--uninstall", "--usb-driver", "--reboot", "-o"}},
+    {"--render", {"-o", "--lang"}},
+    {"--render-template", {"-o", "--lang"}},
+};
+
+// What keeps the options from making one of the command's forms (a
+// drawing, a script, an uninstall, a USB install or an install on a port,
+// each with the options it takes), or "" when they make one.
+std::string FormProblem(const Options& o) {
+  const Form* form = nullptr;
+  for (const std::string& option : o.given)
+    for (const Form& f : kForms) {
+      if (option != f.option) continue;
+      if (form != nullptr && form != &f) return std::string(form->option) + " and " + option + " are two commands: give one";
+      form = &f;
+    }
+  std::string forms;
+  for (const Form& f : kForms) forms += std::string(forms.empty() ? "" : ", ") + f.option;
+  if (form == nullptr) {
+    // An option without its command, or nothing to do.
+    for (const std::string& option : o.given) {
+      if (option == "--root" || option == "--package") continue;
+      std::string with;
+      for (const Form& f : kForms)
+        if (std::find(f.takes.begin(), f.takes.end(), option) != f.takes.end())
+          with += std::string(with.empty() ? "" : ", ") + f.option;
+      return option + " goes with " + with + ": give one of them";
+    }
+    return "nothing to do: give a wizard script (SCRIPT.ini) or one of " + forms.substr(forms.find(',') + 2);
+  }
+  for (const std::string& option : o.given) {
+    if (option == "--root" || option == "--package" || option == form->option ||
+        std::find(form->takes.begin(), form->takes.end(), option) != form->takes.end())
+      continue;
+    std::string takes = "--root, --package";
+    for (const std::string& t : form->takes)
+      if (t != form->option) takes += ", " + t;
+    return option + " does not go with " + form->option + " (it takes " + takes + ")" +
+           (option == "--shots" ? "; --shots DIR goes with a wizard script (SCRIPT.ini) or --install" : "");
+  }
+  // What the form needs: a machine (a drawing makes one), and a port.
+  const bool drawing = form->option == std::string("--render") || form->option == std::string("--render-template");
+  if (o.root.empty() && !drawing)
+    return "--root DIR is missing: the machine's folder (kovmachine --root DIR init makes one)";
+  if (form->option == std::string("--install") && o.port.empty())
+    return "--install MODEL needs --port PORT (kovmachine --root DIR list ports lists the machine's; "
+           "a TCP/IP port that is missing is added with --ip)";
+  return {};
 }
 
 // Points the installer at the machine and the package: the machine's folder,
@@ -338,16 +396,17 @@ bool OptionsFitTogether(const Options& o) {
 // folder (*temporaryRoot). Answers -1 to go on, else the exit code.
 int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
   std::error_code ec;
+  if (const std::string problem = FormProblem(*o); !problem.empty()) {
+    std::fprintf(stderr, "kovsetup: %s\n", problem.c_str());
+    Usage();
+    return kExitUsage;
+  }
   if (o->Drawing() && o->root.empty()) {
     // A drawing needs a machine: a fresh one in a temporary folder.
     *temporaryRoot = o->root = (fs::temp_directory_path() / ("kovsetup-render-" + std::to_string(getpid()))).string();
     fs::create_directories(o->root, ec);
     setenv("KOV_ROOT", o->root.c_str(), 1);
     kovhost::InitMachine({"--arch", "9", "--lang", o->lang == "zh" ? "2052" : "1033"});
-  }
-  if (o->root.empty() || !OptionsFitTogether(*o)) {
-    Usage();
-    return kExitUsage;
   }
   // Something else than a file at machine.ini is named as such below; only
   // a root without one is no machine folder.
@@ -600,7 +659,7 @@ int InstallOnPort(const Options& o) {
   std::u16string printer;
   std::string failure;
   const int result = kovhost::InstallThroughWizard(kov::Utf8ToUtf16(o.model), kov::Utf8ToUtf16(o.port),
-                                                   o.makeDefault, &printer, &failure);
+                                                   o.makeDefault, o.shots, &printer, &failure);
   if (result != 0) {
     const std::string left = ItemsLeft(before);
     std::fprintf(stderr, "kovsetup: %s: %s\n", left.empty() ? "nothing was installed" : "the printer was not installed",

@@ -119,8 +119,8 @@ printf '[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\
 
 step "the uninstaller removes both, then the USB device driver"
 "$setup" --root "$m" "$root/examples/setup/uninstall_all.ini" -o "$out/uninstall.txt" --shots "$out/shots/uninstall"
-expect "$out/uninstall.txt" "show 1028: 0 rows"
-expect "$out/uninstall.txt" "dialog closed: Restart Windows"
+expect "$out/uninstall.txt" "show IDC_UNINSTALLITEMS: 0 rows"
+expect "$out/uninstall.txt" "dialog closed: Restart Windows -> Restart now"
 expect "$out/uninstall.txt" "The USB device driver was removed."
 grep -qx "flags=0x00000002 reason=0x00000000" "$m/shell/exitwindows.log" || fail "no restart was asked for"
 [[ ! -e "$m/c/Windows/INF/oem90.inf" ]] || fail "the USB device driver's INF is left"

@@ -354,6 +354,26 @@ int CImageProcessBase::GetSetBuffer(int id, void* buffer, int size, int index, b
                             id, buffer, size, bGet);
 }
 
+namespace {
+
+template <typename Field>
+bool Holds(std::span<const Field> fields, int id) {
+  return std::any_of(fields.begin(), fields.end(), [id](const Field& f) { return f.id == id; });
+}
+
+}  // namespace
+
+RecordTableOfId RecordTableOf(int id) {
+  if (Holds<DevModeField>(kBarCodeHeadFields, id) || Holds<DevModeField>(kBarCodeTailFields_KOVZ, id) ||
+      Holds<DevModeField>(kBarCodeTailFields_KOVA, id) || Holds<DevModeBufferField>(kBarCodeBuffers, id))
+    return {"barcode-font table", kBarCodeFontCount};
+  if (Holds<DevModeField>(kCMDFontFields, id) || Holds<DevModeBufferField>(kCMDFontBuffers, id))
+    return {"command-font table", kCMDFontCount};
+  if (Holds<DevModeField>(kImageProcessFields, id) || Holds<DevModeBufferField>(kImageProcessBuffers, id))
+    return {"halftone-preset table", kImageProcessCount};
+  return {nullptr, 0};
+}
+
 void MakeImageProcessDefaults(ImageProcessRecord* out, int preset, int yResolution) {
   ImageProcessRecord r{};
   r.dwSize = sizeof(ImageProcessRecord);

@@ -142,6 +142,14 @@ class CImageProcess_Null : public CImageProcessBase {
   CImageProcess_Null() : CImageProcessBase(nullptr) {}
 };
 
+// The table whose records hold a field id: its name and how many records it
+// has; {nullptr, 0} for an id no table holds.
+struct RecordTableOfId {
+  const char* name;
+  int records;
+};
+RecordTableOfId RecordTableOf(int id);
+
 // The shared null table of each family.
 CBarCodeFontBase& SharedNullBarCodeFont();
 CCMDFontBase& SharedNullCMDFont();

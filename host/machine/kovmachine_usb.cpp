@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/models/model_catalogue.h"
+#include "host/print/model_names.h"
 #include "platform/base/strings.h"
 #include "platform/devices/usb_devices.h"
 
@@ -125,9 +126,11 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   if (api && cls) return UsageError(err, "--api and --class exclude each other");
   const std::set<std::string> models = UsbModelNames();
   if (models.count(printer.model) == 0) {
-    std::string list;
-    for (const std::string& m : models) list += (list.empty() ? "" : ", ") + m;
-    return ValueError(err, "--model \"" + printer.model + "\" is none of the package's models (" + list + ")");
+    const std::string near =
+        kovhost::DidYouMean(kovhost::ClosestNames(printer.model, {models.begin(), models.end()}));
+    return ValueError(err, "--model \"" + printer.model + "\" is none of the package's " +
+                               std::to_string(models.size()) + " models" + (near.empty() ? "" : "; " + near) +
+                               " (a model is a name of kovprint --models without its language, such as TLX-R102)");
   }
   printer.kind = cls ? kov::UsbDriverKind::Class : kov::UsbDriverKind::Api;
   std::string error;

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/devmode/record_tables.h"
 #include "host/print/model_names.h"
 #include "host/print/pidx_names.h"
 #include "platform/base/host_io.h"
@@ -336,8 +337,6 @@ void ParseSettingKey(const std::string& key, const std::string& where, SettingOv
   size_t open = key.find('[');
   if (open != std::string::npos) {
     if (key.back() != ']') throw JobError(where + ": malformed table index");
-    out->index = static_cast<int>(
-        ParseInteger(key.substr(open + 1, key.size() - open - 2), 0, 1000, where + " (index)"));
     name = Trim(key.substr(0, open));
   }
   if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit)) {
@@ -350,6 +349,14 @@ void ParseSettingKey(const std::string& key, const std::string& where, SettingOv
       throw JobError(where + ": unknown property name '" + EchoValue(name) + "'" + Suggesting(name, names));
     }
   }
+  if (open == std::string::npos) return;
+  // A table's field takes the index of one of the table's records.
+  const RecordTableOfId table = RecordTableOf(out->id);
+  const std::string index = key.substr(open + 1, key.size() - open - 2);
+  out->index = table.records > 0
+                   ? static_cast<int>(ParseInteger(index, 0, table.records - 1,
+                                                   where + " (the index of a record of the " + table.name + ")"))
+                   : static_cast<int>(ParseInteger(index, 0, 1000, where + " (index)"));
 }
 
 int32_t JobContents::PaperWidthDots() const {

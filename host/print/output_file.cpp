@@ -188,4 +188,6 @@ std::string DefaultOutput(bool binary) {
   return "-";
 }
 
+bool OutputOnTerminal(const std::string& path) { return (path.empty() || path == "-") && ::isatty(STDOUT_FILENO); }
+
 }  // namespace kovhost

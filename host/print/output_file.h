@@ -29,4 +29,9 @@ std::string WriteOutputFile(const std::string& path, std::string_view bytes);
 // when binary output has no place: the command then asks for -o.
 std::string DefaultOutput(bool binary);
 
+// Whether output to path ("-" or "": standard output) lands on a terminal,
+// where a transcript shares the screen with standard error: an error is
+// then said once, on standard error, and left out of the transcript.
+bool OutputOnTerminal(const std::string& path);
+
 }  // namespace kovhost

@@ -1,5 +1,6 @@
 // kovsetup --install: the wizard's own pages answered by a script built
 // from the command line (see kovsetup_wizard.h).
+#include <filesystem>
 #include <string>
 
 #include "host/setup/kovsetup_wizard.h"
@@ -10,20 +11,29 @@
 
 namespace kovhost {
 
-std::vector<Action> InstallActions(const std::u16string& model, const std::u16string& port, bool makeDefault) {
+std::vector<Action> InstallActions(const std::u16string& model, const std::u16string& port, bool makeDefault,
+                                   bool pictures) {
   std::vector<Action> actions;
   auto add = [&](int step, const char* key, const std::string& value = "") { actions.push_back({key, value, step}); };
-  add(1, "check", "1038");  // manual installation
+  auto shot = [&](int step, const char* name) {
+    if (pictures) add(step, "shot", name);
+  };
+  add(1, "check", "IDC_MANUALSETUP");
+  shot(1, "01-introduction");
   add(1, "next");
   if (setup::LicensePageWanted()) {
-    add(2, "check", "1010");  // the agreement accepted
+    add(2, "check", "IDC_ACCEPTRADIO");
+    shot(2, "02-licence");
     add(2, "next");
   }
-  add(3, "pick", "1062:" + kov::Utf16ToUtf8(model));
-  add(3, makeDefault ? "check" : "uncheck", "1015");
+  add(3, "pick", "IDC_PRINTERLIST:" + kov::Utf16ToUtf8(model));
+  add(3, makeDefault ? "check" : "uncheck", "IDC_DEFAULTCHECK");
+  shot(3, "03-printer");
   add(3, "next");
-  add(4, "pick", "1005:" + kov::Utf16ToUtf8(port));
+  add(4, "pick", "IDC_PORTLIST:" + kov::Utf16ToUtf8(port));
+  shot(4, "04-port");
   add(4, "next");
+  shot(5, "06-installed");
   return actions;
 }
 
@@ -36,11 +46,14 @@ std::string OneLine(const std::u16string& text) {
 }
 
 int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
-                         std::u16string* printerName, std::string* failure) {
-  std::vector<Action> actions = InstallActions(model, port, makeDefault);
+                         const std::string& shotsDir, std::u16string* printerName, std::string* failure) {
+  std::vector<Action> actions = InstallActions(model, port, makeDefault, !shotsDir.empty());
   // The printer's page: closed as it is (its settings stay the driver's).
   actions.push_back({"key", "ESC", 5});
-  Runner runner(actions, "");
+  if (!shotsDir.empty()) std::filesystem::create_directories(shotsDir);
+  Runner runner(actions, shotsDir);
+  // The install's wait between the port page and the printer's.
+  if (!shotsDir.empty()) runner.ShootProgress("05-progress");
   const WizardRun run = RunWizard(runner);
   if (run.installedPrinter.empty()) {
     // Why, on one line: the step the wizard stopped at, and what the

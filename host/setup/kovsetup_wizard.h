@@ -23,9 +23,12 @@ std::string OneLine(const std::u16string& text);
 // installation, the licence accepted, the model and port picked, the
 // printer's page closed as it is); 0 when a printer was installed, else 3
 // with *failure saying why on one line (the step the wizard stopped at, what
-// the installer said last).
+// the installer said last). With a shots folder each page is drawn there as
+// it is left (01-introduction.png, 02-licence.png, 03-printer.png,
+// 04-port.png), the install's wait (05-progress.png) and the installed
+// printer's page (06-installed.png).
 int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
-                         std::u16string* printerName, std::string* failure);
+                         const std::string& shotsDir, std::u16string* printerName, std::string* failure);
 // Draws one page ("intro", "license", "printer", "port", "param",
 // "uninstall", "portconfig-serial", "portconfig-net", "search": the search
 // dialog once it found no printer, "reboot", "progress") to a PNG file. "param" installs a sample

@@ -12,7 +12,10 @@
 #include <thread>
 
 #include "host/machine/picture_name.h"
+#include "host/print/output_file.h"
 #include "host/setup/kovsetup_wizard.h"
+#include "host/setup/wizard_controls.h"
+#include "host/sheets/control_list.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/clock.h"
@@ -85,6 +88,11 @@ void Runner::Run(HWND dialog) {
     for (int i = 0; i < 100000 && !kov::ui::DialogEnded(dialog); ++i) {
       kov::ui::AdvanceClock(50);
       Pump();
+      if (i == 0 && !m_progressShot.empty() && !m_shots.empty()) {
+        const Action picture{"shot", m_progressShot, 0};
+        m_progressShot.clear();
+        if (!Shot(dialog, picture)) Line("picture not taken: " + m_error);
+      }
     }
     return;
   }
@@ -94,7 +102,7 @@ void Runner::Run(HWND dialog) {
   while (m_next < m_actions.size() && !kov::ui::DialogEnded(dialog)) {
     const Action a = m_actions[m_next++];
     if (!Do(dialog, a)) {
-      Line("step " + std::to_string(a.step) + ": " + a.key + "=" + a.value + ": " + m_error);
+      if (m_failureInTranscript) Line("step " + std::to_string(a.step) + ": " + a.key + "=" + a.value + ": " + m_error);
       m_failure = "[Step" + std::to_string(a.step) + "] " + a.key + (a.value.empty() ? "" : "=" + a.value) + ": " + m_error;
       m_failed = true;
       m_next = m_actions.size();
@@ -106,28 +114,41 @@ void Runner::Run(HWND dialog) {
     Settle();
     Observe();
   }
-  if (m_wizard && dialog != m_wizard->GetSafeHwnd()) Line("dialog closed: " + Text(dialog));
+  if (m_wizard && dialog != m_wizard->GetSafeHwnd()) Line(Closing(dialog));
+}
+
+std::string Runner::Closing(HWND dialog) const {
+  // A dialog the script leaves open is closed as Cancel closes it.
+  const bool ended = kov::ui::DialogEnded(dialog);
+  const INT_PTR result = ended ? kov::ui::DialogResult(dialog) : IDCANCEL;
+  std::string line = std::string(ended ? "dialog closed: " : "dialog left open at the script's end, closed: ") + Text(dialog);
+  // The answer, by the button that gives it.
+  HWND button = result > 0 ? GetDlgItem(dialog, static_cast<int>(result)) : nullptr;
+  if (button != nullptr && ControlClass(button) == "Button") {
+    std::string answer;
+    for (char ch : Text(button))
+      if (ch != '&') answer += ch;
+    line += " -> " + answer;
+  }
+  return line;
+}
+
+std::string BoxLine(const setup::MessageRecord& box) {
+  return kov::Utf16ToUtf8(box.caption) + ": " + kov::Utf16ToUtf8(box.text) + " -> " +
+         (box.answer == setup::IDYES ? "yes" : box.answer == setup::IDNO ? "no" : "ok");
 }
 
 void Runner::Observe() {
   for (const setup::MessageRecord& m : setup::MessageTranscript()) {
     if (m_boxes-- > 0) continue;
-    Line("box: " + kov::Utf16ToUtf8(m.caption) + ": " + kov::Utf16ToUtf8(m.text) + " -> " +
-         (m.answer == setup::IDYES ? "yes" : m.answer == setup::IDNO ? "no" : "ok"));
+    Line("box: " + BoxLine(m));
   }
   m_boxes = static_cast<int>(setup::MessageTranscript().size());
   if (m_wizard == nullptr || m_wizard->GetSafeHwnd() == nullptr) return;
   const int page = m_wizard->GetActiveIndex();
   if (page != m_page && page >= 0) {
     m_page = page;
-    HWND tab = reinterpret_cast<HWND>(m_wizard->SendMessage(PSM_GETTABCONTROL));
-    std::u16string title(256, u'\0');
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = title.data();
-    item.cchTextMax = 256;
-    SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(page), reinterpret_cast<LPARAM>(&item));
-    Line("page " + std::to_string(page) + ": " + kov::Utf16ToUtf8(std::u16string(title.c_str())));
+    Line("page " + std::to_string(page) + ": " + PageTitle(page));
   }
 }
 
@@ -140,15 +161,47 @@ HWND Runner::Target(HWND dialog) const {
 }
 
 HWND Runner::Control(HWND dialog, const std::string& idText) {
-  const int id = std::atoi(idText.c_str());
-  HWND c = GetDlgItem(Target(dialog), id);
-  if (c == nullptr) {
+  HWND surface = Target(dialog);
+  HWND c = nullptr;
+  if (!idText.empty() && idText.size() <= 5 && idText.find_first_not_of("0123456789") == std::string::npos) {
+    const int id = std::atoi(idText.c_str());
+    c = GetDlgItem(surface, id);
     // Controls of a child dialog (the port dialog's serial and network parts).
-    for (HWND child : kov::ui::Children(Target(dialog)))
-      if (HWND inner = GetDlgItem(child, id); inner && IsWindowVisible(child)) return inner;
+    for (HWND child : kov::ui::Children(surface))
+      if (HWND inner = GetDlgItem(child, id); !c && inner && IsWindowVisible(child)) c = inner;
+  } else if (!idText.empty()) {
+    c = FindControlByName(surface, idText, &WizardControlName);
   }
-  if (c == nullptr) m_error = "no control " + idText;
+  if (c == nullptr) m_error = NoControlMessage(idText, Where(dialog), Listing(dialog));
   return c;
+}
+
+std::string Runner::Where(HWND dialog) const {
+  if (!IsWizard(dialog)) return "the dialog \"" + Text(dialog) + "\"";
+  return "the page \"" + PageTitle(m_wizard->GetActiveIndex()) + "\"";
+}
+
+std::string Runner::Listing(HWND dialog) const {
+  std::string list = ControlListing(Target(dialog), &WizardControlName);
+  if (!IsWizard(dialog)) return list;
+  // The wizard's own buttons are pressed by the actions of their names.
+  list += "\n  the wizard's buttons (the actions next, back, finish and cancel press them):";
+  const std::pair<int, const char*> buttons[] = {
+      {setup::kIdBack, "back"}, {setup::kIdNext, "next"}, {setup::kIdFinish, "finish"}, {IDCANCEL, "cancel"}};
+  for (const auto& [id, action] : buttons)
+    if (HWND b = GetDlgItem(dialog, id)) list += ControlLine(b, action);
+  return list;
+}
+
+std::string Runner::PageTitle(int page) const {
+  HWND tab = reinterpret_cast<HWND>(m_wizard->SendMessage(PSM_GETTABCONTROL));
+  std::u16string title(256, u'\0');
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = title.data();
+  item.cchTextMax = 256;
+  SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(page), reinterpret_cast<LPARAM>(&item));
+  return kov::Utf16ToUtf8(std::u16string(title.c_str()));
 }
 
 bool Runner::Button(HWND dialog, int id) {
@@ -473,15 +526,16 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   }
   if (!shotsDir.empty()) fs::create_directories(shotsDir);
   Runner runner(actions, shotsDir);
+  // On a terminal a failed step is said once, on standard error.
+  if (OutputOnTerminal(transcriptPath)) runner.LeaveFailureOutOfTranscript();
   setup::ClearMessageTranscript();
   const WizardRun run = RunWizard(runner);
   if (!run.installedPrinter.empty()) runner.Line("installed printer: " + kov::Utf16ToUtf8(run.installedPrinter));
   runner.Line(std::string("wizard closed: ") + (run.result == 1 ? "finished" : "closed"));
-  if (transcriptPath.empty() || transcriptPath == "-") {
-    std::fwrite(runner.Transcript().data(), 1, runner.Transcript().size(), stdout);
-  } else {
-    std::ofstream out(transcriptPath, std::ios::binary | std::ios::trunc);
-    out << runner.Transcript();
+  if (const std::string failure = WriteOutputFile(transcriptPath.empty() ? "-" : transcriptPath, runner.Transcript());
+      !failure.empty()) {
+    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", transcriptPath.c_str(), failure.c_str());
+    return 3;
   }
   if (runner.Failed()) {
     std::fprintf(stderr, "kovsetup: %s %s\n", scriptPath.c_str(), runner.Failure().c_str());

@@ -11,9 +11,14 @@
 
 namespace setup {
 class CInstallWizard;
+struct MessageRecord;
 }
 
 namespace kovhost {
+
+// A message box as transcripts list it: "CAPTION: TEXT -> ANSWER" (ok, yes
+// or no).
+std::string BoxLine(const setup::MessageRecord& box);
 
 // Serves the window thread's pending messages.
 void Pump();
@@ -31,6 +36,10 @@ class Runner {
   void SetWizard(setup::CInstallWizard* wizard) { m_wizard = wizard; }
   // Pictures ("shot") of the wizard show its active page alone.
   void ShootPagesOnly() { m_pagesOnly = true; }
+  // A failed step is said by the caller alone, not in the transcript too.
+  void LeaveFailureOutOfTranscript() { m_failureInTranscript = false; }
+  // A picture of the first progress wait shown, named so.
+  void ShootProgress(std::string name) { m_progressShot = std::move(name); }
   // Writes the message boxes shown and the page changed to since last time.
   void Observe();
   const std::string& Transcript() const { return m_text; }
@@ -42,7 +51,17 @@ class Runner {
 
  private:
   HWND Target(HWND dialog) const;
+  // The control a step names, by id or by its name in its template; null
+  // with m_error listing the controls when there is none.
   HWND Control(HWND dialog, const std::string& idText);
+  // "the page \"TITLE\"" or "the dialog \"CAPTION\"": where the steps act.
+  std::string Where(HWND dialog) const;
+  // The controls a step can name there (the wizard's buttons after a
+  // page's), one a line.
+  std::string Listing(HWND dialog) const;
+  std::string PageTitle(int page) const;
+  // "dialog closed: CAPTION -> ANSWER", the answer the button's text.
+  std::string Closing(HWND dialog) const;
   bool Button(HWND dialog, int id);
   int FindRow(HWND c, const std::string& what);
   void Show(const std::string& id, HWND c);
@@ -73,6 +92,8 @@ class Runner {
   setup::CInstallWizard* m_wizard = nullptr;
   int m_page = -1;
   bool m_pagesOnly = false;
+  std::string m_progressShot;
+  bool m_failureInTranscript = true;
   int m_boxes = 0;
   bool m_failed = false;
   std::string m_error;
@@ -91,7 +112,9 @@ WizardRun RunWizard(Runner& runner);
 
 // The actions that install the model on the port through the wizard's pages
 // (manual installation, the licence accepted, the model and the port
-// picked), leaving the wizard on the installed printer's page.
-std::vector<Action> InstallActions(const std::u16string& model, const std::u16string& port, bool makeDefault);
+// picked), leaving the wizard on the installed printer's page; with
+// pictures, a picture of each page as it is left.
+std::vector<Action> InstallActions(const std::u16string& model, const std::u16string& port, bool makeDefault,
+                                   bool pictures = false);
 
 }  // namespace kovhost

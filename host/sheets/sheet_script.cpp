@@ -19,6 +19,7 @@
 #include "host/print/output_file.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/machine/picture_name.h"
+#include "host/sheets/control_list.h"
 #include "host/sheets/property_snapshot.h"
 #include "host/sheets/ui_printer.h"
 #include "host/unidrv/store/property_text.h"
@@ -282,45 +283,10 @@ const std::map<std::string, UINT>& Session::ControlNames() {
 
 namespace {
 
-// The control of that id on the window or inside the dialogs and sub-pages
-// it holds, nearest first; a shown one before a hidden one.
-HWND FindControl(HWND window, int id) {
-  HWND hidden = nullptr;
-  std::vector<HWND> level{window};
-  while (!level.empty()) {
-    std::vector<HWND> next;
-    for (HWND parent : level)
-      for (HWND child : kov::ui::Children(parent)) {
-        if (GetDlgCtrlID(child) == id) {
-          if (IsWindowVisible(child)) return child;
-          if (!hidden) hidden = child;
-        }
-        next.push_back(child);
-      }
-    level = std::move(next);
-  }
-  return hidden;
-}
-
-// Every control on the window and in the dialogs and sub-pages it holds,
-// in the order a reader meets them (each parent before its children).
-void AllControls(HWND window, std::vector<HWND>* out) {
-  for (HWND child : kov::ui::Children(window)) {
-    out->push_back(child);
-    AllControls(child, out);
-  }
-}
-
-std::string ClassOf(HWND control) {
-  WCHAR cls[64] = {};
-  GetClassNameW(control, cls, 64);
-  return U8(cls);
-}
-
 // The word a control name uses for the control's kind ("IDC_ADVANCED_COMBO_
 // DARKNESS"), or "" for a kind no name is made for.
 std::string KindWord(HWND control) {
-  const std::string cls = ClassOf(control);
+  const std::string cls = ControlClass(control);
   if (cls == "ComboBox") return "COMBO";
   if (cls == "Edit") return "EDIT";
   if (cls == "ListBox" || cls == "SysListView32") return "LIST";
@@ -338,7 +304,7 @@ bool NameFits(const std::string& name, HWND control) {
   static const std::pair<const char*, const char*> kWords[] = {
       {"_STATIC", "Static"}, {"_COMBO", "ComboBox"}, {"_EDIT", "Edit"}, {"_CHECK", "Button"},
       {"_BUTTON", "Button"}, {"_GROUP", "Button"},   {"_RADIO", "Button"}};
-  const std::string cls = ClassOf(control);
+  const std::string cls = ControlClass(control);
   for (const auto& [word, kind] : kWords)
     if (name.find(word) != std::string::npos) return cls == kind || (cls == "Static" && std::string(word) == "_GROUP");
   if (name.find("_LIST") != std::string::npos) return cls == "ListBox" || cls == "SysListView32";
@@ -356,13 +322,12 @@ std::map<HWND, std::string> Session::LabelledNames(HWND surface) {
   const std::map<std::string, UINT>& names = ControlNames();
   std::map<UINT, std::string> byId;
   for (const auto& [name, id] : names) byId.emplace(id, name);
-  std::vector<HWND> controls;
-  AllControls(surface, &controls);
+  const std::vector<HWND> controls = AllControls(surface);
   std::map<HWND, std::string> labelled;
   for (HWND label : controls) {
     const auto named = byId.find(static_cast<UINT>(GetDlgCtrlID(label)));
     const std::size_t at = named == byId.end() ? std::string::npos : named->second.find("_STATIC_");
-    if (at == std::string::npos || ClassOf(label) != "Static") continue;
+    if (at == std::string::npos || ControlClass(label) != "Static") continue;
     RECT l;
     GetWindowRect(label, &l);
     HWND best = nullptr;
@@ -387,24 +352,14 @@ std::map<HWND, std::string> Session::LabelledNames(HWND surface) {
 // One line a control: id, name, kind and current text, for a message that
 // lists what a step could name.
 std::string Session::ControlList(HWND surface) {
-  const std::map<std::string, UINT>& names = ControlNames();
   std::map<UINT, std::string> byId;
-  for (const auto& [name, id] : names) byId.emplace(id, name);
+  for (const auto& [name, id] : ControlNames()) byId.emplace(id, name);
   const std::map<HWND, std::string> labelled = LabelledNames(surface);
-  std::vector<HWND> controls;
-  AllControls(surface, &controls);
-  std::string list;
-  for (HWND c : controls) {
-    const int id = GetDlgCtrlID(c);
-    std::string name = "-";
-    if (const auto l = labelled.find(c); l != labelled.end()) name = l->second;
-    else if (const auto n = byId.find(static_cast<UINT>(id)); n != byId.end() && NameFits(n->second, c)) name = n->second;
-    WCHAR text[128] = {};
-    GetWindowTextW(c, text, 128);
-    list += "\n  " + std::to_string(id) + "  " + name + "  " + ClassOf(c) + "  \"" + U8(text) + "\"" +
-            (IsWindowVisible(c) ? "" : " (hidden)");
-  }
-  return list;
+  return ControlListing(surface, [&](HWND c) -> std::string {
+    if (const auto l = labelled.find(c); l != labelled.end()) return l->second;
+    const auto n = byId.find(static_cast<UINT>(GetDlgCtrlID(c)));
+    return n != byId.end() && NameFits(n->second, c) ? n->second : std::string();
+  });
 }
 
 HWND Session::Control(const Step& step, HWND modal, const std::string& text) {
@@ -414,10 +369,10 @@ HWND Session::Control(const Step& step, HWND modal, const std::string& text) {
   HWND control = nullptr;
   const bool number = text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 5;
   if (number) {
-    control = FindControl(surface, std::stoi(text));
+    control = FindControlById(surface, std::stoi(text));
   } else {
     const auto named = ControlNames().find(text);
-    if (named != ControlNames().end()) control = FindControl(surface, static_cast<int>(named->second));
+    if (named != ControlNames().end()) control = FindControlById(surface, static_cast<int>(named->second));
     if (!control)
       for (const auto& [hwnd, name] : LabelledNames(surface))
         if (name == text) control = hwnd;
@@ -431,7 +386,7 @@ HWND Session::Control(const Step& step, HWND modal, const std::string& text) {
       const std::vector<std::string> tabs = Tabs();
       if (index >= 0 && index < static_cast<int>(tabs.size())) page = "the page \"" + tabs[index] + "\"";
     }
-    Fail(step, "no control " + text + " on " + page + "; its controls (id, name, kind, text):" + ControlList(surface));
+    Fail(step, NoControlMessage(text, page, ControlList(surface)));
   }
   return control;
 }
@@ -666,6 +621,13 @@ void Session::RunStep(const Step& step, HWND modal) {
       path = v.substr(0, comma);
     }
     if (path.empty()) Fail(step, "write it as file=PATH[,FILTER]");
+    // The plug-in opens what the dialog answers on the machine: a path of
+    // the host would reach nothing, and the plug-in would say nothing.
+    const bool drivePath = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                           (path[2] == '\\' || path[2] == '/');
+    if (!drivePath)
+      Fail(step, "the file dialog takes a path of the machine, such as C:\\Users\\Public\\lab.drvs "
+                 "($KOV_ROOT/c/Users/Public/lab.drvs)");
     answer.path = U16(path);
     // A file dialog answers a file of the machine only: any other answer
     // would leave the page with no file and no word of why.
@@ -828,7 +790,8 @@ void RunSheetScript(const ScriptOptions& options) {
   try {
     session.Run();
   } catch (const std::exception& e) {
-    transcript << "error: " << e.what() << "\n";
+    // On a terminal the error is said once, on standard error.
+    if (!OutputOnTerminal(options.transcript)) transcript << "error: " << e.what() << "\n";
     write();
     throw;
   }

@@ -12,7 +12,8 @@
 //             answer=IDOK|IDCANCEL|IDYES|IDNO|IDABORT|IDRETRY (the next message
 //             box; one not answered gets its first button),
 //             file=PATH[,FILTER] (the next file dialog; a drive path of the
-//             machine, C:\...), shot=NAME, apply, ok, cancel
+//             machine, C:\Users\Public\lab.drvs: any other is refused),
+//             shot=NAME, apply, ok, cancel
 // Control ids by number or by the name the page's resources and texts give
 // ("IDC_LANGUAGE_COMBO_SETTING"; "IDC_ADVANCED_COMBO_DARKNESS", the list
 // beside its label); a name the page does not have fails listing the page's

@@ -750,6 +750,11 @@ bool DialogEnded(HWND dialog) {
   return !w || !w->dialog || w->dialog->ended;
 }
 
+INT_PTR DialogResult(HWND dialog) {
+  std::shared_ptr<detail::Window> w = detail::Find(dialog);
+  return w && w->dialog && w->dialog->ended ? w->dialog->result : -1;
+}
+
 void ResetEngine() {
   ResetWindows();
   detail::Scripts& s = S();

@@ -352,5 +352,8 @@ HWND ActiveModal();
 // True once a dialog's run was ended (EndDialog, a sheet's close) or the
 // window is gone.
 bool DialogEnded(HWND dialog);
+// The result a dialog's run was ended with (EndDialog's, IDCANCEL for one a
+// script left open), or -1 while it runs or when the window is gone.
+INT_PTR DialogResult(HWND dialog);
 
 }  // namespace kov::ui

@@ -20,6 +20,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/spooler/spooler.h"
 #include "tests/host/kept_machine.h"
+#include "tests/support/on_terminal.h"
 
 namespace fs = std::filesystem;
 
@@ -197,6 +198,17 @@ TEST(Kovui, WrongInputAnswersAClearError) {
       /*16*/ {"--printer 'Q\x01R' --driver 'TLX-R102(KOVZ)' --get 2002", 2, kNameRule},
       /*17*/ {"--printer 'Back\\Office' --driver 'TLX-R102(KOVZ)' --get 2002", 2, kNameRule},
       /*18*/ {"--printer " + std::string(221, 'n') + " --driver 'TLX-R102(KOVZ)' --get 2002", 2, kNameRule},
+      // A record index outside its table names the table's own records.
+      /*19*/ {"--printer P --get 'PIDX_strBarCodeFontName[99]'", 2,
+              "kovui: PIDX_strBarCodeFontName[99] (the index of a record of the barcode-font table): 99 is out of "
+              "range (0 to 11)\n"},
+      /*20*/ {"--printer P --get 'PIDX_strBarCodeFontName[-1]'", 2,
+              "(the index of a record of the barcode-font table): -1 is out of range (0 to 11)\n"},
+      /*21*/ {"--printer P --index 12 --get PIDX_strCMDFontName", 2,
+              "kovui: --index 12 (the index of a record of the command-font table): 12 is out of range (0 to 11)\n"},
+      /*22*/ {"--printer P --set 'PIDX_iHalftoneMethod[8]=1'", 2,
+              "(the index of a record of the halftone-preset table): 8 is out of range (0 to 7)\n"},
+      /*23*/ {"--printer P --get 'PIDX_bDarkness[1001]'", 2, "kovui: PIDX_bDarkness[1001] (index): 1001 is out of range (0 to 1000)\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     Outcome r = Command(kKovui, m.Arg() + " " + rows[i].args);
@@ -280,6 +292,13 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
       /*25*/ {kKovprint + " --models --bogus", 1, false, "kovprint: unknown option --bogus\nusage: kovprint"},
       /*26*/ {kKovprint + " --models " + job, 1, false, "kovprint: --models lists the models and prints no job\n"},
       /*27*/ {kKovprint + " --models", 0, true, "TLX-R102(KOVZ)"},
+      // A mistyped model is answered with the closest names, as kovprint's.
+      /*28*/ {kKovmachine + " " + m.Arg() + " usb add --model TLX-R1O2 --lang KOVZ --dpi 203", 2, false,
+              "models; did you mean 'TLX-R102', "},
+      /*29*/ {kKovprint + " " + m.File("index.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\n"
+                                                    "PIDX_strBarCodeFontName[12]=QR\n").string() + " -o " + m.path + "/x",
+              2, false, "[Settings] PIDX_strBarCodeFontName[12] (the index of a record of the barcode-font table): "
+                        "12 is out of range (0 to 11)\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Outcome r = Command(rows[i].command, "");
@@ -481,6 +500,10 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
       /* 6*/ {"[Step1]\ntab=Version\n[Step2]\nclick=IDC_VERSION_STATIC_VER7\n", "RQ301",
               "[Step2] click=IDC_VERSION_STATIC_VER7: the control is hidden"},
       /* 7*/ {"[Step1]\nkey=F13\n", "TLX-R102(KOVZ)", "[Step1] key=F13: unknown key"},
+      /* 8*/ {"[Step1]\nfile=/tmp/lab.drvs\n", "TLX-R102(KOVZ)",
+              "[Step1] file=/tmp/lab.drvs: the file dialog takes a path of the machine, such as "
+              "C:\\Users\\Public\\lab.drvs ($KOV_ROOT/c/Users/Public/lab.drvs)"},
+      /* 9*/ {"[Step1]\nfile=lab.drvs,1\n", "TLX-R102(KOVZ)", "[Step1] file=lab.drvs,1: the file dialog takes a path"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
@@ -490,6 +513,19 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
     EXPECT_NE(r.err.find(rows[i].message), std::string::npos) << "row " << i << ": " << r.err;
     EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("error: "), std::string::npos) << "row " << i;
   }
+}
+
+// Without -o on a terminal the transcript and standard error share the
+// screen: a failed step is said once, on standard error (into a file or a
+// pipe the transcript keeps its "error:" line, as the test above checks).
+TEST(KovuiScript, AFailedStepOnATerminalIsSaidOnce) {
+  KeptMachine m;
+  const std::string script = Script(m, "bad", "[Step1]\nclick=9999\n");
+  const testsupport::Screen screen = testsupport::OnTerminal(kKovui + " " + script + " " + m.Arg());
+  EXPECT_EQ(screen.code, 2) << screen.text;
+  EXPECT_EQ(testsupport::Occurrences(screen.text, "click=9999: no control 9999"), 1) << screen.text;
+  EXPECT_NE(screen.text.find("kovui: "), std::string::npos) << screen.text;
+  EXPECT_NE(screen.text.find("[Step1] click=9999\r\n"), std::string::npos) << screen.text;
 }
 
 // A control is named as the page's texts name it, also where its template

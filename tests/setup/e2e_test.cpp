@@ -54,7 +54,7 @@ class EndToEnd : public setuptest::CommandMachine {
                   " -o " + Q(dir_ / "transcript.txt")),
               0)
         << Output();
-    EXPECT_EQ(ReadAll(dir_ / "transcript.txt"), "TAVR Label Printer Driver Setup: The printer was installed.\n");
+    EXPECT_EQ(ReadAll(dir_ / "transcript.txt"), "TAVR Label Printer Driver Setup: The printer was installed. -> ok\n");
     const fs::path job = Job(model);
     ASSERT_EQ(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer '" + printer + "' " + Q(job)), 0)
         << Output();
@@ -115,7 +115,7 @@ TEST_F(EndToEnd, PluggedUsbPrinterIsInstalledAutomaticallyAndPrintsIntoThePrinte
   ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "transcript.txt")), 0) << Output();
   EXPECT_NE(Output().find("TLX-R102(KOVZ)(U) 1 on USB_TLX-R102(KOVZ)_1"), std::string::npos) << Output();
   EXPECT_EQ(ReadAll(dir_ / "transcript.txt"),
-            "TAVR Label Printer Driver Setup: The printer was installed. Restart the printer before printing.\n");
+            "TAVR Label Printer Driver Setup: The printer was installed. Restart the printer before printing. -> ok\n");
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " list ports"), 0);
   EXPECT_NE(Output().find("USB_TLX-R102(KOVZ)_1\tUSB Printer Port"), std::string::npos) << Output();
 
@@ -225,12 +225,66 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
 
   std::ofstream(dir_ / "script.ini") << "[Step1]\ncheck=1038\n[Step2]\nclick=9999\n";
   EXPECT_EQ(Run(setup + " " + Q(dir_ / "script.ini") + " -o " + Q(dir_ / "t.txt")), 2) << Output();
-  EXPECT_NE(Output().find("script.ini [Step2] click=9999: no control 9999\n"), std::string::npos) << Output();
+  EXPECT_NE(Output().find("script.ini [Step2] click=9999: no control 9999 on the page \"Welcome\"; its controls"),
+            std::string::npos)
+      << Output();
   std::ofstream(dir_ / "typo.ini") << "[Step1]\nnxt\n";
   EXPECT_EQ(Run(setup + " " + Q(dir_ / "typo.ini")), 2) << Output();
   EXPECT_NE(Output().find("line 2: unknown action 'nxt' (the actions are next, back, finish, cancel, click, check, uncheck, pick, "),
             std::string::npos)
       << Output();
+}
+
+// A usage mistake says what is missing or what does not go together, with
+// the usage text, and exits 1: nothing asked for, no machine, an option
+// without its command or with another command's.
+TEST_F(EndToEnd, KovsetupUsageMistakesSayWhatIsMissing) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  const std::string root = " --root " + Q(root_);
+  const std::string shots = " --shots " + Q(dir_ / "shots");
+  const struct {
+    std::string args;
+    std::string said;
+  } rows[] = {
+      /*0*/ {"", "kovsetup: nothing to do: give a wizard script (SCRIPT.ini) or one of --install, --install-usb, "
+                 "--uninstall-list, --uninstall, --render, --render-template\n"},
+      /*1*/ {root, "kovsetup: nothing to do: "},
+      /*2*/ {"--install 'TLX-R102(KOVZ)' --port LPT1:",
+             "kovsetup: --root DIR is missing: the machine's folder (kovmachine --root DIR init makes one)\n"},
+      /*3*/ {root + " --install 'TLX-R102(KOVZ)'", "kovsetup: --install MODEL needs --port PORT ("},
+      /*4*/ {root + " --port LPT1:", "kovsetup: --port goes with --install: give one of them\n"},
+      /*5*/ {root + " --uninstall all" + shots,
+             "kovsetup: --shots does not go with --uninstall (it takes --root, --package, --usb-driver, --reboot, -o); "
+             "--shots DIR goes with a wizard script (SCRIPT.ini) or --install\n"},
+      /*6*/ {root + " --install-usb" + shots, "kovsetup: --shots does not go with --install-usb (it takes --root, "
+                                              "--package, --model, -o)"},
+      /*7*/ {root + " --install-usb --install 'TLX-R102(KOVZ)' --port LPT1:",
+             "kovsetup: --install-usb and --install are two commands: give one\n"},
+      /*8*/ {root + " --uninstall-list --reboot", "kovsetup: --reboot does not go with --uninstall-list"},
+      /*9*/ {root + " " + Q(dir_ / "s.ini") + " --lang zh", "kovsetup: --lang does not go with SCRIPT.ini"},
+      /*10*/ {root + " --render intro" + shots + " -o " + Q(dir_ / "i.png"), "kovsetup: --shots does not go with --render"},
+      /*11*/ {root + " --shots", "kovsetup: --shots needs a value\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(Run(setup + " " + rows[i].args), 1) << "row " << i << ": " << Output();
+    EXPECT_EQ(Output().rfind(rows[i].said, 0), 0u) << "row " << i << ": " << Output();
+    EXPECT_FALSE(fs::exists(dir_ / "shots")) << "row " << i;
+  }
+}
+
+// --install with --shots draws each page of the wizard as it is left, the
+// install's wait and the installed printer's page.
+TEST_F(EndToEnd, KovsetupInstallDrawsItsPagesWithShots) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+  ASSERT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) +
+                " --install 'TLX-R102(KOVA)' --port LPT1: --shots " + Q(dir_ / "shots")),
+            0)
+      << Output();
+  for (const char* name : {"01-introduction", "02-licence", "03-printer", "04-port", "05-progress", "06-installed"}) {
+    const std::string png = ReadAll(dir_ / "shots" / (std::string(name) + ".png"));
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
+  }
 }
 
 // A picture goes where the other commands' output goes: "-o -" and no -o
@@ -261,7 +315,7 @@ TEST_F(EndToEnd, PluggedClassPrinterIsInstalledAutomaticallyAndPrintsIntoThePrin
   ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "transcript.txt")), 0) << Output();
   EXPECT_NE(Output().find("TLX-R102(KOVZ)(U)1 on TUUSBC_TLX-R102(KOVZ)_1"), std::string::npos) << Output();
   EXPECT_EQ(ReadAll(dir_ / "transcript.txt"),
-            "TAVR Label Printer Driver Setup: The printer was installed. Reconnect the USB cable before printing.\n");
+            "TAVR Label Printer Driver Setup: The printer was installed. Reconnect the USB cable before printing. -> ok\n");
 
   setenv("KOV_ROOT", root_.c_str(), 1);
   const std::vector<kov::UsbDeviceRecord> devices = kov::LoadUsbDevices();
@@ -317,7 +371,10 @@ TEST_F(EndToEnd, UninstallingEverythingLeavesTheFreshMachinesLists) {
   EXPECT_EQ(Run(setup + " --uninstall 'no such printer'"), 2) << Output();
   ASSERT_EQ(Run(setup + " --uninstall all -o " + Q(dir_ / "transcript.txt")), 0) << Output();
   EXPECT_NE(Output().find("TLX-R102(KOVA)(E) was removed."), std::string::npos) << Output();
+  // The restart offered is declined, and the transcript says so.
   EXPECT_NE(ReadAll(dir_ / "transcript.txt").find("Restart Windows: "), std::string::npos);
+  EXPECT_NE(ReadAll(dir_ / "transcript.txt").find("Restart now? -> no\n"), std::string::npos)
+      << ReadAll(dir_ / "transcript.txt");
   EXPECT_EQ(lists(), fresh);
   ASSERT_EQ(Run(setup + " --uninstall-list"), 0) << Output();
   EXPECT_EQ(Output(), "");
@@ -347,7 +404,7 @@ TEST_F(EndToEnd, WithoutItsLogLibraryTheSetupSaysSoOnceAndInstalls) {
       << Output();
   EXPECT_EQ(ReadAll(dir_ / "t.txt"),
             "TAVR Label Printer Driver Setup: The setup log library could not be loaded. The setup goes on without "
-            "a log.\nTAVR Label Printer Driver Setup: The printer was installed.\n");
+            "a log. -> ok\nTAVR Label Printer Driver Setup: The printer was installed. -> ok\n");
   EXPECT_FALSE(fs::exists(root_ / "c" / "TAVRSetupLog" / "setup.log"));
 }
 
@@ -358,7 +415,7 @@ TEST_F(EndToEnd, ALogLibraryWithoutItsExportsKeepsLoggingOff) {
                 Q(dir_ / "t.txt")),
             0)
       << Output();
-  EXPECT_EQ(ReadAll(dir_ / "t.txt"), "TAVR Label Printer Driver Setup: The printer was installed.\n");
+  EXPECT_EQ(ReadAll(dir_ / "t.txt"), "TAVR Label Printer Driver Setup: The printer was installed. -> ok\n");
   EXPECT_FALSE(fs::exists(root_ / "c" / "TAVRSetupLog" / "setup.log"));
 }
 
@@ -368,7 +425,7 @@ TEST_F(EndToEnd, ASpoolerThatNeverStartsEndsTheSetupWithItsMessage) {
   EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")), 3);
   EXPECT_EQ(ReadAll(dir_ / "t.txt"),
             "TAVR Label Printer Driver Setup: The print spooler service could not be started.\r\nStart it in the "
-            "service manager and run the setup again.\n");
+            "service manager and run the setup again. -> ok\n");
   // One that starts after 3 s (virtual) is waited for.
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --spooler-stopped --spooler-start-delay 3000"), 0);
   EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")), 0)
@@ -554,9 +611,12 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
              "\nThere is not enough space on the disk.",
              "kovsetup: the failed installation added and left: the port TUIP_lab\n", false},
       /*2*/ {install + (16 << 20), 8 << 10,
-             "TAVR Label Printer Driver Setup: The printer could not be added.\nThere is not enough space on the disk.\n",
+             "TAVR Label Printer Driver Setup: The printer could not be added.
+There is not enough space on the disk. -> ok
+",
              "There is not enough space on the disk.",
-             "kovsetup: the failed installation added and left: the port TUIP_lab, the printer driver TLX-R102(KOVZ)\n",
+             "kovsetup: the failed installation added and left: the port TUIP_lab, the printer driver TLX-R102(KOVZ)
+",
              true},
   };
   const fs::path drivers = root_ / "c/Windows/system32/spool/drivers/x64";
@@ -657,7 +717,7 @@ TEST_F(EndToEnd, KovsetupSaysEachThingOnceAndEveryFailureOnStandardError) {
       /*3*/ {" --install 'TLX-R102(KOVZ)' --port TUIP_" + std::string(59, 'x') + " --ip 192.0.2.15", 2, "",
              "kovsetup: --port TUIP_" + std::string(59, 'x') + ": a port name has at most 63 characters\n"},
       /*4*/ {" --package " + Q(spoiled) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt"), 3, "",
-             "kovsetup: nothing was installed: the wizard stopped at [Step3] pick=1062:TLX-R102(KOVZ): no row"},
+             "kovsetup: nothing was installed: the wizard stopped at [Step3] pick=IDC_PRINTERLIST:TLX-R102(KOVZ): no row"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const int status = std::system((setup + rows[i].args + " > " + Q(dir_ / "out.txt") + " 2> " +

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"
@@ -20,6 +21,7 @@
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spool_store.h"
 #include "tests/setup/command_machine.h"
+#include "tests/support/on_terminal.h"
 
 namespace {
 
@@ -236,13 +238,73 @@ TEST_F(WizardRuns, APaperThatCannotBeMadeIsRefusedOrNamed) {
   }
 }
 
+// A step naming a control the page or dialog lacks is answered with its
+// controls (id, the name a script may use, kind, text) and, on a page, the
+// wizard's own buttons by the actions that press them; a control's name
+// works where its id does, in the port dialog's parts too.
+TEST_F(WizardRuns, AControlThePageLacksListsItsControlsByName) {
+  const std::string toPortDialog = std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nclick=IDC_ADDPORT\n";
+  const struct {
+    std::string script;
+    std::vector<std::string> said;
+  } rows[] = {
+      /*0*/ {"[Step1]\nclick=?\n",
+             {"script.ini [Step1] click=?: no control ? on the page \"Welcome\"; its controls (id, name, kind, text):\n",
+              "\n  1058  IDC_AUTOSETUP  Button  \"&Automatic installation (printer connected by USB)\"\n",
+              "\n  1038  IDC_MANUALSETUP  Button  \"&Manual installation (choose printer and port)\"\n",
+              "\n  the wizard's buttons (the actions next, back, finish and cancel press them):\n",
+              "\n  12324  next  Button  \"&Next >\"\n"}},
+      /*1*/ {"[Step1]\ncheck=IDC_UNINSTALLRADIO\nnext\n[Step2]\nshow=?\n",
+             {"[Step2] show=?: no control ? on the page \"Uninstall\"",
+              "\n  1028  IDC_UNINSTALLITEMS  SysListView32  \"\"\n", "\n  12325  finish  Button  \"Select &all\"",
+              "\n  2  cancel  Button  \"&Uninstall\""}},
+      /*2*/ {toPortDialog + "[Step5]\nclick=IDC_RADIONET\ntype=IDC_NETNAM:lab\n",
+             {"[Step5] type=IDC_NETNAM:lab: no control IDC_NETNAM on the dialog \"Add or configure a port\"",
+              "\n  1038  IDC_RADIONET  Button  \"&Network port (TCP/IP)\"\n", "\n  1023  IDC_NETNAME  Edit  \"\"\n",
+              "\n  1  IDOK  Button  \"OK\"\n"}},
+      /*3*/ {std::string(kToPrinterPage) + "[Step3]\npick=9999:TLX-R102(KOVZ)\n",
+             {"[Step3] pick=9999:TLX-R102(KOVZ): no control 9999 on the page \"Choose the printer\"",
+              "\n  1062  IDC_PRINTERLIST  SysListView32  \"\"\n", "\n  1015  IDC_DEFAULTCHECK  Button  "}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::string t;
+    EXPECT_EQ(Wizard(rows[i].script, &t), 2) << "row " << i << "\n" << t;
+    for (const std::string& said : rows[i].said)
+      EXPECT_NE(Output().find(said), std::string::npos) << "row " << i << ": " << said << "\n" << Output();
+    // Into a file, the transcript keeps the failed step too.
+    EXPECT_NE(t.find("its controls (id, name, kind, text):"), std::string::npos) << "row " << i << "\n" << t;
+  }
+}
+
+// Without -o on a terminal a failed step is said once, on standard error,
+// not in the transcript on the same screen as well.
+TEST_F(WizardRuns, AFailedStepOnATerminalIsSaidOnce) {
+  std::ofstream(dir_ / "script.ini") << "[Step1]\nclick=?\n";
+  const testsupport::Screen screen = testsupport::OnTerminal(
+      (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) + " " + Q(dir_ / "script.ini"));
+  EXPECT_EQ(screen.code, 2) << screen.text;
+  EXPECT_EQ(testsupport::Occurrences(screen.text, "click=?: no control ?"), 1) << screen.text;
+  EXPECT_EQ(testsupport::Occurrences(screen.text, "IDC_AUTOSETUP"), 1) << screen.text;
+  EXPECT_NE(screen.text.find("page 0: Welcome\r\n"), std::string::npos) << screen.text;
+}
+
 // The restart dialog after an uninstall takes the keyboard: Esc declines
-// it and Enter accepts it (the restart recorded), as its buttons do.
+// it and Enter accepts it (the restart recorded), as its buttons do; the
+// transcript names the answer it got, also when the script left it open.
 TEST_F(WizardRuns, EscAndEnterReachTheRestartDialog) {
   const struct {
-    const char* key;
+    const char* steps;  // on the restart dialog, and after it
     bool restarted;
-  } rows[] = {{"ESC", false}, {"ENTER", true}};
+    const char* closing;
+  } rows[] = {
+      {"key=ESC\n[Step4]\nshow=1029\nkey=ESC\n", false, "dialog closed: Restart Windows -> Restart later\nshow 1029: "},
+      {"key=ENTER\n[Step4]\nshow=1029\nkey=ESC\n", true, "dialog closed: Restart Windows -> Restart now\nshow 1029: "},
+      {"click=IDCANCEL\n[Step4]\nkey=ESC\n", false, "dialog closed: Restart Windows -> Restart later\n"},
+      {"click=IDOK\n[Step4]\nkey=ESC\n", true, "dialog closed: Restart Windows -> Restart now\n"},
+      {"show=IDC_REBOOTNOTE3\n", false,
+       "show IDC_REBOOTNOTE3: Restart now?\ndialog left open at the script's end, closed: Restart Windows -> "
+       "Restart later\n"},
+  };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     root_ = dir_ / ("machine" + std::to_string(i));
     ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
@@ -252,11 +314,11 @@ TEST_F(WizardRuns, EscAndEnterReachTheRestartDialog) {
         << Output();
     std::string t;
     EXPECT_EQ(Wizard(std::string("[Step1]\ncheck=1059\nnext\n[Step2]\ncheck=1028:TLX-R102(KOVZ)(P)\ncancel\n"
-                                 "[Step3]\nkey=") + rows[i].key + "\n[Step4]\nshow=1029\nkey=ESC\n",
+                                 "[Step3]\n") + rows[i].steps,
                      &t),
               0)
         << "row " << i << "\n" << t;
-    EXPECT_NE(t.find("dialog: Restart Windows\ndialog closed: Restart Windows\nshow 1029: "), std::string::npos)
+    EXPECT_NE(t.find(std::string("dialog: Restart Windows\n") + rows[i].closing), std::string::npos)
         << "row " << i << "\n" << t;
     EXPECT_EQ(fs::exists(root_ / "shell" / "exitwindows.log"), rows[i].restarted) << "row " << i;
   }
@@ -289,7 +351,7 @@ TEST_F(WizardRuns, ASecondInstanceIsRefused) {
   ASSERT_NE(first, nullptr);
   std::string t;
   EXPECT_EQ(Wizard("[Step1]\ncancel\n", &t), 3);
-  EXPECT_EQ(t, "TAVR Label Printer Driver Setup: The setup program is already running.\n");
+  EXPECT_EQ(t, "TAVR Label Printer Driver Setup: The setup program is already running. -> ok\n");
   CloseHandle(first);
   unsetenv("KOV_ROOT");
   EXPECT_EQ(Wizard("[Step1]\ncancel\n", &t), 0) << t;
@@ -308,7 +370,7 @@ TEST_F(WizardRuns, PortPagePreselectsTheUsbPortAndConfiguresOnlyComAndNetworkPor
   // A network port of the vendor's form can be configured too.
   t = WithoutRows(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nclick=1014\n[Step5]\nclick=1038\n"
                          "type=1023:lab\ntype=1024:192.0.2.15\nclick=1\n[Step6]\npick=1005:IP_lab\nshow=1013\ncancel\n"));
-  EXPECT_NE(t.find("dialog closed: Add or configure a port\nshow 1013: &Configure...\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("dialog closed: Add or configure a port -> OK\nshow 1013: &Configure...\n"), std::string::npos) << t;
   // A printer whose id is IFaceUSBDevID + 2 (the model's is 0): port _3.
   PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api --id 2");
   t = WithoutRows(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\ncancel\n"));
@@ -339,7 +401,7 @@ TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
       "box: : Enter the printer's IP address. -> ok\n"
       "box: : Enter the printer's IP address. -> ok\n"
       "box: : Enter a port name. -> ok\n"
-      "dialog closed: Add or configure a port\n";
+      "dialog closed: Add or configure a port -> OK\n";
   EXPECT_NE(t.find(expected), std::string::npos) << t;
   // The same name in capitals is one that exists.
   EXPECT_NE(t.find("box: : A port of that name exists already. -> ok\ndialog closed"), std::string::npos) << t;
@@ -405,7 +467,7 @@ TEST_F(WizardRuns, SerialPortIsAddedConfiguredAndInstalledOn) {
                    &t),
             0)
       << t;
-  EXPECT_NE(t.find("show 1: OK\ndialog closed: Add or configure a port\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("show 1: OK\ndialog closed: Add or configure a port -> OK\n"), std::string::npos) << t;
   EXPECT_NE(t.find("installed printer: TLX-R102(KOVZ)(S)\n"), std::string::npos) << t;
   setenv("KOV_ROOT", root_.c_str(), 1);
   const auto settings = kov::detail::RegReadString(
@@ -463,7 +525,7 @@ TEST_F(WizardRuns, ConfiguringANetworkPortRefusesAMissingAddress) {
                    "box: : Enter the printer's IP address. -> ok\n"
                    "box: : Enter the printer's IP address. -> ok\n"
                    "box: : Enter the printer's IP address. -> ok\n"
-                   "dialog closed: Add or configure a port\n"),
+                   "dialog closed: Add or configure a port -> OK\n"),
             std::string::npos)
       << t;
   EXPECT_NE(t.find("show 1024: 192.0.2.20\n"), std::string::npos) << t;
@@ -575,6 +637,29 @@ TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {
   EXPECT_NE(t.find("  * TLX-R102(KOVZ) | 2\n"), std::string::npos) << t;
   EXPECT_NE(t.find("    TLX-R102(KOVA) | 1\n"), std::string::npos) << t;
   EXPECT_NE(t.find("    TLX-R104(KOVZ)\n"), std::string::npos) << t;
+}
+
+// The README's two tasks of a new user, kept as examples: a KOVA printer on
+// a new TCP/IP port with a paper of its own size, then its removal through
+// the uninstall page with the restart declined.
+TEST_F(WizardRuns, TheExamplesInstallAKovaPrinterWithItsPaperAndRemoveItDecliningTheRestart) {
+  const fs::path examples = fs::path(KOV_SOURCE_DIR) / "examples" / "setup";
+  std::string t;
+  ASSERT_EQ(Wizard(ReadAll(examples / "kova_tcpip_custom_paper.ini"), &t), 0) << t << Output();
+  EXPECT_NE(t.find("  Paper name = Shelf 70x40 {"), std::string::npos) << t;
+  EXPECT_NE(t.find("\ninstalled printer: TLX-R102(KOVA)\n"), std::string::npos) << t;
+  const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " list printers"), 0);
+  EXPECT_EQ(Output(), "TLX-R102(KOVA)\tTLX-R102(KOVA)\tIP_shop\n");
+  ASSERT_EQ(Run(machine + " list forms"), 0);
+  EXPECT_NE(Output().find("Shelf 70x40\t70000\t40000\tuser\n"), std::string::npos) << Output();
+
+  ASSERT_EQ(Wizard(ReadAll(examples / "uninstall_decline_restart.ini"), &t), 0) << t << Output();
+  EXPECT_NE(t.find("dialog: Restart Windows\ndialog closed: Restart Windows -> Restart later\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("    TLX-R102(KOVA) was removed.\n"), std::string::npos) << t;
+  EXPECT_FALSE(fs::exists(root_ / "shell" / "exitwindows.log"));
+  ASSERT_EQ(Run(machine + " list printers"), 0);
+  EXPECT_EQ(Output(), "");
 }
 
 TEST_F(WizardRuns, WizardInstallsOnANetworkPortAndThePrinterPrints) {

@@ -73,8 +73,8 @@ TEST(KovmachineUsb, MistakesAreNamed) {
       /*7*/ {{"remove"}, 1, "needs a device id"},
       /*8*/ {{"plug"}, 1, "unknown usb command"},
       /*9*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--vid", "12345"}, 2, "four hex digits, not \"12345\""},
-      /*10*/ {{"add", "--model", "TLX-R999", "--lang", "KOVZ", "--dpi", "203"}, 2,
-               "--model \"TLX-R999\" is none of the package's models (RQ301, "},
+      /*10*/ {{"add", "--model", "TLX-R1O2", "--lang", "KOVZ", "--dpi", "203"}, 2,
+               " models; did you mean 'TLX-R102', "},
       /*11*/ {{"add", "--model", "M", "--lang", "KOVZ", "--dpi", "203", "--id", "256"}, 2,
                "--id takes a number 0 to 255, not \"256\""},
   };

@@ -39,12 +39,15 @@ bool ReadIntegerProperty(CPrinter* printer, int id, int64_t* value) {
 
 int PropertyId(const std::string& text, int* index) {
   SettingOverride key;
+  const bool indexed = text.find('[') != std::string::npos;
   try {
     ParseSettingKey(text, text, &key);
+    // An index given with --index is checked as one in the name is.
+    if (!indexed && *index != 0)
+      ParseSettingKey(text + "[" + std::to_string(*index) + "]", "--index " + std::to_string(*index), &key);
   } catch (const JobError& e) {
     throw InputError(e.what());
   }
-  const bool indexed = text.find('[') != std::string::npos;
   if (indexed && *index != 0 && *index != key.index)
     throw InputError(text + ": the record index is given twice (--index " + std::to_string(*index) + ")");
   if (indexed) *index = key.index;
