@@ -15,6 +15,7 @@ namespace kov::gdi::detail {
 namespace {
 
 using kov::ui::detail::Find;
+using kov::ui::detail::HasBorder;
 using kov::ui::detail::StateOf;
 using kov::ui::detail::Window;
 
@@ -302,8 +303,6 @@ void PaintStatic(HWND hwnd, const Window& w, const Painter& p) {
   RECT r = rc;
   DrawTextW(p.dc, p.text.c_str(), -1, &r, format);
 }
-
-bool HasBorder(const Window& w) { return (w.style & WS_BORDER) || (w.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)); }
 
 void PaintEdit(HWND hwnd, const Window& w, const Painter& p) {
   auto* s = StateOf<kov::ui::detail::EditState>(hwnd);

@@ -101,10 +101,15 @@ struct ListViewState : ControlState {
 
 // Where a report view's parts lie in its client area. Rows past a page bring
 // the vertical scroll bar (along the right edge, beside the header and the
-// rows); columns wider than what is left of the client bring the horizontal
-// one (along the bottom edge, under the rows); each takes room from the
-// other. The page is counted from the client's height less the header and a
+// rows); columns wider than what is left of the client's width bring the
+// horizontal one (along the bottom edge, under the rows); each takes room
+// from the other. The page is counted from the client's height less the header and a
 // horizontal bar.
+// Whether a control draws a sunken border inside its client area.
+inline bool HasBorder(const Window& w) {
+  return (w.style & WS_BORDER) || (w.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+}
+
 inline constexpr int kListHeaderHeight = 20, kListRowHeight = 17, kScrollBarSize = 16;
 struct ListViewLayout {
   RECT view{};             // the header and the rows: inside the border, less the bars

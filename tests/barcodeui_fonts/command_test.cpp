@@ -247,7 +247,9 @@ TEST(FontPages, APageAloneIsCaptionedWithItsTabTitle) {
       const std::u16string title = rows[i].page->Record().pszTitle;
       EXPECT_FALSE(title.empty()) << "row " << i;
       EXPECT_EQ(Text(hwnd), title) << "row " << i << " language " << language;
-      if (language == 0) EXPECT_NE(Text(hwnd), rows[i].templateCaption) << "row " << i;
+      if (language == 0) {
+        EXPECT_NE(Text(hwnd), rows[i].templateCaption) << "row " << i;
+      }
     }
   }
 }

@@ -53,7 +53,7 @@ ListViewLayout LayOutListView(HWND hwnd, const ListViewState& s) {
   RECT client{};
   GetClientRect(hwnd, &client);
   std::shared_ptr<Window> w = Find(hwnd);
-  const bool border = w && ((w->style & WS_BORDER) || (w->exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)));
+  const bool border = w && HasBorder(*w);
   RECT inner = client;
   if (border) inner = RECT{client.left + 2, client.top + 2, client.right - 2, client.bottom - 2};
   for (const ListViewColumn& c : s.columns) l.columnsWidth += std::max(0, c.width);
@@ -62,8 +62,11 @@ ListViewLayout LayOutListView(HWND hwnd, const ListViewState& s) {
     return std::max<int>(1, (client.bottom - client.top - kListHeaderHeight - (horizontal ? kScrollBarSize : 0)) /
                                 kListRowHeight);
   };
+  // Measured against the client's width, as a parent that sizes the last
+  // column to fill it measures (the border drawn inside the client then
+  // covers the column's last pixels, as it covers nothing on Windows).
   auto tooWide = [&](bool vertical) {
-    return l.columnsWidth > inner.right - inner.left - (vertical ? kScrollBarSize : 0);
+    return l.columnsWidth > client.right - client.left - (vertical ? kScrollBarSize : 0);
   };
   bool vertical = count > perPage(false), horizontal = tooWide(vertical);
   if (horizontal) {
@@ -76,7 +79,7 @@ ListViewLayout LayOutListView(HWND hwnd, const ListViewState& s) {
   if (horizontal) l.view.bottom -= kScrollBarSize;
   if (vertical) l.vertical = RECT{l.view.right, inner.top, inner.right, l.view.bottom};
   if (horizontal) l.horizontal = RECT{inner.left, l.view.bottom, l.view.right, inner.bottom};
-  l.maxLeft = std::max<int>(0, l.columnsWidth - (l.view.right - l.view.left));
+  l.maxLeft = horizontal ? std::max<int>(0, l.columnsWidth - (l.view.right - l.view.left)) : 0;
   l.left = std::clamp(s.left, 0, l.maxLeft);
   return l;
 }
