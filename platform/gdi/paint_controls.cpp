@@ -15,6 +15,7 @@ namespace kov::gdi::detail {
 namespace {
 
 using kov::ui::detail::Find;
+using kov::ui::detail::HasBorder;
 using kov::ui::detail::StateOf;
 using kov::ui::detail::Window;
 
@@ -99,21 +100,27 @@ void PaintDialog(HWND hwnd, const Window& w, const Painter& p) {
   FillRect(p.dc, &p.rc, brush != nullptr && GetObjectType(brush) == OBJ_BRUSH ? brush : GetSysColorBrush(COLOR_BTNFACE));
 }
 
-// A vertical scroll bar in bar: arrow buttons at both ends and a thumb
-// sized and placed by the first shown row, the rows a page holds and the
-// rows in all (the classic look: raised buttons over a light track).
-void VerticalScrollBar(const Painter& p, RECT bar, int first, int perPage, int count) {
+// A scroll bar in bar, upright or lying: arrow buttons at both ends and a
+// thumb sized and placed by the first shown unit (row or pixel), the units
+// a page holds and the units in all (the classic look: raised buttons over a
+// light track).
+void ScrollBar(const Painter& p, RECT bar, bool vertical, int first, int perPage, int count) {
   constexpr int kButton = 16;
   p.Fill(bar, RGB(236, 235, 231));
-  RECT up{bar.left, bar.top, bar.right, bar.top + kButton}, down{bar.left, bar.bottom - kButton, bar.right, bar.bottom};
-  DrawFrameControl(p.dc, &up, DFC_SCROLL, DFCS_SCROLLUP);
-  DrawFrameControl(p.dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN);
-  const int track = (down.top - up.bottom);
+  RECT back = vertical ? RECT{bar.left, bar.top, bar.right, bar.top + kButton}
+                       : RECT{bar.left, bar.top, bar.left + kButton, bar.bottom};
+  RECT forth = vertical ? RECT{bar.left, bar.bottom - kButton, bar.right, bar.bottom}
+                        : RECT{bar.right - kButton, bar.top, bar.right, bar.bottom};
+  DrawFrameControl(p.dc, &back, DFC_SCROLL, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
+  DrawFrameControl(p.dc, &forth, DFC_SCROLL, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
+  const int start = vertical ? back.bottom : back.right;
+  const int track = (vertical ? forth.top : forth.left) - start;
   if (count <= 0 || track <= 8) return;
-  const int thumbH = std::max(8, track * std::min(perPage, count) / count);
+  const int thumbLength = std::max(8, track * std::min(perPage, count) / count);
   const int range = std::max(1, count - perPage);
-  const int thumbTop = up.bottom + (track - thumbH) * std::clamp(first, 0, range) / range;
-  RECT thumb{bar.left, thumbTop, bar.right, thumbTop + thumbH};
+  const int thumbStart = start + (track - thumbLength) * std::clamp(first, 0, range) / range;
+  RECT thumb = vertical ? RECT{bar.left, thumbStart, bar.right, thumbStart + thumbLength}
+                        : RECT{thumbStart, bar.top, thumbStart + thumbLength, bar.bottom};
   p.Fill(thumb, SysColor(COLOR_BTNFACE));
   p.Raised(thumb);
 }
@@ -297,8 +304,6 @@ void PaintStatic(HWND hwnd, const Window& w, const Painter& p) {
   DrawTextW(p.dc, p.text.c_str(), -1, &r, format);
 }
 
-bool HasBorder(const Window& w) { return (w.style & WS_BORDER) || (w.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)); }
-
 void PaintEdit(HWND hwnd, const Window& w, const Painter& p) {
   auto* s = StateOf<kov::ui::detail::EditState>(hwnd);
   RECT rc = p.rc;
@@ -401,8 +406,8 @@ void PaintListBox(HWND hwnd, const Window& w, const Painter& p) {
   int right = rc.right - 2;
   if ((w.style & WS_VSCROLL) && static_cast<int>(s->items.size()) > fits) {
     right -= 16;
-    VerticalScrollBar(p, RECT{right, rc.top + 2, rc.right - 2, rc.bottom - 2}, top, fits,
-                      static_cast<int>(s->items.size()));
+    ScrollBar(p, RECT{right, rc.top + 2, rc.right - 2, rc.bottom - 2}, true, top, fits,
+              static_cast<int>(s->items.size()));
   }
   SetBkMode(p.dc, TRANSPARENT);
   const int saved = SaveDC(p.dc);
@@ -534,35 +539,44 @@ void PaintTab(HWND hwnd, const Window& w, const Painter& p) {
 }
 
 // The report header: a raised button per column, and one for the rest.
-void PaintListViewHeader(const Painter& p, const kov::ui::detail::ListViewState& s, const RECT& rc, int headerH) {
-  int x = rc.left;
+// Columns start at x (the view's left edge less the columns scrolled out);
+// the view's clip cuts the ones that pass its edges.
+void PaintListViewHeader(const Painter& p, const kov::ui::detail::ListViewState& s, const RECT& view, int x) {
+  const int bottom = view.top + kov::ui::detail::kListHeaderHeight;
   for (const auto& c : s.columns) {
-    if (x >= rc.right) break;
-    RECT h{x, rc.top, std::min<LONG>(x + c.width, rc.right), rc.top + headerH};
-    p.Fill(h, SysColor(COLOR_BTNFACE));
-    p.Raised(h);
-    p.Text(c.text, RECT{h.left + 6, h.top, h.right - 4, h.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-    x += c.width;
+    if (x >= view.right) break;
+    const int width = std::max(0, c.width);
+    if (x + width > view.left) {
+      RECT h{x, view.top, x + width, bottom};
+      p.Fill(h, SysColor(COLOR_BTNFACE));
+      p.Raised(h);
+      p.Text(c.text, RECT{h.left + 6, h.top, h.right - 4, h.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+    x += width;
   }
-  if (x < rc.right) {
-    RECT rest{x, rc.top, rc.right, rc.top + headerH};
+  if (x < view.right) {
+    RECT rest{x, view.top, view.right, bottom};
     p.Fill(rest, SysColor(COLOR_BTNFACE));
     p.Raised(rest);
   }
 }
 
-// One report row's cells at y: the check box of the first, the texts, the
-// selection's highlight and the grid's column lines.
+// One report row's cells at y, the first column starting at x: the check box
+// of the first, the texts, the selection's highlight and the grid's column
+// lines.
 void PaintListViewCells(const Painter& p, const kov::ui::detail::ListViewState& s,
-                        const kov::ui::detail::ListViewItem& item, const RECT& rc, int y, int rowH, COLORREF rowText) {
+                        const kov::ui::detail::ListViewItem& item, const RECT& view, int x, int y, COLORREF rowText) {
+  constexpr int rowH = kov::ui::detail::kListRowHeight;
   const bool grid = (s.exStyle & LVS_EX_GRIDLINES) != 0;
   const bool fullRow = (s.exStyle & LVS_EX_FULLROWSELECT) != 0;
   const bool checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0;
   const bool sel = (item.state & LVIS_SELECTED) != 0;
-  int cx = rc.left;
+  int cx = x;
   for (std::size_t c = 0; c < std::max<std::size_t>(1, s.columns.size()); ++c) {
-    int cw = c < s.columns.size() ? s.columns[c].width : rc.right - rc.left;
+    int cw = c < s.columns.size() ? std::max(0, s.columns[c].width) : view.right - view.left;
     RECT cell{cx, y, cx + cw, y + rowH};
+    cx += cw;
+    if (cell.right <= view.left || cell.left >= view.right) continue;
     int textLeft = cell.left + 4;
     if (c == 0 && checks) {
       RECT box{cell.left + 3, y + 2, cell.left + 16, y + 15};
@@ -582,17 +596,13 @@ void PaintListViewCells(const Painter& p, const kov::ui::detail::ListViewState& 
       GetTextExtentPoint32W(p.dc, t.c_str(), static_cast<int>(t.size()), &ext);
       RECT hl = fullRow ? RECT{c == 0 ? textLeft - 2 : cell.left, y, cell.right, y + rowH}
                         : RECT{textLeft - 2, y, std::min<LONG>(cell.right, textLeft + ext.cx + 2), y + rowH};
-      // A column wider than what is left of the list ends at its inner edge,
-      // before the scroll bar and the border.
-      hl.right = std::min(hl.right, rc.right);
       if (hl.right > hl.left) p.Fill(hl, SysColor(COLOR_HIGHLIGHT));
     }
     SetTextColor(p.dc, highlight ? SysColor(COLOR_HIGHLIGHTTEXT) : rowText);
-    RECT tr{textLeft, y, std::min(cell.right - 2, rc.right), y + rowH};
+    RECT tr{textLeft, y, cell.right - 2, y + rowH};
     if (tr.right > tr.left)
       DrawTextW(p.dc, t.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    if (grid && cell.right <= rc.right) p.Line(cell.right - 1, y, cell.right - 1, y + rowH, SysColor(COLOR_BTNFACE));
-    cx += cw;
+    if (grid) p.Line(cell.right - 1, y, cell.right - 1, y + rowH, SysColor(COLOR_BTNFACE));
   }
 }
 
@@ -600,41 +610,36 @@ void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
   auto* s = StateOf<kov::ui::detail::ListViewState>(hwnd);
   RECT rc = p.rc;
   p.Fill(rc, RGB(255, 255, 255));
-  if (HasBorder(w)) {
-    p.Sunken(rc);
-    rc = RECT{rc.left + 2, rc.top + 2, rc.right - 2, rc.bottom - 2};
-  }
+  if (HasBorder(w)) p.Sunken(rc);
   if (!s || (w.style & 3) != LVS_REPORT) return;
-  int headerH = 20, rowH = 17;
-  // Rows past the page bring the vertical scroll bar, beside the header
-  // and the rows (the page size is the one LVM_GETCOUNTPERPAGE answers).
-  const int perPage = std::max<int>(1, (p.rc.bottom - p.rc.top - headerH) / rowH);
-  // It is drawn last, over columns wider than what is left of the list.
-  constexpr int kScrollBarWidth = 16;
-  const bool scrolls = static_cast<int>(s->items.size()) > perPage;
-  const RECT bar{rc.right - kScrollBarWidth, rc.top, rc.right, rc.bottom};
-  if (scrolls) rc.right -= kScrollBarWidth;
+  // The scroll bars are drawn last, over what the view's clip lets pass.
+  const kov::ui::detail::ListViewLayout layout = kov::ui::detail::LayOutListView(hwnd, *s);
+  const RECT view = layout.view;
+  const int x = view.left - layout.left;
+  const int saved = SaveDC(p.dc);
+  IntersectClipRect(p.dc, view.left, view.top, view.right, view.bottom);
   SetBkMode(p.dc, TRANSPARENT);
-  PaintListViewHeader(p, *s, rc, headerH);
+  PaintListViewHeader(p, *s, view, x);
   const bool grid = (s->exStyle & LVS_EX_GRIDLINES) != 0;
-  int y = rc.top + headerH;
+  constexpr int rowH = kov::ui::detail::kListRowHeight;
+  int y = view.top + kov::ui::detail::kListHeaderHeight;
   // Custom draw: the parent is asked before the rows and, when it wants to,
   // before each row (it may change the row's text colour).
   NMLVCUSTOMDRAW cd{};
   cd.nmcd.dwDrawStage = CDDS_PREPAINT;
   cd.nmcd.hdc = p.dc;
-  cd.nmcd.rc = rc;
+  cd.nmcd.rc = view;
   const bool itemDraw = (kov::ui::detail::NotifyParentRecord(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW) & CDRF_NOTIFYITEMDRAW) != 0;
   s = StateOf<kov::ui::detail::ListViewState>(hwnd);
-  if (!s) return;
-  for (std::size_t i = static_cast<std::size_t>(std::max(0, s->top)); i < s->items.size() && y < rc.bottom; ++i) {
+  for (std::size_t i = static_cast<std::size_t>(std::max(0, s ? s->top : 0)); s && i < s->items.size() && y < view.bottom;
+       ++i) {
     const auto item = s->items[i];
     COLORREF rowText = SysColor(COLOR_WINDOWTEXT);
     if (itemDraw) {
       cd = NMLVCUSTOMDRAW{};
       cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
       cd.nmcd.hdc = p.dc;
-      cd.nmcd.rc = RECT{rc.left, y, rc.right, y + rowH};
+      cd.nmcd.rc = RECT{view.left, y, view.right, y + rowH};
       cd.nmcd.dwItemSpec = i;
       cd.nmcd.uItemState = item.state;
       cd.nmcd.lItemlParam = item.param;
@@ -643,13 +648,22 @@ void PaintListView(HWND hwnd, const Window& w, const Painter& p) {
       kov::ui::detail::NotifyParentRecord(hwnd, &cd.nmcd.hdr, NM_CUSTOMDRAW);
       rowText = cd.clrText;
       s = StateOf<kov::ui::detail::ListViewState>(hwnd);
-      if (!s) return;
+      if (!s) break;
     }
-    PaintListViewCells(p, *s, item, rc, y, rowH, rowText);
-    if (grid) p.Line(rc.left, y + rowH - 1, rc.right, y + rowH - 1, SysColor(COLOR_BTNFACE));
+    PaintListViewCells(p, *s, item, view, x, y, rowText);
+    if (grid) p.Line(view.left, y + rowH - 1, view.right, y + rowH - 1, SysColor(COLOR_BTNFACE));
     y += rowH;
   }
-  if (scrolls) VerticalScrollBar(p, bar, s->top, perPage, static_cast<int>(s->items.size()));
+  RestoreDC(p.dc, saved);
+  if (!s) return;
+  const RECT& vbar = layout.vertical;
+  const RECT& hbar = layout.horizontal;
+  if (vbar.right > vbar.left) ScrollBar(p, vbar, true, s->top, layout.perPage, static_cast<int>(s->items.size()));
+  if (hbar.right > hbar.left) {
+    ScrollBar(p, hbar, false, layout.left, view.right - view.left, layout.columnsWidth);
+    // The corner where the two bars meet.
+    if (vbar.right > vbar.left) p.Fill(RECT{hbar.right, hbar.top, vbar.right, hbar.bottom}, SysColor(COLOR_BTNFACE));
+  }
 }
 
 // A pop-up menu's rows and columns: a row an item, a new column at each

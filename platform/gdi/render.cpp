@@ -18,17 +18,33 @@ namespace {
 using detail::SetSource;
 using detail::SysColor;
 
+// The non-client part of a top-level window, as its style bits make it
+// (AdjustWindowRectEx): a dialog or sizing frame is a raised edge with the
+// face colour inside it, a thin border alone a black line; then the caption.
 void PaintFrame(HWND top, cairo_surface_t* surface) {
   int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   cairo_t* cr = cairo_create(surface);
   SetSource(cr, SysColor(COLOR_BTNFACE));
   cairo_paint(cr);
   cairo_destroy(cr);
-  if ((GetWindowLongW(top, GWL_STYLE) & WS_CAPTION) != WS_CAPTION) return;
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(top, GWL_STYLE));
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectEx(&frame, style, FALSE, static_cast<DWORD>(GetWindowLongW(top, GWL_EXSTYLE)));
+  const int edge = static_cast<int>(frame.right);
   HDC dc = GetWindowDC(top);
   RECT r{0, 0, w, h};
-  DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
-  RECT caption{3, 3, w - 3, 3 + 22};
+  if (edge >= 3) {
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+  } else if (edge == 1) {
+    HBRUSH line = CreateSolidBrush(SysColor(COLOR_WINDOWFRAME));
+    FrameRect(dc, &r, line);
+    DeleteObject(line);
+  }
+  if ((style & WS_CAPTION) != WS_CAPTION) {
+    ReleaseDC(top, dc);
+    return;
+  }
+  RECT caption{edge, edge, w - edge, edge + 22};
   HBRUSH bar = CreateSolidBrush(SysColor(2));
   FillRect(dc, &caption, bar);
   DeleteObject(bar);

@@ -155,6 +155,30 @@ void DrawDropButton(HDC dc, RECT r) {
   DeleteObject(black);
 }
 
+// A group's expand box in the band's first column: a small white square in
+// a shadow-coloured frame, centred on the band, with a minus sign, which a
+// vertical stroke makes a plus while the group is folded.
+void DrawExpandBox(HDC dc, const RECT& band, bool expanded) {
+  constexpr int kBox = 9;
+  const int left = band.left + (kRowHeight - 2 - kBox) / 2, top = band.top + (kRowHeight - kBox) / 2;
+  RECT box{left, top, left + kBox, top + kBox};
+  HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_BTNSHADOW));
+  HBRUSH inside = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  HBRUSH sign = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+  FillRect(dc, &box, inside);
+  FrameRect(dc, &box, frame);
+  const int mid = kBox / 2;
+  RECT minus{left + 2, top + mid, left + kBox - 2, top + mid + 1};
+  FillRect(dc, &minus, sign);
+  if (!expanded) {
+    RECT bar{left + mid, top + 2, left + mid + 1, top + kBox - 2};
+    FillRect(dc, &bar, sign);
+  }
+  DeleteObject(sign);
+  DeleteObject(inside);
+  DeleteObject(frame);
+}
+
 }  // namespace
 
 void CMFCPropertyGridCtrl::Paint() {
@@ -179,11 +203,11 @@ void CMFCPropertyGridCtrl::Paint() {
     if (y >= listBottom) break;
     RECT band{client.left, y, client.right, y + kRowHeight};
     FillRect(dc, &band, face);
+    DrawExpandBox(dc, band, g->IsExpanded());
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    text(u"\u2212 " + g->GetName(), RECT{band.left + 4, band.top, band.right, band.bottom},
-         DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    text(g->GetName(), RECT{band.left + 18, band.top, band.right, band.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     y += kRowHeight;
-    for (int i = 0; i < g->GetSubItemsCount() && y < listBottom; ++i) {
+    for (int i = 0; g->IsExpanded() && i < g->GetSubItemsCount() && y < listBottom; ++i) {
       const CMFCPropertyGridProperty* row = g->GetSubItem(i);
       if (!row->IsVisible()) continue;
       RECT r{client.left, y, client.right, y + kRowHeight};

@@ -6,7 +6,7 @@
 //
 // The grid is a window of class "MFCPropertyGrid" (a dialog template may
 // name it once RegisterPropertyGridClass has run). It draws the groups as
-// bands, the rows in two columns (the name column's width is set by the
+// bands with their expand boxes, the rows in two columns (the name column's width is set by the
 // owner), and the selected row's description in a pane at the bottom.
 #pragma once
 
@@ -47,6 +47,10 @@ class CMFCPropertyGridProperty {
   void AddSubItem(CMFCPropertyGridProperty* row);
   int GetSubItemsCount() const { return static_cast<int>(m_rows.size()); }
   CMFCPropertyGridProperty* GetSubItem(int i) const { return m_rows[static_cast<std::size_t>(i)].get(); }
+  // Groups: whether the rows show under the group's band (its box shows "-")
+  // or are folded away ("+"). A new group is expanded.
+  void Expand(bool expand = true) { m_expanded = expand; }
+  bool IsExpanded() const { return m_expanded; }
 
   // Rows: the drop-down list.
   void AddOption(const std::u16string& option) { m_options.push_back(option); }
@@ -70,6 +74,7 @@ class CMFCPropertyGridProperty {
   bool m_allowEdit = true;
   bool m_enabled = true;
   bool m_shown = true;
+  bool m_expanded = true;
   std::vector<std::unique_ptr<CMFCPropertyGridProperty>> m_rows;
 };
 

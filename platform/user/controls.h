@@ -95,8 +95,31 @@ struct ListViewState : ControlState {
   std::vector<ListViewItem> items;
   DWORD exStyle = 0;
   int selectionMark = -1;
-  int top = 0;
+  int top = 0;   // the first row shown
+  int left = 0;  // pixels of the columns scrolled out on the left
 };
+
+// Where a report view's parts lie in its client area. Rows past a page bring
+// the vertical scroll bar (along the right edge, beside the header and the
+// rows); columns wider than what is left of the client's width bring the
+// horizontal one (along the bottom edge, under the rows); each takes room
+// from the other. The page is counted from the client's height less the header and a
+// horizontal bar.
+// Whether a control draws a sunken border inside its client area.
+inline bool HasBorder(const Window& w) {
+  return (w.style & WS_BORDER) || (w.exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE));
+}
+
+inline constexpr int kListHeaderHeight = 20, kListRowHeight = 17, kScrollBarSize = 16;
+struct ListViewLayout {
+  RECT view{};             // the header and the rows: inside the border, less the bars
+  RECT vertical{}, horizontal{};  // the bars, empty when not shown
+  int perPage = 1;         // whole rows a page holds
+  int columnsWidth = 0;    // all columns side by side
+  int maxLeft = 0;         // the furthest the columns scroll left
+  int left = 0;            // the state's scroll, kept within 0..maxLeft
+};
+ListViewLayout LayOutListView(HWND hwnd, const ListViewState& s);
 
 struct ProgressState : ControlState {
   int min = 0;

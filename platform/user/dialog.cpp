@@ -112,9 +112,15 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, std::size_t
   int cx = MulDivDown(t.cx, kDialogBaseUnitX, 4), cy = MulDivDown(t.cy, kDialogBaseUnitY, 8);
   int x = MulDivDown(t.x, kDialogBaseUnitX, 4), y = MulDivDown(t.y, kDialogBaseUnitY, 8);
   bool child = (style & WS_CHILD) != 0;
-  if (!child && (style & WS_CAPTION) == WS_CAPTION) {
-    cx += 2 * kFrame;
-    cy += kFrame * 2 + kCaption;
+  // DS_MODALFRAME gives the window the dialog frame, as the dialog manager
+  // does; the template's size is that of the client area.
+  DWORD exStyle = t.exStyle | ((style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0) |
+                  (!child && (style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
+  if (!child) {
+    RECT frame{0, 0, cx, cy};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    cx = frame.right - frame.left;
+    cy = frame.bottom - frame.top;
   }
   if (!child) {
     // Pop-ups are placed relative to their owner's client area, or centred
@@ -134,7 +140,6 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const void* bytes, std::size_t
     }
   }
   std::u16string cls = t.className.empty() ? std::u16string(u"#32770") : t.className;
-  DWORD exStyle = t.exStyle | ((style & DS_CONTROL) ? WS_EX_CONTROLPARENT : 0);
   HWND dlg = CreateWindowExW(exStyle, cls.c_str(), t.title.c_str(), style, x, y, cx, cy, parent,
                              nullptr, instance, nullptr);
   if (!dlg) return nullptr;

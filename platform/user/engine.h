@@ -60,9 +60,12 @@ struct Window {
 std::recursive_mutex& EngineLock();
 // The live window of a handle, or null (destroyed or unknown).
 std::shared_ptr<Window> Find(HWND hwnd);
-// Frame sizes of a top-level window with a caption.
-constexpr int kFrame = 3;
+// The height of a top-level window's caption bar.
 constexpr int kCaption = 23;
+// How far the client area lies inside the window rectangle on each side (the
+// non-client frame): what the style bits give a top-level window (see
+// AdjustWindowRectEx); nothing for a child window.
+RECT FrameInsets(const Window& w);
 // The client area's offset inside the window rectangle.
 POINT ClientOffset(const Window& w);
 

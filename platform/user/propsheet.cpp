@@ -377,8 +377,11 @@ HWND CreateSheet(const PROPSHEETHEADERW* h) {
   DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   POINT origin{40, 40};
   if (h->hwndParent) ClientToScreen(h->hwndParent, &origin);
-  HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, u"#32770", caption.c_str(), style,
-                              origin.x, origin.y, clientW + 2 * kFrame, clientH + 2 * kFrame + kCaption,
+  const DWORD exStyle = WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
+  RECT frame{0, 0, clientW, clientH};
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  HWND hwnd = CreateWindowExW(exStyle, u"#32770", caption.c_str(), style, origin.x, origin.y,
+                              frame.right - frame.left, frame.bottom - frame.top,
                               h->hwndParent, nullptr, h->hInstance, nullptr);
   if (!hwnd) return nullptr;
   s->hwnd = hwnd;

@@ -10,9 +10,10 @@
 //
 // Coordinates: a child's window rectangle is kept in its parent's client
 // coordinates, a top-level window's in screen coordinates. A top-level
-// window with a caption has a non-client frame of 3 pixels and a caption of
-// 23 pixels (kFrame, kCaption); other windows have none, so their window and
-// client rectangles have the same size.
+// window has the non-client frame its style bits give it (AdjustWindowRectEx:
+// a caption of 23 pixels, a dialog frame of 3, a thin border of 1); child
+// windows have none, so their window and client rectangles have the same
+// size (the controls draw their borders inside).
 //
 // Dialog units are converted with fixed base units, whatever the template's
 // font: 6 pixels across per 4 horizontal units and 13 pixels down per 8
@@ -90,6 +91,12 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
+// Grows a client rectangle to the window rectangle a top-level window of
+// these styles has around it: the frame (a raised dialog frame of 3 pixels
+// for WS_DLGFRAME or WS_EX_DLGMODALFRAME, one more with WS_THICKFRAME, a
+// thin border of 1 pixel for WS_BORDER alone) and the caption. No menu bar
+// is drawn: bMenu adds nothing.
+BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);

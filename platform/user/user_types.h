@@ -260,6 +260,7 @@ constexpr UINT WM_CTLCOLORSCROLLBAR = 0x0137;
 constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
@@ -299,6 +300,7 @@ constexpr UINT BM_SETIMAGE = 0x00F7;
 constexpr WPARAM BST_UNCHECKED = 0;
 constexpr WPARAM BST_CHECKED = 1;
 constexpr WPARAM BST_INDETERMINATE = 2;
+constexpr LRESULT BST_PUSHED = 4;  // BM_GETSTATE: the button is held down
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD BN_DOUBLECLICKED = 5;
 
@@ -394,6 +396,12 @@ constexpr WORD TB_LINEDOWN = 1;
 constexpr WORD TB_THUMBPOSITION = 4;
 constexpr WORD TB_THUMBTRACK = 5;
 constexpr WORD TB_ENDTRACK = 8;
+
+// Scroll bar requests (WM_HSCROLL, WM_VSCROLL: the low word of wParam).
+constexpr WORD SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1;
+constexpr WORD SB_PAGEUP = 2, SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3;
+constexpr WORD SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6, SB_LEFT = 6, SB_BOTTOM = 7, SB_RIGHT = 7;
+constexpr WORD SB_ENDSCROLL = 8;
 
 // Progress bar.
 constexpr UINT PBM_SETRANGE = WM_USER + 1;
@@ -726,6 +734,7 @@ constexpr UINT TPM_RIGHTBUTTON = 0x2;
 constexpr int COLOR_SCROLLBAR = 0;
 constexpr int COLOR_MENU = 4;
 constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWFRAME = 6;
 constexpr int COLOR_MENUTEXT = 7;
 constexpr int COLOR_WINDOWTEXT = 8;
 constexpr int COLOR_BTNFACE = 15;

@@ -209,9 +209,16 @@ std::shared_ptr<Window> Find(HWND hwnd) {
   return it == E().windows.end() ? nullptr : it->second;
 }
 
+RECT FrameInsets(const Window& w) {
+  if (w.parent != nullptr) return RECT{0, 0, 0, 0};
+  RECT r{0, 0, 0, 0};
+  AdjustWindowRectEx(&r, w.style, FALSE, w.exStyle);
+  return RECT{-r.left, -r.top, r.right, r.bottom};
+}
+
 POINT ClientOffset(const Window& w) {
-  if (w.parent == nullptr && (w.style & WS_CAPTION) == WS_CAPTION) return {kFrame, kFrame + kCaption};
-  return {0, 0};
+  const RECT in = FrameInsets(w);
+  return {in.left, in.top};
 }
 
 void NotifyParent(HWND control, WORD code) {
@@ -504,10 +511,25 @@ BOOL GetWindowRect(HWND hWnd, LPRECT rect) {
 BOOL GetClientRect(HWND hWnd, LPRECT rect) {
   std::shared_ptr<Window> w = Find(hWnd);
   if (!w || rect == nullptr) return FALSE;
-  POINT off = kov::ui::detail::ClientOffset(*w);
-  int width = w->rect.right - w->rect.left - (off.x ? 2 * kov::ui::detail::kFrame : 0);
-  int height = w->rect.bottom - w->rect.top - (off.y ? off.y + kov::ui::detail::kFrame : 0);
+  const RECT in = kov::ui::detail::FrameInsets(*w);
+  int width = w->rect.right - w->rect.left - in.left - in.right;
+  int height = w->rect.bottom - w->rect.top - in.top - in.bottom;
   *rect = {0, 0, std::max(0, width), std::max(0, height)};
+  return TRUE;
+}
+
+// The frame as the classic look draws it: a raised outer edge of 2 pixels
+// for a dialog or sizing frame, one more pixel of sizing border, and one
+// pixel inside (the face colour in a dialog frame, a black line for a thin
+// border alone).
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD exStyle) {
+  if (rect == nullptr) return FALSE;
+  const bool dialogFrame = (style & (WS_DLGFRAME | WS_THICKFRAME)) || (exStyle & WS_EX_DLGMODALFRAME);
+  int edge = dialogFrame ? 2 : 0;
+  if (style & WS_THICKFRAME) ++edge;
+  if ((style & (WS_BORDER | WS_DLGFRAME)) || (exStyle & WS_EX_DLGMODALFRAME)) ++edge;
+  const int caption = (style & WS_CAPTION) == WS_CAPTION ? kov::ui::detail::kCaption : 0;
+  *rect = RECT{rect->left - edge, rect->top - edge - caption, rect->right + edge, rect->bottom + edge};
   return TRUE;
 }
 

@@ -187,6 +187,73 @@ INT_PTR RunCmd(FontsFixture& fx, int index, bool isNew, const std::function<void
   return r;
 }
 
+// A click on the Insert button takes the focus from the Position list
+// before the menu opens (a click by BM_CLICK as well), and the button shows
+// pushed while the menu is open, released after.
+TEST(CustomCommandPage, TheInsertButtonHasTheFocusAndShowsPushedWhileItsMenuIsOpen) {
+  const struct {
+    const char* how;
+    std::function<void(HWND)> click;
+  } rows[] = {
+      {"a click", [](HWND b) { kov::ui::Click(b); }},
+      {"BM_CLICK", [](HWND b) { SendMessageW(b, BM_CLICK, 0, 0); }},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    FontsFixture fx;
+    P page(*fx.Context());
+    page.Create(fx.sheet);
+    ShowWindow(page.GetHwnd(), SW_SHOW);
+    kov::ui::PickItem(Item(&page, P::kStartMode), 2);
+    HWND button = Item(&page, P::kStartButton);
+    SetFocus(Item(&page, P::kPosition));
+    HWND focus = nullptr;
+    LRESULT state = 0;
+    int menus = 0;
+    kov::ui::SetMenuScript([&](const kov::ui::MenuCall&) {
+      ++menus;
+      focus = GetFocus();
+      state = SendMessageW(button, BM_GETSTATE, 0, 0);
+      return 0u;
+    });
+    rows[i].click(button);
+    kov::ui::SetMenuScript(nullptr);
+    EXPECT_EQ(menus, 1) << rows[i].how;
+    EXPECT_EQ(focus, button) << rows[i].how;
+    EXPECT_EQ(state & BST_PUSHED, BST_PUSHED) << rows[i].how;
+    EXPECT_EQ(SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED, 0) << rows[i].how;
+  }
+}
+
+// A page drawn on its own, outside the sheet, shows its tab's title in the
+// UI's language in its caption, not the template's English one.
+TEST(FontPages, APageAloneIsCaptionedWithItsTabTitle) {
+  for (int language : {0, 1}) {
+    FontsFixture fx(u"TLX-R102(KOVZ)", true, language);
+    CDocPage_Custom_KOVZ custom(*fx.Context());
+    CDocPage_CMD command(*fx.Context());
+    CDocPage_BarCode barcode(*fx.Context());
+    const struct {
+      CPropertyPage* page;
+      std::function<HWND()> create;
+      const char16_t* templateCaption;
+    } rows[] = {
+        {&custom, [&] { return custom.Create(fx.sheet); }, u"Custom Command"},
+        {&command, [&] { return command.Create(fx.sheet); }, u"Command Fonts"},
+        {&barcode, [&] { return barcode.Create(fx.sheet); }, u"Barcode Fonts"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      HWND hwnd = rows[i].create();
+      ASSERT_NE(hwnd, nullptr) << "row " << i;
+      const std::u16string title = rows[i].page->Record().pszTitle;
+      EXPECT_FALSE(title.empty()) << "row " << i;
+      EXPECT_EQ(Text(hwnd), title) << "row " << i << " language " << language;
+      if (language == 0) {
+        EXPECT_NE(Text(hwnd), rows[i].templateCaption) << "row " << i;
+      }
+    }
+  }
+}
+
 TEST(CommandFontDialog, ALongStoredNameSurvivesAChangeOfPosition) {
   const std::u16string name = u"Shipping command font of thirty-nine u.";
   ASSERT_EQ(name.size(), 39u);

@@ -38,14 +38,16 @@ void Render(HWND window, const std::string& name) {
 }
 
 // The insert menu drawn open below the button's right corner, as the page
-// shows it when the button is pressed.
-void DrawInsertMenu(HWND page, HWND button) {
+// shows it while the button's click has it open.
+HWND DrawInsertMenu(HWND page, HWND button) {
   HMENU menu = LoadMenuW(TextModule(), MAKEINTRESOURCEW(kInsertMenuResource));
   RECT b{};
   GetWindowRect(button, &b);
   POINT at{b.right, b.bottom};
   ScreenToClient(page, &at);
-  ASSERT_NE(kov::ui::OpenMenuWindow(GetSubMenu(menu, 0), page, at.x, at.y), nullptr);
+  HWND window = kov::ui::OpenMenuWindow(GetSubMenu(menu, 0), page, at.x, at.y);
+  EXPECT_NE(window, nullptr);
+  return window;
 }
 
 void RenderAll(int language) {
@@ -115,8 +117,17 @@ void RenderAll(int language) {
     page.Create(fx.sheet);
     ShowWindow(page.GetHwnd(), SW_SHOW);
     Render(page.GetHwnd(), "custom_command_page_" + lang);
-    DrawInsertMenu(page.GetHwnd(), GetDlgItem(page.GetHwnd(), CDocPage_Custom_KOVZ::kStartButton));
-    Render(page.GetHwnd(), "custom_command_menu_" + lang);
+    // Clicked: the button takes the focus and stays pushed while its menu is
+    // open (dismissed here).
+    HWND button = GetDlgItem(page.GetHwnd(), CDocPage_Custom_KOVZ::kStartButton);
+    kov::ui::SetMenuScript([&](const kov::ui::MenuCall&) {
+      HWND menu = DrawInsertMenu(page.GetHwnd(), button);
+      Render(page.GetHwnd(), "custom_command_menu_" + lang);
+      DestroyWindow(menu);
+      return 0u;
+    });
+    kov::ui::Click(button);
+    kov::ui::SetMenuScript(nullptr);
   }
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/mfc/property_grid.h"
 #include "platform/user/user.h"
 #include "tests/platform_user/user_test_ids.h"
 #include "tests/support/picture_match.h"
@@ -625,6 +626,178 @@ TEST(Gdi, ASelectedRowEndsBeforeTheScrollBarAndTheBorder) {
   for (int x = w - 18; x < w; ++x)
     EXPECT_NE(pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF, highlight) << "x " << x << " of " << w;
   DestroyWindow(dlg);
+}
+
+// A report list's columns wider than its client bring a horizontal scroll
+// bar under the rows; the header's last column runs on past the client's
+// edge (no divider drawn there); scrolling, by the bar's requests or by
+// LVM_SCROLL, moves what is drawn and stops at the columns' right end.
+TEST(Gdi, ReportColumnsWiderThanTheListScrollSideways) {
+  kov::ui::ResetEngine();
+  HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_ALL), nullptr, QuietProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  HWND view = GetDlgItem(dlg, IDC_VIEW);
+  auto column = [&](int at, int width, const char16_t* text) {
+    LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, width, const_cast<LPWSTR>(text), 0, 0};
+    SendMessageW(view, LVM_INSERTCOLUMNW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&col));
+  };
+  column(0, 200, u"Printer model");
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.pszText = const_cast<LPWSTR>(u"TLX-R102(KOVZ)");
+  SendMessageW(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  struct Picture {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF; }
+  };
+  auto draw = [&] {
+    Picture p;
+    EXPECT_TRUE(kov::gdi::RenderWindowPixels(view, &p.w, &p.h, &p.pixels));
+    return p;
+  };
+  const std::uint32_t face = 0xD4D0C8, white = 0xFFFFFF;
+  // One narrow column: no bar; the list's bottom is white inside the border.
+  Picture narrow = draw();
+  const int perPage = static_cast<int>(SendMessageW(view, LVM_GETCOUNTPERPAGE, 0, 0));
+  EXPECT_EQ(narrow.At(narrow.w / 2, narrow.h - 6), white);
+  column(1, 300, u"Connected by USB");
+  Picture wide = draw();
+  // The bar: its thumb (the face colour) at the left of the track, its right
+  // arrow's black at the right end; the page lost the bar's 16 pixels.
+  EXPECT_EQ(wide.At(30, wide.h - 10), face);
+  bool arrow = false;
+  for (int x = wide.w - 18; x < wide.w - 2; ++x) arrow = arrow || wide.At(x, wide.h - 10) == 0;
+  EXPECT_TRUE(arrow);
+  EXPECT_EQ(static_cast<int>(SendMessageW(view, LVM_GETCOUNTPERPAGE, 0, 0)), (wide.h - 20 - 16) / 17);
+  EXPECT_LE(static_cast<int>(SendMessageW(view, LVM_GETCOUNTPERPAGE, 0, 0)), perPage);
+  // The second column's header goes on past the edge: the face colour where
+  // a divider would be drawn (the last two columns inside the border).
+  for (int x = wide.w - 4; x < wide.w - 2; ++x) EXPECT_EQ(wide.At(x, 10), face) << "x " << x;
+  // Scrolled to the right end by the bar, then back by LVM_SCROLL.
+  SendMessageW(view, WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+  Picture right = draw();
+  EXPECT_NE(right.pixels, wide.pixels);
+  // The columns end at the view's right edge: their right divider is drawn there.
+  EXPECT_NE(right.At(right.w - 3, 10), face);
+  EXPECT_NE(right.At(30, right.h - 10), face);  // the thumb moved right
+  SendMessageW(view, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
+  EXPECT_EQ(draw().pixels, right.pixels);  // no further than the end
+  SendMessageW(view, LVM_SCROLL, static_cast<WPARAM>(-1000), 0);
+  EXPECT_EQ(draw().pixels, wide.pixels);
+  SendMessageW(view, WM_HSCROLL, MAKEWPARAM(SB_LINERIGHT, 0), 0);
+  Picture line = draw();
+  EXPECT_NE(line.pixels, wide.pixels);
+  EXPECT_NE(line.pixels, right.pixels);
+  SendMessageW(view, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  EXPECT_EQ(draw().pixels, wide.pixels);
+  DestroyWindow(dlg);
+}
+
+// A top-level window's frame follows its style bits, measured and drawn
+// alike: a dialog frame (WS_DLGFRAME, or WS_EX_DLGMODALFRAME, which a
+// template's DS_MODALFRAME gives) is a raised edge of 3 pixels, a sizing
+// frame one pixel more, a thin border alone (WS_BORDER) one black line, and a
+// caption adds its bar; the client area is what is left inside.
+TEST(Gdi, TopLevelFramesFollowTheStyleBits) {
+  kov::ui::ResetEngine();
+  const std::uint32_t face = 0xD4D0C8, white = 0xFFFFFF, black = 0, dark = 0x404040;
+  const struct {
+    DWORD style, exStyle;
+    int edge, caption;
+    std::uint32_t outer, second, right;  // x 0 and 1 halfway down; the right column
+  } rows[] = {
+      {WS_POPUP, 0, 0, 0, face, face, face},
+      {WS_POPUP | WS_BORDER, 0, 1, 0, black, face, black},
+      {WS_POPUP | WS_BORDER, WS_EX_DLGMODALFRAME, 3, 0, face, white, dark},
+      {WS_POPUP | WS_DLGFRAME, 0, 3, 0, face, white, dark},
+      {WS_POPUP, WS_EX_DLGMODALFRAME, 3, 0, face, white, dark},
+      {WS_POPUP | WS_THICKFRAME, 0, 3, 0, face, white, dark},
+      {WS_POPUP | WS_THICKFRAME | WS_BORDER, 0, 4, 0, face, white, dark},
+      {WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME, 3, 23, face, white, dark},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    HWND top = CreateWindowExW(rows[i].exStyle, u"#32770", u"", rows[i].style, 10, 10, 120, 80, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(top, nullptr) << "row " << i;
+    RECT client{};
+    GetClientRect(top, &client);
+    EXPECT_EQ(client.right, 120 - 2 * rows[i].edge) << "row " << i;
+    EXPECT_EQ(client.bottom, 80 - 2 * rows[i].edge - rows[i].caption) << "row " << i;
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    EXPECT_EQ(origin.x, 10 + rows[i].edge) << "row " << i;
+    EXPECT_EQ(origin.y, 10 + rows[i].edge + rows[i].caption) << "row " << i;
+    RECT adjusted{0, 0, 0, 0};
+    AdjustWindowRectEx(&adjusted, rows[i].style, FALSE, rows[i].exStyle);
+    EXPECT_EQ(adjusted.right, rows[i].edge) << "row " << i;
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(kov::gdi::RenderWindowPixels(top, &w, &h, &pixels)) << "row " << i;
+    ASSERT_EQ(w, 120) << "row " << i;
+    const std::size_t mid = static_cast<std::size_t>(h - 10) * w;
+    EXPECT_EQ(pixels[mid] & 0xFFFFFF, rows[i].outer) << "row " << i;
+    EXPECT_EQ(pixels[mid + 1] & 0xFFFFFF, rows[i].second) << "row " << i;
+    EXPECT_EQ(pixels[mid + w - 1] & 0xFFFFFF, rows[i].right) << "row " << i;
+    EXPECT_EQ(pixels[static_cast<std::size_t>(h - 1) * w + w / 2] & 0xFFFFFF, rows[i].right) << "row " << i;
+    DestroyWindow(top);
+  }
+  // A template's DS_MODALFRAME with WS_BORDER and no caption: the dialog
+  // frame around the template's size.
+  HWND wait = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_WAIT), nullptr, QuietProc, 0);
+  ASSERT_NE(wait, nullptr);
+  RECT outer{}, client{};
+  GetWindowRect(wait, &outer);
+  GetClientRect(wait, &client);
+  EXPECT_EQ(client.right, 120 * 6 / 4);
+  EXPECT_EQ(outer.right - outer.left, client.right + 6);
+  EXPECT_EQ(outer.bottom - outer.top, client.bottom + 6);
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> pixels;
+  ASSERT_TRUE(kov::gdi::RenderWindowPixels(wait, &w, &h, &pixels));
+  EXPECT_EQ(pixels[static_cast<std::size_t>(h / 2) * w + w - 1] & 0xFFFFFF, dark);
+  EXPECT_EQ(pixels[static_cast<std::size_t>(h / 2) * w + 1] & 0xFFFFFF, white);
+  DestroyWindow(wait);
+}
+
+// The property grid's group bands show an expand box in their first column:
+// a shadow-framed white square with a minus, a plus while folded (the rows
+// then hidden).
+TEST(Gdi, PropertyGridGroupsShowTheirExpandBox) {
+  kov::ui::ResetEngine();
+  mfc::RegisterPropertyGridClass();
+  HWND top = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(CreateWindowExW(0, u"MFCPropertyGrid", u"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, top,
+                            reinterpret_cast<HMENU>(7), nullptr, nullptr),
+            nullptr);
+  mfc::CMFCPropertyGridCtrl grid;
+  grid.SubclassDlgItem(7, top);
+  auto* group = new mfc::CMFCPropertyGridProperty(u"Paper");
+  group->AddSubItem(new mfc::CMFCPropertyGridProperty(u"Width", mfc::PropertyValue::Int(1016), u""));
+  grid.AddProperty(group);
+  const std::uint32_t shadow = 0x808080, white = 0xFFFFFF, black = 0;
+  for (bool expanded : {true, false}) {
+    group->Expand(expanded);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(kov::gdi::RenderWindowPixels(top, &w, &h, &px));
+    auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF; };
+    // The box: 9 pixels from (3, 4); its centre row the minus, its centre
+    // column the plus's stroke.
+    EXPECT_EQ(at(3, 4), shadow) << expanded;
+    EXPECT_EQ(at(11, 12), shadow) << expanded;
+    EXPECT_EQ(at(4, 5), white) << expanded;
+    EXPECT_EQ(at(5, 8), black) << expanded;
+    EXPECT_EQ(at(9, 8), black) << expanded;
+    EXPECT_EQ(at(7, 6), expanded ? white : black) << expanded;
+    // The row under the band: its name in black while expanded.
+    bool text = false;
+    for (int y = 18; y < 36; ++y)
+      for (int x = 18; x < 60; ++x) text = text || at(x, y) == black;
+    EXPECT_EQ(text, expanded);
+  }
+  DestroyWindow(top);
 }
 
 // A disabled window gives up the keyboard focus; the default frame goes

@@ -2,6 +2,7 @@
 #define IDD_ALL 200
 #define IDD_SMALL 201
 #define IDD_COLOURS 202
+#define IDD_WAIT 203
 #define IDD_PAGE1 301
 #define IDD_PAGE2 302
 #define IDD_PAGE3 303

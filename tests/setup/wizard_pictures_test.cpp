@@ -86,4 +86,38 @@ TEST(WizardPictures, TemplatesAreDrawnOneByOne) {
   fs::remove_all(tmp, ec);
 }
 
+// The progress dialog (a pop-up with DS_MODALFRAME and WS_BORDER, no
+// caption) wears the dialog frame: its right and bottom edges dark, a white
+// line just inside its left and top edges, in both languages.
+TEST(WizardPictures, TheProgressDialogHasItsDialogFrame) {
+  const fs::path tmp = fs::temp_directory_path() / ("kov_wizard_frame_" + std::to_string(getpid()));
+  fs::create_directories(tmp);
+  for (const char* lang : {"en", "zh"}) {
+    const fs::path out = tmp / (std::string("progress_") + lang + ".png");
+    const std::string command = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --render progress --lang " +
+                                lang + " -o '" + out.string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << lang;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(out.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << lang;
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    auto at = [&](int x, int y) {
+      return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride)[x] & 0xFFFFFF;
+    };
+    const std::uint32_t face = 0xD4D0C8, white = 0xFFFFFF;
+    for (int y = 2; y < h - 2; y += 7) {
+      EXPECT_NE(at(w - 1, y), face) << lang << " y " << y;
+      EXPECT_EQ(at(1, y), white) << lang << " y " << y;
+    }
+    for (int x = 2; x < w - 2; x += 7) {
+      EXPECT_NE(at(x, h - 1), face) << lang << " x " << x;
+      EXPECT_EQ(at(x, 1), white) << lang << " x " << x;
+    }
+    cairo_surface_destroy(s);
+  }
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+}
+
 }  // namespace

@@ -343,6 +343,12 @@ void CPropertyPage::SetTitle(const std::u16string& title) {
   m_psp.pszTitle = m_title.c_str();
 }
 
+HWND CPropertyPage::Create(HWND parent) {
+  HWND hwnd = CDialog::Create(parent);
+  if (hwnd != nullptr && !m_title.empty()) SetWindowTextW(hwnd, m_title.c_str());
+  return hwnd;
+}
+
 HPROPSHEETPAGE CPropertyPage::CreatePage() {
   InstallPreTranslate();
   return CreatePropertySheetPageW(&m_psp);

@@ -131,6 +131,9 @@ class CPropertyPage : public CDialog {
 
   // The page's record for CreatePropertySheetPageW (lParam: this object).
   HPROPSHEETPAGE CreatePage();
+  // The page on its own, outside a sheet: a dialog whose caption is the
+  // page's title (its tab's text in the UI's language), not the template's.
+  HWND Create(HWND parent);
   PROPSHEETPAGEW& Record() { return m_psp; }
   void SetTitle(const std::u16string& title);
 

@@ -67,9 +67,10 @@ LRESULT CALLBACK_ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       w->needsPaint = true;
       return 0;
     case BM_GETSTATE:
-      return static_cast<LRESULT>(s->check | (s->pushed ? 4 : 0));
+      return static_cast<LRESULT>(s->check) | (s->pushed ? BST_PUSHED : 0);
     case BM_SETSTATE:
       s->pushed = wParam != 0;
+      w->needsPaint = true;
       return 0;
     case BM_SETSTYLE:
       w->style = (w->style & ~0xFFFFu) | (static_cast<DWORD>(wParam) & 0xFFFF);
@@ -81,7 +82,25 @@ LRESULT CALLBACK_ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(old);
     }
     case BM_CLICK:
+      // A click as the mouse makes it: pressed (the focus moves here), then
+      // released.
+      SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      if (IsWindow(hwnd)) SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
+      return 0;
+    case WM_LBUTTONDOWN:
+      // The press takes the focus and shows the button pushed until the
+      // release.
+      if (ButtonKind(*w) == BS_GROUPBOX || (w->style & WS_DISABLED)) return 0;
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      if (ButtonState* pressed = StateOf<ButtonState>(hwnd)) {
+        pressed->pushed = true;
+        w->needsPaint = true;
+      }
+      return 0;
     case WM_LBUTTONUP:
+      // Released before the parent hears of the click.
+      s->pushed = false;
+      w->needsPaint = true;
       ButtonClicked(hwnd);
       return 0;
     case WM_KEYDOWN:

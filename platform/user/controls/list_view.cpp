@@ -48,7 +48,67 @@ void SetStateWithSingleSelection(HWND hwnd, ListViewState* s, int index, UINT st
   SetItemState(hwnd, s, index, state, mask);
 }
 
+ListViewLayout LayOutListView(HWND hwnd, const ListViewState& s) {
+  ListViewLayout l;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  std::shared_ptr<Window> w = Find(hwnd);
+  const bool border = w && HasBorder(*w);
+  RECT inner = client;
+  if (border) inner = RECT{client.left + 2, client.top + 2, client.right - 2, client.bottom - 2};
+  for (const ListViewColumn& c : s.columns) l.columnsWidth += std::max(0, c.width);
+  const int count = static_cast<int>(s.items.size());
+  auto perPage = [&](bool horizontal) {
+    return std::max<int>(1, (client.bottom - client.top - kListHeaderHeight - (horizontal ? kScrollBarSize : 0)) /
+                                kListRowHeight);
+  };
+  // Measured against the client's width, as a parent that sizes the last
+  // column to fill it measures (the border drawn inside the client then
+  // covers the column's last pixels, as it covers nothing on Windows).
+  auto tooWide = [&](bool vertical) {
+    return l.columnsWidth > client.right - client.left - (vertical ? kScrollBarSize : 0);
+  };
+  bool vertical = count > perPage(false), horizontal = tooWide(vertical);
+  if (horizontal) {
+    vertical = count > perPage(true);
+    horizontal = tooWide(vertical);
+  }
+  l.perPage = perPage(horizontal);
+  l.view = inner;
+  if (vertical) l.view.right -= kScrollBarSize;
+  if (horizontal) l.view.bottom -= kScrollBarSize;
+  if (vertical) l.vertical = RECT{l.view.right, inner.top, inner.right, l.view.bottom};
+  if (horizontal) l.horizontal = RECT{inner.left, l.view.bottom, l.view.right, inner.bottom};
+  l.maxLeft = horizontal ? std::max<int>(0, l.columnsWidth - (l.view.right - l.view.left)) : 0;
+  l.left = std::clamp(s.left, 0, l.maxLeft);
+  return l;
+}
+
 namespace {
+
+// Scrolling the columns sideways (WM_HSCROLL) or the rows (WM_VSCROLL) as
+// the scroll bars do: a line is 16 pixels or a row, a page the view's width
+// or its rows.
+void ScrollMessage(HWND hwnd, ListViewState* s, UINT msg, WPARAM wParam) {
+  const ListViewLayout l = LayOutListView(hwnd, *s);
+  const bool across = msg == WM_HSCROLL;
+  const int now = across ? l.left : s->top;
+  const int last = across ? l.maxLeft : std::max(0, static_cast<int>(s->items.size()) - l.perPage);
+  const int line = across ? 16 : 1, page = across ? std::max<int>(1, l.view.right - l.view.left) : l.perPage;
+  int to = now;
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT: to = now - line; break;
+    case SB_LINERIGHT: to = now + line; break;
+    case SB_PAGELEFT: to = now - page; break;
+    case SB_PAGERIGHT: to = now + page; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: to = static_cast<short>(HIWORD(wParam)); break;
+    case SB_LEFT: to = 0; break;
+    case SB_RIGHT: to = last; break;
+    default: return;
+  }
+  (across ? s->left : s->top) = std::clamp(to, 0, last);
+}
 
 // The rows and their texts.
 LRESULT ItemMessage(HWND hwnd, ListViewState* s, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
@@ -197,21 +257,22 @@ LRESULT ViewMessage(HWND hwnd, ListViewState* s, UINT msg, WPARAM wParam, LPARAM
       });
       return TRUE;
     }
-    case LVM_GETCOUNTPERPAGE: {
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      return std::max<int>(1, (rc.bottom - 20) / 17);
-    }
+    case LVM_GETCOUNTPERPAGE: return LayOutListView(hwnd, *s).perPage;
     case LVM_SCROLL: {
-      // Vertical scrolling by pixels, a row being 17 pixels high.
-      // The list scrolls no further than a full last page.
-      int rows = static_cast<int>(static_cast<LONG_PTR>(lParam)) / 17;
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      const int perPage = std::max<int>(1, (rc.bottom - 20) / 17);
-      s->top = std::clamp(s->top + rows, 0, std::max(0, count - perPage));
+      // By pixels: wParam across, lParam down (whole rows of 17 pixels). The
+      // list scrolls no further than a full last page, the columns no
+      // further than their right end at the view's right edge.
+      const ListViewLayout l = LayOutListView(hwnd, *s);
+      const int rows = static_cast<int>(static_cast<LONG_PTR>(lParam)) / kListRowHeight;
+      s->top = std::clamp(s->top + rows, 0, std::max(0, count - l.perPage));
+      s->left = std::clamp(l.left + static_cast<int>(static_cast<LONG_PTR>(wParam)), 0, l.maxLeft);
       return TRUE;
     }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      ScrollMessage(hwnd, s, msg, wParam);
+      if (std::shared_ptr<Window> w = Find(hwnd)) w->needsPaint = true;
+      return 0;
     case LVM_GETEXTENDEDLISTVIEWSTYLE: return s->exStyle;
     case LVM_GETSELECTIONMARK: return s->selectionMark;
     case LVM_SETSELECTIONMARK: {
@@ -221,9 +282,7 @@ LRESULT ViewMessage(HWND hwnd, ListViewState* s, UINT msg, WPARAM wParam, LPARAM
     }
     case LVM_ENSUREVISIBLE: {
       if (!validIndex(static_cast<LONG_PTR>(wParam))) return FALSE;
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      int rows = std::max<int>(1, (rc.bottom - 20) / 17);  // header and row heights of the painter
+      const int rows = LayOutListView(hwnd, *s).perPage;
       int i = static_cast<int>(wParam);
       if (i < s->top) s->top = i;
       if (i >= s->top + rows) s->top = i - rows + 1;

@@ -54,8 +54,11 @@ UINT TrackInsertMenu(HWND button, HWND owner) {
   if (!menu) return 0;
   RECT r{};
   GetWindowRect(button, &r);
+  // The button stays pushed while its menu is open.
+  SendMessageW(button, BM_SETSTATE, TRUE, 0);
   UINT chosen = static_cast<UINT>(TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD | TPM_NONOTIFY, r.right,
                                                  r.bottom, 0, owner, nullptr));
+  SendMessageW(button, BM_SETSTATE, FALSE, 0);
   DestroyMenu(menu);
   return chosen;
 }

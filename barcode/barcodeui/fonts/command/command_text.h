@@ -39,8 +39,9 @@ int InsertControlCharEscape(UINT commandId, HWND edit, const EditSelection& sele
 // Success: an empty selection at the caret and the focus in the edit.
 void PlaceCaretAfterEscape(HWND edit, int caret);
 
-// Shows the insert menu at the bottom-right corner of the button and
-// answers the chosen command (0 when dismissed).
+// Shows the insert menu at the bottom-right corner of the button, the button
+// drawn pushed while the menu is open, and answers the chosen command (0 when
+// dismissed).
 UINT TrackInsertMenu(HWND button, HWND owner);
 
 // The side button's caption for a command mode (0 Empty "...", 1 File, 2 Text).
