@@ -75,6 +75,22 @@ __attribute__((target("ssse3"))) void GrayRowLumaSsse3(const uint8_t* bgr, int32
 // sum (2 x 256 is the + 512 rounding term) in the same lane. Exactly the
 // integer formula; two shuffles a step instead of five keep the shuffle unit,
 // the one these steps queue on, free for the packing.
+// The sums before the shift, of the four pixels at low in the low half and
+// the four at high in the high half, in the lane order the shuffles give.
+__attribute__((target("avx2"))) inline __m256i LumaSumsOfEight(const uint8_t* low, const uint8_t* high,
+                                                               __m256i blueGreen, __m256i redOnly) {
+  const __m256i two = _mm256_set1_epi32(2 << 16);
+  const __m256i weightsBG = _mm256_set1_epi32(kLumaGreen << 16 | kLumaBlue);
+  const __m256i weightsR = _mm256_set1_epi32(256 << 16 | kLumaRed);
+  const __m256i twelve = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+  const __m256i bg = _mm256_madd_epi16(_mm256_shuffle_epi8(twelve, blueGreen), weightsBG);
+  const __m256i r = _mm256_madd_epi16(
+      _mm256_or_si256(_mm256_shuffle_epi8(twelve, redOnly), two), weightsR);
+  return _mm256_add_epi32(bg, r);
+}
+
 __attribute__((target("avx2"))) inline __m256i LumaOfEight(const uint8_t* p) {
   const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1,
                                              0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10,
@@ -82,16 +98,7 @@ __attribute__((target("avx2"))) inline __m256i LumaOfEight(const uint8_t* p) {
   const __m256i redOnly = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1,
                                            -1, 2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1,
                                            -1, -1);
-  const __m256i two = _mm256_set1_epi32(2 << 16);
-  const __m256i weightsBG = _mm256_set1_epi32(kLumaGreen << 16 | kLumaBlue);
-  const __m256i weightsR = _mm256_set1_epi32(256 << 16 | kLumaRed);
-  const __m256i twelve = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-  const __m256i bg = _mm256_madd_epi16(_mm256_shuffle_epi8(twelve, blueGreen), weightsBG);
-  const __m256i r = _mm256_madd_epi16(
-      _mm256_or_si256(_mm256_shuffle_epi8(twelve, redOnly), two), weightsR);
-  return _mm256_srli_epi32(_mm256_add_epi32(bg, r), 10);
+  return _mm256_srli_epi32(LumaSumsOfEight(p, p + 12, blueGreen, redOnly), 10);
 }
 
 // The high half of the last eight pixels is loaded from 36 bytes in, so a
@@ -129,16 +136,7 @@ __attribute__((target("avx2"))) inline uint32_t AtLeastOfEight(const uint8_t* p,
   const __m256i redOnly = _mm256_setr_epi8(11, -1, -1, -1, 8, -1, -1, -1, 5, -1, -1, -1, 2, -1, -1,
                                            -1, 11, -1, -1, -1, 8, -1, -1, -1, 5, -1, -1, -1, 2, -1,
                                            -1, -1);
-  const __m256i two = _mm256_set1_epi32(2 << 16);
-  const __m256i weightsBG = _mm256_set1_epi32(kLumaGreen << 16 | kLumaBlue);
-  const __m256i weightsR = _mm256_set1_epi32(256 << 16 | kLumaRed);
-  const __m256i twelve = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 1);
-  const __m256i bg = _mm256_madd_epi16(_mm256_shuffle_epi8(twelve, blueGreen), weightsBG);
-  const __m256i r = _mm256_madd_epi16(
-      _mm256_or_si256(_mm256_shuffle_epi8(twelve, redOnly), two), weightsR);
-  const __m256i white = _mm256_cmpgt_epi32(_mm256_add_epi32(bg, r), below);
+  const __m256i white = _mm256_cmpgt_epi32(LumaSumsOfEight(p + 12, p, blueGreen, redOnly), below);
   return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(white)));
 }
 
