@@ -45,6 +45,9 @@ class GrayRowSource {
   // Gray of visual row y, kept in one of two row slots: valid until the next
   // call with the same slot.
   const uint8_t* Row(int32_t y, int32_t slot = 0);
+  // Whether a row's gray is the luma of the 24-bit row as it is (rule 0, no
+  // brightness/contrast change): a stage may then read the colour row itself.
+  bool PlainLuma() const { return method_ == 0 && !mapped_; }
 
  private:
   const BmpInfoDataRec* source_ = nullptr;

@@ -1,6 +1,7 @@
 #include "imaging/workers.h"
 
 #include <sched.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,10 +23,30 @@ constexpr int32_t kMaxWorkers = 4;
 
 std::atomic<int32_t> g_processorOverride{0};
 std::atomic<int32_t> g_failingThread{-1};
+std::atomic<int32_t> g_loadOverride{-1};
 
 }  // namespace
 
 void SetProcessorCountForTesting(int32_t processors) { g_processorOverride = processors; }
+void SetMachineLoadForTesting(int32_t load) { g_loadOverride = load; }
+
+bool RoomForHelpers(int32_t helpers) {
+  if (helpers <= 0) return true;
+  static const int32_t online = std::max(get_nprocs(), 1);
+  int32_t machine = online;
+  double load = 0;
+  if (g_loadOverride.load() >= 0) {
+    load = g_loadOverride.load();
+  } else if (g_processorOverride.load() > 0) {
+    return true;  // a machine pretended by a test is idle unless it says otherwise
+  } else {
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0) return true;
+    load = static_cast<double>(info.loads[0]) / (1 << SI_LOAD_SHIFT);
+  }
+  if (g_processorOverride.load() > 0) machine = g_processorOverride.load();
+  return load + helpers <= machine;
+}
 void SetThreadStartFailureForTesting(int32_t k) { g_failingThread = k; }
 
 int32_t UsableProcessorCount() {
@@ -324,7 +345,8 @@ PoolHolder g_pool;
 
 int32_t RowChunkParticipants(int32_t rows, int32_t width) {
   if (rows < 2 || static_cast<int64_t>(rows) * width < kChunkedMinPixels) return 1;
-  return std::min(WorkerCount(), rows);
+  const int32_t participants = std::min(WorkerCount(), rows);
+  return RoomForHelpers(participants - 1) ? participants : 1;
 }
 
 RowChunkStats RunRowChunks(int32_t rows, int32_t participants, RowChunkFn fn, void* context,

@@ -79,8 +79,18 @@ constexpr int64_t kChunkedMinPixels = 256 * 1024;
 // The most participants RunRowChunks uses: the caller and three helpers.
 constexpr int32_t kMaxChunkParticipants = 4;
 
+// Whether the machine has a processor free for each of helpers more
+// threads: the run queue's load averaged over the last minute (sysinfo) and
+// the helpers together no more than the processors online. On a machine
+// busier than that a helper waits for a time slice, and the caller, which
+// must wait for every helper to leave its page, with it: measured ABBA, one
+// CPU against four at a load of 43 to 48 on 8 processors, four were slower
+// for every method and page size (bench/README.md, imaging_process).
+bool RoomForHelpers(int32_t helpers);
+
 // At most WorkerCount() participants (the caller counts as one); 1 when the
-// page is too small or the helpers are busy with another caller's page.
+// page is too small, the machine has no processors free for the helpers
+// (RoomForHelpers), or the helpers are busy with another caller's page.
 // fn(context, first, end, slot) runs for disjoint ranges of the rows
 // 0 .. rows-1 that together cover them, slot in 0 .. participants-1 naming
 // the participant (at most one range at a time runs with a slot). Each
@@ -113,8 +123,11 @@ RowChunkStats RunRowChunks(int32_t rows, int32_t participants, Work&& work, int3
 }
 
 // Test hooks (process-wide, not for production callers):
-// pretend the machine has this many logical processors (0 = the real count);
+// pretend the machine has this many logical processors (0 = the real count;
+// such a machine is idle for RoomForHelpers unless a load is set);
 void SetProcessorCountForTesting(int32_t processors);
+// pretend the machine's load average is this (-1 = the real one);
+void SetMachineLoadForTesting(int32_t load);
 // make the k-th thread (0-based) that each RunRowBands call starts fail to
 // start, as if the system refused it (-1 = none).
 void SetThreadStartFailureForTesting(int32_t k);

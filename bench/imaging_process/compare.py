@@ -37,6 +37,14 @@ here when missing, for this benchmark only.
   python3 bench/imaging_process/compare.py [--lib build/runtime/Rastrum.dll]
       [--sizes 812x1218,1200x1800,2400x3600] [--reps 63] [--cpus 1,4]
       [--methods 0,1,2,3,4,5,7] [--readme bench/README.md]
+
+--one-against-four times Rastrum alone on one CPU against four CPUs (the
+last four of the process's processors; the one is the last of them),
+interleaved ABBA: each pair of repetitions runs one, four, four, one, so a
+load that changes during the run falls on both sides alike. It prints the
+medians and the median of the per-pair ratios (one CPU's time over four's:
+above 1 is four CPUs faster) with its interquartile range and how many
+pairs four CPUs lost.
 """
 import argparse
 import ctypes
@@ -257,7 +265,12 @@ def main():
     parser.add_argument("--cpus", default="1,4")
     parser.add_argument("--methods", default="0,1,2,3,4,5,7")
     parser.add_argument("--readme", help="replace this area's section of the given README")
+    parser.add_argument("--one-against-four", action="store_true",
+                        help="Rastrum on one CPU against four, ABBA, no peers")
     args = parser.parse_args()
+    if args.one_against_four:
+        one_against_four(args)
+        return
 
     rastrum = Rastrum(args.lib)
     all_cpus = sorted(os.sched_getaffinity(0))
@@ -320,6 +333,40 @@ def main():
         else:
             text = text.rstrip("\n") + "\n\n" + block + "\n"
         open(args.readme, "w").write(text)
+
+
+def one_against_four(args):
+    rastrum = Rastrum(args.lib)
+    all_cpus = sorted(os.sched_getaffinity(0))
+    four, one = set(all_cpus[-4:]), {all_cpus[-1]}
+    sizes = [tuple(int(v) for v in s.split("x")) for s in args.sizes.split(",")]
+    methods = [int(m) for m in args.methods.split(",")]
+    print("| page | method | 1 CPU ns/px | 4 CPUs ns/px | 1 CPU / 4 CPUs (IQR) | pairs four lost |")
+    print("|---|---|---|---|---|---|")
+    for width, height in sizes:
+        bmp = bmp24_top_down(label_page(width, height))
+        buf = ctypes.create_string_buffer(bmp, len(bmp))
+        px = pixels_of(width, height)
+        for method in methods:
+            def run(cpus):
+                os.sched_setaffinity(0, cpus)
+                return rastrum.process(buf, len(bmp), method)
+            run(four)  # the helpers start here, free to run on the four
+            run(one)
+            ones, fours, ratios = [], [], []
+            for rep in range(args.reps):
+                order = (one, four) if rep % 2 == 0 else (four, one)
+                got = {id(c): run(c) for c in order}
+                ones.append(got[id(one)])
+                fours.append(got[id(four)])
+                ratios.append(ones[-1] / fours[-1])
+            q = quartiles(ratios)
+            lost = sum(1 for r in ratios if r < 1.0)
+            print("| %d x %d | %s | %.3f | %.3f | %.2f (%.2f-%.2f) | %d of %d |" % (
+                width, height, METHOD_NAMES.get(method, str(method)),
+                quartiles(ones)[1] * 1e9 / px, quartiles(fours)[1] * 1e9 / px, q[1], q[0], q[2],
+                lost, len(ratios)), flush=True)
+    os.sched_setaffinity(0, set(all_cpus))
 
 
 def pixels_of(width, height):

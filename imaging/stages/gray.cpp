@@ -75,6 +75,22 @@ __attribute__((target("ssse3"))) void GrayRowLumaSsse3(const uint8_t* bgr, int32
 // sum (2 x 256 is the + 512 rounding term) in the same lane. Exactly the
 // integer formula; two shuffles a step instead of five keep the shuffle unit,
 // the one these steps queue on, free for the packing.
+// The sums before the shift, of the four pixels at low in the low half and
+// the four at high in the high half, in the lane order the shuffles give.
+__attribute__((target("avx2"))) inline __m256i LumaSumsOfEight(const uint8_t* low, const uint8_t* high,
+                                                               __m256i blueGreen, __m256i redOnly) {
+  const __m256i two = _mm256_set1_epi32(2 << 16);
+  const __m256i weightsBG = _mm256_set1_epi32(kLumaGreen << 16 | kLumaBlue);
+  const __m256i weightsR = _mm256_set1_epi32(256 << 16 | kLumaRed);
+  const __m256i twelve = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+  const __m256i bg = _mm256_madd_epi16(_mm256_shuffle_epi8(twelve, blueGreen), weightsBG);
+  const __m256i r = _mm256_madd_epi16(
+      _mm256_or_si256(_mm256_shuffle_epi8(twelve, redOnly), two), weightsR);
+  return _mm256_add_epi32(bg, r);
+}
+
 __attribute__((target("avx2"))) inline __m256i LumaOfEight(const uint8_t* p) {
   const __m256i blueGreen = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1,
                                              0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10,
@@ -82,16 +98,7 @@ __attribute__((target("avx2"))) inline __m256i LumaOfEight(const uint8_t* p) {
   const __m256i redOnly = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1,
                                            -1, 2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1,
                                            -1, -1);
-  const __m256i two = _mm256_set1_epi32(2 << 16);
-  const __m256i weightsBG = _mm256_set1_epi32(kLumaGreen << 16 | kLumaBlue);
-  const __m256i weightsR = _mm256_set1_epi32(256 << 16 | kLumaRed);
-  const __m256i twelve = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-  const __m256i bg = _mm256_madd_epi16(_mm256_shuffle_epi8(twelve, blueGreen), weightsBG);
-  const __m256i r = _mm256_madd_epi16(
-      _mm256_or_si256(_mm256_shuffle_epi8(twelve, redOnly), two), weightsR);
-  return _mm256_srli_epi32(_mm256_add_epi32(bg, r), 10);
+  return _mm256_srli_epi32(LumaSumsOfEight(p, p + 12, blueGreen, redOnly), 10);
 }
 
 // The high half of the last eight pixels is loaded from 36 bytes in, so a
@@ -116,9 +123,58 @@ __attribute__((target("avx2"))) void GrayRowLumaAvx2(const uint8_t* bgr, int32_t
   GrayRowLumaSsse3(bgr + 3 * x, width - x, gray + x);
 }
 
+// The fixed threshold straight from the colour row (no gray row in
+// between): eight pixels a 256-bit register as LumaOfEight makes them, but
+// with pixels 4-7 in the low half and 0-3 in the high half, each half's
+// lanes in reverse order, so that the compare's sign bits come out of
+// movemask with the leftmost pixel in the high bit, as the printer wants.
+// luma >= threshold exactly when the unshifted sum >= threshold x 1024.
+__attribute__((target("avx2"))) inline uint32_t AtLeastOfEight(const uint8_t* p, __m256i below) {
+  const __m256i blueGreen = _mm256_setr_epi8(9, -1, 10, -1, 6, -1, 7, -1, 3, -1, 4, -1, 0, -1, 1, -1,
+                                             9, -1, 10, -1, 6, -1, 7, -1, 3, -1, 4, -1, 0, -1, 1,
+                                             -1);
+  const __m256i redOnly = _mm256_setr_epi8(11, -1, -1, -1, 8, -1, -1, -1, 5, -1, -1, -1, 2, -1, -1,
+                                           -1, 11, -1, -1, -1, 8, -1, -1, -1, 5, -1, -1, -1, 2, -1,
+                                           -1, -1);
+  const __m256i white = _mm256_cmpgt_epi32(LumaSumsOfEight(p + 12, p, blueGreen, redOnly), below);
+  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(white)));
+}
+
+// 32 pixels a step; the step's last load reads its bytes 84 to 99, so the
+// loop stops while 34 pixels remain. Returns the pixels done.
+__attribute__((target("avx2"))) int32_t ThresholdRowLumaAvx2(const uint8_t* bgr, int32_t width,
+                                                            int32_t threshold, uint8_t* out) {
+  const __m256i below = _mm256_set1_epi32(threshold * 1024 - 1);
+  int32_t x = 0;
+  for (; x + 34 <= width; x += 32) {
+    const uint8_t* p = bgr + 3 * x;
+    const uint32_t bits = AtLeastOfEight(p, below) | AtLeastOfEight(p + 24, below) << 8 |
+                          AtLeastOfEight(p + 48, below) << 16 | AtLeastOfEight(p + 72, below) << 24;
+    std::memcpy(out + (x >> 3), &bits, 4);  // little-endian: byte k holds pixels 8k..8k+7
+  }
+  _mm256_zeroupper();
+  return x;
+}
+
 #endif
 
 }  // namespace
+
+void ThresholdRowLuma(const uint8_t* bgr, int32_t width, int32_t threshold, uint8_t* out) {
+  int32_t x = 0;
+#if defined(RASTRUM_HAVE_X86)
+  if (SimdLevelInUse() == SimdLevel::kAvx2) x = ThresholdRowLumaAvx2(bgr, width, threshold, out);
+#endif
+  // The rest a group of eight at a time, through the gray row's own formula.
+  uint8_t gray[8];
+  for (; x < width; x += 8) {
+    const int32_t n = width - x < 8 ? width - x : 8;
+    GrayRowLuma(bgr + 3 * x, n, gray);
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < n; ++i) bits = (bits << 1) | (gray[i] >= threshold);
+    out[x >> 3] = static_cast<uint8_t>(bits << (8 - n));
+  }
+}
 
 void GrayRowLuma(const uint8_t* bgr, int32_t width, uint8_t* gray) {
 #if defined(RASTRUM_HAVE_X86)

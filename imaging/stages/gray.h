@@ -64,6 +64,11 @@ inline int32_t ImageGrayDynamicK(int32_t red, int32_t green, int32_t blue, int32
 // Row converters: width pixels of blue, green, red bytes in, width gray bytes
 // out. The dynamic forms take k from DynamicPercent.
 void GrayRowLuma(const uint8_t* bgr, int32_t width, uint8_t* gray);
+// The luma row compared with threshold (0 .. 255) and packed, in one pass:
+// out bit x (leftmost pixel in the high bit of each byte) is set when the
+// luma of pixel x is at least threshold, the bytes GrayRowLuma and a
+// compare would give.
+void ThresholdRowLuma(const uint8_t* bgr, int32_t width, int32_t threshold, uint8_t* out);
 void GrayRowMinimum(const uint8_t* bgr, int32_t width, uint8_t* gray);
 void GrayRowDynamicImage(const uint8_t* bgr, int32_t width, int32_t k, uint8_t* gray);
 void GrayRowDynamicPixel(const uint8_t* bgr, int32_t width, int32_t k, uint8_t* gray);

@@ -335,6 +335,13 @@ int32_t ThresholdImage(GrayRowSource& rows, int32_t threshold, const BmpInfoData
   uint8_t pattern[16];
   std::memset(pattern, threshold, sizeof(pattern));
   const int32_t width = source.width;
+  if (rows.PlainLuma()) {
+    // Luma and compare in one pass over the colour row: the gray row is
+    // most of the work when it is made apart.
+    return ForEachRow(rows, source, [&](GrayRowSource&, int32_t y) {
+      ThresholdRowLuma(VisualRow(source, y), width, threshold, VisualRow(*output, y));
+    });
+  }
   return ForEachRow(rows, source, [&](GrayRowSource& own, int32_t y) {
     PackAtLeastRepeating(own.Row(y), pattern, width, VisualRow(*output, y));
   });

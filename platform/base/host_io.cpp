@@ -4,9 +4,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,6 +74,113 @@ std::string Joined(const std::string& root, const std::vector<std::string>& part
   return out;
 }
 
+// A path under the machine root is reached in one system call where the
+// kernel can (openat2, Linux 5.6 and later): the kernel then refuses a link
+// at any step, as the walk below does a folder at a time. Whatever that call
+// refuses (a link, a drive letter that maps a host folder, something that is
+// no folder) is walked again the old way, which names the step and answers
+// as it always did; only a missing file is answered at once. KOV_FILE_WALK=1
+// makes a process walk every path (the tests run the layer's tests both
+// ways); a kernel without openat2 makes it walk from its first ENOSYS on.
+std::atomic<bool> g_noOpenat2{false};
+
+bool OneCallResolve() {
+  static const bool walk = [] {
+    const char* env = std::getenv("KOV_FILE_WALK");
+    return env != nullptr && *env != 0 && std::strcmp(env, "0") != 0;
+  }();
+  return !walk && !g_noOpenat2.load(std::memory_order_relaxed);
+}
+
+long Openat2(int dir, const char* path, int flags, uint64_t resolve) {
+  open_how how {};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.resolve = resolve;
+  // A mode only where a file is made (O_TMPFILE carries O_DIRECTORY's bit).
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) how.mode = 0666;
+  const long fd = ::syscall(SYS_openat2, dir, path, &how, sizeof how);
+  if (fd < 0 && errno == ENOSYS) g_noOpenat2.store(true, std::memory_order_relaxed);
+  return fd;
+}
+
+// Roots whose own path has a link in it (a temporary folder that is a link,
+// a root named through one): those are opened as the walk opens them, and
+// the path is resolved beneath that descriptor. Only a hint of the way to
+// take: either way gives the same answer.
+std::mutex g_linkedRootsLock;
+std::vector<std::string> g_linkedRoots;
+
+// Opens the first count components of parts beneath root with open(2)'s
+// flags, no link followed below the root and nothing outside it reached;
+// -1 with errno set (ELOOP for a link on the way, ENOSYS without openat2).
+// No descriptor is kept between calls: the path is resolved from its name
+// each time, so a root or folder removed or replaced by rename meanwhile is
+// never written through.
+int OpenBeneathRoot(const std::string& root, const std::vector<std::string>& parts, std::size_t count,
+                    int flags) {
+  constexpr uint64_t kNoLinks = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  bool linked = false;
+  {
+    std::lock_guard<std::mutex> guard(g_linkedRootsLock);
+    linked = std::find(g_linkedRoots.begin(), g_linkedRoots.end(), root) != g_linkedRoots.end();
+  }
+  if (!linked) {
+    // The whole path from its name: lexically normal, so no ".." below the
+    // root, and with no link followed it cannot leave the root.
+    const long fd = Openat2(AT_FDCWD, Joined(root, parts, count).c_str(), flags, kNoLinks);
+    if (fd >= 0 || errno != ELOOP) return static_cast<int>(fd);
+    // A link in the root's own path, or one below it: the root's
+    // descriptor tells which.
+  }
+  const int dir = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  std::string below;
+  for (std::size_t i = 0; i < count; ++i) below += (i == 0 ? "" : "/") + parts[i];
+  if (below.empty()) below = ".";
+  const long fd = Openat2(dir, below.c_str(), flags, kNoLinks | RESOLVE_BENEATH);
+  const int error = errno;
+  ::close(dir);
+  if (!linked && (fd >= 0 || error != ELOOP)) {
+    // The root's own path had the link: take this way for it from now on.
+    std::lock_guard<std::mutex> guard(g_linkedRootsLock);
+    if (g_linkedRoots.size() < 16) g_linkedRoots.push_back(root);
+  }
+  errno = error;
+  return static_cast<int>(fd);
+}
+
+// The root's drive letters last found to be links (a host folder mapped
+// into the machine, the installer package as D:). The one call always
+// refuses a path on one, so such paths are walked at once; the walk looks at
+// the drive again each time and keeps this up to date.
+std::mutex g_driveLinksLock;
+std::string g_driveLinksRoot;
+uint32_t g_driveLinks = 0;  // bit k: drive letter 'a' + k
+
+bool IsDriveLetter(const std::string& part) { return part.size() == 1 && part[0] >= 'a' && part[0] <= 'z'; }
+
+void NoteDrive(const std::string& root, char letter, bool link) {
+  std::lock_guard<std::mutex> guard(g_driveLinksLock);
+  if (g_driveLinksRoot != root) {
+    g_driveLinksRoot = root;
+    g_driveLinks = 0;
+  }
+  const uint32_t bit = 1u << (letter - 'a');
+  g_driveLinks = link ? (g_driveLinks | bit) : (g_driveLinks & ~bit);
+}
+
+// Whether parts below root start on a drive last found to be a link.
+bool KnownDriveLink(const std::string& root, const std::vector<std::string>& parts) {
+  if (parts.size() < 2 || !IsDriveLetter(parts[0])) return false;
+  std::lock_guard<std::mutex> guard(g_driveLinksLock);
+  return g_driveLinksRoot == root && (g_driveLinks & (1u << (parts[0][0] - 'a'))) != 0;
+}
+
+// Whether the one call is worth trying for parts below root.
+bool TryOneCall(const std::string& root, const std::vector<std::string>& parts) {
+  return OneCallResolve() && !KnownDriveLink(root, parts);
+}
+
 // A descriptor (O_PATH) of the folder that holds path, walked from the machine
 // root without following a link; *leaf gets the last component and *inside
 // whether the path is the machine's. Missing folders are made when create.
@@ -82,11 +191,21 @@ int OpenFolderOf(const std::string& path, bool forWrite, bool create, std::strin
   const std::string root = RootFolder();
   std::vector<std::string> parts;
   *inside = PartsBelowRoot(path, root, &parts);
+  if (*inside && TryOneCall(root, parts)) {
+    const int fd = OpenBeneathRoot(root, parts, parts.size() - 1, O_PATH | O_DIRECTORY);
+    if (fd >= 0) {
+      *leaf = parts.back();
+      return fd;
+    }
+    if (errno == ENOENT && !create) return Refuse(ENOENT, why, std::strerror(ENOENT));
+  }
   // A drive letter that maps a host folder (a link at the root): what it
   // holds is not the machine's, and is only read, as a host path is.
-  if (*inside && parts.size() > 1 && parts[0].size() == 1 && parts[0][0] >= 'a' && parts[0][0] <= 'z') {
+  if (*inside && parts.size() > 1 && IsDriveLetter(parts[0])) {
     struct stat drive {};
-    if (::lstat((root + "/" + parts[0]).c_str(), &drive) == 0 && S_ISLNK(drive.st_mode)) {
+    const bool link = ::lstat((root + "/" + parts[0]).c_str(), &drive) == 0 && S_ISLNK(drive.st_mode);
+    NoteDrive(root, parts[0][0], link);
+    if (link) {
       if (forWrite)
         return Refuse(EROFS, why, std::string("drive ") + static_cast<char>(parts[0][0] - 'a' + 'A') +
                                       ": maps a folder outside the machine and is read-only");
@@ -159,7 +278,10 @@ std::string WhatStandsAt(int folder, const std::string& leaf, int error) {
 
 }  // namespace
 
-int OpenRegularForReading(const std::string& path, std::string* why, struct stat* st) {
+namespace {
+
+// The walk of OpenRegularForReading: the folder, then the file in it.
+int OpenRegularByWalk(const std::string& path, std::string* why) {
   std::string leaf;
   bool inside = false;
   const int folder = OpenFolderOf(path, false, false, &leaf, &inside, why);
@@ -173,6 +295,24 @@ int OpenRegularForReading(const std::string& path, std::string* why, struct stat
     return Refuse(error == ELOOP || error == EMLINK ? ELOOP : error, why, std::move(text));
   }
   ::close(folder);
+  return fd;
+}
+
+}  // namespace
+
+int OpenRegularForReading(const std::string& path, std::string* why, struct stat* st) {
+  int fd = -1;
+  {
+    // The file itself in one call; what that refuses is walked, to be named.
+    const std::string root = RootFolder();
+    std::vector<std::string> parts;
+    if (PartsBelowRoot(path, root, &parts) && TryOneCall(root, parts)) {
+      fd = OpenBeneathRoot(root, parts, parts.size(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+      if (fd < 0 && errno == ENOENT) return Refuse(ENOENT, why, std::strerror(ENOENT));
+    }
+  }
+  if (fd < 0) fd = OpenRegularByWalk(path, why);
+  if (fd < 0) return -1;
   struct stat own {};
   if (st == nullptr) st = &own;
   if (::fstat(fd, st) != 0) {
@@ -206,19 +346,28 @@ int OpenFolderToWrite(const std::string& path, std::string* leaf) {
 }
 }  // namespace
 
+namespace {
+int OpenMachineFileAs(const std::string& path, int flags, std::string* why, bool blocking);
+}  // namespace
+
 int OpenRegularForWriting(const std::string& path, int flags, std::string* why) {
-  const int fd = OpenMachineFile(path, flags | O_CREAT, why);
-  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  return fd;
+  return OpenMachineFileAs(path, flags | O_CREAT, why, false);
 }
 
 int OpenMachineFile(const std::string& path, int flags, std::string* why) {
+  return OpenMachineFileAs(path, flags, why, true);
+}
+
+namespace {
+
+// OpenMachineFile; a descriptor that blocks as an ordinary one, or not.
+int OpenMachineFileAs(const std::string& path, int flags, std::string* why, bool blocking) {
   std::string own;
   if (why == nullptr) why = &own;
   const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
   if (!writes) {
     const int fd = OpenRegularForReading(path, why);
-    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd >= 0 && blocking) ::fcntl(fd, F_SETFL, O_RDONLY);
     return fd;
   }
   if (WasUnreadable(path)) {
@@ -227,27 +376,37 @@ int OpenMachineFile(const std::string& path, int flags, std::string* why) {
     errno = EIO;
     return -1;
   }
-  std::string leaf;
-  bool inside = false;
-  const int folder = OpenFolderOf(path, true, false, &leaf, &inside, why);
-  if (folder < 0) {
-    const int error = errno;
-    NoteRefused(path, error, *why);
-    errno = error;
-    return -1;
-  }
   // O_TRUNC waits until the file is known to be a regular one.
-  const int fd = ::openat(folder, leaf.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          0666);
-  if (fd < 0) {
-    const int error = errno;
-    *why = error == ENXIO ? "not a regular file (a device, FIFO or socket)" : WhatStandsAt(folder, leaf, error);
-    ::close(folder);
-    if (error == ELOOP || error == ENXIO || error == EISDIR || error == EACCES) NoteRefused(path, error, *why);
-    errno = error;
-    return -1;
+  const int openFlags = (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = -1;
+  {
+    // The file itself in one call; what that refuses is walked, to be named.
+    const std::string root = RootFolder();
+    std::vector<std::string> parts;
+    if (PartsBelowRoot(path, root, &parts) && TryOneCall(root, parts))
+      fd = OpenBeneathRoot(root, parts, parts.size(), openFlags);
   }
-  ::close(folder);
+  if (fd < 0) {
+    std::string leaf;
+    bool inside = false;
+    const int folder = OpenFolderOf(path, true, false, &leaf, &inside, why);
+    if (folder < 0) {
+      const int error = errno;
+      NoteRefused(path, error, *why);
+      errno = error;
+      return -1;
+    }
+    fd = ::openat(folder, leaf.c_str(), openFlags, 0666);
+    if (fd < 0) {
+      const int error = errno;
+      *why = error == ENXIO ? "not a regular file (a device, FIFO or socket)" : WhatStandsAt(folder, leaf, error);
+      ::close(folder);
+      if (error == ELOOP || error == ENXIO || error == EISDIR || error == EACCES) NoteRefused(path, error, *why);
+      errno = error;
+      return -1;
+    }
+    ::close(folder);
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -263,11 +422,10 @@ int OpenMachineFile(const std::string& path, int flags, std::string* why) {
     errno = error;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // F_SETFL takes the status flags only (O_APPEND and the like).
+  if (blocking) ::fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK);
   return fd;
 }
-
-namespace {
 
 const char* KindOf(mode_t mode) {
   return S_ISLNK(mode)   ? "a link, and no link is followed out of the machine"
@@ -996,6 +1154,17 @@ DIR* Unlisted(const std::string& path, int error, const std::string& why) {
 }  // namespace
 
 bool StatStoreEntry(const std::string& hostPath, struct stat* st) {
+  // Outside the machine (a host path, or a drive that maps a host folder)
+  // the path is taken as it is, links and all: one stat.
+  std::vector<std::string> parts;
+  const std::string root = RootFolder();
+  if (!PartsBelowRoot(hostPath, root, &parts)) return ::stat(hostPath.c_str(), st) == 0;
+  if (KnownDriveLink(root, parts)) {
+    struct stat drive {};
+    const bool link = ::lstat((root + "/" + parts[0]).c_str(), &drive) == 0 && S_ISLNK(drive.st_mode);
+    NoteDrive(root, parts[0][0], link);
+    if (link) return ::stat(hostPath.c_str(), st) == 0;
+  }
   std::string leaf;
   bool follow = false;
   const int folder = OpenFolderToRead(hostPath, &leaf, &follow);

@@ -35,8 +35,9 @@ bool HasInvalidNameChar(std::string_view component) {
 
 // The entry of folder dir whose name equals name without regard to case: the
 // exact name first, else the first match in the folder, else name unchanged.
-std::string ResolveComponent(const std::string& dir, const std::string& name) {
-  if (detail::Exists(dir + "/" + name)) return name;
+// exactMissing: the exact name is known not to be there (only the listing).
+std::string ResolveComponent(const std::string& dir, const std::string& name, bool exactMissing = false) {
+  if (!exactMissing && detail::Exists(dir + "/" + name)) return name;
   DIR* d = kov::detail::OpenStoreFolder(dir);
   if (d == nullptr) return name;
   const std::u16string wanted = Utf8ToUtf16(name);
@@ -193,6 +194,22 @@ bool MapPath(std::string_view windowsPath, std::string* hostPath) {
   if (driveLetter != 0) kov::detail::RedirectComponents(driveLetter, &parts);
 
   std::string out = base;
+  // Most paths name what is there in its own case, or a new name in a
+  // folder that is: one look at the whole path (or at its folder) then
+  // gives what the walk below would, a component at a time.
+  if (!parts.empty()) {
+    std::string folder = base;
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) folder += "/" + parts[k];
+    const std::string whole = folder + "/" + parts.back();
+    if (detail::Exists(whole)) {
+      *hostPath = whole;
+      return true;
+    }
+    if (detail::IsDirectory(folder)) {
+      *hostPath = folder + "/" + ResolveComponent(folder, parts.back(), true);
+      return true;
+    }
+  }
   bool resolving = detail::IsDirectory(base);
   for (const std::string& comp : parts) {
     const std::string name = resolving ? ResolveComponent(out, comp) : comp;
@@ -306,30 +323,60 @@ struct SettingsStamp {
 
 // Every platform call that needs a folder or a version asks for these: the
 // file is read once per root and content, then each call costs a stat.
-MachineSettings ReadMachineSettings() {
-  static std::mutex lock;
-  static std::string cachedFile;
-  static SettingsStamp cachedStamp;
-  static MachineSettings cached;
+namespace {
+
+struct SettingsCache {
+  std::mutex lock;
+  std::string file;
+  SettingsStamp stamp;
+  MachineSettings settings;
+  uint64_t generation = 0;
+};
+
+// The settings into *out (when set) and their generation: 0 for the
+// defaults (no root, no file, or one that cannot be read), else a number
+// that changes whenever the file is read again.
+uint64_t LoadMachineSettings(MachineSettings* out) {
+  static SettingsCache cache;
   const std::string file = SettingsFile();
   struct stat st {};
-  if (file.empty() || ::lstat(file.c_str(), &st) != 0) return MachineSettings();
+  if (file.empty() || ::lstat(file.c_str(), &st) != 0) {
+    if (out != nullptr) *out = MachineSettings();
+    return 0;
+  }
   const SettingsStamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
   if (S_ISREG(st.st_mode)) {
-    std::lock_guard<std::mutex> guard(lock);
-    if (file == cachedFile && stamp == cachedStamp) return cached;
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (file == cache.file && stamp == cache.stamp) {
+      if (out != nullptr) *out = cache.settings;
+      return cache.generation;
+    }
   }
   // One that is there but no regular file, or too large, is refused by the
   // read and named by the command; the machine runs on the defaults.
   std::string text;
-  if (!detail::ReadWholeFile(file, &text, nullptr, detail::kMaxSettingsFileBytes)) return MachineSettings();
+  if (!detail::ReadWholeFile(file, &text, nullptr, detail::kMaxSettingsFileBytes)) {
+    if (out != nullptr) *out = MachineSettings();
+    return 0;
+  }
   MachineSettings settings = ParseMachineSettings(text);
-  std::lock_guard<std::mutex> guard(lock);
-  cachedFile = file;
-  cachedStamp = stamp;
-  cached = settings;
+  std::lock_guard<std::mutex> guard(cache.lock);
+  cache.file = file;
+  cache.stamp = stamp;
+  cache.settings = settings;
+  if (out != nullptr) *out = std::move(settings);
+  return ++cache.generation;
+}
+
+}  // namespace
+
+MachineSettings ReadMachineSettings() {
+  MachineSettings settings;
+  LoadMachineSettings(&settings);
   return settings;
 }
+
+uint64_t MachineSettingsGeneration() { return LoadMachineSettings(nullptr); }
 
 bool WriteMachineSettings(const MachineSettings& s) {
   const std::string file = SettingsFile();
@@ -379,11 +426,7 @@ struct CodePageCache {
 UINT CachedAnsiCodePage() {
   static CodePageCache cache;
   const std::string root = kov::MachineRoot();
-  struct stat st {};
-  const long long stamp =
-      root.empty() || !kov::detail::StatStoreEntry(root + "/machine.ini", &st)
-          ? -2
-          : static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size;
+  const long long stamp = static_cast<long long>(kov::MachineSettingsGeneration());
   std::lock_guard<std::mutex> guard(cache.lock);
   if (cache.root != root || cache.stamp != stamp) {
     cache.root = root;

@@ -11,6 +11,7 @@
 //   spool/forms.txt        the forms users and drivers added (see forms.h)
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -58,6 +59,10 @@ std::string MachineRoot();
 // Settings from $KOV_ROOT/machine.ini; defaults for every missing entry (and
 // all defaults when there is no root or no file).
 MachineSettings ReadMachineSettings();
+// A number that changes whenever the settings above are read again (another
+// root, another content of machine.ini; 0 for the defaults): what a caller
+// made of them stays good while it is the same. Costs one stat.
+uint64_t MachineSettingsGeneration();
 // Writes $KOV_ROOT/machine.ini (atomically). False without a root or on an
 // I/O error.
 bool WriteMachineSettings(const MachineSettings& settings);

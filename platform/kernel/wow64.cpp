@@ -17,17 +17,11 @@ thread_local bool t_disabled = false;  // Wow64DisableWow64FsRedirection or a Na
 
 struct RedirectionSetting {
   std::string root;
-  long long stamp = -1;  // machine.ini's modification time (ns), -1 none
+  long long stamp = -1;  // MachineSettingsGeneration() of the settings, -1 none
   bool wow64 = false;  // a 64-bit machine, where 32-bit processes run under WOW64
   char drive = 'c';
   std::vector<std::string> windows;  // the Windows folder's components
 };
-
-long long Stamp(const std::string& file) {
-  struct stat st {};
-  if (!kov::detail::StatStoreEntry(file, &st)) return -1;
-  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-}
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
   return kov::U16EqualNoCase(kov::Utf8ToUtf16(a), kov::Utf8ToUtf16(b));
@@ -38,7 +32,7 @@ RedirectionSetting Current() {
   static std::mutex lock;
   static RedirectionSetting cached;
   const std::string root = kov::MachineRoot();
-  const long long stamp = root.empty() ? -1 : Stamp(root + "/machine.ini");
+  const long long stamp = root.empty() ? -1 : static_cast<long long>(kov::MachineSettingsGeneration());
   std::lock_guard<std::mutex> guard(lock);
   if (cached.root == root && cached.stamp == stamp) return cached;
   RedirectionSetting s;

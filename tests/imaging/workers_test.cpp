@@ -263,6 +263,22 @@ TEST(RowChunks, SmallPagesStayOnTheCallingThread) {
   EXPECT_EQ(RowChunkParticipants(3600, 2400), 1);
 }
 
+// Helpers are handed rows only while the machine has a processor free for
+// each: at a load that leaves none the page stays on the calling thread.
+TEST(RowChunks, ABusyMachineKeepsThePageOnTheCallingThread) {
+  ProcessorOverride p(8);
+  const struct {
+    int32_t load;
+    int32_t participants;  // of an 812 x 1218 page
+  } rows[] = {{0, 4}, {5, 4}, {6, 1}, {14, 1}, {40, 1}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SetMachineLoadForTesting(rows[i].load);
+    EXPECT_EQ(RowChunkParticipants(1218, 812), rows[i].participants) << "row " << i;
+    EXPECT_EQ(RoomForHelpers(3), rows[i].participants == 4) << "row " << i;
+  }
+  SetMachineLoadForTesting(-1);
+}
+
 TEST(RowBands, ThreadThatCannotStartGivesThreadErrorAndJoinsTheOthers) {
   for (int32_t failing = 0; failing < 4; ++failing) {
     ProcessorOverride p(4);

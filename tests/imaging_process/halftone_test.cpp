@@ -197,6 +197,64 @@ TEST(Threshold, DirectColourFormEqualsGrayForm) {
   EXPECT_EQ(ThresholdFixed8(color.get(), 100, out.get()), RASTRUM_ERR_PARAM);
 }
 
+// The fixed threshold on a 24-bit page with the plain luma rule reads the
+// colour rows itself (luma and compare in one pass): at every width around
+// its 32-pixel steps, every threshold edge and each instruction set, its
+// bits are the formula's and its stored bytes those of the gray route.
+TEST(Threshold, OnePassLumaFormEqualsTheFormulaAndTheGrayRoute) {
+  const int32_t thresholds[] = {0, 1, 2, 127, 128, 129, 254, 255};
+  const SimdLevel levels[] = {SimdLevel::kAvx2, SimdLevel::kSsse3, SimdLevel::kScalar};
+  // Colours whose luma sum before the shift is exactly a threshold's edge
+  // (threshold x 1024), where a compare off by one shows.
+  std::vector<uint32_t> edges;
+  for (int32_t threshold : thresholds) {
+    int32_t found = 0;
+    for (int32_t r = 0; r < 256 && found < 4; ++r)
+      for (int32_t g = 0; g < 256; ++g) {
+        const int32_t rest = 1024 * threshold - 512 - kLumaRed * r - kLumaGreen * g;
+        if (rest >= 0 && rest % kLumaBlue == 0 && rest / kLumaBlue < 256) {
+          edges.push_back(static_cast<uint32_t>(r << 16 | g << 8 | rest / kLumaBlue));
+          ++found;
+          break;
+        }
+      }
+  }
+  ASSERT_GE(edges.size(), 8u);
+  for (SimdLevel level : levels) {
+    LimitSimdForTesting(level);
+    for (int32_t width = 1; width <= 100; width += (width < 72 ? 1 : 9)) {
+      TestImage color(width, 3, 24), gray(width, 3, 8);
+      test::Lcg random(static_cast<uint32_t>(width) * 7919u);
+      color.FillRgb([&](int32_t x, int32_t y) -> uint32_t {
+        // Now and then a pixel whose luma is exactly a threshold, or whose
+        // sum is exactly a threshold's edge.
+        if ((x + y) % 5 == 0) return 0x010101u * static_cast<uint32_t>(thresholds[(x + y) % 8]);
+        if ((x + y) % 5 == 1) return edges[static_cast<std::size_t>(x + 3 * y) % edges.size()];
+        return random.Next() & 0xFFFFFFu;
+      });
+      for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+          const uint8_t* p = VisualRow(*color.get(), y) + 3 * x;
+          gray.SetGray(x, y, static_cast<uint8_t>(PixelGrayLuma(p[2], p[1], p[0])));
+        }
+      for (int32_t threshold : thresholds) {
+        TestImage direct(width, 3, 1), viaGray(width, 3, 1);
+        ASSERT_EQ(ThresholdFixed24(color.get(), threshold, 0, GrayParamRec{0.5f, 0, 100},
+                                   BrightContrastRec{0, 0}, direct.get()),
+                  RASTRUM_OK);
+        ASSERT_EQ(ThresholdFixed8(gray.get(), threshold, viaGray.get()), RASTRUM_OK);
+        const std::string row = "level " + std::to_string(static_cast<int>(level)) + " width " +
+                                std::to_string(width) + " threshold " + std::to_string(threshold);
+        EXPECT_EQ(direct.StoredBytes(), viaGray.StoredBytes()) << row;
+        for (int32_t y = 0; y < 3; ++y)
+          for (int32_t x = 0; x < width; ++x)
+            ASSERT_EQ(direct.Bit(x, y), gray.Gray(x, y) >= threshold) << row << " x " << x << " y " << y;
+      }
+    }
+  }
+  LimitSimdForTesting(SimdLevel::kAvx2);
+}
+
 TEST(Otsu, ThresholdsOfTypicalPages) {
   TestImage two(40, 40, 8);
   two.FillGray([](int32_t x, int32_t) { return x < 15 ? uint8_t{40} : uint8_t{200}; });

@@ -191,6 +191,106 @@ TEST(AppendWhole, AppendsToRegularFilesOnlyWithoutFollowingLinks) {
   EXPECT_EQ(text, "kept");
 }
 
+// KOV_ROOT set for one test, put back afterwards.
+struct RootScope {
+  std::string saved;
+  bool had = false;
+  explicit RootScope(const std::string& root) {
+    if (const char* env = std::getenv("KOV_ROOT")) {
+      had = true;
+      saved = env;
+    }
+    ::setenv("KOV_ROOT", root.c_str(), 1);
+  }
+  ~RootScope() {
+    if (had)
+      ::setenv("KOV_ROOT", saved.c_str(), 1);
+    else
+      ::unsetenv("KOV_ROOT");
+  }
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A machine root named through a link (the link is the root's own, not one
+// planted in it): its files are read and written as any root's, and a link
+// below it is still refused at every step, drive D: still only read. Each
+// row runs twice, since the first call learns which way the root is reached.
+TEST(MachineRootRule, ARootNamedThroughALinkKeepsTheRuleBelowIt) {
+  namespace fs = std::filesystem;
+  Folder real, outside;
+  const std::string named = real.path + ".via";
+  ASSERT_EQ(::symlink(real.path.c_str(), named.c_str()), 0);
+  fs::create_directories(real.path + "/c/a");
+  std::ofstream(real.path + "/c/a/f.txt") << "inside";
+  std::ofstream(outside.path + "/kept.txt") << "OUTSIDE";
+  fs::create_symlink(outside.path + "/kept.txt", real.path + "/c/a/out");
+  fs::create_directory_symlink(outside.path, real.path + "/c/link");
+  fs::create_directory_symlink(outside.path, real.path + "/d");
+  RootScope scope(named);
+  const struct {
+    const char* what;
+    std::function<bool()> call;
+    bool ok;
+  } rows[] = {
+      /*0*/ {"read a file", [&] { std::string t; return kov::detail::ReadWholeFile(named + "/c/a/f.txt", &t) && t == "inside"; }, true},
+      /*1*/ {"write a file", [&] { return kov::detail::WriteFileAtomic(named + "/c/a/new.txt", "new"); }, true},
+      /*2*/ {"make folders", [&] { return kov::detail::MakeDirs(named + "/c/b/c"); }, true},
+      /*3*/ {"append", [&] { return kov::detail::AppendWhole(named + "/c/b/c/log", "x"); }, true},
+      /*4*/ {"read through a link at the name", [&] { std::string t; return kov::detail::ReadWholeFile(named + "/c/a/out", &t); }, false},
+      /*5*/ {"write through a folder link", [&] { return kov::detail::WriteFileAtomic(named + "/c/link/kept.txt", "x"); }, false},
+      /*6*/ {"append through a folder link", [&] { return kov::detail::AppendWhole(named + "/c/link/kept.txt", "x"); }, false},
+      /*7*/ {"write on D:", [&] { return kov::detail::WriteFileAtomic(named + "/d/new.txt", "x"); }, false},
+      /*8*/ {"read on D:", [&] { std::string t; return kov::detail::ReadWholeFile(named + "/d/kept.txt", &t) && t == "OUTSIDE"; }, true},
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+      EXPECT_EQ(rows[i].call(), rows[i].ok) << "row " << i << " (" << rows[i].what << "), pass " << pass;
+  EXPECT_EQ(Slurp(real.path + "/c/a/new.txt"), "new");
+  EXPECT_EQ(Slurp(real.path + "/c/b/c/log"), "xx");
+  EXPECT_EQ(Slurp(outside.path + "/kept.txt"), "OUTSIDE");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.path), fs::directory_iterator()), 1);
+  fs::remove(named);
+}
+
+// A root, or a drive folder in it, replaced by rename while a process runs:
+// what the process writes afterwards goes into the new one, and what it
+// reads is the new one's, never the old folder's.
+TEST(MachineRootRule, AFolderReplacedByRenameIsNeverWrittenThroughItsOldName) {
+  namespace fs = std::filesystem;
+  Folder base;
+  const std::string root = base.path + "/root";
+  fs::create_directories(root + "/c");
+  RootScope scope(root);
+  const struct {
+    const char* replaced;  // below the base folder
+  } rows[] = {{"root"}, {"root/c"}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string folder = base.path + "/" + rows[i].replaced;
+    ASSERT_TRUE(kov::detail::WriteFileAtomic(root + "/c/before.txt", "before")) << "row " << i;
+    ASSERT_TRUE(kov::detail::AppendWhole(root + "/c/log", "a")) << "row " << i;
+    fs::rename(folder, folder + ".old");
+    fs::create_directories(root + "/c");
+    std::string text;
+    errno = 0;
+    EXPECT_FALSE(kov::detail::ReadWholeFile(root + "/c/before.txt", &text)) << "row " << i;
+    EXPECT_EQ(errno, ENOENT) << "row " << i;
+    EXPECT_TRUE(kov::detail::WriteFileAtomic(root + "/c/after.txt", "after")) << "row " << i;
+    EXPECT_TRUE(kov::detail::AppendWhole(root + "/c/log", "b")) << "row " << i;
+    EXPECT_EQ(Slurp(root + "/c/after.txt"), "after") << "row " << i;
+    EXPECT_EQ(Slurp(root + "/c/log"), "b") << "row " << i;
+    const std::string old = folder + ".old" + (i == 0 ? "/c" : "");
+    EXPECT_FALSE(fs::exists(old + "/after.txt")) << "row " << i;
+    EXPECT_EQ(Slurp(old + "/log"), "a") << "row " << i;
+    fs::remove_all(folder + ".old");
+    fs::remove_all(root + "/c");
+    fs::create_directories(root + "/c");
+  }
+}
+
 // Text copied out as the directory queries answer: without a buffer, or
 // with one too small, the size needed (terminator included) and nothing
 // written; else the units copied.
