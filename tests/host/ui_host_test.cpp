@@ -188,9 +188,10 @@ TEST(Kovprint, TheLogLibraryLoadsByItsPathInTheMachinesCodePage) {
     EXPECT_TRUE(fs::is_regular_file(installed)) << "row " << i;
     const fs::path log = fs::path(m.path) / "c" / "logs" / "TLX-R102(KOVZ)" / "DrvLog.log";
     EXPECT_EQ(fs::is_regular_file(log), rows[i].logs) << "row " << i;
-    if (rows[i].logs)
+    if (rows[i].logs) {
       EXPECT_NE(ReadFile(log).find("[OEMStartDoc] Printer Driver Doc Name = Doc"), std::string::npos)
           << "row " << i << ": " << ReadFile(log);
+    }
   }
 }
 
