@@ -338,23 +338,29 @@ TEST(BarcodeOrigin, ByRotationHumanReadableModeAndOrientation) {
   }
 }
 
+// The stream of one text field drawn in face at x, y (9 dots high, 5 wide).
+std::string TextFieldOf(KovzPdev& p, DWORD face, int32_t x, int32_t y, const std::string& text) {
+  DeviceFontRecord* r = p.hook->Store().NewDeviceFont();
+  if (r == nullptr) return "(no record)";
+  r->x = x;
+  r->y = y;
+  r->fontId = face;
+  r->width = 5;
+  r->height = 9;
+  r->text.set(0, text.data(), static_cast<int32_t>(text.size()));
+  r->length = static_cast<DWORD>(text.size());
+  p.ClearSpool();
+  BuildTextField(p.f.Pdev(), p.hook->Store(), r, 0);
+  return p.Spooled();
+}
+
 TEST(TextField, PortraitAndLandscape) {
   for (SHORT orientation : {SHORT{1}, SHORT{2}}) {
     KovzPdev p;
     p.f.publicDM.dmOrientation = orientation;
     p.f.Pdev()->m_stStocks.ulVertRes = 800;
-    DeviceFontRecord* r = p.hook->Store().NewDeviceFont();
-    r->x = 100;
-    r->y = 300;
-    r->fontId = 2;
-    r->width = 5;
-    r->height = 9;
-    r->text.set(0, "a^b", 3);
-    r->length = 3;
-    p.ClearSpool();
-    BuildTextField(p.f.Pdev(), p.hook->Store(), r, 0);
-    EXPECT_EQ(p.Spooled(), orientation == 1 ? "^FT100,300^AAN,9,5^FH\\^FDa\\5Eb^FS"
-                                            : "^FT300,700^AAB,9,5^FH\\^FDa\\5Eb^FS");
+    EXPECT_EQ(TextFieldOf(p, 2, 100, 300, "a^b"), orientation == 1 ? "^FT100,300^AAN,9,5^FH\\^FDa\\5Eb^FS"
+                                                                   : "^FT300,700^AAB,9,5^FH\\^FDa\\5Eb^FS");
   }
 }
 
@@ -371,21 +377,10 @@ TEST(TextField, EveryFaceOfARangePrintsInItsLetter) {
   };
   KovzPdev p;
   p.f.publicDM.dmOrientation = 1;
-  for (size_t row = 0; row < std::size(rows); ++row) {
-    DeviceFontRecord* r = p.hook->Store().NewDeviceFont();
-    ASSERT_NE(r, nullptr) << "row " << row;
-    r->x = 10;
-    r->y = 20;
-    r->fontId = rows[row].face;
-    r->width = 5;
-    r->height = 9;
-    r->text.set(0, "x", 1);
-    r->length = 1;
-    p.ClearSpool();
-    BuildTextField(p.f.Pdev(), p.hook->Store(), r, 0);
-    EXPECT_EQ(p.Spooled(), std::string("^FT10,20") + rows[row].font + "N,9,5^FH\\^FDx^FS")
+  for (size_t row = 0; row < std::size(rows); ++row)
+    EXPECT_EQ(TextFieldOf(p, rows[row].face, 10, 20, "x"),
+              std::string("^FT10,20") + rows[row].font + "N,9,5^FH\\^FDx^FS")
         << "row " << row << ": face " << rows[row].face;
-  }
 }
 
 // ---- Custom commands and command fonts --------------------------------------
