@@ -9,6 +9,7 @@
 #include "barcode/barcodeui/gpd_index_callback.h"
 #include "barcode/barcodeui/no_throw.h"
 #include "barcode/barcodeui/oem_ui.h"
+#include "barcode/barcodeui/window/value_change.h"
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/base/errors.h"
@@ -19,13 +20,6 @@ namespace {
 
 // The paper the plug-in adds to Unidrv's lists.
 constexpr char16_t kUserPaperName[] = u"User defined";
-
-// A 16-bit property read into a zeroed variable (0 when the core has none).
-WORD ReadWord(CPrinter* printer, int id) {
-  WORD value = 0;
-  if (printer != nullptr) printer->GetPropertyData(id, &value, 0);
-  return value;
-}
 
 DWORD MakeLong(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }
 
@@ -83,8 +77,8 @@ HRESULT COemUI::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) {
         m_pPrinter->SetDefaultDevMode(privateDM);
         if (publicDM != nullptr && publicDM->dmPaperSize == DMPAPER_USER) {
           // The model's user paper; dmFields stays as Unidrv set it.
-          publicDM->dmPaperLength = static_cast<SHORT>(ReadWord(m_pPrinter, PIDX_iCustomerPaperHeight));
-          publicDM->dmPaperWidth = static_cast<SHORT>(ReadWord(m_pPrinter, PIDX_iCustomerPaperWidth));
+          publicDM->dmPaperLength = ReadProperty<SHORT>(m_pPrinter, PIDX_iCustomerPaperHeight);
+          publicDM->dmPaperWidth = ReadProperty<SHORT>(m_pPrinter, PIDX_iCustomerPaperWidth);
         }
         return S_OK;
       }
@@ -153,8 +147,8 @@ HRESULT COemUI::DeviceCapabilities(POEMUIOBJ poemuiobj, HANDLE hPrinter, PWSTR,
       case DC_PAPERSIZE:
         if (pOutput != nullptr) {
           // POINT in 0.1 mm: x the width, y the length.
-          const LONG size[2] = {ReadWord(m_pPrinter, PIDX_iCustomerPaperWidth),
-                                ReadWord(m_pPrinter, PIDX_iCustomerPaperHeight)};
+          const LONG size[2] = {ReadProperty<WORD>(m_pPrinter, PIDX_iCustomerPaperWidth),
+                                ReadProperty<WORD>(m_pPrinter, PIDX_iCustomerPaperHeight)};
           std::memcpy(static_cast<BYTE*>(pOutput) + std::size_t{dwOld} * sizeof size, size,
                       sizeof size);
         }
@@ -170,12 +164,12 @@ HRESULT COemUI::DeviceCapabilities(POEMUIOBJ poemuiobj, HANDLE hPrinter, PWSTR,
         result = dwOld + 1;
         break;
       case DC_MAXEXTENT:
-        result = MakeLong(ReadWord(m_pPrinter, PIDX_iMaxPaperWidth),
-                          ReadWord(m_pPrinter, PIDX_iMaxPaperLength));
+        result = MakeLong(ReadProperty<WORD>(m_pPrinter, PIDX_iMaxPaperWidth),
+                          ReadProperty<WORD>(m_pPrinter, PIDX_iMaxPaperLength));
         break;
       case DC_MINEXTENT:
-        result = MakeLong(ReadWord(m_pPrinter, PIDX_iMinPaperWidth),
-                          ReadWord(m_pPrinter, PIDX_iMinPaperLength));
+        result = MakeLong(ReadProperty<WORD>(m_pPrinter, PIDX_iMinPaperWidth),
+                          ReadProperty<WORD>(m_pPrinter, PIDX_iMinPaperLength));
         break;
       default:
         return E_NOTIMPL;

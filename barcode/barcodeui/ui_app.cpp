@@ -71,26 +71,23 @@ namespace {
 
 using FileDialogProc = BOOL (*)(LPOPENFILENAMEW);
 
-FileDialogProc FileDialogFunction(bool save) {
-  static FileDialogProc open = nullptr, saveAs = nullptr;
-  FileDialogProc& slot = save ? saveAs : open;
-  if (slot == nullptr) {
-    HMODULE comdlg = LoadLibraryW(u"comdlg32.dll");
-    if (comdlg != nullptr)
-      slot = reinterpret_cast<FileDialogProc>(
-          GetProcAddress(comdlg, save ? "GetSaveFileNameW" : "GetOpenFileNameW"));
-    if (slot == nullptr) slot = save ? &GetSaveFileNameW : &GetOpenFileNameW;
-  }
-  return slot;
-}
-
 }  // namespace
 
 BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
-  ULONG_PTR cookie = 0;
-  const HANDLE context = TheUIApp().ActivationContext();
-  const bool active = context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie);
-  const BOOL chosen = FileDialogFunction(save)(ofn);
-  if (active) DeactivateActCtx(0, cookie);
+  // Looked up at each use and let go of after it, so the module is held no
+  // longer than a dialog is open.
+  HMODULE comdlg = LoadLibraryW(u"comdlg32.dll");
+  if (comdlg == nullptr) return FALSE;  // as a dialog that failed: no file chosen
+  const auto dialog = reinterpret_cast<FileDialogProc>(
+      GetProcAddress(comdlg, save ? "GetSaveFileNameW" : "GetOpenFileNameW"));
+  BOOL chosen = FALSE;
+  if (dialog != nullptr) {
+    ULONG_PTR cookie = 0;
+    const HANDLE context = TheUIApp().ActivationContext();
+    const bool active = context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie);
+    chosen = dialog(ofn);
+    if (active) DeactivateActCtx(0, cookie);
+  }
+  FreeLibrary(comdlg);
   return chosen;
 }

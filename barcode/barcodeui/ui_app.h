@@ -33,7 +33,6 @@ CUIApp& TheUIApp();
 
 struct OPENFILENAMEW;
 // The common file dialog (Save As when save, else Open) as the plug-in runs
-// its windows: the function looked up by name in comdlg32 at its first use
-// (this platform's own where the module does not export it), called inside
-// the module's activation context. Its answer.
+// its windows: the function looked up by name in comdlg32, called inside the module's activation context. Its answer; FALSE (no file
+// chosen) when comdlg32 or the function cannot be had.
 BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save);

@@ -52,7 +52,9 @@ CGlobalDll_UniQuillet::CGlobalDll_UniQuillet() {
   bool wide = info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
               info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
   std::u16string path = DrvLogSetFolder() + (wide ? u"\\x64\\Quillet.dll" : u"\\x86\\Quillet.dll");
-  m_strPath = kov::Utf16ToUtf8(path);
+  // LoadLibraryA takes the machine's ANSI code page: a folder it cannot hold
+  // (a "?" in its place) is no folder, and the log stays off.
+  m_strPath = kov::Utf16ToAnsi(path);
   Load();
 }
 

@@ -1207,6 +1207,12 @@ std::string Narrow(LPCWSTR text) {
   return text == nullptr ? std::string() : Utf16ToUtf8(std::u16string_view(text, U16Len(text)));
 }
 
+std::string AnsiPathIn(LPCSTR path) {
+  return path == nullptr ? std::string() : Utf16ToUtf8(AnsiToUtf16(path));
+}
+
+std::string AnsiPathOut(std::string_view utf8Path) { return Utf16ToAnsi(Utf8ToUtf16(utf8Path)); }
+
 UINT CopyOutW(std::u16string_view text, LPWSTR buffer, UINT size) {
   if (buffer == nullptr || text.size() + 1 > size) return static_cast<UINT>(text.size() + 1);
   std::copy(text.begin(), text.end(), buffer);

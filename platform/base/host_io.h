@@ -266,6 +266,13 @@ bool Exists(const std::string& hostPath);
 
 // UTF-16 text of a nullable wide pointer as UTF-8.
 std::string Narrow(LPCWSTR text);
+// A path a narrow (A) call was given, in the machine's ANSI code page, as the
+// UTF-8 every path of this machine is kept in: bytes that are no character
+// of the code page cannot name the file they would in UTF-8.
+std::string AnsiPathIn(LPCSTR path);
+// A path a narrow call answers with, in the machine's ANSI code page (a
+// character it cannot hold becomes "?", as the system answers).
+std::string AnsiPathOut(std::string_view utf8Path);
 
 // Copies text and its terminator into a buffer of size units, the way the
 // directory queries answer: units copied without the terminator, or when it

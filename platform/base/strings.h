@@ -6,7 +6,9 @@
 // (Chinese, double-byte), 1252 (Western), or any other code page glibc's
 // iconv knows as "CP<n>". CP_ACP and CP_THREAD_ACP convert with it, CP_OEMCP
 // with the machine's OEM code page (437 beside 1252, otherwise the ANSI one).
-// File paths stay UTF-8 whatever the code page: they name host files.
+// Paths are kept in UTF-8 whatever the code page; the narrow (A) file and
+// module calls take and answer them in the ANSI code page, as the system
+// does (host_io.h: AnsiPathIn, AnsiPathOut).
 #pragma once
 
 #include <cstddef>

@@ -159,7 +159,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  return OpenFile(lpFileName, dwDesiredAccess, dwCreationDisposition);
+  return OpenFile(kov::detail::AnsiPathIn(lpFileName), dwDesiredAccess, dwCreationDisposition);
 }
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
@@ -371,7 +371,7 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return DeleteFileHost(lpFileName);
+  return DeleteFileHost(kov::detail::AnsiPathIn(lpFileName));
 }
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) {
@@ -387,7 +387,7 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttri
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return CreateDirectoryHost(lpPathName);
+  return CreateDirectoryHost(kov::detail::AnsiPathIn(lpPathName));
 }
 
 BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
@@ -416,7 +416,7 @@ DWORD GetFileAttributesA(LPCSTR lpFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return AttributesHost(lpFileName);
+  return AttributesHost(kov::detail::AnsiPathIn(lpFileName));
 }
 
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
@@ -521,7 +521,7 @@ DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
 }
 
 DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
-  return kov::detail::CopyOutA(TempPath(), lpBuffer, nBufferLength);
+  return kov::detail::CopyOutA(kov::detail::AnsiPathOut(TempPath()), lpBuffer, nBufferLength);
 }
 
 HRESULT SHGetFolderPathW(HWND /*hwnd*/, int csidl, HANDLE /*hToken*/, DWORD /*dwFlags*/,

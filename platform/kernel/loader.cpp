@@ -284,7 +284,7 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return Load(lpLibFileName);
+  return Load(kov::detail::AnsiPathIn(lpLibFileName));
 }
 
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
@@ -354,7 +354,7 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  return CopyModuleName(path, lpFilename, nSize);
+  return CopyModuleName(kov::detail::AnsiPathOut(path), lpFilename, nSize);
 }
 
 namespace kov {

@@ -15,7 +15,8 @@
 //   shell32.dll:  SHGetSpecialFolderPathW, SHGetFolderPathW, ShellExecuteW
 //   user32.dll:   GetDpiForWindow (96 for any window until the window engine
 //                 registers its own)
-//   comdlg32.dll: what the common dialogs register
+//   comdlg32.dll: GetOpenFileNameW and GetSaveFileNameW, which the common
+//                 dialogs (user/dialog.cpp) register
 //   winspool.drv: DeletePrinterDriverW, DeletePrinterDriverExW and
 //                 DeletePrinterDriverPackageW
 // A test can make a module or one export absent, as on older systems.

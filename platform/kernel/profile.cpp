@@ -394,10 +394,9 @@ std::string AnsiPrefix(const std::u16string& text, std::size_t max) {
   return out;
 }
 
-// Narrow names and values are ANSI text; narrow file names stay UTF-8, as
-// every path of this machine.
+// Narrow names, values and file names are ANSI text.
 std::u16string Wide(LPCSTR s) { return kov::AnsiToUtf16(s ? s : ""); }
-std::u16string WidePath(LPCSTR s) { return kov::Utf8ToUtf16(s ? s : ""); }
+std::u16string WidePath(LPCSTR s) { return kov::Utf8ToUtf16(kov::detail::AnsiPathIn(s)); }
 std::u16string Wide(LPCWSTR s) { return std::u16string(s ? s : u"", kov::U16Len(s)); }
 std::u16string WidePath(LPCWSTR s) { return Wide(s); }
 

@@ -133,7 +133,8 @@ UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
 }
 
 UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
-  return kov::detail::CopyOutA(kov::ReadMachineSettings().windowsDirectory, lpBuffer, uSize);
+  return kov::detail::CopyOutA(kov::detail::AnsiPathOut(kov::ReadMachineSettings().windowsDirectory),
+                               lpBuffer, uSize);
 }
 
 UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
@@ -141,5 +142,5 @@ UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
 }
 
 UINT GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
-  return kov::detail::CopyOutA(SystemDirectory(), lpBuffer, uSize);
+  return kov::detail::CopyOutA(kov::detail::AnsiPathOut(SystemDirectory()), lpBuffer, uSize);
 }

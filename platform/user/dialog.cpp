@@ -8,6 +8,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/loader.h"
 #include "platform/resources/res_format.h"
 #include "platform/resources/resources.h"
 #include "platform/user/commdlg.h"
@@ -534,6 +535,15 @@ BOOL FileDialog(LPOPENFILENAMEW ofn, bool save) {
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) { return FileDialog(ofn, false); }
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn) { return FileDialog(ofn, true); }
+
+namespace {
+// comdlg32 exports the two file dialogs, for code that looks them up by name.
+[[maybe_unused]] const bool kFileDialogsExported = [] {
+  kov::RegisterSystemExport("comdlg32.dll", "GetOpenFileNameW", reinterpret_cast<FARPROC>(&GetOpenFileNameW));
+  kov::RegisterSystemExport("comdlg32.dll", "GetSaveFileNameW", reinterpret_cast<FARPROC>(&GetSaveFileNameW));
+  return true;
+}();
+}  // namespace
 DWORD CommDlgExtendedError() { return S().commDlgError; }
 
 HTHEME OpenThemeData(HWND, LPCWSTR classes) {

@@ -37,7 +37,8 @@ CGlobalDLL_Kelvo::CGlobalDLL_Kelvo() {
   ClearProcs();
   // The program's own folder, never the current folder: a relative name
   // would let whatever folder the program was started from supply the DLL.
-  m_strPath = kov::Utf16ToUtf8(ExePath(u"Resource\\Kelvo.dll"));
+  // In the ANSI code page, as LoadLibraryA takes it.
+  m_strPath = kov::Utf16ToAnsi(ExePath(u"Resource\\Kelvo.dll"));
   Load();
 }
 

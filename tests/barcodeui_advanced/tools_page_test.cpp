@@ -157,11 +157,14 @@ TEST(ToolsPage, TheTypedCommandKeepsItsTextWhenAPathWasChosenMeanwhile) {
   EXPECT_EQ(f.Jobs().back().bytes, "~JA");
 }
 
+// The file is opened by its path in the machine's ANSI code page: a Chinese
+// name opens on a UTF-8 and on a 936 machine; a 1252 machine cannot hold it,
+// and the job runs empty.
 TEST(ToolsPage, APathOutsideTheAnsiCodePageCannotBeOpenedAndTheJobRunsEmpty) {
   const struct {
     UINT codePage;
     std::string bytes;
-  } rows[] = {{65001, "~JC"}, {1252, ""}};
+  } rows[] = {{65001, "~JC"}, {936, "~JC"}, {1252, ""}};
   for (std::size_t row = 0; row < std::size(rows); ++row) {
     PageFixture f{u"TLX-R102(KOVZ)"};
     kov::MachineSettings settings = kov::ReadMachineSettings();

@@ -343,6 +343,39 @@ TEST(BarcodeDialog, TheOneDimensionalPageSavesItsFieldsInOrder) {
   EXPECT_EQ(written, fields);
 }
 
+// The ratio list offers the symbology's ratios by their texts, each with its
+// place among all three as the value stored (0 "1:2", 1 "1:3", 2 "2:5").
+TEST(BarcodeDialog, TheRatioListOffersTheSymbologysRatiosByName) {
+  const struct {
+    BYTE type;
+    std::vector<std::u16string> texts;
+    std::vector<LRESULT> values;
+  } rows[] = {
+      {0, {u"1:2"}, {0}},                            // EAN13
+      {6, {u"1:3"}, {1}},                            // CODE128A
+      {5, {u"1:2", u"1:3", u"2:5"}, {0, 1, 2}},      // CODE39
+  };
+  for (std::size_t row = 0; row < std::size(rows); ++row) {
+    FontsFixture fx;
+    AddBarcodeFont(fx.Printer(), u"B", rows[row].type);
+    INT_PTR result = RunDialog(fx, 0, false, [&](D& d) {
+      HWND ratio = Item(d.SubPage(SymbologyPage::k1D), kRatio);
+      std::vector<std::u16string> texts;
+      std::vector<LRESULT> values;
+      for (int i = 0; i < SendMessageW(ratio, CB_GETCOUNT, 0, 0); ++i) {
+        texts.push_back(ItemText(ratio, i));
+        values.push_back(SendMessageW(ratio, CB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+      }
+      EXPECT_EQ(texts, rows[row].texts) << "row " << row;
+      EXPECT_EQ(values, rows[row].values) << "row " << row;
+      kov::ui::PickItem(ratio, static_cast<int>(texts.size()) - 1);
+      kov::ui::Click(Item(&d, D::kOk));
+    });
+    EXPECT_NE(result, 2) << "row " << row;
+    EXPECT_EQ(Read<BYTE>(fx.Printer(), PIDX_bRatio), rows[row].values.back()) << "row " << row;
+  }
+}
+
 TEST(BarcodeDialog, OutsideTheShellNameAndBarHeightAreFixed) {
   FontsFixture fx(u"TLX-R102(KOVZ)", false);
   AddBarcodeFont(fx.Printer(), u"B", 0);

@@ -150,12 +150,19 @@ TEST(MarginRuleTest, ShowingARecordKeepsItsValuesWhateverWasShownBefore) {
   EXPECT_EQ(none.bottom, u"0.00");
 }
 
+// "-": the text stays as typed. A limit typed in another form ("1.9" for
+// 1.90) is no value outside the range and is left alone.
 TEST(SizeCorrectionTest, BelowTheMinimumThenAboveTheMaximum) {
-  EXPECT_EQ(CorrectSize(u"1", 1.9, 10.4).value_or(u"-"), u"1.90");
-  EXPECT_EQ(CorrectSize(u"50", 1.9, 10.4).value_or(u"-"), u"10.40");
-  EXPECT_EQ(CorrectSize(u"", 1.9, 10.4).value_or(u"-"), u"1.90");
-  EXPECT_FALSE(CorrectSize(u"5", 1.9, 10.4).has_value());
-  EXPECT_FALSE(CorrectSize(u"10.40", 1.9, 10.4).has_value());
+  const struct {
+    const char16_t* typed;
+    const char16_t* shown;
+  } rows[] = {
+      {u"1", u"1.90"},  {u"50", u"10.40"}, {u"", u"1.90"},   {u"5", u"-"},
+      {u"10.40", u"-"}, {u"1.90", u"-"},   {u"1.9", u"-"},   {u"10.4", u"-"},
+      {u"1.899", u"1.90"}, {u"10.41", u"10.40"},
+  };
+  for (std::size_t row = 0; row < std::size(rows); ++row)
+    EXPECT_EQ(CorrectSize(rows[row].typed, 1.9, 10.4).value_or(u"-"), rows[row].shown) << "row " << row;
 }
 
 // Enter saves before the fields lose the focus: Save applies the same

@@ -13,6 +13,7 @@
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/loader.h"
 #include "platform/kernel/machine.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/profile.h"
@@ -105,6 +106,31 @@ TEST_F(ImportPage, ExportAppendsTheExtensionAndPresetsTheNextDialog) {
   EXPECT_EQ(kov::ui::FileDialogLog()[1].filter,
             u"Config Files (*.drvs)|*.drvs|Other Files (*.ds)|*.ds");
   EXPECT_EQ(Changes(), 1);
+}
+
+// Without comdlg32's file dialogs (the module missing, or its two functions)
+// both buttons end as after a dialog that failed: no file chosen, nothing
+// written or changed. Once they are back, the dialog runs again.
+TEST_F(ImportPage, WithoutTheCommonFileDialogsNoFileIsChosen) {
+  for (int row = 0; row < 2; ++row) {
+    if (row == 0) {
+      kov::SetSystemModulePresent("comdlg32.dll", false);
+    } else {
+      kov::SetSystemExportPresent("comdlg32.dll", "GetSaveFileNameW", false);
+      kov::SetSystemExportPresent("comdlg32.dll", "GetOpenFileNameW", false);
+    }
+    Script(u"C:\\settings\\none");
+    Click(kExport);
+    Click(kImport);
+    kov::ResetSystemModules();
+    EXPECT_TRUE(kov::ui::FileDialogLog().empty()) << "row " << row;
+    EXPECT_FALSE(std::filesystem::exists(side.Host("C:\\settings\\none.drvs"))) << "row " << row;
+    EXPECT_EQ(page->SettingsPath(), u"") << "row " << row;
+    EXPECT_EQ(Changes(), 0) << "row " << row;
+  }
+  Click(kExport);
+  EXPECT_EQ(kov::ui::FileDialogLog().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(side.Host("C:\\settings\\none.drvs")));
 }
 
 // An export that cannot be written says so with the file and the reason,

@@ -216,6 +216,30 @@ TEST_F(SettingsFileTest, ExportOfEveryPageMatchesTheGoldenFiles) {
   }
 }
 
+// A paper with a spooler form goes out with the form's numbers, in
+// thousandths of a millimetre: its size and its printable area's edges
+// measured from the paper's left and top. One without a form has the user
+// paper's size and no margins.
+TEST_F(SettingsFileTest, ExportedPapersCarryTheirFormsSizeAndPrintableArea) {
+  TestPrinter p(u"P", kKovz);
+  std::u16string name = u"Label 60 x 40";
+  FORM_INFO_1W form{};
+  form.pName = name.data();
+  form.Size = {60000, 40000};
+  form.ImageableArea = {1500, 2500, 57000, 36000};
+  ASSERT_TRUE(AddFormW(p.handle, 1, reinterpret_cast<LPBYTE>(&form)));
+  SettingsFile file(p);
+  ASSERT_TRUE(file.Export(u"C:\\settings\\papers.drvs"));
+  const std::string text = FileText(machine, u"C:\\settings\\papers.drvs");
+  const std::size_t at = text.find("[Paper1]");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(at),
+            "[Paper1]\r\nName=4 x 6\r\nwidth=80000\r\nheight=100000\r\nleft=0\r\nright=80000\r\n"
+            "top=0\r\nbottom=100000\r\n"
+            "[Paper2]\r\nName=Label 60 x 40\r\nwidth=60000\r\nheight=40000\r\nleft=1500\r\n"
+            "right=57000\r\ntop=2500\r\nbottom=36000\r\n");
+}
+
 TEST_F(SettingsFileTest, SectionsComeInExportOrderAndLandscapeEndsOption) {
   TestPrinter p(u"P", kKovz);
   Fill(p);
@@ -760,10 +784,10 @@ TEST_F(SettingsFileTest, FileLanguageAndExtension) {
 }
 
 TEST_F(SettingsFileTest, NamesCompareWithoutCase) {
-  EXPECT_TRUE(kov::settings::SameNameNoCase(u"Label 60 x 40", u"LABEL 60 X 40"));
-  EXPECT_FALSE(kov::settings::SameNameNoCase(u"Label", u"Label "));
+  EXPECT_TRUE(SamePaperName(u"Label 60 x 40", u"LABEL 60 X 40"));
+  EXPECT_FALSE(SamePaperName(u"Label", u"Label "));
   // Only the first 256 units count.
-  EXPECT_TRUE(kov::settings::SameNameNoCase(std::u16string(256, u'a') + u"x",
+  EXPECT_TRUE(SamePaperName(std::u16string(256, u'a') + u"x",
                                             std::u16string(256, u'A') + u"y"));
 }
 

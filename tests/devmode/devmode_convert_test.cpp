@@ -175,7 +175,9 @@ TEST_F(DevModeConvert, RecordCutShortKeepsWhatItHoldsAndDefaultsTheRest) {
   const struct {
     int realSize;   // bytes the caller holds
     DWORD ownSize;  // the record's size word
-  } rows[] = {{5000, 21320}, {21320, 5000}, {4241, 21320}, {100, 0xFFFFFFFF}, {21320, 0xFFFFFFFF}};
+  } rows[] = {{5000, 21320}, {21320, 5000}, {4241, 21320}, {100, 0xFFFFFFFF}, {21320, 0xFFFFFFFF},
+               // Exactly the header, by either size: the header's settings are kept.
+               {32, 21320}, {21320, 32}};
   for (std::size_t row = 0; row < std::size(rows); ++row) {
     auto source = full;
     WriteLE(source, 0, 4, rows[row].ownSize);

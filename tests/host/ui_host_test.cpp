@@ -161,6 +161,41 @@ TEST(Kovprint, TheLogIsInTheMachinesCodePage) {
   }
 }
 
+// The plug-in loads the log library by its path in the machine's ANSI code
+// page, as LoadLibraryA takes it. Under a public documents folder named in
+// Chinese, a 936 machine (and a UTF-8 one) loads it and logs; a 1252 machine
+// cannot hold the folder's name, so the library is not found, and the job
+// prints all the same, without a log.
+TEST(Kovprint, TheLogLibraryLoadsByItsPathInTheMachinesCodePage) {
+  const struct {
+    const char* codePage;
+    bool logs;
+  } rows[] = {{"936", true}, {"65001", true}, {"1252", false}};
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    ASSERT_EQ(Command(kKovmachine, m.Arg() + " init --acp " + rows[i].codePage).code, 0) << "row " << i;
+    // "C:\Users\Public\文档" (documents).
+    std::ofstream(fs::path(m.path) / "machine.ini", std::ios::app)
+        << "CommonDocuments=C:\\Users\\Public\\\xE6\x96\x87\xE6\xA1\xA3\n";
+    const fs::path job = fs::path(m.path) / "job.ini";
+    std::ofstream(job) << "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nName=Doc\nPaperWidthMm=50\n"
+                          "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,A\n";
+    const fs::path out = fs::path(m.path) / "job.kovz";
+    Outcome r = Command(kKovprint, m.Arg() + " " + job.string() + " -o " + out.string() + " --log 'C:\\logs'");
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    EXPECT_NE(ReadFile(out).find("^FDA^FS"), std::string::npos) << "row " << i;
+    const fs::path installed = fs::path(m.path) / "c" / "Users" / "Public" / "\xE6\x96\x87\xE6\xA1\xA3" /
+                               "DrvLogSet" / "x64" / "Quillet.dll";
+    EXPECT_TRUE(fs::is_regular_file(installed)) << "row " << i;
+    const fs::path log = fs::path(m.path) / "c" / "logs" / "TLX-R102(KOVZ)" / "DrvLog.log";
+    EXPECT_EQ(fs::is_regular_file(log), rows[i].logs) << "row " << i;
+    if (rows[i].logs) {
+      EXPECT_NE(ReadFile(log).find("[OEMStartDoc] Printer Driver Doc Name = Doc"), std::string::npos)
+          << "row " << i << ": " << ReadFile(log);
+    }
+  }
+}
+
 TEST(Kovui, WrongInputAnswersAClearError) {
   const std::string kNameRule = "\nkovui: --printer: a printer name may not hold ',', '\\', '/', '!' or control "
                                 "characters and has at most 220 characters\n";

@@ -278,6 +278,39 @@ TEST(KovaJobSequence, PageEndSendsCommandFontsTextAndBarcodeFieldsInTheirPasses)
             }));
 }
 
+// Resident text stands on its font group's base height: a box twice the
+// base high, ending at row 300, gives every group magnification 2 and the
+// baseline 300 (row 1218 - 300 of the label). Groups 9 to 16 are font 9
+// with the group minus 9 as the size field.
+TEST(KovaJobSequence, ResidentTextOfEachFontGroupStandsOnItsGroupsBase) {
+  const struct {
+    ULONG face;
+    LONG base;
+    const char* record;
+  } rows[] = {
+      /* 0*/ {1, 12, "1022000" "0918" "0040" "Hi\r"},
+      /* 1*/ {9, 18, "1122000" "0918" "0040" "Hi\r"},
+      /* 2*/ {17, 29, "1222000" "0918" "0040" "Hi\r"},
+      /* 3*/ {25, 37, "1322000" "0918" "0040" "Hi\r"},
+      /* 4*/ {33, 45, "1422000" "0918" "0040" "Hi\r"},
+      /* 5*/ {41, 61, "1522000" "0918" "0040" "Hi\r"},
+      /* 6*/ {49, 69, "1622000" "0918" "0040" "Hi\r"},
+      /* 7*/ {57, 37, "1722000" "0918" "0040" "Hi\r"},
+      /* 8*/ {65, 33, "1822000" "0918" "0040" "Hi\r"},
+      /* 9*/ {73, 52, "1922000" "0918" "0040" "Hi\r"},
+      /*10*/ {136, 52, "1922007" "0918" "0040" "Hi\r"},
+  };
+  for (size_t row = 0; row < std::size(rows); ++row) {
+    KovaJob job;
+    job.Run([&] { job.hook.OEMStartPage(&job.surface); });
+    ASSERT_TRUE(Draw(job, rows[row].face, 40, 300 - 2 * rows[row].base, 80, 300, u"Hi")) << "row " << row;
+    job.Pdev()->m_lHeight = 10;  // the page image came
+    EXPECT_EQ(job.Run([&] { job.hook.OEMSendPage(&job.surface); }),
+              rows[row].record + job.bytes([](CCommandSetBase& cs) { cs.RecallPageGraphic(); }))
+        << "row " << row << ": face " << rows[row].face;
+  }
+}
+
 }  // namespace
 
 namespace {

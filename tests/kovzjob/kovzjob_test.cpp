@@ -156,6 +156,19 @@ TEST(CommandEscapes, DecodeEscapesAndKeepEverythingElse) {
       /* 9*/ {"<<\\x41>", "<A"},
       /*10*/ {"", ""},
       /*11*/ {"<\\x00>x", std::string("\0x", 2)},
+      // The line feed the Insert menu writes, and each end of the three
+      // digit ranges with the character just outside it.
+      /*12*/ {"a<\\x0A>b", "a\nb"},
+      /*13*/ {"<\\x0a>", "\n"},
+      /*14*/ {"<\\xF0><\\x0F>", "\xF0\x0F"},
+      /*15*/ {"<\\xf0><\\x0f>", "\xF0\x0F"},
+      /*16*/ {"<\\x90><\\x09>", "\x90\x09"},
+      /*17*/ {"<\\x0@>", "<\\x0@>"},
+      /*18*/ {"<\\x0G>", "<\\x0G>"},
+      /*19*/ {"<\\x0`>", "<\\x0`>"},
+      /*20*/ {"<\\x0g>", "<\\x0g>"},
+      /*21*/ {"<\\x0/>", "<\\x0/>"},
+      /*22*/ {"<\\x0:>", "<\\x0:>"},
   };
   for (size_t i = 0; i < std::size(kCases); ++i)
     EXPECT_EQ(DecodeCommandEscapes(kCases[i].in.data(), kCases[i].in.size()), kCases[i].out)
@@ -325,24 +338,49 @@ TEST(BarcodeOrigin, ByRotationHumanReadableModeAndOrientation) {
   }
 }
 
+// The stream of one text field drawn in face at x, y (9 dots high, 5 wide).
+std::string TextFieldOf(KovzPdev& p, DWORD face, int32_t x, int32_t y, const std::string& text) {
+  DeviceFontRecord* r = p.hook->Store().NewDeviceFont();
+  if (r == nullptr) return "(no record)";
+  r->x = x;
+  r->y = y;
+  r->fontId = face;
+  r->width = 5;
+  r->height = 9;
+  r->text.set(0, text.data(), static_cast<int32_t>(text.size()));
+  r->length = static_cast<DWORD>(text.size());
+  p.ClearSpool();
+  BuildTextField(p.f.Pdev(), p.hook->Store(), r, 0);
+  return p.Spooled();
+}
+
 TEST(TextField, PortraitAndLandscape) {
   for (SHORT orientation : {SHORT{1}, SHORT{2}}) {
     KovzPdev p;
     p.f.publicDM.dmOrientation = orientation;
     p.f.Pdev()->m_stStocks.ulVertRes = 800;
-    DeviceFontRecord* r = p.hook->Store().NewDeviceFont();
-    r->x = 100;
-    r->y = 300;
-    r->fontId = 2;
-    r->width = 5;
-    r->height = 9;
-    r->text.set(0, "a^b", 3);
-    r->length = 3;
-    p.ClearSpool();
-    BuildTextField(p.f.Pdev(), p.hook->Store(), r, 0);
-    EXPECT_EQ(p.Spooled(), orientation == 1 ? "^FT100,300^AAN,9,5^FH\\^FDa\\5Eb^FS"
-                                            : "^FT300,700^AAB,9,5^FH\\^FDa\\5Eb^FS");
+    EXPECT_EQ(TextFieldOf(p, 2, 100, 300, "a^b"), orientation == 1 ? "^FT100,300^AAN,9,5^FH\\^FDa\\5Eb^FS"
+                                                                   : "^FT300,700^AAB,9,5^FH\\^FDa\\5Eb^FS");
   }
+}
+
+// Each resident face prints in its font, from the first face of its range to
+// the last; faces 1 and 32 print in font "0", the symbol font "S" is "^GS".
+TEST(TextField, EveryFaceOfARangePrintsInItsLetter) {
+  const struct {
+    DWORD face;
+    const char* font;
+  } rows[] = {
+      {1, "^A0"},  {2, "^AA"},  {11, "^AA"}, {12, "^AB"}, {21, "^AB"}, {22, "^AC"}, {31, "^AC"},
+      {32, "^A0"}, {33, "^AD"}, {42, "^AD"}, {43, "^AF"}, {52, "^AF"}, {53, "^AG"}, {62, "^AG"},
+      {63, "^GS"}, {72, "^GS"}, {73, "^AH"}, {82, "^AH"}, {83, "^AE"}, {92, "^AE"},
+  };
+  KovzPdev p;
+  p.f.publicDM.dmOrientation = 1;
+  for (size_t row = 0; row < std::size(rows); ++row)
+    EXPECT_EQ(TextFieldOf(p, rows[row].face, 10, 20, "x"),
+              std::string("^FT10,20") + rows[row].font + "N,9,5^FH\\^FDx^FS")
+        << "row " << row << ": face " << rows[row].face;
 }
 
 // ---- Custom commands and command fonts --------------------------------------

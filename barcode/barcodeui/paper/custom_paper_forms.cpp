@@ -9,13 +9,11 @@ namespace {
 // The buffer of the first listing call: room for no form, so it asks the size.
 constexpr DWORD kFirstEnumBytes = 32;
 
-std::u16string Upper(std::u16string_view text) {
-  std::u16string out(text);
-  CharUpperW(out.data());
-  return out;
-}
-
-// Equal without regard to case, as the user's locale compares names.
+// A new name is refused when the user's locale reads it as a name in use.
+// That comparison may see more names as one than upper-casing does (it
+// gives no weight to what the locale ignores), which is the safe side for a
+// refusal; a change looks its one form up by upper-cased names instead
+// (SamePaperName), as the import does, so that it finds exactly that form.
 bool SameName(const std::u16string& a, const std::u16string& b) {
   return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) ==
          CSTR_EQUAL;
@@ -56,9 +54,9 @@ FormResult CreateForm(HANDLE printer, const PaperRecord& record,
 
 FormResult ModifyForm(HANDLE printer, const PaperRecord& record,
                       const std::vector<std::u16string>& formNames) {
-  const std::u16string name = Upper(PaperName(record));
+  const std::u16string name = PaperName(record);
   bool listed = false;
-  for (const std::u16string& n : formNames) listed = listed || Upper(n) == name;
+  for (const std::u16string& n : formNames) listed = listed || SamePaperName(n, name);
   if (!listed) return {false, nullptr};
   // The form is really read and changed: a size query that answers success
   // is not taken as a finished change.

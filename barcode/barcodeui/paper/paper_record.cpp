@@ -9,6 +9,7 @@
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/base/strings.h"
+#include "platform/base/text.h"
 #include "platform/spooler/spooler.h"
 
 namespace {
@@ -111,6 +112,16 @@ std::vector<BYTE> ReadPrinterInfo2(HANDLE printer) {
 
 std::u16string PaperName(const PaperRecord& record) {
   return std::u16string(record.Name, kov::U16LenBounded(record.Name, std::size(record.Name)));
+}
+
+bool SamePaperName(std::u16string_view a, std::u16string_view b) {
+  auto upper = [](std::u16string_view s) {
+    WCHAR buffer[std::size(PaperRecord{}.Name) + 1] = {};
+    std::copy_n(s.data(), std::min(kov::U16LenBounded(s.data(), s.size()), std::size(buffer) - 1), buffer);
+    CharUpperW(buffer);
+    return std::u16string(buffer);
+  };
+  return upper(a) == upper(b);
 }
 
 void SetPaperName(PaperRecord& record, std::u16string_view name) {

@@ -46,6 +46,9 @@ using PaperList = std::vector<PaperRecord>;
 std::u16string PaperName(const PaperRecord& record);
 // Sets Name, cut to 255 units and terminated.
 void SetPaperName(PaperRecord& record, std::u16string_view name);
+// Whether two paper names are one form's: equal once both are upper-cased,
+// each taken up to its terminator and at most 256 units (a Name's room).
+bool SamePaperName(std::u16string_view a, std::u16string_view b);
 
 // A form's margins and flags into a record whose width and height are already
 // set (the form's Size is not used): left = area.left / 100, right =

@@ -239,17 +239,6 @@ ValueClass ClassOf(int propertyId) {
   }
 }
 
-bool SameNameNoCase(std::u16string_view a, std::u16string_view b) {
-  auto upper = [](std::u16string_view s) {
-    WCHAR buffer[257] = {};
-    const std::size_t n = std::min<std::size_t>(kov::U16LenBounded(s.data(), s.size()), 256);
-    std::copy_n(s.data(), n, buffer);
-    _wcsupr(buffer);
-    return std::u16string(buffer);
-  };
-  return upper(a) == upper(b);
-}
-
 std::u16string WithSettingsExtension(const std::u16string& path) {
   static const std::u16string kExtension = u".drvs";
   const std::size_t at = path.find(kExtension);
@@ -454,7 +443,7 @@ void SettingsFile::ImportPapers() {
   m_site.BuildPaperList(existing);
   for (const PaperRecord& paper : existing) {
     auto same = std::find_if(fromFile.begin(), fromFile.end(), [&](const PaperRecord& r) {
-      return SameNameNoCase(PaperName(r), PaperName(paper));
+      return SamePaperName(PaperName(r), PaperName(paper));
     });
     if (same != fromFile.end()) fromFile.erase(same);
   }
@@ -475,7 +464,7 @@ void SettingsFile::ImportPapers() {
     existing.clear();
     m_site.BuildPaperList(existing);
     for (const PaperRecord& paper : existing)
-      if (SameNameNoCase(PaperName(paper), PaperName(wanted))) {
+      if (SamePaperName(PaperName(paper), PaperName(wanted))) {
         m_site.SelectPaper(paper.paperId);
         break;
       }

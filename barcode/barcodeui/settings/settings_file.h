@@ -161,10 +161,6 @@ class SettingsFile {
   std::map<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>> m_sections;
 };
 
-// The two names compare equal without regard to case (each taken up to 256
-// units).
-bool SameNameNoCase(std::u16string_view a, std::u16string_view b);
-
 // The language a file says it is for: 1 (KOVZ) when it was chosen as a ".ds"
 // file, else [DriverInfo] btCommandSet (255 when missing).
 int FileCommandSet(const std::u16string& path, bool chosenAsDs);

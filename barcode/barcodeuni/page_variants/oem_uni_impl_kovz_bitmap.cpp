@@ -30,6 +30,76 @@ HeapBytes TurnRight(const PreparedPage& page, int32_t w, int32_t h) {
   return turned;
 }
 
+// The graphic a card gets: the page's bits, or those of a copy turned here,
+// and its size in dots.
+struct CardGraphic {
+  HeapBytes turned;  // owns bits when the page was turned here
+  const BYTE* bits = nullptr;
+  int64_t widthDot = 0;
+  int64_t heightDot = 0;
+};
+
+// Finishes the turn InvertAndTurn left to this class. Orientation 1: a half
+// turn when the 180-degree setting is 1, else none. Any other orientation:
+// a quarter turn, anticlockwise (InvertAndTurn made it) when the setting is
+// 0, else clockwise here.
+PageStep TurnForCard(CPageImageCall& call, const PreparedPage& page, int16_t orientation,
+                     BYTE rotate180, CardGraphic* card) {
+  const int32_t w = call.Width();
+  const int32_t h = call.Height();
+  card->bits = page.bits;
+  card->widthDot = static_cast<int64_t>(RoundUp32(static_cast<uint64_t>(w)));
+  card->heightDot = h;
+  if (orientation == 1) {
+    if (rotate180 == 1) {
+      card->turned = AllocPageBuffer(page.rowBytes * RoundUp32(static_cast<uint64_t>(h)), 0);
+      if (!card->turned) {
+        call.Log("srcBmpData malloc failed.");
+        return PageStep::kNoMemory;
+      }
+      Rotate180(page.bits, card->turned.get(), w, h);
+      card->bits = card->turned.get();
+    }
+    call.Log("Print Driver Rotate %d, dmOrientation = %d  nDefRotate180=%d",
+             rotate180 == 1 ? 180 : 0, orientation, rotate180);
+    return PageStep::kGoOn;
+  }
+  if (rotate180 != 0) {
+    card->turned = TurnRight(page, w, h);
+    if (!card->turned) {
+      call.Log("srcBmpData malloc failed.");
+      return PageStep::kNoMemory;
+    }
+    card->bits = card->turned.get();
+  }
+  call.Log("Print Driver Rotate %d, dmOrientation = %d  nDefRotate180=%d",
+           rotate180 == 0 ? 90 : 270, orientation, rotate180);
+  LogTurnedSizes(call);
+  card->widthDot = static_cast<int64_t>(RoundUp32(static_cast<uint64_t>(h)));
+  card->heightDot = static_cast<int64_t>(RoundUp32(static_cast<uint64_t>(w)));
+  return PageStep::kGoOn;
+}
+
+// Uncompressed, without Zipwell: the graphic stored once per copy, none for
+// 0 copies; the PDEV keeps the graphic's size for the page end.
+void SendStoredCopies(OEMPDEV* pdev, PDEVOBJ pdevobj, const CardGraphic& card, SHORT copies,
+                      DWORD imageSize) {
+  const uint64_t rowBytes = static_cast<uint64_t>(card.widthDot) / 8;
+  const uint64_t graphicBytes = RoundUp32(static_cast<uint64_t>(card.heightDot)) * rowBytes;
+  CCommandSetBase* c = PdevCommandSet(pdev);
+  const bool canWrite = pdevobj && pdevobj->pDrvProcs && pdevobj->pDrvProcs->DrvWriteSpoolBuf;
+  for (SHORT i = 0; i < copies; ++i) {
+    c->SendGraphicHeader(static_cast<DWORD>(graphicBytes), static_cast<DWORD>(rowBytes),
+                         static_cast<DWORD>(graphicBytes), 0);
+    if (canWrite)
+      pdevobj->pDrvProcs->DrvWriteSpoolBuf(pdevobj, const_cast<BYTE*>(card.bits),
+                                           static_cast<DWORD>(graphicBytes));
+  }
+  pdev->m_dwImageSize = imageSize;
+  pdev->m_lWidth = static_cast<LONG>(rowBytes);
+  pdev->m_lHeight = static_cast<LONG>(graphicBytes / rowBytes);
+}
+
 }  // namespace
 
 HRESULT COemUniImpl_KOVZ_BitmapCard::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrcBitmap,
@@ -61,66 +131,23 @@ HRESULT COemUniImpl_KOVZ_BitmapCard::ImageProcessing(PDEVOBJ pdevobj, PBYTE pSrc
   step = call.BringBandIn(0);
   if (step != PageStep::kGoOn) return finish(PageStepResult(step));
 
-  const int32_t w = call.Width();
-  const int32_t h = call.Height();
-  // Orientation 1 with the 180-degree setting 1: a half turn; any other
-  // orientation: a quarter turn, clockwise when the setting is not 0.
+  // A quarter turn for every orientation but 1; InvertAndTurn makes the
+  // anticlockwise one.
   const bool quarter = o != 1;
   PreparedPage page;
   step = call.InvertAndTurn(reverse, quarter && r == 0, true, &page);
   if (step != PageStep::kGoOn) return finish(PageStepResult(step));
-  HeapBytes turned;
-  const BYTE* bits = page.bits;
-  int64_t widthDot = RoundUp32(static_cast<uint64_t>(w));
-  int64_t heightDot = h;
-  if (!quarter) {
-    if (r == 1) {
-      turned = AllocPageBuffer(page.rowBytes * RoundUp32(static_cast<uint64_t>(h)), 0);
-      if (!turned) {
-        call.Log("srcBmpData malloc failed.");
-        return finish(E_FAIL);
-      }
-      Rotate180(page.bits, turned.get(), w, h);
-      bits = turned.get();
-    }
-    call.Log("Print Driver Rotate %d, dmOrientation = %d  nDefRotate180=%d", r == 1 ? 180 : 0, o,
-             r);
-  } else {
-    if (r != 0) {
-      turned = TurnRight(page, w, h);
-      if (!turned) {
-        call.Log("srcBmpData malloc failed.");
-        return finish(E_FAIL);
-      }
-      bits = turned.get();
-    }
-    call.Log("Print Driver Rotate %d, dmOrientation = %d  nDefRotate180=%d", r == 0 ? 90 : 270, o,
-             r);
-    LogTurnedSizes(call);
-    widthDot = RoundUp32(static_cast<uint64_t>(h));
-    heightDot = RoundUp32(static_cast<uint64_t>(w));
-  }
-  const uint64_t rowBytes = static_cast<uint64_t>(widthDot) / 8;
-  const uint64_t graphicBytes = RoundUp32(static_cast<uint64_t>(heightDot)) * rowBytes;
-  LogGraphicSizes(call, widthDot, heightDot);
+  CardGraphic card;
+  step = TurnForCard(call, page, o, r, &card);
+  if (step != PageStep::kGoOn) return finish(PageStepResult(step));
+  LogGraphicSizes(call, card.widthDot, card.heightDot);
 
   if (zip != 0) {
-    step = SendKovzPageGraphic(call, bits, widthDot, heightDot, 1, pBitmapInfoHeader->biSizeImage);
+    step = SendKovzPageGraphic(call, card.bits, card.widthDot, card.heightDot, 1,
+                               pBitmapInfoHeader->biSizeImage);
     if (step != PageStep::kGoOn) return finish(PageStepResult(step));
   } else {
-    // Uncompressed, no Zipwell: the graphic once per copy; none for 0 copies.
-    CCommandSetBase* c = PdevCommandSet(m_PDEV);
-    const bool canWrite = pdevobj && pdevobj->pDrvProcs && pdevobj->pDrvProcs->DrvWriteSpoolBuf;
-    for (SHORT i = 0; i < copies; ++i) {
-      c->SendGraphicHeader(static_cast<DWORD>(graphicBytes), static_cast<DWORD>(rowBytes),
-                           static_cast<DWORD>(graphicBytes), 0);
-      if (canWrite)
-        pdevobj->pDrvProcs->DrvWriteSpoolBuf(pdevobj, const_cast<BYTE*>(bits),
-                                             static_cast<DWORD>(graphicBytes));
-    }
-    m_PDEV->m_dwImageSize = pBitmapInfoHeader->biSizeImage;
-    m_PDEV->m_lWidth = static_cast<LONG>(rowBytes);
-    m_PDEV->m_lHeight = static_cast<LONG>(graphicBytes / rowBytes);
+    SendStoredCopies(m_PDEV, pdevobj, card, copies, pBitmapInfoHeader->biSizeImage);
   }
   call.ReturnWhiteBand(ppbResult);
   return finish(S_OK);

@@ -125,7 +125,7 @@ void SetUpLog(const std::string& runtimeDir, const std::string& logFolder) {
     // driver name, a date) must not switch it off. Theirs are put back
     // after the job.
     kov::detail::RemoveStoreFile(kov::HostPath(ini));
-    WritePrivateProfileStringA("DrvLog", "bmpMaxCount", "0", ini.c_str());
+    WritePrivateProfileStringW(u"DrvLog", u"bmpMaxCount", u"0", kov::Utf8ToUtf16(ini).c_str());
   }
   // Wide: the narrow call would read the folder's UTF-8 as the machine's ANSI
   // code page (GBK on a Chinese machine).
