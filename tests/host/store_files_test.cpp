@@ -225,6 +225,7 @@ std::vector<Row> ListedRows() {
     if (line.empty() || line[0] == '#') continue;
     Row row;
     const std::size_t gap = line.find("  ");
+    if (gap == std::string::npos) ADD_FAILURE() << "no two spaces between the path and the entries: " << line;
     row.path = line.substr(0, gap);
     for (const auto& [alias, folder] : {std::pair{"DRV/", "c/Windows/system32/spool/drivers/x64/3/"},
                                         std::pair{"STAGE/", "c/Windows/system32/spool/drivers/x64/"}})
@@ -309,11 +310,15 @@ CommandSpec CommandOf(const KeptMachine& m, const std::string& key) {
   // into the printer's TCP/IP port, stored as what the port received
   if (key == "port") return {{kKovprint, printer + m.path + "/printer_job.ini"}, "machine", false};
   if (key == "portdata") return {{kKovmachine, "port-data TUIP_lab"}, "machine", false};
-  if (key == "job") return {{kKovprint, m.path + "/job.ini" + o + "/out.kovz"}, "machine", false};
-  if (key == "log") return {{kKovprint, "--log 'C:\\logs' " + m.path + "/job.ini" + o + "/out.kovz"}, "machine", false};
+  // (the plug-in's log counts its pictures: each run starts from the same count)
+  if (key == "job") return {{kKovprint, m.path + "/job.ini" + o + "/out.kovz"}, "machine", true};
+  if (key == "log") return {{kKovprint, "--log 'C:\\logs' " + m.path + "/job.ini" + o + "/out.kovz"}, "machine", true};
   if (key == "install")
     return {{kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_two --ip 192.0.2.16" + o + "/setup2.txt"},
             "machine", true};
+  if (key == "firstinstall")
+    return {{kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_two --ip 192.0.2.16" + o + "/setup2.txt"},
+            "plain", true};
   if (key == "usbsetup") return {{kKovsetup, "--install-usb" + o + "/setup3.txt"}, "machine", true};
   if (key == "autousb")
     return {{kKovsetup, examples + "setup/auto_usb_install.ini" + o + "/setup4.txt"}, "machine", true};
@@ -417,7 +422,11 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const Runni
       const Kind& kind = *cases[c].kind;
       const CommandSpec spec = CommandOf(m, entry.command);
       std::error_code ec;
-      if (spec.changes || base != spec.base) {
+      // A command may have changed the registry on its way (a print
+      // records its job, a failed one may take back less than it did): each
+      // case starts from its machine's registry.
+      if (spec.changes || base != spec.base ||
+          Inventory(fs::path(m.path) / "registry") != Inventory(fs::path(baseOf(spec.base).path) / "registry")) {
         for (const auto& e : fs::directory_iterator(m.path, ec)) fs::remove_all(e.path(), ec);
         if (std::system(("cp -a " + baseOf(spec.base).path + "/. " + m.path + "/").c_str()) != 0) {
           failures[w].push_back("cannot copy the machine");
@@ -452,8 +461,10 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const Runni
       if (std::find(entry.codes.begin(), entry.codes.end(), r.code) == entry.codes.end())
         wrong += "exit " + std::to_string(r.code) + "; ";
       // A regular file its user cannot read is removed as any file is by a
-      // command that removes it.
-      const bool removable = kind.asUser && !row.folder && entry.how.find('d') != std::string::npos;
+      // command that removes it, and a folder as the printer's folder that
+      // holds it is.
+      const bool removable = (kind.asUser || std::string(kind.name) == "folder") && !row.folder &&
+                             entry.how.find('d') != std::string::npos;
       if (Standing(at) != planted && !(removable && Standing(at) == "nothing"))
         wrong += "the planted " + std::string(kind.name) + " is now " + Standing(at) + "; ";
       if (r.err.find(at.string() + (row.folder ? "" : ": ")) == std::string::npos || !Says(r.err, kind.why))
@@ -499,6 +510,16 @@ std::vector<Case> CasesOf(const std::vector<Row>& rows, const std::function<bool
       for (const Kind& k : rows[i].folder ? std::span<const Kind>(kFolderKinds) : std::span<const Kind>(kFileKinds))
         if (k.asUser == asUser && std::string(k.hows).find(how) != std::string::npos) kinds.push_back(&k);
       if (kinds.empty()) continue;
+      // A write or removal meets a link the one way whatever it leads to (it
+      // is not followed): there one of the three links plants, row after row
+      // another, which keeps the installer's and uninstaller's forty driver
+      // files within CI's time.
+      if (how == 'w' || how == 'd') {
+        std::vector<const Kind*> links, others;
+        for (const Kind* k : kinds) (std::string(k->why) == "a link" ? links : others).push_back(k);
+        if (!links.empty()) others.push_back(links[(i + e) % links.size()]);
+        kinds = others;
+      }
       if (kOneKindARow && !asUser) kinds = {kinds[(i + e) % kinds.size()]};
       for (const Kind* k : kinds) cases.push_back({i, e, k});
     }
