@@ -304,16 +304,16 @@ namespace {
 BOOL DeleteFileHost(const std::string& windowsPath) {
   std::string host;
   if (!Map(windowsPath, &host)) return FALSE;
-  if (kov::detail::IsDirectory(host)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
   if (kov::detail::FileInUse(host)) {
     SetLastError(ERROR_SHARING_VIOLATION_CODE);
     return FALSE;
   }
+  // A folder at the name is refused by the layer and named as a link or a
+  // FIFO is: a command that meant to remove a file there does not end as
+  // though it had.
   if (!kov::detail::RemoveStoreFile(host)) {
-    SetLastError(MissingError(host, errno));
+    const int err = errno;
+    SetLastError(err == EISDIR ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : MissingError(host, err));
     return FALSE;
   }
   return TRUE;

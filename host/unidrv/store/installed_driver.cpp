@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include "host/unidrv/unidrv_host.h"
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/spooler/drivers.h"
@@ -29,6 +32,12 @@ std::string InstalledPluginPath(const std::u16string& printerName) {
     WCHAR plugin[MAX_PATH] = {};
     GetPrivateProfileStringW(u"OEMFiles", u"OEMDriverFile1", u"", plugin, MAX_PATH, file.c_str());
     const std::u16string value = plugin;
+    // An INI that is there and cannot be read is no driver without a
+    // plug-in: taken as one, the host's own driver would be installed over
+    // the installer's.
+    const std::string hostFile = kov::HostPath(kov::Utf16ToUtf8(file));
+    if (value.empty() && kov::detail::WasUnreadable(hostFile))
+      throw HostError("cannot read the driver's plug-in settings " + hostFile);
     // A plain file name beside the INI, never a path of its own.
     if (value.empty() || value.find_first_of(u"\\/:") != std::u16string::npos) continue;
     return kov::Utf16ToUtf8(file.substr(0, file.find_last_of(u'\\') + 1) + value);

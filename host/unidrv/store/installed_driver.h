@@ -11,7 +11,8 @@ namespace kovhost {
 
 // The plug-in's Windows path ("C:\...\x64\3\KOVZUNI30012.DLL"), or empty
 // when the printer's driver lists no plug-in INI (a driver the host itself
-// installs). Needs KOV_ROOT.
+// installs). Needs KOV_ROOT. An INI of the driver that is there and cannot
+// be read (a FIFO, link or folder at its name, unreadable) throws HostError.
 std::string InstalledPluginPath(const std::u16string& printerName);
 
 // The printer's driver name, or empty when the printer does not exist.
