@@ -611,12 +611,9 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
              "\nThere is not enough space on the disk.",
              "kovsetup: the failed installation added and left: the port TUIP_lab\n", false},
       /*2*/ {install + (16 << 20), 8 << 10,
-             "TAVR Label Printer Driver Setup: The printer could not be added.
-There is not enough space on the disk. -> ok
-",
+             "TAVR Label Printer Driver Setup: The printer could not be added.\nThere is not enough space on the disk. -> ok\n",
              "There is not enough space on the disk.",
-             "kovsetup: the failed installation added and left: the port TUIP_lab, the printer driver TLX-R102(KOVZ)
-",
+             "kovsetup: the failed installation added and left: the port TUIP_lab, the printer driver TLX-R102(KOVZ)\n",
              true},
   };
   const fs::path drivers = root_ / "c/Windows/system32/spool/drivers/x64";
