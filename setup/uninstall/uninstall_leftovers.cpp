@@ -56,8 +56,9 @@ std::vector<std::u16string> DriversInUse() {
   return out;
 }
 
-// Reads every regular file below folder (its subfolders but those in skip
-// too) through the file layer, which notes each one that cannot be read.
+// Reads every file below folder (in its subfolders too) but the entries
+// named in skip through the file layer, which notes each one that cannot be
+// read (a link, FIFO or device at a store's name among them).
 void ReadStoresBelow(const std::string& folder, const std::vector<std::string>& skip, const std::string& suffix) {
   DIR* d = kov::detail::OpenStoreFolder(folder);
   if (d == nullptr) return;
@@ -69,8 +70,9 @@ void ReadStoresBelow(const std::string& folder, const std::vector<std::string>& 
   closedir(d);
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;
+    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
     if (kov::detail::IsDirectory(path)) {
-      if (std::find(skip.begin(), skip.end(), name) == skip.end()) ReadStoresBelow(path, {}, suffix);
+      ReadStoresBelow(path, {}, suffix);
       continue;
     }
     if (!suffix.empty() && (name.size() < suffix.size() ||

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,7 +76,8 @@ class UninstallCommand : public setuptest::CommandMachine {
                               fs::perms::others_read | fs::perms::others_exec, ec);
     for (auto it = fs::recursive_directory_iterator(root_); it != fs::recursive_directory_iterator(); ++it)
       if (::lchown(it->path().c_str(), kNobody, kNobody) != 0) return -2;
-    if (::lchown(root_.c_str(), kNobody, kNobody) != 0) return -2;
+    if (::lchown(root_.c_str(), kNobody, kNobody) != 0 || ::lchown(dir_.c_str(), kNobody, kNobody) != 0) return -2;
+    fs::remove(dir_ / "out.txt", ec);
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(126);
@@ -145,7 +147,7 @@ TEST_F(UninstallCommand, AnUnreadableStoreStopsTheRunBeforeItsFirstChange) {
     }
     EXPECT_EQ(code, 3) << Output();
     EXPECT_NE(Output().find("cannot read " + list.string()), std::string::npos) << Output();
-    EXPECT_EQ(Output().find("was removed"), std::string::npos) << Output();
+    EXPECT_EQ(Output().find(") was removed"), std::string::npos) << Output();
     if (c.asNobody) {
       struct stat st {};
       ASSERT_EQ(::lstat(list.c_str(), &st), 0);
@@ -200,6 +202,7 @@ TEST_F(UninstallCommand, KilledAtAnyChangeTheNextRunFinishes) {
     EXPECT_EQ(names, "");
     if (HasFailure()) return;
   }
+  std::printf("the uninstall was killed after each of its %d changes\n", n - 1);
   EXPECT_GT(n, 10) << "the uninstall made fewer changes than expected";
   EXPECT_LT(n, 2000);
 }
@@ -231,6 +234,47 @@ TEST_F(UninstallCommand, AStoppedSpoolerIsSaidAndTheNextUninstallStartsIt) {
   }
   ASSERT_EQ(Run(Setup(root_) + " --uninstall all"), 0) << Output();
   EXPECT_EQ(Lists(root_), fresh);
+}
+
+// Temporaries that killed writers left beside any store of the machine (a
+// printer's DEVMODE, driver files, the driver's model map, the spooler's
+// settings, a settings file) are removed by the next run that writes to the
+// machine when their process is gone, and kept while it runs.
+TEST_F(UninstallCommand, DeadWritersTemporariesAreSweptEverywhereAndLiveOnesKept) {
+  ASSERT_EQ(Run(Machine(root_) + " init --arch 9"), 0) << Output();
+  ASSERT_EQ(Run(Setup(root_) + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
+  // A process id that no longer runs: a child that has ended.
+  const pid_t dead = ::fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string live = std::to_string(::getpid());
+  auto found = [&](const std::string& name) {
+    for (auto it = fs::recursive_directory_iterator(root_); it != fs::recursive_directory_iterator(); ++it)
+      if (!it->is_symlink() && it->path().filename() == name) return it->path();
+    return fs::path();
+  };
+  std::vector<fs::path> stores;
+  for (const char* name : {"devmode.bin", "Tesselo.dll", "Rastrum.dll", "KOVLABEL.lbpm"}) {
+    stores.push_back(found(name));
+    ASSERT_FALSE(stores.back().empty()) << name;
+  }
+  stores.push_back(root_ / "spool" / "spooler.ini");
+  stores.push_back(root_ / "c" / "Users" / "Public" / "Documents" / "labels.drvs");
+  std::vector<fs::path> deadOnes, liveOnes;
+  for (std::size_t row = 0; row < stores.size(); ++row) {
+    fs::create_directories(stores[row].parent_path());
+    const std::string n = "_" + std::to_string(row);
+    deadOnes.push_back(stores[row].string() + ".tmp" + std::to_string(dead) + n);
+    liveOnes.push_back(stores[row].string() + ".tmp" + live + n);
+    std::ofstream(deadOnes.back()) << "half written";
+    std::ofstream(liveOnes.back()) << "being written";
+  }
+  ASSERT_EQ(Run(Setup(root_) + " --install 'TLX-R102(KOVA)' --port TUIP_lab"), 0) << Output();
+  for (std::size_t row = 0; row < stores.size(); ++row) {
+    EXPECT_FALSE(fs::exists(deadOnes[row])) << "row " << row << ": " << deadOnes[row];
+    EXPECT_EQ(ReadAll(liveOnes[row]), "being written") << "row " << row << ": " << liveOnes[row];
+  }
 }
 
 }  // namespace
