@@ -412,12 +412,6 @@ int Uninstall(const Options& o) {
                  kov::Utf16ToUtf8(problem).c_str());
     return kExitInput;
   }
-  // Everything a run reads is read first: a store that cannot be read stops
-  // it before its first change (the files are named as the command ends).
-  if (!o.uninstallList && !service.UnreadableStores().empty()) {
-    std::fprintf(stderr, "kovsetup: nothing was removed: a store of the machine that the uninstall reads cannot be read\n");
-    return kExitFailed;
-  }
   service.FillList();
   if (o.uninstallList) {
     for (const setup::UninstallItem& item : service.Items()) std::printf("%s\n", kov::Utf16ToUtf8(item.name).c_str());

@@ -99,7 +99,7 @@ std::vector<std::string> CUninstallService::UnreadableStores() {
     if (!windows.empty()) ReadStoresBelow(kov::HostPath(kov::Utf16ToUtf8(windows + u"\\inf")), {}, ".inf");
   }
   std::vector<std::string> out;
-  for (const kov::detail::UnreadableFile& f : kov::detail::UnreadableFiles()) out.push_back(f.path + ": " + f.why);
+  for (const kov::detail::UnreadableFile& f : kov::detail::UnreadableFiles()) out.push_back(f.path);
   return out;
 }
 

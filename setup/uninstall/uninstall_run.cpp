@@ -50,6 +50,13 @@ void CUninstallService::AddLine(const char16_t* key, const std::u16string& argum
 }
 
 bool CUninstallService::Uninstall(bool removeUsbDriver) {
+  // Everything the run reads is read before its first change: a store that
+  // cannot be read stops it, and is never written over.
+  if (const std::vector<std::string> unreadable = UnreadableStores(); !unreadable.empty()) {
+    AddLine(u"IDS_ERR_UNREADABLE", kov::Utf8ToUtf16(unreadable.front()));
+    GetSetupLogger().Error(u"CUninstall::Uninstall Failed:%s", m_messages.back().c_str());
+    return false;
+  }
   if (!CheckBeforeRun()) return false;
   UninstallProc(removeUsbDriver);
   return true;

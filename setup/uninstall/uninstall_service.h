@@ -66,8 +66,9 @@ class CUninstallService {
   // The stores of the machine the run reads (the registry, the spooler's
   // records, the services, the in-use lists, the INF files), each read
   // whole now: those that cannot be read are noted by the file layer
-  // (kov::detail::UnreadableFiles) and named here, so a run stops before its
-  // first change instead of acting as though they were empty.
+  // (kov::detail::UnreadableFiles) and their paths answered here, so a run
+  // (Uninstall) stops before its first change instead of acting as though
+  // they were empty.
   std::vector<std::string> UnreadableStores();
 
   bool IsUninstallPrinter(const std::u16string& printerName);
