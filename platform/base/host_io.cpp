@@ -251,9 +251,10 @@ void SweepFolder(int dir, int depth) {
 
 // The one rule for what killed writers leave in every store: at the first
 // write into a machine in this process, the temporaries of the atomic write
-// whose process no longer runs are removed from all of it. A live process's
-// are kept, so a write in progress is never disturbed; a process that only
-// reads changes nothing.
+// whose process no longer runs are removed from all of it (and from each
+// folder again at the process's first write into it, below). A live
+// process's are kept, so a write in progress is never disturbed; a process
+// that only reads changes nothing.
 void SweepMachineOnce() {
   const std::string root = RootFolder();
   if (root.empty()) return;
@@ -272,6 +273,26 @@ void SweepMachineOnce() {
   errno = saved;
 }
 
+// The same rule for one folder, at the first write into it in this process:
+// what a writer that died since the process began left there goes too.
+void SweepFolderOnce(int folder) {
+  struct stat self {};
+  if (::fstat(folder, &self) != 0) return;
+  {
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> swept;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!swept.insert({self.st_dev, self.st_ino}).second) return;
+  }
+  const int saved = errno;
+  const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    SweepFolder(dir, 32);  // this folder only
+    ::close(dir);
+  }
+  errno = saved;
+}
+
 // OpenFolderOf for a write: the folder's descriptor, or -1 with the refusal
 // noted against path and errno kept.
 int OpenFolderToWrite(const std::string& path, std::string* leaf) {
@@ -284,6 +305,7 @@ int OpenFolderToWrite(const std::string& path, std::string* leaf) {
     errno = error;
   } else if (inside) {
     SweepMachineOnce();
+    SweepFolderOnce(folder);
   }
   return folder;
 }
@@ -332,7 +354,10 @@ int OpenMachineFile(const std::string& path, int flags, std::string* why) {
     errno = error;
     return -1;
   }
-  if (inside) SweepMachineOnce();
+  if (inside) {
+    SweepMachineOnce();
+    SweepFolderOnce(folder);
+  }
   // O_TRUNC waits until the file is known to be a regular one.
   const int fd = ::openat(folder, leaf.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                           0666);

@@ -184,7 +184,8 @@ bool AppendWhole(const std::string& hostPath, std::string_view data);
 
 // The machine's own stores need no such call: the first write into a
 // machine in a process removes the temporaries of dead writers from all of
-// it ("<name>.tmp<pid>_<n>", the names WriteFileAtomic and the settings
+// it, and its first write into each folder from that folder again
+// ("<name>.tmp<pid>_<n>", the names WriteFileAtomic and the settings
 // writers use). A test may have a process killed outright (SIGKILL) right
 // after its Nth change of files (written, renamed or removed) with
 // KOV_KILL_AFTER_CHANGES=N in its environment.
