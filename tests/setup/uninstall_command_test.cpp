@@ -30,7 +30,7 @@ constexpr uid_t kNobody = 65534;
 class UninstallCommand : public setuptest::CommandMachine {
  protected:
   std::string Machine(const fs::path& root) { return std::string(KOVMACHINE) + " --root " + Q(root); }
-  std::string Setup(const fs::path& root) {
+  std::string Installer(const fs::path& root) {
     return (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root);
   }
   // A fresh machine with a USB printer installed automatically and a KOVA
@@ -39,8 +39,8 @@ class UninstallCommand : public setuptest::CommandMachine {
     ASSERT_EQ(Run(Machine(root) + " init --arch 9"), 0) << Output();
     if (fresh != nullptr) *fresh = Lists(root);
     ASSERT_EQ(Run(Machine(root) + " usb add --model TLX-R102 --lang KOVZ --dpi 203"), 0) << Output();
-    ASSERT_EQ(Run(Setup(root) + " --install-usb"), 0) << Output();
-    ASSERT_EQ(Run(Setup(root) + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
+    ASSERT_EQ(Run(Installer(root) + " --install-usb"), 0) << Output();
+    ASSERT_EQ(Run(Installer(root) + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
   }
   // The machine's printers, drivers, ports and monitors as kovmachine lists them.
   std::string Lists(const fs::path& root) {
@@ -96,13 +96,13 @@ class UninstallCommand : public setuptest::CommandMachine {
 // port's output outside as it was.
 TEST_F(UninstallCommand, ALinkedSinkFolderIsNamedAndWhatItLeadsToStays) {
   ASSERT_EQ(Run(Machine(root_) + " init --arch 9"), 0) << Output();
-  ASSERT_EQ(Run(Setup(root_) + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
+  ASSERT_EQ(Run(Installer(root_) + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
   const fs::path sinks = root_ / "spool" / "sinks", outside = dir_ / "outside";
   fs::create_directories(sinks);
   std::ofstream(sinks / "TUIP_lab.prn") << "printed before";
   fs::rename(sinks, outside);
   fs::create_directory_symlink(outside, sinks);
-  EXPECT_EQ(Run(Setup(root_) + " --uninstall all"), 3) << Output();
+  EXPECT_EQ(Run(Installer(root_) + " --uninstall all"), 3) << Output();
   EXPECT_NE(Output().find("spool/sinks is a link, and no link is followed out of the machine"), std::string::npos)
       << Output();
   EXPECT_EQ(ReadAll(outside / "TUIP_lab.prn"), "printed before");
@@ -133,14 +133,14 @@ TEST_F(UninstallCommand, AnUnreadableStoreStopsTheRunBeforeItsFirstChange) {
     if (!c.asNobody) {
       fs::remove(list);
       ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
-      code = Run(Setup(root_) + " --uninstall all");
+      code = Run(Installer(root_) + " --uninstall all");
     } else {
       if (::geteuid() != 0) {
         fs::permissions(list, fs::perms::none);
-        code = Run(Setup(root_) + " --uninstall all");
+        code = Run(Installer(root_) + " --uninstall all");
       } else {
         fs::permissions(list, fs::perms::none);
-        code = RunAsNobody(Setup(root_) + " --uninstall all");
+        code = RunAsNobody(Installer(root_) + " --uninstall all");
         ASSERT_NE(code, -2) << "the machine could not be given to the user nobody";
         ASSERT_NE(code, 126) << "the test could not run as the user nobody";
       }
@@ -176,18 +176,18 @@ TEST_F(UninstallCommand, KilledAtAnyChangeTheNextRunFinishes) {
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   };
   copy(installed, clean);
-  ASSERT_EQ(Run(Setup(clean) + " --uninstall all"), 0) << Output();
+  ASSERT_EQ(Run(Installer(clean) + " --uninstall all"), 0) << Output();
   ASSERT_EQ(Lists(clean), fresh);
   const std::set<std::string> cleanEntries = Entries(clean);
   int n = 1;
   for (; n < 2000; ++n) {
     SCOPED_TRACE("killed after change " + std::to_string(n));
     copy(installed, root_);
-    const int code = Run("KOV_KILL_AFTER_CHANGES=" + std::to_string(n) + " " + Setup(root_) + " --uninstall all");
+    const int code = Run("KOV_KILL_AFTER_CHANGES=" + std::to_string(n) + " " + Installer(root_) + " --uninstall all");
     if (code == 0) break;  // the run made fewer changes: it finished
     ASSERT_EQ(code, 128 + SIGKILL) << Output();
-    ASSERT_EQ(Run(Setup(root_) + " --uninstall all"), 0) << Output();
-    ASSERT_EQ(Run(Setup(root_) + " --uninstall-list"), 0) << Output();
+    ASSERT_EQ(Run(Installer(root_) + " --uninstall all"), 0) << Output();
+    ASSERT_EQ(Run(Installer(root_) + " --uninstall-list"), 0) << Output();
     EXPECT_EQ(Output(), "");
     EXPECT_EQ(Lists(root_), fresh);
     const std::set<std::string> entries = Entries(root_);
@@ -232,7 +232,7 @@ TEST_F(UninstallCommand, AStoppedSpoolerIsSaidAndTheNextUninstallStartsIt) {
     EXPECT_NE(Run(commands[row].command), 0) << Output();
     EXPECT_NE(Output().find(stopped), std::string::npos) << Output();
   }
-  ASSERT_EQ(Run(Setup(root_) + " --uninstall all"), 0) << Output();
+  ASSERT_EQ(Run(Installer(root_) + " --uninstall all"), 0) << Output();
   EXPECT_EQ(Lists(root_), fresh);
 }
 
@@ -242,7 +242,7 @@ TEST_F(UninstallCommand, AStoppedSpoolerIsSaidAndTheNextUninstallStartsIt) {
 // machine when their process is gone, and kept while it runs.
 TEST_F(UninstallCommand, DeadWritersTemporariesAreSweptEverywhereAndLiveOnesKept) {
   ASSERT_EQ(Run(Machine(root_) + " init --arch 9"), 0) << Output();
-  ASSERT_EQ(Run(Setup(root_) + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
+  ASSERT_EQ(Run(Installer(root_) + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
   // A process id that no longer runs: a child that has ended.
   const pid_t dead = ::fork();
   if (dead == 0) _exit(0);
@@ -270,7 +270,7 @@ TEST_F(UninstallCommand, DeadWritersTemporariesAreSweptEverywhereAndLiveOnesKept
     std::ofstream(deadOnes.back()) << "half written";
     std::ofstream(liveOnes.back()) << "being written";
   }
-  ASSERT_EQ(Run(Setup(root_) + " --install 'TLX-R102(KOVA)' --port TUIP_lab"), 0) << Output();
+  ASSERT_EQ(Run(Installer(root_) + " --install 'TLX-R102(KOVA)' --port TUIP_lab"), 0) << Output();
   for (std::size_t row = 0; row < stores.size(); ++row) {
     EXPECT_FALSE(fs::exists(deadOnes[row])) << "row " << row << ": " << deadOnes[row];
     EXPECT_EQ(ReadAll(liveOnes[row]), "being written") << "row " << row << ": " << liveOnes[row];
