@@ -35,6 +35,7 @@ constexpr int kExitUsage = 1;
 constexpr int kExitRoot = 2;
 constexpr int kExitValue = 2;
 constexpr int kExitUnknownPort = 3;
+constexpr int kExitMachine = 3;  // the machine cannot answer (its spooler is down)
 
 // Writes what the port's sink holds to standard output (nothing when no job
 // reached the port yet).
@@ -147,9 +148,14 @@ int Run(int argc, char** argv) {
   if (usb) return RunUsbCommand(usbArgs, std::cout, std::cerr);
   if (portData) return PrintPortData(port);
   std::vector<std::string> lines;
-  if (!kovhost::MachineList(list, &lines)) {
+  std::string failure;
+  if (!kovhost::MachineList(list, &lines, &failure)) {
     std::fprintf(stderr, "kovmachine: list %s: no such list (%s)\n", list.c_str(), ListNames(", ").c_str());
     return kExitValue;
+  }
+  if (!failure.empty()) {
+    std::fprintf(stderr, "kovmachine: list %s: %s\n", list.c_str(), failure.c_str());
+    return kExitMachine;
   }
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());
   return 0;

@@ -8,6 +8,7 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
+#include "platform/services/services.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/forms.h"
 #include "platform/spooler/jobs.h"
@@ -107,20 +108,25 @@ void ListJobs(std::vector<std::string>* lines) {
 struct ListRow {
   const char* name;
   void (*fill)(std::vector<std::string>*);
+  bool spooler;  // answered by the running spooler
 };
 
 constexpr ListRow kLists[] = {
-    {"printers", &ListPrinters}, {"drivers", &ListDrivers},  {"ports", &ListPorts},
-    {"monitors", &ListMonitors}, {"forms", &ListForms}, {"jobs", &ListJobs},
-    {"launches", &ListLaunches},
+    {"printers", &ListPrinters, true}, {"drivers", &ListDrivers, false}, {"ports", &ListPorts, true},
+    {"monitors", &ListMonitors, true}, {"forms", &ListForms, false},     {"jobs", &ListJobs, false},
+    {"launches", &ListLaunches, false},
 };
 
 }  // namespace
 
-bool MachineList(const std::string& list, std::vector<std::string>* lines) {
+bool MachineList(const std::string& list, std::vector<std::string>* lines, std::string* failure) {
   for (const ListRow& row : kLists) {
     if (list != row.name) continue;
-    row.fill(lines);
+    // The spooler's own lists are empty while it is down: said so, never
+    // shown as a machine without printers.
+    const std::string down = row.spooler ? kov::SpoolerDownReason() : std::string();
+    if (failure != nullptr) *failure = down;
+    if (down.empty()) row.fill(lines);
     return true;
   }
   return false;

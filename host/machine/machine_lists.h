@@ -7,8 +7,9 @@
 
 namespace kovhost {
 
-// The list's lines; false when the list name is unknown.
-bool MachineList(const std::string& list, std::vector<std::string>* lines);
+// The list's lines; false when the list name is unknown. *failure says why
+// a known list cannot be given (the spooler that answers it is down).
+bool MachineList(const std::string& list, std::vector<std::string>* lines, std::string* failure = nullptr);
 // The list names kovmachine knows, in the order its usage shows them.
 const std::vector<std::string>& MachineListNames();
 

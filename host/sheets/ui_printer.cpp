@@ -11,6 +11,7 @@
 #include "host/unidrv/store/property_text.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
+#include "platform/services/services.h"
 #include "platform/spooler/spooler.h"
 
 namespace kovhost {
@@ -20,6 +21,10 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   const std::u16string name = kov::Utf8ToUtf16(printer);
   const std::u16string model = kov::Utf8ToUtf16(driver);
   const std::u16string driverName = PrinterDriver(name);
+  // A spooler that is down answers no printer: said as such, not as a
+  // printer missing (nor one to create).
+  if (driverName.empty() && !machineRoot.empty() && !kov::SpoolerDownReason().empty())
+    throw InputError("the printer '" + printer + "' cannot be opened: " + kov::SpoolerDownReason());
   if (driverName.empty() && driver.empty()) {
     if (machineRoot.empty())
       throw InputError("no printer '" + printer + "': without --root DIR the machine is a temporary one with no "

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -331,6 +332,126 @@ int OpenRegularForReading(const std::string& path, std::string* why, struct stat
 namespace {
 void NoteRefused(const std::string& path, int error, const std::string& why);
 
+// Whether name is "<prefix>...<marker><pid>" ("_<n>" after the pid when
+// counted) of a process that no longer runs: a temporary its killed writer
+// left between naming and renaming.
+bool DeadWritersTemporary(const std::string& name, std::string_view prefix, std::string_view marker, bool counted) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  const size_t at = name.rfind(marker);
+  if (at == std::string::npos || at < prefix.size()) return false;
+  // The process id: the digits after the marker, up to "_" or the end.
+  size_t end = at + marker.size();
+  long long pid = 0;
+  while (end < name.size() && name[end] >= '0' && name[end] <= '9' && pid < (1LL << 31))
+    pid = pid * 10 + (name[end++] - '0');
+  if (end == at + marker.size() || pid <= 0 || pid >= (1LL << 31)) return false;
+  if (counted) {
+    if (end + 1 >= name.size() || name[end] != '_') return false;
+    if (name.find_first_not_of("0123456789", end + 1) != std::string::npos) return false;
+  } else if (end != name.size()) {
+    return false;
+  }
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes from the folder open at dir, and the folders in it (no link
+// followed), the temporaries of the atomic write ("<name>.tmp<pid>_<n>")
+// whose process no longer runs; only regular files go.
+void SweepFolder(int dir, int depth) {
+  const int listing = ::dup(dir);
+  if (listing < 0) return;
+  DIR* d = ::fdopendir(listing);
+  if (d == nullptr) {
+    ::close(listing);
+    return;
+  }
+  std::vector<std::string> folders;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (e->d_type == DT_DIR) {
+      folders.push_back(name);
+      continue;
+    }
+    if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+    if (name.find(".tmp") == std::string::npos || !DeadWritersTemporary(name, "", ".tmp", true)) continue;
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(dir, name.c_str(), 0);
+  }
+  ::closedir(d);
+  if (depth >= 32) return;
+  for (const std::string& name : folders) {
+    const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    SweepFolder(sub, depth + 1);
+    ::close(sub);
+  }
+}
+
+// The one rule for what killed writers leave in every store: at the first
+// write into a machine in this process, the temporaries of the atomic write
+// whose process no longer runs are removed from all of it (and from each
+// folder again at the process's first write into it, below). A live
+// process's are kept, so a write in progress is never disturbed; a process
+// that only reads changes nothing.
+void SweepMachineOnce() {
+  const std::string root = RootFolder();
+  if (root.empty()) return;
+  {
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!swept.insert(root).second) return;
+  }
+  const int saved = errno;
+  const int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    SweepFolder(dir, 0);
+    ::close(dir);
+  }
+  errno = saved;
+}
+
+// The same rule for one folder, at the first write into it in this process:
+// what a writer that died since the process began left there goes too.
+void SweepFolderOnce(int folder) {
+  struct stat self {};
+  if (::fstat(folder, &self) != 0) return;
+  {
+    static std::mutex lock;
+    static std::set<std::pair<dev_t, ino_t>> swept;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!swept.insert({self.st_dev, self.st_ino}).second) return;
+  }
+  const int saved = errno;
+  const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    SweepFolder(dir, 32);  // this folder only
+    ::close(dir);
+  }
+  errno = saved;
+}
+
+// SweepFolderOnce for the folder of a path opened in one call: the folder is
+// opened only the first time this process writes into it.
+void SweepParentOnce(const std::string& root, const std::vector<std::string>& parts) {
+  if (parts.empty()) return;
+  {
+    static std::mutex lock;
+    static std::set<std::string> seen;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!seen.insert(Joined(root, parts, parts.size() - 1)).second) return;
+  }
+  const int saved = errno;
+  const int folder = OpenBeneathRoot(root, parts, parts.size() - 1, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    SweepFolderOnce(folder);
+    ::close(folder);
+  }
+  errno = saved;
+}
+
 // OpenFolderOf for a write: the folder's descriptor, or -1 with the refusal
 // noted against path and errno kept.
 int OpenFolderToWrite(const std::string& path, std::string* leaf) {
@@ -341,8 +462,24 @@ int OpenFolderToWrite(const std::string& path, std::string* leaf) {
     const int error = errno;
     NoteRefused(path, error, why);
     errno = error;
+  } else if (inside) {
+    SweepMachineOnce();
+    SweepFolderOnce(folder);
   }
   return folder;
+}
+
+// A test's stop at a given change of the machine: with KOV_KILL_AFTER_CHANGES=N
+// in the environment the process kills itself outright (SIGKILL, as a power
+// cut or kill -9 would) right after its Nth change (a file written, renamed
+// or removed), so what any step leaves half done can be tried.
+void ChangeMade() {
+  static const long limit = [] {
+    const char* env = std::getenv("KOV_KILL_AFTER_CHANGES");
+    return env == nullptr ? 0L : std::strtol(env, nullptr, 10);
+  }();
+  static std::atomic<long> changes{0};
+  if (limit > 0 && ++changes == limit) ::kill(::getpid(), SIGKILL);
 }
 }  // namespace
 
@@ -383,8 +520,11 @@ int OpenMachineFileAs(const std::string& path, int flags, std::string* why, bool
     // The file itself in one call; what that refuses is walked, to be named.
     const std::string root = RootFolder();
     std::vector<std::string> parts;
-    if (PartsBelowRoot(path, root, &parts) && TryOneCall(root, parts))
+    if (PartsBelowRoot(path, root, &parts) && TryOneCall(root, parts)) {
+      SweepMachineOnce();
+      SweepParentOnce(root, parts);
       fd = OpenBeneathRoot(root, parts, parts.size(), openFlags);
+    }
   }
   if (fd < 0) {
     std::string leaf;
@@ -395,6 +535,10 @@ int OpenMachineFileAs(const std::string& path, int flags, std::string* why, bool
       NoteRefused(path, error, *why);
       errno = error;
       return -1;
+    }
+    if (inside) {
+      SweepMachineOnce();
+      SweepFolderOnce(folder);
     }
     fd = ::openat(folder, leaf.c_str(), openFlags, 0666);
     if (fd < 0) {
@@ -457,6 +601,7 @@ bool RemoveStoreFile(const std::string& path) {
     error = errno;
   }
   ::close(folder);
+  if (error == 0) ChangeMade();
   errno = error;
   return error == 0;
 }
@@ -549,8 +694,15 @@ bool RenameStoreEntry(const std::string& from, const std::string& to, bool repla
     NoteRefused(to, error, error == EEXIST ? "a folder already stands there" : KindOf(there.st_mode));
     return done(error);
   }
-  if (replace) return done(::renameat(source, fromLeaf.c_str(), target, toLeaf.c_str()) == 0 ? 0 : errno);
-  if (::renameat2(source, fromLeaf.c_str(), target, toLeaf.c_str(), RENAME_NOREPLACE) == 0) return done(0);
+  if (replace) {
+    if (::renameat(source, fromLeaf.c_str(), target, toLeaf.c_str()) != 0) return done(errno);
+    ChangeMade();
+    return done(0);
+  }
+  if (::renameat2(source, fromLeaf.c_str(), target, toLeaf.c_str(), RENAME_NOREPLACE) == 0) {
+    ChangeMade();
+    return done(0);
+  }
   // A file system without the one-step form: a second name, which is never
   // made over another, then the first one goes.
   if ((errno != EINVAL && errno != ENOSYS) || !S_ISREG(st.st_mode)) return done(errno);
@@ -666,6 +818,7 @@ bool RemoveStoreTree(const std::string& path) {
     if (error == 0 && ::unlinkat(folder, leaf.c_str(), AT_REMOVEDIR) != 0) error = errno;
   }
   ::close(folder);
+  if (error == 0) ChangeMade();
   errno = error;
   return error == 0;
 }
@@ -988,6 +1141,7 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
         ::unlinkat(folder, tmp.c_str(), 0);
         return done(false, error);
       }
+      ChangeMade();
       return done(true, 0);
     }
     // No /proc and no right to link by descriptor: a named temporary below.
@@ -1005,6 +1159,7 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
     ::unlinkat(folder, tmp.c_str(), 0);
     return done(false, error);
   }
+  ChangeMade();
   return done(true, 0);
 }
 
@@ -1041,23 +1196,7 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
                             std::string_view marker, bool counted) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), done; !ec && it != done; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const size_t at = name.rfind(marker);
-    if (at == std::string::npos || at < prefix.size()) continue;
-    // The process id: the digits after the marker, up to "_" or the end.
-    size_t end = at + marker.size();
-    long long pid = 0;
-    while (end < name.size() && name[end] >= '0' && name[end] <= '9' && pid < (1LL << 31))
-      pid = pid * 10 + (name[end++] - '0');
-    if (end == at + marker.size() || pid <= 0 || pid >= (1LL << 31)) continue;
-    if (counted) {
-      if (end + 1 >= name.size() || name[end] != '_') continue;
-      if (name.find_first_not_of("0123456789", end + 1) != std::string::npos) continue;
-    } else if (end != name.size()) {
-      continue;
-    }
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    if (!DeadWritersTemporary(it->path().filename().string(), prefix, marker, counted)) continue;
     std::error_code removeError;
     std::filesystem::remove(it->path(), removeError);
   }

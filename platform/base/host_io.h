@@ -183,6 +183,14 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
 // was appended (ENOSPC when the disk is full, ELOOP for a link).
 bool AppendWhole(const std::string& hostPath, std::string_view data);
 
+// The machine's own stores need no such call: the first write into a
+// machine in a process removes the temporaries of dead writers from all of
+// it, and its first write into each folder from that folder again
+// ("<name>.tmp<pid>_<n>", the names WriteFileAtomic and the settings
+// writers use). A test may have a process killed outright (SIGKILL) right
+// after its Nth change of files (written, renamed or removed) with
+// KOV_KILL_AFTER_CHANGES=N in its environment.
+//
 // Removes the named temporaries in folder that a writer killed between
 // naming and renaming left behind: names "<prefix>...<marker><pid>", with
 // "_<n>" after the pid when counted (WriteFileAtomic's are "<name>.tmp<pid>_<n>":

@@ -236,8 +236,8 @@ class FileStore : public StateStore {
       SetLastError(ERROR_ACCESS_DENIED);
       return false;
     }
-    // State files a killed process left half-renamed ("<name>.state.tmp<pid>_<n>").
-    kov::detail::RemoveStaleTemporaries(m_folder, "", ".tmp", true);
+    // State files a killed process left half-renamed ("<name>.state.tmp<pid>_<n>")
+    // go at the first write into the folder (the file layer's rule).
     m_lockFd = kov::detail::OpenRegularForWriting(m_base + ".lock", O_RDWR);
     if (m_lockFd < 0) {
       SetLastError(kov::detail::ErrorFromErrno(errno));

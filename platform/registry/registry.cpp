@@ -367,18 +367,9 @@ bool SaveHive(int hive, Hive data) {
     errno = EFBIG;
     return false;
   }
+  // Temporaries of hive writes killed between naming and renaming go at the
+  // first write into the folder (the file layer's rule for every store).
   const std::string root = kov::MachineRoot();
-  // Temporaries of hive writes killed between naming and renaming, swept at
-  // the first write of each machine in this process.
-  {
-    static std::mutex sweepLock;
-    static std::string swept;
-    std::lock_guard<std::mutex> guard(sweepLock);
-    if (swept != root) {
-      kov::detail::RemoveStaleTemporaries(root + "/registry", "", ".tmp", true);
-      swept = root;
-    }
-  }
   if (!kov::detail::MakeDirs(root + "/registry") ||
       !kov::detail::WriteFileAtomic(file, FormatHive(data)))
     return false;

@@ -250,6 +250,15 @@ bool SpoolerAvailable() {
   return false;
 }
 
+std::string SpoolerDownReason() {
+  const DWORD state = SpoolerState();
+  if (state == 0 || state == SERVICE_RUNNING) return std::string();
+  return std::string("the print spooler of the machine is ") +
+         (state == SERVICE_STOPPED ? "stopped" : state == SERVICE_START_PENDING ? "still starting" : "stopping") +
+         ", so its printers and ports cannot be listed or used (an install or uninstall "
+         "with kovsetup starts it again)";
+}
+
 bool ServiceImageRunning(std::string_view imageName) {
   for (const KnownService& s : kServices) {
     if (!U16EqualNoCase(Utf8ToUtf16(imageName), Utf8ToUtf16(s.image))) continue;

@@ -85,6 +85,11 @@ DWORD SpoolerState();
 // True while the spooler runs. Otherwise sets RPC_S_SERVER_UNAVAILABLE, the
 // error every spooler call gives while the service is down.
 bool SpoolerAvailable();
+// "" while the spooler runs (or there is no machine); otherwise what a
+// command says when it finds it down (an installer stopped between stopping
+// and starting it leaves it so), instead of answering as though the machine
+// had no printers or ports.
+std::string SpoolerDownReason();
 // Whether a service whose image has this name (without case) is a process
 // of the machine now: a service that is running or pending a stop.
 bool ServiceImageRunning(std::string_view imageName);

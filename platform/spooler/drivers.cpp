@@ -417,14 +417,15 @@ BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverNam
       return FALSE;
     }
   }
-  RegDeleteKeyTree(HKEY_LOCAL_MACHINE, DriverKey(env, r.name));
+  // The files go before the registration: a removal stopped part-way leaves
+  // the driver registered, so the next removal finds it and finishes.
   if (dwDeleteFlag & (DPD_DELETE_UNUSED_FILES | DPD_DELETE_ALL_FILES)) {
     // Files another driver of the environment still lists stay.
     std::vector<std::u16string> kept;
     for (const std::u16string& other :
          RegSubKeys(HKEY_LOCAL_MACHINE, DriversKey(env))) {
       DriverRecord o;
-      if (!LoadDriver(env, other, &o)) continue;
+      if (kov::U16EqualNoCase(other, r.name) || !LoadDriver(env, other, &o)) continue;
       kept.insert(kept.end(), {o.driver, o.data, o.config, o.help});
       kept.insert(kept.end(), o.dependent.begin(), o.dependent.end());
     }
@@ -442,6 +443,7 @@ BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverNam
         DeleteFileW(kov::Utf8ToUtf16(driverDir + folder + kov::Utf16ToUtf8(f)).c_str());
     }
   }
+  RegDeleteKeyTree(HKEY_LOCAL_MACHINE, DriverKey(env, r.name));
   return TRUE;
 }
 

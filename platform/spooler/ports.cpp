@@ -300,6 +300,10 @@ DWORD DeleteNamedPort(std::u16string_view name) {
   const PortEntry* p = FindPort(ports, name);
   if (p == nullptr) return ERROR_UNKNOWN_PORT;
   if (PortUsedByPrinter(p->name)) return ERROR_BUSY;
+  // The sink goes first, through the file layer: a link or anything else
+  // that stands at its name (or on the way) stays, is named, and keeps the
+  // port, so nothing outside the machine is removed.
+  if (!kov::detail::RemoveStoreFile(kov::PortSinkPath(p->name)) && errno != ENOENT) return ERROR_ACCESS_DENIED;
   if (kov::U16EqualNoCase(p->monitor, kLocalPortMonitor)) {
     HKEY h = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLocalPortsKey, 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS)
@@ -309,7 +313,6 @@ DWORD DeleteNamedPort(std::u16string_view name) {
   } else {
     RegDeleteKeyTree(HKEY_LOCAL_MACHINE, MonitorPortsKey(p->monitor) + u"\\" + p->name);
   }
-  std::remove(kov::PortSinkPath(p->name).c_str());
   return ERROR_SUCCESS;
 }
 

@@ -114,10 +114,9 @@ bool LoadPrinter(const std::string& folder, PrinterRecord* rec) {
 
 bool WriteBytes(const std::string& path, const std::vector<BYTE>& data, bool unread) {
   if (data.empty() && unread) return true;  // nothing new to replace it with
-  if (data.empty()) {
-    std::remove(path.c_str());
-    return true;
-  }
+  // No image: the stored one goes, through the file layer (a link or a
+  // non-file at the name stays and is named).
+  if (data.empty()) return kov::detail::RemoveStoreFile(path) || errno == ENOENT;
   return kov::detail::WriteFileAtomic(
       path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
@@ -558,11 +557,15 @@ BOOL DeletePrinter(HANDLE hPrinter) {
   }
   PrinterRecord rec;
   LoadPrinter(handle->folder, &rec);
+  // Its registry entries go first and its record last: a deletion stopped
+  // part-way leaves the printer listed, and the next deletion finishes.
+  kov::detail::PrinterDeleted(rec.text["Name"]);
   if (!kov::detail::RemoveStoreTree(handle->folder)) {
-    SetLastError(ERROR_ACCESS_DENIED);
+    const DWORD error = ERROR_ACCESS_DENIED;
+    if (!rec.text["Name"].empty()) kov::detail::PrinterAdded(rec.text["Name"], rec.text["Port"], rec.text["Driver"]);
+    SetLastError(error);
     return FALSE;
   }
-  kov::detail::PrinterDeleted(rec.text["Name"]);
   return TRUE;
 }
 

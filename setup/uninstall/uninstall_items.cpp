@@ -96,14 +96,21 @@ void CUninstallService::FillList() {
   m_items.clear();
   for (const auto& [name, port] : LocalPrinters())
     if (IsUninstallPrinter(name)) m_items.push_back({UninstallItemKind::Printer, name, false});
+  AddLeftovers();
   DWORD needed = 0, count = 0;
   EnumMonitorsW(nullptr, 1, nullptr, 0, &needed, &count);
   std::vector<BYTE> buf(needed ? needed : 1);
-  if (needed && EnumMonitorsW(nullptr, 1, buf.data(), needed, &needed, &count)) {
+  std::vector<std::u16string> monitors;
+  const bool enumerated = needed && EnumMonitorsW(nullptr, 1, buf.data(), needed, &needed, &count);
+  if (enumerated) {
     const auto* m = reinterpret_cast<const MONITOR_INFO_1W*>(buf.data());
-    for (DWORD i = 0; i < count; ++i)
-      if (IsUninstallMonitor(Text(m[i].pName))) m_items.push_back({UninstallItemKind::Monitor, Text(m[i].pName), false});
+    for (DWORD i = 0; i < count; ++i) {
+      monitors.push_back(Text(m[i].pName));
+      if (IsUninstallMonitor(monitors.back())) m_items.push_back({UninstallItemKind::Monitor, monitors.back(), false});
+    }
   }
+  // Only a known list of monitors tells which are gone.
+  if (enumerated) AddMonitorFileItems(monitors);
   const std::u16string programFiles = GetProgramFilesDir();
   if (!programFiles.empty() &&
       GetFileAttributesW((programFiles + kStatusMonitorFolder + kStatusMonitorProgram).c_str()) != INVALID_FILE_ATTRIBUTES)

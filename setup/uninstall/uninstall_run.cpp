@@ -50,6 +50,13 @@ void CUninstallService::AddLine(const char16_t* key, const std::u16string& argum
 }
 
 bool CUninstallService::Uninstall(bool removeUsbDriver) {
+  // Everything the run reads is read before its first change: a store that
+  // cannot be read stops it, and is never written over.
+  if (const std::vector<std::string> unreadable = UnreadableStores(); !unreadable.empty()) {
+    AddLine(u"IDS_ERR_UNREADABLE", kov::Utf8ToUtf16(unreadable.front()));
+    GetSetupLogger().Error(u"CUninstall::Uninstall Failed:%s", m_messages.back().c_str());
+    return false;
+  }
   if (!CheckBeforeRun()) return false;
   UninstallProc(removeUsbDriver);
   return true;
@@ -102,6 +109,9 @@ void CUninstallService::UninstallProc(bool removeUsbDriver) {
         AddLine(u"IDS_ERR_UNINSTALL", item.name);
         log.Error(u"UninstallProc: UninstallTray Failed:%s", m_messages.back().c_str());
       }
+    } else if (item.kind == UninstallItemKind::Driver || item.kind == UninstallItemKind::Port ||
+               item.kind == UninstallItemKind::MonitorFiles) {
+      gone = RemoveLeftover(item);
     } else if (IsUninstallMonitor(item.name)) {
       if (RemoveMonitor(item.name)) {
         gone = true;
@@ -218,7 +228,7 @@ bool CUninstallService::DeletePrinterItself(HANDLE printer, const std::u16string
   return true;
 }
 
-void CUninstallService::RemovePrinterDriver(const std::u16string& printer, const std::u16string& server,
+bool CUninstallService::RemovePrinterDriver(const std::u16string& printer, const std::u16string& server,
                                             const std::u16string& driver, const std::u16string& infPath) {
   CSetupLogger& log = GetSetupLogger();
   AddLine(u"IDS_DRVDELETING", printer);
@@ -228,10 +238,11 @@ void CUninstallService::RemovePrinterDriver(const std::u16string& printer, const
                                                                                   : u"IDS_ERR_DRVDEL") +
             u"    Err=" + Number(static_cast<int>(error)));
     log.Error(u"UninstallProc: DeletePrinterDriver Failed %s", m_messages.back().c_str());
-  } else {
-    AddLine(u"IDS_DRV_SUCCESS");
-    log.Trace(u"UninstallProc: DeletePrinterDriver %s", m_messages.back().c_str());
+    return false;
   }
+  AddLine(u"IDS_DRV_SUCCESS");
+  log.Trace(u"UninstallProc: DeletePrinterDriver %s", m_messages.back().c_str());
+  return true;
 }
 
 // The driver's language monitor, once nothing uses it: a monitor the
@@ -273,8 +284,8 @@ bool CUninstallService::RemoveDriver(std::u16string server, std::u16string drive
   return gone;
 }
 
-void CUninstallService::DeleteUnusedPort(const std::u16string& port) {
-  if (IsPortInUse(port)) return;
+bool CUninstallService::DeleteUnusedPort(const std::u16string& port) {
+  if (IsPortInUse(port)) return true;
   CSetupLogger& log = GetSetupLogger();
   std::u16string p = port;
   if (Contains(port, u"TUIP_") || Contains(port, u"DRAX_") || Contains(port, u"TUUSBC_")) {
@@ -294,6 +305,7 @@ void CUninstallService::DeleteUnusedPort(const std::u16string& port) {
     m_bUsbDriverRemovable = true;
     ResetSpool();
   }
+  return kov::PortMonitorOf(port).empty();
 }
 
 bool CUninstallService::IsPortInUse(const std::u16string& port) {

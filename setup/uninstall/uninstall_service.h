@@ -20,7 +20,11 @@
 
 namespace setup {
 
-enum class UninstallItemKind { Printer, Monitor, StatusMonitor };
+// Printers, monitors and the status monitor are what the page offers; the
+// other kinds are what an earlier run stopped part-way left of the package
+// without a printer that uses it: a driver, a port, or a monitor's files
+// whose monitor is gone. Each is listed by its own name.
+enum class UninstallItemKind { Printer, Monitor, StatusMonitor, Driver, Port, MonitorFiles };
 
 struct UninstallItem {
   UninstallItemKind kind = UninstallItemKind::Printer;
@@ -58,6 +62,14 @@ class CUninstallService {
   void CheckAll();
   // Whether the USB device driver may be removed (the page's check box).
   bool UsbDriverCheckEnabled();
+
+  // The stores of the machine the run reads (the registry, the spooler's
+  // records, the services, the in-use lists, the INF files), each read
+  // whole now: those that cannot be read are noted by the file layer
+  // (kov::detail::UnreadableFiles) and their paths answered here, so a run
+  // (Uninstall) stops before its first change instead of acting as though
+  // they were empty.
+  std::vector<std::string> UnreadableStores();
 
   bool IsUninstallPrinter(const std::u16string& printerName);
   bool IsUninstallMonitor(const std::u16string& monitorName);
@@ -104,8 +116,21 @@ class CUninstallService {
   // Deletes the printer (its line either way); false when it stays, the
   // handle closed then.
   bool DeletePrinterItself(HANDLE printer, const std::u16string& name);
-  void RemovePrinterDriver(const std::u16string& printer, const std::u16string& server, const std::u16string& driver,
+  // True when the driver (and its package) went.
+  bool RemovePrinterDriver(const std::u16string& printer, const std::u16string& server, const std::u16string& driver,
                            const std::u16string& infPath);
+  // What an earlier run left without a printer: the package's unused ports
+  // and drivers, and the files of its monitors that are no longer installed.
+  void AddLeftovers();
+  void AddMonitorFileItems(const std::vector<std::u16string>& installedMonitors);
+  // Removes one such item with its lines; true when it is gone.
+  bool RemoveLeftover(const UninstallItem& item);
+  bool RemoveUnusedDriver(const std::u16string& driver);
+  // The monitor's files in the system folder (by its section of
+  // Uninstall.ini) that exist.
+  std::vector<std::u16string> MonitorFilesPresent(const std::u16string& monitorName);
+  bool IsPackageDriver(const std::u16string& driver);
+  bool IsPackagePort(const std::u16string& port);
   void RemoveLanguageMonitor(std::u16string monitor);
   bool RemoveMonitor(const std::u16string& name);
   // False when the run ends there (the Windows 10 INF could not be removed).
@@ -114,7 +139,8 @@ class CUninstallService {
   // false with the system error in *error.
   bool RemoveDriver(std::u16string server, std::u16string driver, const std::u16string& infPath, DWORD* error);
   void DeletePackageInfs(const std::u16string& printerName);
-  void DeleteUnusedPort(const std::u16string& port);
+  // False when the port is unused and still there after its removal.
+  bool DeleteUnusedPort(const std::u16string& port);
   bool IsPortInUse(const std::u16string& port);
   bool IsMonitorInUse(const std::u16string& monitor);
   void AddLine(const char16_t* key, const std::u16string& argument = std::u16string());

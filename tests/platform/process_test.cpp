@@ -149,8 +149,9 @@ TEST(NamedObjects, MutexWithinOneProcess) {
   EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"a\\b"), nullptr);
 }
 
-// A state file's temporary that a killed process left goes when a named
-// object is next opened; one of a running process stays.
+// A state file's temporary that a killed process left goes when a process
+// next opens a named object (its first write to the machine); one of a
+// running process stays.
 TEST(NamedObjects, StateTemporariesOfKilledProcessesAreRemoved) {
   kov::TestMachineRoot root;
   const pid_t child = fork();
@@ -159,14 +160,12 @@ TEST(NamedObjects, StateTemporariesOfKilledProcessesAreRemoved) {
   const std::string folder = root.Path() + "/objects/";
   const std::string dead = folder + "n_kovsetup.state.tmp" + std::to_string(child) + "_0";
   const std::string live = folder + "n_kovsetup.state.tmp" + std::to_string(getppid()) + "_0";
-  HANDLE first = CreateMutexW(nullptr, FALSE, u"kovsetup");  // makes the folder
-  ASSERT_NE(first, nullptr);
+  std::filesystem::create_directories(folder);
   for (const std::string& path : {dead, live}) std::ofstream(path) << "mutex 0 0 0 0\n";
-  HANDLE other = CreateMutexW(nullptr, FALSE, u"other");
-  ASSERT_NE(other, nullptr);
+  HANDLE first = CreateMutexW(nullptr, FALSE, u"kovsetup");
+  ASSERT_NE(first, nullptr);
   EXPECT_FALSE(std::filesystem::exists(dead));
   EXPECT_TRUE(std::filesystem::exists(live));
-  CloseHandle(other);
   CloseHandle(first);
 }
 

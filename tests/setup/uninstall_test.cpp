@@ -186,7 +186,9 @@ TEST_F(Uninstall, AMonitorHeldOpenGoesAfterTheSpoolerRestarts) {
   u.FillList();
   Check(u, u"USB Printer Port");
   ASSERT_TRUE(u.Uninstall(false));
-  EXPECT_TRUE(Names(u).empty()) << Lines(u);
+  // The language monitor went with the printer's driver; its file, which
+  // only its own item takes, is listed still.
+  EXPECT_EQ(Names(u), std::vector<std::u16string>{u"TU Language Monitor"}) << Lines(u);
   EXPECT_NE(Lines(u).find("USB Printer Port was removed."), std::string::npos) << Lines(u);
   EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
                                          u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\USB Printer Port"));

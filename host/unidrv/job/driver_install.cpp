@@ -223,9 +223,6 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
     bool remapped = false;
     {
       kov::detail::StoreLock driversLock(kov::MachineRoot(), "drivers");
-      // Temporaries of an installation killed while naming a file.
-      if (attempt == 0)
-        kov::detail::RemoveStaleTemporaries(kov::HostPath(folder), "", ".tmp", true);
       const std::string map = MergedMap(ReadFileBytes(mapPath), driverName, model, &remapped);
       if (!remapped) {
         if (!keptRoot || !DriverUpToDate(environment, driverName, dataFile, libraries, map))

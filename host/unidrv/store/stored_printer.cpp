@@ -11,6 +11,7 @@
 #include "host/unidrv/store/property_text.h"
 #include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/base/strings.h"
+#include "platform/services/services.h"
 #include "platform/spooler/devcaps.h"
 #include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
@@ -59,6 +60,8 @@ void UseExistingPrinter(const std::u16string& printer, JobContents* job, RunOpti
   if (!options->machineRoot.empty())
     setenv("KOV_ROOT", std::filesystem::absolute(options->machineRoot).string().c_str(), 1);
   const std::u16string driver = PrinterDriver(printer);
+  if (driver.empty() && !kov::SpoolerDownReason().empty())
+    throw JobError("the printer '" + U8(printer) + "' cannot be opened: " + kov::SpoolerDownReason());
   if (driver.empty())
     throw JobError("no printer '" + U8(printer) + "' in the machine " + options->machineRoot +
                    " (kovmachine --root " + options->machineRoot + " list printers shows them)");
