@@ -536,6 +536,7 @@ TEST(UsbApiPortNumber, TheNameEndsInThePortsNumberAndItGivesThePrintersId) {
       /*8*/ {u"USB_TLX-R102(KOVZ)_x", 4, 0, 3},
       /*9*/ {u"USB_TLX-R102(KOVZ)_0", 4, 0, 3},
       /*10*/ {u"USB_TLX-R102(KOVZ)_1000", 1, 0, 0},  // too long a number: its "_1"
+      /*11*/ {u"USB_TLX-R102_3(KOVZ)", 3, 0, 2},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(setup::UsbApiPortNumber(rows[i].port), rows[i].number) << "row " << i;
