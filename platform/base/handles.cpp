@@ -43,6 +43,14 @@ bool RemoveHandle(HANDLE handle) {
   return true;
 }
 
+std::size_t CountHandles(const std::function<bool(const KernelObject&)>& match) {
+  std::lock_guard<std::mutex> guard(TableLock());
+  std::size_t n = 0;
+  for (const auto& [handle, object] : Table())
+    if (object && match(*object)) ++n;
+  return n;
+}
+
 DWORD ErrorFromErrno(int err) {
   switch (err) {
     case ENOENT:

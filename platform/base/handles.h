@@ -4,6 +4,8 @@
 // handle is refused instead of dereferenced.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 
 #include "platform/base/win_types.h"
@@ -24,6 +26,8 @@ std::shared_ptr<T> FindHandleAs(HANDLE handle) {
 }
 // Drops the entry; false when the handle is unknown.
 bool RemoveHandle(HANDLE handle);
+// The handles open now whose object matches.
+std::size_t CountHandles(const std::function<bool(const KernelObject&)>& match);
 
 // Maps errno to the nearest Win32 error code.
 DWORD ErrorFromErrno(int err);

@@ -33,6 +33,7 @@ thread_local std::string t_loaderError;
 struct SystemModule {
   const char* name;
   bool present = true;
+  int references = 0;  // loads not yet freed
   // Export name -> function, and whether a test hid it.
   std::map<std::string, std::pair<FARPROC, bool>> exports;
 };
@@ -148,7 +149,12 @@ HMODULE Load(const std::string& path) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  if (HMODULE pseudo = PseudoModule(folder, name)) return pseudo;
+  if (HMODULE pseudo = PseudoModule(folder, name)) {
+    SystemModule* system = SystemModuleOf(pseudo);
+    std::lock_guard<std::mutex> guard(SystemLock());
+    ++system->references;
+    return pseudo;
+  }
   {
     // A hidden system module is missing, not looked for on disk.
     std::string lower = Lower(name);
@@ -325,7 +331,11 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 }
 
 BOOL FreeLibrary(HMODULE hLibModule) {
-  if (SystemModuleOf(hLibModule) != nullptr) return TRUE;
+  if (SystemModule* system = SystemModuleOf(hLibModule)) {
+    std::lock_guard<std::mutex> guard(SystemLock());
+    if (system->references > 0) --system->references;
+    return TRUE;
+  }
   {
     std::lock_guard<std::mutex> guard(ModulesLock());
     auto it = Modules().find(hLibModule);
@@ -376,6 +386,12 @@ void SetSystemExportPresent(const char* module, const char* name, bool present) 
   if (m == nullptr) return;
   auto it = m->exports.find(name);
   if (it != m->exports.end()) it->second.second = present;
+}
+
+int SystemModuleReferences(const char* module) {
+  std::lock_guard<std::mutex> guard(SystemLock());
+  const SystemModule* m = FindSystemModule(Lower(module));
+  return m ? m->references : 0;
 }
 
 void ResetSystemModules() {

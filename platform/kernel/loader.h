@@ -62,4 +62,6 @@ void SetSystemModulePresent(const char* module, bool present);
 void SetSystemExportPresent(const char* module, const char* name, bool present);
 // Every system module and export present again.
 void ResetSystemModules();
+// Loads of a system module this process has not freed yet.
+int SystemModuleReferences(const char* module);
 }  // namespace kov

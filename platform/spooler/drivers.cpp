@@ -472,8 +472,12 @@ namespace kov {
 SpoolerSettings ReadSpoolerSettings() {
   SpoolerSettings s;
   std::string text;
-  if (detail::ReadWholeFile(SettingsFile(), &text))
-    s.refuseDriverLevel8 = text.find("RefuseDriverLevel8=1") != std::string::npos;
+  if (!detail::ReadWholeFile(SettingsFile(), &text)) return s;
+  detail::ForEachRecordField(text, [&s](const std::string& key, const std::string& value) {
+    if (key == "RefuseDriverLevel8") s.refuseDriverLevel8 = value == "1";
+    else if (key == "FailEnumPrinters") s.failEnumPrinters = value == "1";
+    else if (key == "RefuseAdminister") s.refuseAdminister = Utf8ToUtf16(value);
+  });
   return s;
 }
 
@@ -481,7 +485,9 @@ bool WriteSpoolerSettings(const SpoolerSettings& s) {
   const std::string file = SettingsFile();
   if (file.empty() || !detail::MakeDirs(MachineRoot() + "/spool")) return false;
   return detail::WriteFileAtomic(file, std::string("[Spooler]\nRefuseDriverLevel8=") +
-                                           (s.refuseDriverLevel8 ? "1" : "0") + "\n");
+                                           (s.refuseDriverLevel8 ? "1" : "0") + "\nFailEnumPrinters=" +
+                                           (s.failEnumPrinters ? "1" : "0") + "\nRefuseAdminister=" +
+                                           Utf16ToUtf8(s.refuseAdminister) + "\n");
 }
 
 }  // namespace kov

@@ -10,6 +10,8 @@
 // "<driver directory>\3\".
 #pragma once
 
+#include <string>
+
 #include "platform/base/errors.h"
 #include "platform/base/win_types.h"
 
@@ -104,9 +106,14 @@ HRESULT DeletePrinterDriverPackageW(LPCWSTR pszServer, LPCWSTR pszInfPath, LPCWS
 
 namespace kov {
 
-// Spooler behaviour switches, kept in $KOV_ROOT/spool/spooler.ini.
+// Spooler behaviour switches for tests, kept in $KOV_ROOT/spool/spooler.ini.
 struct SpoolerSettings {
   bool refuseDriverLevel8 = false;  // AddPrinterDriver(Ex)W level 8: ERROR_INVALID_LEVEL
+  bool failEnumPrinters = false;    // EnumPrintersW, the size query too: ERROR_NOT_ENOUGH_MEMORY
+  // A printer the user may print to but not administer: OpenPrinterW of it
+  // with more than PRINTER_ACCESS_USE fails with ERROR_ACCESS_DENIED
+  // (empty: none).
+  std::u16string refuseAdminister = {};
 };
 SpoolerSettings ReadSpoolerSettings();
 bool WriteSpoolerSettings(const SpoolerSettings& settings);

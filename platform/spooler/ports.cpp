@@ -409,6 +409,7 @@ BOOL OpenXcv(std::u16string_view name, HANDLE* phPrinter) {
 }
 
 bool IsXcvHandle(HANDLE h) { return kov::detail::FindHandleAs<XcvObject>(h) != nullptr; }
+bool IsXcvObject(const KernelObject& o) { return dynamic_cast<const XcvObject*>(&o) != nullptr; }
 
 }  // namespace kov::detail
 

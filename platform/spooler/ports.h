@@ -169,7 +169,9 @@ void EnsureSpoolerBasics();
 }  // namespace kov
 
 namespace kov::detail {
+struct KernelObject;
 // An Xcv handle for OpenPrinterW; name is what follows the comma.
 BOOL OpenXcv(std::u16string_view name, HANDLE* phPrinter);
 bool IsXcvHandle(HANDLE h);
+bool IsXcvObject(const KernelObject& object);
 }  // namespace kov::detail

@@ -10,6 +10,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
+#include "platform/spooler/drivers.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/ports.h"
@@ -58,6 +59,10 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
     return FALSE;
   }
   if (!kov::SpoolerAvailable()) return FALSE;
+  if (kov::ReadSpoolerSettings().failEnumPrinters) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
   if (Level != 1 && Level != 2 && Level != 4 && Level != 5) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;

@@ -20,6 +20,7 @@
 #include "platform/registry/registry.h"
 #include "platform/base/strings.h"
 #include "platform/services/services.h"
+#include "platform/spooler/drivers.h"
 #include "platform/spooler/jobs.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
@@ -322,6 +323,13 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
   }
   const DWORD access =
       pDefault != nullptr && pDefault->DesiredAccess != 0 ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
+  if ((access & ~PRINTER_ACCESS_USE) != 0) {
+    const std::u16string refused = kov::ReadSpoolerSettings().refuseAdminister;
+    if (!refused.empty() && kov::U16EqualNoCase(refused, Text(pPrinterName))) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+  }
   *phPrinter = NewPrinterHandle(folder, access);
   return TRUE;
 }
@@ -622,6 +630,12 @@ bool InstallTestDriver(std::u16string_view environment, std::u16string_view driv
       return false;
   }
   return true;
+}
+
+std::size_t OpenPrinterHandles() {
+  return detail::CountHandles([](const detail::KernelObject& o) {
+    return dynamic_cast<const PrinterObject*>(&o) != nullptr || detail::IsXcvObject(o);
+  });
 }
 
 std::vector<std::u16string> PrinterNames() {

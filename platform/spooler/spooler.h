@@ -93,6 +93,10 @@ namespace kov {
 // The names of every printer of the machine, sorted without regard to case.
 std::vector<std::u16string> PrinterNames();
 
+// Printer handles of this process not yet closed (OpenPrinterW, AddPrinterW
+// and the monitors' Xcv handles), so that a test sees one left open.
+std::size_t OpenPrinterHandles();
+
 // Spooler environment names of the driver store.
 inline constexpr char16_t kEnvironmentX64[] = u"Windows x64";
 inline constexpr char16_t kEnvironmentX86[] = u"Windows NT x86";

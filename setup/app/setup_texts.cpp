@@ -14,8 +14,7 @@ constexpr DWORD kTextUnits = 2048;  // at most 2047 characters come back
 bool ChineseSystem() { return GetSystemDefaultLangID() == kChinesePrc; }
 
 CMyString::CMyString(const char16_t* section) : m_section(section ? section : u"Message") {
-  m_path = ExePath(ChineseSystem() ? u"language\\setup_CN.ini"
-                                                           : u"language\\setup_EN.ini");
+  m_path = ExePath(ChineseSystem() ? u"language\\setup_CN.ini" : u"language\\setup_EN.ini");
 }
 
 std::u16string CMyString::Read(const char16_t* key) const {

@@ -474,13 +474,10 @@ int CInstallService::SetDefaultPrinter(const std::u16string& name) {
       spooler ? reinterpret_cast<SetDefaultPrinterProc>(GetProcAddress(spooler, "SetDefaultPrinterW")) : nullptr;
   const bool ok = set != nullptr && set(name.c_str()) != FALSE;
   if (spooler) FreeLibrary(spooler);
-  if (!ok) {
-    GetSetupLogger().Error(u"SetDefaultPrinter failed:%s", name.c_str());
-    return 0;
-  }
-  // The programs running now learn of the new default printer.
+  if (!ok) GetSetupLogger().Error(u"SetDefaultPrinter failed:%s", name.c_str());
+  // The programs running now read the default printer again.
   SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, 0, SMTO_NORMAL, 1000, nullptr);
-  return 1;
+  return ok ? 1 : 0;
 }
 
 void CInstallService::SetSpoolDirectory(const std::u16string& printerName) {

@@ -19,14 +19,19 @@ namespace setup {
 
 CUninstallService::CUninstallService() : m_texts(u"UninstallMessage") {
   // The spooler library's removal functions, where the system has them.
-  if (HMODULE spooler = LoadLibraryW(u"Winspool.drv")) {
+  m_spoolerLibrary = LoadLibraryW(u"Winspool.drv");
+  if (m_spoolerLibrary != nullptr) {
     m_pfnDeletePrinterDriverEx =
-        reinterpret_cast<DeletePrinterDriverExFn>(GetProcAddress(spooler, "DeletePrinterDriverExW"));
+        reinterpret_cast<DeletePrinterDriverExFn>(GetProcAddress(m_spoolerLibrary, "DeletePrinterDriverExW"));
     if (m_pfnDeletePrinterDriverEx != nullptr)
-      m_pfnDeletePrinterDriverPackage =
-          reinterpret_cast<DeletePrinterDriverPackageFn>(GetProcAddress(spooler, "DeletePrinterDriverPackageW"));
+      m_pfnDeletePrinterDriverPackage = reinterpret_cast<DeletePrinterDriverPackageFn>(
+          GetProcAddress(m_spoolerLibrary, "DeletePrinterDriverPackageW"));
   }
   rebootPrompt = AskToRestart;
+}
+
+CUninstallService::~CUninstallService() {
+  if (m_spoolerLibrary != nullptr) FreeLibrary(m_spoolerLibrary);
 }
 
 void CUninstallService::AddText(const std::u16string& line) {

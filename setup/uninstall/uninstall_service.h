@@ -49,6 +49,10 @@ bool AskToRestart();
 class CUninstallService {
  public:
   CUninstallService();
+  // Frees the spooler library the removal functions were looked up in.
+  ~CUninstallService();
+  CUninstallService(const CUninstallService&) = delete;
+  CUninstallService& operator=(const CUninstallService&) = delete;
 
   // Rebuilds the list from the machine (as each showing of the page does)
   // and starts the message list with "IDS_SELECTPRN1".
@@ -152,6 +156,7 @@ class CUninstallService {
   CMyString m_texts;
   std::vector<UninstallItem> m_items;
   std::vector<std::u16string> m_messages;
+  HMODULE m_spoolerLibrary = nullptr;
   DeletePrinterDriverExFn m_pfnDeletePrinterDriverEx = nullptr;
   DeletePrinterDriverPackageFn m_pfnDeletePrinterDriverPackage = nullptr;
   bool m_bUsbDriverRemovable = true;

@@ -40,7 +40,9 @@ TEST(ToolsPage, EveryFixedKovzCommandIsOneCalibrateJobOfItsBytes) {
   PageFixture f{u"TLX-R102(KOVZ)"};
   f.Open(new CDocPage_Tools(*f.Owner()));
   EXPECT_EQ(f.Entries(kTypeList), (std::vector<std::u16string>{u"Action", u"Print"}));
-  EXPECT_EQ(f.Entries(kNameList)[3], u"Load factory defaults");
+  const std::vector<std::u16string> names = f.Entries(kNameList);
+  ASSERT_GT(names.size(), 3u);
+  EXPECT_EQ(names[3], u"Load factory defaults");
   for (std::size_t row = 0; row < std::size(cases); ++row) {
     SendCommand(f, cases[row].group, cases[row].entry);
     const auto jobs = f.Jobs();
@@ -154,7 +156,9 @@ TEST(ToolsPage, TheTypedCommandKeepsItsTextWhenAPathWasChosenMeanwhile) {
   kov::ui::PickItem(f.Item(kNameList), 5);  // the edit shows the path now
   EXPECT_EQ(f.Text(kEdit), u"C:\\none.prn");
   kov::ui::Click(f.Item(kSend));
-  EXPECT_EQ(f.Jobs().back().bytes, "~JA");
+  const auto jobs = f.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs.back().bytes, "~JA");
 }
 
 // The file is opened by its path in the machine's ANSI code page: a Chinese
@@ -256,9 +260,12 @@ TEST(ToolsPage, TwoPrintersOfDifferentLanguagesEachShowTheirOwnCommands) {
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(second->PrinterLanguage(), 2);
   kovz.Reshow();
-  EXPECT_EQ(kovz.Entries(kNameList)[3], u"Load factory defaults");
-  EXPECT_EQ(kovz.Entries(kNameList).size(), 7u);
+  const std::vector<std::u16string> names = kovz.Entries(kNameList);
+  ASSERT_EQ(names.size(), 7u);
+  EXPECT_EQ(names[3], u"Load factory defaults");
   const ToolTable& t = second->Table();
+  ASSERT_FALSE(t.empty());
+  ASSERT_GT(t[0].size(), 4u);
   EXPECT_EQ(t[0][4].label, u"Enable Printer Beeper");
   DestroyWindow(sheet);
   delete second;

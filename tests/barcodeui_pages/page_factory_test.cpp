@@ -101,6 +101,7 @@ TEST_F(Sheets, InitAddsTheBuiltPagesInSlotOrderAndStartsAtTheFirst) {
   ASSERT_EQ(added.size(), std::size(titles));
   for (std::size_t i = 0; i < std::size(titles); ++i) EXPECT_EQ(added[i].title, titles[i]) << i;
   EXPECT_EQ(info.Result, 10u);  // the last answer
+  ASSERT_FALSE(sheet.calls.empty());
   ASSERT_EQ(sheet.calls.back().function, CPSFUNC_SET_HSTARTPAGE);
   EXPECT_EQ(sheet.calls.back().lParam1, 1);
   EXPECT_TRUE(fixture.ui->HasPage(kSlotStocks));

@@ -243,6 +243,7 @@ TEST_F(CustomPaperFormsTest, AddingALabelInMillimetresMakesItsForm) {
   EXPECT_EQ(form.info.ImageableArea.right, 48000);
   EXPECT_EQ(form.info.ImageableArea.bottom, 28000);
   const std::vector<std::u16string> names = EnumFormNames(handle);
+  ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.back(), u"Label50x30");
 }
 

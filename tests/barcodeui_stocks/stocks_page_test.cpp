@@ -3,6 +3,7 @@
 // buttons, Apply, and the preview read back from the page. Pictures of the
 // page and of the custom paper dialog are written in both languages.
 #include <cairo.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -32,10 +33,10 @@ constexpr int kPreview = 1370;
 
 // A picture compared pixel by pixel with its reviewed fixture (written anew
 // when KOV_REGENERATE_UI_GOLDEN is set).
-void ExpectMatchesFixture(const std::string& png) {
+void ExpectMatchesFixture(const std::filesystem::path& folder, const std::string& png) {
   const std::filesystem::path golden =
       std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_stocks/fixtures" / png;
-  kovtest::ExpectSamePicture(png, golden, png);
+  kovtest::ExpectSamePicture(folder / png, golden, png);
 }
 
 std::vector<LONG_PTR>& SheetResults() {
@@ -363,6 +364,11 @@ TEST_F(StocksPageTest, PicturesInBothLanguages) {
   AddUserForm(u"Label50x30", 500, 300, 20, 20, 20, 20);
   AddUserForm(u"Label100x150", 1000, 1500);
   SetByte(PIDX_bSpeedUnit, 1);
+  // The pictures go to the test's own folder, kept when one differs.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kov_stocks_pictures_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const auto at = [&folder](const std::string& png) { return (folder / png).string(); };
   for (int language : {1, 0}) {
     oem->SetUILanguage(static_cast<BYTE>(language));
     const std::string tag = language == 1 ? "en" : "zh";
@@ -371,19 +377,19 @@ TEST_F(StocksPageTest, PicturesInBothLanguages) {
     PickPaper(u"User defined");
     SetFocus(Item(kWidth));  // the width arrow
     kov::ui::PumpPaint();
-    EXPECT_TRUE(kov::gdi::RenderWindow(sheet, "stocks_page_" + tag + ".png"));
+    EXPECT_TRUE(kov::gdi::RenderWindow(sheet, at("stocks_page_" + tag + ".png")));
     PickPaper(u"Label50x30");
     int pictures = 0;
     int hiddenHeight = 0, shownHeight = 0;
     kov::ui::SetModalScript([&](HWND dlg) {
       kov::ui::PumpPaint();
-      pictures += kov::gdi::RenderWindow(dlg, "stocks_dialog_hidden_" + tag + ".png");
+      pictures += kov::gdi::RenderWindow(dlg, at("stocks_dialog_hidden_" + tag + ".png"));
       int width = 0;
       std::vector<std::uint32_t> pixels;
       kov::gdi::RenderWindowPixels(dlg, &width, &hiddenHeight, &pixels);
       kov::ui::Click(GetDlgItem(dlg, 1391));
       kov::ui::PumpPaint();
-      pictures += kov::gdi::RenderWindow(dlg, "stocks_dialog_shown_" + tag + ".png");
+      pictures += kov::gdi::RenderWindow(dlg, at("stocks_dialog_shown_" + tag + ".png"));
       kov::gdi::RenderWindowPixels(dlg, &width, &shownHeight, &pixels);
       kov::ui::Click(GetDlgItem(dlg, 1366));
     });
@@ -392,11 +398,12 @@ TEST_F(StocksPageTest, PicturesInBothLanguages) {
     EXPECT_EQ(pictures, 2);
     EXPECT_GT(shownHeight, hiddenHeight + 20) << tag;  // the margin rows
     for (const char* picture : {"stocks_page_", "stocks_dialog_hidden_", "stocks_dialog_shown_"})
-      ExpectMatchesFixture(picture + tag + ".png");
+      ExpectMatchesFixture(folder, picture + tag + ".png");
     DestroyWindow(sheet);
     sheet = nullptr;
     page.reset();
   }
+  if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace

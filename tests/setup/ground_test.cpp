@@ -11,6 +11,7 @@
 #include "setup/app/kelvo_binding.h"
 #include "setup/app/setup_texts.h"
 #include "setup/engine/install_service.h"
+#include "setup/engine/model_setup_info.h"
 #include "tests/setup/setup_fixture.h"
 
 namespace setuptest {
@@ -245,13 +246,32 @@ TEST(DriverVersion, DigitsBetweenUniAndTheDot) {
   } rows[] = {
       {u"KOVZUNI30012.DLL", 3, 0, 1},   {u"KOVZUNI.DLL", 0, 0, 0},      {u"KOVZUNI20000.DLL", 20, 0, 0},
       {u"KOVZUNI199999.DLL", 19, 9, 99}, {u"KOVZUNI200000.DLL", 200, 0, 0}, {u"KOVZUNI300123.DLL", 3, 0, 12},
-      {u"NOVERSION.DLL", 0, 0, 0},
+      {u"NOVERSION.DLL", 0, 0, 0},      {u"KOVZUNI1290.DLL", 1, 2, 9},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const ULONGLONG v = setup::DriverVersionOf(rows[i].name);
     EXPECT_EQ(v, (ULONGLONG{rows[i].major} << 48) | (ULONGLONG{rows[i].minor} << 32) | (ULONGLONG{rows[i].build} << 16))
         << "row " << i;
   }
+}
+
+// A file name from setup.ini becomes a path of the package and of the
+// driver folder: only one plain name of a folder is taken.
+TEST(PackageFileNames, OnlyPlainNamesAreTaken) {
+  const struct {
+    std::u16string name;
+    bool plain;
+  } rows[] = {
+      {u"KOVZUI.DLL", true},        {u"kov z.gpd", true},        {u"a.b.c", true},
+      {std::u16string(255, u'a'), true}, {std::u16string(256, u'a'), false}, {u"", false},
+      {u".", false},                {u"..", false},              {u"a..b", false},
+      {u"sub\\x.dll", false},       {u"sub/x.dll", false},       {u"C:x.dll", false},
+      {u"x*.dll", false},           {u"x?.dll", false},          {u"x\".dll", false},
+      {u"x<.dll", false},           {u"x>.dll", false},          {u"x|.dll", false},
+      {u"x\t.dll", false},          {std::u16string(u"x\0y", 3), false}, {u"\x1f.dll", false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(setup::IsPlainFileName(rows[i].name), rows[i].plain) << "row " << i;
 }
 
 TEST(PortTypes, FirstMatchingRuleDecides) {

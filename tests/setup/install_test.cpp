@@ -407,6 +407,49 @@ TEST_F(Install, OlderSystemsTakeUnidrvFromTheDriverCacheCabinet) {
   EXPECT_EQ(Read("C:\\Windows\\system32\\wbem\\FRAMEDYN.DLL"), "stand-in: WMI framework\n");
 }
 
+// A model that names a control font file and a USB id file: both go to the
+// driver folder's "3" beside the Unidrv files, and the install closes every
+// printer handle it opened.
+TEST_F(Install, TheModelsFontAndUsbIdFilesGoToTheVersionFolder) {
+  // The package's own driver files, and the two the model names beside them.
+  const std::filesystem::path w64 = std::filesystem::path(kov::Utf16ToUtf8(OwnPackageFile("W64/KOVZFONT.CFT"))).parent_path();
+  ASSERT_TRUE(kov::detail::WriteFileAtomic((w64 / "KOVZFONT.CFT").string(), "control fonts"));
+  ASSERT_TRUE(kov::detail::WriteFileAtomic((w64 / "KOVZUSB.ID").string(), "usb ids"));
+  SetSetupValue(kModelZ, u"ControlFontFile", u"KOVZFONT.CFT");
+  SetSetupValue(kModelZ, u"USBInternalID", u"KOVZUSB.ID");
+  const std::size_t handles = kov::OpenPrinterHandles();
+  setup::CInstallService service;
+  ASSERT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(kov::OpenPrinterHandles(), handles);
+  EXPECT_EQ(Read(std::string(kDriverDir) + "3\\KOVZFONT.CFT"), "control fonts");
+  EXPECT_EQ(Read(std::string(kDriverDir) + "3\\KOVZUSB.ID"), "usb ids");
+  for (const char* f : {"KOVZFONT.CFT", "KOVZUSB.ID"}) EXPECT_FALSE(Exists(std::string(kDriverDir) + f)) << f;
+}
+
+// The WMI framework file of the oldest systems goes to "wbem" unless that
+// folder has it; from Windows Vista on a copy in the system folder is
+// enough as well.
+TEST_F(Install, TheWmiFileGoesToWbemUnlessTheSystemHasIt) {
+  const struct {
+    const char* os;
+    bool inSystem;
+    bool copied;
+  } rows[] = {{"5.1", true, true}, {"5.1", false, true}, {"10.0", true, false}, {"10.0", false, true}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    Boot({"--os", rows[i].os, "--arch", "0"});
+    kov::SetCurrentProcess("kovsetup.exe", 0, true, false);
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\system32"));
+    if (rows[i].inSystem) {
+      ASSERT_TRUE(kov::detail::WriteFileAtomic(kov::HostPath("C:\\Windows\\system32\\framedyn.dll"), "the system's"));
+    }
+    setup::CPrinterFileManager files;
+    std::u16string text;
+    EXPECT_EQ(files.CopyDriverFile(u"framedyn.dll", setup::kDestWbem, 0, &text), 1) << kov::Utf16ToUtf8(text);
+    EXPECT_EQ(Exists("C:\\Windows\\system32\\wbem\\framedyn.dll"), rows[i].copied);
+  }
+}
+
 }  // namespace
 }  // namespace setuptest
 
@@ -493,6 +536,7 @@ TEST(UsbApiPortNumber, TheNameEndsInThePortsNumberAndItGivesThePrintersId) {
       /*8*/ {u"USB_TLX-R102(KOVZ)_x", 4, 0, 3},
       /*9*/ {u"USB_TLX-R102(KOVZ)_0", 4, 0, 3},
       /*10*/ {u"USB_TLX-R102(KOVZ)_1000", 1, 0, 0},  // too long a number: its "_1"
+      /*11*/ {u"USB_TLX-R102_3(KOVZ)", 3, 0, 2},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(setup::UsbApiPortNumber(rows[i].port), rows[i].number) << "row " << i;
@@ -691,7 +735,6 @@ TEST_F(Install, DefaultPrinterIsSetThroughTheLookedUpFunctionAndAnnounced) {
   setup::CInstallService without;
   ASSERT_EQ(without.Install(kModelZ, u"LPT1:", setup::kPortParallel, 1, nullptr, 0), 0) << SetupLog();
   kov::SetSystemExportPresent("winspool.drv", "SetDefaultPrinterW", true);
-  EXPECT_TRUE(kov::ui::Broadcasts().empty());
   EXPECT_NE(SetupLog().find("SetDefaultPrinter failed:TLX-R102(KOVZ)(P)"), std::string::npos) << SetupLog();
   setup::CInstallService service;
   ASSERT_EQ(service.Install(kModelZ, u"LPT1:", setup::kPortParallel, 1, nullptr, 0), 0) << SetupLog();
@@ -699,9 +742,10 @@ TEST_F(Install, DefaultPrinterIsSetThroughTheLookedUpFunctionAndAnnounced) {
   DWORD size = 256;
   ASSERT_TRUE(GetDefaultPrinterW(name, &size));
   EXPECT_EQ(std::u16string(name), u"TLX-R102(KOVZ)(P)(1)");
+  // Announced after each try, as the system's own default may have changed.
   const std::vector<kov::ui::BroadcastRecord> sent = kov::ui::Broadcasts();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].msg, WM_WININICHANGE);
+  ASSERT_EQ(sent.size(), 2u);
+  for (const kov::ui::BroadcastRecord& b : sent) EXPECT_EQ(b.msg, WM_WININICHANGE);
 }
 
 // The USB port values are written with the file-system redirection off; a

@@ -280,6 +280,10 @@ TEST_F(ParamPage, StatusMonitorRowByPortAndVersion) {
     EXPECT_TRUE(tray->IsEnabled());
     EXPECT_EQ(tray->GetValue().text, u"Install");
     EXPECT_EQ(page.Choices().enableTray, 1);
+    // Only its two options: a typed text is refused and changes nothing.
+    EXPECT_FALSE(tray->IsAllowEdit());
+    EXPECT_FALSE(page.Grid().EditByUser(tray, u"Later"));
+    EXPECT_EQ(tray->GetValue().text, u"Install");
   });
   state_.port = u"TUIP_lab";
   OnPage([&](setup::CInstallWizard&, setup::CParamConfig& page) {

@@ -29,8 +29,13 @@ namespace fs = std::filesystem;
 
 class InstallerMachine : public ::testing::Test {
  protected:
-  void SetUp() override { Boot({}); }
+  void SetUp() override {
+    Boot({});
+    handles_ = kov::OpenPrinterHandles();
+  }
   void TearDown() override {
+    // Every printer handle the installer and the uninstaller opened is closed.
+    EXPECT_EQ(kov::OpenPrinterHandles(), handles_);
     kov::ResetCurrentProcess();
     kov::SetClockMode(kov::ClockMode::kReal);
   }
@@ -115,6 +120,7 @@ class InstallerMachine : public ::testing::Test {
 
   std::unique_ptr<kov::TestMachineRoot> machine_;
   std::u16string drive_;
+  std::size_t handles_ = 0;
 };
 
 }  // namespace setuptest

@@ -16,6 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/kernel/profile.h"
 #include "platform/shell/shell.h"
+#include "platform/spooler/drivers.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
 #include "platform/spooler/spool_store.h"
@@ -34,11 +35,15 @@ class Uninstall : public InstallerMachine {
   void SetUp() override {
     InstallerMachine::SetUp();
     kov::SetNewPrinterDevModeProvider(&kovhost::UiPluginDefaultDevMode);
+    spoolerLibrary_ = kov::SystemModuleReferences("winspool.drv");
   }
   void TearDown() override {
+    // The spooler library the uninstaller loads is freed with it.
+    EXPECT_EQ(kov::SystemModuleReferences("winspool.drv"), spoolerLibrary_);
     kov::SetNewPrinterDevModeProvider(nullptr);
     InstallerMachine::TearDown();
   }
+  int spoolerLibrary_ = 0;
   void InstallOn(const char16_t* port, int type, int internalId = 0) {
     setup::CInstallService service;
     ASSERT_EQ(service.Install(kModelZ, port, type, 0, nullptr, internalId), 0) << SetupLog();
@@ -93,6 +98,40 @@ TEST_F(Uninstall, ListingFollowsTheDriverNamesAndTheMark) {
                                          OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
   u.FillList();
   EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Other maker"}));
+}
+
+// A printer of the package the user may not administer is not listed: the
+// uninstaller could not remove it.
+TEST_F(Uninstall, APrinterThatCannotBeOpenedIsNotListed) {
+  InstallOn(u"LPT1:", setup::kPortParallel);
+  InstallOn(u"COM1:", setup::kPortSerial);
+  ASSERT_TRUE(kov::WriteSpoolerSettings({.refuseAdminister = u"TLX-R102(KOVZ)(P)"}));
+  setup::CUninstallService u;
+  u.FillList();
+  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(S)"}));
+}
+
+// An INF lists the printer in the maker's sections when Uninstall.ini names
+// the maker, else in the four sections the package's INFs have used.
+TEST_F(Uninstall, InfSectionsByTheMakerOrTheFourKnownOnes) {
+  const struct {
+    const char* section;
+    bool withMaker, listed;
+  } rows[] = {
+      {"TAVR", true, true},           {"TAVR.NTamd64", true, true},     {"TULMERO", true, false},
+      {"TULMERO", false, true},       {"TAVR", false, true},            {"TAVR.NTamd64", false, true},
+      {"TULMERO.NTamd64", false, true}, {"TAVR.NTx86", false, false},
+  };
+  ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\inf"));
+  const std::string inf = "C:\\Windows\\inf\\oem3.inf";
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"TUPRINTER", u"MANUFACTURER", rows[i].withMaker ? u"TAVR" : nullptr,
+                                           OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
+    std::ofstream(kov::HostPath(inf)) << "[" << rows[i].section << "]\r\n\"TLX-R102(KOVZ)(U)1\"=TLX,USBPRINT\\TAVRTLX\r\n";
+    setup::CUninstallService u;
+    EXPECT_EQ(u.InfListsPrinter(kov::Utf8ToUtf16(inf), u"\"TLX-R102(KOVZ)(U)1\""), rows[i].listed) << "row " << i;
+    EXPECT_FALSE(u.InfListsPrinter(kov::Utf8ToUtf16(inf), u"\"TLX-R102(KOVZ)(U)2\"")) << "row " << i;
+  }
 }
 
 // Jobs on any local printer, of this package or not, stop the run before it

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/kernel/machine.h"
+#include "platform/spooler/drivers.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
 #include "setup/wizard/license_page.h"
@@ -73,6 +74,9 @@ TEST(WizardPortChoice, Branches) {
       {u"TLX-R1023(203DPI) 3", u"TUUSBC_TLX-R102(KOVA)_3"},
       {u"TLX-R102(203DPI) 3", u"TUUSBC_TLX-R102(KOVA)_3"},
       {u"TLX-R1024(203DPI) 3", u"TUUSBC_TLX-R102(KOVA)_1"},  // not the model's
+      {u"TLX-R102(203DPI) 4 ", u"TUUSBC_TLX-R102(KOVA)_4"},  // a blank after the number
+      {u"TLX-R102(203DPI) 7", u"TUUSBC_TLX-R102(KOVA)_1"},   // a number outside 1 to 4
+      {u"TLX-R102(203DPI) 0", u"TUUSBC_TLX-R102(KOVA)_1"},
   };
   for (std::size_t i = 0; i < std::size(kova); ++i) {
     in.classPrinters = {kova[i].printer};
@@ -99,6 +103,10 @@ TEST(WizardPortChoice, UsedPortsByTheKindsMark) {
   for (const auto& r : rows) ASSERT_TRUE(kov::AddTestPrinter(r.printer, u"TLX-R102(KOVZ)", r.port, {}));
   for (std::size_t i = 0; i < std::size(rows); ++i)
     EXPECT_EQ(setup::IsPortUsedByPrinter(rows[i].port, u"TLX-R102(KOVZ)", rows[i].kind), rows[i].used) << "row " << i;
+  // A printer list that cannot be had: every port counts as used.
+  ASSERT_TRUE(kov::WriteSpoolerSettings({.failEnumPrinters = true}));
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_TRUE(setup::IsPortUsedByPrinter(rows[i].port, u"TLX-R102(KOVZ)", rows[i].kind)) << "row " << i;
 }
 
 TEST(WizardPortChoice, FindRowAndSort) {

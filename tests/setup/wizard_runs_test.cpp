@@ -377,6 +377,18 @@ TEST_F(WizardRuns, PortPagePreselectsTheUsbPortAndConfiguresOnlyComAndNetworkPor
   EXPECT_NE(t.find("  * USB_TLX-R102(KOVZ)_3 | USB Printer Port\n"), std::string::npos) << t;
 }
 
+// A printer list the spooler cannot give: the page says so and goes on
+// with no port marked used.
+TEST_F(WizardRuns, PortPageSaysSoWhenThePrinterListCannotBeHad) {
+  fs::create_directories(root_ / "spool");
+  std::ofstream(root_ / "spool" / "spooler.ini") << "[Spooler]\nFailEnumPrinters=1\n";
+  const std::string t = WithoutRows(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\ncancel\n"));
+  EXPECT_NE(t.find("box: TAVR Label Printer Driver Setup: Not enough memory to list the ports. -> ok\n"),
+            std::string::npos)
+      << t;
+  EXPECT_NE(t.find("  * USB_TLX-R102(KOVZ)_1 | USB Printer Port\n"), std::string::npos) << t;
+}
+
 TEST_F(WizardRuns, PortDialogRefusesBadNamesAndAddressesAndKeepsTheDialogOpen) {
   const std::string sixty(60, 'n');
   const std::string toDialog = std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nclick=1014\n[Step5]\nclick=1038\n";

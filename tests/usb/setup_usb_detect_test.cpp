@@ -74,6 +74,7 @@ TEST_F(UsbDetect, ClassificationCountsTheVendorsDevicesByDriver) {
     UsbDriverKind kind;
     WORD vendor, product;
     const char16_t* service;  // null: the kind's own
+    const char16_t* hardwareId = nullptr;  // null: the plugged printer's own
   };
   const struct {
     std::vector<Device> devices;
@@ -91,6 +92,11 @@ TEST_F(UsbDetect, ClassificationCountsTheVendorsDevicesByDriver) {
       /*9*/ {{{UsbDriverKind::Class, 0x3C2C, 0x0231, nullptr}}, 0, 0, 0},  // a vendor classification ignores
       /*10*/ {{{UsbDriverKind::Class, 0x3C2A, 0x2000, nullptr}}, 1, 1, 0},  // the first product id above the range
       /*11*/ {{{UsbDriverKind::Class, 0x3C2A, 0x1FFF, nullptr}}, 2, 0, 1},  // the last one in it
+      // The lower-case form of the id, its hex digits a to f too.
+      /*12*/ {{{UsbDriverKind::Class, 0x3C2A, 0x1ABF, nullptr, u"USB\\Vid_3c2a&Pid_1abf&Rev_0100"}}, 2, 0, 1},
+      /*13*/ {{{UsbDriverKind::Api, 0x3C2A, 0x0101, nullptr, u"USB\\Vid_3c2a&Pid_0101"}}, 1, 1, 0},
+      /*14*/ {{{UsbDriverKind::Class, 0x3C2A, 0x1FFF, nullptr, u"USB\\Vid_3c2a&Pid_2abf"}}, 1, 1, 0},
+      /*15*/ {{{UsbDriverKind::Class, 0x3C2A, 0x1ABF, nullptr, u"USB\\Vid_3c2a&Pid_1agf"}}, 1, 1, 0},  // not hex
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices()) kov::UnplugUsbDevice(d.id);
@@ -103,8 +109,9 @@ TEST_F(UsbDetect, ClassificationCountsTheVendorsDevicesByDriver) {
       std::string error;
       auto r = kov::PlugUsbPrinter(printer, &error);
       ASSERT_TRUE(r) << error;
-      if (d.service) {
-        r->service = d.service;
+      if (d.service || d.hardwareId) {
+        if (d.service) r->service = d.service;
+        if (d.hardwareId) r->hardwareIds = {d.hardwareId};
         ASSERT_TRUE(kov::SaveUsbDevice(&*r));
       }
     }
