@@ -621,16 +621,10 @@ void Session::RunStep(const Step& step, HWND modal) {
       path = v.substr(0, comma);
     }
     if (path.empty()) Fail(step, "write it as file=PATH[,FILTER]");
-    // The plug-in opens what the dialog answers on the machine: a path of
-    // the host would reach nothing, and the plug-in would say nothing.
-    const bool drivePath = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-                           (path[2] == '\\' || path[2] == '/');
-    if (!drivePath)
-      Fail(step, "the file dialog takes a path of the machine, such as C:\\Users\\Public\\lab.drvs "
-                 "($KOV_ROOT/c/Users/Public/lab.drvs)");
     answer.path = U16(path);
-    // A file dialog answers a file of the machine only: any other answer
-    // would leave the page with no file and no word of why.
+    // A file dialog answers a file of the machine only: the plug-in opens
+    // what the dialog answers on the machine, and a path of the host would
+    // leave the page with no file and no word of why.
     if (!kov::ui::IsMachineFilePath(answer.path))
       Fail(step, "not a path of the machine: file dialogs take machine paths (a drive path such as "
                  "C:\\Users\\Public\\settings.drvs)");

@@ -536,9 +536,9 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
               "[Step2] click=IDC_VERSION_STATIC_VER7: the control is hidden"},
       /* 7*/ {"[Step1]\nkey=F13\n", "TLX-R102(KOVZ)", "[Step1] key=F13: unknown key"},
       /* 8*/ {"[Step1]\nfile=/tmp/lab.drvs\n", "TLX-R102(KOVZ)",
-              "[Step1] file=/tmp/lab.drvs: the file dialog takes a path of the machine, such as "
-              "C:\\Users\\Public\\lab.drvs ($KOV_ROOT/c/Users/Public/lab.drvs)"},
-      /* 9*/ {"[Step1]\nfile=lab.drvs,1\n", "TLX-R102(KOVZ)", "[Step1] file=lab.drvs,1: the file dialog takes a path"},
+              "[Step1] file=/tmp/lab.drvs: not a path of the machine: file dialogs take machine paths (a drive "
+              "path such as C:\\Users\\Public\\settings.drvs)"},
+      /* 9*/ {"[Step1]\nfile=lab.drvs,1\n", "TLX-R102(KOVZ)", "[Step1] file=lab.drvs,1: not a path of the machine"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
