@@ -179,8 +179,21 @@ TEST_F(UninstallCommand, KilledAtAnyChangeTheNextRunFinishes) {
   ASSERT_EQ(Run(Installer(clean) + " --uninstall all"), 0) << Output();
   ASSERT_EQ(Lists(clean), fresh);
   const std::set<std::string> cleanEntries = Entries(clean);
+  // Under AddressSanitizer each run is several times slower: there every
+  // third change is tried (the normal build tries them all).
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kStep = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr int kStep = 3;
+#else
+  constexpr int kStep = 1;
+#endif
+#else
+  constexpr int kStep = 1;
+#endif
   int n = 1;
-  for (; n < 2000; ++n) {
+  for (; n < 2000; n += kStep) {
     SCOPED_TRACE("killed after change " + std::to_string(n));
     copy(installed, root_);
     const int code = Run("KOV_KILL_AFTER_CHANGES=" + std::to_string(n) + " " + Installer(root_) + " --uninstall all");
@@ -202,7 +215,7 @@ TEST_F(UninstallCommand, KilledAtAnyChangeTheNextRunFinishes) {
     EXPECT_EQ(names, "");
     if (HasFailure()) return;
   }
-  std::printf("the uninstall was killed after each of its %d changes\n", n - 1);
+  std::printf("the uninstall was killed after each of its changes up to %d (one in %d)\n", n - 1, kStep);
   EXPECT_GT(n, 10) << "the uninstall made fewer changes than expected";
   EXPECT_LT(n, 2000);
 }
