@@ -1,4 +1,5 @@
 // FindFirstFileW and its family, and the in-use file lists.
+#include <cerrno>
 #include "platform/kernel/file_search.h"
 
 #include <dirent.h>
@@ -61,9 +62,16 @@ bool WildcardMatch(std::u16string_view pattern, std::u16string_view name) {
 bool SetFilesInUse(const std::string& owner, const std::vector<std::string>& hostPaths) {
   const std::string folder = InUseFolder();
   if (folder.empty() || !detail::MakeDirs(folder)) return false;
+  // The list as it stands is read first: one that is there but cannot be
+  // read is noted and left as it is (the layer never writes over it), so the
+  // command that reads the lists next names it instead of a start or stop
+  // of the spooler replacing it unseen.
+  const std::string list = folder + "/" + owner + ".lst";
   std::string text;
+  if (!detail::ReadWholeFile(list, &text) && errno != ENOENT) return false;
+  text.clear();
   for (const std::string& p : hostPaths) text += p + "\n";
-  return detail::WriteFileAtomic(folder + "/" + owner + ".lst", text);
+  return detail::WriteFileAtomic(list, text);
 }
 
 namespace detail {

@@ -111,13 +111,19 @@ TEST_F(UninstallCommand, ALinkedSinkFolderIsNamedAndWhatItLeadsToStays) {
 
 // A store the uninstall reads that cannot be read (a FIFO; a file of mode
 // 000 to its non-root owner) stops it before its first change: exit 3, the
-// file named, the machine as it was and the store not written over.
+// file named, the machine as it was and the store not written over; also
+// when the spooler was stopped, which the installer starts first, and whose
+// start would write that list anew.
 TEST_F(UninstallCommand, AnUnreadableStoreStopsTheRunBeforeItsFirstChange) {
   struct Case {
     const char* what;
     bool asNobody;
+    bool spoolerStopped;
   };
-  const Case cases[] = {{"FIFO", false}, {"mode 000", true}};
+  const Case cases[] = {{"FIFO", false, false},
+                        {"mode 000", true, false},
+                        {"FIFO, the spooler stopped", false, true},
+                        {"mode 000, the spooler stopped", true, true}};
   for (std::size_t row = 0; row < std::size(cases); ++row) {
     const Case& c = cases[row];
     SCOPED_TRACE("row " + std::to_string(row) + ": " + c.what);
@@ -129,6 +135,9 @@ TEST_F(UninstallCommand, AnUnreadableStoreStopsTheRunBeforeItsFirstChange) {
     const fs::path list = root_ / "inuse" / "spooler-monitors.lst";
     ASSERT_TRUE(fs::is_regular_file(list));
     const std::string content = ReadAll(list);
+    if (c.spoolerStopped)
+      std::ofstream(root_ / "services" / "Spooler.ini", std::ios::trunc)
+          << "[Service]\nState=1\nDueTick=0\nStartDelayMs=0\nStopDelayMs=0\nNeverStarts=0\n";
     int code = 0;
     if (!c.asNobody) {
       fs::remove(list);
