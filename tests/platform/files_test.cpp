@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
@@ -197,6 +198,46 @@ TEST(Files, CopyTakesWholeRegularFilesAndNamesWhatStopsIt) {
   EXPECT_EQ(Slurp(machine.Host("C:\\a\\old.txt")), big);
   EXPECT_FALSE(fs::exists(machine.Host("C:\\a\\x.bin")));
   EXPECT_FALSE(fs::exists(machine.Host("C:\\none")));
+}
+
+// A copy whose source lies behind a file, a FIFO or a link where a folder
+// should be: refused as before, and the entry in the way is named (a
+// missing folder is only missing).
+TEST(Files, ACopyFromBehindAFileOrALinkNamesWhatStandsInTheWay) {
+  kov::TestMachineRoot machine;
+  const std::string outside = machine.Path() + ".outside";
+  fs::create_directories(outside + "/sub");
+  std::ofstream(outside + "/sub/f.bin") << "OUTSIDE";
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\a", nullptr));
+  std::ofstream(machine.Host("C:\\a\\file")) << "x";
+  ASSERT_EQ(mkfifo((machine.Path() + "/c/a/pipe").c_str(), 0600), 0);
+  fs::create_directory_symlink(outside, machine.Path() + "/c/a/link");
+  const struct {
+    const char16_t* from;
+    std::string named;  // "" for nothing
+    DWORD lastError;
+  } rows[] = {
+      /*0*/ {u"C:\\a\\file\\f.bin", machine.Path() + "/c/a/file", ERROR_PATH_NOT_FOUND},
+      /*1*/ {u"C:\\a\\pipe\\sub\\f.bin", machine.Path() + "/c/a/pipe", ERROR_PATH_NOT_FOUND},
+      /*2*/ {u"C:\\a\\link\\sub\\f.bin", machine.Path() + "/c/a/link", ERROR_ACCESS_DENIED},
+      /*3*/ {u"C:\\a\\none\\f.bin", "", ERROR_PATH_NOT_FOUND},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::size_t before = kov::detail::UnreadableFiles().size();
+    SetLastError(12345);
+    EXPECT_FALSE(CopyFileW(rows[i].from, u"C:\\a\\x.bin", FALSE)) << "row " << i;
+    EXPECT_EQ(GetLastError(), rows[i].lastError) << "row " << i;
+    const std::vector<kov::detail::UnreadableFile> after = kov::detail::UnreadableFiles();
+    std::string named;
+    for (std::size_t k = before; k < after.size(); ++k) named += after[k].path + "\n";
+    EXPECT_NE(named.find(rows[i].named), std::string::npos) << "row " << i << ": " << named;
+    if (rows[i].named.empty()) {
+      EXPECT_EQ(named, "") << "row " << i;
+    }
+  }
+  EXPECT_FALSE(fs::exists(machine.Host("C:\\a\\x.bin")));
+  EXPECT_EQ(Slurp(outside + "/sub/f.bin"), "OUTSIDE");
+  fs::remove_all(outside);
 }
 
 TEST(Files, OpeningAFolderOrAMissingFolderFails) {
