@@ -83,7 +83,7 @@ bool VersionBlock(LPCWSTR file, std::vector<BYTE>* out) {
   if (!kov::MapPath(std::u16string_view(file), &host) || !kov::detail::StatStoreEntry(host, &st)) {
     // A file that is missing has no version; one behind a link or a file
     // where its folder should be is named, not taken for missing.
-    if (!host.empty() && errno != ENOENT) kov::detail::NoteNonFolderOnTheWay(host);
+    if (errno != ENOENT) kov::detail::NoteNonFolderOnTheWay(host);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }

@@ -240,6 +240,62 @@ TEST(Files, ACopyFromBehindAFileOrALinkNamesWhatStandsInTheWay) {
   fs::remove_all(outside);
 }
 
+// A special folder asked for: made only when the caller asks for that; a
+// FIFO or a link at its name is no missing folder: the call fails, names
+// it and leaves it, and nothing outside the machine is made.
+TEST(Files, ASpecialFolderIsMadeOnlyWhenAskedAndAnythingElseAtItsNameIsNamed) {
+  kov::TestMachineRoot machine;
+  const std::string documents = machine.Host("C:\\Users\\Public\\Documents");
+  const std::string programs = machine.Host("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs");
+  const std::string outside = machine.Path() + ".outside";
+  fs::create_directories(outside);
+  // A folder is named once in a process: the two rows that name one ask
+  // for two folders.
+  const struct {
+    const char* what;
+    int csidl;
+    const std::string& folder;
+    std::function<void(const std::string&)> plant;
+    bool ok;
+    const char* why;       // how it is named, nullptr: not named
+    const char* standing;  // what stands there afterwards
+  } rows[] = {
+      /*0*/ {"nothing", CSIDL_COMMON_DOCUMENTS, documents, [](const std::string&) {}, false, nullptr, "nothing"},
+      /*1*/ {"nothing, made", CSIDL_COMMON_DOCUMENTS | CSIDL_FLAG_CREATE, documents, [](const std::string&) {}, true,
+             nullptr, "folder"},
+      /*2*/ {"FIFO", CSIDL_COMMON_DOCUMENTS | CSIDL_FLAG_CREATE, documents,
+             [](const std::string& f) { ::mkfifo(f.c_str(), 0600); }, false, "Not a directory", "other"},
+      /*3*/ {"link out", CSIDL_COMMON_PROGRAMS, programs,
+             [&](const std::string& f) { fs::create_directory_symlink(outside, f); }, false, "a link", "link"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string& folder = rows[i].folder;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(fs::path(folder).parent_path());
+    rows[i].plant(folder);
+    const std::size_t before = kov::detail::UnreadableFiles().size();
+    WCHAR path[MAX_PATH] = {};
+    const HRESULT hr = SHGetFolderPathW(nullptr, rows[i].csidl, nullptr, 0, path);
+    EXPECT_EQ(SUCCEEDED(hr), rows[i].ok) << "row " << i << " (" << rows[i].what << ")";
+    const fs::file_status st = fs::symlink_status(folder, ec);
+    const std::string standing = !fs::exists(st) ? "nothing" : fs::is_symlink(st) ? "link"
+                                 : fs::is_directory(st) ? "folder" : "other";
+    EXPECT_EQ(standing, rows[i].standing) << "row " << i;
+    const std::vector<kov::detail::UnreadableFile> after = kov::detail::UnreadableFiles();
+    std::string named;
+    for (std::size_t k = before; k < after.size(); ++k) named += after[k].path + ": " + after[k].why + "\n";
+    if (rows[i].why == nullptr) {
+      EXPECT_EQ(named, "") << "row " << i;
+    } else {
+      EXPECT_EQ(named.rfind(folder + ": ", 0), 0u) << "row " << i << ": " << named;
+      EXPECT_NE(named.find(rows[i].why), std::string::npos) << "row " << i << ": " << named;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  fs::remove_all(outside);
+}
+
 TEST(Files, OpeningAFolderOrAMissingFolderFails) {
   kov::TestMachineRoot machine;
   EXPECT_EQ(CreateFileW(u"C:\\Windows", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
