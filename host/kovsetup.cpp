@@ -600,7 +600,9 @@ int InstallUsb(const Options& o) {
     std::fprintf(stderr, "kovsetup: --install-usb: %s%s\n", kov::Utf16ToUtf8(r.text).c_str(),
                  r.engineText.empty() ? "" : (" (the installer said: " + kovhost::OneLine(r.engineText) + ")").c_str());
     SayWhatWasLeft(before);
-    if (!UsbPrinterPlugged())
+    // A device's record that could not be read is named as the command
+    // ends: that printer may well be plugged in.
+    if (!UsbPrinterPlugged() && kovhost::StoreTrouble().empty())
       std::fprintf(stderr,
                    "kovsetup: no USB printer is plugged into the machine; plug one in with\n"
                    "  kovmachine --root %s usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n",

@@ -1332,6 +1332,21 @@ DIR* OpenStoreFolder(const std::string& hostPath) {
   return d != nullptr ? d : Unlisted(hostPath, error, why);
 }
 
+void NoteNonFolderOnTheWay(const std::string& hostPath) {
+  const std::string root = RootFolder();
+  std::vector<std::string> parts;
+  if (!PartsBelowRoot(hostPath, root, &parts)) return;
+  std::string path = root;
+  for (const std::string& part : parts) {
+    path += "/" + part;
+    struct stat st {};
+    if (!StatStoreEntry(path, &st)) return;
+    if (S_ISDIR(st.st_mode)) continue;
+    if (DIR* d = OpenStoreFolder(path)) closedir(d);  // refused: noted with why
+    return;
+  }
+}
+
 bool IsDirectory(const std::string& hostPath) {
   struct stat st {};
   return StatStoreEntry(hostPath, &st) && S_ISDIR(st.st_mode);

@@ -267,6 +267,13 @@ bool StatStoreEntry(const std::string& hostPath, struct stat* st);
 // read) is noted as a file that cannot be read (UnreadableFiles), so its
 // listing never passes for an empty one. A missing folder is not.
 DIR* OpenStoreFolder(const std::string& hostPath);
+// Notes, as OpenStoreFolder notes a folder it cannot list, the first entry
+// on the walk to hostPath (hostPath itself too) that is there and no folder:
+// a link, a file or a FIFO where a folder of the machine should be. A call
+// that then answers "not found" for a path below it (ENOTDIR, ELOOP) does
+// not pass for one that found nothing. Nothing is noted when every entry on
+// the way is a folder or missing, or for a path outside the root.
+void NoteNonFolderOnTheWay(const std::string& hostPath);
 // StatStoreEntry's answers: a folder reached without a link; anything,
 // even a link that leads nowhere, standing at the name.
 bool IsDirectory(const std::string& hostPath);

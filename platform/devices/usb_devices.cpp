@@ -293,7 +293,12 @@ std::vector<UsbDeviceRecord> LoadUsbDevices() {
 std::optional<UsbDeviceRecord> LoadUsbDevice(std::string_view id) {
   if (!ValidId(id)) return std::nullopt;
   std::string text;
-  if (!detail::ReadWholeFile(DeviceFolder(id) + "/device.ini", &text)) return std::nullopt;
+  if (!detail::ReadWholeFile(DeviceFolder(id) + "/device.ini", &text)) {
+    // A file or FIFO where the device's folder should be is no device
+    // that is simply not there.
+    if (errno == ENOTDIR) detail::NoteNonFolderOnTheWay(DeviceFolder(id));
+    return std::nullopt;
+  }
   UsbDeviceRecord r;
   if (!ParseRecord(text, &r)) return std::nullopt;
   r.id = std::string(id);

@@ -481,13 +481,21 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
     return FALSE;
   // Regular files only, opened as the copy opens them (walked from the
   // machine root without following a link, checked on the descriptor): a
-  // folder, a device, a pipe or a link is refused, not read.
+  // folder, a device, a pipe or a link is refused, not read, and named as
+  // any store that is there and cannot be read: the caller's error code
+  // alone would say neither which file nor why.
   {
     std::string why;
     const int source = kov::detail::OpenRegularForReading(from, &why);
     if (source < 0) {
-      SetLastError(errno == ENOENT || errno == ENOTDIR ? MissingError(from, errno)
-                                                       : static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      const int error = errno;
+      if (error == ENOENT || error == ENOTDIR) {
+        if (error == ENOTDIR) kov::detail::NoteNonFolderOnTheWay(from);
+        SetLastError(MissingError(from, error));
+        return FALSE;
+      }
+      kov::detail::NoteUnreadable(from, why);
+      SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
     close(source);
@@ -535,8 +543,11 @@ HRESULT SHGetFolderPathW(HWND /*hwnd*/, int csidl, HANDLE /*hToken*/, DWORD /*dw
   std::string host;
   if (!kov::MapPath(std::string_view(folder), &host)) return E_FAIL;
   if (!kov::detail::IsDirectory(host)) {
-    if ((csidl & CSIDL_FLAG_CREATE) == 0 || !kov::detail::MakeDirs(host))
+    if ((csidl & CSIDL_FLAG_CREATE) == 0 || !kov::detail::MakeDirs(host)) {
+      // A link or a file at the folder's name is no folder that is missing.
+      kov::detail::NoteNonFolderOnTheWay(host);
       return static_cast<HRESULT>(0x80070002u);  // the folder does not exist
+    }
   }
   kov::U16CopyTruncated(pszPath, MAX_PATH, wide);
   return S_OK;

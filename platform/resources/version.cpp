@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ bool VersionBlock(LPCWSTR file, std::vector<BYTE>* out) {
   std::string host;
   struct stat st;
   if (!kov::MapPath(std::u16string_view(file), &host) || !kov::detail::StatStoreEntry(host, &st)) {
+    // A file that is missing has no version; one behind a link or a file
+    // where its folder should be is named, not taken for missing.
+    if (errno != ENOENT) kov::detail::NoteNonFolderOnTheWay(host);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }

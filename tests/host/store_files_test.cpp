@@ -836,3 +836,40 @@ TEST(StoreFiles, ALinkAtTheInstallersLogIsNeitherFollowedNorTurnedOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file or FIFO where the plugged USB printer's folder should be: the USB
+// install names it and fails, and does not send the user to plug in a
+// printer that may well be plugged; with no printer plugged it still does.
+TEST(StoreFiles, AFileAtAUsbPrintersFolderIsNamedNotTakenForNoPrinterPlugged) {
+  const struct {
+    const char* what;
+    void (*plant)(const fs::path&);  // nullptr: the printer unplugged
+    bool named;
+  } rows[] = {
+      /*0*/ {"FIFO", Fifo, true},
+      /*1*/ {"regular file", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << "A FILE"; }, true},
+      /*2*/ {"no printer plugged", nullptr, false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    Outcome r = m.Run(kKovmachine, "init --arch 9");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = m.Run(kKovmachine, "usb add --model TLX-R102 --lang KOVZ --dpi 203");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const fs::path folder = fs::path(m.path) / "devices/usb/1";
+    fs::remove_all(folder);
+    if (rows[i].plant != nullptr) rows[i].plant(folder);
+    const std::string planted = Standing(folder);
+    r = RunPatiently(m, {kKovsetup, "--install-usb -o " + m.path + "/setup.txt"});
+    EXPECT_EQ(r.code, 3) << "row " << i << " (" << rows[i].what << ")\n" << r.err;
+    EXPECT_EQ(r.err.find("kovsetup: cannot read " + folder.string() + ": ") != std::string::npos, rows[i].named)
+        << "row " << i << "\n" << r.err;
+    EXPECT_EQ(r.err.find("no USB printer is plugged into the machine") != std::string::npos, !rows[i].named)
+        << "row " << i << "\n" << r.err;
+    EXPECT_EQ(Standing(folder), planted) << "row " << i;
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
@@ -197,6 +198,102 @@ TEST(Files, CopyTakesWholeRegularFilesAndNamesWhatStopsIt) {
   EXPECT_EQ(Slurp(machine.Host("C:\\a\\old.txt")), big);
   EXPECT_FALSE(fs::exists(machine.Host("C:\\a\\x.bin")));
   EXPECT_FALSE(fs::exists(machine.Host("C:\\none")));
+}
+
+// A copy whose source lies behind a file, a FIFO or a link where a folder
+// should be: refused as before, and the entry in the way is named (a
+// missing folder is only missing).
+TEST(Files, ACopyFromBehindAFileOrALinkNamesWhatStandsInTheWay) {
+  kov::TestMachineRoot machine;
+  const std::string outside = machine.Path() + ".outside";
+  fs::create_directories(outside + "/sub");
+  std::ofstream(outside + "/sub/f.bin") << "OUTSIDE";
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\a", nullptr));
+  std::ofstream(machine.Host("C:\\a\\file")) << "x";
+  ASSERT_EQ(mkfifo((machine.Path() + "/c/a/pipe").c_str(), 0600), 0);
+  fs::create_directory_symlink(outside, machine.Path() + "/c/a/link");
+  const struct {
+    const char16_t* from;
+    std::string named;  // "" for nothing
+    DWORD lastError;
+  } rows[] = {
+      /*0*/ {u"C:\\a\\file\\f.bin", machine.Path() + "/c/a/file", ERROR_PATH_NOT_FOUND},
+      /*1*/ {u"C:\\a\\pipe\\sub\\f.bin", machine.Path() + "/c/a/pipe", ERROR_PATH_NOT_FOUND},
+      /*2*/ {u"C:\\a\\link\\sub\\f.bin", machine.Path() + "/c/a/link", ERROR_ACCESS_DENIED},
+      /*3*/ {u"C:\\a\\none\\f.bin", "", ERROR_PATH_NOT_FOUND},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::size_t before = kov::detail::UnreadableFiles().size();
+    SetLastError(12345);
+    EXPECT_FALSE(CopyFileW(rows[i].from, u"C:\\a\\x.bin", FALSE)) << "row " << i;
+    EXPECT_EQ(GetLastError(), rows[i].lastError) << "row " << i;
+    const std::vector<kov::detail::UnreadableFile> after = kov::detail::UnreadableFiles();
+    std::string named;
+    for (std::size_t k = before; k < after.size(); ++k) named += after[k].path + "\n";
+    EXPECT_NE(named.find(rows[i].named), std::string::npos) << "row " << i << ": " << named;
+    if (rows[i].named.empty()) {
+      EXPECT_EQ(named, "") << "row " << i;
+    }
+  }
+  EXPECT_FALSE(fs::exists(machine.Host("C:\\a\\x.bin")));
+  EXPECT_EQ(Slurp(outside + "/sub/f.bin"), "OUTSIDE");
+  fs::remove_all(outside);
+}
+
+// A special folder asked for: made only when the caller asks for that; a
+// FIFO or a link at its name is no missing folder: the call fails, names
+// it and leaves it, and nothing outside the machine is made.
+TEST(Files, ASpecialFolderIsMadeOnlyWhenAskedAndAnythingElseAtItsNameIsNamed) {
+  kov::TestMachineRoot machine;
+  const std::string documents = machine.Host("C:\\Users\\Public\\Documents");
+  const std::string programs = machine.Host("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs");
+  const std::string outside = machine.Path() + ".outside";
+  fs::create_directories(outside);
+  // A folder is named once in a process: the two rows that name one ask
+  // for two folders.
+  const struct {
+    const char* what;
+    int csidl;
+    const std::string& folder;
+    std::function<void(const std::string&)> plant;
+    bool ok;
+    const char* why;       // how it is named, nullptr: not named
+    const char* standing;  // what stands there afterwards
+  } rows[] = {
+      /*0*/ {"nothing", CSIDL_COMMON_DOCUMENTS, documents, [](const std::string&) {}, false, nullptr, "nothing"},
+      /*1*/ {"nothing, made", CSIDL_COMMON_DOCUMENTS | CSIDL_FLAG_CREATE, documents, [](const std::string&) {}, true,
+             nullptr, "folder"},
+      /*2*/ {"FIFO", CSIDL_COMMON_DOCUMENTS | CSIDL_FLAG_CREATE, documents,
+             [](const std::string& f) { ::mkfifo(f.c_str(), 0600); }, false, "Not a directory", "other"},
+      /*3*/ {"link out", CSIDL_COMMON_PROGRAMS, programs,
+             [&](const std::string& f) { fs::create_directory_symlink(outside, f); }, false, "a link", "link"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string& folder = rows[i].folder;
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    fs::create_directories(fs::path(folder).parent_path());
+    rows[i].plant(folder);
+    const std::size_t before = kov::detail::UnreadableFiles().size();
+    WCHAR path[MAX_PATH] = {};
+    const HRESULT hr = SHGetFolderPathW(nullptr, rows[i].csidl, nullptr, 0, path);
+    EXPECT_EQ(SUCCEEDED(hr), rows[i].ok) << "row " << i << " (" << rows[i].what << ")";
+    const fs::file_status st = fs::symlink_status(folder, ec);
+    const std::string standing = !fs::exists(st) ? "nothing" : fs::is_symlink(st) ? "link"
+                                 : fs::is_directory(st) ? "folder" : "other";
+    EXPECT_EQ(standing, rows[i].standing) << "row " << i;
+    const std::vector<kov::detail::UnreadableFile> after = kov::detail::UnreadableFiles();
+    std::string named;
+    for (std::size_t k = before; k < after.size(); ++k) named += after[k].path + ": " + after[k].why + "\n";
+    if (rows[i].why == nullptr) {
+      EXPECT_EQ(named, "") << "row " << i;
+    } else {
+      EXPECT_EQ(named.rfind(folder + ": ", 0), 0u) << "row " << i << ": " << named;
+      EXPECT_NE(named.find(rows[i].why), std::string::npos) << "row " << i << ": " << named;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  fs::remove_all(outside);
 }
 
 TEST(Files, OpeningAFolderOrAMissingFolderFails) {

@@ -294,6 +294,41 @@ TEST(MachineRootRule, AFolderReplacedByRenameIsNeverWrittenThroughItsOldName) {
 // Text copied out as the directory queries answer: without a buffer, or
 // with one too small, the size needed (terminator included) and nothing
 // written; else the units copied.
+// What stands where a folder of the machine should be, on the way to a file
+// a call found "not there": anything but a folder is named with why, the
+// first on the way; a missing folder, or a real one, is not.
+TEST(MachineRootRule, AnythingButAFolderOnTheWayIsNamedAndAMissingFolderIsNot) {
+  namespace fs = std::filesystem;
+  Folder root, outside;
+  RootScope scope(root.path);
+  fs::create_directories(root.path + "/c");
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+    const char* why;  // nullptr: nothing named
+  } rows[] = {
+      /*0*/ {"FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, "Not a directory"},
+      /*1*/ {"regular file", [](const std::string& p) { std::ofstream(p) << "x"; }, "Not a directory"},
+      /*2*/ {"folder link out", [&](const std::string& p) { fs::create_directory_symlink(outside.path, p); }, "a link"},
+      /*3*/ {"dangling link", [&](const std::string& p) { fs::create_symlink(outside.path + "/none", p); }, "a link"},
+      /*4*/ {"nothing", [](const std::string&) {}, nullptr},
+      /*5*/ {"folder", [](const std::string& p) { fs::create_directories(p + "/sub"); }, nullptr},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string at = root.path + "/c/x" + std::to_string(i);
+    rows[i].plant(at);
+    kov::detail::NoteNonFolderOnTheWay(at + "/sub/f.bin");
+    std::string named;
+    for (const kov::detail::UnreadableFile& f : kov::detail::UnreadableFiles())
+      if (f.path.rfind(at, 0) == 0) named += f.path + ": " + f.why + "\n";
+    if (rows[i].why == nullptr)
+      EXPECT_EQ(named, "") << "row " << i << " (" << rows[i].what << ")";
+    else
+      EXPECT_EQ(named.substr(0, named.find(rows[i].why)), at + ": ") << "row " << i << " (" << rows[i].what << ")";
+  }
+  EXPECT_TRUE(fs::is_empty(outside.path));
+}
+
 TEST(CopyOut, NoBufferOrTooSmallAnswersTheSizeNeeded) {
   char16_t wide[4] = {u'x', u'x', u'x', u'x'};
   char narrow[4] = {'x', 'x', 'x', 'x'};
