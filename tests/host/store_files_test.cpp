@@ -125,14 +125,12 @@ void PlantFile(const fs::path& f, const fs::path&, const fs::path&) {
   std::ofstream(f, std::ios::binary) << "A FILE";
 }
 // A file or folder its user cannot read (mode 000). The command runs as that
-// user: permission bits stop no reader running as root.
-void PlantUnreadable(const fs::path& f, const fs::path&, const fs::path& was) {
-  std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(was, ec)))
-    fs::create_directory(f);
-  else
-    std::ofstream(f, std::ios::binary) << "UNREADABLE";
+// user: permission bits stop no reader running as root. A folder is planted
+// as one also where nothing stood (a folder the command makes).
+void PlantUnreadable(const fs::path& f, const fs::path&, const fs::path&) {
+  std::ofstream(f, std::ios::binary) << "UNREADABLE";
 }
+void PlantUnreadableFolder(const fs::path& f, const fs::path&, const fs::path&) { fs::create_directory(f); }
 // The folder moved out of the machine with what it holds, a link to it in
 // its place.
 void PlantFolderOut(const fs::path& f, const fs::path& outside, const fs::path& was) {
@@ -157,7 +155,7 @@ const Kind kFolderKinds[] = {
     {"dangling link out of the root", "link|maps a folder outside the machine", "rlmd", PlantDangling},
     {"FIFO", "", "rlmd", PlantFifo},
     {"regular file", "", "rlmd", PlantFile},
-    {"folder its user cannot read", "Permission denied", "rlmd", PlantUnreadable, true},
+    {"folder its user cannot read", "Permission denied", "rlmd", PlantUnreadableFolder, true},
 };
 
 // What stands at a path, to see that a planted file is left as it was.
@@ -494,7 +492,7 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const Runni
       if (pending.count(key) != 0) {
         std::lock_guard<std::mutex> guard(pendingLock);
         pendingSeen.push_back(where + (wrong.empty() ? "passes now: take its line out of store_files.pending"
-                                                     : "pending: " + wrong));
+                                                     : "pending: " + wrong + "\n" + r.err));
       } else if (!wrong.empty()) {
         failures[w].push_back(where + wrong + "\n" + r.err);
       }
