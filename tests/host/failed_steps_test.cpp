@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "tests/host/kept_machine.h"
+#include "tests/support/as_user.h"
 
 namespace fs = std::filesystem;
 
@@ -27,25 +28,6 @@ const std::string kKovui = KOVUI_PATH;
 const std::string kKovprint = KOVPRINT_PATH;
 const std::string kKovmachine = KOVMACHINE_PATH;
 const std::string kKovsetup = KOVSETUP_PATH;
-
-// The user nobody, whom root hands a machine to so that a file's mode 000
-// keeps its commands out (no mode keeps root out).
-constexpr int kNobody = 65534;
-
-// The prefix that runs a command line as a user the permission bits stop:
-// the test's own user, or for root the user nobody, to whom the machine
-// folder is handed. False when root has no way to run as another user.
-bool AsUnprivileged(const KeptMachine& m, std::string* prefix) {
-  prefix->clear();
-  if (::geteuid() != 0) return true;
-  if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return false;
-  for (const auto& e : fs::recursive_directory_iterator(m.path))
-    if (::lchown(e.path().c_str(), kNobody, kNobody) != 0) return false;
-  if (::lchown(m.path.c_str(), kNobody, kNobody) != 0) return false;
-  *prefix = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
-            " --clear-groups ";
-  return true;
-}
 
 void InitMachine(const KeptMachine& m) {
   const Outcome r = m.Run(kKovmachine, "init --arch 9");
@@ -107,9 +89,10 @@ TEST(FailedSteps, AnInstallersLogTheUserCannotWriteIsNamedAsAFifoThereIs) {
       std::ofstream(log, std::ios::binary) << "EARLIER RUN\r\n";
       fs::permissions(log, fs::perms::none);
     }
-    std::string as;
-    if (!AsUnprivileged(m, &as)) GTEST_SKIP() << "running as root without setpriv: no user a mode 000 keeps out";
-    const Outcome r = m.Run("timeout 60 " + as + kKovsetup, kInstallTcp + " -o " + m.path + "/setup.txt");
+    const as_user::User user = as_user::Unprivileged({kKovsetup});
+    if (!user.none.empty()) GTEST_SKIP() << user.none;
+    ASSERT_TRUE(as_user::GiveTree(m.path, user)) << m.path;
+    const Outcome r = m.RunAs(user, "timeout 60 " + kKovsetup, kInstallTcp + " -o " + m.path + "/setup.txt");
     EXPECT_EQ(r.code, 3) << rows[i].kind << "\n" << r.err;
     EXPECT_NE(r.err.find("kovsetup: did not write " + log.string() + ": " + rows[i].why), std::string::npos)
         << rows[i].kind << "\n" << r.err;
@@ -275,15 +258,18 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
         fs::create_directory_symlink(outside, planted);
         break;
     }
-    std::string as;
-    if (rows[i].plant == Plant::kUnreadable && !AsUnprivileged(m, &as)) {
-      std::printf("row %zu skipped: running as root without setpriv, no user a mode 000 keeps out\n", i);
+    // Only where a mode 000 is planted does the command run as a user it stops.
+    const as_user::User user =
+        rows[i].plant == Plant::kUnreadable ? as_user::Unprivileged({rows[i].program}) : as_user::User{};
+    if (!user.none.empty()) {
+      std::printf("row %zu skipped: %s\n", i, user.none.c_str());
       continue;
     }
+    ASSERT_TRUE(as_user::GiveTree(m.path, user)) << "row " << i;
     const std::size_t entries = fs::exists(outside) ? static_cast<std::size_t>(std::distance(
                                                           fs::recursive_directory_iterator(outside), {}))
                                                     : 0;
-    const Outcome r = m.Run("cd " + m.path + " && timeout 60 " + as + rows[i].program, rows[i].args);
+    const Outcome r = m.RunAs(user, "cd " + m.path + " && timeout 60 " + rows[i].program, rows[i].args);
     std::string said = rows[i].said;
     for (std::size_t at; (at = said.find("ROOT")) != std::string::npos;) said.replace(at, 4, m.path);
     EXPECT_EQ(r.code, rows[i].code) << "row " << i << "\n" << r.out << r.err;

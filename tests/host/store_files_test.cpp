@@ -5,10 +5,7 @@
 // makes or removes from. Each command that touches one ends at once, names
 // it and why, fails, and leaves it (and everything outside) as it was.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +24,7 @@
 #include <vector>
 
 #include "tests/host/kept_machine.h"
+#include "tests/support/as_user.h"
 #include "tests/support/small_disk.h"
 
 namespace fs = std::filesystem;
@@ -64,33 +62,6 @@ struct Command {
 };
 
 Outcome RunPatiently(const KeptMachine& m, const Command& c) { return m.Run("timeout 60 " + c.program, c.args); }
-
-// The same command run as another user (uid, gid) without any other group:
-// the test, run as root, drops to that user in the child before it starts
-// the command line.
-Outcome RunAsUser(const KeptMachine& m, const Command& c, uid_t uid, gid_t gid) {
-  const std::string out = m.path + "/cmd.out", err = m.path + "/cmd.err";
-  const std::string line = "timeout 60 " + c.program + " " + m.Arg() + " " + c.args + " >" + out + " 2>" + err;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(125);
-    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {-1, "", "cannot start the command"};
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, host_test::ReadFile(out), host_test::ReadFile(err)};
-}
-
-// Gives everything under path (path too) to the user, links themselves, not
-// what they lead to.
-void GiveTree(const fs::path& path, uid_t uid, gid_t gid) {
-  std::error_code ec;
-  ::lchown(path.c_str(), uid, gid);
-  for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    ::lchown(it->path().c_str(), uid, gid);
-}
 
 struct Planted {
   const char* name;
@@ -365,46 +336,11 @@ struct Case {
   const Kind* kind;
 };
 
-// Which user the runs of a kind that is unreadable to its user go as: the
-// test's own when it is not root; when it is, "nobody", if that user can
-// run the commands where they are built. "" when there is none, with why.
-struct RunningUser {
-  bool drop = false;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::string none;
-};
-
-RunningUser UserForUnreadable() {
-  RunningUser user;
-  if (::geteuid() != 0) return user;
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) {
-    user.none = "running as root, and there is no user \"nobody\" to run the commands as";
-    return user;
-  }
-  user.drop = true;
-  user.uid = nobody->pw_uid;
-  user.gid = nobody->pw_gid;
-  KeptMachine m;
-  GiveTree(m.path, user.uid, user.gid);
-  for (const std::string& program : {kKovmachine, kKovsetup}) {
-    const Outcome r = RunAsUser(m, {program, "--help"}, user.uid, user.gid);
-    if (r.code != 0) {
-      user.none = "running as root, and the user \"nobody\" cannot run " + program + " (exit " +
-                  std::to_string(r.code) + "): the build is in a folder only root can reach";
-      user.drop = false;
-      return user;
-    }
-  }
-  return user;
-}
-
 // Runs the cases (rows of the table with a kind planted at each) on four
 // machines at once. Each ends within its bound, reaches nothing outside the
 // root, leaves the planted file as it was, names the file and ends with the
 // code its help gives; a failure names the row, its path, command and kind.
-void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const RunningUser& user) {
+void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const as_user::User& user) {
   if (::geteuid() == 0) std::printf("running as root\n");
   KeptMachine empty, plain, machine, usb;
   const Outcome made = plain.Run(kKovmachine, "init --arch 9");
@@ -464,12 +400,10 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const Runni
       const std::string planted = Standing(at), before = Inventory(outside);
       Outcome r;
       if (kind.asUser) {
-        if (user.drop) {
-          GiveTree(m.path, user.uid, user.gid);
-          GiveTree(outside, user.uid, user.gid);
-        }
+        as_user::GiveTree(m.path, user);
+        as_user::GiveTree(outside, user);
         fs::permissions(at, fs::perms::none, ec);
-        r = user.drop ? RunAsUser(m, spec.command, user.uid, user.gid) : RunPatiently(m, spec.command);
+        r = m.RunAs(user, "timeout 60 " + spec.command.program, spec.command.args);
       } else {
         r = RunPatiently(m, spec.command);
       }
@@ -586,7 +520,7 @@ TEST(StoreFiles, EachFolderOfTheMachineWithALinkOrAFileAtItsNameIsNamedAndLeftAs
 TEST(StoreFiles, EachFileAndFolderOfTheMachineTheUserCannotReadIsNamedAndLeftAsItWas) {
   const std::vector<Row> rows = ListedRows();
   ASSERT_GE(rows.size(), 100u) << STORE_FILES_LIST;
-  const RunningUser user = UserForUnreadable();
+  const as_user::User user = as_user::Unprivileged({kKovmachine, kKovsetup});
   if (!user.none.empty()) GTEST_SKIP() << user.none;
   RunCases(rows, CasesOf(rows, [](const Row&, const Entry&) { return true; }, true), user);
 }
