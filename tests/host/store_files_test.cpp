@@ -450,15 +450,18 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const as_us
 // The cases of the table whose row and entry pass the filter: each with
 // every kind that tries the entry's ways of touching it (the user's own
 // unreadable kinds only when asUser).
-// STORE_FILES_ROWS="3,51" in the environment runs only those rows.
+// STORE_FILES_ROWS="3,51" in the environment runs only those rows,
+// KOV_STORE_ROWS=TEXT only the rows whose path holds TEXT.
 std::vector<Case> CasesOf(const std::vector<Row>& rows, const std::function<bool(const Row&, const Entry&)>& take,
                           bool asUser) {
   std::vector<Case> cases;
   const char* only = std::getenv("STORE_FILES_ROWS");
+  const char* like = std::getenv("KOV_STORE_ROWS");
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (std::size_t e = 0; e < rows[i].run.size(); ++e) {
       if (only != nullptr && ("," + std::string(only) + ",").find("," + std::to_string(i) + ",") == std::string::npos)
         continue;
+      if (like != nullptr && rows[i].path.find(like) == std::string::npos) continue;
       const Entry& entry = rows[i].run[e];
       if (!take(rows[i], entry)) continue;
       // A file read or appended to meets the kinds of a read; one only
