@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
 #include "tests/support/as_user.h"
 
@@ -24,10 +25,10 @@ namespace {
 using host_test::KeptMachine;
 using host_test::Outcome;
 
-const std::string kKovui = KOVUI_PATH;
-const std::string kKovprint = KOVPRINT_PATH;
-const std::string kKovmachine = KOVMACHINE_PATH;
-const std::string kKovsetup = KOVSETUP_PATH;
+using host_test::kKovmachine;
+using host_test::kKovprint;
+using host_test::kKovsetup;
+using host_test::kKovui;
 
 void InitMachine(const KeptMachine& m) {
   const Outcome r = m.Run(kKovmachine, "init --arch 9");

@@ -23,6 +23,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
 #include "tests/support/as_user.h"
 #include "tests/support/small_disk.h"
@@ -34,10 +35,10 @@ namespace {
 using host_test::KeptMachine;
 using host_test::Outcome;
 
-const std::string kKovui = KOVUI_PATH;
-const std::string kKovprint = KOVPRINT_PATH;
-const std::string kKovmachine = KOVMACHINE_PATH;
-const std::string kKovsetup = KOVSETUP_PATH;
+using host_test::kKovmachine;
+using host_test::kKovprint;
+using host_test::kKovsetup;
+using host_test::kKovui;
 
 // Under AddressSanitizer every command runs several times slower: there each
 // row's command meets one of the kinds planted (a different one row after
