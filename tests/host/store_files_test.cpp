@@ -533,6 +533,40 @@ TEST(StoreFiles, EachFileAndFolderOfTheMachineTheUserCannotReadIsNamedAndLeftAsI
 
 namespace {
 
+// Something else than a folder (a FIFO, a file) where the spooler keeps the
+// job's printer: the job names it and fails before it makes a printer beside
+// it or prints; what stands there stays.
+TEST(StoreFiles, APrinterFolderThatIsNoFolderStopsAJobBeforeAnotherPrinterIsMade) {
+  KeptMachine m;
+  const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                                         "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
+  const std::string out = m.path + "/out.kovz";
+  Outcome r = m.Run(kKovprint, job.string() + " -o " + out);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path printers = fs::path(m.path) / "spool/printers", folder = printers / "1";
+  ASSERT_TRUE(fs::exists(folder / "printer.ini"));
+  const struct {
+    const char* kind;
+    void (*plant)(const fs::path&, const fs::path&, const fs::path&);
+    const char* standing;
+  } rows[] = {
+      /*0*/ {"FIFO", PlantFifo, "FIFO"},
+      /*1*/ {"regular file", PlantFile, "file of 6 bytes"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    fs::remove_all(folder);
+    fs::remove(out);
+    rows[i].plant(folder, {}, {});
+    r = RunPatiently(m, {kKovprint, job.string() + " -o " + out});
+    EXPECT_EQ(r.code, 3) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find("cannot read " + folder.string() + ": not a folder"), std::string::npos)
+        << "row " << i << "\n" << r.err;
+    EXPECT_EQ(Standing(folder), rows[i].standing) << "row " << i;
+    EXPECT_EQ(std::distance(fs::directory_iterator(printers), fs::directory_iterator()), 1) << "row " << i;
+    EXPECT_FALSE(fs::exists(out)) << "row " << i;
+  }
+}
+
 // A printer's stored DEVMODE files that cannot be taken (damaged: their
 // sizes disagree with their length; or a FIFO): a command that changes the
 // printer's settings names the file and leaves it as it is, so nothing of it
