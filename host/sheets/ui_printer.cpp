@@ -2,9 +2,11 @@
 #include "host/sheets/ui_printer.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "core/printer/printer.h"
+#include "host/machine/unreadable_files.h"
 #include "host/print/model_names.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/print/job.h"
@@ -25,6 +27,10 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   // printer missing (nor one to create).
   if (driverName.empty() && !machineRoot.empty() && !kov::SpoolerDownReason().empty())
     throw InputError("the printer '" + printer + "' cannot be opened: " + kov::SpoolerDownReason());
+  // Nor is one whose stored files could not be read missing: said with the
+  // file or folder and why, and the command fails as for any store.
+  if (driverName.empty() && !StoreTrouble().empty())
+    throw std::runtime_error("the printer '" + printer + "' cannot be opened" + StoreTrouble());
   if (driverName.empty() && driver.empty()) {
     if (machineRoot.empty())
       throw InputError("no printer '" + printer + "': without --root DIR the machine is a temporary one with no "

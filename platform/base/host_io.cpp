@@ -1257,7 +1257,17 @@ bool MakeDirs(const std::string& hostPath) {
     errno = error;
     return false;
   }
+  // A folder that was there already is taken only when this process may
+  // read it: what is stored in it could neither be listed nor read back.
+  const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int error = errno;
   ::close(fd);
+  if (listed < 0) {
+    NoteUnreadable(hostPath, std::strerror(error));
+    errno = error;
+    return false;
+  }
+  ::close(listed);
   return true;
 }
 

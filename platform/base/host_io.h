@@ -251,7 +251,9 @@ class KeptFiles {
 };
 
 // mkdir -p, under the machine root without following a link. True when the
-// folder exists afterwards.
+// folder exists afterwards and this process may list it; one that stands
+// there and cannot be read is noted as a file that cannot be read
+// (UnreadableFiles) and is false with errno set (EACCES).
 bool MakeDirs(const std::string& hostPath);
 // What stands at path as the layer reaches it (lstat): under the machine
 // root the path is walked without following a link, and a link at the name

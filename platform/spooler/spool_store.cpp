@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/base/host_io.h"
@@ -42,6 +43,12 @@ std::u16string DriverKey(std::u16string_view environment, std::u16string_view dr
 
 std::string NativeSystemDirectory() { return ReadMachineSettings().windowsDirectory + "\\system32"; }
 
+bool ReadPrinterRecord(const std::string& folder, std::string* ini) {
+  if (ReadWholeFile(folder + "/printer.ini", ini)) return true;
+  if (errno == ENOTDIR) NoteUnreadable(folder, "not a folder");
+  return false;
+}
+
 std::vector<PrinterEntry> ListPrinters() {
   std::vector<PrinterEntry> out;
   const std::string root = MachineRoot();
@@ -56,7 +63,7 @@ std::vector<PrinterEntry> ListPrinters() {
   std::sort(folders.begin(), folders.end());
   for (const std::string& folder : folders) {
     std::string ini;
-    if (!ReadWholeFile(folder + "/printer.ini", &ini)) continue;
+    if (!ReadPrinterRecord(folder, &ini)) continue;
     PrinterEntry p;
     p.folder = folder;
     ForEachRecordField(ini, [&p](const std::string& key, const std::string& text) {

@@ -47,6 +47,12 @@ struct PrinterEntry {
 };
 // Every printer in the store, in folder order.
 std::vector<PrinterEntry> ListPrinters();
+// The record (printer.ini) of the printer whose folder is folder. False when
+// it cannot be read; something else than a folder at the folder's name (a
+// FIFO, a file) is then noted as a store that cannot be read, as a link there
+// or a file in it that cannot be read is, so no listing passes it over in
+// silence.
+bool ReadPrinterRecord(const std::string& folder, std::string* ini);
 
 // Registry reads below HKLM (or the given root).
 bool RegKeyExists(HKEY root, std::u16string_view key);

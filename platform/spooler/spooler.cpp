@@ -87,7 +87,7 @@ bool WellFormedDevMode(const std::vector<BYTE>& image);
 
 bool LoadPrinter(const std::string& folder, PrinterRecord* rec) {
   std::string ini;
-  if (!kov::detail::ReadWholeFile(folder + "/printer.ini", &ini)) return false;
+  if (!kov::detail::ReadPrinterRecord(folder, &ini)) return false;
   kov::detail::ForEachRecordField(ini, [rec](const std::string& key, const std::string& value) {
     bool isNumber = false;
     for (const char* n : kNumberFields)

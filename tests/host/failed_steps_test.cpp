@@ -14,7 +14,9 @@
 #include <string>
 #include <system_error>
 
+#include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
+#include "tests/support/as_user.h"
 
 namespace fs = std::filesystem;
 
@@ -23,29 +25,10 @@ namespace {
 using host_test::KeptMachine;
 using host_test::Outcome;
 
-const std::string kKovui = KOVUI_PATH;
-const std::string kKovprint = KOVPRINT_PATH;
-const std::string kKovmachine = KOVMACHINE_PATH;
-const std::string kKovsetup = KOVSETUP_PATH;
-
-// The user nobody, whom root hands a machine to so that a file's mode 000
-// keeps its commands out (no mode keeps root out).
-constexpr int kNobody = 65534;
-
-// The prefix that runs a command line as a user the permission bits stop:
-// the test's own user, or for root the user nobody, to whom the machine
-// folder is handed. False when root has no way to run as another user.
-bool AsUnprivileged(const KeptMachine& m, std::string* prefix) {
-  prefix->clear();
-  if (::geteuid() != 0) return true;
-  if (std::system("command -v setpriv >/dev/null 2>&1") != 0) return false;
-  for (const auto& e : fs::recursive_directory_iterator(m.path))
-    if (::lchown(e.path().c_str(), kNobody, kNobody) != 0) return false;
-  if (::lchown(m.path.c_str(), kNobody, kNobody) != 0) return false;
-  *prefix = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
-            " --clear-groups ";
-  return true;
-}
+using host_test::kKovmachine;
+using host_test::kKovprint;
+using host_test::kKovsetup;
+using host_test::kKovui;
 
 void InitMachine(const KeptMachine& m) {
   const Outcome r = m.Run(kKovmachine, "init --arch 9");
@@ -107,9 +90,10 @@ TEST(FailedSteps, AnInstallersLogTheUserCannotWriteIsNamedAsAFifoThereIs) {
       std::ofstream(log, std::ios::binary) << "EARLIER RUN\r\n";
       fs::permissions(log, fs::perms::none);
     }
-    std::string as;
-    if (!AsUnprivileged(m, &as)) GTEST_SKIP() << "running as root without setpriv: no user a mode 000 keeps out";
-    const Outcome r = m.Run("timeout 60 " + as + kKovsetup, kInstallTcp + " -o " + m.path + "/setup.txt");
+    const as_user::User user = as_user::Unprivileged({kKovsetup});
+    if (!user.none.empty()) GTEST_SKIP() << user.none;
+    ASSERT_TRUE(as_user::GiveTree(m.path, user)) << m.path;
+    const Outcome r = m.RunAs(user, "timeout 60 " + kKovsetup, kInstallTcp + " -o " + m.path + "/setup.txt");
     EXPECT_EQ(r.code, 3) << rows[i].kind << "\n" << r.err;
     EXPECT_NE(r.err.find("kovsetup: did not write " + log.string() + ": " + rows[i].why), std::string::npos)
         << rows[i].kind << "\n" << r.err;
@@ -221,7 +205,8 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
     Plant plant;
     std::string program, args;
     std::string said;  // on standard error, ROOT the machine folder
-    int code = 3;      // 2: the printer asked for is not found (its folder named after it)
+    int code = 3;      // 2: the printer asked for is not found (its folder named after it), or the
+                       // machine's folders cannot be made (kovmachine init)
   } rows[] = {
       /*0*/ {&machines.fresh, "c/Windows/system32/spool/drivers/x64/KOVZUI.DLL", Plant::kFolder, kKovsetup, install,
              "kovsetup: did not write ROOT/" + drivers + "KOVZUI.DLL: a folder, not a file"},
@@ -249,6 +234,9 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
               "kovsetup: cannot read ROOT/devices/usb: the folder ROOT/devices is a link"},
       /*11*/ {&machines.tcp, "spool", Plant::kFolderLinkOut, kKovprint, tcpPrinter + "job.ini -o out.kovz",
               "kovprint: cannot read ROOT/spool/printers: the folder ROOT/spool is a link", 2},
+      /*12*/ {&machines.fresh, "c/Program Files", Plant::kUnreadable, kKovmachine, "init --arch 9",
+              "kovmachine: init: cannot make C:\\Program Files\nkovmachine: cannot read ROOT/c/Program Files: "
+              "Permission denied\n", 2},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
@@ -275,15 +263,18 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
         fs::create_directory_symlink(outside, planted);
         break;
     }
-    std::string as;
-    if (rows[i].plant == Plant::kUnreadable && !AsUnprivileged(m, &as)) {
-      std::printf("row %zu skipped: running as root without setpriv, no user a mode 000 keeps out\n", i);
+    // Only where a mode 000 is planted does the command run as a user it stops.
+    const as_user::User user =
+        rows[i].plant == Plant::kUnreadable ? as_user::Unprivileged({rows[i].program}) : as_user::User{};
+    if (!user.none.empty()) {
+      std::printf("row %zu skipped: %s\n", i, user.none.c_str());
       continue;
     }
+    ASSERT_TRUE(as_user::GiveTree(m.path, user)) << "row " << i;
     const std::size_t entries = fs::exists(outside) ? static_cast<std::size_t>(std::distance(
                                                           fs::recursive_directory_iterator(outside), {}))
                                                     : 0;
-    const Outcome r = m.Run("cd " + m.path + " && timeout 60 " + as + rows[i].program, rows[i].args);
+    const Outcome r = m.RunAs(user, "cd " + m.path + " && timeout 60 " + rows[i].program, rows[i].args);
     std::string said = rows[i].said;
     for (std::size_t at; (at = said.find("ROOT")) != std::string::npos;) said.replace(at, 4, m.path);
     EXPECT_EQ(r.code, rows[i].code) << "row " << i << "\n" << r.out << r.err;

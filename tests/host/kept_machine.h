@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "tests/support/as_user.h"
+
 namespace host_test {
 
 struct Outcome {
@@ -42,11 +44,13 @@ struct KeptMachine {
   std::string Arg() const { return "--root " + path; }
   // Runs a command line of the build on this machine, stdout and stderr captured.
   Outcome Run(const std::string& program, const std::string& args) const {
-    const std::filesystem::path out = std::filesystem::path(path) / "cmd.out";
-    const std::filesystem::path err = std::filesystem::path(path) / "cmd.err";
-    const std::string command = program + " " + Arg() + " " + args + " >" + out.string() + " 2>" + err.string();
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    const int status = std::system(Line(program, args).c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(OutFile()), ReadFile(ErrFile())};
+  }
+  // The same as the user (the machine given to them first: as_user::GiveTree).
+  Outcome RunAs(const as_user::User& user, const std::string& program, const std::string& args) const {
+    const int code = as_user::Run(user, Line(program, args));
+    return {code, ReadFile(OutFile()), ReadFile(ErrFile())};
   }
   // Writes a file into the machine folder; its path.
   std::filesystem::path File(const std::string& name, const std::string& content) const {
@@ -55,6 +59,13 @@ struct KeptMachine {
     return p;
   }
   std::string path;
+
+ private:
+  std::filesystem::path OutFile() const { return std::filesystem::path(path) / "cmd.out"; }
+  std::filesystem::path ErrFile() const { return std::filesystem::path(path) / "cmd.err"; }
+  std::string Line(const std::string& program, const std::string& args) const {
+    return program + " " + Arg() + " " + args + " >" + OutFile().string() + " 2>" + ErrFile().string();
+  }
 };
 
 }  // namespace host_test

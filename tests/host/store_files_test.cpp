@@ -5,10 +5,7 @@
 // makes or removes from. Each command that touches one ends at once, names
 // it and why, fails, and leaves it (and everything outside) as it was.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,7 +23,9 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
+#include "tests/support/as_user.h"
 #include "tests/support/small_disk.h"
 
 namespace fs = std::filesystem;
@@ -36,10 +35,10 @@ namespace {
 using host_test::KeptMachine;
 using host_test::Outcome;
 
-const std::string kKovui = KOVUI_PATH;
-const std::string kKovprint = KOVPRINT_PATH;
-const std::string kKovmachine = KOVMACHINE_PATH;
-const std::string kKovsetup = KOVSETUP_PATH;
+using host_test::kKovmachine;
+using host_test::kKovprint;
+using host_test::kKovsetup;
+using host_test::kKovui;
 
 // Under AddressSanitizer every command runs several times slower: there each
 // row's command meets one of the kinds planted (a different one row after
@@ -64,33 +63,6 @@ struct Command {
 };
 
 Outcome RunPatiently(const KeptMachine& m, const Command& c) { return m.Run("timeout 60 " + c.program, c.args); }
-
-// The same command run as another user (uid, gid) without any other group:
-// the test, run as root, drops to that user in the child before it starts
-// the command line.
-Outcome RunAsUser(const KeptMachine& m, const Command& c, uid_t uid, gid_t gid) {
-  const std::string out = m.path + "/cmd.out", err = m.path + "/cmd.err";
-  const std::string line = "timeout 60 " + c.program + " " + m.Arg() + " " + c.args + " >" + out + " 2>" + err;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(125);
-    ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return {-1, "", "cannot start the command"};
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, host_test::ReadFile(out), host_test::ReadFile(err)};
-}
-
-// Gives everything under path (path too) to the user, links themselves, not
-// what they lead to.
-void GiveTree(const fs::path& path, uid_t uid, gid_t gid) {
-  std::error_code ec;
-  ::lchown(path.c_str(), uid, gid);
-  for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    ::lchown(it->path().c_str(), uid, gid);
-}
 
 struct Planted {
   const char* name;
@@ -125,14 +97,12 @@ void PlantFile(const fs::path& f, const fs::path&, const fs::path&) {
   std::ofstream(f, std::ios::binary) << "A FILE";
 }
 // A file or folder its user cannot read (mode 000). The command runs as that
-// user: permission bits stop no reader running as root.
-void PlantUnreadable(const fs::path& f, const fs::path&, const fs::path& was) {
-  std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(was, ec)))
-    fs::create_directory(f);
-  else
-    std::ofstream(f, std::ios::binary) << "UNREADABLE";
+// user: permission bits stop no reader running as root. A folder is planted
+// as one also where nothing stood (a folder the command makes).
+void PlantUnreadable(const fs::path& f, const fs::path&, const fs::path&) {
+  std::ofstream(f, std::ios::binary) << "UNREADABLE";
 }
+void PlantUnreadableFolder(const fs::path& f, const fs::path&, const fs::path&) { fs::create_directory(f); }
 // The folder moved out of the machine with what it holds, a link to it in
 // its place.
 void PlantFolderOut(const fs::path& f, const fs::path& outside, const fs::path& was) {
@@ -157,7 +127,7 @@ const Kind kFolderKinds[] = {
     {"dangling link out of the root", "link|maps a folder outside the machine", "rlmd", PlantDangling},
     {"FIFO", "", "rlmd", PlantFifo},
     {"regular file", "", "rlmd", PlantFile},
-    {"folder its user cannot read", "Permission denied", "rlmd", PlantUnreadable, true},
+    {"folder its user cannot read", "Permission denied", "rlmd", PlantUnreadableFolder, true},
 };
 
 // What stands at a path, to see that a planted file is left as it was.
@@ -367,46 +337,11 @@ struct Case {
   const Kind* kind;
 };
 
-// Which user the runs of a kind that is unreadable to its user go as: the
-// test's own when it is not root; when it is, "nobody", if that user can
-// run the commands where they are built. "" when there is none, with why.
-struct RunningUser {
-  bool drop = false;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::string none;
-};
-
-RunningUser UserForUnreadable() {
-  RunningUser user;
-  if (::geteuid() != 0) return user;
-  const passwd* nobody = ::getpwnam("nobody");
-  if (nobody == nullptr) {
-    user.none = "running as root, and there is no user \"nobody\" to run the commands as";
-    return user;
-  }
-  user.drop = true;
-  user.uid = nobody->pw_uid;
-  user.gid = nobody->pw_gid;
-  KeptMachine m;
-  GiveTree(m.path, user.uid, user.gid);
-  for (const std::string& program : {kKovmachine, kKovsetup}) {
-    const Outcome r = RunAsUser(m, {program, "--help"}, user.uid, user.gid);
-    if (r.code != 0) {
-      user.none = "running as root, and the user \"nobody\" cannot run " + program + " (exit " +
-                  std::to_string(r.code) + "): the build is in a folder only root can reach";
-      user.drop = false;
-      return user;
-    }
-  }
-  return user;
-}
-
 // Runs the cases (rows of the table with a kind planted at each) on four
 // machines at once. Each ends within its bound, reaches nothing outside the
 // root, leaves the planted file as it was, names the file and ends with the
 // code its help gives; a failure names the row, its path, command and kind.
-void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const RunningUser& user) {
+void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const as_user::User& user) {
   if (::geteuid() == 0) std::printf("running as root\n");
   KeptMachine empty, plain, machine, usb;
   const Outcome made = plain.Run(kKovmachine, "init --arch 9");
@@ -466,12 +401,10 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const Runni
       const std::string planted = Standing(at), before = Inventory(outside);
       Outcome r;
       if (kind.asUser) {
-        if (user.drop) {
-          GiveTree(m.path, user.uid, user.gid);
-          GiveTree(outside, user.uid, user.gid);
-        }
+        as_user::GiveTree(m.path, user);
+        as_user::GiveTree(outside, user);
         fs::permissions(at, fs::perms::none, ec);
-        r = user.drop ? RunAsUser(m, spec.command, user.uid, user.gid) : RunPatiently(m, spec.command);
+        r = m.RunAs(user, "timeout 60 " + spec.command.program, spec.command.args);
       } else {
         r = RunPatiently(m, spec.command);
       }
@@ -494,7 +427,7 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const Runni
       if (pending.count(key) != 0) {
         std::lock_guard<std::mutex> guard(pendingLock);
         pendingSeen.push_back(where + (wrong.empty() ? "passes now: take its line out of store_files.pending"
-                                                     : "pending: " + wrong));
+                                                     : "pending: " + wrong + "\n" + r.err));
       } else if (!wrong.empty()) {
         failures[w].push_back(where + wrong + "\n" + r.err);
       }
@@ -518,15 +451,18 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const Runni
 // The cases of the table whose row and entry pass the filter: each with
 // every kind that tries the entry's ways of touching it (the user's own
 // unreadable kinds only when asUser).
-// STORE_FILES_ROWS="3,51" in the environment runs only those rows.
+// STORE_FILES_ROWS="3,51" in the environment runs only those rows,
+// KOV_STORE_ROWS=TEXT only the rows whose path holds TEXT.
 std::vector<Case> CasesOf(const std::vector<Row>& rows, const std::function<bool(const Row&, const Entry&)>& take,
                           bool asUser) {
   std::vector<Case> cases;
   const char* only = std::getenv("STORE_FILES_ROWS");
+  const char* like = std::getenv("KOV_STORE_ROWS");
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (std::size_t e = 0; e < rows[i].run.size(); ++e) {
       if (only != nullptr && ("," + std::string(only) + ",").find("," + std::to_string(i) + ",") == std::string::npos)
         continue;
+      if (like != nullptr && rows[i].path.find(like) == std::string::npos) continue;
       const Entry& entry = rows[i].run[e];
       if (!take(rows[i], entry)) continue;
       // A file read or appended to meets the kinds of a read; one only
@@ -588,7 +524,7 @@ TEST(StoreFiles, EachFolderOfTheMachineWithALinkOrAFileAtItsNameIsNamedAndLeftAs
 TEST(StoreFiles, EachFileAndFolderOfTheMachineTheUserCannotReadIsNamedAndLeftAsItWas) {
   const std::vector<Row> rows = ListedRows();
   ASSERT_GE(rows.size(), 100u) << STORE_FILES_LIST;
-  const RunningUser user = UserForUnreadable();
+  const as_user::User user = as_user::Unprivileged({kKovmachine, kKovsetup});
   if (!user.none.empty()) GTEST_SKIP() << user.none;
   RunCases(rows, CasesOf(rows, [](const Row&, const Entry&) { return true; }, true), user);
 }
@@ -596,6 +532,40 @@ TEST(StoreFiles, EachFileAndFolderOfTheMachineTheUserCannotReadIsNamedAndLeftAsI
 }  // namespace
 
 namespace {
+
+// Something else than a folder (a FIFO, a file) where the spooler keeps the
+// job's printer: the job names it and fails before it makes a printer beside
+// it or prints; what stands there stays.
+TEST(StoreFiles, APrinterFolderThatIsNoFolderStopsAJobBeforeAnotherPrinterIsMade) {
+  KeptMachine m;
+  const fs::path job = m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                                         "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
+  const std::string out = m.path + "/out.kovz";
+  Outcome r = m.Run(kKovprint, job.string() + " -o " + out);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path printers = fs::path(m.path) / "spool/printers", folder = printers / "1";
+  ASSERT_TRUE(fs::exists(folder / "printer.ini"));
+  const struct {
+    const char* kind;
+    void (*plant)(const fs::path&, const fs::path&, const fs::path&);
+    const char* standing;
+  } rows[] = {
+      /*0*/ {"FIFO", PlantFifo, "FIFO"},
+      /*1*/ {"regular file", PlantFile, "file of 6 bytes"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    fs::remove_all(folder);
+    fs::remove(out);
+    rows[i].plant(folder, {}, {});
+    r = RunPatiently(m, {kKovprint, job.string() + " -o " + out});
+    EXPECT_EQ(r.code, 3) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find("cannot read " + folder.string() + ": not a folder"), std::string::npos)
+        << "row " << i << "\n" << r.err;
+    EXPECT_EQ(Standing(folder), rows[i].standing) << "row " << i;
+    EXPECT_EQ(std::distance(fs::directory_iterator(printers), fs::directory_iterator()), 1) << "row " << i;
+    EXPECT_FALSE(fs::exists(out)) << "row " << i;
+  }
+}
 
 // A printer's stored DEVMODE files that cannot be taken (damaged: their
 // sizes disagree with their length; or a FIFO): a command that changes the

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/setup/command_machine.h"
+#include "tests/support/as_user.h"
 
 namespace {
 
@@ -25,13 +26,13 @@ namespace fs = std::filesystem;
 
 using setuptest::ReadAll;
 
-constexpr uid_t kNobody = 65534;
+const std::string kKovsetup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
 
 class UninstallCommand : public setuptest::CommandMachine {
  protected:
   std::string Machine(const fs::path& root) { return std::string(KOVMACHINE) + " --root " + Q(root); }
   std::string Installer(const fs::path& root) {
-    return (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root);
+    return kKovsetup + " --root " + Q(root);
   }
   // A fresh machine with a USB printer installed automatically and a KOVA
   // printer on a TCP/IP port; *fresh gets the fresh machine's lists.
@@ -67,27 +68,6 @@ class UninstallCommand : public setuptest::CommandMachine {
       out.insert(rel);
     }
     return out;
-  }
-  // Runs command as the user "nobody" (the machine and the test folder are
-  // made theirs first); the exit code, output in Output().
-  int RunAsNobody(const std::string& command) {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec, ec);
-    for (auto it = fs::recursive_directory_iterator(root_); it != fs::recursive_directory_iterator(); ++it)
-      if (::lchown(it->path().c_str(), kNobody, kNobody) != 0) return -2;
-    if (::lchown(root_.c_str(), kNobody, kNobody) != 0 || ::lchown(dir_.c_str(), kNobody, kNobody) != 0) return -2;
-    fs::remove(dir_ / "out.txt", ec);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(126);
-      const std::string full = command + " > " + Q(dir_ / "out.txt") + " 2>&1";
-      ::execl("/bin/sh", "sh", "-c", full.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 };
 
@@ -144,15 +124,13 @@ TEST_F(UninstallCommand, AnUnreadableStoreStopsTheRunBeforeItsFirstChange) {
       ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
       code = Run(Installer(root_) + " --uninstall all");
     } else {
-      if (::geteuid() != 0) {
-        fs::permissions(list, fs::perms::none);
-        code = Run(Installer(root_) + " --uninstall all");
-      } else {
-        fs::permissions(list, fs::perms::none);
-        code = RunAsNobody(Installer(root_) + " --uninstall all");
-        ASSERT_NE(code, -2) << "the machine could not be given to the user nobody";
-        ASSERT_NE(code, 126) << "the test could not run as the user nobody";
-      }
+      // Run by a user the mode keeps out (root is not): the test folder theirs.
+      const as_user::User user = as_user::Unprivileged({kKovsetup});
+      if (!user.none.empty()) GTEST_SKIP() << user.none;
+      fs::permissions(list, fs::perms::none);
+      ASSERT_TRUE(as_user::GiveTree(dir_, user)) << "the test folder could not be given to the user";
+      code = as_user::Run(user, Installer(root_) + " --uninstall all > " + Q(dir_ / "out.txt") + " 2>&1");
+      ASSERT_NE(code, 125) << "the test could not run as the user";
     }
     EXPECT_EQ(code, 3) << Output();
     EXPECT_NE(Output().find("cannot read " + list.string()), std::string::npos) << Output();

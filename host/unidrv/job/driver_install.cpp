@@ -248,6 +248,10 @@ void BindPrinter(const std::u16string& printerName, const std::u16string& driver
   PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE existing = nullptr;
   if (!OpenPrinterW(name.data(), &existing, &admin)) {
+    // A printer folder that could not be read may be this printer's: no
+    // second one is made beside it.
+    if (!StoreTrouble().empty())
+      throw HostError("the printer '" + EchoValue(U8(printerName)) + "' cannot be opened" + StoreTrouble());
     if (!kov::AddTestPrinter(printerName, driverName, portName, {}))
       throw HostError("cannot add the printer '" + EchoValue(U8(printerName)) + "'" + StoreTrouble());
     return;
