@@ -72,6 +72,20 @@ void UsbPoller::Resume() {
 }
 
 bool UsbPoller::Wait(DWORD ms, bool untilResume) {
+  // On the virtual clock the wait ends only when someone moves the clock:
+  // each move wakes it (the listener below), so it sleeps between moves
+  // instead of looking at the clock every few milliseconds, and costs the
+  // same however long the moves take in real time. The real-time limit is
+  // a backstop (a switch of clock mode), not the pace. On the real clock it sleeps
+  // out the time left; a resume or a stop wakes it.
+  static const int listener = kov::AddClockListener(
+      [](void* context, ULONGLONG, ULONGLONG) {
+        auto* self = static_cast<UsbPoller*>(context);
+        { std::lock_guard<std::mutex> guard(self->m_lock); }  // a waiter between its look and its sleep sees the move
+        self->m_wake.notify_all();
+      },
+      this);  // the poller lives to the end of the process
+  (void)listener;
   const DWORD start = GetTickCount();
   m_state.idle = true;
   std::unique_lock<std::mutex> lock(m_lock);
@@ -85,7 +99,8 @@ bool UsbPoller::Wait(DWORD ms, bool untilResume) {
       break;
     }
     m_state.seenTick = now;
-    m_wake.wait_for(lock, std::chrono::milliseconds(kov::CurrentClockMode() == kov::ClockMode::kVirtual ? 2 : 10));
+    const bool virtualClock = kov::CurrentClockMode() == kov::ClockMode::kVirtual;
+    m_wake.wait_for(lock, std::chrono::milliseconds(virtualClock ? 100 : ms - (now - start)));
   }
   return m_state.run.load() != 0;
 }
