@@ -75,16 +75,18 @@ bool UsbPoller::Wait(DWORD ms, bool untilResume) {
   // On the virtual clock the wait ends only when someone moves the clock:
   // each move wakes it (the listener below), so it sleeps between moves
   // instead of looking at the clock every few milliseconds, and costs the
-  // same however long the moves take in real time. The real-time limit is
-  // a backstop (a switch of clock mode), not the pace. On the real clock it sleeps
-  // out the time left; a resume or a stop wakes it.
+  // same however long the moves take in real time; the 100 ms of real time
+  // are a backstop (a switch of clock mode), not the pace. On the real clock
+  // it sleeps out the time left; a resume or a stop wakes it.
   static const int listener = kov::AddClockListener(
       [](void* context, ULONGLONG, ULONGLONG) {
         auto* self = static_cast<UsbPoller*>(context);
-        { std::lock_guard<std::mutex> guard(self->m_lock); }  // a waiter between its look and its sleep sees the move
+        // Taken once, so a waiter between its look at the clock and its
+        // sleep is asleep before the signal and sees the move.
+        { std::lock_guard<std::mutex> guard(self->m_lock); }
         self->m_wake.notify_all();
       },
-      this);  // the poller lives to the end of the process
+      this);  // the one poller (Instance), which lives to the end of the process
   (void)listener;
   const DWORD start = GetTickCount();
   m_state.idle = true;
