@@ -1,15 +1,15 @@
 // FreeType drawing of application-font text into a page band.
 #include "host/print/raster_text.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "platform/gdi/font_faces.h"
+#include "platform/gdi/graphics_libs.h"
+
+using kov::gdi::Graphics;
 
 namespace kovhost {
 namespace {
@@ -27,14 +27,14 @@ struct FontCache {
     if (file.path.empty()) return nullptr;
     if (!tried) {
       tried = true;
-      if (FT_Init_FreeType(&library) != 0) library = nullptr;
+      if (Graphics().FT_Init_FreeType(&library) != 0) library = nullptr;
     }
     if (library == nullptr) return nullptr;
     std::string key = file.path + "#" + std::to_string(file.index);
     auto it = faces.find(key);
     if (it != faces.end()) return it->second;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) face = nullptr;
+    if (Graphics().FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) face = nullptr;
     faces[key] = face;
     return face;
   }
@@ -90,7 +90,7 @@ RasterTextResult DrawApplicationText(BandImage* band, const TextRun& run) {
     return result;
   }
   const FT_UInt pixels = static_cast<FT_UInt>(std::min<int32_t>(run.height, 4096));
-  for (FT_Face f : faces) FT_Set_Pixel_Sizes(f, 0, pixels);
+  for (FT_Face f : faces) Graphics().FT_Set_Pixel_Sizes(f, 0, pixels);
   // The baseline lies the first face's ascender below the run's top.
   const int64_t baseline = int64_t{run.y} + (faces[0]->size->metrics.ascender >> 6);
   int64_t pen = run.x;
@@ -98,7 +98,7 @@ RasterTextResult DrawApplicationText(BandImage* band, const TextRun& run) {
     FT_Face face = nullptr;
     FT_UInt glyph = 0;
     for (FT_Face f : faces) {
-      glyph = FT_Get_Char_Index(f, c);
+      glyph = Graphics().FT_Get_Char_Index(f, c);
       if (glyph != 0) {
         face = f;
         break;
@@ -108,7 +108,7 @@ RasterTextResult DrawApplicationText(BandImage* band, const TextRun& run) {
       if (c != u' ') ++result.missingGlyphs;
       face = faces[0];  // its missing-glyph box keeps the spacing
     }
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
+    if (Graphics().FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
       continue;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;

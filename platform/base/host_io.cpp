@@ -182,6 +182,8 @@ bool TryOneCall(const std::string& root, const std::vector<std::string>& parts) 
   return OneCallResolve() && !KnownDriveLink(root, parts);
 }
 
+void NoteMadeFolder(const std::string& path);
+
 // A descriptor (O_PATH) of the folder that holds path, walked from the machine
 // root without following a link; *leaf gets the last component and *inside
 // whether the path is the machine's. Missing folders are made when create.
@@ -236,8 +238,10 @@ int OpenFolderOf(const std::string& path, bool forWrite, bool create, std::strin
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const std::string& part = parts[i];
     int next = ::openat(fd, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    bool made = false;
     if (next < 0 && errno == ENOENT && create) {
-      if (::mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
+      made = ::mkdirat(fd, part.c_str(), 0777) == 0;
+      if (!made && errno != EEXIST) {
         const int error = errno;
         ::close(fd);
         return Refuse(error, why, "cannot make the folder " + Joined(root, parts, i + 1) + ": " +
@@ -263,6 +267,7 @@ int OpenFolderOf(const std::string& path, bool forWrite, bool create, std::strin
       if (next >= 0) ::close(next);
       return Refuse(ENOTDIR, why, Joined(root, parts, i + 1) + " is not a folder");
     }
+    if (made) NoteMadeFolder(Joined(root, parts, i + 1));
     fd = next;
   }
   return fd;
@@ -389,20 +394,37 @@ void SweepFolder(int dir, int depth) {
   }
 }
 
+// The folders of the machine this process knows to hold no temporary of a
+// dead writer: swept at its first write into them, or made by it (a folder
+// is made empty; writers that put files in it later run beside this
+// process). By path under the root: a folder is looked at once whichever
+// way its path was resolved.
+std::mutex g_sweptLock;
+std::set<std::string> g_sweptFolders;
+
+// Adds folder (a path under the root, as Joined gives it); false when it
+// was there.
+bool FirstTimeSwept(const std::string& folder) {
+  std::lock_guard<std::mutex> guard(g_sweptLock);
+  return g_sweptFolders.insert(folder).second;
+}
+
+void NoteMadeFolder(const std::string& path) { FirstTimeSwept(path); }
+
 // The one rule for what killed writers leave in every store: at the first
 // write into a machine in this process, the temporaries of the atomic write
 // whose process no longer runs are removed from all of it (and from each
 // folder again at the process's first write into it, below). A live
 // process's are kept, so a write in progress is never disturbed; a process
-// that only reads changes nothing.
-void SweepMachineOnce() {
+// that only reads changes nothing. True when the machine was swept now.
+bool SweepMachineOnce() {
   const std::string root = RootFolder();
-  if (root.empty()) return;
+  if (root.empty()) return false;
   {
     static std::mutex lock;
     static std::set<std::string> swept;
     std::lock_guard<std::mutex> guard(lock);
-    if (!swept.insert(root).second) return;
+    if (!swept.insert(root).second) return false;
   }
   const int saved = errno;
   const int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -411,21 +433,18 @@ void SweepMachineOnce() {
     ::close(dir);
   }
   errno = saved;
+  return true;
 }
 
 // The same rule for one folder, at the first write into it in this process:
 // what a writer that died since the process began left there goes too.
-void SweepFolderOnce(int folder) {
-  struct stat self {};
-  if (::fstat(folder, &self) != 0) return;
-  {
-    static std::mutex lock;
-    static std::set<std::pair<dev_t, ino_t>> swept;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!swept.insert({self.st_dev, self.st_ino}).second) return;
-  }
+// folder: its descriptor, or -1 to open it from parts (the folder of the
+// path parts name); justSwept: the machine's sweep has just gone through it.
+void SweepFolderOnce(int folder, const std::string& root, const std::vector<std::string>& parts, bool justSwept) {
+  if (parts.empty() || !FirstTimeSwept(Joined(root, parts, parts.size() - 1)) || justSwept) return;
   const int saved = errno;
-  const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = folder >= 0 ? ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : OpenBeneathRoot(root, parts, parts.size() - 1, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     SweepFolder(dir, 32);  // this folder only
     ::close(dir);
@@ -433,23 +452,13 @@ void SweepFolderOnce(int folder) {
   errno = saved;
 }
 
-// SweepFolderOnce for the folder of a path opened in one call: the folder is
-// opened only the first time this process writes into it.
-void SweepParentOnce(const std::string& root, const std::vector<std::string>& parts) {
-  if (parts.empty()) return;
-  {
-    static std::mutex lock;
-    static std::set<std::string> seen;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!seen.insert(Joined(root, parts, parts.size() - 1)).second) return;
-  }
-  const int saved = errno;
-  const int folder = OpenBeneathRoot(root, parts, parts.size() - 1, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    SweepFolderOnce(folder);
-    ::close(folder);
-  }
-  errno = saved;
+// Both sweeps for a write into the machine at path, whose folder is open at
+// folder (or -1).
+void SweepBeforeWrite(int folder, const std::string& path) {
+  const bool justSwept = SweepMachineOnce();
+  const std::string root = RootFolder();
+  std::vector<std::string> parts;
+  if (PartsBelowRoot(path, root, &parts)) SweepFolderOnce(folder, root, parts, justSwept);
 }
 
 // OpenFolderOf for a write: the folder's descriptor, or -1 with the refusal
@@ -463,8 +472,7 @@ int OpenFolderToWrite(const std::string& path, std::string* leaf) {
     NoteRefused(path, error, why);
     errno = error;
   } else if (inside) {
-    SweepMachineOnce();
-    SweepFolderOnce(folder);
+    SweepBeforeWrite(folder, path);
   }
   return folder;
 }
@@ -521,8 +529,7 @@ int OpenMachineFileAs(const std::string& path, int flags, std::string* why, bool
     const std::string root = RootFolder();
     std::vector<std::string> parts;
     if (PartsBelowRoot(path, root, &parts) && TryOneCall(root, parts)) {
-      SweepMachineOnce();
-      SweepParentOnce(root, parts);
+      SweepFolderOnce(-1, root, parts, SweepMachineOnce());
       fd = OpenBeneathRoot(root, parts, parts.size(), openFlags);
     }
   }
@@ -536,10 +543,7 @@ int OpenMachineFileAs(const std::string& path, int flags, std::string* why, bool
       errno = error;
       return -1;
     }
-    if (inside) {
-      SweepMachineOnce();
-      SweepFolderOnce(folder);
-    }
+    if (inside) SweepBeforeWrite(folder, path);
     fd = ::openat(folder, leaf.c_str(), openFlags, 0666);
     if (fd < 0) {
       const int error = errno;
@@ -753,7 +757,13 @@ bool ChangeInFolderOf(const std::string& path, const std::function<int(int folde
 }  // namespace
 
 bool MakeStoreFolder(const std::string& path) {
-  return ChangeInFolderOf(path, [](int folder, const char* leaf) { return ::mkdirat(folder, leaf, 0777) == 0 ? 0 : errno; });
+  return ChangeInFolderOf(path, [&](int folder, const char* leaf) {
+    if (::mkdirat(folder, leaf, 0777) != 0) return errno;
+    std::vector<std::string> parts;
+    const std::string root = RootFolder();
+    if (PartsBelowRoot(path, root, &parts)) NoteMadeFolder(Joined(root, parts, parts.size()));
+    return 0;
+  });
 }
 
 bool RemoveStoreFolder(const std::string& path) {

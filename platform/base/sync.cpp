@@ -1,5 +1,6 @@
 #include "platform/base/sync.h"
 
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 #include <sys/syscall.h>
@@ -46,4 +47,16 @@ LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange, LONG 
   return Comperand;  // the former value, whether or not it was replaced
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+namespace {
+// The calling thread's id, asked of the kernel once per thread: the window
+// engine asks it on every message it moves. A child of fork starts as a
+// new thread with the forking thread's copy, so it asks again.
+thread_local DWORD t_threadId = 0;
+const int g_forgetIdInChild = pthread_atfork(nullptr, nullptr, [] { t_threadId = 0; });
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+  (void)g_forgetIdInChild;
+  if (t_threadId == 0) t_threadId = static_cast<DWORD>(syscall(SYS_gettid));
+  return t_threadId;
+}

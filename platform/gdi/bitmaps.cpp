@@ -4,8 +4,6 @@
 // DIBs drawn to a DC.
 #include "platform/gdi/gdi.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,10 +12,12 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/resources/resources.h"
 
+using kov::gdi::Graphics;
+
 namespace kov::gdi::detail {
 
 BitmapObject::~BitmapObject() {
-  if (surface) cairo_surface_destroy(surface);
+  if (surface) Graphics().cairo_surface_destroy(surface);
 }
 
 std::size_t DibStride(int width, int bpp) { return ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4; }
@@ -33,9 +33,9 @@ COLORREF PaletteColor(const std::vector<RGBQUAD>& palette, std::size_t i) {
 void DibToSurface(const BYTE* bits, std::size_t bitsSize, int width, int height, int bpp,
                   bool topDown, const std::vector<RGBQUAD>& palette, cairo_surface_t* surface,
                   int firstRow = 0, int rows = -1) {
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
+  Graphics().cairo_surface_flush(surface);
+  unsigned char* data = Graphics().cairo_image_surface_get_data(surface);
+  int stride = Graphics().cairo_image_surface_get_stride(surface);
   std::size_t src = DibStride(width, bpp);
   if (rows < 0) rows = height;
   for (int r = 0; r < rows; ++r) {
@@ -58,7 +58,7 @@ void DibToSurface(const BYTE* bits, std::size_t bitsSize, int width, int height,
       out[x] = 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
     }
   }
-  cairo_surface_mark_dirty(surface);
+  Graphics().cairo_surface_mark_dirty(surface);
 }
 
 std::size_t NearestPaletteIndex(const std::vector<RGBQUAD>& palette, std::uint32_t rgb) {
@@ -79,9 +79,9 @@ std::size_t NearestPaletteIndex(const std::vector<RGBQUAD>& palette, std::uint32
 }
 
 void SurfaceToDib(cairo_surface_t* surface, BitmapObject& b) {
-  cairo_surface_flush(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
+  Graphics().cairo_surface_flush(surface);
+  const unsigned char* data = Graphics().cairo_image_surface_get_data(surface);
+  int stride = Graphics().cairo_image_surface_get_stride(surface);
   std::size_t dst = DibStride(b.width, b.bpp);
   for (int stored = 0; stored < b.height; ++stored) {
     int y = b.topDown ? stored : b.height - 1 - stored;
@@ -117,11 +117,11 @@ HBITMAP NewBitmap(int width, int height, int bpp) {
   b->width = std::max(1, width);
   b->height = std::max(1, height);
   b->bpp = bpp;
-  b->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, b->width, b->height);
-  cairo_t* cr = cairo_create(b->surface);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  b->surface = Graphics().cairo_image_surface_create(CAIRO_FORMAT_RGB24, b->width, b->height);
+  cairo_t* cr = Graphics().cairo_create(b->surface);
+  Graphics().cairo_set_source_rgb(cr, 0, 0, 0);
+  Graphics().cairo_paint(cr);
+  Graphics().cairo_destroy(cr);
   return static_cast<HBITMAP>(Register(std::move(b)));
 }
 
@@ -276,9 +276,9 @@ int GetDIBits(HDC, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, BITMAPINFO*
   if (h.biWidth != b->width) return 0;
   bool topDown = h.biHeight < 0;
   std::size_t stride = DibStride(b->width, h.biBitCount);
-  cairo_surface_flush(b->surface);
-  const unsigned char* data = cairo_image_surface_get_data(b->surface);
-  int sstride = cairo_image_surface_get_stride(b->surface);
+  Graphics().cairo_surface_flush(b->surface);
+  const unsigned char* data = Graphics().cairo_image_surface_get_data(b->surface);
+  int sstride = Graphics().cairo_image_surface_get_stride(b->surface);
   UINT done = 0;
   for (UINT r = 0; r < lines; ++r) {
     int stored = static_cast<int>(start + r);
@@ -329,9 +329,9 @@ bool BitmapPixel(HBITMAP bitmap, int x, int y, COLORREF* color) {
   auto* b = static_cast<BitmapObject*>(Lookup(bitmap));
   if (!b || b->type != OBJ_BITMAP || x < 0 || y < 0 || x >= b->width || y >= b->height) return false;
   SyncIn(*b);
-  cairo_surface_flush(b->surface);
-  const unsigned char* d = cairo_image_surface_get_data(b->surface);
-  std::uint32_t p = reinterpret_cast<const std::uint32_t*>(d + static_cast<std::size_t>(y) * cairo_image_surface_get_stride(b->surface))[x];
+  Graphics().cairo_surface_flush(b->surface);
+  const unsigned char* d = Graphics().cairo_image_surface_get_data(b->surface);
+  std::uint32_t p = reinterpret_cast<const std::uint32_t*>(d + static_cast<std::size_t>(y) * Graphics().cairo_image_surface_get_stride(b->surface))[x];
   *color = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
   return true;
 }

@@ -4,8 +4,6 @@
 // Text, bitmaps and drawing live beside it (text.cpp, bitmaps.cpp, shapes.cpp).
 #include "platform/gdi/gdi.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -15,6 +13,8 @@
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/user/user.h"
+
+using kov::gdi::Graphics;
 
 namespace kov::gdi::detail {
 namespace {
@@ -67,7 +67,7 @@ COLORREF SysColor(int index) {
 }
 
 void SetSource(cairo_t* cr, COLORREF c) {
-  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+  Graphics().cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
 
 std::string Rect4(int l, int t, int r, int b) {
@@ -77,7 +77,7 @@ std::string Rect4(int l, int t, int r, int b) {
 // ---- Device contexts ----
 
 DcObject::~DcObject() {
-  if (cr) cairo_destroy(cr);
+  if (cr) Graphics().cairo_destroy(cr);
 }
 
 namespace {
@@ -94,16 +94,16 @@ cairo_surface_t* SurfaceOfWindow(HWND top) {
   int w = std::max<LONG>(1, r.right - r.left), h = std::max<LONG>(1, r.bottom - r.top);
   std::lock_guard<std::recursive_mutex> guard(Lock());
   cairo_surface_t*& s = WindowSurfaces()[top];
-  if (s && (cairo_image_surface_get_width(s) != w || cairo_image_surface_get_height(s) != h)) {
-    cairo_surface_destroy(s);
+  if (s && (Graphics().cairo_image_surface_get_width(s) != w || Graphics().cairo_image_surface_get_height(s) != h)) {
+    Graphics().cairo_surface_destroy(s);
     s = nullptr;
   }
   if (!s) {
-    s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(s);
+    s = Graphics().cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = Graphics().cairo_create(s);
     SetSource(cr, SysColor(COLOR_BTNFACE));
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    Graphics().cairo_paint(cr);
+    Graphics().cairo_destroy(cr);
   }
   return s;
 }
@@ -131,32 +131,32 @@ DcObject* DcOf(HDC hdc) {
 // A Cairo context on the DC's surface with its origin, viewport and clip.
 cairo_t* Begin(DcObject& dc) {
   if (dc.cr) {
-    cairo_destroy(dc.cr);
+    Graphics().cairo_destroy(dc.cr);
     dc.cr = nullptr;
   }
   BitmapObject* bmp = dc.bitmap ? static_cast<BitmapObject*>(Lookup(dc.bitmap)) : nullptr;
   if (bmp) SyncIn(*bmp);
   if (!dc.surface) return nullptr;
-  dc.cr = cairo_create(dc.surface);
-  cairo_rectangle(dc.cr, dc.clip.left, dc.clip.top, dc.clip.right - dc.clip.left, dc.clip.bottom - dc.clip.top);
-  cairo_clip(dc.cr);
-  cairo_translate(dc.cr, dc.origin.x + dc.viewport.x - dc.windowOrg.x, dc.origin.y + dc.viewport.y - dc.windowOrg.y);
+  dc.cr = Graphics().cairo_create(dc.surface);
+  Graphics().cairo_rectangle(dc.cr, dc.clip.left, dc.clip.top, dc.clip.right - dc.clip.left, dc.clip.bottom - dc.clip.top);
+  Graphics().cairo_clip(dc.cr);
+  Graphics().cairo_translate(dc.cr, dc.origin.x + dc.viewport.x - dc.windowOrg.x, dc.origin.y + dc.viewport.y - dc.windowOrg.y);
   if (dc.userClip.right > dc.userClip.left) {
-    cairo_rectangle(dc.cr, dc.userClip.left, dc.userClip.top, dc.userClip.right - dc.userClip.left,
+    Graphics().cairo_rectangle(dc.cr, dc.userClip.left, dc.userClip.top, dc.userClip.right - dc.userClip.left,
                     dc.userClip.bottom - dc.userClip.top);
-    cairo_clip(dc.cr);
+    Graphics().cairo_clip(dc.cr);
   }
-  cairo_set_antialias(dc.cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_font_options(dc.cr, FixedOptions());
+  Graphics().cairo_set_antialias(dc.cr, CAIRO_ANTIALIAS_NONE);
+  Graphics().cairo_set_font_options(dc.cr, FixedOptions());
   return dc.cr;
 }
 
 void End(DcObject& dc) {
   if (dc.cr) {
-    cairo_destroy(dc.cr);
+    Graphics().cairo_destroy(dc.cr);
     dc.cr = nullptr;
   }
-  cairo_surface_flush(dc.surface);
+  Graphics().cairo_surface_flush(dc.surface);
   BitmapObject* bmp = dc.bitmap ? static_cast<BitmapObject*>(Lookup(dc.bitmap)) : nullptr;
   if (bmp) SyncOut(*bmp);
 }
@@ -174,7 +174,7 @@ using namespace kov::gdi::detail;
 
 HDC GetDC(HWND hWnd) {
   if (hWnd == nullptr) {
-    static cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1024, 768);
+    static cairo_surface_t* screen = Graphics().cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1024, 768);
     return NewDc(screen, 0, 0, RECT{0, 0, 1024, 768}, nullptr, false);
   }
   if (!IsWindow(hWnd)) return nullptr;
@@ -280,8 +280,8 @@ int GetDeviceCaps(HDC hdc, int index) {
     case LOGPIXELSX:
     case LOGPIXELSY: return g_dpi;
     case BITSPIXEL: return 32;
-    case HORZRES: return dc && dc->surface ? cairo_image_surface_get_width(dc->surface) : 1024;
-    case VERTRES: return dc && dc->surface ? cairo_image_surface_get_height(dc->surface) : 768;
+    case HORZRES: return dc && dc->surface ? Graphics().cairo_image_surface_get_width(dc->surface) : 1024;
+    case VERTRES: return dc && dc->surface ? Graphics().cairo_image_surface_get_height(dc->surface) : 768;
   }
   return 0;
 }

@@ -1,13 +1,14 @@
 // The face table and its look-up through fontconfig.
 #include "platform/gdi/font_faces.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <map>
 #include <utility>
 #include <mutex>
 
 #include "platform/base/strings.h"
+#include "platform/gdi/graphics_libs.h"
+
+using kov::gdi::Graphics;
 
 namespace kov {
 namespace {
@@ -88,9 +89,9 @@ std::map<std::pair<FontUse, std::string>, FontFile>& FamilyCache() {
 FcConfig* ConfigFor(FontUse use) {
   if (use == FontUse::kPrint) return nullptr;
   static FcConfig* screen = [] {
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config = Graphics().FcInitLoadConfigAndFonts();
     if (config != nullptr)
-      for (const char* file : kScreenFontFiles) FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
+      for (const char* file : kScreenFontFiles) Graphics().FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file));
     return config;
   }();
   return screen;
@@ -100,28 +101,28 @@ FcConfig* ConfigFor(FontUse use) {
 // (fontconfig answers some font for any name).
 FontFile MatchFamily(FcConfig* config, const std::string& family) {
   FontFile result;
-  FcPattern* pattern = FcPatternCreate();
+  FcPattern* pattern = Graphics().FcPatternCreate();
   if (pattern == nullptr) return result;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  Graphics().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  Graphics().FcConfigSubstitute(config, pattern, FcMatchPattern);
+  Graphics().FcDefaultSubstitute(pattern);
   FcResult rc = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &rc);
-  FcPatternDestroy(pattern);
+  FcPattern* match = Graphics().FcFontMatch(config, pattern, &rc);
+  Graphics().FcPatternDestroy(pattern);
   if (match == nullptr) return result;
   bool same = false;
   FcChar8* name = nullptr;
-  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
-    if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) same = true;
+  for (int i = 0; Graphics().FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+    if (Graphics().FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) same = true;
   FcChar8* file = nullptr;
   int index = 0;
-  if (same && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  if (same && Graphics().FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    Graphics().FcPatternGetInteger(match, FC_INDEX, 0, &index);
     result.path = reinterpret_cast<const char*>(file);
     result.index = index;
     result.family = family;
   }
-  FcPatternDestroy(match);
+  Graphics().FcPatternDestroy(match);
   return result;
 }
 

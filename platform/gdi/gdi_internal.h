@@ -3,8 +3,6 @@
 // and the window renderer.
 #pragma once
 
-#include <cairo.h>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/graphics_libs.h"
 
 namespace kov::gdi::detail {
 

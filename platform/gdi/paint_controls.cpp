@@ -2,7 +2,6 @@
 // check marks, radio dots, combo arrows, tab headers, list-view grid,
 // disabled grey), and the renderer that paints a window tree into a PNG.
 // Owner-drawn buttons and statics ask their parent through WM_DRAWITEM.
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>

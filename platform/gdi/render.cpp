@@ -2,7 +2,6 @@
 // frame and caption of a top-level window, then every visible window,
 // parents before children and siblings in z-order, each through
 // its own WM_PAINT (so owner-drawn parts draw through their owners' code).
-#include <cairo.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,11 +21,11 @@ using detail::SysColor;
 // (AdjustWindowRectEx): a dialog or sizing frame is a raised edge with the
 // face colour inside it, a thin border alone a black line; then the caption.
 void PaintFrame(HWND top, cairo_surface_t* surface) {
-  int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-  cairo_t* cr = cairo_create(surface);
+  int w = Graphics().cairo_image_surface_get_width(surface), h = Graphics().cairo_image_surface_get_height(surface);
+  cairo_t* cr = Graphics().cairo_create(surface);
   SetSource(cr, SysColor(COLOR_BTNFACE));
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  Graphics().cairo_paint(cr);
+  Graphics().cairo_destroy(cr);
   const DWORD style = static_cast<DWORD>(GetWindowLongW(top, GWL_STYLE));
   RECT frame{0, 0, 0, 0};
   AdjustWindowRectEx(&frame, style, FALSE, static_cast<DWORD>(GetWindowLongW(top, GWL_EXSTYLE)));
@@ -127,13 +126,13 @@ bool RenderWindowPixels(HWND hwnd, int* width, int* height, std::vector<std::uin
   cairo_surface_t* surface = nullptr;
   RECT crop;
   if (!Render(hwnd, &surface, &crop)) return false;
-  cairo_surface_flush(surface);
-  int sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);
+  Graphics().cairo_surface_flush(surface);
+  int sw = Graphics().cairo_image_surface_get_width(surface), sh = Graphics().cairo_image_surface_get_height(surface);
   *width = std::max<LONG>(0, crop.right - crop.left);
   *height = std::max<LONG>(0, crop.bottom - crop.top);
   pixels->assign(static_cast<std::size_t>(*width) * *height, 0);
-  const unsigned char* d = cairo_image_surface_get_data(surface);
-  int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* d = Graphics().cairo_image_surface_get_data(surface);
+  int stride = Graphics().cairo_image_surface_get_stride(surface);
   for (int y = 0; y < *height; ++y)
     for (int x = 0; x < *width; ++x) {
       int sx = crop.left + x, sy = crop.top + y;

@@ -4,8 +4,6 @@
 // 3D edges.
 #include "platform/gdi/gdi.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +13,8 @@
 
 #include "platform/gdi/gdi_internal.h"
 
+using kov::gdi::Graphics;
+
 using namespace kov::gdi::detail;
 
 namespace {
@@ -22,8 +22,8 @@ namespace {
 // The open path through the points, moved by off (half a pixel puts a
 // 1-pixel pen on the pixel centres).
 void PointsPath(cairo_t* cr, const POINT* pts, int n, double off) {
-  cairo_move_to(cr, pts[0].x + off, pts[0].y + off);
-  for (int i = 1; i < n; ++i) cairo_line_to(cr, pts[i].x + off, pts[i].y + off);
+  Graphics().cairo_move_to(cr, pts[0].x + off, pts[0].y + off);
+  for (int i = 1; i < n; ++i) Graphics().cairo_line_to(cr, pts[i].x + off, pts[i].y + off);
 }
 
 std::string Hex(COLORREF c) {
@@ -53,20 +53,20 @@ PenObject* PenOf(DcObject& dc) {
 void StrokeWithPen(DcObject& dc, cairo_t* cr) {
   PenObject* p = PenOf(dc);
   if (!p || p->style == PS_NULL) {
-    cairo_new_path(cr);
+    Graphics().cairo_new_path(cr);
     return;
   }
   SetSource(cr, p->color);
-  cairo_set_line_width(cr, p->width);
+  Graphics().cairo_set_line_width(cr, p->width);
   if (p->style == PS_DOT) {
     const double dots[] = {1, 1};
-    cairo_set_dash(cr, dots, 2, 0);
+    Graphics().cairo_set_dash(cr, dots, 2, 0);
   } else if (p->style == PS_DASH) {
     const double dashes[] = {6, 2};
-    cairo_set_dash(cr, dashes, 2, 0);
+    Graphics().cairo_set_dash(cr, dashes, 2, 0);
   }
-  cairo_stroke(cr);
-  cairo_set_dash(cr, nullptr, 0, 0);
+  Graphics().cairo_stroke(cr);
+  Graphics().cairo_set_dash(cr, nullptr, 0, 0);
 }
 
 double PenOffset(DcObject& dc) {
@@ -82,8 +82,8 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   if (!dc || !rc || !BrushColor(brush, &color)) return 0;
   cairo_t* cr = Begin(*dc);
   SetSource(cr, color);
-  cairo_rectangle(cr, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
-  cairo_fill(cr);
+  Graphics().cairo_rectangle(cr, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+  Graphics().cairo_fill(cr);
   End(*dc);
   Log(*dc, "FillRect " + Rect4(rc->left, rc->top, rc->right, rc->bottom) + " " + Hex(color));
   return 1;
@@ -95,9 +95,9 @@ int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   if (!dc || !rc || !BrushColor(brush, &color)) return 0;
   cairo_t* cr = Begin(*dc);
   SetSource(cr, color);
-  cairo_set_line_width(cr, 1);
-  cairo_rectangle(cr, rc->left + 0.5, rc->top + 0.5, rc->right - rc->left - 1, rc->bottom - rc->top - 1);
-  cairo_stroke(cr);
+  Graphics().cairo_set_line_width(cr, 1);
+  Graphics().cairo_rectangle(cr, rc->left + 0.5, rc->top + 0.5, rc->right - rc->left - 1, rc->bottom - rc->top - 1);
+  Graphics().cairo_stroke(cr);
   End(*dc);
   Log(*dc, "FrameRect " + Rect4(rc->left, rc->top, rc->right, rc->bottom) + " " + Hex(color));
   return 1;
@@ -116,7 +116,7 @@ BOOL Shape(HDC hdc, const char* name, int l, int t, int r, int b,
   if (BrushColor(static_cast<HBRUSH>(dc->brush), &color)) {
     path(cr, l, t, r - l, b - t, ew, eh);
     SetSource(cr, color);
-    cairo_fill(cr);
+    Graphics().cairo_fill(cr);
   }
   path(cr, l + off, t + off, r - l - 1, b - t - 1, ew, eh);
   StrokeWithPen(*dc, cr);
@@ -125,31 +125,31 @@ BOOL Shape(HDC hdc, const char* name, int l, int t, int r, int b,
   return TRUE;
 }
 void RectPath(cairo_t* cr, double x, double y, double w, double h, double, double) {
-  cairo_rectangle(cr, x, y, w, h);
+  Graphics().cairo_rectangle(cr, x, y, w, h);
 }
 void RoundPath(cairo_t* cr, double x, double y, double w, double h, double ew, double eh) {
   double rx = std::min(ew / 2, w / 2), ry = std::min(eh / 2, h / 2);
-  cairo_new_path(cr);
-  cairo_save(cr);
-  cairo_move_to(cr, x + rx, y);
-  cairo_line_to(cr, x + w - rx, y);
-  cairo_curve_to(cr, x + w - rx * 0.45, y, x + w, y + ry * 0.45, x + w, y + ry);
-  cairo_line_to(cr, x + w, y + h - ry);
-  cairo_curve_to(cr, x + w, y + h - ry * 0.45, x + w - rx * 0.45, y + h, x + w - rx, y + h);
-  cairo_line_to(cr, x + rx, y + h);
-  cairo_curve_to(cr, x + rx * 0.45, y + h, x, y + h - ry * 0.45, x, y + h - ry);
-  cairo_line_to(cr, x, y + ry);
-  cairo_curve_to(cr, x, y + ry * 0.45, x + rx * 0.45, y, x + rx, y);
-  cairo_close_path(cr);
-  cairo_restore(cr);
+  Graphics().cairo_new_path(cr);
+  Graphics().cairo_save(cr);
+  Graphics().cairo_move_to(cr, x + rx, y);
+  Graphics().cairo_line_to(cr, x + w - rx, y);
+  Graphics().cairo_curve_to(cr, x + w - rx * 0.45, y, x + w, y + ry * 0.45, x + w, y + ry);
+  Graphics().cairo_line_to(cr, x + w, y + h - ry);
+  Graphics().cairo_curve_to(cr, x + w, y + h - ry * 0.45, x + w - rx * 0.45, y + h, x + w - rx, y + h);
+  Graphics().cairo_line_to(cr, x + rx, y + h);
+  Graphics().cairo_curve_to(cr, x + rx * 0.45, y + h, x, y + h - ry * 0.45, x, y + h - ry);
+  Graphics().cairo_line_to(cr, x, y + ry);
+  Graphics().cairo_curve_to(cr, x, y + ry * 0.45, x + rx * 0.45, y, x + rx, y);
+  Graphics().cairo_close_path(cr);
+  Graphics().cairo_restore(cr);
 }
 void EllipsePath(cairo_t* cr, double x, double y, double w, double h, double, double) {
-  cairo_new_path(cr);
-  cairo_save(cr);
-  cairo_translate(cr, x + w / 2, y + h / 2);
-  cairo_scale(cr, std::max(w / 2, 0.01), std::max(h / 2, 0.01));
-  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-  cairo_restore(cr);
+  Graphics().cairo_new_path(cr);
+  Graphics().cairo_save(cr);
+  Graphics().cairo_translate(cr, x + w / 2, y + h / 2);
+  Graphics().cairo_scale(cr, std::max(w / 2, 0.01), std::max(h / 2, 0.01));
+  Graphics().cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  Graphics().cairo_restore(cr);
 }
 }  // namespace
 
@@ -174,8 +174,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
     ex -= dx / len * 0.5;
     ey -= dy / len * 0.5;
   }
-  cairo_move_to(cr, dc->position.x + off, dc->position.y + off);
-  cairo_line_to(cr, ex + off, ey + off);
+  Graphics().cairo_move_to(cr, dc->position.x + off, dc->position.y + off);
+  Graphics().cairo_line_to(cr, ex + off, ey + off);
   StrokeWithPen(*dc, cr);
   End(*dc);
   Log(*dc, "LineTo " + std::to_string(dc->position.x) + "," + std::to_string(dc->position.y) + "->" +
@@ -202,13 +202,13 @@ BOOL Polygon(HDC hdc, const POINT* pts, int n) {
   COLORREF color;
   if (BrushColor(static_cast<HBRUSH>(dc->brush), &color)) {
     PointsPath(cr, pts, n, 0.5);
-    cairo_close_path(cr);
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);  // the DC's ALTERNATE fill mode
+    Graphics().cairo_close_path(cr);
+    Graphics().cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);  // the DC's ALTERNATE fill mode
     SetSource(cr, color);
-    cairo_fill(cr);
+    Graphics().cairo_fill(cr);
   }
   PointsPath(cr, pts, n, PenOffset(*dc));
-  cairo_close_path(cr);
+  Graphics().cairo_close_path(cr);
   StrokeWithPen(*dc, cr);
   End(*dc);
   Log(*dc, "Polygon " + std::to_string(n));
@@ -220,9 +220,9 @@ BOOL PolyBezier(HDC hdc, const POINT* pts, DWORD n) {
   if (!dc || !pts || n < 4 || (n - 1) % 3 != 0) return FALSE;
   cairo_t* cr = Begin(*dc);
   double off = PenOffset(*dc);
-  cairo_move_to(cr, pts[0].x + off, pts[0].y + off);
+  Graphics().cairo_move_to(cr, pts[0].x + off, pts[0].y + off);
   for (DWORD i = 1; i + 2 < n; i += 3)
-    cairo_curve_to(cr, pts[i].x + off, pts[i].y + off, pts[i + 1].x + off, pts[i + 1].y + off, pts[i + 2].x + off,
+    Graphics().cairo_curve_to(cr, pts[i].x + off, pts[i].y + off, pts[i + 1].x + off, pts[i + 1].y + off, pts[i + 2].x + off,
                    pts[i + 2].y + off);
   StrokeWithPen(*dc, cr);
   End(*dc);
@@ -246,9 +246,9 @@ BOOL Blit(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int sy, i
   if (!dc) return FALSE;
   if (rop == BLACKNESS || rop == WHITENESS) {
     cairo_t* cr = Begin(*dc);
-    cairo_set_source_rgb(cr, rop == WHITENESS, rop == WHITENESS, rop == WHITENESS);
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_fill(cr);
+    Graphics().cairo_set_source_rgb(cr, rop == WHITENESS, rop == WHITENESS, rop == WHITENESS);
+    Graphics().cairo_rectangle(cr, x, y, w, h);
+    Graphics().cairo_fill(cr);
     End(*dc);
     Log(*dc, std::string(name) + " " + Rect4(x, y, x + w, y + h));
     return TRUE;
@@ -259,23 +259,23 @@ BOOL Blit(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int sy, i
   int srcX = s->origin.x + s->viewport.x - s->windowOrg.x + sx;
   int srcY = s->origin.y + s->viewport.y - s->windowOrg.y + sy;
   // Copy the source region first: the source may be the destination.
-  cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::abs(sw), std::abs(sh));
-  cairo_t* cc = cairo_create(copy);
-  cairo_set_source_surface(cc, src, -srcX, -srcY);
-  cairo_set_operator(cc, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cc);
-  cairo_destroy(cc);
+  cairo_surface_t* copy = Graphics().cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::abs(sw), std::abs(sh));
+  cairo_t* cc = Graphics().cairo_create(copy);
+  Graphics().cairo_set_source_surface(cc, src, -srcX, -srcY);
+  Graphics().cairo_set_operator(cc, CAIRO_OPERATOR_SOURCE);
+  Graphics().cairo_paint(cc);
+  Graphics().cairo_destroy(cc);
   cairo_t* cr = Begin(*dc);
   if (rop == SRCAND || rop == SRCPAINT) {
     // Combined in place below, through a scratch of the destination.
     End(*dc);
-    cairo_surface_flush(dc->surface);
-    cairo_surface_flush(copy);
-    unsigned char* d = cairo_image_surface_get_data(dc->surface);
-    int ds = cairo_image_surface_get_stride(dc->surface);
-    int dw = cairo_image_surface_get_width(dc->surface), dh = cairo_image_surface_get_height(dc->surface);
-    const unsigned char* c = cairo_image_surface_get_data(copy);
-    int cs = cairo_image_surface_get_stride(copy);
+    Graphics().cairo_surface_flush(dc->surface);
+    Graphics().cairo_surface_flush(copy);
+    unsigned char* d = Graphics().cairo_image_surface_get_data(dc->surface);
+    int ds = Graphics().cairo_image_surface_get_stride(dc->surface);
+    int dw = Graphics().cairo_image_surface_get_width(dc->surface), dh = Graphics().cairo_image_surface_get_height(dc->surface);
+    const unsigned char* c = Graphics().cairo_image_surface_get_data(copy);
+    int cs = Graphics().cairo_image_surface_get_stride(copy);
     int ox = dc->origin.x + dc->viewport.x - dc->windowOrg.x, oy = dc->origin.y + dc->viewport.y - dc->windowOrg.y;
     for (int j = 0; j < h; ++j) {
       int sy2 = j * std::abs(sh) / std::max(1, h);
@@ -290,21 +290,21 @@ BOOL Blit(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int sx, int sy, i
         dp = rop == SRCAND ? (dp & sp) | 0xFF000000u : (dp | sp);
       }
     }
-    cairo_surface_mark_dirty(dc->surface);
+    Graphics().cairo_surface_mark_dirty(dc->surface);
     BitmapObject* bmp = dc->bitmap ? static_cast<BitmapObject*>(Lookup(dc->bitmap)) : nullptr;
     if (bmp) SyncOut(*bmp);
   } else {
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_clip(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, static_cast<double>(w) / sw, static_cast<double>(h) / sh);
-    cairo_set_source_surface(cr, copy, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
+    Graphics().cairo_rectangle(cr, x, y, w, h);
+    Graphics().cairo_clip(cr);
+    Graphics().cairo_translate(cr, x, y);
+    Graphics().cairo_scale(cr, static_cast<double>(w) / sw, static_cast<double>(h) / sh);
+    Graphics().cairo_set_source_surface(cr, copy, 0, 0);
+    Graphics().cairo_pattern_set_filter(Graphics().cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    Graphics().cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    Graphics().cairo_paint(cr);
     End(*dc);
   }
-  cairo_surface_destroy(copy);
+  Graphics().cairo_surface_destroy(copy);
   Log(*dc, std::string(name) + " " + Rect4(x, y, x + w, y + h) + " from " + std::to_string(sx) + "," + std::to_string(sy));
   return TRUE;
 }
@@ -327,9 +327,9 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   if (bmp) SyncIn(*bmp);
   int px = dc->origin.x + dc->viewport.x - dc->windowOrg.x + x, py = dc->origin.y + dc->viewport.y - dc->windowOrg.y + y;
   if (px < dc->clip.left || px >= dc->clip.right || py < dc->clip.top || py >= dc->clip.bottom) return CLR_INVALID;
-  cairo_surface_flush(dc->surface);
-  const unsigned char* d = cairo_image_surface_get_data(dc->surface);
-  std::uint32_t p = reinterpret_cast<const std::uint32_t*>(d + static_cast<std::size_t>(py) * cairo_image_surface_get_stride(dc->surface))[px];
+  Graphics().cairo_surface_flush(dc->surface);
+  const unsigned char* d = Graphics().cairo_image_surface_get_data(dc->surface);
+  std::uint32_t p = reinterpret_cast<const std::uint32_t*>(d + static_cast<std::size_t>(py) * Graphics().cairo_image_surface_get_stride(dc->surface))[px];
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
@@ -345,12 +345,12 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rc) {
   DcObject* dc = DcOf(hdc);
   if (!dc || !rc) return FALSE;
   cairo_t* cr = Begin(*dc);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_set_line_width(cr, 1);
+  Graphics().cairo_set_source_rgb(cr, 0, 0, 0);
+  Graphics().cairo_set_line_width(cr, 1);
   const double dots[] = {1, 1};
-  cairo_set_dash(cr, dots, 2, 0);
-  cairo_rectangle(cr, rc->left + 0.5, rc->top + 0.5, rc->right - rc->left - 1, rc->bottom - rc->top - 1);
-  cairo_stroke(cr);
+  Graphics().cairo_set_dash(cr, dots, 2, 0);
+  Graphics().cairo_rectangle(cr, rc->left + 0.5, rc->top + 0.5, rc->right - rc->left - 1, rc->bottom - rc->top - 1);
+  Graphics().cairo_stroke(cr);
   End(*dc);
   return TRUE;
 }
@@ -370,27 +370,26 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT) {
     innerTL = SysColor(COLOR_BTNHIGHLIGHT); innerBR = SysColor(COLOR_BTNSHADOW);
   }
   cairo_t* cr = Begin(*dc);
-  cairo_set_line_width(cr, 1);
+  Graphics().cairo_set_line_width(cr, 1);
   auto frame = [&](double inset, COLORREF tl, COLORREF br) {
     double l = rc->left + inset + 0.5, t = rc->top + inset + 0.5;
     double r = rc->right - inset - 0.5, b = rc->bottom - inset - 0.5;
     SetSource(cr, tl);
-    cairo_move_to(cr, l, b);
-    cairo_line_to(cr, l, t);
-    cairo_line_to(cr, r, t);
-    cairo_stroke(cr);
+    Graphics().cairo_move_to(cr, l, b);
+    Graphics().cairo_line_to(cr, l, t);
+    Graphics().cairo_line_to(cr, r, t);
+    Graphics().cairo_stroke(cr);
     SetSource(cr, br);
-    cairo_move_to(cr, r, t);
-    cairo_line_to(cr, r, b);
-    cairo_line_to(cr, l, b);
-    cairo_stroke(cr);
+    Graphics().cairo_move_to(cr, r, t);
+    Graphics().cairo_line_to(cr, r, b);
+    Graphics().cairo_line_to(cr, l, b);
+    Graphics().cairo_stroke(cr);
   };
   frame(0, outerTL, outerBR);
   frame(1, innerTL, innerBR);
   End(*dc);
   return TRUE;
 }
-
 
 // A scroll arrow button: a raised (or, pushed, sunken) face with a filled
 // arrow of 4 rows for a 16-pixel button, larger for larger ones; black, or

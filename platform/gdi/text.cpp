@@ -3,13 +3,6 @@
 // text extents and metrics, TextOutW and DrawTextW's line layout.
 #include "platform/gdi/gdi.h"
 
-#include <cairo-ft.h>
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -20,17 +13,19 @@
 #include "platform/gdi/font_faces.h"
 #include "platform/gdi/gdi_internal.h"
 
+using kov::gdi::Graphics;
+
 namespace kov::gdi::detail {
 
 FontObject::~FontObject() = default;
 
 cairo_font_options_t* FixedOptions() {
   static cairo_font_options_t* options = [] {
-    cairo_font_options_t* o = cairo_font_options_create();
-    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+    cairo_font_options_t* o = Graphics().cairo_font_options_create();
+    Graphics().cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+    Graphics().cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+    Graphics().cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    Graphics().cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_DEFAULT);
     return o;
   }();
   return options;
@@ -51,12 +46,12 @@ FaceCache& Faces() {
 FT_Face OpenBitmapFace(const std::string& path, int index) {
   static FT_Library library = [] {
     FT_Library l = nullptr;
-    return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+    return Graphics().FT_Init_FreeType(&l) == 0 ? l : nullptr;
   }();
   FT_Face face = nullptr;
-  if (library == nullptr || FT_New_Face(library, path.c_str(), index, &face) != 0) return nullptr;
+  if (library == nullptr || Graphics().FT_New_Face(library, path.c_str(), index, &face) != 0) return nullptr;
   if (FT_IS_SCALABLE(face) || face->num_fixed_sizes == 0) {
-    FT_Done_Face(face);
+    Graphics().FT_Done_Face(face);
     return nullptr;
   }
   return face;
@@ -72,25 +67,25 @@ cairo_font_face_t* FaceForFile(const std::string& path, int index, bool embolden
   cairo_font_face_t* face = nullptr;
   if (FT_Face bitmaps = OpenBitmapFace(path, index)) {
     // Kept open for good, as the cache keeps the face.
-    face = cairo_ft_font_face_create_for_ft_face(bitmaps, FT_LOAD_NO_HINTING);
+    face = Graphics().cairo_ft_font_face_create_for_ft_face(bitmaps, FT_LOAD_NO_HINTING);
   } else {
-    FcPattern* p = FcPatternCreate();
-    FcPatternAddString(p, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
-    FcPatternAddInteger(p, FC_INDEX, index);
-    FcPatternAddBool(p, FC_HINTING, FcFalse);
-    FcPatternAddBool(p, FC_AUTOHINT, FcFalse);
-    FcPatternAddBool(p, FC_ANTIALIAS, FcTrue);
-    FcPatternAddBool(p, FC_EMBOLDEN, embolden ? FcTrue : FcFalse);
+    FcPattern* p = Graphics().FcPatternCreate();
+    Graphics().FcPatternAddString(p, FC_FILE, reinterpret_cast<const FcChar8*>(path.c_str()));
+    Graphics().FcPatternAddInteger(p, FC_INDEX, index);
+    Graphics().FcPatternAddBool(p, FC_HINTING, FcFalse);
+    Graphics().FcPatternAddBool(p, FC_AUTOHINT, FcFalse);
+    Graphics().FcPatternAddBool(p, FC_ANTIALIAS, FcTrue);
+    Graphics().FcPatternAddBool(p, FC_EMBOLDEN, embolden ? FcTrue : FcFalse);
     if (oblique) {
       FcMatrix m;
       FcMatrixInit(&m);
       m.xy = 0.2;
-      FcPatternAddMatrix(p, FC_MATRIX, &m);
+      Graphics().FcPatternAddMatrix(p, FC_MATRIX, &m);
     }
-    face = cairo_ft_font_face_create_for_pattern(p);
-    FcPatternDestroy(p);
+    face = Graphics().cairo_ft_font_face_create_for_pattern(p);
+    Graphics().FcPatternDestroy(p);
   }
-  if (embolden) cairo_ft_font_face_set_synthesize(face, CAIRO_FT_SYNTHESIZE_BOLD);
+  if (embolden) Graphics().cairo_ft_font_face_set_synthesize(face, CAIRO_FT_SYNTHESIZE_BOLD);
   Faces().faces[key] = face;
   return face;
 }
@@ -102,8 +97,8 @@ cairo_font_face_t* FaceForFile(const std::string& path, int index, bool embolden
 // their ink boxes ended below the glyphs' top row, which Cairo then clipped.
 cairo_font_options_t* StrikeOptions() {
   static cairo_font_options_t* options = [] {
-    cairo_font_options_t* o = cairo_font_options_copy(FixedOptions());
-    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+    cairo_font_options_t* o = Graphics().cairo_font_options_copy(FixedOptions());
+    Graphics().cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
     return o;
   }();
   return options;
@@ -111,9 +106,9 @@ cairo_font_options_t* StrikeOptions() {
 
 cairo_scaled_font_t* Scaled(cairo_font_face_t* face, double em, double widthScale = 1.0, bool strike = false) {
   cairo_matrix_t size, ctm;
-  cairo_matrix_init_scale(&size, em * widthScale, em);
-  cairo_matrix_init_identity(&ctm);
-  return cairo_scaled_font_create(face, &size, &ctm, strike ? StrikeOptions() : FixedOptions());
+  Graphics().cairo_matrix_init_scale(&size, em * widthScale, em);
+  Graphics().cairo_matrix_init_identity(&ctm);
+  return Graphics().cairo_scaled_font_create(face, &size, &ctm, strike ? StrikeOptions() : FixedOptions());
 }
 
 // Dialog layouts were made for the Windows dialog faces. Where their own
@@ -135,17 +130,17 @@ double WidthScaleOf(std::u16string_view face, const FontFile& file) {
 // (the OS/2 table's Windows values), else as Cairo reports them.
 void CellPerEm(cairo_scaled_font_t* unitFont, double* ascent, double* descent) {
   cairo_font_extents_t e;
-  cairo_scaled_font_extents(unitFont, &e);
+  Graphics().cairo_scaled_font_extents(unitFont, &e);
   *ascent = e.ascent;
   *descent = e.descent;
-  FT_Face ft = cairo_ft_scaled_font_lock_face(unitFont);
+  FT_Face ft = Graphics().cairo_ft_scaled_font_lock_face(unitFont);
   if (ft == nullptr) return;
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  const auto* os2 = static_cast<const TT_OS2*>(Graphics().FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
   if (FT_IS_SCALABLE(ft) && os2 != nullptr && os2->usWinAscent > 0 && ft->units_per_EM > 0) {
     *ascent = static_cast<double>(os2->usWinAscent) / ft->units_per_EM;
     *descent = static_cast<double>(os2->usWinDescent) / ft->units_per_EM;
   }
-  cairo_ft_scaled_font_unlock_face(unitFont);
+  Graphics().cairo_ft_scaled_font_unlock_face(unitFont);
 }
 
 // The strike a bitmap face draws an em with, as Windows picks raster sizes:
@@ -153,7 +148,7 @@ void CellPerEm(cairo_scaled_font_t* unitFont, double* ascent, double* descent) {
 // and descent) is not taller than the em's; the smallest when none is.
 // 0 for an outline face.
 double StrikeFor(cairo_scaled_font_t* unitFont, double em) {
-  FT_Face ft = cairo_ft_scaled_font_lock_face(unitFont);
+  FT_Face ft = Graphics().cairo_ft_scaled_font_lock_face(unitFont);
   if (ft == nullptr) return 0;
   double strike = 0;
   if (!FT_IS_SCALABLE(ft) && ft->num_fixed_sizes > 0) {
@@ -166,7 +161,7 @@ double StrikeFor(cairo_scaled_font_t* unitFont, double em) {
     }
     if (strike == 0) strike = smallest;
   }
-  cairo_ft_scaled_font_unlock_face(unitFont);
+  Graphics().cairo_ft_scaled_font_unlock_face(unitFont);
   return strike;
 }
 
@@ -194,10 +189,10 @@ namespace {
 // loaded by the scaled font, which lives as long as the font object; the
 // lock only guards concurrent use.
 std::function<bool(char32_t)> GlyphTest(cairo_scaled_font_t* scaled) {
-  FT_Face ft = cairo_ft_scaled_font_lock_face(scaled);
+  FT_Face ft = Graphics().cairo_ft_scaled_font_lock_face(scaled);
   if (ft == nullptr) return nullptr;
-  cairo_ft_scaled_font_unlock_face(scaled);
-  return [ft](char32_t c) { return FT_Get_Char_Index(ft, c) != 0; };
+  Graphics().cairo_ft_scaled_font_unlock_face(scaled);
+  return [ft](char32_t c) { return Graphics().FT_Get_Char_Index(ft, c) != 0; };
 }
 
 }  // namespace
@@ -222,7 +217,7 @@ void PrepareFont(FontObject& f) {
   if (file.rasterCell > 0) em = file.rasterCell / 1.25;
   // A bitmap face draws its strike's own pixels, unscaled.
   const double strike = StrikeFor(unit, em);
-  cairo_scaled_font_destroy(unit);
+  Graphics().cairo_scaled_font_destroy(unit);
   f.em = em;
   double width = WidthScaleOf(face, file);
   f.primaryScaled = Scaled(f.primary, strike > 0 ? strike : em, width, strike > 0);
@@ -293,7 +288,7 @@ std::vector<TextRun> SplitRuns(FontObject& f, std::u16string_view text) {
   }
   for (TextRun& r : runs) {
     cairo_text_extents_t e;
-    cairo_scaled_font_text_extents(r.font, r.utf8.c_str(), &e);
+    Graphics().cairo_scaled_font_text_extents(r.font, r.utf8.c_str(), &e);
     r.advance = e.x_advance;
   }
   return runs;
@@ -318,30 +313,30 @@ void DrawRuns(DcObject& dc, cairo_t* cr, double x, double y, std::u16string_view
   std::vector<TextRun> runs = SplitRuns(f, text);
   double width = 0;
   for (const TextRun& r : runs) width += r.advance;
-  cairo_save(cr);
-  cairo_translate(cr, x, y);
-  if (f.lf.lfEscapement) cairo_rotate(cr, -f.lf.lfEscapement / 10.0 * M_PI / 180.0);
+  Graphics().cairo_save(cr);
+  Graphics().cairo_translate(cr, x, y);
+  if (f.lf.lfEscapement) Graphics().cairo_rotate(cr, -f.lf.lfEscapement / 10.0 * M_PI / 180.0);
   if (dc.bkMode == OPAQUE) {
     SetSource(cr, dc.bkColor);
-    cairo_rectangle(cr, 0, 0, std::round(width), std::round(f.ascent + f.descent));
-    cairo_fill(cr);
+    Graphics().cairo_rectangle(cr, 0, 0, std::round(width), std::round(f.ascent + f.descent));
+    Graphics().cairo_fill(cr);
   }
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+  Graphics().cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
   SetSource(cr, dc.textColor);
   double pen = 0;
   double baseline = std::round(f.ascent);
   for (const TextRun& r : runs) {
-    cairo_set_scaled_font(cr, r.font);
-    cairo_move_to(cr, pen, baseline);
-    cairo_show_text(cr, r.utf8.c_str());
+    Graphics().cairo_set_scaled_font(cr, r.font);
+    Graphics().cairo_move_to(cr, pen, baseline);
+    Graphics().cairo_show_text(cr, r.utf8.c_str());
     pen += r.advance;
   }
   if (underline || f.lf.lfUnderline) {
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_rectangle(cr, 0, baseline + 1, std::round(width), 1);
-    cairo_fill(cr);
+    Graphics().cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    Graphics().cairo_rectangle(cr, 0, baseline + 1, std::round(width), 1);
+    Graphics().cairo_fill(cr);
   }
-  cairo_restore(cr);
+  Graphics().cairo_restore(cr);
 }
 
 }  // namespace
@@ -499,8 +494,8 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
   else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) y = rc->bottom - lineHeight;
   cairo_t* cr = Begin(*dc);
   if (!(format & DT_NOCLIP)) {
-    cairo_rectangle(cr, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
-    cairo_clip(cr);
+    Graphics().cairo_rectangle(cr, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+    Graphics().cairo_clip(cr);
   }
   for (std::u16string line : lines) {
     double w = TextWidth(f, line);
@@ -519,7 +514,6 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format) {
   Log(*dc, "DrawTextW " + Rect4(rc->left, rc->top, rc->right, rc->bottom) + " \"" + kov::Utf16ToUtf8(t) + "\"");
   return height;
 }
-
 
 namespace kov::gdi {
 

@@ -134,7 +134,7 @@ std::string Folder(int csidl, const kov::MachineSettings& s) {
     case CSIDL_COMMON_PROGRAMS:  // the start menu's programs of all users
       return s.windowsDirectory.substr(0, 2) + "\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs";
     case CSIDL_PROGRAM_FILES:  // a 32-bit process on 64-bit Windows gets the x86 folder
-      return kov::CurrentProcess().wow64 ? s.programFilesX86 : s.programFiles;
+      return kov::CurrentProcess(s).wow64 ? s.programFilesX86 : s.programFiles;
     default:
       return std::string();
   }

@@ -52,7 +52,7 @@ IdentityOverride& Override() {
   return value;
 }
 
-std::string HostProgramName() {
+std::string ReadHostProgramName() {
   char buf[4096];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::string name = n > 0 ? std::filesystem::path(std::string(buf, static_cast<size_t>(n)))
@@ -62,6 +62,12 @@ std::string HostProgramName() {
   std::string lower = name;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".exe") != 0) name += ".exe";
+  return name;
+}
+
+// The host program's file name: the same for the life of the process.
+const std::string& HostProgramName() {
+  static const std::string name = ReadHostProgramName();
   return name;
 }
 
@@ -419,11 +425,17 @@ HANDLE AddObject(std::shared_ptr<StateStore> store) {
 
 // ---- The running process -----------------------------------------------------
 
-DWORD GetCurrentProcessId() { return kov::CurrentProcess().processId; }
+DWORD GetCurrentProcessId() {
+  std::lock_guard<std::mutex> guard(IdentityLock());
+  return Override().processId != 0 ? Override().processId : static_cast<DWORD>(getpid());
+}
 
 namespace kov {
 
-ProcessIdentity CurrentProcess() {
+namespace {
+// CurrentProcess with the machine settings read, or read here (only when no
+// override sets the WOW64 flag).
+ProcessIdentity Identity(const MachineSettings* settings) {
   IdentityOverride o;
   {
     std::lock_guard<std::mutex> guard(IdentityLock());
@@ -432,9 +444,14 @@ ProcessIdentity CurrentProcess() {
   ProcessIdentity id;
   id.exeName = o.exeName.empty() ? HostProgramName() : o.exeName;
   id.processId = o.processId != 0 ? o.processId : static_cast<DWORD>(getpid());
-  id.wow64 = o.wow64.has_value() ? *o.wow64 : ReadMachineSettings().wow64;
+  id.wow64 = o.wow64.has_value() ? *o.wow64 : settings != nullptr ? settings->wow64 : ReadMachineSettings().wow64;
   return id;
 }
+}  // namespace
+
+ProcessIdentity CurrentProcess() { return Identity(nullptr); }
+
+ProcessIdentity CurrentProcess(const MachineSettings& settings) { return Identity(&settings); }
 
 void SetCurrentProcess(const std::string& exeName, DWORD processId, bool wow64Set, bool wow64) {
   std::lock_guard<std::mutex> guard(IdentityLock());

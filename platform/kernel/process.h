@@ -33,6 +33,10 @@ struct ProcessIdentity {
   bool wow64 = false;
 };
 ProcessIdentity CurrentProcess();
+// The same with the WOW64 flag's default taken from machine settings the
+// caller has read (one look at machine.ini for both).
+struct MachineSettings;
+ProcessIdentity CurrentProcess(const MachineSettings& settings);
 // A tool or test sets what the program stands for ("rundll32.exe", a 32-bit
 // process); fields left empty or 0 keep their defaults. wow64Set false keeps
 // the machine's flag.

@@ -63,7 +63,7 @@ BOOL IsWow64Process(HANDLE hProcess, PBOOL Wow64Process) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  *Wow64Process = kov::CurrentProcess().wow64 ? TRUE : FALSE;
+  *Wow64Process = kov::CurrentProcess(s).wow64 ? TRUE : FALSE;
   return TRUE;
 }
 
@@ -71,7 +71,7 @@ void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
   if (lpSystemInfo == nullptr) return;
   const kov::MachineSettings s = kov::ReadMachineSettings();
   // A 32-bit process under WOW64 sees an x86 machine.
-  const bool wow64 = kov::CurrentProcess().wow64;
+  const bool wow64 = kov::CurrentProcess(s).wow64;
   FillSystemInfo(lpSystemInfo, wow64 ? PROCESSOR_ARCHITECTURE_INTEL : s.processorArchitecture, s);
 }
 

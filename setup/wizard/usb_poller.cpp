@@ -72,6 +72,22 @@ void UsbPoller::Resume() {
 }
 
 bool UsbPoller::Wait(DWORD ms, bool untilResume) {
+  // On the virtual clock the wait ends only when someone moves the clock:
+  // each move wakes it (the listener below), so it sleeps between moves
+  // instead of looking at the clock every few milliseconds, and costs the
+  // same however long the moves take in real time; the 100 ms of real time
+  // are a backstop (a switch of clock mode), not the pace. On the real clock
+  // it sleeps out the time left; a resume or a stop wakes it.
+  static const int listener = kov::AddClockListener(
+      [](void* context, ULONGLONG, ULONGLONG) {
+        auto* self = static_cast<UsbPoller*>(context);
+        // Taken once, so a waiter between its look at the clock and its
+        // sleep is asleep before the signal and sees the move.
+        { std::lock_guard<std::mutex> guard(self->m_lock); }
+        self->m_wake.notify_all();
+      },
+      this);  // the one poller (Instance), which lives to the end of the process
+  (void)listener;
   const DWORD start = GetTickCount();
   m_state.idle = true;
   std::unique_lock<std::mutex> lock(m_lock);
@@ -85,7 +101,8 @@ bool UsbPoller::Wait(DWORD ms, bool untilResume) {
       break;
     }
     m_state.seenTick = now;
-    m_wake.wait_for(lock, std::chrono::milliseconds(kov::CurrentClockMode() == kov::ClockMode::kVirtual ? 2 : 10));
+    const bool virtualClock = kov::CurrentClockMode() == kov::ClockMode::kVirtual;
+    m_wake.wait_for(lock, std::chrono::milliseconds(virtualClock ? 100 : ms - (now - start)));
   }
   return m_state.run.load() != 0;
 }

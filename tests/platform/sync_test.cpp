@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -18,6 +22,30 @@ TEST(LastError, EachThreadKeepsItsOwn) {
   other.join();
   EXPECT_EQ(seenByOther, 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+// The id is kept per thread: each thread gets its own, the same at every
+// call, and a child of fork gets its own (the kernel's), not its parent's.
+TEST(ThreadId, IsEachThreadsOwnAndAForkedChildsOwn) {
+  const DWORD mine = GetCurrentThreadId();
+  EXPECT_EQ(mine, static_cast<DWORD>(syscall(SYS_gettid)));
+  EXPECT_EQ(GetCurrentThreadId(), mine);
+  DWORD other = 0, otherAgain = 0, otherKernel = 0;
+  std::thread([&] {
+    other = GetCurrentThreadId();
+    otherAgain = GetCurrentThreadId();
+    otherKernel = static_cast<DWORD>(syscall(SYS_gettid));
+  }).join();
+  EXPECT_NE(other, mine);
+  EXPECT_EQ(other, otherAgain);
+  EXPECT_EQ(other, otherKernel);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(GetCurrentThreadId() == static_cast<DWORD>(getpid()) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child answered its parent's id";
+  EXPECT_EQ(GetCurrentThreadId(), mine);
 }
 
 TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {

@@ -13,6 +13,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/graphics_libs.h"
 #include "platform/mfc/property_grid.h"
 #include "platform/user/user.h"
 #include "tests/platform_user/user_test_ids.h"
@@ -47,6 +48,42 @@ int TextWidthIn(HDC dc, std::u16string_view text) {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+// The graphics libraries are loaded when first needed: one that is missing,
+// or lacks a function the table names, is named in the error; the installed
+// ones give every function.
+TEST(GraphicsLibs, WhatCannotBeLoadedIsNamed) {
+  using kov::gdi::kGraphicsLibraryNames;
+  const struct {
+    const char* cairo;
+    const char* fontconfig;
+    const char* freetype;
+    const char* error;  // a part of the message; nullptr: loads
+  } rows[] = {
+      {kGraphicsLibraryNames[0], kGraphicsLibraryNames[1], kGraphicsLibraryNames[2], nullptr},
+      {"libkov-no-such-graphics.so.7", kGraphicsLibraryNames[1], kGraphicsLibraryNames[2],
+       "cannot load the graphics library libkov-no-such-graphics.so.7"},
+      {kGraphicsLibraryNames[0], kGraphicsLibraryNames[1], "libkov-no-such-graphics.so.7",
+       "cannot load the graphics library libkov-no-such-graphics.so.7"},
+      {kGraphicsLibraryNames[2], kGraphicsLibraryNames[1], kGraphicsLibraryNames[2],
+       "the graphics library libfreetype.so.6 has no function cairo_"},
+      {kGraphicsLibraryNames[0], kGraphicsLibraryNames[2], kGraphicsLibraryNames[2],
+       "the graphics library libfreetype.so.6 has no function Fc"},
+  };
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const char* const names[] = {rows[i].cairo, rows[i].fontconfig, rows[i].freetype};
+    kov::gdi::GraphicsLibs table;
+    const std::string error = kov::gdi::LoadGraphicsLibs(names, &table);
+    if (rows[i].error == nullptr) {
+      EXPECT_EQ(error, "") << "row " << i;
+#define KOV_EXPECT_LOADED(library, name) EXPECT_NE(table.name, nullptr) << "row " << i << ": " #name;
+      KOV_GRAPHICS_FUNCTIONS(KOV_EXPECT_LOADED)
+#undef KOV_EXPECT_LOADED
+    } else {
+      EXPECT_NE(error.find(rows[i].error), std::string::npos) << "row " << i << ": " << error;
+    }
+  }
+}
 
 TEST(Gdi, ShapesLeaveOutTheirRightAndBottomEdges) {
   MemDc m(20, 20);
