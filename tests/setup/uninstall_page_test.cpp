@@ -182,9 +182,9 @@ TEST_F(UninstallPage, RunsOnItsThreadWithTheWizardLockedAndAsksToRestart) {
   }
 }
 
-// The sheet keeps the title it is made with, offers "Minimize" on its window
-// menu with the minimize box, and the sheet and every page use the sheet's
-// font (10 points at 96 dots per inch: 13 pixels).
+// The sheet opens with its first page's title, offers "Minimize" on its
+// window menu with the minimize box, and the sheet and every page use the
+// sheet's font (10 points at 96 dots per inch: 13 pixels).
 TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   setup::CInstallWizard wizard;
   std::string title, minimize;
@@ -217,6 +217,34 @@ TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   EXPECT_EQ(minimize, "Minimize");
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
   EXPECT_EQ(fonts, std::vector<std::string>(7, "MS Shell Dlg -13"));
+}
+
+// The sheet's caption is the active page's title, however the page was
+// reached: chosen by the wizard, by Next or by Back.
+TEST_F(UninstallPage, TheCaptionIsTheActivePagesTitle) {
+  setup::CInstallWizard wizard;
+  std::vector<std::string> captions;
+  kov::ui::SetModalScript([&](HWND dialog) {
+    Pump();
+    captions.push_back(Text(dialog));
+    for (int page : {1, 2, 3, 4, 5, 0}) {
+      wizard.SetActivePage(page);
+      Pump();
+      captions.push_back(Text(dialog) + " (" + std::to_string(wizard.GetActiveIndex()) + ")");
+    }
+    wizard.SetActivePage(setup::kPagePrinter);
+    for (int button : {setup::kIdNext, setup::kIdBack}) {
+      SendMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(button), 0);
+      Pump();
+      captions.push_back(Text(dialog) + " (" + std::to_string(wizard.GetActiveIndex()) + ")");
+    }
+    kov::ui::EndPropertySheet(dialog, IDCANCEL);
+  });
+  wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+  kov::ui::SetModalScript(nullptr);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Welcome", "Licence agreement (1)", "Choose the printer (2)",
+                                                "Choose the port (3)", "Printer settings (4)", "Uninstall (5)",
+                                                "Welcome (0)", "Choose the port (3)", "Choose the printer (2)"}));
 }
 
 }  // namespace
