@@ -2,6 +2,7 @@
 // on it: its controls, the run on its own thread with the wizard locked, the
 // message list, the reboot dialog and the restart it asks for.
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "host/unidrv/store/new_printer_devmode.h"
@@ -217,6 +218,52 @@ TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   EXPECT_EQ(minimize, "Minimize");
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
   EXPECT_EQ(fonts, std::vector<std::string>(7, "MS Shell Dlg -13"));
+}
+
+// The wizard knows how the user closed it: by Finish or Cancel (with the
+// label the page gave the button), by Esc, or by the window's Close command;
+// a sheet ended from outside was not closed by the user.
+TEST_F(UninstallPage, TheWizardKnowsHowItWasClosed) {
+  using Way = setup::CInstallWizard::CloseWay;
+  const struct {
+    int page;
+    std::function<void(setup::CInstallWizard&, HWND)> close;
+    Way way;
+    const char* label;
+  } rows[] = {
+      {setup::kPageParam, [](setup::CInstallWizard&, HWND s) { SendMessageW(s, WM_COMMAND, setup::kIdFinish, 0); },
+       Way::kFinish, "Finish"},
+      {setup::kPageIntroduce, [](setup::CInstallWizard&, HWND s) { SendMessageW(s, WM_COMMAND, IDCANCEL, 0); },
+       Way::kCancel, "Exit"},
+      {setup::kPageUninstall, [](setup::CInstallWizard&, HWND s) { SendMessageW(s, WM_SYSCOMMAND, SC_CLOSE, 0); },
+       Way::kCloseCommand, ""},
+      {setup::kPageParam,
+       [](setup::CInstallWizard& w, HWND s) {
+         MSG escape{s, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+         w.PreTranslateMessage(&escape);
+       },
+       Way::kEscape, ""},
+      {setup::kPagePort, [](setup::CInstallWizard&, HWND s) { kov::ui::EndPropertySheet(s, IDCANCEL); }, Way::kOpen,
+       ""},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    setup::CInstallWizard wizard;
+    bool ended = false;
+    kov::ui::SetModalScript([&](HWND dialog) {
+      Pump();
+      wizard.SetActivePage(rows[i].page);
+      Pump();
+      rows[i].close(wizard, dialog);
+      Pump();
+      ended = kov::ui::DialogEnded(dialog);
+      if (!ended) kov::ui::EndPropertySheet(dialog, IDCANCEL);
+    });
+    wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+    kov::ui::SetModalScript(nullptr);
+    EXPECT_TRUE(ended) << "row " << i;
+    EXPECT_EQ(wizard.ClosedBy().way, rows[i].way) << "row " << i;
+    EXPECT_EQ(kov::Utf16ToUtf8(wizard.ClosedBy().label), rows[i].label) << "row " << i;
+  }
 }
 
 // The sheet's caption is the active page's title, however the page was

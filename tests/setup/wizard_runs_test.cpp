@@ -137,6 +137,8 @@ TEST_F(WizardRuns, PageFlowFollowsTheChoiceAndThePackagesKeys) {
       {"0", "2", "[Step1]\nkey=ESC\n", "0 | wizard closed: Welcome -> Exit"},
       {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nnext\n[Step3]\nkey=ESC\n",
        "0 2 3 | wizard closed: Choose the port -> Cancel"},
+      // A script that ends with the wizard open.
+      {"0", "2", "[Step1]\ncheck=1038\n", "0 | wizard left open at the script's end, closed: Welcome"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     UsePackageWith({{"LOADLICENSE", rows[i].loadLicense}, {"InstallPackageType", rows[i].packageType}});
