@@ -414,6 +414,47 @@ TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
   EXPECT_EQ(launches.back().arguments, "22");
 }
 
+// A printer removed in the same run: the restart is offered when the USB
+// device driver went too, not when its removal failed (the run ends there).
+TEST_F(Uninstall, AFailedUsbDriverRemovalOffersNoRestartForThePrinterRemoved) {
+  kov::UsbPrinterToPlug printer;
+  printer.model = "TLX-R102";
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
+  {
+    kov::detail::NativePathScope native;
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
+    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
+  }
+  const std::u16string inf = kov::AddOemInf("[Version]\r\nClass=USB\r\n");
+  ASSERT_FALSE(inf.empty());
+  const struct {
+    bool infNamed;  // the driver's INF can be found, so its removal works
+    const char* line;
+    bool restartOffered;
+  } rows[] = {
+      {false, "The USB device driver could not be removed.", false},
+      {true, "The USB device driver was removed.", true},
+  };
+  setup::SetQuestionAnswer(setup::IDNO);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    if (rows[i].infNamed) {
+      ASSERT_TRUE(kov::RegWriteMultiString(
+          HKEY_LOCAL_MACHINE,
+          u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys",
+          u"Owners", {inf}));
+    }
+    InstallOn(u"LPT1:", setup::kPortParallel);
+    setup::CUninstallService u;
+    u.FillList();
+    Check(u, u"TLX-R102(KOVZ)(P)");
+    ASSERT_TRUE(u.Uninstall(true)) << "row " << i;
+    EXPECT_NE(Lines(u).find("TLX-R102(KOVZ)(P) was removed."), std::string::npos) << "row " << i << "\n" << Lines(u);
+    EXPECT_NE(Lines(u).find(rows[i].line), std::string::npos) << "row " << i << "\n" << Lines(u);
+    EXPECT_EQ(u.RebootOffered(), rows[i].restartOffered) << "row " << i;
+  }
+}
+
 }  // namespace
 }  // namespace setuptest
 
