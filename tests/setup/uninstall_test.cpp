@@ -49,12 +49,21 @@ class Uninstall : public InstallerMachine {
     ASSERT_EQ(service.Install(kModelZ, port, type, 0, nullptr, internalId), 0) << SetupLog();
   }
   // A USB printer plugged in and the model installed on its API port.
-  void InstallOnPluggedUsbPrinter() {
+  void PlugUsbPrinter() {
     kov::UsbPrinterToPlug printer;
     printer.model = "TLX-R102";
     std::string error;
     ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
+  }
+  void InstallOnPluggedUsbPrinter() {
+    ASSERT_NO_FATAL_FAILURE(PlugUsbPrinter());
     InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  }
+  // The package's USB device driver's file in the system's drivers folder.
+  static void PutThePackagesUsbDriver() {
+    kov::detail::NativePathScope native;
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
+    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
   }
   static std::vector<std::u16string> Names(setup::CUninstallService& u) {
     std::vector<std::u16string> out;
@@ -89,15 +98,71 @@ TEST_F(Uninstall, ListingFollowsTheDriverNamesAndTheMark) {
   InstallOn(u"LPT1:", setup::kPortParallel);
   OtherPrinter(u"Marked", u"TLX-R102(KOVZ)", "MDTN");
   OtherPrinter(u"Short", u"TLX-R102(KOVZ)", "MDTN", 4);
+  // The mark's last byte is the private part's eighth.
+  OtherPrinter(u"Seven", u"TLX-R102(KOVZ)", "MDTN", 7);
+  OtherPrinter(u"Eight", u"TLX-R102(KOVZ)", "MDTN", 8);
   OtherPrinter(u"Other maker", u"Office 2000", "ABCD");
   setup::CUninstallService u;
   u.FillList();
-  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short"}));
+  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Seven"}));
   EXPECT_EQ(Lines(u), "Check what to remove, then press Uninstall.\n");
   ASSERT_TRUE(WritePrivateProfileStringW(u"TUPRINTER", u"PRINTERNAME2", nullptr,
                                          OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
   u.FillList();
-  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Other maker"}));
+  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Seven", u"Other maker"}));
+}
+
+// The list file's counts are read whatever digits they hold, from 0 to
+// 4095, each name there; any other text is named.
+TEST_F(Uninstall, TheListFilesCountsAreDigitsUpTo4095) {
+  const struct {
+    const char* count;
+    const char* problem;  // "" none
+  } rows[] = {
+      {"0", ""},   {"1", ""},   {"23", ""},  {"45", ""},
+      {"67", ""},  {"89", ""},  {"4096", "[TUPRINTER] PRINTERNUM=4096: not a count from 0 to 4095"},
+      {"+1", "[TUPRINTER] PRINTERNUM=+1: not a count from 0 to 4095"},
+      {"0x1", "[TUPRINTER] PRINTERNUM=0x1: not a count from 0 to 4095"},
+  };
+  const std::u16string file = OwnPackageFile("DRVCONFIG/Uninstall.ini");
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::string text = std::string("[TUPRINTER]\r\nPRINTERNUM=") + rows[i].count + "\r\n";
+    for (int n = 1; n <= std::atoi(rows[i].count); ++n)
+      text += "PRINTERNAME" + std::to_string(n) + "=(KOV" + std::to_string(n) + ")\r\n";
+    text += "[TUMONITOR]\r\nMonitorNUM=0\r\n";
+    std::ofstream(kov::Utf16ToUtf8(file), std::ios::binary | std::ios::trunc) << text;
+    setup::CUninstallService u;
+    EXPECT_EQ(kov::Utf16ToUtf8(u.ListFileProblem()), rows[i].problem) << "row " << i;
+  }
+}
+
+// What a removed printer left (its driver and its package port, which no
+// printer uses now) is listed unchecked: a run goes only where the user
+// checked.
+TEST_F(Uninstall, LeftoversAreListedUnchecked) {
+  AddTcpPort(u"TUIP_lab");
+  InstallOn(u"TUIP_lab", setup::kPortTcp);
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"TLX-R102(KOVZ)(E)"), &h, &all));
+  ASSERT_TRUE(DeletePrinter(h));
+  ClosePrinter(h);
+  setup::CUninstallService u;
+  u.FillList();
+  std::vector<std::string> leftovers;
+  for (const setup::UninstallItem& i : u.Items()) {
+    if (i.kind != setup::UninstallItemKind::Driver && i.kind != setup::UninstallItemKind::Port) continue;
+    leftovers.push_back(kov::Utf16ToUtf8(i.name) + (i.checked ? " [x]" : ""));
+  }
+  EXPECT_EQ(leftovers, (std::vector<std::string>{"TUIP_lab", "TLX-R102(KOVZ)"})) << Lines(u);
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_NE(std::ranges::count(Names(u), u"TLX-R102(KOVZ)"), 0) << Lines(u);
+  EXPECT_NE(std::ranges::count(Names(u), u"TUIP_lab"), 0) << Lines(u);
+  Check(u, u"TLX-R102(KOVZ)");
+  Check(u, u"TUIP_lab");
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_EQ(std::ranges::count(Names(u), u"TLX-R102(KOVZ)"), 0) << Lines(u);
+  EXPECT_EQ(std::ranges::count(Names(u), u"TUIP_lab"), 0) << Lines(u);
 }
 
 // A printer of the package the user may not administer is not listed: the
@@ -374,15 +439,8 @@ namespace {
 // "22" and uninstalls the driver's INF on Windows 10; without the INF's name
 // the removal fails with its line. Nothing else was removed: no reboot.
 TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
-  kov::UsbPrinterToPlug printer;
-  printer.model = "TLX-R102";
-  std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
-  {
-    kov::detail::NativePathScope native;
-    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
-    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
-  }
+  ASSERT_NO_FATAL_FAILURE(PlugUsbPrinter());
+  ASSERT_NO_FATAL_FAILURE(PutThePackagesUsbDriver());
   const std::u16string inf = kov::AddOemInf("[Version]\r\nClass=USB\r\n");
   ASSERT_FALSE(inf.empty());
   int pollerStops = 0;
@@ -417,15 +475,8 @@ TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
 // A printer removed in the same run: the restart is offered when the USB
 // device driver went too, not when its removal failed (the run ends there).
 TEST_F(Uninstall, AFailedUsbDriverRemovalOffersNoRestartForThePrinterRemoved) {
-  kov::UsbPrinterToPlug printer;
-  printer.model = "TLX-R102";
-  std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
-  {
-    kov::detail::NativePathScope native;
-    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
-    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
-  }
+  ASSERT_NO_FATAL_FAILURE(PlugUsbPrinter());
+  ASSERT_NO_FATAL_FAILURE(PutThePackagesUsbDriver());
   const std::u16string inf = kov::AddOemInf("[Version]\r\nClass=USB\r\n");
   ASSERT_FALSE(inf.empty());
   const struct {
@@ -465,11 +516,7 @@ namespace {
 // the USB device driver is not offered for removal.
 TEST_F(Uninstall, AListedUsbMonitorKeepsTheUsbDeviceDriver) {
   InstallOnPluggedUsbPrinter();
-  {
-    kov::detail::NativePathScope native;
-    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
-    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
-  }
+  ASSERT_NO_FATAL_FAILURE(PutThePackagesUsbDriver());
   setup::CUninstallService u;
   u.FillList();
   ASSERT_EQ(std::ranges::count(Names(u), u"USB Printer Port"), 1) << Lines(u);
