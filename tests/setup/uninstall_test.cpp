@@ -120,7 +120,7 @@ TEST_F(Uninstall, TheListFilesCountsAreDigitsUpTo4095) {
     const char* problem;  // "" none
   } rows[] = {
       {"0", ""},   {"1", ""},   {"23", ""},  {"45", ""},
-      {"67", ""},  {"89", ""},  {"4096", "[TUPRINTER] PRINTERNUM=4096: not a count from 0 to 4095"},
+      {"67", ""},  {"89", ""},  {"0012", ""},  {"4096", "[TUPRINTER] PRINTERNUM=4096: not a count from 0 to 4095"},
       {"+1", "[TUPRINTER] PRINTERNUM=+1: not a count from 0 to 4095"},
       {"0x1", "[TUPRINTER] PRINTERNUM=0x1: not a count from 0 to 4095"},
   };
@@ -163,6 +163,36 @@ TEST_F(Uninstall, LeftoversAreListedUnchecked) {
   ASSERT_TRUE(u.Uninstall(false));
   EXPECT_EQ(std::ranges::count(Names(u), u"TLX-R102(KOVZ)"), 0) << Lines(u);
   EXPECT_EQ(std::ranges::count(Names(u), u"TUIP_lab"), 0) << Lines(u);
+  // The port says it went; the driver's removal says so in its own words.
+  EXPECT_NE(Lines(u).find("TUIP_lab was removed.\n"), std::string::npos) << Lines(u);
+  EXPECT_EQ(Lines(u).find("TLX-R102(KOVZ) was removed."), std::string::npos) << Lines(u);
+}
+
+// A monitor's files are removed from the system folder by their plain names
+// only: a name the list file gives with a folder in it, or "..", is left.
+TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
+  const char* const names[] = {"drivers\\keep.sys", "..\\keep.dll", ".."};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"TUSerialPort", u"MONitorPUIDLLName", kov::Utf8ToUtf16(names[i]).c_str(),
+                                           OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
+    {
+      kov::detail::NativePathScope native;
+      ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\system32\\drivers"));
+      std::ofstream(kov::HostPath("C:\\Windows\\system32\\drivers\\keep.sys")) << "keep";
+      std::ofstream(kov::HostPath("C:\\Windows\\keep.dll")) << "keep";
+    }
+    setup::CInstallService service;
+    std::u16string text;
+    ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorCurrent) << "row " << i;
+    setup::CUninstallService u;
+    u.FillList();
+    Check(u, u"TU Serial Port");
+    ASSERT_TRUE(u.Uninstall(false)) << "row " << i;
+    EXPECT_NE(Lines(u).find("TU Serial Port was removed."), std::string::npos) << "row " << i << "\n" << Lines(u);
+    EXPECT_FALSE(Exists("C:\\Windows\\system32\\tucomport.dll")) << "row " << i;
+    EXPECT_TRUE(Exists("C:\\Windows\\system32\\drivers\\keep.sys")) << "row " << i;
+    EXPECT_TRUE(Exists("C:\\Windows\\keep.dll")) << "row " << i;
+  }
 }
 
 // A printer of the package the user may not administer is not listed: the
