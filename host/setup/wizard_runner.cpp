@@ -148,7 +148,8 @@ void Runner::Observe() {
   const int page = m_wizard->GetActiveIndex();
   if (page != m_page && page >= 0) {
     m_page = page;
-    Line("page " + std::to_string(page) + ": " + PageTitle(page));
+    m_pageTitle = PageTitle(page);
+    Line("page " + std::to_string(page) + ": " + m_pageTitle);
   }
 }
 
@@ -193,15 +194,20 @@ std::string Runner::Listing(HWND dialog) const {
   return list;
 }
 
-std::string Runner::PageTitle(int page) const {
-  HWND tab = reinterpret_cast<HWND>(m_wizard->SendMessage(PSM_GETTABCONTROL));
-  std::u16string title(256, u'\0');
-  TCITEMW item{};
-  item.mask = TCIF_TEXT;
-  item.pszText = title.data();
-  item.cchTextMax = 256;
-  SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(page), reinterpret_cast<LPARAM>(&item));
-  return kov::Utf16ToUtf8(std::u16string(title.c_str()));
+std::string Runner::PageTitle(int page) const { return kov::Utf16ToUtf8(m_wizard->PageTitle(page)); }
+
+std::string Runner::WizardClosing() const {
+  using Way = setup::CInstallWizard::CloseWay;
+  const setup::CInstallWizard::Closing& closing = m_wizard->ClosedBy();
+  switch (closing.way) {
+    case Way::kFinish:
+    case Way::kCancel: return "wizard closed: " + m_pageTitle + " -> " + kov::Utf16ToUtf8(closing.label);
+    case Way::kEscape: return "wizard closed: " + m_pageTitle + " -> Esc";
+    case Way::kCloseCommand: return "wizard closed: " + m_pageTitle + " -> the window's Close command";
+    case Way::kOpen: break;
+  }
+  return m_failed ? "wizard closed after the failed step: " + m_pageTitle
+                  : "wizard left open at the script's end, closed: " + m_pageTitle;
 }
 
 bool Runner::Button(HWND dialog, int id) {
@@ -514,6 +520,7 @@ WizardRun RunWizard(Runner& runner) {
   kov::ui::SetModalScript(nullptr);
   runner.Observe();
   run.installedPrinter = wizard.ParamPage().PrinterName();
+  run.closing = runner.WizardClosing();
   return run;
 }
 
@@ -531,7 +538,7 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   setup::ClearMessageTranscript();
   const WizardRun run = RunWizard(runner);
   if (!run.installedPrinter.empty()) runner.Line("installed printer: " + kov::Utf16ToUtf8(run.installedPrinter));
-  runner.Line(std::string("wizard closed: ") + (run.result == 1 ? "finished" : "closed"));
+  runner.Line(run.closing);
   if (const std::string failure = WriteOutputFile(transcriptPath.empty() ? "-" : transcriptPath, runner.Transcript());
       !failure.empty()) {
     std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", transcriptPath.c_str(), failure.c_str());

@@ -48,6 +48,9 @@ class Runner {
   const std::string& Failure() const { return m_failure; }
   bool Finished() const { return m_next >= m_actions.size(); }
   void Line(const std::string& s) { m_text += s + "\n"; }
+  // "wizard closed: PAGE -> HOW" (the button's label, Esc or the window's
+  // Close command), or how a wizard the user did not close was closed.
+  std::string WizardClosing() const;
 
  private:
   HWND Target(HWND dialog) const;
@@ -91,6 +94,7 @@ class Runner {
   std::size_t m_next = 0;
   setup::CInstallWizard* m_wizard = nullptr;
   int m_page = -1;
+  std::string m_pageTitle;
   bool m_pagesOnly = false;
   std::string m_progressShot;
   bool m_failureInTranscript = true;
@@ -104,6 +108,7 @@ class Runner {
 struct WizardRun {
   INT_PTR result = 0;
   std::u16string installedPrinter;
+  std::string closing;  // the runner's WizardClosing line
 };
 
 // Runs the wizard (the USB poller started as the installer starts it) with

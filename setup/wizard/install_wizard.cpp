@@ -120,7 +120,35 @@ BOOL CInstallWizard::OnInitDialog() {
     if (id == kIdNext) SetWindowPos(GetDlgItem(kIdFinish), nullptr, x, help.top, width, height, SWP_NOZORDER);
   }
   UsbPoller::Instance().State().wizard = m_hWnd;
+  m_closing = Closing{};
+  ShowPageCaption();
   return TRUE;
+}
+
+std::u16string CInstallWizard::PageTitle(int index) const {
+  HWND tab = reinterpret_cast<HWND>(SendMessage(PSM_GETTABCONTROL));
+  if (tab == nullptr || index < 0) return {};
+  std::u16string title(256, u'\0');
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = title.data();
+  item.cchTextMax = static_cast<int>(title.size());
+  if (!SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item))) return {};
+  return std::u16string(title.c_str());
+}
+
+void CInstallWizard::ShowPageCaption() {
+  const std::u16string title = PageTitle(GetActiveIndex());
+  if (!title.empty() && title != GetWindowText()) SetWindowText(title);
+}
+
+void CInstallWizard::CloseBy(CloseWay way, int button) {
+  m_closing.way = way;
+  m_closing.label.clear();
+  if (button != 0)
+    for (char16_t ch : GetDlgItemText(button))
+      if (ch != u'&') m_closing.label += ch;
+  OnClose();
 }
 
 FoundPrinters CInstallWizard::FoundTable() {
@@ -169,7 +197,7 @@ void CInstallWizard::OnFinish() {
   // A paper the page refuses keeps the wizard on the page.
   if (GetActiveIndex() == kPageParam && !m_param.SaveAllOption()) return;
   GetSetupLogger().Trace(u"Finish");
-  OnClose();
+  CloseBy(CloseWay::kFinish, kIdFinish);
 }
 
 void CInstallWizard::OnCancel() {
@@ -189,7 +217,7 @@ void CInstallWizard::OnCancel() {
     return;
   }
   GetSetupLogger().Trace(u"Cancel");
-  OnClose();
+  CloseBy(CloseWay::kCancel, IDCANCEL);
 }
 
 void OpenUserGuide(HWND owner) {
@@ -224,7 +252,10 @@ LRESULT CInstallWizard::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_SYSCOMMAND:
       GetSetupLogger().Trace(u"CInstallWizard::OnSysCommand,------------mIsClose = %d", m_uninstall.CanClose() ? 1 : 0);
-      if ((wParam & 0xFFF0) == SC_CLOSE && !m_uninstall.CanClose()) return 0;
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        if (!m_uninstall.CanClose()) return 0;
+        m_closing = Closing{m_escape ? CloseWay::kEscape : CloseWay::kCloseCommand, {}};
+      }
       break;
     case kMsgPollModelName: {
       const auto* name = reinterpret_cast<const char16_t*>(lParam);
@@ -236,14 +267,19 @@ LRESULT CInstallWizard::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       UpdateTable(static_cast<int>(wParam), reinterpret_cast<const SearchPrintData*>(lParam));
       return 0;
   }
-  return Default(msg, wParam, lParam);
+  const LRESULT result = Default(msg, wParam, lParam);
+  // Next and every other way to another page.
+  if (msg == WM_COMMAND || msg == PSM_SETCURSEL || msg == PSM_PRESSBUTTON) ShowPageCaption();
+  return result;
 }
 
 BOOL CInstallWizard::PreTranslateMessage(MSG* message) {
   if (message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE) {
     const int active = GetActiveIndex();
     if (active == kPageParam || active == kPageUninstall) {
+      m_escape = true;
       SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+      m_escape = false;
       return TRUE;
     }
   }

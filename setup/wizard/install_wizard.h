@@ -55,10 +55,27 @@ class CInstallWizard : public CBaseWizard {
   CParamConfig& ParamPage() { return m_param; }
   CUninstall& UninstallPage() { return m_uninstall; }
 
+  // A page's title as the page set it (its item in the sheet's tab
+  // control); the sheet's caption shows the active page's.
+  std::u16string PageTitle(int index) const;
+
+  // How the user closed the wizard: by its Finish or Cancel button (whose
+  // label the page had made it, kept in label), by Esc, or by the window's
+  // Close command. kOpen: the wizard was not closed by the user.
+  enum class CloseWay { kOpen, kFinish, kCancel, kEscape, kCloseCommand };
+  struct Closing {
+    CloseWay way = CloseWay::kOpen;
+    std::u16string label;
+  };
+  const Closing& ClosedBy() const { return m_closing; }
+
  private:
   void OnBack();
   void OnFinish();
   void OnCancel();
+  void CloseBy(CloseWay way, int button);
+  // The caption follows the active page.
+  void ShowPageCaption();
 
   SearchPrintData m_table[kFoundPrinterCapacity];
   int m_count = 0;
@@ -69,6 +86,8 @@ class CInstallWizard : public CBaseWizard {
   CPortSelect m_port;
   CParamConfig m_param;
   CUninstall m_uninstall;
+  Closing m_closing;
+  bool m_escape = false;
 };
 
 }  // namespace setup

@@ -286,3 +286,55 @@ TEST(KovzJobStream, TurnedCode39FieldSpansTheSymbolAtEachRatio) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the text under the bars (human-readable 1) the bars leave room for
+// it: at module 1 the EAN and UPC kinds take 9 + 5 = 14 dots for the text and
+// its gap, the other linear kinds 9 + 7 = 16. So, from the same record, the
+// bars of EAN-13, EAN-8, UPC-A and UPC-E stand 2 dots taller than Code 128's
+// and the field (anchored at the bars' top) starts 2 dots lower. EAN-13,
+// UPC-A and UPC-E start at their guard bars, 9 modules in from the record's
+// left; EAN-8 at the record's left as Code 128 does.
+TEST(KovzJobStream, EanAndUpcBarsLeaveTheirOwnTextBand) {
+  const struct {
+    int type;
+    const char* data;
+    const char* symbol;
+    int guard;  // dots from the record's left to the field
+  } rows[] = {
+      {0, "012345678901", "^BE", 9}, {1, "1234567", "^B8", 0}, {2, "01234567890", "^BU", 9}, {3, "123456", "^B9", 9},
+  };
+  // Bar height and field origin of one field of the type, rotation 0.
+  auto field = [](int type, const std::string& data, const char* symbol, int* barHeight, int* left, int* top) {
+    const std::string job = Header("portrait") + "[Settings]\nPIDX_bBarCodeFontNumber=1\nPIDX_bBarcodeType[0]=" +
+                            std::to_string(type) +
+                            "\nPIDX_strBarCodeFontName[0]=B0\nPIDX_bCheckDigit[0]=0\nPIDX_bRotation[0]=0\n"
+                            "PIDX_bHumanReadable[0]=1\nPIDX_bXDimensions[0]=0\nPIDX_bRatio[0]=0\n"
+                            "PIDX_bFontHeight[0]=1\n\n[Page1]\nText1=20,100,60,#B0," +
+                            data + "\n";
+    const std::string stream = RunJob(job);
+    const size_t at = stream.find(symbol);
+    ASSERT_NE(at, std::string::npos) << symbol << "\n" << stream;
+    const size_t by = stream.rfind("^BY", at), ft = stream.rfind("^FT", at);
+    ASSERT_NE(by, std::string::npos) << symbol;
+    ASSERT_NE(ft, std::string::npos) << symbol;
+    int module = 0;
+    double ratio = 0;
+    ASSERT_EQ(std::sscanf(stream.c_str() + by, "^BY%d,%lf,%d", &module, &ratio, barHeight), 3) << symbol;
+    ASSERT_EQ(std::sscanf(stream.c_str() + ft, "^FT%d,%d", left, top), 2) << symbol;
+    ASSERT_EQ(module, 1) << symbol;
+  };
+  int linearBars = 0, linearLeft = 0, linearTop = 0;
+  ASSERT_NO_FATAL_FAILURE(field(10, "AB12", "^BC", &linearBars, &linearLeft, &linearTop));
+  ASSERT_GT(linearBars, 2);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    int bars = 0, left = 0, top = 0;
+    ASSERT_NO_FATAL_FAILURE(field(rows[i].type, rows[i].data, rows[i].symbol, &bars, &left, &top)) << "row " << i;
+    EXPECT_EQ(bars, linearBars + 2) << "row " << i;
+    EXPECT_EQ(left, linearLeft + rows[i].guard) << "row " << i;
+    EXPECT_EQ(top, linearTop + 2) << "row " << i;
+  }
+}
+
+}  // namespace

@@ -326,6 +326,29 @@ TEST_F(Install, MonitorInUseIsWrittenUnderItsNPrefixedNameAndTheSpoolerComesBack
   EXPECT_EQ(text, u"The print spooler service could not be started.\r\nStart it in the service manager and run the setup again.");
 }
 
+// A package that gives a port monitor no version has version 0: the monitor
+// is registered with 0, and one registered with 0 is not taken for older.
+TEST_F(Install, APortMonitorWithoutAVersionIsVersionZero) {
+  const struct {
+    int portType;
+    const char16_t* versionKey;
+    const char16_t* monitor;
+  } rows[] = {
+      {setup::kPortSerial, u"COMMONitorVersion", u"TU Serial Port"},
+      {setup::kPortUsbApi, u"USBMONitorVersion", u"USB Printer Port"},
+      {setup::kPortUsbClass, u"USBCLASSMONitorVersion", u"USB Class Printer Port"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SetSetupValue(u"MONITOR", rows[i].versionKey, nullptr);
+    setup::CInstallService service;
+    std::u16string text;
+    ASSERT_EQ(service.InstallPortMonitor(&text, rows[i].portType), setup::kMonitorCurrent) << "row " << i;
+    const std::u16string key = std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\") + rows[i].monitor;
+    EXPECT_EQ(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"DriverVersion"), 0u) << "row " << i;
+    EXPECT_EQ(service.InstallPortMonitor(&text, rows[i].portType), setup::kMonitorCurrent) << "row " << i;
+  }
+}
+
 // An older monitor whose DLL nothing holds is updated in place: the new DLL
 // under its own name, the package's version.
 TEST_F(Install, AnOlderMonitorNotInUseIsUpdatedUnderItsOwnName) {

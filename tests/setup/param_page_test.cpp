@@ -297,6 +297,38 @@ TEST_F(ParamPage, StatusMonitorRowByPortAndVersion) {
   OnPage([&](setup::CInstallWizard&, setup::CParamConfig& page) { EXPECT_EQ(Row(page, setup::kRowTray), nullptr); });
 }
 
+// The model's EnableTray is the row's first choice where the row is enabled
+// (a USB class port with bit 8, a USB API port with bit 16); a value that is
+// not one of the two choices is "Do not install".
+TEST_F(ParamPage, TheTrayChoiceStartsFromTheModelsKeyWithinItsChoices) {
+  const struct {
+    const char16_t* enableTray;
+    const char16_t* ports;
+    const char16_t* port;
+    bool enabled;
+    const char16_t* shown;
+  } rows[] = {
+      {u"1", u"8", u"TUUSBC_TLX-R102(KOVZ)_1", true, u"Install"},
+      {u"1", u"16", u"USB_TLX-R102(KOVZ)_1", true, u"Install"},
+      {u"1", u"16", u"TUUSBC_TLX-R102(KOVZ)_1", false, u"Do not install"},
+      {u"2", u"8", u"TUUSBC_TLX-R102(KOVZ)_1", true, u"Do not install"},
+      {u"-1", u"8", u"TUUSBC_TLX-R102(KOVZ)_1", true, u"Do not install"},
+      {u"0", u"24", u"USB_TLX-R102(KOVZ)_1", true, u"Do not install"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    Model(u"EnableTray", rows[i].enableTray);
+    Model(u"SupportLMonitorPort", rows[i].ports);
+    state_.port = rows[i].port;
+    OnPage([&](setup::CInstallWizard&, setup::CParamConfig& page) {
+      mfc::CMFCPropertyGridProperty* tray = Row(page, setup::kRowTray);
+      ASSERT_NE(tray, nullptr) << "row " << i;
+      EXPECT_EQ(tray->IsEnabled(), rows[i].enabled) << "row " << i;
+      EXPECT_EQ(tray->GetValue().text, rows[i].shown) << "row " << i;
+      EXPECT_EQ(page.Choices().enableTray, rows[i].shown == std::u16string(u"Install") ? 1 : 0) << "row " << i;
+    });
+  }
+}
+
 TEST_F(ParamPage, EachShowingReopensThePrinterAndAFailureLeavesTheGridEmpty) {
   OnPage([&](setup::CInstallWizard& wizard, setup::CParamConfig& page) {
     EXPECT_EQ(state_.opened, 1);

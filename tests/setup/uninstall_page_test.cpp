@@ -2,6 +2,7 @@
 // on it: its controls, the run on its own thread with the wizard locked, the
 // message list, the reboot dialog and the restart it asks for.
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "host/unidrv/store/new_printer_devmode.h"
@@ -182,9 +183,9 @@ TEST_F(UninstallPage, RunsOnItsThreadWithTheWizardLockedAndAsksToRestart) {
   }
 }
 
-// The sheet keeps the title it is made with, offers "Minimize" on its window
-// menu with the minimize box, and the sheet and every page use the sheet's
-// font (10 points at 96 dots per inch: 13 pixels).
+// The sheet opens with its first page's title, offers "Minimize" on its
+// window menu with the minimize box, and the sheet and every page use the
+// sheet's font (10 points at 96 dots per inch: 13 pixels).
 TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   setup::CInstallWizard wizard;
   std::string title, minimize;
@@ -217,6 +218,80 @@ TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   EXPECT_EQ(minimize, "Minimize");
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
   EXPECT_EQ(fonts, std::vector<std::string>(7, "MS Shell Dlg -13"));
+}
+
+// The wizard knows how the user closed it: by Finish or Cancel (with the
+// label the page gave the button), by Esc, or by the window's Close command;
+// a sheet ended from outside was not closed by the user.
+TEST_F(UninstallPage, TheWizardKnowsHowItWasClosed) {
+  using Way = setup::CInstallWizard::CloseWay;
+  const struct {
+    int page;
+    std::function<void(setup::CInstallWizard&, HWND)> close;
+    Way way;
+    const char* label;
+  } rows[] = {
+      {setup::kPageParam, [](setup::CInstallWizard&, HWND s) { SendMessageW(s, WM_COMMAND, setup::kIdFinish, 0); },
+       Way::kFinish, "Finish"},
+      {setup::kPageIntroduce, [](setup::CInstallWizard&, HWND s) { SendMessageW(s, WM_COMMAND, IDCANCEL, 0); },
+       Way::kCancel, "Exit"},
+      {setup::kPageUninstall, [](setup::CInstallWizard&, HWND s) { SendMessageW(s, WM_SYSCOMMAND, SC_CLOSE, 0); },
+       Way::kCloseCommand, ""},
+      {setup::kPageParam,
+       [](setup::CInstallWizard& w, HWND s) {
+         MSG escape{s, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+         w.PreTranslateMessage(&escape);
+       },
+       Way::kEscape, ""},
+      {setup::kPagePort, [](setup::CInstallWizard&, HWND s) { kov::ui::EndPropertySheet(s, IDCANCEL); }, Way::kOpen,
+       ""},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    setup::CInstallWizard wizard;
+    bool ended = false;
+    kov::ui::SetModalScript([&](HWND dialog) {
+      Pump();
+      wizard.SetActivePage(rows[i].page);
+      Pump();
+      rows[i].close(wizard, dialog);
+      Pump();
+      ended = kov::ui::DialogEnded(dialog);
+      if (!ended) kov::ui::EndPropertySheet(dialog, IDCANCEL);
+    });
+    wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+    kov::ui::SetModalScript(nullptr);
+    EXPECT_TRUE(ended) << "row " << i;
+    EXPECT_EQ(wizard.ClosedBy().way, rows[i].way) << "row " << i;
+    EXPECT_EQ(kov::Utf16ToUtf8(wizard.ClosedBy().label), rows[i].label) << "row " << i;
+  }
+}
+
+// The sheet's caption is the active page's title, however the page was
+// reached: chosen by the wizard, by Next or by Back.
+TEST_F(UninstallPage, TheCaptionIsTheActivePagesTitle) {
+  setup::CInstallWizard wizard;
+  std::vector<std::string> captions;
+  kov::ui::SetModalScript([&](HWND dialog) {
+    Pump();
+    captions.push_back(Text(dialog));
+    for (int page : {1, 2, 3, 4, 5, 0}) {
+      wizard.SetActivePage(page);
+      Pump();
+      captions.push_back(Text(dialog) + " (" + std::to_string(wizard.GetActiveIndex()) + ")");
+    }
+    wizard.SetActivePage(setup::kPagePrinter);
+    for (int button : {setup::kIdNext, setup::kIdBack}) {
+      SendMessageW(dialog, WM_COMMAND, static_cast<WPARAM>(button), 0);
+      Pump();
+      captions.push_back(Text(dialog) + " (" + std::to_string(wizard.GetActiveIndex()) + ")");
+    }
+    kov::ui::EndPropertySheet(dialog, IDCANCEL);
+  });
+  wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+  kov::ui::SetModalScript(nullptr);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Welcome", "Licence agreement (1)", "Choose the printer (2)",
+                                                "Choose the port (3)", "Printer settings (4)", "Uninstall (5)",
+                                                "Welcome (0)", "Choose the port (3)", "Choose the printer (2)"}));
 }
 
 }  // namespace

@@ -49,12 +49,21 @@ class Uninstall : public InstallerMachine {
     ASSERT_EQ(service.Install(kModelZ, port, type, 0, nullptr, internalId), 0) << SetupLog();
   }
   // A USB printer plugged in and the model installed on its API port.
-  void InstallOnPluggedUsbPrinter() {
+  void PlugUsbPrinter() {
     kov::UsbPrinterToPlug printer;
     printer.model = "TLX-R102";
     std::string error;
     ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
+  }
+  void InstallOnPluggedUsbPrinter() {
+    ASSERT_NO_FATAL_FAILURE(PlugUsbPrinter());
     InstallOn(u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi);
+  }
+  // The package's USB device driver's file in the system's drivers folder.
+  static void PutThePackagesUsbDriver() {
+    kov::detail::NativePathScope native;
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
+    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
   }
   static std::vector<std::u16string> Names(setup::CUninstallService& u) {
     std::vector<std::u16string> out;
@@ -89,15 +98,101 @@ TEST_F(Uninstall, ListingFollowsTheDriverNamesAndTheMark) {
   InstallOn(u"LPT1:", setup::kPortParallel);
   OtherPrinter(u"Marked", u"TLX-R102(KOVZ)", "MDTN");
   OtherPrinter(u"Short", u"TLX-R102(KOVZ)", "MDTN", 4);
+  // The mark's last byte is the private part's eighth.
+  OtherPrinter(u"Seven", u"TLX-R102(KOVZ)", "MDTN", 7);
+  OtherPrinter(u"Eight", u"TLX-R102(KOVZ)", "MDTN", 8);
   OtherPrinter(u"Other maker", u"Office 2000", "ABCD");
   setup::CUninstallService u;
   u.FillList();
-  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short"}));
+  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Seven"}));
   EXPECT_EQ(Lines(u), "Check what to remove, then press Uninstall.\n");
   ASSERT_TRUE(WritePrivateProfileStringW(u"TUPRINTER", u"PRINTERNAME2", nullptr,
                                          OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
   u.FillList();
-  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Other maker"}));
+  EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Seven", u"Other maker"}));
+}
+
+// The list file's counts are read whatever digits they hold, from 0 to
+// 4095, each name there; any other text is named.
+TEST_F(Uninstall, TheListFilesCountsAreDigitsUpTo4095) {
+  const struct {
+    const char* count;
+    const char* problem;  // "" none
+  } rows[] = {
+      {"0", ""},   {"1", ""},   {"23", ""},  {"45", ""},
+      {"67", ""},  {"89", ""},  {"0012", ""},  {"4096", "[TUPRINTER] PRINTERNUM=4096: not a count from 0 to 4095"},
+      {"+1", "[TUPRINTER] PRINTERNUM=+1: not a count from 0 to 4095"},
+      {"0x1", "[TUPRINTER] PRINTERNUM=0x1: not a count from 0 to 4095"},
+  };
+  const std::u16string file = OwnPackageFile("DRVCONFIG/Uninstall.ini");
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::string text = std::string("[TUPRINTER]\r\nPRINTERNUM=") + rows[i].count + "\r\n";
+    for (int n = 1; n <= std::atoi(rows[i].count); ++n)
+      text += "PRINTERNAME" + std::to_string(n) + "=(KOV" + std::to_string(n) + ")\r\n";
+    text += "[TUMONITOR]\r\nMonitorNUM=0\r\n";
+    std::ofstream(kov::Utf16ToUtf8(file), std::ios::binary | std::ios::trunc) << text;
+    setup::CUninstallService u;
+    EXPECT_EQ(kov::Utf16ToUtf8(u.ListFileProblem()), rows[i].problem) << "row " << i;
+  }
+}
+
+// What a removed printer left (its driver and its package port, which no
+// printer uses now) is listed unchecked: a run goes only where the user
+// checked.
+TEST_F(Uninstall, LeftoversAreListedUnchecked) {
+  AddTcpPort(u"TUIP_lab");
+  InstallOn(u"TUIP_lab", setup::kPortTcp);
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"TLX-R102(KOVZ)(E)"), &h, &all));
+  ASSERT_TRUE(DeletePrinter(h));
+  ClosePrinter(h);
+  setup::CUninstallService u;
+  u.FillList();
+  std::vector<std::string> leftovers;
+  for (const setup::UninstallItem& i : u.Items()) {
+    if (i.kind != setup::UninstallItemKind::Driver && i.kind != setup::UninstallItemKind::Port) continue;
+    leftovers.push_back(kov::Utf16ToUtf8(i.name) + (i.checked ? " [x]" : ""));
+  }
+  EXPECT_EQ(leftovers, (std::vector<std::string>{"TUIP_lab", "TLX-R102(KOVZ)"})) << Lines(u);
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_NE(std::ranges::count(Names(u), u"TLX-R102(KOVZ)"), 0) << Lines(u);
+  EXPECT_NE(std::ranges::count(Names(u), u"TUIP_lab"), 0) << Lines(u);
+  Check(u, u"TLX-R102(KOVZ)");
+  Check(u, u"TUIP_lab");
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_EQ(std::ranges::count(Names(u), u"TLX-R102(KOVZ)"), 0) << Lines(u);
+  EXPECT_EQ(std::ranges::count(Names(u), u"TUIP_lab"), 0) << Lines(u);
+  // The port says it went; the driver's removal says so in its own words.
+  EXPECT_NE(Lines(u).find("TUIP_lab was removed.\n"), std::string::npos) << Lines(u);
+  EXPECT_EQ(Lines(u).find("TLX-R102(KOVZ) was removed."), std::string::npos) << Lines(u);
+}
+
+// A monitor's files are removed from the system folder by their plain names
+// only: a name the list file gives with a folder in it, or "..", is left.
+TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
+  const char* const names[] = {"drivers\\keep.sys", "..\\keep.dll", ".."};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"TUSerialPort", u"MONitorPUIDLLName", kov::Utf8ToUtf16(names[i]).c_str(),
+                                           OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
+    {
+      kov::detail::NativePathScope native;
+      ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\system32\\drivers"));
+      std::ofstream(kov::HostPath("C:\\Windows\\system32\\drivers\\keep.sys")) << "keep";
+      std::ofstream(kov::HostPath("C:\\Windows\\keep.dll")) << "keep";
+    }
+    setup::CInstallService service;
+    std::u16string text;
+    ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorCurrent) << "row " << i;
+    setup::CUninstallService u;
+    u.FillList();
+    Check(u, u"TU Serial Port");
+    ASSERT_TRUE(u.Uninstall(false)) << "row " << i;
+    EXPECT_NE(Lines(u).find("TU Serial Port was removed."), std::string::npos) << "row " << i << "\n" << Lines(u);
+    EXPECT_FALSE(Exists("C:\\Windows\\system32\\tucomport.dll")) << "row " << i;
+    EXPECT_TRUE(Exists("C:\\Windows\\system32\\drivers\\keep.sys")) << "row " << i;
+    EXPECT_TRUE(Exists("C:\\Windows\\keep.dll")) << "row " << i;
+  }
 }
 
 // A printer of the package the user may not administer is not listed: the
@@ -374,15 +469,8 @@ namespace {
 // "22" and uninstalls the driver's INF on Windows 10; without the INF's name
 // the removal fails with its line. Nothing else was removed: no reboot.
 TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
-  kov::UsbPrinterToPlug printer;
-  printer.model = "TLX-R102";
-  std::string error;
-  ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
-  {
-    kov::detail::NativePathScope native;
-    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
-    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
-  }
+  ASSERT_NO_FATAL_FAILURE(PlugUsbPrinter());
+  ASSERT_NO_FATAL_FAILURE(PutThePackagesUsbDriver());
   const std::u16string inf = kov::AddOemInf("[Version]\r\nClass=USB\r\n");
   ASSERT_FALSE(inf.empty());
   int pollerStops = 0;
@@ -414,6 +502,40 @@ TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
   EXPECT_EQ(launches.back().arguments, "22");
 }
 
+// A printer removed in the same run: the restart is offered when the USB
+// device driver went too, not when its removal failed (the run ends there).
+TEST_F(Uninstall, AFailedUsbDriverRemovalOffersNoRestartForThePrinterRemoved) {
+  ASSERT_NO_FATAL_FAILURE(PlugUsbPrinter());
+  ASSERT_NO_FATAL_FAILURE(PutThePackagesUsbDriver());
+  const std::u16string inf = kov::AddOemInf("[Version]\r\nClass=USB\r\n");
+  ASSERT_FALSE(inf.empty());
+  const struct {
+    bool infNamed;  // the driver's INF can be found, so its removal works
+    const char* line;
+    bool restartOffered;
+  } rows[] = {
+      {false, "The USB device driver could not be removed.", false},
+      {true, "The USB device driver was removed.", true},
+  };
+  setup::SetQuestionAnswer(setup::IDNO);
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    if (rows[i].infNamed) {
+      ASSERT_TRUE(kov::RegWriteMultiString(
+          HKEY_LOCAL_MACHINE,
+          u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys",
+          u"Owners", {inf}));
+    }
+    InstallOn(u"LPT1:", setup::kPortParallel);
+    setup::CUninstallService u;
+    u.FillList();
+    Check(u, u"TLX-R102(KOVZ)(P)");
+    ASSERT_TRUE(u.Uninstall(true)) << "row " << i;
+    EXPECT_NE(Lines(u).find("TLX-R102(KOVZ)(P) was removed."), std::string::npos) << "row " << i << "\n" << Lines(u);
+    EXPECT_NE(Lines(u).find(rows[i].line), std::string::npos) << "row " << i << "\n" << Lines(u);
+    EXPECT_EQ(u.RebootOffered(), rows[i].restartOffered) << "row " << i;
+  }
+}
+
 }  // namespace
 }  // namespace setuptest
 
@@ -424,11 +546,7 @@ namespace {
 // the USB device driver is not offered for removal.
 TEST_F(Uninstall, AListedUsbMonitorKeepsTheUsbDeviceDriver) {
   InstallOnPluggedUsbPrinter();
-  {
-    kov::detail::NativePathScope native;
-    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
-    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
-  }
+  ASSERT_NO_FATAL_FAILURE(PutThePackagesUsbDriver());
   setup::CUninstallService u;
   u.FillList();
   ASSERT_EQ(std::ranges::count(Names(u), u"USB Printer Port"), 1) << Lines(u);

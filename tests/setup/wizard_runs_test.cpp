@@ -115,24 +115,30 @@ TEST_F(WizardRuns, PageFlowFollowsTheChoiceAndThePackagesKeys) {
     const char* loadLicense;
     const char* packageType;
     const char* script;
-    const char* pages;  // the "page" lines and the close, in order
+    const char* pages;  // the "page" lines in order, and the close
   } rows[] = {
       // Manual: the licence page only with LOADLICENSE 1.
-      {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\ncancel\n", "0 1 closed"},
-      {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\ncancel\n", "0 2 closed"},
+      {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\ncancel\n", "0 1 | wizard closed: Licence agreement -> Cancel"},
+      {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\ncancel\n",
+       "0 2 | wizard closed: Choose the printer -> Cancel"},
       // Uninstall goes to the last page whatever the keys.
-      {"1", "2", "[Step1]\ncheck=1059\nnext\n[Step2]\nkey=ESC\n", "0 5 closed"},
-      {"0", "0", "[Step1]\ncheck=1059\nnext\n[Step2]\nkey=ESC\n", "0 5 closed"},
+      {"1", "2", "[Step1]\ncheck=1059\nnext\n[Step2]\nkey=ESC\n", "0 5 | wizard closed: Uninstall -> Esc"},
+      {"0", "0", "[Step1]\ncheck=1059\nnext\n[Step2]\nkey=ESC\n", "0 5 | wizard closed: Uninstall -> Esc"},
       // Back from the printer page: to the licence with LOADLICENSE 1, else
       // to the start; Back from the uninstall page: to the start.
-      {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n[Step3]\nback\ncancel\n", "0 1 2 1 closed"},
-      {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nback\ncancel\n", "0 2 0 closed"},
-      {"1", "2", "[Step1]\ncheck=1059\nnext\n[Step2]\nback\ncancel\n", "0 5 0 closed"},
-      // The licence page's Next waits for Accept.
-      {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nnext\ncancel\n", "0 1 closed"},
+      {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n[Step3]\nback\ncancel\n",
+       "0 1 2 1 | wizard closed: Licence agreement -> Cancel"},
+      {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nback\ncancel\n", "0 2 0 | wizard closed: Welcome -> Exit"},
+      {"1", "2", "[Step1]\ncheck=1059\nnext\n[Step2]\nback\ncancel\n", "0 5 0 | wizard closed: Welcome -> Exit"},
+      // The licence page's Next waits for Accept: the step fails.
+      {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nnext\ncancel\n",
+       "0 1 | wizard closed after the failed step: Licence agreement"},
       // Esc on the other pages is the Cancel button.
-      {"0", "2", "[Step1]\nkey=ESC\n", "0 closed"},
-      {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nnext\n[Step3]\nkey=ESC\n", "0 2 3 closed"},
+      {"0", "2", "[Step1]\nkey=ESC\n", "0 | wizard closed: Welcome -> Exit"},
+      {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nnext\n[Step3]\nkey=ESC\n",
+       "0 2 3 | wizard closed: Choose the port -> Cancel"},
+      // A script that ends with the wizard open.
+      {"0", "2", "[Step1]\ncheck=1038\n", "0 | wizard left open at the script's end, closed: Welcome"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     UsePackageWith({{"LOADLICENSE", rows[i].loadLicense}, {"InstallPackageType", rows[i].packageType}});
@@ -142,9 +148,33 @@ TEST_F(WizardRuns, PageFlowFollowsTheChoiceAndThePackagesKeys) {
     std::string line, pages;
     while (std::getline(in, line)) {
       if (line.rfind("page ", 0) == 0) pages += line.substr(5, line.find(':') - 5) + " ";
-      if (line == "wizard closed: closed") pages += "closed";
+      if (line.rfind("wizard ", 0) == 0) pages += "| " + line;
     }
     EXPECT_EQ(pages, rows[i].pages) << "row " << i << "\n" << t;
+  }
+}
+
+// The wizard's caption is the page's title in the machine's language (the
+// log's Back steps name it), and the close says which button closed it.
+TEST_F(WizardRuns, TheCaptionFollowsThePageInTheMachinesLanguage) {
+  const struct {
+    const char* lang;
+    const char* steps;  // the log's Back steps
+    const char* closing;
+  } rows[] = {
+      {"1033", "Step3:Choose the printer\r\nStep2:Licence agreement\r\n",
+       "wizard closed: Licence agreement -> Cancel\n"},
+      {"2052", "Step3:选择打印机\r\nStep2:许可协议\r\n", "wizard closed: 许可协议 -> 取消\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9 --lang " + rows[i].lang), 0)
+        << Output();
+    std::string t;
+    ASSERT_EQ(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nback\nback\ncancel\n", &t), 0) << t;
+    const std::string log = ReadAll(root_ / "c" / "TAVRSetupLog" / "setup.log");
+    EXPECT_NE(log.find(rows[i].steps), std::string::npos) << "row " << i << "\n" << log;
+    EXPECT_NE(t.find(rows[i].closing), std::string::npos) << "row " << i << "\n" << t;
   }
 }
 
@@ -165,7 +195,7 @@ TEST_F(WizardRuns, SearchWithoutAPrinterOffersManualInstallation) {
   EXPECT_EQ(t,
             "page 0: Welcome\ndialog: Searching for printers\nshow 1060: No printer was found.\n"
             "show 1055: &Manual installation\ndialog closed: Searching for printers\n"
-            "page 1: Licence agreement\nwizard closed: closed\n");
+            "page 1: Licence agreement\nwizard closed: Licence agreement -> Cancel\n");
   // Esc closes the dialog and the wizard stays on its first page.
   t = Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nkey=ESC\n[Step3]\nshow=1058\ncancel\n");
   EXPECT_NE(t.find("dialog closed: Searching for printers\nshow 1058:"), std::string::npos) << t;
@@ -208,18 +238,19 @@ TEST_F(WizardRuns, APaperThatCannotBeMadeIsRefusedOrNamed) {
   } rows[] = {
       /*0*/ {"set=1002:Paper name=Wide\nset=1002:Width (0.1 mm)=1000\nset=1002:Left margin (0.1 mm)=1200\nfinish\n"
              "key=ESC\n",
-             kMargins + "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: closed\n", ""},
+             kMargins + "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: Printer settings -> Esc\n", ""},
       /*1*/ {"set=1002:Paper name=Wide\nset=1002:Top margin (0.1 mm)=-5\nfinish\nkey=ESC\n",
-             kMargins + "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: closed\n", ""},
+             kMargins + "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: Printer settings -> Esc\n", ""},
       /*2*/ {"set=1002:Paper name=Wide\nset=1002:Bottom margin (0.1 mm)=-5\ncancel\nkey=ESC\n",
-             kMargins + "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: closed\n", ""},
+             kMargins + "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: Printer settings -> Esc\n", ""},
       // The spooler holds "Letter" already, whatever the case.
       /*3*/ {"set=1002:Paper name=letter\nset=1002:Width (0.1 mm)=1000\nset=1002:Left margin (0.1 mm)=10\nfinish\n",
              "box: TAVR Label Printer Driver Setup: The paper \"letter\" could not be made, so the printer keeps its "
-             "paper \"4x6in\". -> ok\ninstalled printer: TLX-R102(KOVZ)(S)\nwizard closed: closed\n",
+             "paper \"4x6in\". -> ok\ninstalled printer: TLX-R102(KOVZ)(S)\nwizard closed: Printer settings -> Finish\n",
              "paperName:4x6in,width:1016"},
       /*4*/ {"set=1002:Paper name=Wide\nset=1002:Width (0.1 mm)=1000\nset=1002:Left margin (0.1 mm)=10\nfinish\n",
-             "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: closed\n", "paperName:Wide,width:1000"},
+             "installed printer: TLX-R102(KOVZ)(S)\nwizard closed: Printer settings -> Finish\n",
+             "paperName:Wide,width:1000"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     root_ = dir_ / ("machine" + std::to_string(i));
@@ -355,7 +386,7 @@ TEST_F(WizardRuns, ASecondInstanceIsRefused) {
   CloseHandle(first);
   unsetenv("KOV_ROOT");
   EXPECT_EQ(Wizard("[Step1]\ncancel\n", &t), 0) << t;
-  EXPECT_EQ(t, "page 0: Welcome\nwizard closed: closed\n");
+  EXPECT_EQ(t, "page 0: Welcome\nwizard closed: Welcome -> Exit\n");
 }
 
 TEST_F(WizardRuns, PortPagePreselectsTheUsbPortAndConfiguresOnlyComAndNetworkPorts) {
@@ -594,7 +625,7 @@ TEST_F(WizardRuns, AnAutomaticInstallGoesOnToThePrintersSettings) {
   std::string t;
   ASSERT_EQ(Wizard("[Step1]\ncheck=1058\nnext\n[Step2]\nkey=ESC\n", &t), 0) << t;
   EXPECT_NE(t.find("dialog closed: Searching for printers\npage 4: Printer settings\n"
-                   "installed printer: TLX-R102(KOVZ)(U) 1\nwizard closed: closed\n"),
+                   "installed printer: TLX-R102(KOVZ)(U) 1\nwizard closed: Printer settings -> Esc\n"),
             std::string::npos)
       << t;
 }
@@ -691,7 +722,7 @@ TEST_F(WizardRuns, WizardInstallsOnANetworkPortAndThePrinterPrints) {
   EXPECT_NE(sink.find("^XA"), std::string::npos) << sink.size();
   // Esc on the installed printer's page closes the wizard (its Cancel
   // button would start another installation).
-  EXPECT_EQ(t.substr(t.find("page 4:")), "page 4: Printer settings\ninstalled printer: TLX-R102(KOVZ)\nwizard closed: closed\n");
+  EXPECT_EQ(t.substr(t.find("page 4:")), "page 4: Printer settings\ninstalled printer: TLX-R102(KOVZ)\nwizard closed: Printer settings -> Esc\n");
 
   // The port is used now: choosing it again asks, and No stays on the page.
   t = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\npick=1005:IP_lab\nanswer=no\nnext\n[Step5]\ncancel\n");
@@ -699,6 +730,56 @@ TEST_F(WizardRuns, WizardInstallsOnANetworkPortAndThePrinterPrints) {
                    "anyway? -> no\nwizard closed"),
             std::string::npos)
       << t;
+}
+
+
+// A KOVA printer's operation modes are named as the printer takes them: the
+// page shows the model's own mode (a TLX-R102(KOVA) tears off without
+// waiting for the label to be taken), offers the modes its mask allows, and
+// the mode picked is the one its jobs set (STX j230nn CR).
+TEST_F(WizardRuns, KovaOperationModesAreNamedAsThePrinterTakesThem) {
+  const struct {
+    const char* lang;  // the machine's language
+    const char* pick;  // "" keeps the page's value
+    const char* shown;
+    const char* command;
+  } rows[] = {
+      /*0*/ {"1033", "",
+             "  Operation mode = Tear off (unconfirmed) {Printer setting|Cutter|Tear off|Peel off|Rewind|"
+             "Tear off (unconfirmed)} (list only)\n",
+             "\x02j23030\r"},
+      /*1*/ {"1033", "Cutter", "", "\x02j23000\r"},
+      /*2*/ {"1033", "Tear off", "", "\x02j23020\r"},
+      /*3*/ {"1033", "Peel off", "", "\x02j23010\r"},
+      /*4*/ {"2052", "",
+             "  出纸方式 = 撕纸（不确认） {打印机设置|切刀|撕纸|剥离|回卷|撕纸（不确认）} (list only)\n", "\x02j23030\r"},
+      /*5*/ {"2052", "切刀", "", "\x02j23000\r"},
+  };
+  const fs::path job = dir_ / "job.ini";
+  std::ofstream(job) << "[Printer]\nName=Label\nDriver=TLX-R102(KOVA)\n\n[Document]\nName=Mode\nResolution=203\n"
+                        "PaperWidthMm=50\nPaperLengthMm=30\n\n[Page1]\nText1=20,20,30,@9,MODE\n";
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9 --lang " + rows[i].lang), 0)
+        << Output();
+    const std::string row = rows[i].lang == std::string("1033") ? "Operation mode" : "出纸方式";
+    std::string t;
+    ASSERT_EQ(Wizard(std::string(kToPrinterPage) + "[Step3]\npick=1062:TLX-R102(KOVA)\nnext\n[Step4]\n"
+                         "pick=1005:LPT1:\nnext\n[Step5]\nshow=1002\n" +
+                         (*rows[i].pick ? "set=1002:" + row + "=" + rows[i].pick + "\n" : "") + "finish\n",
+                     &t),
+              0)
+        << "row " << i << "\n" << t;
+    if (*rows[i].shown) {
+      EXPECT_NE(t.find(rows[i].shown), std::string::npos) << "row " << i << "\n" << t;
+    }
+    ASSERT_EQ(Run(std::string(KOVPRINT) + " --root " + Q(root_) + " --printer 'TLX-R102(KOVA)(P)' " + Q(job)), 0)
+        << "row " << i << "\n" << Output();
+    setenv("KOV_ROOT", root_.c_str(), 1);
+    const std::string sink = ReadAll(kov::PortSinkPath(u"LPT1:"));
+    unsetenv("KOV_ROOT");
+    EXPECT_NE(sink.find(rows[i].command), std::string::npos) << "row " << i << " " << sink.substr(0, 120);
+  }
 }
 
 }  // namespace
