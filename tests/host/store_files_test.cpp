@@ -17,8 +17,6 @@
 #include <thread>
 #include <fstream>
 #include <functional>
-#include <set>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -189,20 +187,6 @@ Entry ParseEntry(const std::string& token) {
   return e;
 }
 
-// The cases the layer does not yet name or refuse as the table asks, one a
-// line in store_files.pending beside the list: "PATH<TAB>COMMAND:HOW<TAB>KIND"
-// (PATH as the test spells it, a folder ending in "/"). Each stays in the
-// table and is run; what it shows is printed, not failed, until its fault is
-// mended and its line is taken out. A pending case that passes is said too.
-std::set<std::string> PendingCases() {
-  std::set<std::string> pending;
-  std::string list = STORE_FILES_LIST;
-  std::ifstream in(list.substr(0, list.size() - 5) + ".pending");
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') pending.insert(line);
-  return pending;
-}
-
 std::vector<Row> ListedRows() {
   std::vector<Row> rows;
   std::ifstream in(STORE_FILES_LIST);
@@ -361,9 +345,6 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const as_us
   std::stable_partition(cases.begin(), cases.end(), slow);
   constexpr int kMachines = 4;
   std::vector<std::string> failures[kMachines];
-  const std::set<std::string> pending = PendingCases();
-  std::mutex pendingLock;
-  std::vector<std::string> pendingSeen;
   std::atomic<std::size_t> next{0};
   auto work = [&](int w) {
     // Each worker's own machine, and the folder beside it no command may touch.
@@ -422,15 +403,7 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const as_us
       if (r.err.find(at.string() + (row.folder ? "" : ": ")) == std::string::npos || !Says(r.err, kind.why))
         wrong += "the " + std::string(row.folder ? "folder" : "file") + " is not named with why; ";
       if (Inventory(outside) != before) wrong += "a file outside the root changed; ";
-      const std::string key =
-          row.path + (row.folder ? "/" : "") + "\t" + entry.command + ":" + entry.how + "\t" + kind.name;
-      if (pending.count(key) != 0) {
-        std::lock_guard<std::mutex> guard(pendingLock);
-        pendingSeen.push_back(where + (wrong.empty() ? "passes now: take its line out of store_files.pending"
-                                                     : "pending: " + wrong + "\n" + r.err));
-      } else if (!wrong.empty()) {
-        failures[w].push_back(where + wrong + "\n" + r.err);
-      }
+      if (!wrong.empty()) failures[w].push_back(where + wrong + "\n" + r.err);
       fs::permissions(at, fs::perms::owner_all, ec);
       fs::remove_all(at, ec);
       if (fs::exists(fs::symlink_status(kept, ec))) fs::rename(kept, at, ec);
@@ -444,8 +417,6 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const as_us
   for (const auto& list : failures)
     for (const std::string& f : list)
       if (!f.empty()) ADD_FAILURE() << f;
-  std::sort(pendingSeen.begin(), pendingSeen.end());
-  for (const std::string& p : pendingSeen) std::printf("%s\n", p.c_str());
 }
 
 // The cases of the table whose row and entry pass the filter: each with
