@@ -45,7 +45,11 @@ std::string NativeSystemDirectory() { return ReadMachineSettings().windowsDirect
 
 bool ReadPrinterRecord(const std::string& folder, std::string* ini) {
   if (ReadWholeFile(folder + "/printer.ini", ini)) return true;
-  if (errno == ENOTDIR) NoteUnreadable(folder, "not a folder");
+  // Only a name the spooler gives its printers' folders (a number) stands
+  // for a printer; any other file beside them is nobody's printer.
+  const std::string name = folder.substr(folder.rfind('/') + 1);
+  const bool printersName = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+  if (errno == ENOTDIR && printersName) NoteUnreadable(folder, "not a folder");
   return false;
 }
 

@@ -48,10 +48,10 @@ struct PrinterEntry {
 // Every printer in the store, in folder order.
 std::vector<PrinterEntry> ListPrinters();
 // The record (printer.ini) of the printer whose folder is folder. False when
-// it cannot be read; something else than a folder at the folder's name (a
-// FIFO, a file) is then noted as a store that cannot be read, as a link there
-// or a file in it that cannot be read is, so no listing passes it over in
-// silence.
+// it cannot be read; something else than a folder at a printer folder's
+// name (a number: a FIFO, a file) is then noted as a store that cannot be
+// read, as a link there or a file in it that cannot be read is, so no listing
+// passes it over in silence. A file of another name is no printer's.
 bool ReadPrinterRecord(const std::string& folder, std::string* ini);
 
 // Registry reads below HKLM (or the given root).

@@ -536,6 +536,14 @@ TEST(StoreFiles, APrinterFolderThatIsNoFolderStopsAJobBeforeAnotherPrinterIsMade
     EXPECT_EQ(std::distance(fs::directory_iterator(printers), fs::directory_iterator()), 1) << "row " << i;
     EXPECT_FALSE(fs::exists(out)) << "row " << i;
   }
+  // A file of another name beside the printers' folders is nobody's
+  // printer: the job prints.
+  fs::remove(folder);
+  fs::create_directories(folder);
+  std::ofstream(printers / "notes.txt") << "kept by hand";
+  r = RunPatiently(m, {kKovprint, job.string() + " -o " + out});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(out));
 }
 
 // A printer's stored DEVMODE files that cannot be taken (damaged: their
