@@ -159,12 +159,15 @@ TEST_F(WizardRuns, PageFlowFollowsTheChoiceAndThePackagesKeys) {
 TEST_F(WizardRuns, TheCaptionFollowsThePageInTheMachinesLanguage) {
   const struct {
     const char* lang;
-    const char* steps;  // the log's Back steps
+    const char* steps;  // the log's Back steps ("": the log is in another code page)
     const char* closing;
   } rows[] = {
       {"1033", "Step3:Choose the printer\r\nStep2:Licence agreement\r\n",
        "wizard closed: Licence agreement -> Cancel\n"},
       {"2052", "Step3:选择打印机\r\nStep2:许可协议\r\n", "wizard closed: 许可协议 -> 取消\n"},
+      // A Chinese Windows's own ANSI code page: the package's texts are
+      // read as the UTF-8 they are, not as that code page.
+      {"2052 --acp 936", "", "wizard closed: 许可协议 -> 取消\n"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     root_ = dir_ / ("machine" + std::to_string(i));
@@ -173,7 +176,7 @@ TEST_F(WizardRuns, TheCaptionFollowsThePageInTheMachinesLanguage) {
     std::string t;
     ASSERT_EQ(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nback\nback\ncancel\n", &t), 0) << t;
     const std::string log = ReadAll(root_ / "c" / "TAVRSetupLog" / "setup.log");
-    EXPECT_NE(log.find(rows[i].steps), std::string::npos) << "row " << i << "\n" << log;
+    if (*rows[i].steps != '\0') EXPECT_NE(log.find(rows[i].steps), std::string::npos) << "row " << i << "\n" << log;
     EXPECT_NE(t.find(rows[i].closing), std::string::npos) << "row " << i << "\n" << t;
   }
 }
