@@ -176,7 +176,9 @@ TEST_F(WizardRuns, TheCaptionFollowsThePageInTheMachinesLanguage) {
     std::string t;
     ASSERT_EQ(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nback\nback\ncancel\n", &t), 0) << t;
     const std::string log = ReadAll(root_ / "c" / "TAVRSetupLog" / "setup.log");
-    if (*rows[i].steps != '\0') EXPECT_NE(log.find(rows[i].steps), std::string::npos) << "row " << i << "\n" << log;
+    if (*rows[i].steps != '\0') {
+      EXPECT_NE(log.find(rows[i].steps), std::string::npos) << "row " << i << "\n" << log;
+    }
     EXPECT_NE(t.find(rows[i].closing), std::string::npos) << "row " << i << "\n" << t;
   }
 }
