@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -73,6 +75,7 @@ struct TestPrinter : SettingsSite {
   }
   void AddForm(const kov::settings::FormRecord& record) override {
     added.push_back(record.name);
+    forms.push_back(record);
     std::u16string name = record.name;
     FORM_INFO_1W form{};
     form.pName = name.data();
@@ -135,6 +138,7 @@ struct TestPrinter : SettingsSite {
   bool pages[10] = {true, true, true, true, true, true, true, false, true, false};
   int orientation = 0;
   std::vector<std::u16string> added;
+  std::vector<kov::settings::FormRecord> forms;  // as handed to AddForm
   std::vector<WORD> selected;
   std::vector<int> switches, languages;
 };
@@ -151,6 +155,15 @@ std::string FileText(const kov::TestMachineRoot& machine, const std::u16string& 
   std::u16string units((bytes.size() - 2) / 2, u'\0');
   std::memcpy(units.data(), bytes.data() + 2, units.size() * 2);
   return kov::Utf16ToUtf8(units);
+}
+
+// The names in a folder of the machine, sorted: what an export leaves behind.
+std::vector<std::string> FolderNames(const kov::TestMachineRoot& machine, const char* folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(machine.Host(folder)))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string Golden(const char* name) {
@@ -695,6 +708,54 @@ TEST_F(SettingsFileTest, PapersBecomeFormsAndTheNamedPaperIsChosen) {
   EXPECT_EQ(p.Int(PIDX_iPaperWidth) & 0xFFFF, 800);
 }
 
+// A paper section's edges are each read on their own: one the section leaves
+// out is 0, whichever others it has.
+TEST_F(SettingsFileTest, AnEdgeAPaperSectionLeavesOutIsZero) {
+  TestPrinter p(u"P", kKovz);
+  const std::u16string path = u"C:\\settings\\edges.drvs";
+  const char16_t* edges[] = {u"left", u"top", u"right", u"bottom"};
+  WritePrivateProfileStringW(u"Paper", u"dwCount", u"4", path.c_str());
+  for (int n = 1; n <= 4; ++n) {
+    const std::u16string section = u"Paper" + kov::Utf8ToUtf16(std::to_string(n));
+    WritePrivateProfileStringW(section.c_str(), u"Name", (u"Tag " + section).c_str(), path.c_str());
+    WritePrivateProfileStringW(section.c_str(), u"width", u"30000", path.c_str());
+    WritePrivateProfileStringW(section.c_str(), u"height", u"20000", path.c_str());
+    for (int e = 0; e < 4; ++e)  // every edge but the n-th
+      if (e != n - 1) WritePrivateProfileStringW(section.c_str(), edges[e], u"700", path.c_str());
+  }
+  SettingsFile file(p);
+  file.Import(path);
+  ASSERT_EQ(p.forms.size(), 4u);
+  for (int n = 0; n < 4; ++n) {
+    const kov::settings::FormRecord& f = p.forms[static_cast<std::size_t>(n)];
+    const int32_t got[] = {f.left, f.top, f.right, f.bottom};
+    for (int e = 0; e < 4; ++e)
+      EXPECT_EQ(got[e], e == n ? 0 : 700) << "section " << n + 1 << " " << kov::Utf16ToUtf8(edges[e]);
+    EXPECT_EQ(f.width, 30000) << "section " << n + 1;
+    EXPECT_EQ(f.height, 20000) << "section " << n + 1;
+  }
+}
+
+// A file's paper sections are read as far as its count goes, up to as many
+// papers as a printer can list (each of which an export writes): a machine
+// with 300 forms gets all 300 back.
+TEST_F(SettingsFileTest, EveryPaperSectionAnExportCanWriteIsImported) {
+  TestPrinter p(u"P", kKovz);
+  const std::u16string path = u"C:\\settings\\many.drvs";
+  constexpr int kSections = 300;
+  {
+    std::ofstream out(machine.Host("C:\\settings\\many.drvs"), std::ios::binary);
+    out << "[Paper]\r\ndwCount=" << kSections << "\r\n";
+    for (int n = 1; n <= kSections; ++n)
+      out << "[Paper" << n << "]\r\nName=Tag " << n << "\r\nwidth=30000\r\nheight=20000\r\n"
+          << "right=30000\r\nbottom=20000\r\n";
+  }
+  SettingsFile file(p);
+  file.Import(path);
+  ASSERT_EQ(p.added.size(), static_cast<std::size_t>(kSections));
+  EXPECT_EQ(p.added.back(), u"Tag 300");
+}
+
 TEST_F(SettingsFileTest, OrientationAndLanguageOnlyTakeTheirTwoValues) {
   TestPrinter p(u"P", kKovz);
   const std::u16string path = u"C:\\settings\\o.drvs";
@@ -736,11 +797,15 @@ TEST_F(SettingsFileTest, ExportReplacesAnOldFileWholeAndSaysWhenItCannotWrite) {
   EXPECT_EQ(text.rfind("[DriverInfo]\r\n", 0), 0u) << text.substr(0, 40);
   EXPECT_EQ(text.find("[Stale]"), std::string::npos);
   EXPECT_EQ(GetPrivateProfileIntW(u"Option", u"btDarkness", 0, path.c_str()), 17u);
+  // The temporary it was written to is gone: one export, one file.
+  EXPECT_EQ(FolderNames(machine, "C:\\settings"), std::vector<std::string>{"again.drvs"});
 
-  // A folder that does not exist, and a folder where the file should be.
+  // A folder that does not exist, and a folder where the file should be;
+  // neither leaves a temporary behind.
   EXPECT_FALSE(file.Export(u"C:\\missing\\x.drvs"));
   ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\settings\\dir.drvs"));
   EXPECT_FALSE(file.Export(u"C:\\settings\\dir.drvs"));
+  EXPECT_EQ(FolderNames(machine, "C:\\settings"), (std::vector<std::string>{"again.drvs", "dir.drvs"}));
 }
 
 // Links planted beside the file at the names the export's temporary could

@@ -67,6 +67,18 @@ TEST(ValueRules, IntegerRangesTakeTheirBoundsAndThePrinterSetting) {
       /*20*/ {PIDX_bCommandSet, kCommandSetKovz, 77, true, ""},
       /*21*/ {PIDX_bPDF417SymbolHeight, kCommandSetKovz, 99, false, "0 to 98"},
       /*22*/ {PIDX_bPDF417SymbolHeight, kCommandSetKova, 23, true, ""},
+      // Nine halftone methods, numbered from 0.
+      /*23*/ {PIDX_iHalftoneMethod, kCommandSetKovz, 0, true, ""},
+      /*24*/ {PIDX_iHalftoneMethod, kCommandSetKova, 8, true, ""},
+      /*25*/ {PIDX_iHalftoneMethod, kCommandSetKovz, 9, false, "0 to 8"},
+      /*26*/ {PIDX_iHalftoneMethod, kCommandSetKovz, -1, false, ""},
+      // Font records in use: none at all to the twelve slots of each table.
+      /*27*/ {PIDX_bBarCodeFontNumber, kCommandSetKovz, 0, true, ""},
+      /*28*/ {PIDX_bBarCodeFontNumber, kCommandSetKova, 12, true, ""},
+      /*29*/ {PIDX_bBarCodeFontNumber, kCommandSetKovz, 13, false, "0 to 12"},
+      /*30*/ {PIDX_bCMDFontNumber, kCommandSetKovz, 0, true, ""},
+      /*31*/ {PIDX_bCMDFontNumber, kCommandSetKova, 12, true, ""},
+      /*32*/ {PIDX_bCMDFontNumber, kCommandSetKovz, 13, false, "0 to 12"},
   };
   RunIntCases(cases, std::size(cases), Record({}));
 }

@@ -203,20 +203,27 @@ TEST(ImageProcess, MemoryModeReturnsAOneBitBmpOfTheSourceGeometry) {
   }
 }
 
-// The direct colour route and the gray route meet for luma and minimum: a page
-// halftoned from colour must equal the same page converted to an 8-bit BMP
-// first, for every method the direct route serves.
-TEST(ImageProcess, DirectRouteEqualsGrayRouteWhereTheyMeet) {
+// Both routes of a colour page take its grays by the chosen rule: for luma
+// and minimum, a page halftoned from colour must equal the same page
+// converted to an 8-bit BMP first, on the direct route (every method it
+// serves) and on the gray route (the two binarizers, and any method with
+// sharpening).
+TEST(ImageProcess, ColourPagesMatchTheirGrayPagesOnBothRoutes) {
   TestImage color(70, -45, 24);
   test::FillLabel(&color, 4);
+  const struct {
+    uint32_t method, sharpening;
+  } routes[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {8, 0},  // direct
+                {6, 0}, {7, 0}, {0, 1}, {5, 2}};                         // gray
   for (int32_t rule = 0; rule <= 1; ++rule) {
     TestImage gray(70, -45, 8);
     ASSERT_EQ(rule == 0 ? ConvertToGrayLuma(color.get(), gray.get())
                         : ConvertToGrayMinimum(color.get(), gray.get()),
               RASTRUM_OK);
-    for (uint32_t method : {0u, 1u, 2u, 3u, 4u, 5u, 8u}) {
+    for (const auto& route : routes) {
       Args args;
-      args.halftone = method;
+      args.halftone = route.method;
+      args.sharpening = route.sharpening;
       args.colorToGray = rule;
       args.bc = BrightContrastRec{-20, 35};
       args.background = BackgroundParamRec{255, 100};
@@ -224,7 +231,8 @@ TEST(ImageProcess, DirectRouteEqualsGrayRouteWhereTheyMeet) {
       Output a, b;
       ASSERT_EQ(args.Run(&colorIn, &a.rec), RASTRUM_OK);
       ASSERT_EQ(args.Run(&grayIn, &b.rec), RASTRUM_OK);
-      EXPECT_EQ(a.all(), b.all()) << "rule " << rule << " method " << method;
+      EXPECT_EQ(a.all(), b.all()) << "rule " << rule << " method " << route.method << " sharpening "
+                                  << route.sharpening;
     }
   }
 }

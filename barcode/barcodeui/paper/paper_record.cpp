@@ -16,8 +16,6 @@ namespace {
 
 // Bytes of each capability buffer a paper: the name slot is the widest.
 constexpr std::size_t kBytesPerPaper = 128;
-// More papers than any printer offers: a count above it is not believed.
-constexpr int kMostPapers = 4096;
 // What the first level-2 size query is told the buffer holds, as the
 // plug-in always did.
 constexpr DWORD kPrinterInfoFirstGuess = 260;

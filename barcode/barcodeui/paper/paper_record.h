@@ -23,6 +23,9 @@ inline constexpr WORD kUserDefinedPaperId = 256;
 inline constexpr char16_t kUserDefinedPaperName[] = u"User defined";
 // formFlags of a paper without a spooler form (the same value as FORM_PRINTER).
 inline constexpr DWORD kNoFormFlags = FORM_PRINTER;
+// More papers than any printer offers: a count above it is not believed,
+// neither from the printer's capabilities nor from a settings file.
+inline constexpr int kMostPapers = 4096;
 // Units of a paper-name slot of DC_PAPERNAMES; a full slot has no terminator.
 inline constexpr std::size_t kPaperNameSlot = kPaperNameChars;
 

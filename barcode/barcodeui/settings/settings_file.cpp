@@ -420,7 +420,7 @@ void SettingsFile::ImportPapers() {
     wanted.width = ReadFileInt(u"Paper", u"iCustomerPaperWidth", 0);
   }
   // A count past the cap (or below 0) reads no further than the cap.
-  const int count = std::clamp(ReadFileInt(u"Paper", u"dwCount", 0), 0, kMaxPaperSections);
+  const int count = std::clamp(ReadFileInt(u"Paper", u"dwCount", 0), 0, kMostPapers);
   if (count == 0) return;
 
   PaperList fromFile;

@@ -47,10 +47,10 @@ enum PageSlot : int {
   kLanguagePage = 8,
 };
 
-// Records a file may carry: twelve per font table, and at most this many
-// paper sections are read.
+// Records a file may carry: twelve per font table. Its paper sections are
+// read up to the most papers a printer's list holds (kMostPapers), so every
+// section an export writes comes back.
 constexpr int kMaxFontRecords = 12;
-constexpr int kMaxPaperSections = 256;
 constexpr int kPresetSlots = 8;
 constexpr int kFirstUserPreset = 5;
 
