@@ -91,6 +91,7 @@ TEST_F(KovaPage, AStoredModeNoEntryCarriesShowsTheFirstAndStays) {
   f.Set<BYTE>(PIDX_bOperationMode, 255);
   Open();
   EXPECT_EQ(f.Selection(1220), 0);
+  ASSERT_FALSE(f.Entries(1220).empty());
   EXPECT_EQ(f.Entries(1220)[0], u"Cutter");
   EXPECT_EQ(f.Get<BYTE>(PIDX_bOperationMode), 255);
 }
@@ -159,6 +160,7 @@ TEST_F(KovaPage, SpeedsAndTextsOfTheKovaPage) {
   EXPECT_EQ(f.Text(1327), u"OutPaper Unit:");
   EXPECT_EQ(f.Text(1322), u"OutPaper:");
   EXPECT_EQ(f.Text(1325), u"mm");
+  ASSERT_GE(f.Entries(1220).size(), 5u);
   EXPECT_EQ(f.Entries(1220)[4], u"Tear Off(unconfirmed)");
 }
 

@@ -216,6 +216,38 @@ TEST(SavePlanTest, SizesAreCorrectedAndRefusalsNameTheirMessage) {
   }
 }
 
+// The corrections hold a size to its limits, but a limit may itself leave no
+// paper: a printer whose limits cannot be read answers 0 for all four, and a
+// minimum of a tenth of a millimetre shows as 0.00 inch. What is left has no
+// printable area; it is refused with its mode's failure message and never
+// reaches the spooler.
+TEST(SavePlanTest, APaperWithoutAPrintableAreaIsRefused) {
+  const PaperLimits none = LimitsInUnit(0, 0, 0, 0, kUnitMm);
+  const struct {
+    PaperLimits limits;
+    int unit;
+    PaperFieldTexts texts;
+    CustomPaperMode mode;
+    const char* message;
+  } rows[] = {
+      /* 0 */ {none, kUnitMm, Texts(u"50", u"30", u"0", u"0", u"0", u"0"), CustomPaperMode::kAdd, kMsgAddFormFailed},
+      /* 1 */ {none, kUnitMm, Texts(u"50", u"30", u"0", u"0", u"0", u"0"), CustomPaperMode::kModify, kMsgSetFormFailed},
+      // Within limits from 0, but less than a tenth of a millimetre wide.
+      /* 2 */ {LimitsInUnit(0, 1040, 63, 10160, kUnitMm), kUnitMm, Texts(u"0.04", u"30", u"0", u"0", u"0", u"0"),
+               CustomPaperMode::kAdd, kMsgAddFormFailed},
+      // Corrected up to the minimum, which shows as 0.00.
+      /* 3 */ {LimitsInUnit(1, 1040, 63, 10160, kUnitInch), kUnitInch, Texts(u"0.001", u"2", u"0", u"0", u"0", u"0"),
+               CustomPaperMode::kModify, kMsgSetFormFailed},
+      /* 4 */ {LimitsInUnit(190, 1040, 0, 10160, kUnitCm), kUnitCm, Texts(u"5", u"0", u"0", u"0", u"0", u"0"),
+               CustomPaperMode::kAdd, kMsgAddFormFailed},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const SavePlan plan = PlanSave(rows[i].texts, rows[i].unit, rows[i].limits, rows[i].mode);
+    EXPECT_FALSE(plan.ok) << "row " << i;
+    EXPECT_STREQ(plan.messageKey, rows[i].message) << "row " << i;
+  }
+}
+
 class CustomPaperFormsTest : public paper_test::PaperMachine {
  protected:
   void SetUp() override { Install(9); }

@@ -74,6 +74,7 @@ TEST(StocksPreviewTest, LabelsOfTheWorkedStrip) {
   EXPECT_EQ(mark.labels[2].separatorFrom.y, 219);  // still above H - 16
 
   const PreviewLayout cont = LayOutStocksPreview(Worked(1040, 500, PreviewPaperType::kContinuous));
+  ASSERT_EQ(cont.labels.size(), 3u);
   EXPECT_TRUE(cont.labels[0].hasSeparator);
   EXPECT_FALSE(cont.labels[0].hasMark);
 }
@@ -112,7 +113,9 @@ TEST(StocksPreviewTest, TurnedSampleTextStaysCentred) {
   for (int o = 0; o < 4; ++o) {
     PreviewInput in = Worked(1040, 500);
     in.orientation = o;
-    const PreviewText t = LayOutStocksPreview(in).labels[0].text;
+    const PreviewLayout layout = LayOutStocksPreview(in);
+    ASSERT_FALSE(layout.labels.empty()) << o;
+    const PreviewText t = layout.labels[0].text;
     EXPECT_EQ(t.escapement, escapements[o]) << o;
     const int c = t.charWidth, bw = 120, bh = 73;
     const POINTL expected[] = {{(bw - 3 * c) / 2, (bh - 2 * c) / 2},

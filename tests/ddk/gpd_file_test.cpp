@@ -65,11 +65,14 @@ TEST(GpdFile, EveryShippedFileReadsAndCarriesWhatThePlugInsNeed) {
     std::string error;
     std::optional<kov::GpdFile> file = kov::ReadGpdFile(path, &error);
     ASSERT_TRUE(file) << error;
+    for (const char* feature : {"ColorMode", "Halftone", "SpotOption", "Orientation"})
+      ASSERT_NE(file->Feature(feature), nullptr) << feature;
     // The private record's defaults: colour mode 1, halftone 0, spot 0.
     EXPECT_EQ(file->Feature("ColorMode")->defaultOption, "Option2");
     EXPECT_EQ(file->Feature("Halftone")->options.size(), 4u);
     EXPECT_EQ(file->Feature("SpotOption")->options.size(), 10u);
     EXPECT_EQ(file->Feature("Orientation")->options.size(), 2u);
+    ASSERT_FALSE(file->ColorModes().empty());
     EXPECT_EQ(file->ColorModes()[0].bitsPerPixel, 1);
     EXPECT_EQ(file->ColorModes()[0].callbackId, 1u);
     // The installer finds the default paper by its name with spaces removed.
@@ -82,7 +85,11 @@ TEST(GpdFile, EveryShippedFileReadsAndCarriesWhatThePlugInsNeed) {
 
 TEST(GpdFile, EveryModelIsServedByOneFileWhosePapersFitIt) {
   std::vector<kov::GpdFile> files;
-  for (const std::string& path : ShippedFiles()) files.push_back(*kov::ReadGpdFile(path, nullptr));
+  for (const std::string& path : ShippedFiles()) {
+    std::optional<kov::GpdFile> file = kov::ReadGpdFile(path, nullptr);
+    ASSERT_TRUE(file) << path;
+    files.push_back(*file);
+  }
   size_t listed = 0;
   for (const kov::GpdFile& f : files) listed += f.models.size();
   EXPECT_EQ(listed, kModelCount);  // no name twice, none unknown

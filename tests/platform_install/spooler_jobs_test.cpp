@@ -95,7 +95,9 @@ TEST_F(JobTest, OnAFullDiskAJobReachesThePortsDataWholeOrNotAtAll) {
   EXPECT_TRUE(afterSend == first) << afterSend.size() << " bytes";
   EXPECT_TRUE(afterJob == first) << afterJob.size() << " bytes";
   EXPECT_TRUE(again == second) << again.size() << " bytes";
-  const kov::JobRecord job = kov::ListJobs().back();
+  const auto jobs = kov::ListJobs();
+  ASSERT_FALSE(jobs.empty());
+  const kov::JobRecord job = jobs.back();
   EXPECT_EQ(job.status, "port error");
   EXPECT_EQ(job.error, static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_TRUE(job.ended);

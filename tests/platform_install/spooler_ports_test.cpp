@@ -79,6 +79,7 @@ TEST_F(PortTest, TcpPortThroughXcvComesBackByteForByte) {
   ClosePrinter(x);
 
   const std::vector<std::u16string> ports = PortNames(2);
+  ASSERT_FALSE(ports.empty());
   EXPECT_EQ(ports.front(), u"COM1:");
   EXPECT_EQ(ports.back(), u"TUIP_lab");
   EXPECT_EQ(kov::PortMonitorOf(u"TUIP_LAB"), u"Standard TCP/IP Port");

@@ -106,7 +106,10 @@ SavePlan PlanSave(const PaperFieldTexts& texts, int unit, const PaperLimits& lim
   r.right = TenthsFromText(plan.texts.right, unit);
   r.top = TenthsFromText(plan.texts.top, unit);
   r.bottom = TenthsFromText(plan.texts.bottom, unit);
-  // 64-bit sums: the values come from typed text.
+  // The corrections above hold each field to its limits, yet a limit can leave
+  // no paper: limits that could not be read are 0, and a minimum under half a
+  // hundredth of the unit shows as 0.00. 64-bit sums: the values come from
+  // typed text.
   const bool printable = r.width > 0 && r.height > 0 && r.left >= 0 && r.right >= 0 && r.top >= 0 &&
                          r.bottom >= 0 && std::int64_t{r.left} + r.right < r.width &&
                          std::int64_t{r.top} + r.bottom < r.height &&
