@@ -60,6 +60,17 @@ CUIApp::~CUIApp() {
     if (release != nullptr) release(m_hActCtx);
   }
   if (m_kernel32 != nullptr) FreeLibrary(m_kernel32);
+  if (m_comdlg32 != nullptr) FreeLibrary(m_comdlg32);
+}
+
+FARPROC CUIApp::FileDialog(bool save) {
+  std::lock_guard<std::mutex> lock(m_comdlgLock);
+  FARPROC& dialog = m_fileDialogs[save ? 1 : 0];
+  if (dialog != nullptr) return dialog;
+  if (m_comdlg32 == nullptr) m_comdlg32 = LoadLibraryW(u"comdlg32.dll");
+  if (m_comdlg32 == nullptr) return nullptr;
+  dialog = GetProcAddress(m_comdlg32, save ? "GetSaveFileNameW" : "GetOpenFileNameW");
+  return dialog;
 }
 
 CUIApp& TheUIApp() {
@@ -74,20 +85,13 @@ using FileDialogProc = BOOL (*)(LPOPENFILENAMEW);
 }  // namespace
 
 BOOL RunFileDialog(OPENFILENAMEW* ofn, bool save) {
-  // Looked up at each use and let go of after it, so the module is held no
-  // longer than a dialog is open.
-  HMODULE comdlg = LoadLibraryW(u"comdlg32.dll");
-  if (comdlg == nullptr) return FALSE;  // as a dialog that failed: no file chosen
-  const auto dialog = reinterpret_cast<FileDialogProc>(
-      GetProcAddress(comdlg, save ? "GetSaveFileNameW" : "GetOpenFileNameW"));
-  BOOL chosen = FALSE;
-  if (dialog != nullptr) {
-    ULONG_PTR cookie = 0;
-    const HANDLE context = TheUIApp().ActivationContext();
-    const bool active = context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie);
-    chosen = dialog(ofn);
-    if (active) DeactivateActCtx(0, cookie);
-  }
-  FreeLibrary(comdlg);
+  CUIApp& app = TheUIApp();
+  const auto dialog = reinterpret_cast<FileDialogProc>(app.FileDialog(save));
+  if (dialog == nullptr) return FALSE;  // as a dialog that failed: no file chosen
+  ULONG_PTR cookie = 0;
+  const HANDLE context = app.ActivationContext();
+  const bool active = context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie);
+  const BOOL chosen = dialog(ofn);
+  if (active) DeactivateActCtx(0, cookie);
   return chosen;
 }

@@ -110,27 +110,40 @@ TEST_F(ImportPage, ExportAppendsTheExtensionAndPresetsTheNextDialog) {
 
 // Without comdlg32's file dialogs (the module missing, or its two functions)
 // both buttons end as after a dialog that failed: no file chosen, nothing
-// written or changed. Once they are back, the dialog runs again.
+// written or changed. Once they are back, the dialog runs again; what was
+// found is then kept, comdlg32 loaded once, for every later dialog. The
+// plug-in keeps it for the process, so the rows run in a process of their
+// own in which no dialog has been looked up yet.
 TEST_F(ImportPage, WithoutTheCommonFileDialogsNoFileIsChosen) {
-  for (int row = 0; row < 2; ++row) {
-    if (row == 0) {
-      kov::SetSystemModulePresent("comdlg32.dll", false);
-    } else {
-      kov::SetSystemExportPresent("comdlg32.dll", "GetSaveFileNameW", false);
-      kov::SetSystemExportPresent("comdlg32.dll", "GetOpenFileNameW", false);
-    }
-    Script(u"C:\\settings\\none");
-    Click(kExport);
-    Click(kImport);
-    kov::ResetSystemModules();
-    EXPECT_TRUE(kov::ui::FileDialogLog().empty()) << "row " << row;
-    EXPECT_FALSE(std::filesystem::exists(side.Host("C:\\settings\\none.drvs"))) << "row " << row;
-    EXPECT_EQ(page->SettingsPath(), u"") << "row " << row;
-    EXPECT_EQ(Changes(), 0) << "row " << row;
-  }
-  Click(kExport);
-  EXPECT_EQ(kov::ui::FileDialogLog().size(), 1u);
-  EXPECT_TRUE(std::filesystem::exists(side.Host("C:\\settings\\none.drvs")));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        for (int row = 0; row < 2; ++row) {
+          if (row == 0) {
+            kov::SetSystemModulePresent("comdlg32.dll", false);
+          } else {
+            kov::SetSystemExportPresent("comdlg32.dll", "GetSaveFileNameW", false);
+            kov::SetSystemExportPresent("comdlg32.dll", "GetOpenFileNameW", false);
+          }
+          Script(u"C:\\settings\\none");
+          Click(kExport);
+          Click(kImport);
+          kov::ResetSystemModules();
+          EXPECT_TRUE(kov::ui::FileDialogLog().empty()) << "row " << row;
+          EXPECT_FALSE(std::filesystem::exists(side.Host("C:\\settings\\none.drvs"))) << "row " << row;
+          EXPECT_EQ(page->SettingsPath(), u"") << "row " << row;
+          EXPECT_EQ(Changes(), 0) << "row " << row;
+        }
+        Click(kExport);
+        EXPECT_EQ(kov::ui::FileDialogLog().size(), 1u);
+        EXPECT_TRUE(std::filesystem::exists(side.Host("C:\\settings\\none.drvs")));
+        Click(kExport);
+        Click(kImport);
+        EXPECT_EQ(kov::ui::FileDialogLog().size(), 3u);
+        EXPECT_EQ(kov::SystemModuleReferences("comdlg32.dll"), 1);
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // An export that cannot be written says so with the file and the reason,
