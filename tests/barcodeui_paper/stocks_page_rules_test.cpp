@@ -51,6 +51,17 @@ TEST(StocksPageTest, OrientationPositionsRoundTrip) {
   }
 }
 
+// A stored DEVMODE that names its form shows that form's paper, the first
+// in the list too, whatever its paper id says; without DM_FORMNAME, or with a
+// name no paper has, the id decides.
+TEST(StocksPageTest, AStoredFormNameChoosesItsPaperBeforeTheId) {
+  const PaperList papers = {Record(u"A", 500, 300, 0, 0, 0, 0, 300), Record(u"B", 500, 300, 0, 0, 0, 0, 301)};
+  EXPECT_EQ(SelectStoredPaper(papers, 301, DM_FORMNAME, u"A"), 0);
+  EXPECT_EQ(SelectStoredPaper(papers, 300, DM_FORMNAME, u"B"), 1);
+  EXPECT_EQ(SelectStoredPaper(papers, 301, 0, u"A"), 1);
+  EXPECT_EQ(SelectStoredPaper(papers, 300, DM_FORMNAME, u"C"), 0);
+}
+
 TEST(StocksPageTest, PaperByIdFallsBackToTheUserPaperAndSizeFieldsNeedItLast) {
   const PaperList papers = {Record(u"A", 500, 300, 0, 0, 0, 0, 300),
                             Record(u"User defined", 480, 800, 0, 0, 0, 0, kUserDefinedPaperId, kNoFormFlags),
