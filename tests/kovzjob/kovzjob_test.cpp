@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "barcode/barcodeuni/drv_log.h"
 #include "barcode/barcodeuni/fields/custom_command.h"
 #include "barcode/barcodeuni/hooks/ddi_hook_kovz.h"
 #include "barcode/barcodeuni/fields/kovz_fields.h"
@@ -182,6 +183,27 @@ TEST(FieldData, FormatAndControlPrefixesAndTheEscapeAreEscaped) {
   EXPECT_EQ(EscapeFieldData("xyz", 0), "");
 }
 
+// Data sent without "^FH": every printable byte, the blank and the bytes
+// above 0x7F among them; no "^", "~" or control byte.
+TEST(FieldData, PlainDataIsEveryPrintableByteButTheTwoPrefixes) {
+  static const struct {
+    std::string data;
+    bool plain;
+  } kCases[] = {
+      /* 0*/ {"CODE 39 A-Z", true},
+      /* 1*/ {" ", true},
+      /* 2*/ {"}\x7E", false},  // "~"
+      /* 3*/ {"^", false},
+      /* 4*/ {"\x1F", false},
+      /* 5*/ {"\x7F", false},
+      /* 6*/ {"\x80\xFF", true},
+      /* 7*/ {std::string(1, '\0'), false},
+      /* 8*/ {"", true},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i)
+    EXPECT_EQ(PlainFieldData(kCases[i].data), kCases[i].plain) << "row " << i;
+}
+
 // ---- Device-font store ----------------------------------------------------
 
 TEST(DeviceFontStore, RunsMergeOnlyWhenTheyContinueTheLastRun) {
@@ -265,6 +287,52 @@ TEST(DeviceFontStore, ResidentFontMetricsByFaceGroup) {
     EXPECT_EQ(r->height, kCases[i].height) << "row " << i;
     EXPECT_EQ(r->width, kCases[i].width) << "row " << i;
   }
+}
+
+// The log lines that say which kind of font a run was drawn in, which those
+// who read a job's log search for word for word. The log library is stood
+// in for by a function that keeps the lines.
+std::vector<std::string>& LoggedLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+int32_t KeepLine(uint64_t, const char* text) {
+  LoggedLines().emplace_back(text);
+  return 0;
+}
+
+TEST(DeviceFontStore, TextOutLogsTheKindOfFontOfEachRun) {
+  KovzPdev p;
+  p.Fonts(1, 1);
+  CGlobalDll_UniQuillet* log = CGlobalDll_UniQuillet::GetInstance();
+  ASSERT_NE(log, nullptr);
+  const PFN_LOG_DEBUG before = log->m_pfnLOG_DEBUG;
+  const uint32_t wasOn = log->m_bEnable;
+  log->m_pfnLOG_DEBUG = &KeepLine;
+  log->m_bEnable = 1;
+  p.f.Pdev()->m_bLogEnable = 1;
+  static const struct {
+    ULONG face;
+    LONG left;
+    std::vector<std::string> lines;  // in this order, among the run's lines
+  } kCases[] = {
+      /* 0*/ {2, 0, {"[Interface] [OEMTextOut] is device font!!!!", "[Interface] [OEMTextOut] is new device font!!!!"}},
+      /* 1*/ {2, 10, {"[Interface] [OEMTextOut] is device font!!!!", "[Interface] [OEMTextOut] is last device font!!!!"}},
+      /* 2*/ {93, 100, {"[CDDIHook_KOVZ] [OEMTextOut] IsBarCodeFont exit."}},
+      /* 3*/ {94, 200, {"[CDDIHook_KOVZ] [OEMTextOut] IsCommandFont exit."}},
+      /* 4*/ {95, 300, {"[CDDIHook_KOVZ] [OEMTextOut] exit."}},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    LoggedLines().clear();
+    p.Run(kCases[i].face, u"X", kCases[i].left, 0, kCases[i].left + 10, 20);
+    size_t at = 0;
+    for (const std::string& line : kCases[i].lines) {
+      while (at < LoggedLines().size() && LoggedLines()[at] != line) ++at;
+      EXPECT_LT(at, LoggedLines().size()) << "row " << i << ": no line \"" << line << "\"";
+    }
+  }
+  log->m_pfnLOG_DEBUG = before;
+  log->m_bEnable = wasOn;
 }
 
 TEST(DeviceFontStore, ScalableFontWidthAndEmptyRuns) {
@@ -488,6 +556,43 @@ TEST(CommandFont, SentOnceInItsPhaseWithPrefixAndPostfix) {
   const std::string page = p.Spooled();
   EXPECT_EQ(page.find("RAW2"), page.rfind("RAW2"));
   EXPECT_LT(page.find("RAW2"), page.find("^PQ"));
+}
+
+// A prefix and a postfix of each mode around the text: none (0), a file's
+// bytes (1) or the escaped text (2). A prefix closes its own line; the
+// postfix ends with the text's line (here the KOVA framing, a CR).
+TEST(CommandFont, PrefixAndPostfixOfEveryMode) {
+  KovzPdev p;
+  WriteMachineFile("C:\\pre.txt", "^XA");
+  WriteMachineFile("C:\\post.txt", "^XZ");
+  p.Fonts(0, 1);
+  p.Set<BYTE>(PIDX_bCMDPosition, 0);
+  ASSERT_TRUE(p.Run(93, u"RAW", 10, 10, 40, 30));
+  const DeviceFontRecord* r = p.hook->Store().GetLastDeviceFont();
+  ASSERT_NE(r, nullptr);
+  static const struct {
+    BYTE prefixMode, postfixMode;
+    const char* sent;
+  } kCases[] = {
+      /* 0*/ {0, 0, "RAW\r"},         /* 1*/ {0, 1, "RAW^XZ\r"},        /* 2*/ {0, 2, "RAWQ!\r"},
+      /* 3*/ {1, 0, "^XA\rRAW\r"},    /* 4*/ {1, 1, "^XA\rRAW^XZ\r"},   /* 5*/ {1, 2, "^XA\rRAWQ!\r"},
+      /* 6*/ {2, 0, "P!\rRAW\r"},     /* 7*/ {2, 1, "P!\rRAW^XZ\r"},    /* 8*/ {2, 2, "P!\rRAWQ!\r"},
+  };
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const BYTE pre = kCases[i].prefixMode, post = kCases[i].postfixMode;
+    p.SetBytes(PIDX_strCMDPrefixData, std::string(524, '\0'));
+    p.SetBytes(PIDX_strCMDPrefixData, pre == 1 ? std::string("C:\\pre.txt") : std::string("P<\\x21>"));
+    p.Set<WORD>(PIDX_wCMDPrefixDataLength, 7);
+    p.SetBytes(PIDX_strCMDPostfixData, std::string(524, '\0'));
+    p.SetBytes(PIDX_strCMDPostfixData, post == 1 ? std::string("C:\\post.txt") : std::string("Q<\\x21>"));
+    p.Set<WORD>(PIDX_wCMDPostfixDataLength, 7);
+    p.Set<BYTE>(PIDX_bCMDPrefixType, pre);
+    p.Set<BYTE>(PIDX_bCMDPostfixType, post);
+    p.ClearSpool();
+    EXPECT_EQ(SendCommandFontText(p.f.Pdev(), p.hook->Store(), *r, 0, CommandFraming::kCarriageReturn), 1)
+        << "row " << i;
+    EXPECT_EQ(p.Spooled(), kCases[i].sent) << "row " << i;
+  }
 }
 
 // ---- Page end ------------------------------------------------------------------
