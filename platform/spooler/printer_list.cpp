@@ -138,6 +138,7 @@ BOOL SetDefaultPrinterW(LPCWSTR pszPrinter) {
   if (!kov::SpoolerAvailable()) return FALSE;
   // The printer stays while it is made the default.
   StoreLock guard(kov::MachineRoot(), "spooler");
+  if (guard.Failed()) return FALSE;
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = pszPrinter && pszPrinter[0] ? Find(printers, pszPrinter)
                           : printers.empty()          ? nullptr
@@ -182,7 +183,7 @@ bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
   detail::StoreLock guard(MachineRoot(), "spooler");
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = Find(printers, printerName);
-  return p != nullptr && detail::WriteFileAtomic(p->folder + "/jobs", std::to_string(jobs));
+  return guard.ok() && p != nullptr && detail::WriteFileAtomic(p->folder + "/jobs", std::to_string(jobs));
 }
 
 DWORD PrinterJobCount(std::u16string_view printerName) {
