@@ -72,6 +72,11 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
     return FALSE;
   }
   *pcReturned = 0;
+  // The list is one state of the printers (and, at level 2, of their jobs).
+  StoreLock printersLock(kov::MachineRoot(), "spooler");
+  if (printersLock.Failed()) return FALSE;
+  std::optional<StoreLock> jobsLock;
+  if (Level == 2 && jobsLock.emplace(kov::MachineRoot(), "jobs").Failed()) return FALSE;
   std::vector<PrinterEntry> printers;
   if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_DEFAULT)) printers = ListPrinters();
   const std::u16string def = DefaultPrinterName();

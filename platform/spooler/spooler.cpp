@@ -360,6 +360,9 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     return FALSE;
   }
   if (Level == 2) {
+    // The printer's jobs are counted in one state of them.
+    kov::detail::StoreLock jobs(kov::MachineRoot(), "jobs");
+    if (jobs.Failed()) return FALSE;
     std::size_t units = 0;
     for (const char* f : kTextFields) units += rec.text[f].size() + 1;
     InfoBuilder b(sizeof(PRINTER_INFO_2W), units, rec.devMode.size());
