@@ -1,10 +1,13 @@
 // Settings changed by several kovui --set runs at once on one printer: each
 // run reads the stored DEVMODE, changes its one value and stores it, and
-// every value is kept, since no run's store goes over another's change.
+// every value is kept, since no run's store goes over another's change; a
+// sheet's OK stores holding the same printer lock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,35 @@ TEST(SettingsTogether, TwoOrEightSetRunsAtOnceKeepEveryValue) {
       EXPECT_EQ(r.out, v.value + "\n") << "round " << round << ": " << v.name << "[" << v.index << "]\n" << r.err;
     }
   }
+}
+
+// A sheet's OK stores while it holds the printer, as --set and a job do (so
+// it never lands between a --set's read and its store): with the printer's
+// lock file unusable (a FIFO there) the OK stores nothing, names the lock
+// and the run fails; with the lock file back the same session stores.
+TEST(SettingsTogether, ASheetsOkStoresOnlyHoldingThePrinter) {
+  namespace fs = std::filesystem;
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_bDarkness=20");
+  ASSERT_EQ(r.code, 0) << r.err;
+  fs::path lock;
+  for (const auto& e : fs::directory_iterator(fs::path(m.path) / "locks"))
+    if (e.path().filename().string().rfind("printer-", 0) == 0) lock = e.path();
+  ASSERT_FALSE(lock.empty()) << "no printer lock after a --set";
+  const fs::path script = m.File("darker.ini", "[Printer]\nName=Kvz\n[Step1]\ntab=Advanced\n"
+                                               "[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,25\n[Step3]\nok\n");
+  fs::remove(lock);
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  r = m.Run(kKovui, script.string() + " -o " + m.path + "/t.txt");
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_NE(r.err.find("cannot take the lock " + lock.string() + ": not a regular file"), std::string::npos) << r.err;
+  fs::remove(lock);
+  r = m.Run(kKovui, "--printer Kvz --get PIDX_bDarkness");
+  EXPECT_EQ(r.out, "20\n") << r.err;
+  r = m.Run(kKovui, script.string() + " -o " + m.path + "/t.txt");
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = m.Run(kKovui, "--printer Kvz --get PIDX_bDarkness");
+  EXPECT_EQ(r.out, "25\n") << r.err;
 }
 
 }  // namespace
