@@ -34,6 +34,7 @@
 #include "host/sheets/page_render.h"
 #include "host/sheets/sheet_script.h"
 #include "host/sheets/ui_printer.h"
+#include "host/unidrv/job/job_machine.h"
 #include "host/unidrv/unidrv_host.h"
 #include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/base/strings.h"
@@ -252,6 +253,10 @@ int Run(int argc, char** argv) {
     kovhost::CheckPrinterName(U16(printer), "--printer");
     auto machine = UseMachine(root);
     const std::u16string name = U16(printer);
+    // A --set holds the printer from the read of its DEVMODE to the write, as
+    // a job on it does: two changes at once each keep the other's value.
+    std::unique_ptr<kovhost::RootFileLock> changing;
+    if (!set.empty()) changing = std::make_unique<kovhost::RootFileLock>(kovhost::NameLock("printer", name), false);
     kovhost::EnsureUiPrinter(printer, driver, runtime, root);
     if (!render.empty()) {
       kovhost::RenderSheetPage({printer, render, lang, out, runtime});

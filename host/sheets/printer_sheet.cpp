@@ -3,9 +3,11 @@
 #include "host/sheets/printer_sheet.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/property/pidx.h"
 #include "host/sheets/property_snapshot.h"
+#include "host/unidrv/job/job_machine.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/errors.h"
 #include "platform/base/strings.h"
@@ -310,6 +312,10 @@ void PrinterSheet::OnApplied(bool closing) {
   CallPlugin(PROPSHEETUI_REASON_SET_RESULT, reinterpret_cast<LPARAM>(&set), &result);
   Say("SET_RESULT to the plug-in: CPSUI_OK, its answer " + std::to_string(result));
   std::vector<BYTE> image = m_dm->Image();
+  // The store waits for a kovui --set or a job on the printer to end, so
+  // neither stores over it what it read before.
+  std::optional<RootFileLock> printerLock;
+  if (!kov::MachineRoot().empty()) printerLock.emplace(NameLock("printer", m_printerName), false);
   if (m_setup.kind == SheetKind::kDocument) {
     m_host->StoreDevMode(image);
     Say(std::string(closing ? "OK" : "Apply") + ": the DEVMODE stored as the user's (level 9)");

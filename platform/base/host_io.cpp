@@ -26,6 +26,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/base/errors.h"
 #include "platform/base/strings.h"
 
 namespace kov::detail {
@@ -1213,11 +1214,13 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
 }
 
 // One per lock file in this process: the threads' recursive lock, and the
-// flock held while any of them holds it.
+// flock held while any of them holds it (or why it could not be taken).
 struct StoreLock::Entry {
   std::recursive_mutex threads;
   int depth = 0;
   int fd = -1;
+  bool held = true;
+  int error = 0;
 };
 
 StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
@@ -1232,11 +1235,27 @@ StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
     m_entry = slot.get();
   }
   m_entry->threads.lock();
-  if (m_entry->depth++ > 0 || machineRoot.empty()) return;
+  if (m_entry->depth++ > 0) {
+    m_ok = m_entry->held;
+    return;
+  }
+  m_entry->held = true;
+  m_entry->error = 0;
+  if (machineRoot.empty()) return;
   int fd = OpenRegularForWriting(file, O_RDWR);
   if (fd < 0 && errno == ENOENT && MakeDirs(folder)) fd = OpenRegularForWriting(file, O_RDWR);
-  if (fd < 0) return;
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  while (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    NoteRefused(file, EIO, std::string("cannot be locked: ") + std::strerror(error));
+    ::close(fd);
+    fd = -1;
+    errno = error;
+  }
+  if (fd < 0) {
+    m_entry->held = m_ok = false;
+    m_entry->error = errno;
+    return;
   }
   m_entry->fd = fd;
 }
@@ -1247,6 +1266,17 @@ StoreLock::~StoreLock() {
     m_entry->fd = -1;
   }
   m_entry->threads.unlock();
+}
+
+DWORD StoreLock::error() const {
+  return m_entry->error == ENOSPC || m_entry->error == EDQUOT ? static_cast<DWORD>(ERROR_DISK_FULL)
+                                                                : static_cast<DWORD>(ERROR_ACCESS_DENIED);
+}
+
+bool StoreLock::Failed() const {
+  if (m_ok) return false;
+  SetLastError(error());
+  return true;
 }
 
 bool MakeDirs(const std::string& hostPath) {

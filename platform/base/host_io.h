@@ -204,9 +204,16 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
 // processes for a read-modify-write of it: the lock file
 // "<root>/locks/<store>.lock" of the machine root, locked with flock. Within one process it is a
 // recursive lock, so a store's function may call another of the same store.
-// Where the lock file cannot be made (a read-only root), only the threads of
-// this process are kept apart. Several stores are always taken in the order
-// drivers, spooler, registry, profiles.
+// Several stores are always taken in the order settings, drivers, spooler,
+// registry, profiles ("settings" is taken only by a command's own
+// read-modify-write of a printer's settings, around the others).
+//
+// A lock that cannot be taken (a link, FIFO or folder at the lock file's
+// name, a file the process may not open, no room to make it) is not held:
+// ok() is false, the lock file is named among the refused writes
+// (RefusedWrites) with why, and the caller neither reads nor changes the
+// store: its call fails with error(). A lock taken inside one that failed
+// fails too.
 class StoreLock {
  public:
   StoreLock(const std::string& machineRoot, std::string_view store);
@@ -214,9 +221,18 @@ class StoreLock {
   StoreLock(const StoreLock&) = delete;
   StoreLock& operator=(const StoreLock&) = delete;
 
+  bool ok() const { return m_ok; }
+  // The system's error for the call that needed the lock: ERROR_DISK_FULL
+  // when there was no room to make the lock file, else ERROR_ACCESS_DENIED.
+  DWORD error() const;
+  // For the calls that answer FALSE with the last error: true, with the last
+  // error set to error(), when the lock is not held.
+  bool Failed() const;
+
  private:
   struct Entry;
   Entry* m_entry;
+  bool m_ok = true;
 };
 // What a reader made of stored files, kept between reads while each file
 // stays the same one, so a file is read and parsed once per process: a store

@@ -491,24 +491,32 @@ HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD) {
   snapshot->entries.push_back({self.processId, kov::Utf8ToUtf16(self.exeName)});
   std::vector<SnapshotEntry> others;
   const std::string folder = ProcessFolder();
-  std::error_code ec;
-  if (!folder.empty() && kov::detail::IsDirectory(folder)) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-      const std::string stem = entry.path().stem().string();
-      if (entry.path().extension() != ".ini" || stem.empty() ||
-          stem.find_first_not_of("0123456789") != std::string::npos || stem.size() > 10)
-        continue;
-      const unsigned long long pid = std::stoull(stem);
-      if (pid > 0xFFFFFFFFull || pid == self.processId) continue;
-      std::string text;
-      if (!kov::detail::ReadWholeFile(entry.path().string(), &text)) continue;
-      const std::size_t at = text.find("Name=");
-      if (at == std::string::npos) continue;
-      std::string name = text.substr(at + 5);
-      name = name.substr(0, name.find_first_of("\r\n"));
-      others.push_back({static_cast<DWORD>(pid), kov::Utf8ToUtf16(name)});
-    }
+  DIR* listed = folder.empty() ? nullptr : kov::detail::OpenStoreFolder(folder);
+  // A folder of processes that stands there and cannot be listed (a link, a
+  // file, one the process may not read) is named, and no list is answered:
+  // an empty one would pass for no program running.
+  if (listed == nullptr && !folder.empty() && errno != ENOENT) {
+    const DWORD error = kov::detail::ErrorFromErrno(errno);
+    SetLastError(error == ERROR_INVALID_PARAMETER ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : error);
+    return INVALID_HANDLE_VALUE;
   }
+  while (dirent* entry = listed != nullptr ? ::readdir(listed) : nullptr) {
+    const std::filesystem::path path = folder + "/" + entry->d_name;
+    const std::string stem = path.stem().string();
+    if (path.extension() != ".ini" || stem.empty() || stem.find_first_not_of("0123456789") != std::string::npos ||
+        stem.size() > 10)
+      continue;
+    const unsigned long long pid = std::stoull(stem);
+    if (pid > 0xFFFFFFFFull || pid == self.processId) continue;
+    std::string text;
+    if (!kov::detail::ReadWholeFile(path.string(), &text)) continue;
+    const std::size_t at = text.find("Name=");
+    if (at == std::string::npos) continue;
+    std::string name = text.substr(at + 5);
+    name = name.substr(0, name.find_first_of("\r\n"));
+    others.push_back({static_cast<DWORD>(pid), kov::Utf8ToUtf16(name)});
+  }
+  if (listed != nullptr) ::closedir(listed);
   // A running service is a process of the machine too.
   constexpr DWORD kSpoolerProcessId = 1784;
   if (kov::ServiceImageRunning(kov::kSpoolerImage))

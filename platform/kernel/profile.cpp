@@ -424,6 +424,7 @@ BOOL Write(const std::u16string* app, const std::u16string* key, const std::u16s
   const std::string host = ProfileHostPath(fileName, &mapped);
   if (!mapped) return FALSE;
   kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
+  if (guard.Failed()) return FALSE;
   DWORD error = ERROR_SUCCESS;
   ProfileFile f = Load(host, &error);
   if (error != ERROR_SUCCESS) {
@@ -547,6 +548,7 @@ BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lp
   const std::string host = ProfileHostPath(WidePath(lpFileName), &mapped);
   if (!mapped) return FALSE;
   kov::detail::StoreLock guard(kov::MachineRoot(), "profiles");
+  if (guard.Failed()) return FALSE;
   DWORD error = ERROR_SUCCESS;
   ProfileFile f = Load(host, &error);
   if (error != ERROR_SUCCESS) {

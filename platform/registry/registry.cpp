@@ -513,6 +513,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM s
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   int hive;
   std::u16string base;
   REGSAM access;
@@ -533,6 +534,7 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDes
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
                          LPBYTE lpData, LPDWORD lpcbData) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_QUERY_VALUE, false);
   if (k.status != ERROR_SUCCESS) return k.status;
   const RegValue* v = FindValue(*k.key, lpValueName);
@@ -555,6 +557,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, 0, false);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::u16string shown = JoinPath(k.key->path, lpSubKey);
@@ -579,6 +582,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD
                        const BYTE* lpData, DWORD cbData) {
   if (lpData == nullptr && cbData > 0) return ERROR_INVALID_PARAMETER;
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_SET_VALUE, true);
   if (k.status != ERROR_SUCCESS) return k.status;
   RegValue* v = FindValue(*k.key, lpValueName);
@@ -594,6 +598,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_SET_VALUE, true);
   if (k.status != ERROR_SUCCESS) return k.status;
   RegValue* v = FindValue(*k.key, lpValueName);
@@ -608,6 +613,7 @@ namespace {
 // a key with subkeys when not tree, as the system answers.
 LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, 0, true);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::u16string path = Upper(JoinPath(k.key->path, lpSubKey));
@@ -642,6 +648,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
                       LPDWORD /*lpReserved*/, LPWSTR lpClass, LPDWORD lpcchClass,
                       PFILETIME lpftLastWriteTime) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_ENUMERATE_SUB_KEYS, false);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::vector<std::u16string> names = SubkeyNames(k.View(), k.path);
@@ -657,6 +664,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                       LPDWORD /*lpReserved*/, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_QUERY_VALUE, false);
   if (k.status != ERROR_SUCCESS) return k.status;
   if (dwIndex >= k.key->values.size()) return ERROR_NO_MORE_ITEMS;

@@ -35,6 +35,7 @@ std::u16string DriversKey(std::u16string_view environment) {
 // taken in the order drivers, spooler, registry).
 struct DriverLock {
   kov::detail::StoreLock lock{kov::MachineRoot(), "drivers"};
+  bool Failed() const { return lock.Failed(); }
 };
 
 // The file part of a path ("C:\x\y.dll" -> "y.dll").
@@ -204,6 +205,7 @@ BOOL AddDriver(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
   if (env.empty()) return FALSE;
   NativePathScope native;  // the spooler's own process sees no redirection
   DriverLock guard;
+  if (guard.Failed()) return FALSE;
   const std::u16string monitor = Text16(info->pMonitorName);
   if (!monitor.empty() && !MonitorInstalled(monitor)) {
     SetLastError(ERROR_UNKNOWN_PRINT_MONITOR);
@@ -307,6 +309,7 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE
     return FALSE;
   }
   DriverLock guard;
+  if (guard.Failed()) return FALSE;
   const std::u16string driver = PrinterDriverName(hPrinter);
   if (driver.empty()) return FALSE;
   const std::u16string env = ResolveEnvironment(pEnvironment);
@@ -344,6 +347,7 @@ BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE 
   const std::u16string env = ResolveEnvironment(pEnvironment);
   if (env.empty()) return FALSE;
   DriverLock guard;
+  if (guard.Failed()) return FALSE;
   std::vector<std::u16string> names =
       RegSubKeys(HKEY_LOCAL_MACHINE, DriversKey(env));
   std::vector<DriverRecord> records;
@@ -405,7 +409,9 @@ BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverNam
   if (env.empty()) return FALSE;
   NativePathScope native;
   DriverLock guard;
+  if (guard.Failed()) return FALSE;
   kov::detail::StoreLock printers(kov::MachineRoot(), "spooler");  // no printer is added meanwhile
+  if (printers.Failed()) return FALSE;
   DriverRecord r;
   if (!LoadDriver(env, pDriverName, &r)) {
     SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
@@ -456,6 +462,7 @@ HRESULT DeletePrinterDriverPackageW(LPCWSTR pszServer, LPCWSTR pszInfPath, LPCWS
   const std::u16string env = ResolveEnvironment(pszEnvironment);
   if (env.empty()) return fromError(ERROR_INVALID_ENVIRONMENT);
   DriverLock guard;
+  if (guard.Failed()) return fromError(guard.lock.error());
   for (const std::u16string& n :
        RegSubKeys(HKEY_LOCAL_MACHINE, DriversKey(env))) {
     DriverRecord r;

@@ -78,6 +78,7 @@ bool EnterCall(kov::FormCall call) {
 class FormsLock {
  public:
   FormsLock() : m_lock(kov::MachineRoot(), "forms") {}
+  bool Failed() const { return m_lock.Failed(); }
 
  private:
   kov::detail::StoreLock m_lock;
@@ -211,6 +212,7 @@ bool AddToStore(const kov::Form& form) {
     return false;
   }
   FormsLock guard;
+  if (guard.Failed()) return false;
   std::vector<kov::Form> stored = ReadStore();
   if (FindBuiltin(form.name) != nullptr || FindStored(stored, form.name) != stored.end()) {
     SetLastError(ERROR_FILE_EXISTS);
@@ -296,6 +298,7 @@ BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
     return FALSE;
   }
   FormsLock guard;
+  if (guard.Failed()) return FALSE;
   std::vector<kov::Form> stored = ReadStore();
   auto it = FindUserForm(stored, Text(pFormName));
   if (it == stored.end()) return FALSE;
@@ -320,6 +323,7 @@ BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
     return FALSE;
   }
   FormsLock guard;
+  if (guard.Failed()) return FALSE;
   std::vector<kov::Form> stored = ReadStore();
   auto it = FindUserForm(stored, Text(pFormName));
   if (it == stored.end()) return FALSE;
@@ -338,7 +342,7 @@ std::vector<Form> ListForms() {
   std::vector<Form> stored;
   {
     FormsLock guard;
-    stored = ReadStore();
+    if (!guard.Failed()) stored = ReadStore();
   }
   // A stored form may not shadow a built-in one.
   for (Form& f : stored)
@@ -381,6 +385,7 @@ bool AddDriverForms(const std::string& dataFileHostPath) {
   }
   if (added.empty()) return true;
   FormsLock guard;
+  if (guard.Failed()) return false;
   std::vector<Form> stored = ReadStore();
   const std::size_t before = stored.size();
   for (Form& f : added)

@@ -90,7 +90,7 @@ bool ParseRecord(const std::string& text, kov::JobRecord* r) {
 
 bool SaveRecord(const kov::JobRecord& r) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "jobs");
-  return kov::detail::WriteFileAtomic(RecordPath(r.id), FormatRecord(r));
+  return !guard.Failed() && kov::detail::WriteFileAtomic(RecordPath(r.id), FormatRecord(r));
 }
 
 // Ids of the recorded jobs, ascending.
@@ -116,6 +116,7 @@ DWORD NewJob(kov::JobRecord* r) {
   const std::string folder = JobsFolder();
   if (folder.empty() || !kov::detail::MakeDirs(folder)) return 0;
   kov::detail::StoreLock guard(kov::MachineRoot(), "jobs");
+  if (guard.Failed()) return 0;
   std::string last;
   kov::detail::ReadWholeFile(folder + "/last_id", &last);
   DWORD id = static_cast<DWORD>(std::strtoul(last.c_str(), nullptr, 10));
@@ -288,6 +289,7 @@ std::vector<JobRecord> ListJobs() {
   std::vector<JobRecord> jobs;
   if (JobsFolder().empty()) return jobs;
   detail::StoreLock guard(MachineRoot(), "jobs");
+  if (!guard.ok()) return jobs;
   for (DWORD id : JobIds()) {
     std::string text;
     if (!detail::ReadWholeFile(RecordPath(id), &text)) continue;

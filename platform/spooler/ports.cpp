@@ -33,6 +33,7 @@ namespace {
 // being added on it.
 struct PortLock {
   kov::detail::StoreLock lock{kov::MachineRoot(), "spooler"};
+  bool Failed() const { return lock.Failed(); }
 };
 
 // Built-in local ports of a fresh machine, with their stored values.
@@ -426,6 +427,7 @@ BOOL XcvDataW(HANDLE hXcv, LPCWSTR pszDataName, LPBYTE pInputData, DWORD cbInput
   }
   if (!kov::SpoolerAvailable()) return FALSE;
   PortLock guard;
+  if (guard.Failed()) return FALSE;
   const std::u16string request = pszDataName;
   if (pcbOutputNeeded) *pcbOutputNeeded = 0;
   if (kov::U16EqualNoCase(x->monitor, kTcpPortMonitor)) {
@@ -447,6 +449,7 @@ BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pc
                 LPDWORD pcReturned) {
   if (!BeginLocalEnum(pName, Level, pcbNeeded, pcReturned)) return FALSE;
   PortLock guard;
+  if (guard.Failed()) return FALSE;
   const std::vector<PortEntry> ports = AllPorts();
   RecordPacker p(Level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W), ports.size());
   auto fill = [&](bool place) {
@@ -484,6 +487,7 @@ BOOL DeletePortW(LPWSTR pName, HWND /*hWnd*/, LPWSTR pPortName) {
     return FALSE;
   }
   PortLock guard;
+  if (guard.Failed()) return FALSE;
   const DWORD e = DeleteNamedPort(pPortName);
   if (e != ERROR_SUCCESS) {
     SetLastError(e);
@@ -516,6 +520,7 @@ BOOL AddMonitorW(LPWSTR pName, DWORD Level, LPBYTE pMonitors) {
   if (ResolveEnvironment(info->pEnvironment).empty()) return FALSE;
   kov::EnsureSpoolerBasics();
   PortLock guard;
+  if (guard.Failed()) return FALSE;
   const std::u16string existing = FindMonitor(name);
   if (!existing.empty()) {
     const bool complete = RegReadString(HKEY_LOCAL_MACHINE, MonitorKey(existing), u"Driver").has_value();
@@ -551,6 +556,7 @@ BOOL DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorName) {
   }
   if (ResolveEnvironment(pEnvironment).empty()) return FALSE;
   PortLock guard;
+  if (guard.Failed()) return FALSE;
   const std::u16string monitor = FindMonitor(pMonitorName);
   if (monitor.empty()) {
     SetLastError(ERROR_UNKNOWN_PRINT_MONITOR);
@@ -572,6 +578,7 @@ BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDW
                    LPDWORD pcReturned) {
   if (!BeginLocalEnum(pName, Level, pcbNeeded, pcReturned)) return FALSE;
   PortLock guard;
+  if (guard.Failed()) return FALSE;
   const std::vector<std::u16string> monitors = RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey);
   const std::u16string env = ResolveEnvironment(nullptr);
   RecordPacker p(Level == 1 ? sizeof(MONITOR_INFO_1W) : sizeof(MONITOR_INFO_2W), monitors.size());
@@ -709,6 +716,7 @@ std::string PortSinkPath(std::u16string_view portName) {
 std::u16string PortMonitorOf(std::u16string_view portName) {
   EnsureSpoolerBasics();
   PortLock guard;
+  if (guard.Failed()) return {};
   const std::vector<PortEntry> ports = AllPorts();
   const PortEntry* p = FindPort(ports, portName);
   return p ? p->monitor : std::u16string();
@@ -755,6 +763,7 @@ bool SendToPrinter(std::u16string_view printerName, const void* data, std::size_
 void EnsureSpoolerBasics() {
   if (MachineRoot().empty()) return;
   PortLock guard;
+  if (guard.Failed()) return;
   for (const auto& m : kBuiltInMonitors)
     if (!RegKeyExists(HKEY_LOCAL_MACHINE, MonitorKey(m.name)))
       RegWriteString(HKEY_LOCAL_MACHINE, MonitorKey(m.name), u"Driver", m.dll);

@@ -72,6 +72,11 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
     return FALSE;
   }
   *pcReturned = 0;
+  // The list is one state of the printers (and, at level 2, of their jobs).
+  StoreLock printersLock(kov::MachineRoot(), "spooler");
+  if (printersLock.Failed()) return FALSE;
+  std::optional<StoreLock> jobsLock;
+  if (Level == 2 && jobsLock.emplace(kov::MachineRoot(), "jobs").Failed()) return FALSE;
   std::vector<PrinterEntry> printers;
   if (Flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_DEFAULT)) printers = ListPrinters();
   const std::u16string def = DefaultPrinterName();
@@ -138,6 +143,7 @@ BOOL SetDefaultPrinterW(LPCWSTR pszPrinter) {
   if (!kov::SpoolerAvailable()) return FALSE;
   // The printer stays while it is made the default.
   StoreLock guard(kov::MachineRoot(), "spooler");
+  if (guard.Failed()) return FALSE;
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = pszPrinter && pszPrinter[0] ? Find(printers, pszPrinter)
                           : printers.empty()          ? nullptr
@@ -182,7 +188,7 @@ bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
   detail::StoreLock guard(MachineRoot(), "spooler");
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = Find(printers, printerName);
-  return p != nullptr && detail::WriteFileAtomic(p->folder + "/jobs", std::to_string(jobs));
+  return guard.ok() && p != nullptr && detail::WriteFileAtomic(p->folder + "/jobs", std::to_string(jobs));
 }
 
 DWORD PrinterJobCount(std::u16string_view printerName) {

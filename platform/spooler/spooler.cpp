@@ -316,6 +316,7 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
   if (pPrinterName != nullptr && pPrinterName[0] == u',')
     return kov::detail::OpenXcv(Text(pPrinterName + 1), phPrinter);
   kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+  if (guard.Failed()) return FALSE;
   const std::string folder = pPrinterName ? FindPrinter(Text(pPrinterName)) : std::string();
   if (folder.empty()) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -346,6 +347,7 @@ BOOL ClosePrinter(HANDLE hPrinter) {
 
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+  if (guard.Failed()) return FALSE;
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if (pcbNeeded == nullptr) {
@@ -358,6 +360,9 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     return FALSE;
   }
   if (Level == 2) {
+    // The printer's jobs are counted in one state of them.
+    kov::detail::StoreLock jobs(kov::MachineRoot(), "jobs");
+    if (jobs.Failed()) return FALSE;
     std::size_t units = 0;
     for (const char* f : kTextFields) units += rec.text[f].size() + 1;
     InfoBuilder b(sizeof(PRINTER_INFO_2W), units, rec.devMode.size());
@@ -412,6 +417,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 
 BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+  if (guard.Failed()) return FALSE;
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if (Command != 0) {
@@ -530,6 +536,7 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
   std::string folder;
   {
     kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+    if (guard.Failed()) return nullptr;
     if (!DriverInstalled(rec.text["Driver"])) {
       SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
       return nullptr;
@@ -557,6 +564,7 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
 
 BOOL DeletePrinter(HANDLE hPrinter) {
   kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+  if (guard.Failed()) return FALSE;
   auto handle = FindPrinterHandle(hPrinter);
   if (!handle) return FALSE;
   if ((handle->access & kDeleteAccess) == 0) {
@@ -606,12 +614,13 @@ bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverN
   rec.devMode = devMode;
   rec.userDevMode = userDevMode;
   kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
-  return !CreatePrinter(rec).empty();
+  return guard.ok() && !CreatePrinter(rec).empty();
 }
 
 bool InstallTestDriver(std::u16string_view environment, std::u16string_view driverName,
                        const std::vector<DriverFile>& dependentFiles) {
   detail::StoreLock guard(MachineRoot(), "drivers");
+  if (!guard.ok()) return false;
   const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" +
                              std::u16string(environment) + u"\\Drivers\\Version-3\\" +
                              std::u16string(driverName);
@@ -641,6 +650,7 @@ std::size_t OpenPrinterHandles() {
 std::vector<std::u16string> PrinterNames() {
   detail::StoreLock guard(MachineRoot(), "spooler");
   std::vector<std::u16string> names;
+  if (!guard.ok()) return names;
   const std::string base = PrintersFolder();
   DIR* d = base.empty() ? nullptr : kov::detail::OpenStoreFolder(base);
   if (d == nullptr) return names;

@@ -205,8 +205,7 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
     Plant plant;
     std::string program, args;
     std::string said;  // on standard error, ROOT the machine folder
-    int code = 3;      // 2: the printer asked for is not found (its folder named after it), or the
-                       // machine's folders cannot be made (kovmachine init)
+    int code = 3;      // 2: the machine's folders cannot be made (kovmachine init)
   } rows[] = {
       /*0*/ {&machines.fresh, "c/Windows/system32/spool/drivers/x64/KOVZUI.DLL", Plant::kFolder, kKovsetup, install,
              "kovsetup: did not write ROOT/" + drivers + "KOVZUI.DLL: a folder, not a file"},
@@ -233,7 +232,8 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
       /*10*/ {&machines.fresh, "devices", Plant::kFolderLinkOut, kKovsetup, "--install-usb -o setup2.txt",
               "kovsetup: cannot read ROOT/devices/usb: the folder ROOT/devices is a link"},
       /*11*/ {&machines.tcp, "spool", Plant::kFolderLinkOut, kKovprint, tcpPrinter + "job.ini -o out.kovz",
-              "kovprint: cannot read ROOT/spool/printers: the folder ROOT/spool is a link", 2},
+              "kovprint: the printer 'TLX-R102(KOVZ)(E)' cannot be opened: cannot read ROOT/spool/printers: the "
+              "folder ROOT/spool is a link"},
       /*12*/ {&machines.fresh, "c/Program Files", Plant::kUnreadable, kKovmachine, "init --arch 9",
               "kovmachine: init: cannot make C:\\Program Files\nkovmachine: cannot read ROOT/c/Program Files: "
               "Permission denied\n", 2},

@@ -156,6 +156,22 @@ std::string Inventory(const fs::path& folder) {
   return all;
 }
 
+// The machine's files with what they hold, but for the lock files and what
+// the test and the commands write beside the stores (their output, standard
+// output and error).
+std::string MachineFiles(const fs::path& machine) {
+  std::istringstream all(Inventory(machine));
+  std::string kept;
+  for (std::string line; std::getline(all, line);) {
+    const std::string name = line.substr(0, line.find(' '));
+    const bool output = name == "cmd.out" || name == "cmd.err" || name == "kept.bin" || name == "out.kovz" ||
+                        name == "transcript.txt" || name == "dialog.png" || name.rfind("setup", 0) == 0;
+    if (name.rfind("locks", 0) == 0 || output) continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
 // Whether text holds one of the alternatives of why (separated by "|").
 bool Says(const std::string& text, const std::string& why) {
   std::istringstream alternatives(why);
@@ -380,6 +396,11 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const as_us
       fs::create_directories(at.parent_path(), ec);
       kind.plant(at, outside, kept);
       const std::string planted = Standing(at), before = Inventory(outside);
+      // A lock that cannot be taken stops the command before its first
+      // change: the machine's files stay as they were (the lock files and
+      // the command's own output aside).
+      const bool lock = row.path.rfind("locks/", 0) == 0;
+      const std::string machineBefore = lock ? MachineFiles(m.path) : "";
       Outcome r;
       if (kind.asUser) {
         as_user::GiveTree(m.path, user);
@@ -403,6 +424,7 @@ void RunCases(const std::vector<Row>& rows, std::vector<Case> cases, const as_us
       if (r.err.find(at.string() + (row.folder ? "" : ": ")) == std::string::npos || !Says(r.err, kind.why))
         wrong += "the " + std::string(row.folder ? "folder" : "file") + " is not named with why; ";
       if (Inventory(outside) != before) wrong += "a file outside the root changed; ";
+      if (lock && MachineFiles(m.path) != machineBefore) wrong += "the machine changed; ";
       if (!wrong.empty()) failures[w].push_back(where + wrong + "\n" + r.err);
       fs::permissions(at, fs::perms::owner_all, ec);
       fs::remove_all(at, ec);

@@ -2,6 +2,7 @@
 // read-modify-write of the registry, the spooler's printers and the profile
 // files keeps the other processes' changes, and replaced files leave no
 // temporary behind.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
 #include "platform/win.h"
 
@@ -180,6 +182,91 @@ TEST(StoreLockTest, KillDuringWriteLeavesNoStrayFile) {
     if (std::filesystem::exists(path, ec)) {
       EXPECT_EQ(std::filesystem::file_size(path, ec), big.size()) << delayMs << " ms";
     }
+  }
+}
+
+// A lock file that cannot be taken (a FIFO, a link, a folder at its name):
+// the call that needed it fails with the system's error, the store is left
+// as it was, the lock file is named among the refused writes; with the lock
+// file back, the same call goes through.
+TEST(StoreLockTest, ALockThatCannotBeTakenFailsTheCallAndChangesNothing) {
+  kov::TestMachineRoot root;
+  ASSERT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX64, u"Drv", {{u"a.dll", "x"}}));
+  ASSERT_TRUE(kov::AddTestPrinter(u"P", u"Drv", u"USB001:", {}));
+  ASSERT_TRUE(kov::RegWriteDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KOV", u"V", 1));
+  // Each call changes its store; its result is the system's error code.
+  const struct {
+    const char* store;
+    std::function<DWORD()> call;
+    std::string changed;  // the store's file the call would change
+  } rows[] = {
+      /*0*/ {"registry",
+             [] {
+               DWORD v = 2;
+               HKEY h = nullptr;
+               LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\KOV", 0, KEY_ALL_ACCESS, &h);
+               if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+               rc = RegSetValueExW(h, u"V", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+               RegCloseKey(h);
+               return static_cast<DWORD>(rc);
+             },
+             "registry/HKLM.reg"},
+      /*1*/ {"spooler",
+             [] {
+               HANDLE h = nullptr;
+               std::u16string name = u"P";
+               if (!OpenPrinterW(name.data(), &h, nullptr)) return GetLastError();
+               DEVMODEW dm{};
+               dm.dmSize = sizeof dm;
+               dm.dmCopies = 5;
+               PRINTER_INFO_9W info{&dm};
+               const BOOL ok = SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 0);
+               const DWORD error = ok ? 0 : GetLastError();
+               ClosePrinter(h);
+               return error;
+             },
+             "spool/printers/1/devmode_user.bin"},
+      /*2*/ {"forms",
+             [] {
+               HANDLE h = nullptr;
+               std::u16string name = u"P", form = u"Label 50x30";
+               if (!OpenPrinterW(name.data(), &h, nullptr)) return GetLastError();
+               FORM_INFO_1W info{};
+               info.pName = form.data();
+               info.Size = {50000, 30000};
+               info.ImageableArea = {0, 0, 50000, 30000};
+               const BOOL ok = AddFormW(h, 1, reinterpret_cast<LPBYTE>(&info));
+               const DWORD error = ok ? 0 : GetLastError();
+               ClosePrinter(h);
+               return error;
+             },
+             "spool/forms.txt"},
+  };
+  const std::filesystem::path locks = root.Path() + "/locks";
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::filesystem::path lock = locks / (std::string(rows[i].store) + ".lock");
+    for (int kind = 0; kind < 3; ++kind) {
+      std::filesystem::create_directories(locks);
+      std::filesystem::remove(lock);
+      if (kind == 0) {
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+      } else if (kind == 1) {
+        std::filesystem::create_symlink("/dev/zero", lock);
+      } else {
+        std::filesystem::create_directory(lock);
+      }
+      std::string before;
+      kov::detail::ReadWholeFile(root.Path() + "/" + rows[i].changed, &before);
+      EXPECT_EQ(rows[i].call(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "row " << i << " kind " << kind;
+      std::string after;
+      kov::detail::ReadWholeFile(root.Path() + "/" + rows[i].changed, &after);
+      EXPECT_EQ(after, before) << "row " << i << " kind " << kind;
+      bool named = false;
+      for (const auto& f : kov::detail::RefusedWrites()) named = named || std::filesystem::path(f.path) == lock;
+      EXPECT_TRUE(named) << "row " << i << " kind " << kind;
+      std::filesystem::remove(lock);
+    }
+    EXPECT_EQ(rows[i].call(), 0u) << "row " << i << " with its lock file back";
   }
 }
 

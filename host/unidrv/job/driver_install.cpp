@@ -223,6 +223,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
     bool remapped = false;
     {
       kov::detail::StoreLock driversLock(kov::MachineRoot(), "drivers");
+      if (!driversLock.ok()) throw HostError("cannot install the driver into the machine root" + StoreTrouble());
       const std::string map = MergedMap(ReadFileBytes(mapPath), driverName, model, &remapped);
       if (!remapped) {
         if (!keptRoot || !DriverUpToDate(environment, driverName, dataFile, libraries, map))
@@ -233,6 +234,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
     inUse.reset();
     RootFileLock change(lockName, false);  // no job of this driver name prints now
     kov::detail::StoreLock driversLock(kov::MachineRoot(), "drivers");
+    if (!driversLock.ok()) throw HostError("cannot install the driver into the machine root" + StoreTrouble());
     install(MergedMap(ReadFileBytes(mapPath), driverName, model, &remapped));
   }
   throw HostError("the driver '" + EchoValue(U8(driverName)) +

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "host/unidrv/unidrv_host.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
@@ -67,11 +69,21 @@ MachineScope::~MachineScope() {
 
 RootFileLock::RootFileLock(const std::string& name, bool shared) {
   const std::string folder = kov::MachineRoot() + "/locks";
-  kov::detail::MakeDirs(folder);
-  m_fd = kov::detail::OpenRegularForWriting(folder + "/" + name + ".lock", O_RDWR);
-  if (m_fd >= 0)
-    while (::flock(m_fd, shared ? LOCK_SH : LOCK_EX) != 0 && errno == EINTR) {
-    }
+  const std::string file = folder + "/" + name + ".lock";
+  std::string why;
+  m_fd = kov::detail::OpenRegularForWriting(file, O_RDWR, &why);
+  if (m_fd < 0 && errno == ENOENT && kov::detail::MakeDirs(folder))
+    m_fd = kov::detail::OpenRegularForWriting(file, O_RDWR, &why);
+  while (m_fd >= 0 && ::flock(m_fd, shared ? LOCK_SH : LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    why = std::strerror(errno);
+    ::close(m_fd);
+    m_fd = -1;
+  }
+  // Unlocked, the job or change would meet another one mid-way: nothing is
+  // done instead.
+  if (m_fd < 0)
+    throw HostError("cannot take the lock " + file + ": " + (why.empty() ? std::strerror(errno) : why));
 }
 
 RootFileLock::~RootFileLock() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/printer/printer.h"
+#include "host/machine/unreadable_files.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/store/property_text.h"
 #include "host/unidrv/ui/unidrv_ui_host.h"
@@ -62,6 +63,10 @@ void UseExistingPrinter(const std::u16string& printer, JobContents* job, RunOpti
   const std::u16string driver = PrinterDriver(printer);
   if (driver.empty() && !kov::SpoolerDownReason().empty())
     throw JobError("the printer '" + U8(printer) + "' cannot be opened: " + kov::SpoolerDownReason());
+  // A store the spooler could not use (its lock, the printer's folder) is
+  // no missing printer.
+  if (driver.empty() && !StoreTrouble().empty())
+    throw HostError("the printer '" + U8(printer) + "' cannot be opened" + StoreTrouble());
   if (driver.empty())
     throw JobError("no printer '" + U8(printer) + "' in the machine " + options->machineRoot +
                    " (kovmachine --root " + options->machineRoot + " list printers shows them)");

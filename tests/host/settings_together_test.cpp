@@ -1,0 +1,125 @@
+// Settings changed by several kovui --set runs at once on one printer: each
+// run reads the stored DEVMODE, changes its one value and stores it, and
+// every value is kept, since no run's store goes over another's change; a
+// sheet's OK stores holding the same printer lock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/host/host_commands.h"
+#include "tests/host/kept_machine.h"
+
+namespace {
+
+using host_test::KeptMachine;
+using host_test::Outcome;
+using host_test::kKovui;
+
+// Runs the shell lines at once, each in a process of its own: all of them
+// wait on one pipe until every one is started, so their reads and stores
+// meet. Answers their exit codes in order.
+std::vector<int> RunTogether(const std::vector<std::string>& lines) {
+  int gate[2];
+  if (::pipe(gate) != 0) return {};
+  std::vector<pid_t> children;
+  for (const std::string& line : lines) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(gate[1]);
+      char byte;
+      while (::read(gate[0], &byte, 1) > 0) {
+      }
+      ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    children.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);  // every child reads the end of the pipe and runs
+  std::vector<int> codes;
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  return codes;
+}
+
+std::string SetLine(const KeptMachine& m, const std::string& setting, int n) {
+  return kKovui + " " + m.Arg() + " --printer Kvz --set '" + setting + "' >/dev/null 2>" + m.path + "/err" +
+         std::to_string(n) + ".txt";
+}
+
+TEST(SettingsTogether, TwoOrEightSetRunsAtOnceKeepEveryValue) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=1");
+  ASSERT_EQ(r.code, 0) << r.err;
+  // Rounds of two runs (darkness and copies), then two of eight (the names
+  // of eight barcode-font records): each round's values differ from the
+  // round before, so a value lost shows as the one before it.
+  struct Value {
+    std::string name;
+    int index;
+    std::string value;
+  };
+  std::vector<std::vector<Value>> rounds;
+  for (int round = 0; round < 5; ++round)
+    rounds.push_back({{"PIDX_bDarkness", 0, std::to_string(20 + round)}, {"PIDX_iCopies", 0, std::to_string(3 + round)}});
+  for (int round = 0; round < 2; ++round) {
+    std::vector<Value> names;
+    for (int i = 0; i < 8; ++i)
+      names.push_back({"PIDX_strBarCodeFontName", i, "Font" + std::to_string(round) + std::to_string(i)});
+    rounds.push_back(names);
+  }
+  for (std::size_t round = 0; round < rounds.size(); ++round) {
+    std::vector<std::string> lines;
+    for (const Value& v : rounds[round])
+      lines.push_back(SetLine(m, v.name + "[" + std::to_string(v.index) + "]=" + v.value,
+                              static_cast<int>(lines.size())));
+    const std::vector<int> codes = RunTogether(lines);
+    ASSERT_EQ(codes.size(), lines.size()) << "round " << round;
+    for (std::size_t i = 0; i < codes.size(); ++i)
+      EXPECT_EQ(codes[i], 0) << "round " << round << " run " << i << "\n"
+                             << host_test::ReadFile(m.path + "/err" + std::to_string(i) + ".txt");
+    for (const Value& v : rounds[round]) {
+      r = m.Run(kKovui, "--printer Kvz --index " + std::to_string(v.index) + " --get " + v.name);
+      EXPECT_EQ(r.out, v.value + "\n") << "round " << round << ": " << v.name << "[" << v.index << "]\n" << r.err;
+    }
+  }
+}
+
+// A sheet's OK stores while it holds the printer, as --set and a job do (so
+// it never lands between a --set's read and its store): with the printer's
+// lock file unusable (a FIFO there) the OK stores nothing, names the lock
+// and the run fails; with the lock file back the same session stores.
+TEST(SettingsTogether, ASheetsOkStoresOnlyHoldingThePrinter) {
+  namespace fs = std::filesystem;
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_bDarkness=20");
+  ASSERT_EQ(r.code, 0) << r.err;
+  fs::path lock;
+  for (const auto& e : fs::directory_iterator(fs::path(m.path) / "locks"))
+    if (e.path().filename().string().rfind("printer-", 0) == 0) lock = e.path();
+  ASSERT_FALSE(lock.empty()) << "no printer lock after a --set";
+  const fs::path script = m.File("darker.ini", "[Printer]\nName=Kvz\n[Step1]\ntab=Advanced\n"
+                                               "[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,25\n[Step3]\nok\n");
+  fs::remove(lock);
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  r = m.Run(kKovui, script.string() + " -o " + m.path + "/t.txt");
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_NE(r.err.find("cannot take the lock " + lock.string() + ": not a regular file"), std::string::npos) << r.err;
+  fs::remove(lock);
+  r = m.Run(kKovui, "--printer Kvz --get PIDX_bDarkness");
+  EXPECT_EQ(r.out, "20\n") << r.err;
+  r = m.Run(kKovui, script.string() + " -o " + m.path + "/t.txt");
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = m.Run(kKovui, "--printer Kvz --get PIDX_bDarkness");
+  EXPECT_EQ(r.out, "25\n") << r.err;
+}
+
+}  // namespace
