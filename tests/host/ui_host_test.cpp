@@ -375,6 +375,31 @@ std::string Script(const KeptMachine& m, const std::string& name, const std::str
   return path.string();
 }
 
+// On a Chinese machine the sheet's frame is Windows' own in Chinese: its
+// caption (the printer's name, then 打印首选项 or 属性) and its buttons,
+// whatever language the driver's pages are in.
+TEST(KovuiScript, AChineseMachineFramesTheSheetInChinese) {
+  const struct {
+    const char* kind;
+    const char* caption;
+  } rows[] = {
+      {"document", "sheet \"P 打印首选项\" (explorer.exe"},
+      {"device", "sheet \"P 属性\" (explorer.exe"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    Outcome r = Command(kKovmachine, m.Arg() + " init --lang 2052 --acp 936");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string script =
+        Script(m, "frame", "[Step1]\nclick=?\n",
+               std::string("Kind=") + rows[i].kind + "\nHost=explorer.exe\nHelper=core\n");
+    const fs::path transcript = fs::path(m.path) / "frame.txt";
+    r = Command(kKovui, script + " " + m.Arg() + " -o " + transcript.string());
+    const std::string t = ReadFile(transcript) + r.out + r.err;
+    EXPECT_NE(t.find(rows[i].caption), std::string::npos) << "row " << i << "\n" << t;
+  }
+}
+
 // A session switches the driver's pages to Chinese and applies; the stored
 // DEVMODE keeps every other setting, and kovprint prints with it.
 TEST(KovuiScript, ASessionAppliesAndKovprintPrintsWithTheStoredSettings) {
