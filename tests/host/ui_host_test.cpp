@@ -80,6 +80,32 @@ TEST(Kovui, DevcapsListTheDataFilesPapersThenTheUserPaper) {
   EXPECT_EQ(r.err.rfind("kovmachine: list tables: no such list (printers, drivers, ", 0), 0u) << r.err;
 }
 
+// The README's two example jobs on a printer whose preferences chose a
+// paper: examples/preferences_job.ini prints on that paper,
+// examples/printer_job.ini on its own 50 x 30 mm.
+TEST(Kovui, TheExampleJobsPrintOnTheirPaperOrThePreferences) {
+  KeptMachine m;
+  Outcome r = Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)' --set PIDX_strFormName=60x40mm");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const struct {
+    const char* job;
+    const char* width;
+    const char* length;
+  } rows[] = {
+      {"preferences_job.ini", "^PW480", "^LL0320"},
+      {"printer_job.ini", "^PW400", "^LL0240"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const fs::path out = fs::path(m.path) / "job.kovz";
+    r = Command(kKovprint, m.Arg() + " --printer P " + std::string(KOV_SOURCE_DIR) + "/examples/" + rows[i].job +
+                               " -o " + out.string());
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    const std::string stream = ReadFile(out);
+    EXPECT_NE(stream.find(rows[i].width), std::string::npos) << "row " << i;
+    EXPECT_NE(stream.find(rows[i].length), std::string::npos) << "row " << i;
+  }
+}
+
 // A setting changed with kovui reaches the stream kovprint sends.
 TEST(Kovui, SetDarknessThenPrintOnThePrinter) {
   KeptMachine m;
