@@ -511,8 +511,7 @@ std::string UsbDriverRefusal(setup::CUninstallService& service, const std::strin
     case Hold::kNotInstalled:
       return "the package's USB device driver is not installed on this machine (no TUPUSB.sys or BULKUSB.sys in " +
              kov::Utf16ToUtf8(setup::GetSystemDir()) +
-             "\\drivers): the driver's own setup program (USBDRV\\Pontix.exe) puts it there, --install-usb does "
-             "not; leave out --usb-driver";
+             "\\drivers; the package's driver setup, USBDRV\\Pontix.exe, puts it there): leave out --usb-driver";
     case Hold::kNoPrinterOnIt:
       return "the uninstaller offers the USB device driver only while a USB printer that runs on it is plugged in, "
              "and none is (kovmachine --root " + root + " usb list): plug it in again (usb add ... --api), or "
@@ -584,7 +583,7 @@ int Uninstall(const Options& o) {
   setup::SetQuestionAnswer(o.reboot ? setup::IDYES : setup::IDNO);
   // The page's own prompt heads the list: only what the run says is printed.
   const std::size_t prompt = service.Messages().size();
-  bool ran = service.Uninstall(o.usbDriver && !driverAfterRun);
+  const bool ran = service.Uninstall(o.usbDriver && !driverAfterRun);
   PrintRunMessages(service, prompt);
   bool driverLeft = o.usbDriver && !driverAfterRun && service.UsbDriverCheckEnabled();
   if (driverAfterRun && ran) {

@@ -405,7 +405,8 @@ TEST_F(EndToEnd, WhatKeepsTheUsbDriverIsSaidAndOneRunRemovesIt) {
   } rows[] = {
       /*0*/ {nullptr, "--uninstall all --usb-driver", 2,
              {"kovsetup: --usb-driver: nothing was changed: the package's USB device driver is not installed on this "
-              "machine (no TUPUSB.sys or BULKUSB.sys in C:\\Windows\\system32\\drivers)", "leave out --usb-driver"},
+              "machine (no TUPUSB.sys or BULKUSB.sys in C:\\Windows\\system32\\drivers; the package's driver setup, "
+              "USBDRV\\Pontix.exe, puts it there): leave out --usb-driver"},
              false},
       /*1*/ {nullptr, "--uninstall 'TLX-R102(KOVZ)(U)1'", 2,
              {"kovsetup: --uninstall TLX-R102(KOVZ)(U)1: no such item; did you mean 'TLX-R102(KOVZ)(U) 1'? "
