@@ -181,7 +181,8 @@ std::vector<std::string> PackageModels() {
   return models;
 }
 
-// "; did you mean 'A' or 'B'?" with the package's models closest to name.
+// "; did you mean 'A' or 'B'?" with the names closest to name (the package's
+// models, the uninstaller's items).
 std::string ClosestModels(const std::string& name, const std::vector<std::string>& models) {
   const std::string near = kovhost::DidYouMean(kovhost::ClosestNames(name, models));
   return near.empty() ? near : "; " + near;
