@@ -105,7 +105,8 @@ void Usage(std::FILE* to = stderr) {
                "       kovsetup [--root R] [--package DIR] --render PAGE [--lang en|zh] [-o page.png]\n"
                "       kovsetup [--root R] [--package DIR] --render-template ID [--lang en|zh] [-o dialog.png]\n"
                "  PAGE: intro, license, printer, port, param, uninstall, portconfig-serial,\n"
-               "        portconfig-net, search, reboot, progress\n"
+               "        portconfig-net, search, reboot, progress (the spooler's start),\n"
+               "        progress-install, progress-monitor\n"
                "  ID:   a dialog template of the installer: %s\n"
                "  --root R          the machine's folder (kovmachine init makes one)\n"
                "  --package DIR     the installer package (default: the folder kovsetup is in)\n"
@@ -180,7 +181,8 @@ std::vector<std::string> PackageModels() {
   return models;
 }
 
-// "; did you mean 'A' or 'B'?" with the package's models closest to name.
+// "; did you mean 'A' or 'B'?" with the names closest to name (the package's
+// models, the uninstaller's items).
 std::string ClosestModels(const std::string& name, const std::vector<std::string>& models) {
   const std::string near = kovhost::DidYouMean(kovhost::ClosestNames(name, models));
   return near.empty() ? near : "; " + near;
@@ -497,6 +499,43 @@ int DrawPicture(const Options& o, const std::string& temporaryRoot) {
   return r == 0 ? 0 : r == 1 ? kExitUsage : r == 2 ? kExitInput : kExitFailed;
 }
 
+// Why --usb-driver cannot be done, and what to do; "" when the page offers
+// the USB device driver, or when only USB port monitors hold it that the
+// run removes (*afterRun: the driver goes once they are gone, as the page
+// offers it after its run).
+std::string UsbDriverRefusal(setup::CUninstallService& service, const std::string& root, bool* afterRun) {
+  using Hold = setup::CUninstallService::UsbDriverHold;
+  *afterRun = false;
+  switch (service.UsbDriverHeldBy()) {
+    case Hold::kOffered:
+      return "";
+    case Hold::kNotInstalled:
+      return "the package's USB device driver is not installed on this machine (no TUPUSB.sys or BULKUSB.sys in " +
+             kov::Utf16ToUtf8(setup::GetSystemDir()) +
+             "\\drivers; the package's driver setup, USBDRV\\Pontix.exe, puts it there): leave out --usb-driver";
+    case Hold::kNoPrinterOnIt:
+      return "the uninstaller offers the USB device driver only while a USB printer that runs on it is plugged in, "
+             "and none is (kovmachine --root " + root + " usb list): plug it in again (usb add ... --api), or "
+             "leave out --usb-driver";
+    case Hold::kUsbMonitorListed:
+      break;
+  }
+  std::string kept;
+  for (const setup::UninstallItem& item : service.Items())
+    if (setup::CUninstallService::IsUsbPortMonitor(item) && !item.checked)
+      kept += (kept.empty() ? "'" : ", '") + kov::Utf16ToUtf8(item.name) + "'";
+  *afterRun = kept.empty();
+  return kept.empty() ? "" : "the package's USB port monitor " + kept + " stays installed and would lose its driver: "
+                                 "remove it in the same run (--uninstall all, or --uninstall NAME for it)";
+}
+
+// Prints the messages of a run after the page's own prompt (the first
+// `prompt` lines).
+void PrintRunMessages(setup::CUninstallService& service, std::size_t prompt) {
+  for (std::size_t i = prompt; i < service.Messages().size(); ++i)
+    std::printf("%s\n", kov::Utf16ToUtf8(service.Messages()[i]).c_str());
+}
+
 // Lists (--uninstall-list) or removes (--uninstall) what the uninstall page
 // offers.
 int Uninstall(const Options& o) {
@@ -514,7 +553,7 @@ int Uninstall(const Options& o) {
   }
   const bool everything =
       std::all_of(o.uninstall.begin(), o.uninstall.end(), [](const std::string& w) { return w == "all"; });
-  if (service.Items().empty() && everything) {
+  if (service.Items().empty() && everything && !o.usbDriver) {
     std::printf("nothing to remove: no printer, monitor or status monitor of the package is installed\n");
     return WriteTranscript(o.transcript) ? 0 : kExitFailed;
   }
@@ -524,30 +563,54 @@ int Uninstall(const Options& o) {
       continue;
     }
     bool found = false;
-    for (setup::UninstallItem& item : service.Items())
-      if (kov::Utf16ToUtf8(item.name) == wanted) found = item.checked = true;
+    std::vector<std::string> names;
+    for (setup::UninstallItem& item : service.Items()) {
+      names.push_back(kov::Utf16ToUtf8(item.name));
+      if (names.back() == wanted) found = item.checked = true;
+    }
     if (!found) {
-      std::fprintf(stderr, "kovsetup: --uninstall %s: no such item (see --uninstall-list)\n", wanted.c_str());
+      std::fprintf(stderr, "kovsetup: --uninstall %s: no such item%s (see --uninstall-list)\n", wanted.c_str(),
+                   ClosestModels(wanted, names).c_str());
       return kExitInput;
     }
   }
-  if (o.usbDriver && !service.UsbDriverCheckEnabled()) {
-    std::fprintf(stderr, "kovsetup: --usb-driver: the USB device driver cannot be removed now\n");
-    return kExitInput;
+  bool driverAfterRun = false;
+  if (o.usbDriver) {
+    if (const std::string refusal = UsbDriverRefusal(service, o.root, &driverAfterRun); !refusal.empty()) {
+      std::fprintf(stderr, "kovsetup: --usb-driver: nothing was changed: %s\n", refusal.c_str());
+      return kExitInput;
+    }
   }
   setup::SetQuestionAnswer(o.reboot ? setup::IDYES : setup::IDNO);
   // The page's own prompt heads the list: only what the run says is printed.
   const std::size_t prompt = service.Messages().size();
-  const bool ran = service.Uninstall(o.usbDriver);
-  for (std::size_t i = prompt; i < service.Messages().size(); ++i)
-    std::printf("%s\n", kov::Utf16ToUtf8(service.Messages()[i]).c_str());
+  const bool ran = service.Uninstall(o.usbDriver && !driverAfterRun);
+  PrintRunMessages(service, prompt);
+  bool driverLeft = o.usbDriver && !driverAfterRun && service.UsbDriverCheckEnabled();
+  if (driverAfterRun && ran) {
+    // The monitors that held the driver are gone: the page, shown again,
+    // offers it.
+    setup::CUninstallService after;
+    after.FillList();
+    if (after.UsbDriverCheckEnabled()) {
+      const std::size_t afterPrompt = after.Messages().size();
+      // Still offered after its removal ran: it was not removed.
+      driverLeft = !after.Uninstall(true) || after.UsbDriverCheckEnabled();
+      PrintRunMessages(after, afterPrompt);
+    } else {
+      driverLeft = true;
+      std::fprintf(stderr, "kovsetup: --usb-driver: the USB device driver was kept: a USB port monitor of the "
+                           "package is still installed (see --uninstall-list)\n");
+    }
+  }
   if (!WriteTranscript(o.transcript)) {
     std::fprintf(stderr, "kovsetup: cannot write %s\n", o.transcript.c_str());
     return kExitFailed;
   }
   if (service.RebootOffered() && !o.reboot)
     std::printf("Windows was not restarted: restart it to finish (--reboot accepts the restart)\n");
-  bool left = false;
+  // A driver still offered after its removal ran was not removed.
+  bool left = driverLeft;
   for (const setup::UninstallItem& item : service.Items()) left = left || item.checked;
   return ran && !left ? 0 : kExitFailed;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/base/host_io.h"
+#include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/services/services.h"
@@ -146,13 +147,23 @@ void InitMachine(const std::vector<std::string>& args) {
   const bool wide = s.processorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
                     s.processorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
   const std::string& win = s.windowsDirectory;
+  // The folders every Windows has that the system's programs read or write:
+  // the spooler's, the drivers' folder, the INF folder (where an uninstall
+  // looks for the package's INF files), fonts, the common documents, temp,
+  // the programs' folders; then the start menu's programs.
   std::vector<std::string> folders = {win + "\\system32\\spool\\drivers\\x64\\3",
                                       win + "\\system32\\spool\\drivers\\w32x86\\3",
                                       win + "\\system32\\spool\\printers",
+                                      win + "\\system32\\drivers",
+                                      win + "\\INF",
+                                      win + "\\Fonts",
                                       s.commonDocuments, s.tempDirectory, s.programFiles};
   if (wide) folders.insert(folders.end(), {win + "\\SysWOW64", s.programFilesX86});
   for (const std::string& f : folders)
     if (!kov::EnsureWindowsDirectory(f)) throw std::runtime_error("cannot make " + f);
+  WCHAR programs[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS | CSIDL_FLAG_CREATE, nullptr, 0, programs)))
+    throw std::runtime_error("cannot make the start menu's programs folder");
 
   auto put = [](const std::string& windowsPath, const std::string& content) {
     const std::size_t cut = windowsPath.find_last_of('\\');

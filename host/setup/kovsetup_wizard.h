@@ -31,7 +31,9 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
                          const std::string& shotsDir, std::u16string* printerName, std::string* failure);
 // Draws one page ("intro", "license", "printer", "port", "param",
 // "uninstall", "portconfig-serial", "portconfig-net", "search": the search
-// dialog once it found no printer, "reboot", "progress") to a PNG file. "param" installs a sample
+// dialog once it found no printer, "reboot", the progress dialog's waits
+// "progress" (the spooler's start), "progress-install" and
+// "progress-monitor") to a PNG file. "param" installs a sample
 // printer first, so it is drawn only on a fresh machine (freshMachine).
 // 0 drawn; 1 "param" on a given machine; 2 a page that is none of these;
 // else the drawing failed.

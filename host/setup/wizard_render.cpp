@@ -66,6 +66,23 @@ HWND ChildHolding(HWND dialog, int control) {
   return nullptr;
 }
 
+// The progress dialog's pictures and the wait each shows (its text's key):
+// the spooler being started, the install, the port monitor's update.
+constexpr struct {
+  const char* page;
+  const char16_t* textKey;
+} kProgressPictures[] = {
+    {"progress", u"StartSpooler"},
+    {"progress-install", u"Wait"},
+    {"progress-monitor", u"UpdateMonitor"},
+};
+
+const char16_t* ProgressText(const std::string& page) {
+  for (const auto& p : kProgressPictures)
+    if (page == p.page) return p.textKey;
+  return nullptr;
+}
+
 // Draws a page or dialog; with templateId set, only the window made from
 // that template (a wizard page without its sheet, a child of the port
 // dialog).
@@ -78,16 +95,18 @@ int Draw(const std::string& page, const std::string& pngPath, bool freshMachine,
   const bool portDialog = page == "portconfig-serial" || page == "portconfig-net";
   const bool search = page == "search";
   const bool reboot = page == "reboot";
-  const bool progress = page == "progress";
+  const char16_t* const progressText = ProgressText(page);
+  const bool progress = progressText != nullptr;
   if (index < 0 && !portDialog && !search && !reboot && !progress) {
     std::fprintf(stderr, "kovsetup: --render %s: pages are intro, license, printer, port, param, uninstall, "
-                         "portconfig-serial, portconfig-net, search, reboot, progress\n", page.c_str());
+                         "portconfig-serial, portconfig-net, search, reboot, progress, progress-install, "
+                         "progress-monitor\n", page.c_str());
     return 2;
   }
   bool ok = false;
   setup::CInstallWizard wizard;
   setup::ProgressChannel channel;
-  channel.textKey = u"StartSpooler";
+  if (progress) channel.textKey = progressText;
   kov::ui::SetModalScript([&](HWND dialog) {
     if (dialog == wizard.GetSafeHwnd()) {
       Pump();
@@ -98,7 +117,7 @@ int Draw(const std::string& page, const std::string& pngPath, bool freshMachine,
         setup::CRebootDlg rebootDialog;
         rebootDialog.DoModal(dialog);
       } else if (progress) {
-        // A wait that has just begun (the spooler being started).
+        // A wait that has just begun.
         setup::ShowProgressDialog(channel, [] {});
       } else if (search) {
         // The search with no printer connected: its end after 30 seconds.

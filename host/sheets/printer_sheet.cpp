@@ -12,6 +12,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/process.h"
+#include "platform/kernel/system_texts.h"
 #include "platform/resources/res_format.h"
 #include "platform/spooler/spooler.h"
 #include "platform/user/user.h"
@@ -156,7 +157,7 @@ void PrinterSheet::Say(const std::string& line) const {
 void PrinterSheet::MakeCurrent() const { kov::SetCurrentProcess(m_setup.hostExe, m_pid); }
 
 std::u16string PrinterSheet::Title() const {
-  return m_printerName + (m_setup.kind == SheetKind::kDocument ? u" Printing Preferences" : u" Properties");
+  return kov::PrinterSheetCaption(m_printerName, m_setup.kind == SheetKind::kDocument);
 }
 
 bool PrinterSheet::IsOpen() const { return m_window != nullptr && IsWindow(m_window); }

@@ -126,5 +126,12 @@ void SyncIn(BitmapObject& b);
 void SyncOut(BitmapObject& b);
 cairo_surface_t* WindowSurface(HWND top);
 HWND TopLevel(HWND hwnd);
+// How a text static control of the style lays out its text (DrawTextW's
+// format), as Windows does: SS_LEFT, SS_CENTER and SS_RIGHT wrap at word
+// breaks within the control; SS_LEFTNOWORDWRAP breaks only at line ends and
+// clips each line at the right; SS_SIMPLE draws one line, clipped.
+// SS_CENTERIMAGE makes one line centred vertically (not for SS_SIMPLE).
+// False for a static that shows no text (frames, pictures, owner-drawn).
+bool StaticTextFormat(DWORD style, UINT* format);
 
 }  // namespace kov::gdi::detail

@@ -290,11 +290,8 @@ void PaintStatic(HWND hwnd, const Window& w, const Painter& p) {
     p.Fill(rc.left, y, right, y + 1, SysColor(COLOR_GRAYTEXT));
     return;
   }
-  UINT format = kind == SS_CENTER ? DT_CENTER : kind == SS_RIGHT ? DT_RIGHT : DT_LEFT;
-  if (kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP) format |= DT_SINGLELINE;
-  else format |= DT_WORDBREAK;
-  if (w.style & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
-  if (w.style & SS_NOPREFIX) format |= DT_NOPREFIX;
+  UINT format = 0;
+  if (!StaticTextFormat(w.style, &format)) return;
   if (!p.enabled) {
     p.Text(p.text, rc, format);
     return;
@@ -770,6 +767,22 @@ void PaintIpAddress(HWND hwnd, const Window&, const Painter& p) {
 }
 
 }  // namespace
+
+bool StaticTextFormat(DWORD style, UINT* format) {
+  const DWORD kind = style & SS_TYPEMASK;
+  switch (kind) {
+    case SS_LEFT: *format = DT_LEFT | DT_WORDBREAK; break;
+    case SS_CENTER: *format = DT_CENTER | DT_WORDBREAK; break;
+    case SS_RIGHT: *format = DT_RIGHT | DT_WORDBREAK; break;
+    case SS_LEFTNOWORDWRAP: *format = DT_LEFT; break;
+    case SS_SIMPLE: *format = DT_LEFT | DT_SINGLELINE; break;
+    default: return false;
+  }
+  if ((style & SS_CENTERIMAGE) && kind != SS_SIMPLE) *format |= DT_SINGLELINE | DT_VCENTER;
+  if (style & SS_NOPREFIX) *format |= DT_NOPREFIX;
+  return true;
+}
+
 }  // namespace kov::gdi::detail
 
 namespace kov::ui::detail {

@@ -50,11 +50,8 @@ void CheckControl(HWND hwnd, std::vector<std::string>* cut) {
   SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
   Measure m{dc, cut, GetDlgCtrlID(hwnd), nullptr};
   if (className == u"Static") {
-    const DWORD kind = style & SS_TYPEMASK;
     m.kind = "static";
-    const bool single = kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP || (style & SS_CENTERIMAGE);
-    if (kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT || kind == SS_SIMPLE || kind == SS_LEFTNOWORDWRAP)
-      m.Check(kov::ui::WindowText(hwnd), w, h, (single ? DT_SINGLELINE : DT_WORDBREAK) | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+    if (UINT format = 0; detail::StaticTextFormat(style, &format)) m.Check(kov::ui::WindowText(hwnd), w, h, format);
   } else if (className == u"Button") {
     const DWORD kind = style & BS_TYPEMASK;
     const bool box = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||

@@ -17,6 +17,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/file_search.h"
 #include "platform/kernel/machine.h"
+#include "platform/kernel/system_texts.h"
 #include "platform/kernel/wow64.h"
 #include "platform/services/services.h"
 #include "platform/spooler/drivers.h"
@@ -45,18 +46,29 @@ constexpr struct {
     {u"COM4:", u"9600,n,8,1"}, {u"FILE:", u""},           {u"LPT1:", u""},
     {u"LPT2:", u""},           {u"LPT3:", u""},
 };
+// The monitors Windows brings, with the words it describes their ports in
+// (in the machine's language).
 constexpr struct {
   const char16_t* name;
   const char16_t* dll;
+  kov::SystemText portDescription;
 } kBuiltInMonitors[] = {
-    {kLocalPortMonitor, u"localspl.dll"},
-    {kTcpPortMonitor, u"tcpmon.dll"},
+    {kLocalPortMonitor, u"localspl.dll", kov::SystemText::kLocalPort},
+    {kTcpPortMonitor, u"tcpmon.dll", kov::SystemText::kStandardTcpIpPort},
 };
 
 bool IsBuiltInMonitor(std::u16string_view name) {
   for (const auto& m : kBuiltInMonitors)
     if (kov::U16EqualNoCase(name, m.name)) return true;
   return false;
+}
+
+// A port's description (EnumPorts level 2): a built-in monitor's words for
+// it, else the name of the monitor that added it.
+std::u16string PortDescription(std::u16string_view monitor) {
+  for (const auto& m : kBuiltInMonitors)
+    if (kov::U16EqualNoCase(monitor, m.name)) return kov::SystemTextOf(m.portDescription);
+  return std::u16string(monitor);
 }
 
 std::u16string MonitorKey(std::u16string_view monitor) {
@@ -460,7 +472,7 @@ BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pc
         continue;
       }
       LPWSTR monitor = p.String(ports[i].monitor);
-      LPWSTR description = p.String(ports[i].monitor);
+      LPWSTR description = p.String(PortDescription(ports[i].monitor));
       if (!place) continue;
       auto* r = reinterpret_cast<PORT_INFO_2W*>(p.Record(i));
       r->pPortName = name;

@@ -9,6 +9,7 @@
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/loader.h"
+#include "platform/kernel/system_texts.h"
 #include "platform/resources/res_format.h"
 #include "platform/resources/resources.h"
 #include "platform/user/commdlg.h"
@@ -485,7 +486,10 @@ BOOL CheckRadioButton(HWND dlg, int first, int last, int check) {
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  kov::ui::MessageBoxCall call{owner, text ? text : u"", caption ? caption : u"Error", type, IDOK};
+  // No caption: Windows' own word for an error, in the machine's language.
+  kov::ui::MessageBoxCall call{owner, text ? text : u"",
+                               caption ? std::u16string(caption) : kov::SystemTextOf(kov::SystemText::kError), type,
+                               IDOK};
   if (S().messageBox) call.answer = S().messageBox(call);
   S().messageBoxLog.push_back(call);
   return call.answer;

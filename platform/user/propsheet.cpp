@@ -7,6 +7,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/system_texts.h"
 #include "platform/resources/res_format.h"
 #include "platform/resources/resources.h"
 #include "platform/user/controls.h"
@@ -390,9 +391,10 @@ HWND CreateSheet(const PROPSHEETHEADERW* h) {
   if (!w->dialog) w->dialog = std::make_unique<DialogState>();
   w->dialog->proc = &SheetProc;
   w->font = CreateFontW(-11, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg");
-  auto button = [&](int id, const char16_t* text, int slotFromRight, DWORD extra) {
+  // The buttons' texts are Windows' own, in the machine's language.
+  auto button = [&](int id, const std::u16string& text, int slotFromRight, DWORD extra) {
     int x = clientW - kMargin - slotFromRight * (kButtonWidth + kButtonGap) - kButtonWidth;
-    HWND b = CreateWindowExW(0, u"Button", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | extra, x, buttonsY,
+    HWND b = CreateWindowExW(0, u"Button", text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | extra, x, buttonsY,
                              kButtonWidth, kButtonHeight, hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
                              nullptr, nullptr);
     SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(w->font), 0);
@@ -400,12 +402,12 @@ HWND CreateSheet(const PROPSHEETHEADERW* h) {
   };
   if (s->wizard) {
     const int help = (h->dwFlags & PSH_HASHELP) ? 1 : 0;
-    button(kSheetBackId, u"< Back", 2 + help, 0);
-    button(kSheetNextId, u"Next >", 1 + help, BS_DEFPUSHBUTTON);
-    HWND finish = button(kSheetFinishId, u"Finish", 1 + help, 0);
+    button(kSheetBackId, SystemTextOf(SystemText::kBack), 2 + help, 0);
+    button(kSheetNextId, SystemTextOf(SystemText::kNext), 1 + help, BS_DEFPUSHBUTTON);
+    HWND finish = button(kSheetFinishId, SystemTextOf(SystemText::kFinish), 1 + help, 0);
     ShowWindow(finish, SW_HIDE);
-    button(IDCANCEL, u"Cancel", help, 0);
-    if (help) button(IDHELP, u"Help", 0, 0);
+    button(IDCANCEL, SystemTextOf(SystemText::kCancel), help, 0);
+    if (help) button(IDHELP, SystemTextOf(SystemText::kHelp), 0, 0);
     w->dialog->defaultId = kSheetNextId;
     // A wizard's tab control is never shown; it keeps the pages' titles.
     s->tab = CreateWindowExW(0, u"SysTabControl32", u"", WS_CHILD, 0, 0, 0, 0, hwnd,
@@ -428,9 +430,9 @@ HWND CreateSheet(const PROPSHEETHEADERW* h) {
       SendMessageW(s->tab, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
     bool apply = !(h->dwFlags & PSH_NOAPPLYNOW);
-    button(IDOK, u"OK", apply ? 2 : 1, BS_DEFPUSHBUTTON);
-    button(IDCANCEL, u"Cancel", apply ? 1 : 0, 0);
-    if (apply) EnableWindow(button(kSheetApplyId, u"Apply", 0, 0), FALSE);
+    button(IDOK, SystemTextOf(SystemText::kOk), apply ? 2 : 1, BS_DEFPUSHBUTTON);
+    button(IDCANCEL, SystemTextOf(SystemText::kCancel), apply ? 1 : 0, 0);
+    if (apply) EnableWindow(button(kSheetApplyId, SystemTextOf(SystemText::kApply), 0, 0), FALSE);
   }
   int start = 0;
   if (h->dwFlags & PSH_USEPSTARTPAGE) {

@@ -118,7 +118,11 @@ void CUninstallService::FillList() {
   m_messages.clear();
   AddLine(u"IDS_SELECTPRN1");
   for (const UninstallItem& i : m_items)
-    if (i.kind == UninstallItemKind::Monitor && Contains(i.name, u"USB")) m_bUsbDriverRemovable = false;
+    if (IsUsbPortMonitor(i)) m_bUsbDriverRemovable = false;
+}
+
+bool CUninstallService::IsUsbPortMonitor(const UninstallItem& item) {
+  return item.kind == UninstallItemKind::Monitor && Contains(item.name, u"USB");
 }
 
 void CUninstallService::CheckAll() {

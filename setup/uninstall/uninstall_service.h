@@ -66,6 +66,15 @@ class CUninstallService {
   void CheckAll();
   // Whether the USB device driver may be removed (the page's check box).
   bool UsbDriverCheckEnabled();
+  // What keeps the page from offering the USB device driver, the first that
+  // holds: its file is not in the system's drivers folder; no plugged-in
+  // printer runs on it; a USB port monitor of the package is listed (it
+  // would lose its driver). kOffered when nothing does.
+  enum class UsbDriverHold { kOffered, kNotInstalled, kNoPrinterOnIt, kUsbMonitorListed };
+  UsbDriverHold UsbDriverHeldBy();
+  // A USB port monitor of the package: while one is listed the USB device
+  // driver is kept.
+  static bool IsUsbPortMonitor(const UninstallItem& item);
 
   // The stores of the machine the run reads (the registry, the spooler's
   // records, the services, the in-use lists, the INF files), each read
@@ -78,6 +87,7 @@ class CUninstallService {
   bool IsUninstallPrinter(const std::u16string& printerName);
   bool IsUninstallMonitor(const std::u16string& monitorName);
   bool IsUsbDriverInstalled();
+  bool UsbDriverFilePresent();
 
   // The check before the run: false (with its line) when a local printer has
   // jobs or cannot be read. Then the run over the checked items.

@@ -20,22 +20,30 @@ constexpr char16_t kLockdownKey[] =
     u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys";
 }  // namespace
 
-bool CUninstallService::IsUsbDriverInstalled() {
+bool CUninstallService::UsbDriverFilePresent() {
   const std::u16string drivers = GetSystemDir() + u"\\drivers\\";
   bool present = false;
-  {
-    CRedirectionOff off;
-    if (!off.Ready()) return false;
-    for (const char16_t* f : {u"TUPUSB.sys", u"BULKUSB.sys"})
-      if (GetFileAttributesW((drivers + f).c_str()) != INVALID_FILE_ATTRIBUTES) present = true;
-    if (!off.Revert()) return false;
-  }
-  int32_t api = 0, cls = 0;
-  ClassifyUsbPrinters(&api, &cls);
-  return present && api != 0;
+  CRedirectionOff off;
+  if (!off.Ready()) return false;
+  for (const char16_t* f : {u"TUPUSB.sys", u"BULKUSB.sys"})
+    if (GetFileAttributesW((drivers + f).c_str()) != INVALID_FILE_ATTRIBUTES) present = true;
+  return off.Revert() && present;
 }
 
-bool CUninstallService::UsbDriverCheckEnabled() { return IsUsbDriverInstalled() && m_bUsbDriverRemovable; }
+bool CUninstallService::IsUsbDriverInstalled() {
+  if (!UsbDriverFilePresent()) return false;
+  int32_t api = 0, cls = 0;
+  ClassifyUsbPrinters(&api, &cls);
+  return api != 0;
+}
+
+bool CUninstallService::UsbDriverCheckEnabled() { return UsbDriverHeldBy() == UsbDriverHold::kOffered; }
+
+CUninstallService::UsbDriverHold CUninstallService::UsbDriverHeldBy() {
+  if (!UsbDriverFilePresent()) return UsbDriverHold::kNotInstalled;
+  if (!IsUsbDriverInstalled()) return UsbDriverHold::kNoPrinterOnIt;
+  return m_bUsbDriverRemovable ? UsbDriverHold::kOffered : UsbDriverHold::kUsbMonitorListed;
+}
 
 bool CUninstallService::RemoveUsbDriver() {
   AddLine(u"IDS_DELETING3");

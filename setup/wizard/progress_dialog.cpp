@@ -68,7 +68,14 @@ void CProgressDlg::Paint() {
   SetTextColor(dc, RGB(0, 51, 153));
   SetBkMode(dc, TRANSPARENT);
   const std::u16string s = CMyString(u"Progress").Read(m_channel.textKey.c_str());
-  DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  // Centred both ways; a text wider than the dialog wraps at its blanks, as
+  // a centred static control lays it out, instead of losing both its ends.
+  RECT need = text;
+  DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &need, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+  const LONG height = need.bottom - need.top;
+  RECT lines{text.left, text.top + (text.bottom - text.top - height) / 2, text.right, 0};
+  lines.bottom = lines.top + height;
+  DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &lines, DT_CENTER | DT_WORDBREAK);
   SelectObject(dc, old);
   EndPaint(m_hWnd, &ps);
 }

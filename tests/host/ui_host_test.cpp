@@ -80,6 +80,32 @@ TEST(Kovui, DevcapsListTheDataFilesPapersThenTheUserPaper) {
   EXPECT_EQ(r.err.rfind("kovmachine: list tables: no such list (printers, drivers, ", 0), 0u) << r.err;
 }
 
+// The README's two example jobs on a printer whose preferences chose a
+// paper: examples/preferences_job.ini prints on that paper,
+// examples/printer_job.ini on its own 50 x 30 mm.
+TEST(Kovui, TheExampleJobsPrintOnTheirPaperOrThePreferences) {
+  KeptMachine m;
+  Outcome r = Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)' --set PIDX_strFormName=60x40mm");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const struct {
+    const char* job;
+    const char* width;
+    const char* length;
+  } rows[] = {
+      {"preferences_job.ini", "^PW480", "^LL0320"},
+      {"printer_job.ini", "^PW400", "^LL0240"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const fs::path out = fs::path(m.path) / "job.kovz";
+    r = Command(kKovprint, m.Arg() + " --printer P " + std::string(KOV_SOURCE_DIR) + "/examples/" + rows[i].job +
+                               " -o " + out.string());
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    const std::string stream = ReadFile(out);
+    EXPECT_NE(stream.find(rows[i].width), std::string::npos) << "row " << i;
+    EXPECT_NE(stream.find(rows[i].length), std::string::npos) << "row " << i;
+  }
+}
+
 // A setting changed with kovui reaches the stream kovprint sends.
 TEST(Kovui, SetDarknessThenPrintOnThePrinter) {
   KeptMachine m;
@@ -373,6 +399,31 @@ std::string Script(const KeptMachine& m, const std::string& name, const std::str
   const fs::path path = fs::path(m.path) / (name + ".ini");
   std::ofstream(path) << "[Printer]\nName=P\nDriver=" << model << "\n[Sheet]\n" << sheet << steps;
   return path.string();
+}
+
+// On a Chinese machine the sheet's frame is Windows' own in Chinese: its
+// caption (the printer's name, then 打印首选项 or 属性) and its buttons,
+// whatever language the driver's pages are in.
+TEST(KovuiScript, AChineseMachineFramesTheSheetInChinese) {
+  const struct {
+    const char* kind;
+    const char* caption;
+  } rows[] = {
+      {"document", "sheet \"P 打印首选项\" (explorer.exe"},
+      {"device", "sheet \"P 属性\" (explorer.exe"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    Outcome r = Command(kKovmachine, m.Arg() + " init --lang 2052 --acp 936");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string script =
+        Script(m, "frame", "[Step1]\nclick=?\n",
+               std::string("Kind=") + rows[i].kind + "\nHost=explorer.exe\nHelper=core\n");
+    const fs::path transcript = fs::path(m.path) / "frame.txt";
+    r = Command(kKovui, script + " " + m.Arg() + " -o " + transcript.string());
+    const std::string t = ReadFile(transcript) + r.out + r.err;
+    EXPECT_NE(t.find(rows[i].caption), std::string::npos) << "row " << i << "\n" << t;
+  }
 }
 
 // A session switches the driver's pages to Chinese and applies; the stored

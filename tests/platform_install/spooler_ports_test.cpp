@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "platform/kernel/files.h"
 #include "platform/registry/registry.h"
@@ -93,6 +95,51 @@ TEST_F(PortTest, TcpPortThroughXcvComesBackByteForByte) {
   EXPECT_FALSE(DeletePortW(nullptr, nullptr, const_cast<LPWSTR>(u"TUIP_lab")));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
   EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor No Monitor"), &x, nullptr));
+}
+
+// A port's description (EnumPorts level 2) is its built-in monitor's word
+// for it in the machine's language; a port of another monitor is described
+// by the monitor's name. The monitors keep their names in every language.
+TEST_F(PortTest, PortDescriptionsFollowTheMachinesLanguage) {
+  const struct {
+    LANGID language;
+    const char16_t* local;
+    const char16_t* tcp;
+  } rows[] = {
+      {1033, u"Local Port", u"Standard TCP/IP Port"},
+      {2052, u"本地端口", u"标准 TCP/IP 端口"},
+  };
+  HANDLE x = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
+  PORT_DATA_1 in = TcpRecord(u"TUIP_lab", u"192.0.2.15");
+  DWORD needed = 0, status = 99;
+  ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&in), sizeof in, nullptr, 0, &needed, &status));
+  ClosePrinter(x);
+  const std::string dll = "C:\\Windows\\system32\\tuport.dll";
+  ASSERT_TRUE(PutFile(dll, "v1"));
+  std::u16string name = u"TU Port", file = u"tuport.dll";
+  MONITOR_INFO_2W m{name.data(), nullptr, file.data()};
+  ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&m))) << GetLastError();
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE,
+                                  u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Port\\Ports\\TU_1",
+                                  u"Address", u"1"));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    kov::MachineSettings settings;
+    settings.defaultLangId = rows[i].language;
+    machine.SetSettings(settings);
+    DWORD count = 0;
+    std::vector<BYTE> buf = kovtest::TwoCalls(
+        [](BYTE* b, DWORD n, DWORD* need, DWORD* c) { return EnumPortsW(nullptr, 2, b, n, need, c); }, &count);
+    std::map<std::u16string, std::pair<std::u16string, std::u16string>> seen;  // description, monitor
+    for (DWORD p = 0; p < count; ++p) {
+      const PORT_INFO_2W& r = reinterpret_cast<PORT_INFO_2W*>(buf.data())[p];
+      seen[r.pPortName] = {r.pDescription, r.pMonitorName};
+    }
+    using Seen = std::pair<std::u16string, std::u16string>;
+    EXPECT_EQ(seen[u"LPT1:"], Seen(rows[i].local, u"Local Port")) << "row " << i;
+    EXPECT_EQ(seen[u"TUIP_lab"], Seen(rows[i].tcp, u"Standard TCP/IP Port")) << "row " << i;
+    EXPECT_EQ(seen[u"TU_1"], Seen(u"TU Port", u"TU Port")) << "row " << i;
+  }
 }
 
 TEST_F(PortTest, MonitorRulesAndTheLoadedDllStaysInUseUntilTheSpoolerRestarts) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
 #include "platform/user/commdlg.h"
 #include "platform/user/prsht.h"
 #include "platform/user/user.h"
@@ -424,6 +425,60 @@ TEST_F(Sheets, WizardMovesWithNextBackAndFinishes) {
   EXPECT_EQ(g_pageLog, (std::vector<std::string>{"page1 init", "page1 setactive", "page1 show", "page1 next", "page2 init",
                                                  "page2 setactive", "page2 show", "page1 hide", "page2 next", "page2 next",
                                                  "page3 init", "page3 setactive", "page3 show", "page2 hide", "page3 finish"}));
+}
+
+// Windows' own texts around a program's follow the machine's language: the
+// buttons of a property sheet and of a wizard, the caption of a message box
+// given none.
+TEST_F(Sheets, WindowsOwnTextsFollowTheMachinesLanguage) {
+  const struct {
+    LANGID language;
+    std::vector<std::u16string> sheet, wizard;  // OK Cancel Apply; Back Next Finish Cancel
+    const char16_t* error;
+  } rows[] = {
+      {1033, {u"OK", u"Cancel", u"Apply"}, {u"< Back", u"Next >", u"Finish", u"Cancel"}, u"Error"},
+      {2052, {u"确定", u"取消", u"应用(&A)"}, {u"< 上一步(&B)", u"下一步(&N) >", u"完成", u"取消"}, u"错误"},
+      // Chinese (Taiwan): the English ones, as for every language but 2052
+      {1028, {u"OK", u"Cancel", u"Apply"}, {u"< Back", u"Next >", u"Finish", u"Cancel"}, u"Error"},
+  };
+  auto text = [](HWND w) {
+    WCHAR t[64] = {};
+    GetWindowTextW(w, t, 64);
+    return std::u16string(t);
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    kov::MachineSettings settings;
+    settings.defaultLangId = rows[i].language;
+    kov::TestMachineRoot machine(settings);
+    kov::ui::ResetEngine();
+    std::vector<PROPSHEETPAGEW> pages = Pages();
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof h;
+    h.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
+    h.pszCaption = u"P";
+    h.nPages = 3;
+    h.ppsp = pages.data();
+    HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
+    ASSERT_NE(sheet, nullptr) << "row " << i;
+    EXPECT_EQ((std::vector<std::u16string>{text(GetDlgItem(sheet, IDOK)), text(GetDlgItem(sheet, IDCANCEL)),
+                                           text(GetDlgItem(sheet, kSheetApplyId))}),
+              rows[i].sheet)
+        << "row " << i;
+    kov::ui::PressSheetButton(sheet, PSBTN_CANCEL);
+    h.dwFlags = PSH_PROPSHEETPAGE | PSH_WIZARD;
+    std::vector<std::u16string> wizard;
+    kov::ui::SetModalScript([&](HWND w) {
+      for (int id : {kSheetBackId, kSheetNextId, kSheetFinishId, static_cast<int>(IDCANCEL)})
+        wizard.push_back(text(GetDlgItem(w, id)));
+      kov::ui::PressSheetButton(w, PSBTN_CANCEL);
+    });
+    PropertySheetW(&h);
+    kov::ui::SetModalScript(nullptr);
+    EXPECT_EQ(wizard, rows[i].wizard) << "row " << i;
+    MessageBoxW(nullptr, u"text", nullptr, MB_OK);
+    ASSERT_FALSE(kov::ui::MessageBoxLog().empty());
+    EXPECT_EQ(kov::ui::MessageBoxLog().back().caption, rows[i].error) << "row " << i;
+  }
 }
 
 TEST_F(Dialogs, FileDialogsAndMenusAreScriptedAndLogged) {

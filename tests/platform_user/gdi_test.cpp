@@ -940,3 +940,106 @@ TEST(Gdi, CutTextsNameTheTextsTheirControlsCannotHold) {
   DestroyWindow(top);
   DeleteObject(font);
 }
+
+namespace {
+
+// The rows of ink a window's picture shows inside a rectangle (any pixel
+// not of the background colour), as bands: first row, last row, and the
+// leftmost and rightmost inked columns of each.
+struct InkBand {
+  int top, bottom, left, right;
+};
+std::vector<InkBand> InkBands(const std::vector<std::uint32_t>& pixels, int width, RECT r, std::uint32_t background) {
+  std::vector<InkBand> bands;
+  bool open = false;
+  for (int y = r.top; y < r.bottom; ++y) {
+    int left = -1, right = -1;
+    for (int x = r.left; x < r.right; ++x)
+      if ((pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) != background) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    if (left < 0) {
+      open = false;
+      continue;
+    }
+    if (!open) bands.push_back({y, y, left, right});
+    open = true;
+    InkBand& b = bands.back();
+    b.bottom = y;
+    b.left = std::min(b.left, left);
+    b.right = std::max(b.right, right);
+  }
+  return bands;
+}
+
+}  // namespace
+
+// A text static lays its text out as its style says on Windows: SS_LEFT,
+// SS_CENTER and SS_RIGHT wrap at word breaks inside the control, each line
+// aligned so; SS_LEFTNOWORDWRAP breaks only at line ends and cuts a line at
+// the right; SS_SIMPLE draws one line; SS_CENTERIMAGE centres one line
+// vertically, but not in an SS_SIMPLE static. The cut-text check reads the
+// same rules.
+TEST(Gdi, StaticsLayOutTheirTextAsTheirStyleSays) {
+  kov::ui::ResetEngine();
+  HWND top = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(top, nullptr);
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg 2");
+  HDC dc = GetDC(top);
+  SelectObject(dc, font);
+  const int two = TextWidthIn(dc, u"MMMM MMMM"), one = TextWidthIn(dc, u"MMMM");
+  ReleaseDC(top, dc);
+  const int cx = two + 6, cy = 60;  // room for two words a line, and for several lines
+  enum Place { kLeft, kCentre, kRight, kCutAtTheRight };
+  const struct {
+    DWORD style;
+    const char16_t* text;
+    std::size_t lines;
+    Place last;         // where the last line's ink lies
+    bool middle;        // the ink centred from top to bottom
+    std::size_t cut;    // texts CutTexts names
+  } rows[] = {
+      /*0*/ {SS_LEFT, u"MMMM MMMM MMMM", 2, kLeft, false, 0},
+      /*1*/ {SS_CENTER, u"MMMM MMMM MMMM", 2, kCentre, false, 0},
+      /*2*/ {SS_RIGHT, u"MMMM MMMM MMMM", 2, kRight, false, 0},
+      /*3*/ {SS_LEFTNOWORDWRAP, u"MMMM MMMM MMMM", 1, kCutAtTheRight, false, 1},
+      /*4*/ {SS_LEFTNOWORDWRAP, u"MMMM\nMMMM", 2, kLeft, false, 0},
+      /*5*/ {SS_SIMPLE, u"MMMM\nMMMM", 1, kLeft, false, 0},
+      /*6*/ {SS_SIMPLE, u"MMMM MMMM MMMM", 1, kCutAtTheRight, false, 1},
+      /*7*/ {SS_CENTER | SS_CENTERIMAGE, u"MMMM", 1, kCentre, true, 0},
+      /*8*/ {SS_SIMPLE | SS_CENTERIMAGE, u"MMMM", 1, kLeft, false, 0},
+  };
+  const std::uint32_t face = 0xD4D0C8;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    HWND c = CreateWindowExW(0, u"Static", rows[i].text, WS_CHILD | WS_VISIBLE | rows[i].style, 10, 10, cx, cy, top,
+                             reinterpret_cast<HMENU>(100 + i), nullptr, nullptr);
+    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> pixels;
+    ASSERT_TRUE(kov::gdi::RenderWindowPixels(top, &w, &h, &pixels)) << "row " << i;
+    const std::vector<InkBand> bands = InkBands(pixels, w, RECT{10, 10, 10 + cx, 10 + cy}, face);
+    ASSERT_EQ(bands.size(), rows[i].lines) << "row " << i;
+    const InkBand& last = bands.back();
+    const int leftRoom = last.left - 10, rightRoom = 10 + cx - 1 - last.right;
+    switch (rows[i].last) {
+      case kLeft: EXPECT_LE(leftRoom, 2) << "row " << i; break;
+      case kRight: EXPECT_LE(rightRoom, 2) << "row " << i; break;
+      case kCentre:
+        EXPECT_GE(leftRoom, (cx - one) / 2 - 3) << "row " << i;
+        EXPECT_LE(std::abs(leftRoom - rightRoom), 3) << "row " << i;
+        break;
+      case kCutAtTheRight:
+        EXPECT_LE(leftRoom, 2) << "row " << i;
+        EXPECT_EQ(rightRoom, 0) << "row " << i;
+        break;
+    }
+    const int above = bands.front().top - 10, below = 10 + cy - 1 - last.bottom;
+    if (rows[i].middle) EXPECT_LE(std::abs(above - below), 4) << "row " << i << ": " << above << " " << below;
+    else EXPECT_LE(above, 4) << "row " << i;
+    EXPECT_EQ(kov::gdi::CutTexts(top).size(), rows[i].cut) << "row " << i;
+    DestroyWindow(c);
+  }
+  DestroyWindow(top);
+  DeleteObject(font);
+}

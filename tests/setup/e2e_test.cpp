@@ -21,6 +21,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
+#include "platform/devices/setupapi.h"
 #include "platform/devices/usb_devices.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spool_store.h"
@@ -344,6 +345,103 @@ TEST_F(EndToEnd, PluggedClassPrinterIsInstalledAutomaticallyAndPrintsIntoThePrin
                 Q(Job("TLX-R102(KOVZ)"))),
             0);
   EXPECT_EQ(Received(devices[0].id).size(), received.size());
+
+  // Its removal looks for the package's INF files in the INF folder every
+  // Windows has, and finding none there has nothing to say about it.
+  ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --uninstall all"), 0) << Output();
+  EXPECT_NE(Output().find("TLX-R102(KOVZ)(U)1 was removed."), std::string::npos) << Output();
+  EXPECT_EQ(Output().find("Invalid File Handle"), std::string::npos) << Output();
+}
+
+// kovmachine init makes the folders every Windows has that the system's
+// programs use, in the case Windows spells them.
+TEST_F(EndToEnd, AFreshMachineHasTheFoldersEveryWindowsHas) {
+  ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init"), 0) << Output();
+  for (const char* folder : {"c/Windows/INF", "c/Windows/Fonts", "c/Windows/Temp", "c/Windows/system32/drivers",
+                             "c/Windows/system32/spool/printers", "c/Windows/SysWOW64",
+                             "c/ProgramData/Microsoft/Windows/Start Menu/Programs", "c/Program Files",
+                             "c/Program Files (x86)", "c/Users/Public/Documents"})
+    EXPECT_TRUE(fs::is_directory(root_ / folder)) << folder;
+}
+
+// --uninstall ... --usb-driver on the README's USB machine: what keeps the
+// package's USB device driver is said with what to do, and nothing is
+// changed; a driver whose removal fails fails the command; one that nothing
+// keeps goes, in a run of its own as well. A misspelt item is answered with
+// the closest names.
+TEST_F(EndToEnd, WhatKeepsTheUsbDriverIsSaidAndOneRunRemovesIt) {
+  const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_);
+  ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
+  ASSERT_EQ(Run(machine + " usb add --model TLX-R102 --lang KOVZ --dpi 203"), 0) << Output();
+  ASSERT_EQ(Run(setup + " --install-usb"), 0) << Output();
+  auto lists = [&] {
+    std::string all;
+    for (const char* what : {"printers", "drivers", "ports", "monitors"}) {
+      EXPECT_EQ(Run(machine + " list " + what), 0) << Output();
+      all += std::string(what) + ":\n" + Output();
+    }
+    return all;
+  };
+  // The driver as its own setup program leaves it: its file, its INF, and
+  // (named = true) the INF named as the file's owner.
+  auto putDriver = [&](bool named) {
+    std::ofstream(root_ / "c/Windows/system32/drivers/TUPUSB.sys") << "driver";
+    setenv("KOV_ROOT", root_.c_str(), 1);
+    const std::u16string inf = kov::AddOemInf("[Version]\r\nClass=USB\r\n");
+    if (named)
+      kov::RegWriteMultiString(HKEY_LOCAL_MACHINE,
+                               u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\"
+                               u"%SystemRoot%/System32/Drivers/TUPUSB.sys",
+                               u"Owners", {inf});
+    unsetenv("KOV_ROOT");
+  };
+  const struct {
+    std::function<void()> before;
+    std::string args;
+    int code;
+    std::vector<std::string> said;  // in this order
+    bool changes;
+  } rows[] = {
+      /*0*/ {nullptr, "--uninstall all --usb-driver", 2,
+             {"kovsetup: --usb-driver: nothing was changed: the package's USB device driver is not installed on this "
+              "machine (no TUPUSB.sys or BULKUSB.sys in C:\\Windows\\system32\\drivers; the package's driver setup, "
+              "USBDRV\\Pontix.exe, puts it there): leave out --usb-driver"},
+             false},
+      /*1*/ {nullptr, "--uninstall 'TLX-R102(KOVZ)(U)1'", 2,
+             {"kovsetup: --uninstall TLX-R102(KOVZ)(U)1: no such item; did you mean 'TLX-R102(KOVZ)(U) 1'? "
+              "(see --uninstall-list)"},
+             false},
+      /*2*/ {[&] { putDriver(false); }, "--uninstall 'TU Language Monitor' --usb-driver", 2,
+             {"the package's USB port monitor 'USB Printer Port' stays installed and would lose its driver: remove it "
+              "in the same run"},
+             false},
+      // Its INF not named as the driver's owner: the driver's removal fails.
+      /*3*/ {nullptr, "--uninstall all --usb-driver", 3,
+             {"USB Printer Port was removed.", "Removing the USB device driver...",
+              "The USB device driver could not be removed."},
+             true},
+      // Nothing of the package but the driver: a run for the driver alone.
+      /*4*/ {[&] { putDriver(true); }, "--uninstall all --usb-driver", 0,
+             {"Removing the USB device driver...", "The USB device driver was removed."}, false},
+      /*5*/ {[&] { ASSERT_EQ(Run(machine + " usb remove 1"), 0) << Output(); }, "--uninstall all --usb-driver", 2,
+             {"the uninstaller offers the USB device driver only while a USB printer that runs on it is plugged in, "
+              "and none is"},
+             false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    if (rows[i].before) rows[i].before();
+    const std::string before = lists();
+    EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].code) << "row " << i << ": " << Output();
+    const std::string said = Output();
+    std::size_t at = 0;
+    for (const std::string& s : rows[i].said) {
+      at = said.find(s, at);
+      EXPECT_NE(at, std::string::npos) << "row " << i << ": " << s << "\n" << said;
+      if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(lists() != before, rows[i].changes) << "row " << i;
+  }
 }
 
 // A printer's life by the commands: a USB printer installed automatically
