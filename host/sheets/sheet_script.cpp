@@ -299,25 +299,35 @@ std::string KindWord(HWND control) {
 
 // Whether a string-table name can be this control's: ids repeat across
 // pages (1380 is the Advanced page's copies field and a Dithering label), so
-// a name whose kind word says another kind is another page's.
+// a name whose kind word says another kind is another page's. The kind word
+// is the name's last word that is one: "IDC_EDIT_STOCKS_BUTTON_SAVE" is a
+// button of the custom paper dialog, "IDC_STOCKS_BUTTON_EDITFORM" a button.
 bool NameFits(const std::string& name, HWND control) {
   static const std::pair<const char*, const char*> kWords[] = {
-      {"_STATIC", "Static"}, {"_COMBO", "ComboBox"}, {"_EDIT", "Edit"}, {"_CHECK", "Button"},
-      {"_BUTTON", "Button"}, {"_GROUP", "Button"},   {"_RADIO", "Button"}};
+      {"STATIC", "Static"}, {"COMBO", "ComboBox"}, {"EDIT", "Edit"},   {"CHECK", "Button"}, {"BUTTON", "Button"},
+      {"GROUP", "Button"},  {"RADIO", "Button"},   {"LIST", "ListBox"}};
+  const std::pair<const char*, const char*>* kind = nullptr;
+  std::istringstream words(name);
+  for (std::string word; std::getline(words, word, '_');)
+    for (const auto& w : kWords)
+      if (word == w.first) kind = &w;
+  if (!kind) return true;
   const std::string cls = ControlClass(control);
-  for (const auto& [word, kind] : kWords)
-    if (name.find(word) != std::string::npos) return cls == kind || (cls == "Static" && std::string(word) == "_GROUP");
-  if (name.find("_LIST") != std::string::npos) return cls == "ListBox" || cls == "SysListView32";
-  return true;
+  const std::string word = kind->first;
+  if (word == "GROUP" && cls == "Static") return true;
+  if (word == "LIST" && cls == "SysListView32") return true;
+  return cls == kind->second;
 }
 
 }  // namespace
 
-// Names for the controls the templates leave unnumbered in the string table
-// but the text table names: a page's darkness list is 1386 in its template,
-// while its texts call it IDC_ADVANCED_COMBO_DARKNESS beside the label
-// IDC_ADVANCED_STATIC_DARKNESS. Such a name is the nearest control of its
-// kind to the right of the label of the same name, on the label's row.
+// Names for the controls the string table leaves without one, from their
+// labels: the nearest control of a kind to the right of a label
+// IDC_X_STATIC_Y, on the label's row, is IDC_X_<KIND>_Y. So the darkness
+// list 1386 beside IDC_ADVANCED_STATIC_DARKNESS is IDC_ADVANCED_COMBO_DARKNESS
+// (as the texts call it), the paper list beside IDC_STOCKS_STATIC_STOCKNAME
+// IDC_STOCKS_COMBO_STOCKNAME and the top offset's field
+// IDC_ADVANCED_EDIT_TOP.
 std::map<HWND, std::string> Session::LabelledNames(HWND surface) {
   const std::map<std::string, UINT>& names = ControlNames();
   std::map<UINT, std::string> byId;
@@ -342,9 +352,13 @@ std::map<HWND, std::string> Session::LabelledNames(HWND surface) {
     }
     if (!best) continue;
     const std::string name = named->second.substr(0, at) + "_" + KindWord(best) + "_" + named->second.substr(at + 8);
-    // Only a name the texts give, and never over the control's own.
+    // Never over the control's own name, nor a name the texts give another
+    // control of this window.
     const auto own = byId.find(static_cast<UINT>(GetDlgCtrlID(best)));
-    if (names.count(name) && (own == byId.end() || !NameFits(own->second, best))) labelled.emplace(best, name);
+    const auto given = names.find(name);
+    if ((own == byId.end() || !NameFits(own->second, best)) &&
+        (given == names.end() || FindControlById(surface, static_cast<int>(given->second)) == nullptr))
+      labelled.emplace(best, name);
   }
   return labelled;
 }

@@ -641,6 +641,43 @@ TEST(KovuiScript, ControlsByTheNamesTheirTextsGive) {
   }
 }
 
+// A field or list the string table leaves unnamed is named from the label on
+// its left (IDC_X_STATIC_Y: IDC_X_EDIT_Y, IDC_X_COMBO_Y), so changing the
+// paper or an offset takes no number; a table name is of a control only
+// when its kind word, as a word, is the control's kind (the custom paper
+// dialog's IDC_EDIT_STOCKS_BUTTON_SAVE is a button, not an edit).
+TEST(KovuiScript, ControlsAreNamedFromTheirLabels) {
+  const struct {
+    const char* steps;  // the last one lists the window's controls
+    std::vector<const char*> lines;
+  } rows[] = {
+      /* 0*/ {"[Step1]\npick=IDC_STOCKS_COMBO_STOCKNAME,User defined\n[Step2]\ntype=IDC_STOCKS_EDIT_WIDTH,50\n"
+              "[Step3]\nclick=?\n",
+              {"\n  1333  IDC_STOCKS_COMBO_STOCKNAME  ComboBox  \"User defined\"\n",
+               "\n  1089  IDC_STOCKS_EDIT_WIDTH  Edit  \"50\"\n", "\n  1026  IDC_STOCKS_EDIT_HEIGHT  Edit  ",
+               "\n  1130  IDC_STOCKS_EDIT_LEFT  Edit  \"0.00\" (disabled)\n", "\n  1133  IDC_STOCKS_EDIT_RIGHT  Edit  ",
+               "\n  1136  IDC_STOCKS_EDIT_TOP  Edit  ", "\n  1137  IDC_STOCKS_EDIT_BOTTOM  Edit  ",
+               "\n  1363  IDC_STOCKS_BUTTON_EDITFORM  Button  "}},
+      /* 1*/ {"[Step1]\ntab=Advanced\n[Step2]\ntype=IDC_ADVANCED_EDIT_TOP,1.5\n[Step3]\nclick=?\n",
+              {"\n  1055  IDC_ADVANCED_EDIT_TOP  Edit  \"1.5\"\n", "\n  1056  IDC_ADVANCED_EDIT_TEAROFF  Edit  \"0.00\"\n",
+               "\n  1057  IDC_ADVANCED_EDIT_LEFTPOSITION  Edit  \"0.00\"\n",
+               "\n  1241  IDC_ADVANCED_CHECK_TOP  Button  \"Default\"\n"}},
+      /* 2*/ {"[Step1]\nclick=IDC_STOCKS_BUTTON_ADDFORM\n[Step2]\ntype=IDC_EDIT_STOCKS_EDIT_FORMNAME,Tag\n"
+              "[Step3]\nclick=?\n",
+              {"\n  1340  IDC_EDIT_STOCKS_EDIT_FORMNAME  Edit  \"Tag\"\n",
+               "\n  1365  IDC_EDIT_STOCKS_BUTTON_SAVE  Button  \"Save\"\n",
+               "\n  1366  IDC_EDIT_STOCKS_BUTTON_CANCEL  Button  \"Cancel\"\n"}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    const std::string script = Script(m, "labels", rows[i].steps);
+    const Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+    EXPECT_EQ(r.code, 2) << "row " << i << ": " << r.err;
+    for (const char* line : rows[i].lines)
+      EXPECT_NE(r.err.find(line), std::string::npos) << "row " << i << ": " << line << "\n" << r.err;
+  }
+}
+
 // Keys reach the focused control and the sheet: Down moves the list on,
 // Enter presses OK.
 TEST(KovuiScript, KeysDriveTheSheetAsAPersonWould) {
