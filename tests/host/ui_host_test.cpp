@@ -762,6 +762,44 @@ TEST(KovuiScript, TheSampleSessionRuns) {
   EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("property written PIDX_bLanguage (2014): 0 -> 1"), std::string::npos);
 }
 
+// A settings file carries its custom paper to another machine: the import
+// adds the form and chooses it, with no visit to the paper-stock page after
+// it, and the next label prints on it (62.5 mm wide: ^PW500 at 203 dpi, where
+// the model's default 4x6in prints ^PW812 and the user paper ^PW639).
+TEST(KovuiScript, AnImportedCustomPaperIsThePaperPrinted) {
+  KeptMachine a, b;
+  const std::string exporting =
+      Script(a, "export",
+             "[Step1]\npick=IDC_STOCKS_COMBO_UNITS,mm\n[Step2]\nclick=IDC_STOCKS_BUTTON_ADDFORM\n"
+             "[Step3]\ntype=1340,Tag62x100\n[Step4]\ntype=1342,62.5\n[Step5]\ntype=1344,100\n"
+             "[Step6]\nclick=IDC_EDIT_STOCKS_BUTTON_SAVE\n[Step7]\nclick=IDC_EDIT_STOCKS_BUTTON_CANCEL\n"
+             "[Step8]\npick=IDC_STOCKS_COMBO_STOCKNAME,Tag62x100\n[Step9]\napply\n[Step10]\ntab=Import/Export\n"
+             "[Step11]\nfile=C:\\Users\\Public\\tag\n[Step12]\nclick=IDC_IMPORT_BUTTON_EXPORT\n[Step13]\nok\n");
+  Outcome r = Command(kKovui, exporting + " " + a.Arg() + " -o " + a.path + "/export.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path job = a.File("job.ini", "[Page1]\nText1=20,20,24,@9,TAG\n");
+  r = Command(kKovprint, a.Arg() + " --printer P " + job.string() + " -o -");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("^PW500"), std::string::npos) << r.out;
+
+  r = Command(kKovmachine, b.Arg() + " init");
+  ASSERT_EQ(r.code, 0) << r.err;
+  fs::copy_file(fs::path(a.path) / "c/Users/Public/tag.drvs", fs::path(b.path) / "c/Users/Public/tag.drvs");
+  const std::string importing =
+      Script(b, "import",
+             "[Step1]\ntab=Import/Export\n[Step2]\nfile=C:\\Users\\Public\\tag.drvs\n[Step3]\nanswer=IDOK\n"
+             "[Step4]\nclick=IDC_IMPORT_BUTTON_IMPORT\n[Step5]\nok\n");
+  r = Command(kKovui, importing + " " + b.Arg() + " -o " + b.path + "/import.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string t = ReadFile(fs::path(b.path) / "import.txt");
+  EXPECT_NE(t.find("  form Tag62x100\t62500\t100000\tuser\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("  property written PIDX_strFormName (44001): 4x6in -> Tag62x100\n"), std::string::npos) << t;
+  r = Command(kKovprint, b.Arg() + " --printer P " + job.string() + " -o -");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("^PW500"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("^LL0799"), std::string::npos) << r.out;
+}
+
 // In process: the plug-in from the driver folder, each DEVMODE buffer freed
 // after its call (AddressSanitizer catches a plug-in that keeps one).
 class UIHost : public ::testing::Test {

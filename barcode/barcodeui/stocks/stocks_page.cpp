@@ -117,8 +117,16 @@ void CPrinterProperty_Stocks_KOVZ::Rebuild() {
   }
 }
 
+// An import adds the file's papers as forms before it selects one: the list
+// is built again from the forms as they are now, or a paper just added
+// would fall back to the user-defined one.
 int CPrinterProperty_Stocks_KOVZ::SelectPaperById(int paperId) {
   m_current.paperId = static_cast<WORD>(paperId);
+  if (!m_hWnd) return ::SelectPaperById(m_papers, m_current.paperId);
+  return Reload(true);
+}
+
+int CPrinterProperty_Stocks_KOVZ::SelectCurrentPaper() {
   const int at = ::SelectPaperById(m_papers, m_current.paperId);
   if (m_hWnd) m_paper.SetCurSel(at);
   return at;
@@ -170,12 +178,13 @@ void CPrinterProperty_Stocks_KOVZ::FillOrientationList(CPrinter* printer) {
   m_orientation.SetCurSel(OrientationPosition(setting));
 }
 
-void CPrinterProperty_Stocks_KOVZ::Reload(bool copyEntry) {
+int CPrinterProperty_Stocks_KOVZ::Reload(bool copyEntry) {
   Rebuild();
-  const int at = SelectPaperById(m_current.paperId);
+  const int at = SelectCurrentPaper();
   UpdateEnabled();
   if (copyEntry && at >= 0) m_current = m_byPosition[at];
   ShowDimensions();
+  return at;
 }
 
 void CPrinterProperty_Stocks_KOVZ::UpdateEnabled() {

@@ -23,8 +23,10 @@ class CPrinterProperty_Stocks_KOVZ : public COwnedPage, public PaperSelectingPag
   explicit CPrinterProperty_Stocks_KOVZ(COemUI& owner);
   ~CPrinterProperty_Stocks_KOVZ() override;
 
-  // Makes the paper of this id the current one and selects the first list
-  // entry with it, else the first user-defined entry, else none (-1).
+  // Makes the paper of this id the current one and selects the first entry
+  // with it of the list built anew (the forms as they are now), else the
+  // first user-defined entry, else none (-1); the entry selected is then
+  // the current paper.
   int SelectPaperById(int paperId) override;
 
   // What the preview is drawn from now (the frame's size, the type and
@@ -64,7 +66,12 @@ class CPrinterProperty_Stocks_KOVZ : public COwnedPage, public PaperSelectingPag
   int Unit() const;
   int Selected() const;
   void Rebuild();
-  void Reload(bool copyEntry);
+  // Selects the current paper's id in the list as it is (see
+  // SelectPaperById); its position.
+  int SelectCurrentPaper();
+  // The list rebuilt and the current paper selected in it (copied from the
+  // entry when copyEntry); its position.
+  int Reload(bool copyEntry);
   // The buttons by the host, the size fields by the list's selection (set
   // it first).
   void UpdateEnabled();
