@@ -79,6 +79,12 @@ void Usage(std::FILE* out) {
                "  --shots DIR      where a script's shot= pictures go\n"
                "  --runtime DIR    folder of the built libraries (default: the build's runtime)\n"
                "  -h, --help       this text\n"
+               "script steps (the README lists them all):\n"
+               "  tab=TITLE|N      a tab by its title in either language, or N (1 the first)\n"
+               "  pick=ID,TEXT     a list's entry by its text (any case); ID,#N by its index\n"
+               "                   from 0 (a number without # is a text: an entry no list\n"
+               "                   has is refused with the entries)\n"
+               "  ID,TEXT or ID:TEXT alike (pick, type); key=Enter|Esc|Tab|... in any case\n"
                "exit codes: 0 done; 1 usage; 2 a wrong script, printer, model, property or value\n"
                "(the message names what is allowed); 3 the run failed\n");
 }

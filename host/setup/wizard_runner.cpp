@@ -16,6 +16,7 @@
 #include "host/setup/kovsetup_wizard.h"
 #include "host/setup/wizard_controls.h"
 #include "host/sheets/control_list.h"
+#include "host/sheets/script_syntax.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/clock.h"
@@ -220,41 +221,24 @@ bool Runner::Button(HWND dialog, int id) {
 }
 
 int Runner::FindRow(HWND c, const std::string& what) {
-  std::u16string cls(64, u'\0');
-  cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
-  if (!what.empty() && what[0] == '#') {
-    // A row by its index: digits only, and a row the list has.
-    const LRESULT count = SendMessageW(c, cls == u"SysListView32" ? LVM_GETITEMCOUNT
-                                          : cls == u"ListBox"       ? LB_GETCOUNT
-                                                                    : CB_GETCOUNT,
-                                       0, 0);
-    const int rows = count > 0 ? static_cast<int>(count) : 0;
-    int index = -1;
-    const char* first = what.data() + 1;
-    const char* last = what.data() + what.size();
-    const auto [end, error] = std::from_chars(first, last, index);
-    if (first == last || *first < '0' || *first > '9' || error != std::errc() || end != last || index >= rows) {
-      m_error = "no row '" + what + "': " +
-                (rows == 0 ? std::string("the list is empty")
-                           : "a row by its index is #0 to #" + std::to_string(rows - 1));
-      return -1;
-    }
-    return index;
-  }
-  const std::u16string text = kov::Utf8ToUtf16(what);
-  if (cls == u"SysListView32") {
+  const std::string cls = ControlClass(c);
+  std::vector<std::string> rows;
+  if (cls == "SysListView32") {
     mfc::CListCtrl list;
     list.Attach(c);
-    int found = -1;
-    // By its first column, or its second where the first is empty.
-    for (int i = 0; i < list.GetItemCount() && found < 0; ++i)
-      if (list.GetItemText(i, 0) == text || (list.GetItemText(i, 0).empty() && list.GetItemText(i, 1) == text))
-        found = i;
+    // A row by its first column, or its second where the first is empty.
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+      const std::u16string first = list.GetItemText(i, 0);
+      rows.push_back(kov::Utf16ToUtf8(first.empty() ? list.GetItemText(i, 1) : first));
+    }
     list.Detach();
-    return found;
+  } else if (cls == "ComboBox" || cls == "ListBox") {
+    rows = ListEntries(c);
+  } else {
+    m_error = "the control is not a list";
+    return -1;
   }
-  const LRESULT i = SendMessageW(c, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
-  return static_cast<int>(i);
+  return FindEntry(rows, what, &m_error);
 }
 
 void Runner::Show(const std::string& id, HWND c) {
@@ -351,14 +335,14 @@ bool Runner::Uncheck(HWND dialog, const Action& a) {
 }
 
 bool Runner::CheckRow(HWND dialog, const Action& a) {
-  const std::size_t colon = a.value.find(':');
-  HWND c = Control(dialog, a.value.substr(0, colon));
+  std::string id, what;
+  SplitControlText(a.value, &id, &what);
+  HWND c = Control(dialog, id);
   if (!c) return false;
-  m_error.clear();
-  const int row = FindRow(c, a.value.substr(colon + 1));
-  if (row < 0 || !kov::ui::ClickListViewItem(c, row)) {
-    if (row >= 0 || m_error.empty())
-      m_error = row < 0 ? "no row '" + a.value.substr(colon + 1) + "'" : "the list is disabled or hidden";
+  const int row = FindRow(c, what);
+  if (row < 0) return false;
+  if (!kov::ui::ClickListViewItem(c, row)) {
+    m_error = "the list is disabled or hidden";
     return false;
   }
   mfc::CListCtrl list;
@@ -369,7 +353,8 @@ bool Runner::CheckRow(HWND dialog, const Action& a) {
 }
 
 bool Runner::Click(HWND dialog, const Action& a) {
-  if (a.key == "check" && a.value.find(':') != std::string::npos) return CheckRow(dialog, a);
+  std::string id, row;
+  if (a.key == "check" && SplitControlText(a.value, &id, &row)) return CheckRow(dialog, a);
   if (!IsWizard(dialog) && (a.value == "1" || a.value == "2")) return Button(dialog, std::atoi(a.value.c_str()));
   // The wizard's Help button is the sheet's, not the page's.
   if (IsWizard(dialog) && a.value == std::to_string(setup::kIdHelp)) return Button(dialog, setup::kIdHelp);
@@ -384,25 +369,20 @@ bool Runner::Click(HWND dialog, const Action& a) {
 }
 
 bool Runner::PickRow(HWND dialog, const Action& a) {
-  const std::size_t colon = a.value.find(':');
-  if (colon == std::string::npos) {
-    m_error = "ID:TEXT expected";
+  std::string id, what;
+  if (!SplitControlText(a.value, &id, &what)) {
+    m_error = "ID:TEXT or ID,TEXT expected";
     return false;
   }
-  HWND c = Control(dialog, a.value.substr(0, colon));
+  HWND c = Control(dialog, id);
   if (!c) return false;
-  const std::string what = a.value.substr(colon + 1);
   if (a.key == "type") {
     SetFocus(c);
     SetWindowTextW(c, kov::Utf8ToUtf16(what).c_str());
     return true;
   }
-  m_error.clear();
   const int row = FindRow(c, what);
-  if (row < 0) {
-    if (m_error.empty()) m_error = "no row '" + what + "'";
-    return false;
-  }
+  if (row < 0) return false;
   std::u16string cls(64, u'\0');
   cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
   const bool picked = cls == u"SysListView32" ? (a.key == "dblclick" ? kov::ui::DoubleClickListViewItem(c, row)
@@ -413,7 +393,7 @@ bool Runner::PickRow(HWND dialog, const Action& a) {
 }
 
 bool Runner::Key(HWND dialog, const Action& a) {
-  if (a.value == "F1") {
+  if (a.value == "F1" || a.value == "f1") {
     // Help: the window with the keyboard asks for it, and it goes up to the
     // dialog it is in.
     HELPINFO help{};
@@ -421,12 +401,12 @@ bool Runner::Key(HWND dialog, const Action& a) {
     SendMessageW(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&help));
     return true;
   }
-  const UINT vk = a.value == "ESC" ? VK_ESCAPE : a.value == "ENTER" ? VK_RETURN : a.value == "TAB" ? VK_TAB : 0;
-  if (vk == 0) {
-    m_error = "keys are ESC, ENTER, TAB and F1";
+  const ScriptKey* key = FindScriptKey(a.value);
+  if (key == nullptr) {
+    m_error = "unknown key (" + ScriptKeyNames() + ", F1, in any case)";
     return false;
   }
-  kov::ui::PressKey(vk);
+  kov::ui::PressKey(key->vk, key->shift);
   return true;
 }
 
@@ -454,22 +434,34 @@ bool Runner::Shot(HWND dialog, const Action& a) {
 }
 
 bool Runner::SetGridRow(HWND dialog, const Action& a) {
-  const std::size_t colon = a.value.find(':'), eq = a.value.find('=');
-  if (colon == std::string::npos || eq == std::string::npos || eq < colon) {
-    m_error = "ID:ROW=VALUE expected";
+  std::string id, name;
+  const std::size_t eq = a.value.find('=');
+  if (eq == std::string::npos || !SplitControlText(a.value.substr(0, eq), &id, &name)) {
+    m_error = "ID:ROW=VALUE or ID,ROW=VALUE expected";
     return false;
   }
-  HWND c = Control(dialog, a.value.substr(0, colon));
+  const std::string value = a.value.substr(eq + 1);
+  HWND c = Control(dialog, id);
   if (!c) return false;
   mfc::CMFCPropertyGridCtrl* grid = mfc::CMFCPropertyGridCtrl::FromHandle(c);
-  mfc::CMFCPropertyGridProperty* row =
-      grid ? grid->FindItemByName(kov::Utf8ToUtf16(a.value.substr(colon + 1, eq - colon - 1))) : nullptr;
-  if (row == nullptr) {
-    m_error = "no grid row '" + a.value.substr(colon + 1, eq - colon - 1) + "'";
+  if (grid == nullptr) {
+    m_error = "the control is not a property grid";
     return false;
   }
-  if (!grid->EditByUser(row, kov::Utf8ToUtf16(a.value.substr(eq + 1)))) {
-    m_error = "the row does not take that value";
+  mfc::CMFCPropertyGridProperty* row = grid->FindItemByName(kov::Utf8ToUtf16(name));
+  if (row == nullptr) {
+    std::string rows;
+    for (int g = 0; g < grid->GetPropertyCount(); ++g)
+      for (int r = 0; r < grid->GetProperty(g)->GetSubItemsCount(); ++r)
+        rows += (rows.empty() ? "\"" : ", \"") + kov::Utf16ToUtf8(grid->GetProperty(g)->GetSubItem(r)->GetName()) + "\"";
+    m_error = "the grid has no row \"" + name + "\" (rows: " + (rows.empty() ? "none" : rows) + ")";
+    return false;
+  }
+  if (!grid->EditByUser(row, kov::Utf8ToUtf16(value))) {
+    std::string choices;
+    for (const std::u16string& o : row->Options()) choices += (choices.empty() ? "\"" : ", \"") + kov::Utf16ToUtf8(o) + "\"";
+    m_error = "the row \"" + name + "\" does not take \"" + value + "\"" +
+              (row->IsAllowEdit() || choices.empty() ? "" : " (its choices: " + choices + ")");
     return false;
   }
   return true;

@@ -7,10 +7,12 @@
 //   check=ID          the same, for a check box or radio button
 //   check=ID:TEXT     a list row's check box ticked (the row clicked first)
 //   uncheck=ID        a check box cleared (a click when it is checked)
-//   pick=ID:TEXT      a list or combo row by its text (ID:#N by its index)
+//   pick=ID:TEXT      a list or combo row by its text, in any case (ID:#N by
+//                     its index; a number without '#' is a text)
 //   dblclick=ID:TEXT  a double click on a list row
 //   type=ID:TEXT      a control's text (edits, the IP address control)
-//   key=ESC|ENTER|TAB|F1 a key press (F1: help)
+//   key=NAME          a key press by its name in any case: Enter, Esc, Tab,
+//                     Shift+Tab, Space, arrows ... (script_syntax.cpp), F1 (help)
 //   answer=yes|no     the answer the following questions get
 //   shot=NAME         the current window as NAME.png in the shots folder
 //   wait=SECONDS      the virtual clock moves on (the USB poller runs)
@@ -20,6 +22,7 @@
 //                     rows (the second column after " | ", the selected row marked
 //                     "*"), a combo's selection, or the text, with
 //                     "(disabled)" for a disabled control
+// ID:TEXT and ID,TEXT are the same, as in kovui's scripts.
 // Steps act on the innermost open dialog: the wizard (its current page) or
 // a dialog a step opened; a dialog's steps end when it closes.
 #include "host/setup/wizard_script.h"

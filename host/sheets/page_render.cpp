@@ -44,28 +44,15 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The sheet's tab titles when it opens in language (PIDX_bLanguage: 1
-// English, 0 Chinese); nothing is stored.
-std::vector<std::string> TitlesIn(const PageRenderOptions& o, int language) {
+// The tab whose title is page's in either language, or -1.
+int TabInEitherLanguage(const PageRenderOptions& o, int shown) {
   SheetSetup setup;
   setup.runtimeDir = o.runtimeDir;
-  setup.language = language;
-  PrinterSheet sheet(kov::Utf8ToUtf16(o.printer), setup);
-  sheet.Open();
-  std::vector<std::string> titles;
-  for (const std::u16string& text : TabTitles(sheet.Window())) titles.push_back(kov::Utf16ToUtf8(text));
-  sheet.Close();
-  return titles;
-}
-
-// The tab whose title is page's in either language (the pages come in the
-// same order in both), or -1.
-int TabInEitherLanguage(const PageRenderOptions& o, int shown) {
   for (int language : {1, 0}) {
     if (language == shown) continue;
-    const std::vector<std::string> titles = TitlesIn(o, language);
+    const std::vector<std::u16string> titles = TabTitlesIn(kov::Utf8ToUtf16(o.printer), setup, language);
     for (std::size_t i = 0; i < titles.size(); ++i)
-      if (Lower(titles[i]) == Lower(o.page)) return static_cast<int>(i);
+      if (Lower(kov::Utf16ToUtf8(titles[i])) == Lower(o.page)) return static_cast<int>(i);
   }
   return -1;
 }

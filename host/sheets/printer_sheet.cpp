@@ -134,6 +134,15 @@ std::vector<std::u16string> TabTitles(HWND sheet) {
   return titles;
 }
 
+std::vector<std::u16string> TabTitlesIn(const std::u16string& printerName, SheetSetup setup, int language) {
+  setup.language = language;
+  PrinterSheet sheet(printerName, setup);
+  sheet.Open();
+  std::vector<std::u16string> titles = TabTitles(sheet.Window());
+  sheet.Close();
+  return titles;
+}
+
 PrinterSheet::PrinterSheet(const std::u16string& printerName, const SheetSetup& setup, Log log)
     : m_printerName(printerName), m_setup(setup), m_log(std::move(log)) {
   m_pid = setup.processId != 0 ? setup.processId : OwnProcessId();

@@ -48,6 +48,11 @@ std::vector<BYTE> PrinterDevMode(UnidrvUiHost& host);
 void StorePrinterDevMode(UnidrvUiHost& host, const std::vector<BYTE>& dm);
 // The titles of a sheet window's tabs, left to right.
 std::vector<std::u16string> TabTitles(HWND sheet);
+// The titles of the printer's sheet opened as setup says but in language
+// (PIDX_bLanguage: 1 English, 0 Chinese), left to right: the pages come in
+// the same order in both, so a title in either names the same page. The
+// sheet is closed again; nothing is stored.
+std::vector<std::u16string> TabTitlesIn(const std::u16string& printerName, SheetSetup setup, int language);
 
 class PrinterSheet {
  public:

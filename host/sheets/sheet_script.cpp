@@ -21,6 +21,7 @@
 #include "host/machine/picture_name.h"
 #include "host/sheets/control_list.h"
 #include "host/sheets/property_snapshot.h"
+#include "host/sheets/script_syntax.h"
 #include "host/sheets/ui_printer.h"
 #include "host/unidrv/store/property_text.h"
 #include "host/unidrv/unidrv_host.h"
@@ -109,21 +110,6 @@ std::string Value(const Section* section, const std::string& key, const std::str
   return fallback;
 }
 
-// ---- Keys ---------------------------------------------------------------------
-
-struct KeyName {
-  const char* name;
-  UINT vk;
-  bool shift;
-};
-constexpr KeyName kKeys[] = {
-    {"enter", VK_RETURN, false}, {"esc", VK_ESCAPE, false},    {"escape", VK_ESCAPE, false},
-    {"tab", VK_TAB, false},      {"shift+tab", VK_TAB, true},  {"space", VK_SPACE, false},
-    {"up", VK_UP, false},        {"down", VK_DOWN, false},     {"left", VK_LEFT, false},
-    {"right", VK_RIGHT, false},  {"home", VK_HOME, false},     {"end", VK_END, false},
-    {"delete", VK_DELETE, false}, {"backspace", VK_BACK, false},
-};
-
 constexpr WPARAM kLeftButtonDown = 0x0001;  // MK_LBUTTON
 
 struct AnswerName {
@@ -180,6 +166,7 @@ class Session {
   void ClickControl(const Step& step, HWND control);
   void PickEntry(const Step& step, HWND control, const std::string& choice);
   void SelectTab(const Step& step, const std::string& which);
+  int TabInEitherLanguage(const std::string& which);
   void Shot(const Step& step, HWND modal, const std::string& name);
   void CatchUp();
   static std::string BoxLine(const kov::ui::MessageBoxCall& box);
@@ -208,6 +195,10 @@ class Session {
   std::map<std::string, std::vector<std::string>> m_lists;
   std::vector<std::string> m_pending;  // the step's lines not yet written, in order
   bool m_started = false;              // the sheet is open and its first look taken
+  // The tab titles of the sheet in each language (PIDX_bLanguage), as
+  // looked up aside; the writes made meanwhile are not the session's.
+  std::map<int, std::vector<std::string>> m_titlesIn;
+  bool m_aside = false;
 };
 
 void Session::ReadSetup(const std::vector<Section>& sections) {
@@ -429,33 +420,12 @@ void Session::ClickControl(const Step& step, HWND control) {
 }
 
 void Session::PickEntry(const Step& step, HWND control, const std::string& choice) {
-  WCHAR cls[32] = {};
-  GetClassNameW(control, cls, 32);
-  const bool combo = std::u16string(cls) == u"ComboBox";
-  if (!combo && std::u16string(cls) != u"ListBox") Fail(step, "the control is not a list");
+  const std::string cls = ControlClass(control);
+  if (cls != "ComboBox" && cls != "ListBox") Fail(step, "the control is not a list");
   if (!IsWindowEnabled(control)) Fail(step, "the list is disabled");
-  const UINT count = combo ? CB_GETCOUNT : LB_GETCOUNT;
-  const UINT textLen = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
-  const UINT getText = combo ? CB_GETLBTEXT : LB_GETTEXT;
-  const int n = static_cast<int>(SendMessageW(control, count, 0, 0));
-  std::vector<std::string> entries;
-  for (int i = 0; i < n; ++i) {
-    std::u16string t(static_cast<std::size_t>(SendMessageW(control, textLen, i, 0)) + 1, u'\0');
-    SendMessageW(control, getText, i, reinterpret_cast<LPARAM>(t.data()));
-    t.resize(kov::U16LenBounded(t.data(), t.size()));
-    entries.push_back(U8(t));
-  }
-  int index = -1;
-  for (int i = 0; i < n && index < 0; ++i)
-    if (entries[static_cast<std::size_t>(i)] == choice) index = i;
-  if (index < 0 && !choice.empty() && choice.find_first_not_of("0123456789") == std::string::npos &&
-      choice.size() < 6 && std::stoi(choice) < n)
-    index = std::stoi(choice);
-  if (index < 0) {
-    std::string list;
-    for (const std::string& e : entries) list += (list.empty() ? "" : ", ") + ("\"" + e + "\"");
-    Fail(step, "the list has no entry \"" + choice + "\" (entries: " + (list.empty() ? "none" : list) + ")");
-  }
+  std::string why;
+  const int index = FindEntry(ListEntries(control), choice, &why);
+  if (index < 0) Fail(step, why);
   kov::ui::PickItem(control, index);
 }
 
@@ -472,9 +442,14 @@ void Session::SelectTab(const Step& step, const std::string& which) {
   int index = -1;
   for (std::size_t i = 0; i < tabs.size() && index < 0; ++i)
     if (Lower(tabs[i]) == Lower(which)) index = static_cast<int>(i);
-  if (index < 0 && !which.empty() && which.find_first_not_of("0123456789") == std::string::npos && which.size() < 4) {
+  const bool number = !which.empty() && which.find_first_not_of("0123456789") == std::string::npos;
+  if (index < 0 && number && which.size() < 4) {
     const int n = std::stoi(which);
     if (n >= 1 && n <= static_cast<int>(tabs.size())) index = n - 1;
+  }
+  if (index < 0 && !number) {
+    index = TabInEitherLanguage(which);
+    if (index >= static_cast<int>(tabs.size())) index = -1;
   }
   if (index < 0) {
     std::string list;
@@ -484,6 +459,38 @@ void Session::SelectTab(const Step& step, const std::string& which) {
   HWND tab = reinterpret_cast<HWND>(SendMessageW(m_sheet->Window(), PSM_GETTABCONTROL, 0, 0));
   kov::ui::PickTab(tab, index);
   Line("  tab " + std::to_string(index + 1) + " \"" + tabs[static_cast<std::size_t>(index)] + "\"");
+}
+
+// The tab a title names in either language, as --render takes it, so a
+// script runs on a machine of the other language too: the sheet is opened
+// aside in each language once a session. What it writes, says or adds
+// meanwhile is no part of the session's transcript.
+int Session::TabInEitherLanguage(const std::string& which) {
+  for (int language : {1, 0}) {
+    auto titles = m_titlesIn.find(language);
+    if (titles == m_titlesIn.end()) {
+      CatchUp();
+      std::vector<std::string> looked;
+      m_aside = true;
+      try {
+        for (const std::u16string& t : TabTitlesIn(U16(m_printer), m_setup, language)) looked.push_back(U8(t));
+      } catch (...) {
+        m_aside = false;
+        m_sheet->MakeCurrent();
+        throw;
+      }
+      m_aside = false;
+      m_sheet->MakeCurrent();
+      m_boxesSeen = kov::ui::MessageBoxLog().size();
+      m_filesSeen = kov::ui::FileDialogLog().size();
+      m_debugSeen = kov::DebugOutput().size();
+      for (const char* list : {"jobs", "forms", "launches"}) MachineList(list, &m_lists[list]);
+      titles = m_titlesIn.emplace(language, std::move(looked)).first;
+    }
+    for (std::size_t i = 0; i < titles->second.size(); ++i)
+      if (Lower(titles->second[i]) == Lower(which)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void Session::Shot(const Step& step, HWND modal, const std::string& name) {
@@ -583,10 +590,7 @@ void Session::RunStep(const Step& step, HWND modal) {
   const std::string& a = step.action;
   const std::string& v = step.value;
   auto split = [&](std::string* first, std::string* rest) {
-    const std::size_t comma = v.find(',');
-    if (comma == std::string::npos) Fail(step, "write it as " + a + "=ID,TEXT");
-    *first = Trim(v.substr(0, comma));
-    *rest = v.substr(comma + 1);
+    if (!SplitControlText(v, first, rest)) Fail(step, "write it as " + a + "=ID,TEXT or " + a + "=ID:TEXT");
   };
   const bool sheetOpen = m_sheet && m_sheet->IsOpen();
   if (m_sheet) m_sheet->MakeCurrent();
@@ -612,10 +616,8 @@ void Session::RunStep(const Step& step, HWND modal) {
     if (!IsWindowEnabled(control) || !IsWindowVisible(control)) Fail(step, "the control cannot take the focus");
     SetFocus(control);
   } else if (a == "key") {
-    const KeyName* key = nullptr;
-    for (const KeyName& k : kKeys)
-      if (Lower(v) == k.name) key = &k;
-    if (!key) Fail(step, "unknown key (Enter, Esc, Tab, Shift+Tab, Space, Up, Down, Left, Right, Home, End, Delete, Backspace)");
+    const ScriptKey* key = FindScriptKey(v);
+    if (!key) Fail(step, "unknown key (" + ScriptKeyNames() + ", in any case)");
     if (!modal && sheetOpen && !GetFocus()) SetFocus(Surface(nullptr));
     kov::ui::PressKey(key->vk, key->shift);
   } else if (a == "answer") {
@@ -758,6 +760,7 @@ void Session::Run() {
   // or the host's, even one that changes nothing or is undone before the
   // next look at the DEVMODE.
   kov::SetPropertyWriteHook([this](const kov::PropertyWrite& write) {
+    if (m_aside) return;
     m_written.insert(SnapshotKey(write.id, write.index));
     CatchUp();
     m_pending.push_back("property written " + PropertyLabel(write.id, write.index) + " (" +

@@ -7,8 +7,10 @@
 //   [Sheet]   Kind=document|device, Host=explorer.exe, Helper=core|driverui|none,
 //             Language=en|zh (the language the sheet opens in)
 //   [Step1], [Step2] ... one action each:
-//             tab=N (1 the first tab) or its title, click=ID, pick=ID,TEXT or
-//             index, type=ID,TEXT, key=Enter|Esc|Tab|..., focus=ID,
+//             tab=N (1 the first tab) or its title in either language,
+//             click=ID, pick=ID,TEXT (any case) or ID,#N (by index; a number
+//             without '#' is a text), type=ID,TEXT (ID:TEXT alike),
+//             key=Enter|Esc|Tab|... (any case), focus=ID,
 //             answer=IDOK|IDCANCEL|IDYES|IDNO|IDABORT|IDRETRY (the next message
 //             box; one not answered gets its first button),
 //             file=PATH[,FILTER] (the next file dialog; a drive path of the
@@ -16,8 +18,8 @@
 //             shot=NAME, apply, ok, cancel
 // Control ids by number or by the name the page's resources and texts give
 // ("IDC_LANGUAGE_COMBO_SETTING"; "IDC_ADVANCED_COMBO_DARKNESS", the list
-// beside its label); a name the page does not have fails listing the page's
-// controls.
+// beside the label IDC_ADVANCED_STATIC_DARKNESS); a name the page does not
+// have fails listing the page's controls.
 #pragma once
 
 #include <stdexcept>

@@ -223,11 +223,11 @@ TEST(FontsEndToEnd, ThroughKovuiScriptsAndKovprintOnThePrinter) {
                             << "[Step6]\nclick=1194\n[Step7]\ntype=1182,MyCode\n[Step8]\npick=1141,CODE128\n"
                             << "[Step9]\nclick=1244\n"
                             << "[Step10]\ntab=" << (en ? "Command Fonts" : "命令字体") << "\n"
-                            << "[Step11]\nclick=1270\n[Step12]\ntype=1275,MyCmd\n[Step13]\npick=1277,2\n"
-                            << "[Step14]\ntype=1278,Q\n[Step15]\nkey=Enter\n[Step16]\npick=1281,2\n"
+                            << "[Step11]\nclick=1270\n[Step12]\ntype=1275,MyCmd\n[Step13]\npick=1277,#2\n"
+                            << "[Step14]\ntype=1278,Q\n[Step15]\nkey=Enter\n[Step16]\npick=1281,#2\n"
                             << "[Step17]\ntype=1282,R\n[Step18]\nkey=Enter\n[Step19]\nclick=1314\n"
                             << "[Step20]\ntab=" << (en ? "Custom Commands" : "自定义命令") << "\n"
-                            << "[Step21]\npick=1100,2\n[Step22]\ntype=1102,S\n[Step23]\nkey=Enter\n"
+                            << "[Step21]\npick=1100,#2\n[Step22]\ntype=1102,S\n[Step23]\nkey=Enter\n"
                             << "[Step24]\nok\n";
       const std::string where = std::string(m.model) + " " + lang;
       const std::string transcript = root + "/transcript.txt";

@@ -101,7 +101,7 @@ TEST(HalftoneEndToEnd, AUserPresetPrintsWithItsParameters) {
   // threshold of 60: only the darkest parts print.
   m.Session("Label 1",
             "[Step1]\ntab=Dithering\n[Step2]\npick=IDC_DITHER_LIST_PRESUPPORT,Receipt\n"
-            "[Step3]\nclick=IDC_BUTTON_ADVANCE\n[Step4]\npick=1497,5\n[Step5]\ntype=1471,60\n"
+            "[Step3]\nclick=IDC_BUTTON_ADVANCE\n[Step4]\npick=1497,#5\n[Step5]\ntype=1471,60\n"
             "[Step6]\nclick=IDC_BUTTON_IMAGESAVE\n[Step7]\ntype=IDC_NAMEINPUT_EDIT,Light receipt\n"
             "[Step8]\nclick=IDC_NAMEINPUT_OK\n[Step9]\nok\n");
   EXPECT_NE(ReadFile(m.File("transcript.txt")).find("PIDX_iPresetType (36016): 5"), std::string::npos);

@@ -478,7 +478,7 @@ TEST(KovuiScript, AWriteIsListedOnce) {
   } rows[] = {
       /* 0*/ {"[Step1]\ntab=Dithering\n[Step2]\npick=IDC_DITHER_LIST_PRESUPPORT,Curve Chart\n",
               {"PIDX_bColorMode (2009): 0 -> 2\n", "PIDX_strPresetName[3] (44012):  -> Curve Chart\n"}},
-      /* 1*/ {"[Step1]\npick=IDC_STOCKS_COMBO_ORIENTATION,1\n", {"PIDX_iOrientation (3000): 1 -> 2\n"}},
+      /* 1*/ {"[Step1]\npick=IDC_STOCKS_COMBO_ORIENTATION,#1\n", {"PIDX_iOrientation (3000): 1 -> 2\n"}},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
@@ -536,11 +536,11 @@ TEST(KovuiScript, AControlOnADialogsSubPageIsReachable) {
   KeptMachine m;
   const std::string script = Script(m, "nested",
                                     "[Step1]\ntab=Barcode Fonts\n[Step2]\nclick=1194\n[Step3]\npick=1141,CODE39\n"
-                                    "[Step4]\npick=1161,1\n[Step5]\ncancel\n[Step6]\ncancel\n");
+                                    "[Step4]\npick=1161,#1\n[Step5]\ncancel\n[Step6]\ncancel\n");
   Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string t = ReadFile(fs::path(m.path) / "t.txt");
-  EXPECT_NE(t.find("  dialog \"Define Barcode Font\" opens\n[Step3] pick=1141,CODE39\n[Step4] pick=1161,1\n"
+  EXPECT_NE(t.find("  dialog \"Define Barcode Font\" opens\n[Step3] pick=1141,CODE39\n[Step4] pick=1161,#1\n"
                    "[Step5] cancel\n"),
             std::string::npos)
       << t;
@@ -552,8 +552,8 @@ TEST(KovuiScript, CancelLeavesTheStoredDevModeAsItWas) {
   ASSERT_EQ(r.code, 0) << r.err;
   const fs::path user = fs::path(m.path);
   const std::string script = Script(m, "cancel",
-                                    "[Step1]\ntab=Language\n[Step2]\npick=IDC_LANGUAGE_COMBO_SETTING,1\n"
-                                    "[Step3]\npick=IDC_LANGUAGE_COMBO_SETTING,0\n[Step4]\ncancel\n");
+                                    "[Step1]\ntab=Language\n[Step2]\npick=IDC_LANGUAGE_COMBO_SETTING,#1\n"
+                                    "[Step3]\npick=IDC_LANGUAGE_COMBO_SETTING,#0\n[Step4]\ncancel\n");
   const fs::path transcript = user / "cancel.txt";
   r = Command(kKovui, script + " " + m.Arg() + " -o " + transcript.string());
   ASSERT_EQ(r.code, 0) << r.err;
@@ -582,7 +582,7 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
       /* 3*/ {"[Step1]\njump\n", "TLX-R102(KOVZ)", "[Step1] jump: unknown action"},
       /* 4*/ {"[Step1]\napply\n[Step3]\nok\n", "TLX-R102(KOVZ)", "[Step3]: steps are numbered from Step1 without gaps"},
       /* 5*/ {"[Step1]\ntab=Language\n[Step2]\npick=IDC_LANGUAGE_COMBO_SETTING,Klingon\n", "TLX-R102(KOVZ)",
-              "the list has no entry \"Klingon\" (entries: \"Chinese\", \"English\")"},
+              "the list has no entry \"Klingon\" (entries: \"Chinese\", \"English\"; by index #0 to #1)"},
       /* 6*/ {"[Step1]\ntab=Version\n[Step2]\nclick=IDC_VERSION_STATIC_VER7\n", "RQ301",
               "[Step2] click=IDC_VERSION_STATIC_VER7: the control is hidden"},
       /* 7*/ {"[Step1]\nkey=F13\n", "TLX-R102(KOVZ)", "[Step1] key=F13: unknown key"},
@@ -598,6 +598,78 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
     EXPECT_EQ(r.code, 2) << "row " << i << ": " << r.err;
     EXPECT_NE(r.err.find(rows[i].message), std::string::npos) << "row " << i << ": " << r.err;
     EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("error: "), std::string::npos) << "row " << i;
+  }
+}
+
+// A pick names an entry by its text (in any case), or by its index only as
+// "#N": a number is a text like any other, so "31" in the darkness list
+// (entries "Default", "0" ... "30") is refused with the entries, never taken
+// as the 32nd entry, and nothing is written. Either script form, ID,TEXT or
+// ID:TEXT, and key names in any case.
+TEST(KovuiScript, APickNamesAnEntryByItsTextOrAsHashN) {
+  const struct {
+    const char* steps;
+    int code;
+    const char* said;  // in the transcript, or on standard error for exit 2
+  } rows[] = {
+      /* 0*/ {"[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,31\n", 2,
+              "[Step2] pick=IDC_ADVANCED_COMBO_DARKNESS,31: the list has no entry \"31\" (entries: \"Default\", \"0\", "
+              "\"1\", "},
+      /* 1*/ {"[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,31\n", 2, "\"29\", \"30\"; by index #0 to #31)\n"},
+      /* 2*/ {"[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS:#31\n", 0, "PIDX_bDarkness (2002): 255 -> 30\n"},
+      /* 3*/ {"[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS:12\n", 0, "PIDX_bDarkness (2002): 255 -> 12\n"},
+      /* 4*/ {"[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,#0\n", 0, "every driver setting is the printer's default\n"},
+      /* 5*/ {"[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,#32\n", 2, "the list has no entry \"#32\" (entries: "},
+      /* 6*/ {"[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,#-1\n", 2, "the list has no entry \"#-1\" (entries: "},
+      /* 7*/ {"[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS\n", 2, "write it as pick=ID,TEXT or pick=ID:TEXT"},
+      /* 8*/ {"[Step2]\ntab=Language\n[Step3]\npick=IDC_LANGUAGE_COMBO_SETTING:chinese\n", 0,
+              "PIDX_bLanguage (2014): 1 -> 0\n"},
+      /* 9*/ {"[Step2]\ntype=IDC_ADVANCED_EDIT_COPY:3\n[Step3]\nok\n", 0, ", copies 3\n"},
+      /*10*/ {"[Step2]\ntype=IDC_ADVANCED_EDIT_COPY,3\n[Step3]\nkey=esc\n", 0, ", copies 1\n"},
+      /*11*/ {"[Step2]\nkey=ESCAPE\n", 0, "  document sheet DESTROY\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    const std::string script = Script(m, "pick", std::string("[Step1]\ntab=Advanced\n") + rows[i].steps);
+    const Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+    EXPECT_EQ(r.code, rows[i].code) << "row " << i << ": " << r.err;
+    const std::string said = rows[i].code == 0 ? ReadFile(fs::path(m.path) / "t.txt") : r.err;
+    EXPECT_NE(said.find(rows[i].said), std::string::npos) << "row " << i << ":\n" << said;
+    if (rows[i].code != 0) {
+      EXPECT_EQ(ReadFile(fs::path(m.path) / "t.txt").find("property written"), std::string::npos) << "row " << i;
+    }
+  }
+}
+
+// A tab's title in either language names the page, as --render takes it, so
+// a script runs on a machine of the other language; the sheet looked at
+// aside for the other language's titles leaves nothing in the transcript.
+TEST(KovuiScript, ATabByItsTitleInEitherLanguage) {
+  const struct {
+    const char* language;
+    const char* steps;
+    int code;
+    const char* said;
+  } rows[] = {
+      /* 0*/ {"zh", "[Step1]\ntab=Tools\n[Step2]\ntab=Version\n", 0,
+              "[Step1] tab=Tools\n  tab 8 \"工具\"\n[Step2] tab=Version\n  tab 10 \"版本\"\nend of script"},
+      /* 1*/ {"en", "[Step1]\ntab=语言\n[Step2]\npick=IDC_LANGUAGE_COMBO_SETTING,Chinese\n", 0,
+              "[Step1] tab=语言\n  tab 9 \"Language\"\n[Step2] pick=IDC_LANGUAGE_COMBO_SETTING,Chinese\n"
+              "  property written PIDX_bLanguage (2014): 1 -> 0\n  PSM_CHANGED (page 9)\nend of script"},
+      /* 2*/ {"zh", "[Step1]\ntab=tools\n", 0, "[Step1] tab=tools\n  tab 8 \"工具\"\n"},
+      /* 3*/ {"zh", "[Step1]\ntab=Paper\n", 2, "[Step1] tab=Paper: the sheet has no tab \"Paper\" (tabs: \"页面设置\", "},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    const std::string script =
+        Script(m, "tabs", rows[i].steps, std::string("Kind=document\nLanguage=") + rows[i].language + "\n");
+    const Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+    EXPECT_EQ(r.code, rows[i].code) << "row " << i << ": " << r.err;
+    const std::string t = ReadFile(fs::path(m.path) / "t.txt");
+    EXPECT_NE(t.find(rows[i].said), std::string::npos) << "row " << i << ":\n" << t;
+    if (rows[i].code == 0) {
+      EXPECT_EQ(testsupport::Occurrences(t, "document sheet DESTROY"), 1) << "row " << i << ":\n" << t;
+    }
   }
 }
 

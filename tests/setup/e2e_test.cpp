@@ -812,7 +812,7 @@ TEST_F(EndToEnd, KovsetupSaysEachThingOnceAndEveryFailureOnStandardError) {
       /*3*/ {" --install 'TLX-R102(KOVZ)' --port TUIP_" + std::string(59, 'x') + " --ip 192.0.2.15", 2, "",
              "kovsetup: --port TUIP_" + std::string(59, 'x') + ": a port name has at most 63 characters\n"},
       /*4*/ {" --package " + Q(spoiled) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt"), 3, "",
-             "kovsetup: nothing was installed: the wizard stopped at [Step3] pick=IDC_PRINTERLIST:TLX-R102(KOVZ): no row"},
+             "kovsetup: nothing was installed: the wizard stopped at [Step3] pick=IDC_PRINTERLIST:TLX-R102(KOVZ): the list has no entry \"TLX-R102(KOVZ)\""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const int status = std::system((setup + rows[i].args + " > " + Q(dir_ / "out.txt") + " 2> " +

@@ -333,8 +333,8 @@ TEST_F(WizardRuns, EscAndEnterReachTheRestartDialog) {
     bool restarted;
     const char* closing;
   } rows[] = {
-      {"key=ESC\n[Step4]\nshow=1029\nkey=ESC\n", false, "dialog closed: Restart Windows -> Restart later\nshow 1029: "},
-      {"key=ENTER\n[Step4]\nshow=1029\nkey=ESC\n", true, "dialog closed: Restart Windows -> Restart now\nshow 1029: "},
+      {"key=Esc\n[Step4]\nshow=1029\nkey=ESC\n", false, "dialog closed: Restart Windows -> Restart later\nshow 1029: "},
+      {"key=enter\n[Step4]\nshow=1029\nkey=ESC\n", true, "dialog closed: Restart Windows -> Restart now\nshow 1029: "},
       {"click=IDCANCEL\n[Step4]\nkey=ESC\n", false, "dialog closed: Restart Windows -> Restart later\n"},
       {"click=IDOK\n[Step4]\nkey=ESC\n", true, "dialog closed: Restart Windows -> Restart now\n"},
       {"show=IDC_REBOOTNOTE3\n", false,
@@ -492,14 +492,51 @@ TEST_F(WizardRuns, PickByIndexNamesTheIndexAndTheRowsThereAre) {
     std::string t;
     const std::string line = std::string("pick=1062:") + index;
     EXPECT_NE(Wizard(std::string(kToPrinterPage) + "[Step3]\n" + line + "\nnext\n", &t), 0) << index;
-    const std::string said = "step 3: " + line + ": no row '" + index + "': a row by its index is #0 to #";
+    const std::string said = "step 3: " + line + ": the list has no entry \"" + index + "\" (entries: \"";
     EXPECT_NE(t.find(said), std::string::npos) << index << ": " << t << Output();
+    EXPECT_NE(t.find("\"TLX-R102(KOVZ)\""), std::string::npos) << index << ": " << t;
+    EXPECT_NE(t.find("; by index #0 to #"), std::string::npos) << index << ": " << t;
   }
   // A row the list has is picked.
   std::string t;
   Wizard(std::string(kToPrinterPage) + "[Step3]\npick=1062:#0\ncancel\n", &t);
-  EXPECT_EQ(t.find("no row"), std::string::npos) << t;
+  EXPECT_EQ(t.find("no entry"), std::string::npos) << t;
   EXPECT_EQ(t.find("step 3: pick"), std::string::npos) << t;
+}
+
+// A step naming a list's row or a grid's row that is not there is refused
+// with the rows there are (a grid's list-only row with its choices); the
+// control and its text are written ID:TEXT or ID,TEXT alike.
+TEST_F(WizardRuns, ARowThatIsNotThereIsAnsweredWithTheRowsThereAre) {
+  const std::string toParamPage = std::string(kToPrinterPage) +
+                                  "[Step3]\npick=1062,TLX-R102(KOVA)\nnext\n[Step4]\npick=IDC_PORTLIST,LPT1:\nnext\n[Step5]\n";
+  const struct {
+    std::string steps;
+    int code;
+    std::vector<std::string> said;  // in the transcript
+  } rows[] = {
+      /*0*/ {std::string(kToPrinterPage) + "[Step3]\npick=1062:TLX-R999\n", 2,
+             {"step 3: pick=1062:TLX-R999: the list has no entry \"TLX-R999\" (entries: \"", "\"TLX-R102(KOVA)\", "}},
+      /*1*/ {std::string(kToPrinterPage) + "[Step3]\ndblclick=1062:31\n", 2, {"the list has no entry \"31\""}},
+      /*2*/ {toParamPage + "set=1002:Paper nam=Wide\n", 2,
+             {"step 5: set=1002:Paper nam=Wide: the grid has no row \"Paper nam\" (rows: \"", "\"Paper name\", ",
+              "\"Operation mode\""}},
+      /*3*/ {toParamPage + "set=1002,Operation mode=Sideways\n", 2,
+             {"step 5: set=1002,Operation mode=Sideways: the row \"Operation mode\" does not take \"Sideways\" "
+              "(its choices: \"Printer setting\", \"Cutter\", "}},
+      /*4*/ {toParamPage + "set=1002,Operation mode=Cutter\nshow=1002\nkey=esc\n", 0,
+             {"  Operation mode = Cutter {", "wizard closed: Printer settings -> Esc\n"}},
+      /*5*/ {std::string(kToPrinterPage) + "[Step3]\npick=IDC_DEFAULTCHECK:x\n", 2,
+             {"step 3: pick=IDC_DEFAULTCHECK:x: the control is not a list"}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+    std::string t;
+    EXPECT_EQ(Wizard(rows[i].steps, &t), rows[i].code) << "row " << i << "\n" << t << Output();
+    for (const std::string& said : rows[i].said)
+      EXPECT_NE(t.find(said), std::string::npos) << "row " << i << ": " << said << "\n" << t;
+  }
 }
 
 // The serial port as the package ships it: its monitor is added through the

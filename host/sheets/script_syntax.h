@@ -1,0 +1,39 @@
+// What kovui's sheet scripts and kovsetup's wizard scripts write alike: a
+// control and a text ("ID:TEXT" or "ID,TEXT"), a list's entry by its text or
+// "#N" by its index, and the names of keys.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/user/user.h"
+
+namespace kovhost {
+
+// "ID:TEXT" or "ID,TEXT": the control before the first ':' or ',' (its
+// spaces around it dropped) and the text after it. False when there is
+// neither.
+bool SplitControlText(const std::string& value, std::string* id, std::string* text);
+
+// The entry a step names among a list's entries (their texts, in list
+// order): the first whose text is text, else the first whose text is text
+// in another case, else with "#N" the entry at index N (from 0). A number
+// without '#' is a text like any other: "31" is never the 32nd entry. -1
+// when none is named, and *why says so with the entries there are.
+int FindEntry(const std::vector<std::string>& entries, const std::string& text, std::string* why);
+
+// The texts of a combo box's or list box's entries, in list order.
+std::vector<std::string> ListEntries(HWND list);
+
+// A key a step presses, by its name in any case ("Esc", "ESC", "escape").
+struct ScriptKey {
+  const char* name;
+  UINT vk;
+  bool shift;
+};
+// The key of that name, or null.
+const ScriptKey* FindScriptKey(const std::string& name);
+// The keys' names joined by ", ", as help and errors list them.
+std::string ScriptKeyNames();
+
+}  // namespace kovhost
