@@ -13,6 +13,7 @@ namespace {
 struct Registration {
   std::u16string printer;
   kov::DeviceCapabilitiesHandler handler;
+  const void* owner;
 };
 
 std::mutex& HandlersLock() {
@@ -53,11 +54,13 @@ namespace kov {
 
 void SetDeviceCapabilitiesProvider(DeviceCapabilitiesProvider provider) { g_provider = provider; }
 
-void SetDeviceCapabilitiesHandler(std::u16string_view printerName, DeviceCapabilitiesHandler handler) {
+void SetDeviceCapabilitiesHandler(std::u16string_view printerName, DeviceCapabilitiesHandler handler,
+                                  const void* owner) {
   std::lock_guard<std::mutex> guard(HandlersLock());
   std::vector<Registration>& all = Handlers();
-  std::erase_if(all, [&](const Registration& r) { return U16EqualNoCase(r.printer, printerName); });
-  if (handler) all.push_back({std::u16string(printerName), std::move(handler)});
+  std::erase_if(all,
+                [&](const Registration& r) { return r.owner == owner && U16EqualNoCase(r.printer, printerName); });
+  if (handler) all.push_back({std::u16string(printerName), std::move(handler), owner});
 }
 
 }  // namespace kov

@@ -23,8 +23,12 @@ namespace kov {
 using DeviceCapabilitiesHandler =
     std::function<int(WORD capability, LPWSTR output, const DEVMODEW* devMode)>;
 // Makes handler answer for the printer (names compare without regard to
-// case); an empty handler removes the printer's.
-void SetDeviceCapabilitiesHandler(std::u16string_view printerName, DeviceCapabilitiesHandler handler);
+// case) on behalf of owner, replacing owner's; an empty handler removes
+// owner's. Two owners may answer for one printer, as two sheets of it open
+// in one process each have Unidrv's UI side: the last registered answers,
+// and when it leaves the one before answers again.
+void SetDeviceCapabilitiesHandler(std::u16string_view printerName, DeviceCapabilitiesHandler handler,
+                                  const void* owner = nullptr);
 
 // What answers for a printer without a handler of its own: a process that
 // loads the printers' drivers on demand (as the system loads a driver's UI

@@ -161,6 +161,31 @@ TEST(FormPapersTest, DeviceCapabilitiesListsAFittingFormBeforeTheUserPaper) {
   EXPECT_EQ(std::memcmp(spooled.data(), names.data(), spooled.size() * sizeof(char16_t)), 0);
 }
 
+// Two UI sides of one printer in one process (two sheets of it open): the
+// spooler's DeviceCapabilitiesW is answered while either lives, and the one
+// that stays answers after the other has gone.
+TEST(FormPapersTest, TheUiSideThatStaysAnswersDeviceCapabilities) {
+  kov::TestMachineRoot machine;
+  kovhost::JobContents job;
+  job.printerName = u"P";
+  job.model = job.driverName = u"TLX-R102(KOVZ)";
+  kovhost::RunOptions run;
+  run.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::InstallPrinter(job, run);
+  kovhost::UiHostOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  const std::u16string device = u"P";
+  auto papers = [&] { return DeviceCapabilitiesW(device.c_str(), nullptr, DC_PAPERNAMES, nullptr, nullptr); };
+  kovhost::UnidrvUiHost first(u"P", options);
+  const int count = papers();
+  ASSERT_GT(count, 0);
+  {
+    kovhost::UnidrvUiHost second(u"P", options);
+    EXPECT_EQ(papers(), count);
+  }
+  EXPECT_EQ(papers(), count);
+}
+
 // A DEVMODE's form name names its form whatever the ids do: a 32-unit field
 // (full, or cut to 31 units and a terminator) names the longer form it begins.
 TEST(FormPapersTest, AFormNameFieldNamesItsForm) {

@@ -658,6 +658,9 @@ TEST(KovuiScript, ATabByItsTitleInEitherLanguage) {
               "  property written PIDX_bLanguage (2014): 1 -> 0\n  PSM_CHANGED (page 9)\nend of script"},
       /* 2*/ {"zh", "[Step1]\ntab=tools\n", 0, "[Step1] tab=tools\n  tab 8 \"工具\"\n"},
       /* 3*/ {"zh", "[Step1]\ntab=Paper\n", 2, "[Step1] tab=Paper: the sheet has no tab \"Paper\" (tabs: \"页面设置\", "},
+      // The sheet looked at aside leaves this one's paper list whole.
+      /* 4*/ {"zh", "[Step1]\ntab=Tools\n[Step2]\ntab=1\n[Step3]\npick=IDC_STOCKS_COMBO_STOCKNAME,50x30mm\n", 0,
+              "[Step3] pick=IDC_STOCKS_COMBO_STOCKNAME,50x30mm\n  PSM_CHANGED (page 1)\n"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;

@@ -307,14 +307,16 @@ UnidrvUiHost::UnidrvUiHost(const std::u16string& printerName, const UiHostOption
   if (m_getClassObject == nullptr) throw HostError("the UI plug-in lacks DllGetClassObject");
   // The spooler's DeviceCapabilitiesW for this printer is answered here, as
   // Unidrv's UI side answers it; the plug-in's paper list asks it.
-  kov::SetDeviceCapabilitiesHandler(m_printerName, [this](WORD capability, LPWSTR output,
-                                                          const DEVMODEW*) {
-    return DeviceCapabilitiesInto(capability, output);
-  });
+  // Another host of the same printer (a second sheet) answers meanwhile and
+  // leaves this one answering when it goes.
+  kov::SetDeviceCapabilitiesHandler(
+      m_printerName,
+      [this](WORD capability, LPWSTR output, const DEVMODEW*) { return DeviceCapabilitiesInto(capability, output); },
+      this);
 }
 
 UnidrvUiHost::~UnidrvUiHost() {
-  kov::SetDeviceCapabilitiesHandler(m_printerName, nullptr);
+  kov::SetDeviceCapabilitiesHandler(m_printerName, nullptr, this);
   if (m_module) FreeLibrary(m_module);
   if (m_printer) ClosePrinter(m_printer);
 }
