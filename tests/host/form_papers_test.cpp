@@ -26,6 +26,16 @@ kov::Form Form(const char16_t* name, LONG cx, LONG cy, DWORD flags = FORM_USER) 
   return {name, flags, {cx, cy}, {0, 0, cx, cy}};
 }
 
+// The printer "P" of a TLX-R102(KOVZ), as the host creates it.
+void InstallPrinterP() {
+  kovhost::JobContents job;
+  job.printerName = u"P";
+  job.model = job.driverName = u"TLX-R102(KOVZ)";
+  kovhost::RunOptions run;
+  run.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::InstallPrinter(job, run);
+}
+
 // Width 19.0-104.0 mm, length 6.3-1016.0 mm, as the plug-in's extents say.
 const kovhost::PaperLimits kLimits =
     kovhost::LimitsFromExtents((63u << 16) | 190u, (10160u << 16) | 1040u);
@@ -89,12 +99,7 @@ TEST(FormPapersTest, MachineListShowsEveryFormWithItsKind) {
 // every paper has its real size for the UI's form lookups; each is listed once.
 TEST(FormPapersTest, ThePrintersCreationRegistersTheModelsPapers) {
   kov::TestMachineRoot machine;
-  kovhost::JobContents job;
-  job.printerName = u"P";
-  job.model = job.driverName = u"TLX-R102(KOVZ)";
-  kovhost::RunOptions run;
-  run.runtimeDir = KOV_RUNTIME_DIR;
-  kovhost::InstallPrinter(job, run);
+  InstallPrinterP();
   std::vector<std::string> lines;
   ASSERT_TRUE(kovhost::MachineList("forms", &lines));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "4x6in\t101600\t152400\tprinter"), 1);
@@ -119,12 +124,7 @@ TEST(FormPapersTest, ThePrintersCreationRegistersTheModelsPapers) {
 // DeviceCapabilitiesW answers the same for the printer.
 TEST(FormPapersTest, DeviceCapabilitiesListsAFittingFormBeforeTheUserPaper) {
   kov::TestMachineRoot machine;
-  kovhost::JobContents job;
-  job.printerName = u"P";
-  job.model = job.driverName = u"TLX-R102(KOVZ)";
-  kovhost::RunOptions run;
-  run.runtimeDir = KOV_RUNTIME_DIR;
-  kovhost::InstallPrinter(job, run);
+  InstallPrinterP();
   ASSERT_TRUE(kov::AddPrinterForm(Form(u"Label50x30", 50000, 30000)));
   ASSERT_TRUE(kov::AddPrinterForm(Form(u"Too Wide", 300000, 30000)));
 
@@ -166,12 +166,7 @@ TEST(FormPapersTest, DeviceCapabilitiesListsAFittingFormBeforeTheUserPaper) {
 // that stays answers after the other has gone.
 TEST(FormPapersTest, TheUiSideThatStaysAnswersDeviceCapabilities) {
   kov::TestMachineRoot machine;
-  kovhost::JobContents job;
-  job.printerName = u"P";
-  job.model = job.driverName = u"TLX-R102(KOVZ)";
-  kovhost::RunOptions run;
-  run.runtimeDir = KOV_RUNTIME_DIR;
-  kovhost::InstallPrinter(job, run);
+  InstallPrinterP();
   kovhost::UiHostOptions options;
   options.runtimeDir = KOV_RUNTIME_DIR;
   const std::u16string device = u"P";
@@ -231,12 +226,7 @@ TEST(FormPapersTest, APrinterKeepsItsFormWhenAnotherIsDeleted) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
     kov::TestMachineRoot machine;
-    kovhost::JobContents job;
-    job.printerName = u"P";
-    job.model = job.driverName = u"TLX-R102(KOVZ)";
-    kovhost::RunOptions run;
-    run.runtimeDir = KOV_RUNTIME_DIR;
-    kovhost::InstallPrinter(job, run);
+    InstallPrinterP();
     std::u16string device = u"P";
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(device.data(), &printer, nullptr));
