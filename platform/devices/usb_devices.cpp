@@ -240,18 +240,24 @@ bool StartsWith(std::string_view data, std::size_t at, const void* pattern, std:
 
 // Holds a device's lock file while a transfer reads and rewrites its files,
 // so a program reading answers and another writing a job (each its own
-// process on one machine root) do not lose each other's bytes.
+// process on one machine root) do not lose each other's bytes. A lock file
+// that cannot be opened or locked (the file layer names it) is not held, and
+// its caller touches none of the device's files.
 class DeviceLock {
  public:
   explicit DeviceLock(const std::string& folder)
       : m_fd(detail::OpenRegularForWriting(folder + "/lock", O_RDWR)) {
-    if (m_fd >= 0) flock(m_fd, LOCK_EX);
+    if (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0) {
+      close(m_fd);
+      m_fd = -1;
+    }
   }
   ~DeviceLock() {
     if (m_fd >= 0) close(m_fd);  // closing releases the lock
   }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
+  bool ok() const { return m_fd >= 0; }
 
  private:
   int m_fd;
@@ -352,6 +358,10 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterToPlug& printer, s
   if (printer.dpi != 203 && printer.dpi != 300)
     return fail("unknown resolution " + std::to_string(printer.dpi) + " (203 or 300)");
 
+  // From the read of the table to the new device's record, so two printers
+  // plugged in at once get two ids, ports and names.
+  const detail::StoreLock guard(MachineRoot(), "devices");
+  if (!guard.ok()) return fail("cannot take the lock of the device table (" + MachineRoot() + "/locks/devices.lock)");
   const std::vector<UsbDeviceRecord> devices = LoadUsbDevices();
   UsbDeviceRecord r;
   r.kind = printer.kind;
@@ -414,6 +424,11 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterToPlug& printer, s
 }
 
 bool UnplugUsbDevice(std::string_view id) {
+  // Under the device's lock: a transfer rewriting the record meanwhile (an id
+  // the printer was sent) would otherwise plug it back in.
+  if (!ValidId(id) || DevicesFolder().empty()) return false;
+  const DeviceLock lock(DeviceFolder(id));
+  if (!lock.ok()) return false;
   std::optional<UsbDeviceRecord> r = LoadUsbDevice(id);
   if (!r) return false;
   r->present = false;
@@ -426,6 +441,10 @@ bool UsbPrinterWrite(std::string_view id, const void* data, std::size_t size) {
     return false;
   }
   const DeviceLock lock(DeviceFolder(id));
+  if (!lock.ok()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   std::optional<UsbDeviceRecord> r = LoadUsbDevice(id);
   if (!r || !r->present) {
     SetLastError(ERROR_NOT_READY);
@@ -521,6 +540,7 @@ bool UsbPrinterWrite(std::string_view id, const void* data, std::size_t size) {
 long UsbPrinterRead(std::string_view id, void* buffer, std::size_t max) {
   if (!ValidId(id) || DevicesFolder().empty()) return -1;
   const DeviceLock lock(DeviceFolder(id));
+  if (!lock.ok()) return -1;
   std::optional<UsbDeviceRecord> r = LoadUsbDevice(id);
   if (!r || !r->present || (buffer == nullptr && max > 0)) return -1;
   const std::string path = DeviceFolder(id) + "/pending.bin";

@@ -1,7 +1,8 @@
 // Settings changed by several kovui --set runs at once on one printer: each
 // run reads the stored DEVMODE, changes its one value and stores it, and
 // every value is kept, since no run's store goes over another's change; a
-// sheet's OK stores holding the same printer lock.
+// sheet's OK stores holding the same printer lock. Printers plugged in at
+// once (kovmachine usb add) each get a device of their own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@ namespace {
 
 using host_test::KeptMachine;
 using host_test::Outcome;
+using host_test::kKovmachine;
 using host_test::kKovui;
 
 // Runs the shell lines at once, each in a process of its own: all of them
@@ -120,6 +122,25 @@ TEST(SettingsTogether, ASheetsOkStoresOnlyHoldingThePrinter) {
   EXPECT_EQ(r.code, 0) << r.err;
   r = m.Run(kKovui, "--printer Kvz --get PIDX_bDarkness");
   EXPECT_EQ(r.out, "25\n") << r.err;
+}
+
+// Each run reads the device table and picks the next id, port and name: the
+// table's lock keeps a second run from picking the same ones meanwhile.
+TEST(DevicesTogether, PrintersPluggedInAtOnceGetADeviceEach) {
+  KeptMachine m;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 4; ++i)
+    lines.push_back(kKovmachine + " " + m.Arg() + " usb add --model TLX-R102 --lang KOVZ --dpi 203 --class >/dev/null 2>" +
+                    m.path + "/err" + std::to_string(i) + ".txt");
+  const std::vector<int> codes = RunTogether(lines);
+  ASSERT_EQ(codes.size(), lines.size());
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    EXPECT_EQ(codes[i], 0) << host_test::ReadFile(m.path + "/err" + std::to_string(i) + ".txt");
+  const Outcome r = m.Run(kKovmachine, "usb list");
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* expected : {"1\tpresent\tclass \"TLX-R102(KOVZ)(USB) 1\" USB001", "2\tpresent\tclass \"TLX-R102(KOVZ)(USB) 2\" USB002",
+                               "3\tpresent\tclass \"TLX-R102(KOVZ)(USB) 3\" USB003", "4\tpresent\tclass \"TLX-R102(KOVZ)(USB) 4\" USB004"})
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected << " is not in\n" << r.out;
 }
 
 }  // namespace
