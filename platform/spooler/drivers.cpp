@@ -484,6 +484,7 @@ SpoolerSettings ReadSpoolerSettings() {
     if (key == "RefuseDriverLevel8") s.refuseDriverLevel8 = value == "1";
     else if (key == "FailEnumPrinters") s.failEnumPrinters = value == "1";
     else if (key == "RefuseAdminister") s.refuseAdminister = Utf8ToUtf16(value);
+    else if (key == "RefuseDelete") s.refuseDelete = Utf8ToUtf16(value);
   });
   return s;
 }
@@ -494,7 +495,8 @@ bool WriteSpoolerSettings(const SpoolerSettings& s) {
   return detail::WriteFileAtomic(file, std::string("[Spooler]\nRefuseDriverLevel8=") +
                                            (s.refuseDriverLevel8 ? "1" : "0") + "\nFailEnumPrinters=" +
                                            (s.failEnumPrinters ? "1" : "0") + "\nRefuseAdminister=" +
-                                           Utf16ToUtf8(s.refuseAdminister) + "\n");
+                                           Utf16ToUtf8(s.refuseAdminister) + "\nRefuseDelete=" +
+                                           Utf16ToUtf8(s.refuseDelete) + "\n");
 }
 
 }  // namespace kov

@@ -114,6 +114,9 @@ struct SpoolerSettings {
   // with more than PRINTER_ACCESS_USE fails with ERROR_ACCESS_DENIED
   // (empty: none).
   std::u16string refuseAdminister = {};
+  // A printer DeletePrinter keeps: the call fails with ERROR_ACCESS_DENIED,
+  // as it does when another program holds the printer (empty: none).
+  std::u16string refuseDelete = {};
 };
 SpoolerSettings ReadSpoolerSettings();
 bool WriteSpoolerSettings(const SpoolerSettings& settings);

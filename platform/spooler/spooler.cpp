@@ -573,6 +573,11 @@ BOOL DeletePrinter(HANDLE hPrinter) {
   }
   PrinterRecord rec;
   LoadPrinter(handle->folder, &rec);
+  const std::u16string kept = kov::ReadSpoolerSettings().refuseDelete;
+  if (!kept.empty() && kov::U16EqualNoCase(kept, rec.text["Name"])) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   // Its registry entries go first and its record last: a deletion stopped
   // part-way leaves the printer listed, and the next deletion finishes.
   kov::detail::PrinterDeleted(rec.text["Name"]);

@@ -246,7 +246,8 @@ TEST(DriverVersion, DigitsBetweenUniAndTheDot) {
   } rows[] = {
       {u"KOVZUNI30012.DLL", 3, 0, 1},   {u"KOVZUNI.DLL", 0, 0, 0},      {u"KOVZUNI20000.DLL", 20, 0, 0},
       {u"KOVZUNI199999.DLL", 19, 9, 99}, {u"KOVZUNI200000.DLL", 200, 0, 0}, {u"KOVZUNI300123.DLL", 3, 0, 12},
-      {u"NOVERSION.DLL", 0, 0, 0},      {u"KOVZUNI1290.DLL", 1, 2, 9},
+      {u"NOVERSION.DLL", 0, 0, 0},      {u"KOVZUNI1290.DLL", 1, 2, 9},   {u"KOVZUNI312345.DLL", 3, 1, 234},
+      {u"KOVZUNI123456.DLL", 12, 3, 45},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const ULONGLONG v = setup::DriverVersionOf(rows[i].name);

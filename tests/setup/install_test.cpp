@@ -224,6 +224,28 @@ TEST_F(Install, UnknownLanguageMonitorIsInstalledAndTheDriverAddedAgain) {
         HKEY_LOCAL_MACHINE, std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\") + monitor));
 }
 
+// The driver names a monitor the spooler does not know while the model's
+// language monitor has a stale key of its own (an old version, its file
+// gone): the stale key goes, the monitor is installed afresh with its file,
+// and the driver is added naming it.
+TEST_F(Install, AStaleLanguageMonitorKeyIsReplacedWhenTheDriverNamesAnUnknownMonitor) {
+  const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Language Monitor";
+  ASSERT_TRUE(kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"DriverVersion", 1));
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Stale", u"left by an old driver"));
+  setup::CInstallService service;
+  service.Prepare(kModelZ, u"USB_TLX-R102(KOVZ)_1", setup::kPortUsbApi, 0);
+  std::u16string text;
+  ASSERT_EQ(service.FileManager().copyAllFile(kModelZ, setup::kPortUsbApi, &text), 1) << kov::Utf16ToUtf8(text);
+  service.FileManager().copyCommonFile(kModelZ, setup::kPortUsbApi, &text);
+  std::u16string unknown = u"Nobody's Monitor";
+  service.DriverInfo().pMonitorName = unknown.data();
+  ASSERT_EQ(service.InstallPrinterDriver(&service.DriverInfo(), &text), 1) << kov::Utf16ToUtf8(text);
+  EXPECT_EQ(std::u16string(service.DriverInfo().pMonitorName), u"TU Language Monitor");
+  EXPECT_EQ(kov::detail::RegReadDword(HKEY_LOCAL_MACHINE, key, u"DriverVersion"), 10001u);
+  EXPECT_FALSE(kov::detail::RegReadString(HKEY_LOCAL_MACHINE, key, u"Stale"));
+  EXPECT_TRUE(Exists("C:\\Windows\\system32\\tulangmon.dll"));
+}
+
 TEST_F(Install, UnknownPortCyclesTheSpoolerAndFailsWithTheSystemsText) {
   setup::CInstallService service;
   EXPECT_EQ(service.Install(kModelZ, u"TUIP_nowhere", setup::kPortTcp, 0, nullptr, 0), -1);
@@ -560,6 +582,8 @@ TEST(UsbApiPortNumber, TheNameEndsInThePortsNumberAndItGivesThePrintersId) {
       /*9*/ {u"USB_TLX-R102(KOVZ)_0", 4, 0, 3},
       /*10*/ {u"USB_TLX-R102(KOVZ)_1000", 1, 0, 0},  // too long a number: its "_1"
       /*11*/ {u"USB_TLX-R102_3(KOVZ)", 3, 0, 2},
+      /*12*/ {u"USB_TLX-R102(KOVZ)_10", 10, 0, 1},
+      /*13*/ {u"USB_TLX-R102(KOVZ)_907", 907, 5, 7},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(setup::UsbApiPortNumber(rows[i].port), rows[i].number) << "row " << i;
@@ -747,6 +771,11 @@ TEST_F(UsbInstall, ClassPortWithoutANumberIsPlainUAndAsksNothing) {
   for (const setup::MessageRecord& m : setup::MessageTranscript())
     EXPECT_NE(m.style & setup::MB_YESNO, setup::MB_YESNO) << kov::Utf16ToUtf8(m.text);
   EXPECT_TRUE(kov::UsbPrinterCommands(device->id).empty());
+  // The class driver's own port is renumbered as other ports are: a second
+  // printer on it is "(1)".
+  setup::CInstallService again;
+  ASSERT_EQ(again.Install(kModelZ, u"USB001", setup::kPortUsbClass, 0, nullptr, 0), 0) << SetupLog();
+  EXPECT_EQ(again.PrinterName(), u"TLX-R102(KOVZ)(U)(1)");
 }
 
 // The default printer: set through the spooler library's function looked up

@@ -7,6 +7,7 @@
 
 #include "host/unidrv/store/new_printer_devmode.h"
 #include "platform/shell/shell.h"
+#include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_list.h"
 #include "platform/user/user.h"
 #include "setup/engine/install_service.h"
@@ -181,6 +182,29 @@ TEST_F(UninstallPage, RunsOnItsThreadWithTheWizardLockedAndAsksToRestart) {
     EXPECT_NE(log.find("UninstallProc: Successful TLX-R102(KOVZ)(E) was removed."), std::string::npos) << log;
     EXPECT_NE(log.find("CUninstall::Uninstall Width :"), std::string::npos) << log;
   }
+}
+
+// A run that leaves an item (a printer the spooler keeps) gives the page
+// back: the list, Uninstall, Select all and Back are usable again, and no
+// restart is asked for.
+TEST_F(UninstallPage, ARunThatLeavesItemsGivesThePageBack) {
+  AddTcpPort(u"TUIP_lab");
+  InstallOn(u"TUIP_lab", setup::kPortTcp);
+  ASSERT_TRUE(kov::WriteSpoolerSettings({.refuseDelete = u"TLX-R102(KOVZ)(E)"}));
+  const DuringRun seen = RunPage(
+      IDCANCEL, [](setup::CInstallWizard&, HWND) {},
+      [](setup::CInstallWizard& wizard, HWND page) {
+        EXPECT_EQ(wizard.UninstallPage().List().GetItemCount(), 1);
+        EXPECT_EQ(Lines(GetDlgItem(page, IDC_UNINSTALLMESSAGES)).back(), "Check what to remove, then press Uninstall.");
+        HWND sheet = wizard.GetSafeHwnd();
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_UNINSTALLITEMS)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, setup::kIdBack)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, setup::kIdFinish)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, IDCANCEL)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_USBDDEVICEDRV)));
+      });
+  EXPECT_FALSE(seen.dialogShown);
+  EXPECT_TRUE(kov::ExitWindowsRequests().empty());
 }
 
 // The sheet opens with its first page's title, offers "Minimize" on its

@@ -102,6 +102,8 @@ TEST_F(Uninstall, ListingFollowsTheDriverNamesAndTheMark) {
   OtherPrinter(u"Seven", u"TLX-R102(KOVZ)", "MDTN", 7);
   OtherPrinter(u"Eight", u"TLX-R102(KOVZ)", "MDTN", 8);
   OtherPrinter(u"Other maker", u"Office 2000", "ABCD");
+  // Without a DEVMODE nobody can tell whose it is: not listed.
+  ASSERT_TRUE(kov::AddTestPrinter(u"No record", u"TLX-R102(KOVZ)", u"LPT2:", {}));
   setup::CUninstallService u;
   u.FillList();
   EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Seven"}));
@@ -192,6 +194,10 @@ TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
     EXPECT_FALSE(Exists("C:\\Windows\\system32\\tucomport.dll")) << "row " << i;
     EXPECT_TRUE(Exists("C:\\Windows\\system32\\drivers\\keep.sys")) << "row " << i;
     EXPECT_TRUE(Exists("C:\\Windows\\keep.dll")) << "row " << i;
+    // What is left of the monitor is nothing the uninstaller removes: it is
+    // not offered as the monitor's files.
+    u.FillList();
+    EXPECT_EQ(std::ranges::count(Names(u), u"TU Serial Port"), 0) << "row " << i << "\n" << Lines(u);
   }
 }
 
@@ -458,6 +464,80 @@ TEST_F(Uninstall, OnlyTheOemInfsListingAUsbPrinterAreDeleted) {
   }
 }
 
+// A monitor is the package's when its name holds a listed name; a name
+// missing from the list reads "0", so with one missing every monitor whose
+// name holds a 0 is the package's.
+TEST_F(Uninstall, AMissingMonitorNameReadsAsZero) {
+  for (const char16_t* monitor : {u"Port 0 Monitor", u"Port 1 Monitor"})
+    ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE,
+                                    std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\") + monitor,
+                                    u"Driver", u"none.dll"));
+  const std::u16string list = OwnPackageFile("DRVCONFIG/Uninstall.ini");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"TUMONITOR", u"MonitorNUM", u"6", list.c_str()));
+  setup::CUninstallService u;
+  u.FillList();
+  EXPECT_EQ(std::ranges::count(Names(u), u"Port 0 Monitor"), 1) << Lines(u);
+  EXPECT_EQ(std::ranges::count(Names(u), u"Port 1 Monitor"), 0) << Lines(u);
+}
+
+// A printer the spooler will not delete stays listed with its driver and
+// its port; the run says so and offers no restart for it.
+TEST_F(Uninstall, APrinterTheSpoolerKeepsIsAFailure) {
+  AddTcpPort(u"TUIP_lab");
+  InstallOn(u"TUIP_lab", setup::kPortTcp);
+  ASSERT_TRUE(kov::WriteSpoolerSettings({.refuseDelete = u"TLX-R102(KOVZ)(E)"}));
+  setup::CUninstallService u;
+  u.FillList();
+  u.CheckAll();
+  ASSERT_TRUE(u.Uninstall(false));
+  EXPECT_EQ(Lines(u),
+            "Check what to remove, then press Uninstall.\nRemoving the printer TLX-R102(KOVZ)(E)...\n"
+            "The printer could not be removed.\nCheck what to remove, then press Uninstall.\n");
+  EXPECT_EQ(Names(u), std::vector<std::u16string>{u"TLX-R102(KOVZ)(E)"});
+  EXPECT_FALSE(u.RebootOffered());
+  EXPECT_NE(SetupLog().find("UninstallProc:DeletePrinter Failed The printer could not be removed."), std::string::npos)
+      << SetupLog();
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"TLX-R102(KOVZ)(E)"), &h, nullptr));
+  ClosePrinter(h);
+  EXPECT_EQ(kov::PortMonitorOf(u"TUIP_lab"), u"Standard TCP/IP Port");
+  DWORD needed = 0, count = 0;
+  EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
+  EXPECT_NE(needed, 0u);
+}
+
+// A driver that came with a driver package (its level-8 record names the
+// package's INF) loses the package with it on the systems that have
+// packages; on Windows XP and Server 2003 the INF path is not read and the
+// file stays.
+TEST_F(Uninstall, TheDriversPackageGoesWithItOnSystemsThatHavePackages) {
+  const struct {
+    const char* os;
+    bool infRemoved;
+  } rows[] = {{"10.0", true}, {"6.1", true}, {"5.2", false}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    Boot({"--os", rows[i].os});
+    AddTcpPort(u"TUIP_lab");
+    InstallOn(u"TUIP_lab", setup::kPortTcp);
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\INF"));
+    {
+      kov::detail::NativePathScope native;
+      std::ofstream(kov::HostPath("C:\\Windows\\INF\\oem9.inf")) << "[Version]\r\nClass=Printer\r\n";
+    }
+    const std::u16string driverKey =
+        std::u16string(kov::detail::kEnvironmentsKey) + u"\\Windows x64\\Drivers\\Version-3\\TLX-R102(KOVZ)";
+    ASSERT_TRUE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE, driverKey));
+    ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, driverKey, u"InfPath", u"C:\\Windows\\INF\\oem9.inf"));
+    setup::CUninstallService u;
+    u.FillList();
+    Check(u, u"TLX-R102(KOVZ)(E)");
+    ASSERT_TRUE(u.Uninstall(false));
+    EXPECT_NE(Lines(u).find("The printer driver was removed."), std::string::npos) << Lines(u);
+    EXPECT_EQ(Exists("C:\\Windows\\INF\\oem9.inf"), !rows[i].infRemoved);
+  }
+}
+
 }  // namespace
 }  // namespace setuptest
 
@@ -500,6 +580,30 @@ TEST_F(Uninstall, TheUsbDeviceDriverGoesWithItsInf) {
   ASSERT_FALSE(launches.empty());
   EXPECT_EQ(launches.back().program, "D:\\W64\\Install.exe");
   EXPECT_EQ(launches.back().arguments, "22");
+}
+
+// The driver's INF is uninstalled on Windows 10 only: on the systems
+// before it the driver's own installer does all, and no INF need be named.
+TEST_F(Uninstall, OnlyWindows10NeedsTheUsbDriversInf) {
+  const struct {
+    const char* os;
+    const char* line;
+  } rows[] = {
+      {"6.0", "The USB device driver was removed."},
+      {"6.1", "The USB device driver was removed."},
+      {"10.0", "The USB device driver could not be removed."},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    Boot({"--os", rows[i].os});
+    ASSERT_NO_FATAL_FAILURE(PlugUsbPrinter());
+    ASSERT_NO_FATAL_FAILURE(PutThePackagesUsbDriver());
+    setup::CUninstallService u;
+    u.FillList();
+    ASSERT_TRUE(u.UsbDriverCheckEnabled());
+    ASSERT_TRUE(u.Uninstall(true));
+    EXPECT_NE(Lines(u).find(rows[i].line), std::string::npos) << Lines(u);
+  }
 }
 
 // A printer removed in the same run: the restart is offered when the USB

@@ -76,6 +76,7 @@ TEST(WizardPortChoice, Branches) {
       {u"TLX-R1024(203DPI) 3", u"TUUSBC_TLX-R102(KOVA)_1"},  // not the model's
       {u"TLX-R102(203DPI) 4 ", u"TUUSBC_TLX-R102(KOVA)_4"},  // a blank after the number
       {u"TLX-R102(203DPI) 7", u"TUUSBC_TLX-R102(KOVA)_1"},   // a number outside 1 to 4
+      {u"TLX-R102(203DPI) 5", u"TUUSBC_TLX-R102(KOVA)_1"},
       {u"TLX-R102(203DPI) 0", u"TUUSBC_TLX-R102(KOVA)_1"},
   };
   for (std::size_t i = 0; i < std::size(kova); ++i) {

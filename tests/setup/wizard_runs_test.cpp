@@ -396,10 +396,14 @@ TEST_F(WizardRuns, ASecondInstanceIsRefused) {
 
 TEST_F(WizardRuns, PortPagePreselectsTheUsbPortAndConfiguresOnlyComAndNetworkPorts) {
   // No USB printer: the model's first USB port.
-  std::string t = WithoutRows(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\n"
-                                     "pick=1005:COM1:\nshow=1013\npick=1005:LPT1:\nshow=1013\n"
-                                     "pick=1005:FILE:\nshow=1013\ncancel\n"));
+  const std::string all = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\n"
+                                 "pick=1005:COM1:\nshow=1013\npick=1005:LPT1:\nshow=1013\n"
+                                 "pick=1005:FILE:\nshow=1013\ncancel\n");
+  std::string t = WithoutRows(all);
   EXPECT_NE(t.find(" rows\n  * USB_TLX-R102(KOVZ)_1 | USB Printer Port\n"), std::string::npos) << t;
+  // The model's four USB printing ports, no more.
+  EXPECT_NE(all.find("\n    USB_TLX-R102(KOVZ)_4 | USB Printer Port\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find("USB_TLX-R102(KOVZ)_5"), std::string::npos) << all;
   EXPECT_NE(t.find("show 1013: &Configure...\nshow 1013: &Configure... (disabled)\nshow 1013: &Configure... (disabled)\n"),
             std::string::npos)
       << t;
