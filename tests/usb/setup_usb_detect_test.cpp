@@ -264,6 +264,18 @@ TEST_F(UsbDetect, ClassPrintersGiveTheirUsbPortsAndModels) {
   EXPECT_EQ(model, u"TLX-R102(KOVZ)");
 }
 
+// A port number the registry holds as anything but a DWORD is no port
+// number: that device gives no port (a text "2" would read as USB050).
+TEST_F(UsbDetect, APortNumberOfAnotherTypeGivesNoPort) {
+  Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
+  const auto second = Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, kov::UsbInterfaceParametersKey(second.interfacePath),
+                                  u"Port Number", u"2"));
+  std::u16string ports;
+  EXPECT_TRUE(GetUSBClassModePortIDEx(u"TLX-R102", &ports));
+  EXPECT_EQ(ports, u"USB001@");
+}
+
 TEST_F(UsbDetect, BrandWordVendorsCountOnlyWithTheirBrandWord) {
   // The third vendor's ports count only when the description starts with a brand word.
   kov::UsbPrinterToPlug printer;

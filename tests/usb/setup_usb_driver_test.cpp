@@ -298,6 +298,24 @@ TEST_F(UsbDriver, TheClassDriverInstallerGetsTheInfHardwareIdAndKey) {
   EXPECT_EQ(g_usb.boxes[0].text, u"IDS_ERR_HARDWAREIDNULL");
 }
 
+// Without a "2" printer a KOVA model takes its "3" printer before a printer
+// under its base name alone, even one listed first.
+TEST_F(UsbDriver, AKovaModelTakesItsThreePrinterBeforeItsBaseName) {
+  WriteSetupIni(
+      "[TLX-R102(KOVA)]\r\nTLX-R102(KOVA)(U)4=USBPRINT\\TAVR_TLX-R102(KOVA)1A2B\r\n"
+      "TLX-R102(KOVA)(U)1=USBPRINT\\TAVR_TLX-R102(KOVA)0001\r\n");
+  auto base = Plug("TLX-R102", "KOVA", 203, UsbDriverKind::Class);
+  base.className = "TLX-R102 1";
+  ASSERT_TRUE(kov::SaveUsbDevice(&base));
+  auto three = Plug("TLX-R1023", "KOVA", 203, UsbDriverKind::Class);
+  three.className = "TLX-R1023 4";
+  ASSERT_TRUE(kov::SaveUsbDevice(&three));
+  EXPECT_EQ(InstalledVirtualClassDriver(u"TLX-R102(KOVA)"), 1);
+  ASSERT_EQ(g_usb.launches.size(), 1u);
+  EXPECT_EQ(g_usb.launches[0].parameters,
+            u"3 \"C:\\Package\\W32\\Vellum.inf\" \"USBPRINT\\TAVR_TLX-R102(KOVA)1A2B\" 1 \"TLX-R102(KOVA)(U)4\"");
+}
+
 // A class printer of each shape of the package's model names is found by
 // its hardware id under the whole model name, and the hardware id setup.ini
 // lists for the model finds the printer's number in Tranzo's list.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/kernel/loader.h"
 #include "setup/usb/usb_libraries.h"
@@ -106,6 +107,52 @@ TEST_F(UsbLibraries, TranzoListsOpensAndRetriesAnEmptyRead) {
   EXPECT_FALSE(dll.SetPrinterId("TLX-R102(KOVZ)(USB) 1", 9, 1));
   EXPECT_FALSE(dll.SwitchLanguage("no such printer"));
   EXPECT_EQ(kov::UsbPrinterCommands(first.id), (std::vector<std::string>{"language KOVA", "id 1 text"}));
+}
+
+// Only a name "TUUSB-" followed by an index 0 to 7 reaches OpenDeviceX; once
+// an open has failed, no call reaches the library with its -1.
+TEST_F(UsbLibraries, TuUsbIntIsCalledOnlyWithIndicesAndHandlesItGave) {
+  std::filesystem::copy_file(RECORDING_TUUSBINT, m_machine.Host("C:\\Package\\Resource\\Recorder.dll"));
+  HMODULE recorder = LoadLibraryW(u"C:\\Package\\Resource\\Recorder.dll");
+  ASSERT_NE(recorder, nullptr);
+  const auto calls = reinterpret_cast<const char* (*)()>(GetProcAddress(recorder, "RecordedCalls"));
+  const auto forget = reinterpret_cast<void (*)()>(GetProcAddress(recorder, "ForgetCalls"));
+  ASSERT_TRUE(calls != nullptr && forget != nullptr);
+  const struct {
+    const char* name;
+    int32_t handle;
+    const char* calls;
+  } rows[] = {
+      /*0*/ {"TUUSB-2", 102, "OpenDeviceX(2)\n"},
+      /*1*/ {"TUUSB-5", 0, "OpenDeviceX(5)\n"},  // no device there
+      /*2*/ {"TUUSB-0", 0, "OpenDeviceX(0)\n"},
+      /*3*/ {"TUUSB-7", 0, "OpenDeviceX(7)\n"},
+      /*4*/ {"TUUSB-8", 0, ""},
+      /*5*/ {"TUUSB-/", 0, ""},
+      /*6*/ {"TUUSB-", 0, ""},
+      /*7*/ {"NOUSB-2", 0, ""},
+      /*8*/ {"ABCDEF2", 0, ""},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    CTuUsbIntDll dll(u"C:\\Package\\Resource\\Recorder.dll");
+    ASSERT_EQ(dll.BindResult(), 1);
+    forget();
+    EXPECT_EQ(dll.OpenByName(rows[i].name), rows[i].handle) << "row " << i;
+    EXPECT_EQ(std::string(calls()), rows[i].calls) << "row " << i;
+  }
+  // After a failed open nothing is current: no call goes in with its -1.
+  CTuUsbIntDll dll(u"C:\\Package\\Resource\\Recorder.dll");
+  ASSERT_EQ(dll.OpenByName("TUUSB-5"), 0);
+  forget();
+  char buffer[8];
+  int32_t count = 0;
+  EXPECT_FALSE(dll.Write("x", 1));
+  EXPECT_FALSE(dll.SetTimeouts(100));
+  EXPECT_FALSE(dll.Read(buffer, sizeof buffer, &count));
+  EXPECT_EQ(dll.GetInternalId(), 0);
+  EXPECT_FALSE(dll.Close());
+  EXPECT_EQ(std::string(calls()), "");
+  FreeLibrary(recorder);
 }
 
 TEST_F(UsbLibraries, AnIncompleteBindingFailsWithoutCallingIn) {
