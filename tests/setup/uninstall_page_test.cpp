@@ -209,12 +209,14 @@ TEST_F(UninstallPage, ARunThatLeavesItemsGivesThePageBack) {
 
 // The sheet opens with its first page's title, offers "Minimize" on its
 // window menu with the minimize box, and the sheet and every page use the
-// sheet's font (10 points at 96 dots per inch: 13 pixels).
+// sheet's font (10 points at 96 dots per inch: 13 pixels), the parameter
+// grid's own font too (regular, upright).
 TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   setup::CInstallWizard wizard;
   std::string title, minimize;
   LONG style = 0;
   std::vector<std::string> fonts;
+  std::string gridFont = "none";
   kov::ui::SetModalScript([&](HWND dialog) {
     Pump();
     title = Text(dialog);
@@ -234,6 +236,13 @@ TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
       }
       fonts.push_back(kov::Utf16ToUtf8(font.lfFaceName) + " " + std::to_string(font.lfHeight));
     }
+    // The parameter page's grid draws in a font of its own, made alike.
+    LOGFONTW grid{};
+    const auto handle = reinterpret_cast<HFONT>(
+        SendMessageW(GetDlgItem(wizard.ParamPage().GetSafeHwnd(), IDC_PARAMGRID), WM_GETFONT, 0, 0));
+    if (handle != nullptr && GetObjectW(handle, sizeof grid, &grid) != 0)
+      gridFont = kov::Utf16ToUtf8(grid.lfFaceName) + " " + std::to_string(grid.lfHeight) + " weight " +
+                 std::to_string(grid.lfWeight) + (grid.lfItalic ? " italic" : "") + (grid.lfUnderline ? " underlined" : "");
     kov::ui::EndPropertySheet(dialog, IDCANCEL);
   });
   wizard.DoModalWithFont(u"MS Shell Dlg", 10);
@@ -242,6 +251,7 @@ TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   EXPECT_EQ(minimize, "Minimize");
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
   EXPECT_EQ(fonts, std::vector<std::string>(7, "MS Shell Dlg -13"));
+  EXPECT_EQ(gridFont, "MS Shell Dlg -13 weight 400");
 }
 
 // The wizard knows how the user closed it: by Finish or Cancel (with the

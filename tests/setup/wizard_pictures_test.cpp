@@ -21,8 +21,8 @@ TEST(WizardPictures, PagesMatchTheReviewedPictures) {
   const fs::path fixtures = fs::path(KOV_SOURCE_DIR) / "tests/setup/fixtures/wizard";
   const fs::path tmp = fs::temp_directory_path() / ("kov_wizard_pictures_" + std::to_string(getpid()));
   fs::create_directories(tmp);
-  for (const char* page : {"intro", "license", "printer", "port", "portconfig-net", "portconfig-serial", "search",
-                           "uninstall", "reboot", "progress", "progress-install", "progress-monitor"}) {
+  for (const char* page : {"intro", "license", "printer", "port", "param", "portconfig-net", "portconfig-serial",
+                           "search", "uninstall", "reboot", "progress", "progress-install", "progress-monitor"}) {
     for (const char* lang : {"en", "zh"}) {
       const std::string name = std::string(page) + "_" + lang;
       const fs::path out = tmp / (name + ".png");
