@@ -65,21 +65,29 @@ void Pump() {
 
 void Settle() {
   setup::UsbPoller& poller = setup::UsbPoller::Instance();
-  bool searched = false;
+  static int shownSearches = 0;  // searches whose end a timer tick has shown
   // Settled: the poller waits again having seen the clock as it is now (so
-  // a pass the last clock step started has run), and no search is running.
+  // a pass the last clock step started has run), and no search or uninstall
+  // run is working. Their ends are waited for however long a loaded host
+  // takes; the bound only keeps a thread that never ends from hanging the
+  // run (what it saw is then in the transcript).
   const DWORD now = GetTickCount();
-  for (int i = 0; i < 5000; ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  for (;;) {
     Pump();
-    searched = searched || setup::SearchRunning();
     const setup::PollState& state = poller.State();
     const bool pollerSettled =
         !poller.Running() || (state.idle.load() && static_cast<LONG>(state.seenTick.load() - now) >= 0);
     if (pollerSettled && !setup::SearchRunning() && !setup::UninstallRunning()) break;
+    if (std::chrono::steady_clock::now() > giveUp) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  // A search that ran shows its result on its dialog's next timer tick.
-  if (searched) kov::ui::AdvanceClock(200);
+  // A search that has ended since the last look (even one that ended before
+  // this one began) shows its result on its dialog's next timer tick.
+  if (const int ended = setup::SearchesEnded(); ended != shownSearches) {
+    shownSearches = ended;
+    kov::ui::AdvanceClock(200);
+  }
   Pump();
 }
 

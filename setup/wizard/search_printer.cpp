@@ -63,9 +63,12 @@ PrinterSearchJob::~PrinterSearchJob() {
 
 namespace {
 std::atomic<int> g_runningSearches{0};
+std::atomic<int> g_endedSearches{0};
 }  // namespace
 
 bool SearchRunning() { return g_runningSearches.load() > 0; }
+
+int SearchesEnded() { return g_endedSearches.load(); }
 
 void PrinterSearchJob::Start(HWND owner) {
   if (m_thread.joinable()) return;
@@ -97,6 +100,7 @@ void PrinterSearchJob::Run(std::shared_ptr<SearchState> state, SearchHooks hooks
     state->escAllowed = true;
     state->done = true;
     state->phase = kPhaseEnded;  // after done: a close that sees it finds the result
+    ++g_endedSearches;
     --g_runningSearches;  // last: a waiter sees the result once this is done
   };
   // The USB libraries are used only once the poller keeps still.

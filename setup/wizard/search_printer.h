@@ -52,6 +52,9 @@ SearchHooks DefaultSearchHooks();
 // True while a search thread has not finished its work (scripted runs wait
 // for it before their next step).
 bool SearchRunning();
+// How many searches have set their result since the program started (a
+// scripted run shows each result once, on its dialog's next timer tick).
+int SearchesEnded();
 
 // Where the search thread is. The dialog's close and the thread's install
 // step both move it on from kPhaseLooking, atomically: exactly one wins.
