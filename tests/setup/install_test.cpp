@@ -665,6 +665,8 @@ TEST_F(UsbInstall, AutomaticInstallOfAnotherModelFails) {
     DWORD needed = 0, count = 0;
     EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
     EXPECT_EQ(count, 0u);
+    // The USB printing list's first name is logged for those printers only.
+    EXPECT_EQ(SetupLog().find("SearchPrinterProc::USBAPI-Enum-szName:") != std::string::npos, api) << SetupLog();
   }
 }
 

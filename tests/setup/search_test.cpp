@@ -507,6 +507,10 @@ TEST_F(PrinterList, MapNameAndCountComeBeforeTheSupportedListAndDefaultNameIsANu
   SetSetupValue(u"DEVICENAME", u"DEFAULTNAME", u"2");
   Listed(u"", &current);
   EXPECT_EQ(current, setup::ReadSetupString(u"DEVICENAME", u"DEVICENAME2", u""));
+  // Without DEFAULTNAME the first model is preselected.
+  SetSetupValue(u"DEVICENAME", u"DEFAULTNAME", nullptr);
+  Listed(u"", &current);
+  EXPECT_EQ(current, setup::ReadSetupString(u"DEVICENAME", u"DEVICENAME1", u""));
   // A name where a number belongs numbers nothing: the current model stays.
   current = u"kept";
   SetSetupValue(u"DEVICENAME", u"DEFAULTNAME", u"TLX-R102(KOVA)");

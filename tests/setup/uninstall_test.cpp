@@ -170,6 +170,24 @@ TEST_F(Uninstall, LeftoversAreListedUnchecked) {
   EXPECT_EQ(Lines(u).find("TLX-R102(KOVZ) was removed."), std::string::npos) << Lines(u);
 }
 
+// Without a printer count in the list file no printer and no unused driver
+// is the package's.
+TEST_F(Uninstall, WithoutAPrinterCountNothingIsThePackages) {
+  InstallOn(u"LPT1:", setup::kPortParallel);
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"TLX-R102(KOVZ)(P)"), &h, &all));
+  ASSERT_TRUE(DeletePrinter(h));
+  ClosePrinter(h);
+  setup::CUninstallService u;
+  u.FillList();
+  ASSERT_EQ(std::ranges::count(Names(u), u"TLX-R102(KOVZ)"), 1) << Lines(u);  // the unused driver
+  ASSERT_TRUE(WritePrivateProfileStringW(u"TUPRINTER", u"PRINTERNUM", nullptr,
+                                         OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
+  u.FillList();
+  EXPECT_EQ(std::ranges::count(Names(u), u"TLX-R102(KOVZ)"), 0) << Lines(u);
+}
+
 // A monitor's files are removed from the system folder by their plain names
 // only: a name the list file gives with a folder in it, or "..", is left.
 TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
@@ -182,6 +200,8 @@ TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
       ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\system32\\drivers"));
       std::ofstream(kov::HostPath("C:\\Windows\\system32\\drivers\\keep.sys")) << "keep";
       std::ofstream(kov::HostPath("C:\\Windows\\keep.dll")) << "keep";
+      // A monitor without "USB" in its name has no USB file: nothing named "1" goes.
+      std::ofstream(kov::HostPath("C:\\Windows\\system32\\1")) << "keep";
     }
     setup::CInstallService service;
     std::u16string text;
@@ -194,6 +214,7 @@ TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
     EXPECT_FALSE(Exists("C:\\Windows\\system32\\tucomport.dll")) << "row " << i;
     EXPECT_TRUE(Exists("C:\\Windows\\system32\\drivers\\keep.sys")) << "row " << i;
     EXPECT_TRUE(Exists("C:\\Windows\\keep.dll")) << "row " << i;
+    EXPECT_TRUE(Exists("C:\\Windows\\system32\\1")) << "row " << i;
     // What is left of the monitor is nothing the uninstaller removes: it is
     // not offered as the monitor's files.
     u.FillList();

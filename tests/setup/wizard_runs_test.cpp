@@ -133,6 +133,9 @@ TEST_F(WizardRuns, PageFlowFollowsTheChoiceAndThePackagesKeys) {
       // The licence page's Next waits for Accept: the step fails.
       {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nnext\ncancel\n",
        "0 1 | wizard closed after the failed step: Licence agreement"},
+      // Reject after Accept takes Next away again.
+      {"1", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\ncheck=1010\ncheck=1011\nnext\ncancel\n",
+       "0 1 | wizard closed after the failed step: Licence agreement"},
       // Esc on the other pages is the Cancel button.
       {"0", "2", "[Step1]\nkey=ESC\n", "0 | wizard closed: Welcome -> Exit"},
       {"0", "2", "[Step1]\ncheck=1038\nnext\n[Step2]\nnext\n[Step3]\nkey=ESC\n",
@@ -360,8 +363,8 @@ TEST_F(WizardRuns, EscAndEnterReachTheRestartDialog) {
   }
 }
 
-// The user guide opens from the wizard's Help button and from F1 in the
-// search dialog, in the machine's language.
+// The user guide opens from the wizard's Help button, from F1 on a page and
+// from F1 in the search dialog, in the machine's language.
 TEST_F(WizardRuns, HelpAndF1OpenTheUserGuide) {
   UsePackageWith({{"InstallPackageType", "0"}});
   const struct {
@@ -373,11 +376,11 @@ TEST_F(WizardRuns, HelpAndF1OpenTheUserGuide) {
     ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9 --lang " + rows[i].lang), 0)
         << Output();
     std::string t;
-    ASSERT_EQ(Wizard("[Step1]\nclick=9\ncheck=1058\nnext\n[Step2]\nkey=F1\nkey=ESC\n[Step3]\ncancel\n", &t), 0)
+    ASSERT_EQ(Wizard("[Step1]\nclick=9\nkey=F1\ncheck=1058\nnext\n[Step2]\nkey=F1\nkey=ESC\n[Step3]\ncancel\n", &t), 0)
         << "row " << i << "\n" << t;
     const std::string launched = ReadAll(root_ / "launch.log");
     const std::string line = std::string("ShellExecuteW\tD:\\Guide\\") + rows[i].guide + "\t\t5\topen\t\n";
-    EXPECT_EQ(launched, line + line) << "row " << i;
+    EXPECT_EQ(launched, line + line + line) << "row " << i;
   }
 }
 

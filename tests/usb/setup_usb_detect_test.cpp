@@ -40,6 +40,13 @@ TEST(UsbReplies, CommandTypeAndResolutionRepliesDecodeByTheirBits) {
   }
 }
 
+// A log text from a fixed buffer ends at its first NUL, whatever follows.
+TEST(UsbReplies, LogTextsEndAtTheFirstNul) {
+  EXPECT_EQ(UsbAnsi(std::u16string_view(u"TUUSB-3\0stale\1", 15)), "TUUSB-3");
+  EXPECT_EQ(UsbAnsi(std::u16string_view(u"a\1b", 3)), "a\1b");
+  EXPECT_EQ(UsbAnsi(u""), "");
+}
+
 TEST(UsbReplies, NameRepliesAreCutAndBoundedIntoTheRecord) {
   const std::string longName(1024, 'N');
   const struct {
