@@ -670,6 +670,25 @@ TEST_F(UsbInstall, AutomaticInstallOfAnotherModelFails) {
   }
 }
 
+// The automatic install names the class port by the number ending the
+// device's name, 1 to 4; any other ending takes port 1.
+TEST_F(UsbInstall, AutomaticClassInstallNumbersThePortByTheDevicesName) {
+  const struct {
+    char last;
+    const char16_t* port;
+  } rows[] = {{'3', u"TUUSBC_TLX-R102(KOVZ)_3"}, {'5', u"TUUSBC_TLX-R102(KOVZ)_1"}, {'0', u"TUUSBC_TLX-R102(KOVZ)_1"}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    Boot({});
+    auto device = PlugClass();
+    ASSERT_TRUE(device);
+    device->className.back() = rows[i].last;
+    ASSERT_TRUE(kov::SaveUsbDevice(&*device));
+    const setup::UsbAutoInstallResult r = setup::AutoInstallUsbClassPrinter(nullptr, device->className);
+    EXPECT_EQ(r.portName, rows[i].port) << kov::Utf16ToUtf8(r.text) << "\n" << SetupLog();
+  }
+}
+
 TEST_F(UsbInstall, AutomaticClassInstallWithoutItsClassDriverSaysNotInstalled) {
   const auto device = PlugClass();
   ASSERT_TRUE(device);
