@@ -499,6 +499,11 @@ TEST_F(Uninstall, AMissingMonitorNameReadsAsZero) {
   u.FillList();
   EXPECT_EQ(std::ranges::count(Names(u), u"Port 0 Monitor"), 1) << Lines(u);
   EXPECT_EQ(std::ranges::count(Names(u), u"Port 1 Monitor"), 0) << Lines(u);
+  // The names are read up to the 4095th: a larger count reads no further.
+  ASSERT_TRUE(WritePrivateProfileStringW(u"TUMONITOR", u"MonitorNUM", u"4096", list.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"TUMONITOR", u"MONITORNAME4096", u"Port 1", list.c_str()));
+  u.FillList();
+  EXPECT_EQ(std::ranges::count(Names(u), u"Port 1 Monitor"), 0) << Lines(u);
 }
 
 // A printer the spooler will not delete stays listed with its driver and
