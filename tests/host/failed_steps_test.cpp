@@ -358,6 +358,8 @@ TEST(FailedSteps, AStoreTheInstallerCannotUseStopsItBeforeItsFirstChange) {
       /*5*/ {"locks/forms.lock", "FIFO", "not a regular file"},
       /*6*/ {"c/Windows/system32/spool/drivers/x64", "FIFO", "not a folder"},
       /*7*/ {"c/TAVRSetupLog/setup.log", "unreadable", "Permission denied"},
+      /*8*/ {"c/Windows/system32/spool/drivers/x64/3", "FIFO", "not a folder"},
+      /*9*/ {"c/TAVRSetupLog", "FIFO", "not a folder"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const bool unreadable = std::string(rows[i].kind) == "unreadable";
