@@ -653,16 +653,12 @@ bool StoresUsable(bool removal) {
 }
 
 // Whether every package file the run reads can be read (the model's files
-// with a model) and every store of the machine it touches can be used:
-// nothing on the machine is changed otherwise. The files are named when the
-// command ends.
+// with a model): nothing on the machine is changed otherwise. The files are
+// named when the command ends.
 bool InputsReadable(const std::string& model, int portType) {
-  if (!setup::UnreadableInstallInputs(kov::Utf8ToUtf16(model), portType).empty()) {
-    std::fprintf(stderr,
-                 "kovsetup: nothing was changed: a file of the package that the installation needs cannot be read\n");
-    return false;
-  }
-  return StoresUsable(false);
+  if (setup::UnreadableInstallInputs(kov::Utf8ToUtf16(model), portType).empty()) return true;
+  std::fprintf(stderr, "kovsetup: nothing was changed: a file of the package that the installation needs cannot be read\n");
+  return false;
 }
 
 // Installs the USB printer plugged in, as the automatic installation does.
@@ -766,10 +762,10 @@ int Run(int argc, char** argv) {
   if (const int r = ParseOptions(argc, argv, &o); r >= 0) return r;
   std::string temporaryRoot;
   if (const int r = PrepareMachine(argv[0], &o, &temporaryRoot); r >= 0) return r;
-  // The installer's start writes its log and its profile key: a run that
-  // could not finish stops before them.
-  const bool installing = !o.Drawing() && o.script.empty() && !o.Removing();
-  if ((installing || (o.Removing() && !o.uninstallList)) && !StoresUsable(o.Removing())) return kExitFailed;
+  // The installer's start writes its log and its profile key and starts the
+  // spooler: a run that could not finish (an install, an uninstall, a
+  // wizard's script) stops before them.
+  if (!o.Drawing() && !o.uninstallList && !StoresUsable(o.Removing())) return kExitFailed;
   mfc::CWinApp app(u"kovsetup");
   if (const int r = StartInstaller(o, &app); r >= 0) return r;
   if (o.Drawing()) return DrawPicture(o, temporaryRoot);
