@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/host_machine.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
@@ -43,7 +44,7 @@ void Setup() {
   // An empty file under the name the reads give, so mapping the name finds
   // it at once; its content comes from memory.
   if (!kov::detail::WriteFileAtomic(package + "/DRVCONFIG/setup.ini", "")) abort();
-  if (setup::MountPackage(package) != u"D:\\") abort();
+  if (kov::host::MountFolderAsDrive(package) != u"D:\\") abort();
   setup::SetExeDir(u"D:\\");
   // The folders CheckNames maps names into: with them there, a name's
   // mapping looks in an empty folder instead of searching the package's.

@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/host_machine.h"
 #include "host/machine/unreadable_files.h"
 #include "host/setup/kovsetup_wizard.h"
 #include "host/setup/wizard_runner.h"
@@ -71,6 +72,7 @@
 #include "platform/spooler/devcaps.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
+#include "setup/app/machine_check.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_texts.h"
@@ -438,7 +440,7 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
   kov::SetCurrentProcess("kovsetup.exe", 0, true, native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64);
   // The package is reached as a drive of the machine, as an installer runs
   // from a disc: its names then resolve without regard to case.
-  const std::u16string drive = setup::MountPackage(fs::absolute(o->package).lexically_normal().string());
+  const std::u16string drive = kov::host::MountFolderAsDrive(fs::absolute(o->package).lexically_normal().string());
   if (drive.empty()) {
     std::fprintf(stderr, "kovsetup: %s: cannot reach the package from the machine\n", o->package.c_str());
     return kExitInput;
@@ -638,6 +640,18 @@ int CheckModel(const Options& o) {
   return -1;
 }
 
+// Whether every store of the machine an installation or (removal) an
+// uninstall touches can be used: its locks, the driver folders, the setup
+// log and, for a removal, every store it reads. Nothing on the machine is
+// changed otherwise; each is named again when the command ends.
+bool StoresUsable(bool removal) {
+  const std::vector<kov::host::StoreTrouble> unusable = setup::UnusableMachineStores(removal);
+  if (unusable.empty()) return true;
+  std::fprintf(stderr, "kovsetup: nothing was changed: %s cannot be used: %s\n",
+               kov::Utf16ToUtf8(unusable.front().path).c_str(), unusable.front().why.c_str());
+  return false;
+}
+
 // Whether every package file the run reads can be read (the model's files
 // with a model): nothing on the machine is changed otherwise. The files are
 // named when the command ends.
@@ -748,6 +762,10 @@ int Run(int argc, char** argv) {
   if (const int r = ParseOptions(argc, argv, &o); r >= 0) return r;
   std::string temporaryRoot;
   if (const int r = PrepareMachine(argv[0], &o, &temporaryRoot); r >= 0) return r;
+  // The installer's start writes its log and its profile key and starts the
+  // spooler: a run that could not finish (an install, an uninstall, a
+  // wizard's script) stops before them.
+  if (!o.Drawing() && !o.uninstallList && !StoresUsable(o.Removing())) return kExitFailed;
   mfc::CWinApp app(u"kovsetup");
   if (const int r = StartInstaller(o, &app); r >= 0) return r;
   if (o.Drawing()) return DrawPicture(o, temporaryRoot);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/kernel/host_machine.h"
 #include "host/machine/machine_init.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
@@ -45,7 +46,7 @@ void BM_InstallWithSpoolerStart(benchmark::State& state) {
     kovhost::InitMachine({"--spooler-start-delay", "3000"});
     kov::SetServiceState(kov::kSpoolerService, SERVICE_STOPPED);
     kov::SetCurrentProcess("kovsetup.exe", 0, true, true);
-    setup::SetExeDir(setup::MountPackage(KOV_PACKAGE_DIR));
+    setup::SetExeDir(kov::host::MountFolderAsDrive(KOV_PACKAGE_DIR));
     setup::GetSetupLogger().Init();
     state.ResumeTiming();
 

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/kernel/host_machine.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "setup/app/setup_shared.h"
@@ -22,7 +23,7 @@ inline void MountBuiltPackage() {
     setenv("KOV_ROOT", tmpl, 1);
     kov::WriteMachineSettings(kov::MachineSettings());
     kov::SetCurrentProcess("kovsetup.exe", 0, true, true);
-    if (setup::MountPackage(KOV_PACKAGE_DIR) != u"D:\\") return false;
+    if (kov::host::MountFolderAsDrive(KOV_PACKAGE_DIR) != u"D:\\") return false;
     setup::SetExeDir(u"D:\\");
     return true;
   }();

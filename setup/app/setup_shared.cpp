@@ -1,18 +1,16 @@
 // The installer's process-wide functions and CSetupRegKey.
 #include "setup/app/setup_shared.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
 
-#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "setup/app/setup_texts.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/file_search.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/loader.h"
 #include "platform/kernel/machine.h"
@@ -77,29 +75,6 @@ std::u16string ExePath(std::u16string_view relative) {
   std::u16string out = dir;
   for (char16_t c : relative) out += host && c == u'\\' ? u'/' : c;
   return out;
-}
-
-std::u16string MountPackage(const std::string& hostFolder) {
-  namespace fs = std::filesystem;
-  const fs::path root = kov::MachineRoot();
-  if (root.empty()) return std::u16string();
-  const fs::path package = fs::absolute(hostFolder).lexically_normal();
-  for (char letter = 'd'; letter <= 'z'; ++letter) {
-    const fs::path link = root / std::string(1, letter);
-    std::error_code ec;
-    bool mine = false;
-    if (fs::is_symlink(link, ec)) {
-      mine = fs::read_symlink(link, ec) == package;
-      if (!mine) continue;
-    } else if (fs::exists(link, ec)) {
-      continue;
-    } else {
-      fs::create_directory_symlink(package, link, ec);
-      mine = !ec;
-    }
-    if (mine) return std::u16string(1, static_cast<char16_t>(letter - 'a' + 'A')) + u":\\";
-  }
-  return std::u16string();
 }
 
 std::u16string GetWindowsDir() {
@@ -223,13 +198,11 @@ int IsProcessRunning(const char16_t* exeName) {
 FILETIME GetExeWriteTime() {
   WCHAR path[MAX_PATH] = {};
   if (GetModuleFileNameW(nullptr, path, MAX_PATH) == 0) throw std::runtime_error("Failed to get module file name");
-  std::string host;
-  if (!kov::MapPath(std::u16string_view(path), &host)) throw std::runtime_error("Failed to get file attributes");
-  struct stat st {};
-  if (!kov::detail::StatStoreEntry(host, &st)) throw std::runtime_error("Failed to get file attributes");
-  const unsigned long long v =
-      (static_cast<unsigned long long>(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL + st.st_mtim.tv_nsec / 100;
-  return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(path, &found);
+  if (search == INVALID_HANDLE_VALUE) throw std::runtime_error("Failed to get file attributes");
+  FindClose(search);
+  return found.ftLastWriteTime;
 }
 
 HWND FindTabStop(HWND parent, BOOL wantFirst) {
@@ -370,6 +343,31 @@ int CSetupRegKey::CreateKey(const char16_t* subKey) {
   if (rc != ERROR_SUCCESS) return 0;
   RegCloseKey(h);
   return 1;
+}
+
+namespace {
+
+// The names Windows keeps for its devices, in any folder and with any
+// ending ("NUL.dll" is the device NUL too).
+constexpr std::u16string_view kDeviceNames[] = {
+    u"CON",  u"PRN",  u"AUX",  u"NUL",  u"CONIN$", u"CONOUT$", u"COM1", u"COM2", u"COM3", u"COM4", u"COM5",
+    u"COM6", u"COM7", u"COM8", u"COM9", u"LPT1",   u"LPT2",    u"LPT3", u"LPT4", u"LPT5", u"LPT6", u"LPT7",
+    u"LPT8", u"LPT9"};
+
+}  // namespace
+
+bool IsPlainFileName(std::u16string_view name) {
+  if (name.empty() || name.size() > 255 || name.find(u"..") != std::u16string_view::npos) return false;
+  // Windows drops a trailing dot or space: "x.dll." opens "x.dll".
+  if (name.back() == u'.' || name.back() == u' ') return false;
+  for (char16_t c : name)
+    if (c < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+        c == u'>' || c == u'|')
+      return false;
+  std::u16string_view stem = name.substr(0, name.find(u'.'));
+  while (!stem.empty() && stem.back() == u' ') stem.remove_suffix(1);
+  return std::none_of(std::begin(kDeviceNames), std::end(kDeviceNames),
+                      [&](std::u16string_view device) { return kov::U16EqualNoCase(stem, device); });
 }
 
 }  // namespace setup

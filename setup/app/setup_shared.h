@@ -28,12 +28,6 @@ std::u16string ExePath(std::u16string_view relative);
 // The licence agreement in the machine's language ("License/License_CN.txt"
 // on a Chinese PRC system, else "License/License_EN.txt").
 std::u16string LicenseFile();
-// A runner's way to the package: the host folder becomes a drive of the
-// machine ($KOV_ROOT/<letter> links to it), the first letter from D: that is
-// free or already this folder, as an installer runs from a disc; names in it
-// then resolve without regard to case. Answers "D:\", empty when no letter
-// is left.
-std::u16string MountPackage(const std::string& hostFolder);
 std::u16string GetWindowsDir();
 // The system folder (GetSystemDirectoryW, "<Windows>\system32"), without a
 // trailing separator; empty when it cannot be had.
@@ -42,6 +36,13 @@ std::u16string GetSystemDir();
 // level 1) with a trailing backslash; empty when the spooler cannot say.
 std::u16string GetDriverDir();
 std::u16string GetProgramFilesDir();
+
+// A name from the package's data that becomes part of a path (a file of the
+// package or of the driver or system folder, a program of Utility\): one
+// plain name, no folder, drive, stream (':') or "..", at most 255 units, no
+// control or wildcard characters, no trailing dot or space (which Windows
+// drops) and no device name (CON, NUL.dll, COM1, ...).
+bool IsPlainFileName(std::u16string_view name);
 
 // GetPrivateProfileIntW / GetPrivateProfileStringW on the program's
 // "DRVCONFIG/setup.ini".

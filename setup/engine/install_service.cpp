@@ -3,11 +3,9 @@
 #include "setup/engine/install_service.h"
 #include "setup/app/setup_shared.h"
 
-#include <cerrno>
 #include <cstring>
 #include <functional>
 
-#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/loader.h"
@@ -17,6 +15,7 @@
 #include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
 #include "platform/user/user.h"
+#include "setup/app/machine_check.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_ui.h"
 #include "setup/usb/usb_libraries.h"
@@ -129,16 +128,6 @@ ULONGLONG DriverVersionOf(const std::u16string& dllName) {
   return ((major & 0xFFFF) << 48) | ((minor & 0xFFFF) << 32) | ((build & 0xFFFF) << 16);
 }
 
-namespace {
-
-// A program name from the package that becomes the program folder's
-// "Utility\<name>.exe": one plain file name, never a path.
-bool SafeProgramName(const std::u16string& name) {
-  return !name.empty() && name.find_first_of(u"\\/:") == std::u16string::npos && name.find(u"..") == std::u16string::npos;
-}
-
-}  // namespace
-
 int PortTypeOfName(const std::u16string& port) {
   if (Contains(port, u"USB_")) return kPortUsbApi;
   if (Contains(port, u"USB0") || Contains(port, u"TUUSBC_")) return kPortUsbClass;
@@ -241,17 +230,8 @@ std::vector<std::u16string> UnreadableInstallInputs(const std::u16string& model,
   if (ReadSetupInt(u"DEVICENAME", u"LOADLICENSE", 0) == 1) inputs.push_back(LicenseFile());
   if (!model.empty())
     for (const std::u16string& path : CPrinterFileManager::PackagePaths(model, portType)) inputs.push_back(path);
-  // A driver file can be large: its first byte shows it can be read.
-  constexpr uint64_t kLargestInput = uint64_t{1} << 32;
   std::vector<std::u16string> unreadable;
-  for (const std::u16string& path : inputs) {
-    const std::string host = kov::HostPath(kov::Utf16ToUtf8(path));
-    std::string first;
-    const std::string why = kov::detail::ReadRegularFile(host, kLargestInput, 1, &first);
-    if (why.empty() || errno == ENOENT) continue;
-    kov::detail::NoteUnreadable(host, why);
-    unreadable.push_back(path);
-  }
+  for (const kov::host::StoreTrouble& t : UnreadablePackageFiles(inputs)) unreadable.push_back(t.path);
   return unreadable;
 }
 
@@ -266,6 +246,13 @@ int CInstallService::Install(const std::u16string& printerName, const std::u16st
       !unreadable.empty()) {
     m_resultText = m_texts.Read(u"IDS_ERR_READPACKAGEFILE") + u"\n" + unreadable.front();
     log.Error(u"Install---cannot read %s", unreadable.front().c_str());
+    SetupMessageBox(owner, m_resultText, GetSetupText().Read(u"Caption"), MB_ICONINFORMATION);
+    return -1;
+  }
+  if (const std::vector<kov::host::StoreTrouble> unusable = UnusableMachineStores(false); !unusable.empty()) {
+    m_resultText = m_texts.Read(u"IDS_ERR_MACHINESTORE") + u"\n" + unusable.front().path + u": " +
+                   kov::Utf8ToUtf16(unusable.front().why);
+    log.Error(u"Install---cannot use %s", unusable.front().path.c_str());
     SetupMessageBox(owner, m_resultText, GetSetupText().Read(u"Caption"), MB_ICONINFORMATION);
     return -1;
   }
@@ -284,7 +271,7 @@ int CInstallService::Install(const std::u16string& printerName, const std::u16st
 
   const std::u16string program = ReadSetupString(u"DEVICENAME", u"SHELLEXENAME", u"ERR");
   if (program != u"ERR") {
-    if (SafeProgramName(program)) {
+    if (IsPlainFileName(program + u".exe")) {  // the program Utility\<name>.exe
       const std::u16string path = ExePath(u"Utility\\" + program + u".exe");
       ShellExecuteW(nullptr, nullptr, path.c_str(), u"/VERYSILENT", nullptr, SW_SHOWNORMAL);
     } else {

@@ -25,15 +25,6 @@ constexpr const char16_t* kRcLists[] = {u"CompressRCFile", u"BarCodeRCFile", u"B
 
 bool IsSet(const std::u16string& value) { return !value.empty() && value[0] != u'0'; }
 
-bool IsPlainFileName(const std::u16string& name) {
-  if (name.empty() || name.size() > 255 || name == u"." || name.find(u"..") != std::u16string::npos) return false;
-  for (char16_t c : name)
-    if (c < 0x20 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
-        c == u'>' || c == u'|')
-      return false;
-  return true;
-}
-
 std::vector<std::u16string> SplitList(const std::u16string& list) {
   std::vector<std::u16string> out;
   std::size_t pos = 0;

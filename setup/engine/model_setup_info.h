@@ -11,6 +11,7 @@
 
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/spooler.h"
+#include "setup/app/setup_shared.h"  // IsPlainFileName
 
 namespace setup {
 
@@ -32,9 +33,6 @@ constexpr std::size_t kDependentFilesUnits = 2048;
 
 // A setup.ini value that is set: not empty and not beginning with "0".
 bool IsSet(const std::u16string& value);
-// A file name from the package's data that may be copied: one plain name,
-// no folder, drive or "..", at most 255 units, no control characters.
-bool IsPlainFileName(const std::u16string& name);
 // A comma-separated list of file names (empty entries dropped).
 std::vector<std::u16string> SplitList(const std::u16string& list);
 

@@ -7,7 +7,6 @@
 
 #include "core/devmode/devmode_record.h"
 #include "core/property/pidx.h"
-#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/ddk/unidrv_ui.h"
 #include "platform/kernel/clock.h"
@@ -19,6 +18,7 @@
 #include "platform/spooler/devcaps.h"
 #include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
+#include "setup/app/machine_check.h"
 #include "setup/app/printer_reads.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
@@ -267,7 +267,9 @@ std::u16string CNewPrinterSettings::GetDefFormName() {
   const std::u16string path = GetExeDir() + (IsWow64() ? u"W64\\" : u"W32\\") + mGPDFileName;
   GetSetupLogger().Trace(u"CParamConfig::GetDefFormName---strGPDPath:%s", path.c_str());
   std::string text;
-  if (!kov::detail::ReadWholeFile(kov::HostPath(kov::Utf16ToUtf8(path)), &text)) return std::u16string();
+  // A driver description is text of a few hundred kilobytes.
+  constexpr DWORD kMaxGpdBytes = 16u << 20;
+  if (!ReadPackageFile(path, kMaxGpdBytes, &text)) return std::u16string();
   std::istringstream in(text);
   std::string line, option;
   auto next = [&](auto matches) {

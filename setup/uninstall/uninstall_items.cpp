@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
@@ -12,6 +11,7 @@
 #include "platform/shell/shell_files.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
+#include "setup/app/machine_check.h"
 #include "setup/app/printer_reads.h"
 #include "setup/app/setup_shared.h"
 
@@ -32,10 +32,9 @@ std::u16string CUninstallService::UninstallIni(const char16_t* section, const ch
 
 std::u16string CUninstallService::ListFileProblem() {
   const std::u16string file = ExePath(u"DRVCONFIG\\Uninstall.ini");
-  std::string bytes;
-  const std::string failure = kov::detail::ReadRegularFile(kov::HostPath(kov::Utf16ToUtf8(file)),
-                                                           kov::detail::kMaxSettingsFileBytes, 0, &bytes);
-  if (!failure.empty()) return kov::Utf8ToUtf16(failure);
+  if (const auto unreadable = UnreadablePackageFiles({file}); !unreadable.empty())
+    return kov::Utf8ToUtf16(unreadable.front().why);
+  if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return u"No such file";
   const struct {
     const char16_t* section;
     const char16_t* count;

@@ -2,13 +2,10 @@
 // package without a printer that uses it: the package's unused ports and
 // drivers, and the files of its monitors that are no longer installed. They
 // are listed beside the printers and monitors, so the next run finishes what
-// the stopped one began. And the stores a run reads, all read before it
-// changes anything.
-#include <dirent.h>
-
+// the stopped one began. And the stores a run touches, all checked before
+// it changes anything.
 #include <algorithm>
 
-#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
@@ -16,6 +13,7 @@
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
+#include "setup/app/machine_check.h"
 #include "setup/app/printer_reads.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
@@ -56,50 +54,11 @@ std::vector<std::u16string> DriversInUse() {
   return out;
 }
 
-// Reads every file below folder (in its subfolders too) but the entries
-// named in skip through the file layer, which notes each one that cannot be
-// read (a link, FIFO or device at a store's name among them).
-void ReadStoresBelow(const std::string& folder, const std::vector<std::string>& skip, const std::string& suffix) {
-  DIR* d = kov::detail::OpenStoreFolder(folder);
-  if (d == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(d);
-  for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
-    if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
-    if (kov::detail::IsDirectory(path)) {
-      ReadStoresBelow(path, {}, suffix);
-      continue;
-    }
-    if (!suffix.empty() && (name.size() < suffix.size() ||
-                            !kov::U16EqualNoCase(kov::Utf8ToUtf16(name.substr(name.size() - suffix.size())),
-                                                 kov::Utf8ToUtf16(suffix))))
-      continue;
-    std::string bytes;
-    kov::detail::ReadStoredFile(path, kov::detail::kMaxStoredFileBytes, &bytes);
-  }
-}
-
 }  // namespace
 
-std::vector<std::string> CUninstallService::UnreadableStores() {
-  const std::string root = kov::MachineRoot();
-  if (!root.empty()) {
-    // The output the printers' ports received and the spooled jobs' data are
-    // removed, never read, by a run.
-    ReadStoresBelow(root + "/registry", {}, "");
-    ReadStoresBelow(root + "/services", {}, "");
-    ReadStoresBelow(root + "/inuse", {}, "");
-    ReadStoresBelow(root + "/spool", {"sinks"}, "");
-    const std::u16string windows = GetWindowsDir();
-    if (!windows.empty()) ReadStoresBelow(kov::HostPath(kov::Utf16ToUtf8(windows + u"\\inf")), {}, ".inf");
-  }
-  std::vector<std::string> out;
-  for (const kov::detail::UnreadableFile& f : kov::detail::UnreadableFiles()) out.push_back(f.path);
+std::vector<std::u16string> CUninstallService::UnusableStores() {
+  std::vector<std::u16string> out;
+  for (const kov::host::StoreTrouble& t : UnusableMachineStores(true)) out.push_back(t.path);
   return out;
 }
 
@@ -150,8 +109,7 @@ std::vector<std::u16string> CUninstallService::MonitorFilesPresent(const std::u1
   for (const char16_t* key : {u"MonitorPDLLName", u"MONitorPUIDLLName", u"USBMONitorDLLName"}) {
     const std::u16string file = UninstallIni(section.c_str(), key, u"0", 64);
     // A plain file name of the system folder only, as the removal takes.
-    if (file.empty() || file == u"0" || file == u".." || file.find_first_of(u"\\/") != std::u16string::npos)
-      continue;
+    if (file == u"0" || !IsPlainFileName(file)) continue;
     CRedirectionOff off;
     if (off.Ready() && GetFileAttributesW((system + u"\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES &&
         std::find(out.begin(), out.end(), file) == out.end())

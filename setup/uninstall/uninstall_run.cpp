@@ -56,9 +56,9 @@ void CUninstallService::AddLine(const char16_t* key, const std::u16string& argum
 
 bool CUninstallService::Uninstall(bool removeUsbDriver) {
   // Everything the run reads is read before its first change: a store that
-  // cannot be read stops it, and is never written over.
-  if (const std::vector<std::string> unreadable = UnreadableStores(); !unreadable.empty()) {
-    AddLine(u"IDS_ERR_UNREADABLE", kov::Utf8ToUtf16(unreadable.front()));
+  // cannot be used stops it, and is never written over.
+  if (const std::vector<std::u16string> unusable = UnusableStores(); !unusable.empty()) {
+    AddLine(u"IDS_ERR_UNREADABLE", unusable.front());
     GetSetupLogger().Error(u"CUninstall::Uninstall Failed:%s", m_messages.back().c_str());
     return false;
   }
@@ -351,9 +351,7 @@ bool CUninstallService::TuDelMonitorFile(const std::u16string& monitorName) {
                {&ui, u"CUninstall::TuDelMonitorFile:MonitorUIDll DelFile %s Failed"},
                {&usb, u"CUninstall::TuDelMonitorFile:LangMonitorDll DelFile %s Failed"}};
   for (const auto& f : files) {
-    if (f.file->empty() || *f.file == u"0" || f.file->find_first_of(u"\\/") != std::u16string::npos ||
-        *f.file == u"..")
-      continue;  // a plain file name of the system folder only
+    if (*f.file == u"0" || !IsPlainFileName(*f.file)) continue;  // a plain file name of the system folder only
     CRedirectionOff off;
     if (!off.Ready()) {
       GetSetupLogger().Error(f.failure, f.file->c_str());

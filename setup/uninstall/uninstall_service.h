@@ -76,13 +76,13 @@ class CUninstallService {
   // driver is kept.
   static bool IsUsbPortMonitor(const UninstallItem& item);
 
-  // The stores of the machine the run reads (the registry, the spooler's
-  // records, the services, the in-use lists, the INF files), each read
-  // whole now: those that cannot be read are noted by the file layer
-  // (kov::detail::UnreadableFiles) and their paths answered here, so a run
-  // (Uninstall) stops before its first change instead of acting as though
-  // they were empty.
-  std::vector<std::string> UnreadableStores();
+  // The stores of the machine the run touches that cannot be used
+  // (UnusableMachineStores: the registry, the spooler's records, the
+  // services, the in-use lists and the INF files read whole now, the locks,
+  // the driver folders and the setup log), so a run (Uninstall) stops
+  // before its first change instead of acting as though one were empty or
+  // failing half-way. Their paths; each is named again as the command ends.
+  std::vector<std::u16string> UnusableStores();
 
   bool IsUninstallPrinter(const std::u16string& printerName);
   bool IsUninstallMonitor(const std::u16string& monitorName);

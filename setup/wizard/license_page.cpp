@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/sysinfo.h"
+#include "setup/app/machine_check.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/wizard/wizard_ids.h"
@@ -38,9 +38,9 @@ BOOL CLicense::OnInitDialog() {
   // The file's own bytes, and no more than a licence can be. A missing file
   // leaves the page empty; a device or a FIFO in its place is never read, the
   // page stays empty and the run names the file at its end.
-  constexpr uint64_t kMaxLicenseBytes = 1 << 20;
+  constexpr DWORD kMaxLicenseBytes = 1 << 20;
   std::string text;
-  kov::detail::ReadStoredFile(kov::HostPath(kov::Utf16ToUtf8(file)), kMaxLicenseBytes, &text);
+  ReadPackageFile(file, kMaxLicenseBytes, &text);
   SetDlgItemText(IDC_LICENSEEDIT, AgreementText(std::vector<unsigned char>(text.begin(), text.end())));
   CheckDlgButton(IDC_REJECTRADIO, BST_CHECKED);
   m_font = CreateFontW(-11, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, u"MS Shell Dlg");

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
@@ -69,7 +71,7 @@ TEST(FailedSteps, AFolderAtAMonitorsFileStopsTheUsbInstallAndIsNamed) {
 
 // The installer's log where the user running the install cannot write
 // (mode 000), or a FIFO: both are refused alike, named with why, and the
-// install ends failed; the file stays as it was.
+// install stops before its first change; the file stays as it was.
 TEST(FailedSteps, AnInstallersLogTheUserCannotWriteIsNamedAsAFifoThereIs) {
   const struct {
     const char* kind;
@@ -95,8 +97,9 @@ TEST(FailedSteps, AnInstallersLogTheUserCannotWriteIsNamedAsAFifoThereIs) {
     ASSERT_TRUE(as_user::GiveTree(m.path, user)) << m.path;
     const Outcome r = m.RunAs(user, "timeout 60 " + kKovsetup, kInstallTcp + " -o " + m.path + "/setup.txt");
     EXPECT_EQ(r.code, 3) << rows[i].kind << "\n" << r.err;
-    EXPECT_NE(r.err.find("kovsetup: did not write " + log.string() + ": " + rows[i].why), std::string::npos)
+    EXPECT_NE(r.err.find("kovsetup: cannot read " + log.string() + ": " + rows[i].why), std::string::npos)
         << rows[i].kind << "\n" << r.err;
+    EXPECT_NE(r.err.find("kovsetup: nothing was changed"), std::string::npos) << rows[i].kind << "\n" << r.err;
     if (rows[i].fifo) {
       EXPECT_TRUE(fs::is_fifo(log)) << rows[i].kind;
     } else {
@@ -293,6 +296,104 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
           << "row " << i << ": a file outside the root changed";
     }
     fs::remove_all(outside, ec);
+  }
+}
+
+// Every name under the machine folder with what it holds (a hash of a
+// file's bytes; links not followed), but the command's own output files,
+// sorted: to see that nothing changed.
+std::vector<std::string> MachineState(const KeptMachine& m) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(m.path, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string name = fs::relative(it->path(), m.path, ec).string();
+    if (name == "cmd.out" || name == "cmd.err") continue;
+    const fs::file_status st = it->symlink_status(ec);
+    std::string line = name + (fs::is_symlink(st) ? " link" : fs::is_directory(st) ? " folder" : " ");
+    if (fs::is_regular_file(st)) line += std::to_string(std::hash<std::string>{}(host_test::ReadFile(it->path())));
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// What is in one state and not in the other, a line each.
+std::string Changes(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  std::vector<std::string> gone, made;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(made));
+  std::string all;
+  for (const std::string& l : gone) all += "- " + l + "\n";
+  for (const std::string& l : made) all += "+ " + l + "\n";
+  return all;
+}
+
+// A lock file of a store the installer takes (a FIFO, a link, a folder, a
+// file the user cannot open), the driver folder where it stages the
+// driver's files a FIFO, or its log a file the user cannot read: kovsetup
+// --install, --install-usb and --uninstall stop before their first change,
+// name it with why and exit 3, and the machine is as it was, byte for byte.
+TEST(FailedSteps, AStoreTheInstallerCannotUseStopsItBeforeItsFirstChange) {
+  Machines machines;
+  ASSERT_NO_FATAL_FAILURE(MakeMachines(&machines));
+  const struct {
+    const KeptMachine* start;
+    const char* args;
+  } commands[] = {
+      {&machines.tcp, "--install \"TLX-R102(KOVZ)\" --port TUIP_two --ip 192.0.2.16"},
+      {&machines.tcp, "--install-usb"},
+      {&machines.usb, "--uninstall all"},
+  };
+  const struct {
+    const char* path;  // under the root
+    const char* kind;  // FIFO, link, folder, unreadable
+    const char* why;
+  } rows[] = {
+      /*0*/ {"locks/spooler.lock", "FIFO", "not a regular file"},
+      /*1*/ {"locks/registry.lock", "link", "a link"},
+      /*2*/ {"locks/drivers.lock", "folder", "a folder"},
+      /*3*/ {"locks/registry.lock", "unreadable", "Permission denied"},
+      /*4*/ {"locks/spooler.lock", "link", "a link"},
+      /*5*/ {"locks/forms.lock", "FIFO", "not a regular file"},
+      /*6*/ {"c/Windows/system32/spool/drivers/x64", "FIFO", "not a folder"},
+      /*7*/ {"c/TAVRSetupLog/setup.log", "unreadable", "Permission denied"},
+      /*8*/ {"c/Windows/system32/spool/drivers/x64/3", "FIFO", "not a folder"},
+      /*9*/ {"c/TAVRSetupLog", "FIFO", "not a folder"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const bool unreadable = std::string(rows[i].kind) == "unreadable";
+    const as_user::User user = unreadable ? as_user::Unprivileged({kKovsetup}) : as_user::User{};
+    if (!user.none.empty()) {
+      std::printf("row %zu skipped: %s\n", i, user.none.c_str());
+      continue;
+    }
+    for (const auto& command : commands) {
+      const std::string where = "row " + std::to_string(i) + " " + rows[i].path + " (" + rows[i].kind + "), " +
+                                command.args;
+      KeptMachine m;
+      ASSERT_EQ(std::system(("cp -a " + command.start->path + "/. " + m.path + "/").c_str()), 0);
+      const fs::path at = fs::path(m.path) / rows[i].path;
+      std::error_code ec;
+      fs::remove_all(at, ec);
+      fs::create_directories(at.parent_path());
+      const std::string kind = rows[i].kind;
+      if (kind == "FIFO") {
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << where;
+      }
+      if (kind == "link") fs::create_symlink("/dev/zero", at);
+      if (kind == "folder") fs::create_directory(at);
+      if (unreadable) std::ofstream(at, std::ios::binary) << "KEPT\n";
+      ASSERT_TRUE(as_user::GiveTree(m.path, user)) << where;
+      if (unreadable) fs::permissions(at, fs::perms::none);
+      const std::vector<std::string> before = MachineState(m);
+      const Outcome r = m.RunAs(user, "timeout 60 " + kKovsetup, command.args);
+      EXPECT_EQ(r.code, 3) << where << "\n" << r.out << r.err;
+      EXPECT_NE(r.err.find(at.string() + ": " + rows[i].why), std::string::npos) << where << "\n" << r.err;
+      EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << where << "\n" << r.err;
+      EXPECT_EQ(Changes(before, MachineState(m)), "") << where << "\n" << r.out << r.err;
+      fs::permissions(at, fs::perms::owner_all, ec);
+    }
   }
 }
 

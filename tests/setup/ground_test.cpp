@@ -256,8 +256,9 @@ TEST(DriverVersion, DigitsBetweenUniAndTheDot) {
   }
 }
 
-// A file name from setup.ini becomes a path of the package and of the
-// driver folder: only one plain name of a folder is taken.
+// A name from the package's data becomes a path (of the package, of the
+// driver or system folder, of a program): only one plain name of a folder
+// is taken, and no name Windows would read as a stream or a device.
 TEST(PackageFileNames, OnlyPlainNamesAreTaken) {
   const struct {
     std::u16string name;
@@ -270,6 +271,14 @@ TEST(PackageFileNames, OnlyPlainNamesAreTaken) {
       {u"x*.dll", false},           {u"x?.dll", false},          {u"x\".dll", false},
       {u"x<.dll", false},           {u"x>.dll", false},          {u"x|.dll", false},
       {u"x\t.dll", false},          {std::u16string(u"x\0y", 3), false}, {u"\x1f.dll", false},
+      // a stream of a file, a trailing dot or space Windows drops, a device
+      {u"a:b.dll", false},          {u"x.dll.", false},          {u"x.dll ", false},
+      {u"NUL", false},              {u"nul.dll", false},         {u"Con", false},
+      {u"COM1.txt", false},         {u"lpt9", false},            {u"AUX .dll", false},
+      {u"CONOUT$", false},          {u"PRN.a.b", false},
+      // names that only begin like a device
+      {u"CONSOLE.dll", true},       {u"COM10.dll", true},        {u"NULL", true},
+      {u"AUX_1.dll", true},         {u"x.nul", true},            {u"LPT0", true},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i)
     EXPECT_EQ(setup::IsPlainFileName(rows[i].name), rows[i].plain) << "row " << i;

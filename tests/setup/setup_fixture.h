@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/kernel/host_machine.h"
 #include "host/machine/machine_init.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
@@ -55,7 +56,7 @@ class InstallerMachine : public ::testing::Test {
     }
     for (const char* f : {"setup.ini", "Uninstall.ini"})
       fs::copy_file(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG" / f, package / "DRVCONFIG" / f);
-    drive_ = setup::MountPackage(package.string());
+    drive_ = kov::host::MountFolderAsDrive(package.string());
     ASSERT_EQ(drive_, u"D:\\");
     setup::SetExeDir(drive_);
     setup::GetSetupLogger().Init();

@@ -92,8 +92,9 @@ TEST_F(UninstallCommand, ALinkedSinkFolderIsNamedAndWhatItLeadsToStays) {
 // A store the uninstall reads that cannot be read (a FIFO; a file of mode
 // 000 to its non-root owner) stops it before its first change: exit 3, the
 // file named, the machine as it was and the store not written over; also
-// when the spooler was stopped, which the installer starts first, and whose
-// start would write that list anew.
+// when the spooler was stopped: the check comes before the installer's
+// start, which would start the spooler and write that list anew, so the
+// spooler stays stopped.
 TEST_F(UninstallCommand, AnUnreadableStoreStopsTheRunBeforeItsFirstChange) {
   struct Case {
     const char* what;
@@ -111,13 +112,13 @@ TEST_F(UninstallCommand, AnUnreadableStoreStopsTheRunBeforeItsFirstChange) {
     fs::remove_all(root_, ec);
     InstallBoth(root_);
     if (HasFatalFailure()) return;
-    const std::string before = Lists(root_);
     const fs::path list = root_ / "inuse" / "spooler-monitors.lst";
     ASSERT_TRUE(fs::is_regular_file(list));
     const std::string content = ReadAll(list);
     if (c.spoolerStopped)
       std::ofstream(root_ / "services" / "Spooler.ini", std::ios::trunc)
           << "[Service]\nState=1\nDueTick=0\nStartDelayMs=0\nStopDelayMs=0\nNeverStarts=0\n";
+    const std::string before = Lists(root_);
     int code = 0;
     if (!c.asNobody) {
       fs::remove(list);

@@ -189,17 +189,27 @@ TEST_F(Uninstall, WithoutAPrinterCountNothingIsThePackages) {
 }
 
 // A monitor's files are removed from the system folder by their plain names
-// only: a name the list file gives with a folder in it, or "..", is left.
+// only: a name the list file gives with a folder, a stream (':') or a device
+// in it, or "..", is left, and is no leftover of the monitor once it is gone.
 TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
-  const char* const names[] = {"drivers\\keep.sys", "..\\keep.dll", ".."};
-  for (std::size_t i = 0; i < std::size(names); ++i) {
-    ASSERT_TRUE(WritePrivateProfileStringW(u"TUSerialPort", u"MONitorPUIDLLName", kov::Utf8ToUtf16(names[i]).c_str(),
+  const struct {
+    const char* name;
+    const char* kept;  // the file the name would reach, planted (null: none)
+  } rows[] = {
+      {"drivers\\keep.sys", "C:\\Windows\\system32\\drivers\\keep.sys"},
+      {"..\\keep.dll", "C:\\Windows\\keep.dll"},
+      {"..", nullptr},
+      {"a:b.dll", nullptr},  // no file of the machine has that name
+      {"NUL.dll", "C:\\Windows\\system32\\NUL.dll"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"TUSerialPort", u"MONitorPUIDLLName",
+                                           kov::Utf8ToUtf16(rows[i].name).c_str(),
                                            OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
-    {
+    if (rows[i].kept != nullptr) {
       kov::detail::NativePathScope native;
       ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\system32\\drivers"));
-      std::ofstream(kov::HostPath("C:\\Windows\\system32\\drivers\\keep.sys")) << "keep";
-      std::ofstream(kov::HostPath("C:\\Windows\\keep.dll")) << "keep";
+      std::ofstream(kov::HostPath(rows[i].kept)) << "keep";
       // A monitor without "USB" in its name has no USB file: nothing named "1" goes.
       std::ofstream(kov::HostPath("C:\\Windows\\system32\\1")) << "keep";
     }
@@ -212,13 +222,15 @@ TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
     ASSERT_TRUE(u.Uninstall(false)) << "row " << i;
     EXPECT_NE(Lines(u).find("TU Serial Port was removed."), std::string::npos) << "row " << i << "\n" << Lines(u);
     EXPECT_FALSE(Exists("C:\\Windows\\system32\\tucomport.dll")) << "row " << i;
-    EXPECT_TRUE(Exists("C:\\Windows\\system32\\drivers\\keep.sys")) << "row " << i;
-    EXPECT_TRUE(Exists("C:\\Windows\\keep.dll")) << "row " << i;
-    EXPECT_TRUE(Exists("C:\\Windows\\system32\\1")) << "row " << i;
+    if (rows[i].kept != nullptr) {
+      EXPECT_TRUE(Exists(rows[i].kept)) << "row " << i;
+      EXPECT_TRUE(Exists("C:\\Windows\\system32\\1")) << "row " << i;
+    }
     // What is left of the monitor is nothing the uninstaller removes: it is
     // not offered as the monitor's files.
-    u.FillList();
-    EXPECT_EQ(std::ranges::count(Names(u), u"TU Serial Port"), 0) << "row " << i << "\n" << Lines(u);
+    setup::CUninstallService after;
+    after.FillList();
+    EXPECT_EQ(std::ranges::count(Names(after), u"TU Serial Port"), 0) << "row " << i << "\n" << Lines(after);
   }
 }
 

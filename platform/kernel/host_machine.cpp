@@ -1,0 +1,185 @@
+// The host's own calls on the machine: a host folder as a drive, and the
+// check of the stores a run will touch before its first change.
+#include "platform/kernel/host_machine.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/machine.h"
+
+namespace kov::host {
+
+std::u16string MountFolderAsDrive(const std::string& hostFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = MachineRoot();
+  if (root.empty()) return std::u16string();
+  const fs::path folder = fs::absolute(hostFolder).lexically_normal();
+  for (char letter = 'd'; letter <= 'z'; ++letter) {
+    const fs::path link = root / std::string(1, letter);
+    std::error_code ec;
+    bool mine = false;
+    if (fs::is_symlink(link, ec)) {
+      mine = fs::read_symlink(link, ec) == folder;
+      if (!mine) continue;
+    } else if (fs::exists(link, ec)) {
+      continue;
+    } else {
+      fs::create_directory_symlink(folder, link, ec);
+      mine = !ec;
+    }
+    if (mine) return std::u16string(1, static_cast<char16_t>(letter - 'a' + 'A')) + u":\\";
+  }
+  return std::u16string();
+}
+
+namespace {
+
+// Where each store lives under the machine root: its folder of records
+// (none for a store kept elsewhere, as the drivers on drive C:) and its
+// lock file's name in "locks/" (none for a store that takes no lock).
+struct StorePlace {
+  Store store;
+  const char* folder;
+  const char* lock;
+};
+constexpr StorePlace kStorePlaces[] = {
+    {kRegistry, "registry", "registry"}, {kSpooler, "spool", "spooler"}, {kDrivers, nullptr, "drivers"},
+    {kProfiles, nullptr, "profiles"},    {kJobs, nullptr, "jobs"},       {kServices, "services", nullptr},
+    {kInUse, "inuse", nullptr},          {kForms, nullptr, "forms"},
+};
+// What a port received and the data of spooled jobs are removed, never
+// read, by a run: their size is the printers', not the machine's.
+constexpr const char* kNeverReadBelowSpool[] = {"sinks"};
+
+// A file is checked by its first byte, whatever its size.
+constexpr uint64_t kAnySize = uint64_t{1} << 62;
+
+class Checker {
+ public:
+  std::vector<StoreTrouble> troubles;
+
+  void Trouble(const std::string& hostPath, const std::string& why) {
+    detail::NoteUnreadable(hostPath, why);
+    const std::u16string path = Utf8ToUtf16(WindowsPathOf(hostPath));
+    if (std::none_of(troubles.begin(), troubles.end(), [&](const StoreTrouble& t) { return t.path == path; }))
+      troubles.push_back({path, why});
+  }
+
+  // The folder at host: missing, or one reached without a link that this
+  // process may list.
+  void Folder(const std::string& host) {
+    struct stat st {};
+    if (!detail::StatStoreEntry(host, &st)) {
+      if (errno != ENOENT) Trouble(host, errno == ELOOP ? "a link on the way" : std::strerror(errno));
+      return;
+    }
+    if (S_ISLNK(st.st_mode)) return Trouble(host, "a link, not a folder");
+    if (!S_ISDIR(st.st_mode)) return Trouble(host, "not a folder");
+    DIR* d = detail::OpenStoreFolder(host);
+    if (d == nullptr) return Trouble(host, std::strerror(errno));
+    closedir(d);
+  }
+
+  // The file at host: missing, or a regular file this process may read.
+  void File(const std::string& host) {
+    std::string first;
+    const std::string why = detail::ReadRegularFile(host, kAnySize, 1, &first);
+    if (!why.empty() && errno != ENOENT) Trouble(host, why);
+  }
+
+  // A lock file is opened to write (as the lock takes it) only when it is
+  // there: a missing one is made by the lock itself.
+  void Lock(const std::string& locks, const char* store) {
+    const std::string file = locks + "/" + store + ".lock";
+    struct stat st {};
+    if (!detail::StatStoreEntry(file, &st)) {
+      if (errno != ENOENT) Trouble(file, std::strerror(errno));
+      return;
+    }
+    std::string why;
+    const int fd = S_ISREG(st.st_mode) ? detail::OpenRegularForWriting(file, O_RDWR, &why) : -1;
+    if (fd >= 0) {
+      ::close(fd);
+      return;
+    }
+    Trouble(file, S_ISLNK(st.st_mode)   ? "a link, not a lock file"
+                  : S_ISDIR(st.st_mode) ? "a folder, not a lock file"
+                  : why.empty()         ? "not a regular file"
+                                        : why);
+  }
+
+  // Every file below folder (in its subfolders too) but the entries named
+  // in skip, read whole; with an ending, only the files with it.
+  void ReadBelow(const std::string& folder, const std::vector<std::string>& skip, const std::string& ending) {
+    DIR* d = detail::OpenStoreFolder(folder);
+    if (d == nullptr) {
+      if (errno != ENOENT) Trouble(folder, std::strerror(errno));
+      return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != ".." && std::find(skip.begin(), skip.end(), name) == skip.end())
+        names.push_back(name);
+    }
+    closedir(d);
+    for (const std::string& name : names) {
+      const std::string path = folder + "/" + name;
+      if (detail::IsDirectory(path)) {
+        ReadBelow(path, {}, ending);
+        continue;
+      }
+      if (!ending.empty() &&
+          (name.size() < ending.size() ||
+           !U16EqualNoCase(Utf8ToUtf16(name.substr(name.size() - ending.size())), Utf8ToUtf16(ending))))
+        continue;
+      std::string bytes;
+      const std::string why = detail::ReadStoredFile(path, detail::kMaxStoredFileBytes, &bytes);
+      if (!why.empty() && errno != ENOENT) Trouble(path, why);
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<StoreTrouble> UnusableStores(const StoreCheck& check) {
+  Checker c;
+  const std::string root = MachineRoot();
+  if (!root.empty()) {
+    // The lock files are looked at in a folder of locks only.
+    const std::string locks = root + "/locks";
+    if (check.locked != 0) c.Folder(locks);
+    const bool locksFolder = c.troubles.empty();
+    for (const StorePlace& place : kStorePlaces) {
+      if ((check.locked & place.store) && place.lock != nullptr && locksFolder) c.Lock(locks, place.lock);
+      if ((check.readWhole & place.store) && place.folder != nullptr) {
+        const bool spool = place.store == kSpooler;
+        c.ReadBelow(root + "/" + place.folder,
+                    spool ? std::vector<std::string>(std::begin(kNeverReadBelowSpool), std::end(kNeverReadBelowSpool))
+                          : std::vector<std::string>(),
+                    "");
+      }
+    }
+  }
+  const auto host = [](const std::u16string& path) { return HostPath(Utf16ToUtf8(path)); };
+  for (const std::u16string& folder : check.folders)
+    if (const std::string h = host(folder); !h.empty()) c.Folder(h);
+  for (const std::u16string& file : check.files)
+    if (const std::string h = host(file); !h.empty()) c.File(h);
+  for (const std::u16string& folder : check.filesBelow)
+    if (const std::string h = host(folder); !h.empty()) c.ReadBelow(h, {}, Utf16ToUtf8(check.filesBelowEnding));
+  if (check.earlier)
+    for (const detail::UnreadableFile& f : detail::UnreadableFiles()) c.Trouble(f.path, f.why);
+  return c.troubles;
+}
+
+}  // namespace kov::host

@@ -1,0 +1,61 @@
+// The host's own calls on the simulated machine, for which Windows has no
+// call: a host folder reached as a drive of the machine, and the check a
+// program makes before its first change that every store of the machine it
+// will touch can be used. On Windows the system keeps its registry, spooler
+// and lock files whole by itself; here they are files under the machine root
+// that something else may stand in for, and only this layer knows where
+// they are.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kov::host {
+
+// Reaches the host folder as a drive of the machine (the first free letter
+// from D:, or the one that reaches it already): "D:\", or "" when no letter
+// is free or there is no machine root.
+std::u16string MountFolderAsDrive(const std::string& hostFolder);
+
+// The stores of the machine, as bits of StoreCheck below.
+enum Store : unsigned {
+  kRegistry = 1u << 0,  // the hives
+  kSpooler = 1u << 1,   // the printers, forms and ports (not what a port received)
+  kDrivers = 1u << 2,   // the installed drivers
+  kProfiles = 1u << 3,  // the settings (.ini) files
+  kJobs = 1u << 4,      // the spooled jobs
+  kServices = 1u << 5,  // the services and their states
+  kInUse = 1u << 6,     // the files running processes hold
+  kForms = 1u << 7,     // the forms users and drivers added
+  kAllStores = (1u << 8) - 1,
+};
+
+// What a run will touch. Paths are the machine's (Windows) paths.
+struct StoreCheck {
+  unsigned readWhole = 0;  // stores read whole now (a lock has no content to read)
+  unsigned locked = 0;     // stores whose lock the run takes
+  // Files the run reads or appends to, folders it lists or writes into:
+  // each may be missing (the run makes it), or must be one it can use.
+  std::vector<std::u16string> files;
+  std::vector<std::u16string> folders;
+  // Folders whose files with this ending are read whole (e.g. ".inf").
+  std::vector<std::u16string> filesBelow;
+  std::u16string filesBelowEnding;
+  // Also answer the stored files this process found unusable before.
+  bool earlier = false;
+};
+
+struct StoreTrouble {
+  std::u16string path;  // the Windows path (a host path when it has none)
+  std::string why;
+};
+
+// What of the check cannot be used, first found first; empty when all can.
+// A lock file must be a regular file this process may open to write (or
+// missing, when the locks' folder is one), not a link, FIFO or folder; a file
+// a regular file it may read; a folder one it may list, reached without a
+// link. Each trouble is noted with the files that cannot be read, so the
+// command names it again as it ends. Reads only: nothing is made or changed.
+std::vector<StoreTrouble> UnusableStores(const StoreCheck& check);
+
+}  // namespace kov::host
