@@ -213,6 +213,15 @@ int PrintJob(Command& cmd) {
     kovhost::JobResult result = kovhost::RunJob(job, cmd.options);
     for (const std::string& warning : result.warnings)
       std::fprintf(stderr, "kovprint: warning: %s\n", warning.c_str());
+    // A library the driver could not load leaves out what it draws: that
+    // stream is not the job's, and it is not written.
+    for (const std::string& library : result.unloadedLibraries)
+      std::fprintf(stderr, "kovprint: the driver could not load %s\n", library.c_str());
+    if (!result.unloadedLibraries.empty()) {
+      std::fprintf(stderr, "kovprint: nothing was written: the stream would lack what %s draws\n",
+                   result.unloadedLibraries.size() == 1 ? "that library" : "those libraries");
+      return kExitRun;
+    }
     stage = Stage::kWriting;
     streamBytes = result.bytes.size();
     return Deliver(cmd, result);
@@ -233,6 +242,12 @@ int Run(int argc, char** argv) {
   Command cmd;
   if (int code = ReadArguments(argc, argv, &cmd); code != kGoOn) return code;
   if (int code = CheckJobAndOutput(&cmd); code != kGoOn) return code;
+  // The output is checked before the job runs: a printer's port is written
+  // only when the stream can be delivered.
+  if (const std::string why = cmd.outPath.empty() ? "" : kovhost::CheckOutputFile(cmd.outPath); !why.empty()) {
+    std::fprintf(stderr, "kovprint: cannot write %s: %s\n", cmd.outPath.c_str(), why.c_str());
+    return kExitRun;
+  }
   if (cmd.options.runtimeDir.empty()) cmd.options.runtimeDir = kovhost::DefaultRuntimeDir();
   // The simulated programs reach no host file but the libraries' folder.
   kov::RestrictHostPaths({cmd.options.runtimeDir});

@@ -38,15 +38,16 @@
 // the virtual clock, so the installer's waits cost nothing.
 //
 // Exit codes: 0 installed; 1 usage; 2 the machine, package, model, port or
-// address is wrong; 3 the installation failed.
+// address is wrong; 3 the installation failed, or -o cannot be written (said
+// before anything is changed).
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,8 @@ void Usage(std::FILE* to = stderr) {
                "                    no -o: standard output (a picture only when it is no terminal)\n"
                "  -h, --help        this text\n"
                "exit codes: 0 done; 1 usage; 2 the machine, package, model, port, address or\n"
-               "script is wrong (the message names what is allowed); 3 the installation failed\n",
+               "script is wrong (the message names what is allowed); 3 the installation failed,\n"
+               "or -o cannot be written (said before anything is changed)\n",
                kovhost::InstallerTemplateIds().c_str());
 }
 
@@ -166,12 +168,18 @@ DWORD AddTcpPort(const std::u16string& port, const std::u16string& address) {
   return ok ? status : GetLastError();
 }
 
+// The message boxes, one line each, into the transcript ("" or "-":
+// standard output) through the commands' one output layer (Run checked it
+// before the work); a failure is named on standard error.
 bool WriteTranscript(const std::string& path) {
   std::string text;
   for (const setup::MessageRecord& m : setup::MessageTranscript()) text += kovhost::BoxLine(m) + "\n";
-  if (path.empty() || path == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  return out.write(text.data(), static_cast<std::streamsize>(text.size())).good();
+  const std::string out = path.empty() ? "-" : path;
+  if (const std::string why = kovhost::WriteOutputFile(out, text); !why.empty()) {
+    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", out.c_str(), why.c_str());
+    return false;
+  }
+  return true;
 }
 
 // The models of setup.ini's DEVICENAME entries.
@@ -409,9 +417,13 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
     return kExitUsage;
   }
   if (o->Drawing() && o->root.empty()) {
-    // A drawing needs a machine: a fresh one in a temporary folder.
-    *temporaryRoot = o->root = (fs::temp_directory_path() / ("kovsetup-render-" + std::to_string(getpid()))).string();
-    fs::create_directories(o->root, ec);
+    // A drawing needs a machine: a fresh one in a temporary folder of its
+    // own (Run removes it).
+    *temporaryRoot = o->root = kov::MakeTemporaryFolder("kovsetup-render");
+    if (o->root.empty()) {
+      std::fprintf(stderr, "kovsetup: cannot make a temporary folder: %s\n", std::strerror(errno));
+      return kExitFailed;
+    }
     setenv("KOV_ROOT", o->root.c_str(), 1);
     kovhost::InitMachine({"--arch", "9", "--lang", o->lang == "zh" ? "2052" : "1033"});
   }
@@ -485,7 +497,6 @@ int StartInstaller(const Options& o, mfc::CWinApp* app) {
 
 // Draws the page or template asked for (--render, --render-template).
 int DrawPicture(const Options& o, const std::string& temporaryRoot) {
-  std::error_code ec;
   // The installer shows the machine's own language; a given machine is
   // drawn as it is, never changed to draw it in another.
   const bool machineZh = GetSystemDefaultLangID() == 2052;
@@ -500,7 +511,6 @@ int DrawPicture(const Options& o, const std::string& temporaryRoot) {
   const std::string& png = o.transcript;
   const int r = o.renderTemplate != 0 ? kovhost::RenderWizardTemplate(o.renderTemplate, png, !temporaryRoot.empty())
                                       : kovhost::RenderWizardPage(o.render, png, !temporaryRoot.empty());
-  if (!temporaryRoot.empty()) fs::remove_all(temporaryRoot, ec);
   return r == 0 ? 0 : r == 1 ? kExitUsage : r == 2 ? kExitInput : kExitFailed;
 }
 
@@ -608,10 +618,7 @@ int Uninstall(const Options& o) {
                            "package is still installed (see --uninstall-list)\n");
     }
   }
-  if (!WriteTranscript(o.transcript)) {
-    std::fprintf(stderr, "kovsetup: cannot write %s\n", o.transcript.c_str());
-    return kExitFailed;
-  }
+  if (!WriteTranscript(o.transcript)) return kExitFailed;
   if (service.RebootOffered() && !o.reboot)
     std::printf("Windows was not restarted: restart it to finish (--reboot accepts the restart)\n");
   // A driver still offered after its removal ran was not removed.
@@ -672,10 +679,7 @@ int InstallUsb(const Options& o) {
   // as the box the search dialog's text stands for.
   if (r.outcome != 0 && !o.transcript.empty() && o.transcript != "-")
     setup::SetupMessageBox(nullptr, r.text, caption, setup::MB_ICONINFORMATION);
-  if (!WriteTranscript(o.transcript)) {
-    std::fprintf(stderr, "kovsetup: cannot write %s\n", o.transcript.c_str());
-    return kExitFailed;
-  }
+  if (!WriteTranscript(o.transcript)) return kExitFailed;
   if (r.outcome != 0) {
     std::fprintf(stderr, "kovsetup: --install-usb: %s%s\n", kov::Utf16ToUtf8(r.text).c_str(),
                  r.engineText.empty() ? "" : (" (the installer said: " + kovhost::OneLine(r.engineText) + ")").c_str());
@@ -748,10 +752,7 @@ int InstallOnPort(const Options& o) {
                  failure.c_str());
     SayWhatWasLeft(before);
   }
-  if (!WriteTranscript(o.transcript)) {
-    std::fprintf(stderr, "kovsetup: cannot write %s\n", o.transcript.c_str());
-    return kExitFailed;
-  }
+  if (!WriteTranscript(o.transcript)) return kExitFailed;
   if (result != 0) return kExitFailed;
   std::printf("installed printer: %s\n", kov::Utf16ToUtf8(printer).c_str());
   return 0;
@@ -760,8 +761,15 @@ int InstallOnPort(const Options& o) {
 int Run(int argc, char** argv) {
   Options o;
   if (const int r = ParseOptions(argc, argv, &o); r >= 0) return r;
-  std::string temporaryRoot;
-  if (const int r = PrepareMachine(argv[0], &o, &temporaryRoot); r >= 0) return r;
+  // The output is checked before anything is made or changed.
+  if (const std::string why = kovhost::CheckOutputFile(o.transcript.empty() ? "-" : o.transcript); !why.empty()) {
+    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", o.transcript.c_str(), why.c_str());
+    return kExitFailed;
+  }
+  // A drawing's temporary machine goes on every way out.
+  kov::TemporaryFolderRemoval temporary;
+  if (const int r = PrepareMachine(argv[0], &o, &temporary.folder); r >= 0) return r;
+  const std::string& temporaryRoot = temporary.folder;
   // The installer's start writes its log and its profile key and starts the
   // spooler: a run that could not finish (an install, an uninstall, a
   // wizard's script) stops before them.
@@ -771,7 +779,11 @@ int Run(int argc, char** argv) {
   if (o.Drawing()) return DrawPicture(o, temporaryRoot);
   if (!o.script.empty()) {
     if (!InputsReadable("", setup::kPortTcp)) return kExitFailed;  // no model: no port type looked at
-    return kovhost::RunWizardScript(o.script, o.transcript, o.shots);
+    const std::vector<std::string> before = InstalledItems();
+    bool installFailed = false;
+    const int r = kovhost::RunWizardScript(o.script, o.transcript, o.shots, &installFailed);
+    if (installFailed) SayWhatWasLeft(before);
+    return r;
   }
   if (o.Removing()) return Uninstall(o);
   if (const int r = CheckModel(o); r >= 0) return r;

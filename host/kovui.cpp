@@ -96,6 +96,15 @@ int UsageError(const std::string& what) {
   return kExitUsage;
 }
 
+// The output checked before the run changes or makes anything: 0, or exit
+// code 3 with the reason said.
+int CheckOutput(const std::string& out) {
+  const std::string why = kovhost::CheckOutputFile(out);
+  if (why.empty()) return 0;
+  std::fprintf(stderr, "kovui: cannot write %s: %s\n", out.c_str(), why.c_str());
+  return kExitRun;
+}
+
 std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 
@@ -228,6 +237,7 @@ int Run(int argc, char** argv) {
     if (out.empty()) out = kovhost::DefaultOutput(false);
     if (!printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty())
       return UsageError("a script names its printer and actions itself (no --printer or action with it)");
+    if (const int code = CheckOutput(out); code != 0) return code;
     return Reporting([&] {
       auto machine = UseMachine(root);
       kovhost::ScriptOptions options{script, out, shots, runtime, root};
@@ -255,6 +265,8 @@ int Run(int argc, char** argv) {
   if (!set.empty() && root.empty())
     return UsageError("--set needs --root DIR: without it the machine is a temporary one, and the setting would "
                       "be gone when kovui ends");
+  if (!render.empty())
+    if (const int code = CheckOutput(out); code != 0) return code;
   return Reporting([&] {
     kovhost::CheckPrinterName(U16(printer), "--printer");
     auto machine = UseMachine(root);

@@ -1,5 +1,6 @@
-// kovprint's output: all-or-nothing replacement of a file, or the stream sent
-// into a device, FIFO or socket without touching the node.
+// The commands' output (-o): all-or-nothing replacement of a file, or the
+// bytes sent into a device, FIFO or socket without touching the node; and the
+// check that comes before the work.
 #include "host/print/output_file.h"
 
 #include <fcntl.h>
@@ -11,8 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/base/host_io.h"
+#include "platform/gdi/gdi.h"
 
 namespace kovhost {
 namespace {
@@ -52,7 +56,9 @@ std::string TemporaryName(const std::string& path) {
 std::string ReplaceThroughNamedFile(const std::string& path, std::string_view bytes,
                                     const struct stat* existing) {
   const std::string temp = TemporaryName(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A name of its own, made here: never a file or link found at it.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return Reason(errno);
   int error = WriteAll(fd, bytes);
   if (error == 0 && existing != nullptr) ::fchmod(fd, existing->st_mode & 07777);
@@ -130,9 +136,30 @@ int ConnectSocket(const std::string& path) {
   return fd;
 }
 
-// A device, FIFO or socket: the stream goes into it; nothing is created,
-// truncated or renamed.
-std::string SendInto(const std::string& path, const struct stat& st, std::string_view bytes) {
+// Devices, FIFOs and sockets opened by CheckOutputFile, by the path given:
+// the write that follows goes into the same descriptor, so a reader that was
+// there when the check passed still gets the bytes.
+std::mutex& HeldLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::string, int>& Held() {
+  static auto* held = new std::map<std::string, int>();  // lives to exit
+  return *held;
+}
+
+int TakeHeld(const std::string& path) {
+  std::lock_guard<std::mutex> guard(HeldLock());
+  const auto it = Held().find(path);
+  if (it == Held().end()) return -1;
+  const int fd = it->second;
+  Held().erase(it);
+  return fd;
+}
+
+// A device, FIFO or socket opened for writing: the descriptor, or -1 with
+// *why set.
+int OpenNode(const std::string& path, const struct stat& st, std::string* why) {
   int fd = -1;
   if (S_ISSOCK(st.st_mode)) {
     fd = ConnectSocket(path);
@@ -140,16 +167,95 @@ std::string SendInto(const std::string& path, const struct stat& st, std::string
     // Non-blocking, so a FIFO without a reader fails at once (ENXIO); the
     // writes themselves block as usual.
     fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ENXIO && S_ISFIFO(st.st_mode)) return "no process reads the FIFO";
+    if (fd < 0 && errno == ENXIO && S_ISFIFO(st.st_mode)) {
+      *why = "no process reads the FIFO";
+      return -1;
+    }
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
-  if (fd < 0) return Reason(errno);
+  if (fd < 0) *why = Reason(errno);
+  return fd;
+}
+
+// Writes into an open device, FIFO or socket and closes it.
+std::string SendInto(int fd, std::string_view bytes) {
   int error = WriteAll(fd, bytes);
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   return error == 0 ? std::string() : Reason(error);
 }
 
+// What path names once its links are followed: *target, with *st its kind
+// (st_mode 0 when nothing is there). "" or the reason it cannot be used.
+std::string Resolve(const std::string& path, std::string* target, struct stat* st) {
+  *target = path;
+  for (int hops = 0;; ++hops) {
+    *st = {};
+    if (::lstat(target->c_str(), st) != 0) {
+      if (errno != ENOENT) return Reason(errno);
+      st->st_mode = 0;
+      return {};
+    }
+    if (!S_ISLNK(st->st_mode)) return {};
+    if (hops == kMaxLinkHops) return Reason(ELOOP);
+    std::string link(static_cast<size_t>(st->st_size > 0 ? st->st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(target->c_str(), link.data(), link.size());
+    if (n < 0) return Reason(errno);
+    link.resize(static_cast<size_t>(n));
+    *target = link.empty() || link[0] == '/' ? link : FolderOf(*target) + "/" + link;
+  }
+}
+
+// Why a file cannot be made or replaced in the folder of target ("" when
+// it can): the folder is missing, no folder, or not writable.
+std::string FolderProblem(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0)
+    return errno == ENOENT ? "the folder " + folder + " does not exist" : folder + ": " + Reason(errno);
+  if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return Reason(errno);
+  return {};
+}
+
+// The reason a node of this kind is never written, or "".
+std::string RefusedKind(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+  // A disk or partition is never a printer: writing a label stream over it
+  // would destroy what it holds.
+  if (S_ISBLK(st.st_mode)) return "a block device (a disk), not a printer port";
+  return {};
+}
+
 }  // namespace
+
+std::string CheckOutputFile(const std::string& path) {
+  if (path == "-") return {};
+  if (path.empty()) return Reason(ENOENT);
+  std::string target;
+  struct stat st {};
+  if (std::string why = Resolve(path, &target, &st); !why.empty()) return why;
+  if (st.st_mode == 0 || S_ISREG(st.st_mode)) return FolderProblem(target);
+  if (std::string why = RefusedKind(st); !why.empty()) return why;
+  std::string why;
+  const int fd = OpenNode(target, st, &why);
+  if (fd < 0) return why;
+  std::lock_guard<std::mutex> guard(HeldLock());
+  if (const auto it = Held().find(path); it != Held().end()) ::close(it->second);
+  Held()[path] = fd;
+  return {};
+}
+
+std::string CheckOutputFolder(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) return "not a folder";
+    return ::access(path.c_str(), W_OK | X_OK) == 0 ? std::string() : Reason(errno);
+  }
+  if (errno != ENOENT) return Reason(errno);
+  std::string target;
+  if (std::string why = Resolve(path, &target, &st); !why.empty()) return why;
+  return FolderProblem(target);
+}
 
 std::string WriteOutputFile(const std::string& path, std::string_view bytes) {
   if (path == "-") {
@@ -157,30 +263,26 @@ std::string WriteOutputFile(const std::string& path, std::string_view bytes) {
     const int error = WriteAll(STDOUT_FILENO, bytes);
     return error == 0 ? std::string() : Reason(error);
   }
+  if (const int held = TakeHeld(path); held >= 0) return SendInto(held, bytes);
   if (path.empty()) return Reason(ENOENT);
-  std::string target = path;
-  for (int hops = 0;; ++hops) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) {
-      if (errno != ENOENT) return Reason(errno);
-      return ReplaceFile(target, bytes, nullptr);
-    }
-    if (S_ISLNK(st.st_mode)) {
-      if (hops == kMaxLinkHops) return Reason(ELOOP);
-      std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-      const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-      if (n < 0) return Reason(errno);
-      link.resize(static_cast<size_t>(n));
-      target = link.empty() || link[0] == '/' ? link : FolderOf(target) + "/" + link;
-      continue;
-    }
-    if (S_ISDIR(st.st_mode)) return Reason(EISDIR);
-    if (S_ISREG(st.st_mode)) return ReplaceFile(target, bytes, &st);
-    // A disk or partition is never a printer: writing a label stream over it
-    // would destroy what it holds.
-    if (S_ISBLK(st.st_mode)) return "a block device (a disk), not a printer port";
-    return SendInto(target, st, bytes);
+  std::string target;
+  struct stat st {};
+  if (std::string why = Resolve(path, &target, &st); !why.empty()) return why;
+  if (st.st_mode == 0) {
+    if (std::string why = FolderProblem(target); !why.empty()) return why;
+    return ReplaceFile(target, bytes, nullptr);
   }
+  if (S_ISREG(st.st_mode)) return ReplaceFile(target, bytes, &st);
+  if (std::string why = RefusedKind(st); !why.empty()) return why;
+  std::string why;
+  const int fd = OpenNode(target, st, &why);
+  return fd < 0 ? why : SendInto(fd, bytes);
+}
+
+std::string WriteWindowPicture(HWND window, const std::string& path) {
+  std::string png;
+  if (!kov::gdi::RenderWindowPng(window, &png, path)) return "the window could not be drawn";
+  return WriteOutputFile(path, png);
 }
 
 std::string DefaultOutput(bool binary) {

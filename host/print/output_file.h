@@ -1,9 +1,13 @@
-// Where kovprint puts the finished printer stream: a file, standard output,
-// or a device, FIFO or socket the stream is sent into.
+// Where the commands put what -o names (a printer stream, a transcript, a
+// picture): a file, standard output, or a device, FIFO or socket the bytes
+// are sent into. One rule for every command: the output is checked before
+// the work starts, then written through WriteOutputFile.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "platform/base/win_types.h"
 
 namespace kovhost {
 
@@ -20,8 +24,26 @@ namespace kovhost {
 //    connected) and written to; the node itself is never replaced. A FIFO
 //    nobody reads is an error at once rather than a wait.
 //  - a directory: an error.
+//  - a file whose folder is missing, no folder or not writable: an error
+//    naming the folder.
 // SIGPIPE must be ignored by the caller so a closed reader is EPIPE.
 std::string WriteOutputFile(const std::string& path, std::string_view bytes);
+
+// Whether WriteOutputFile(path) can be expected to succeed, asked before the
+// work starts so a command refuses before its first change: "" or the reason
+// (a missing folder, a folder, a disk, a FIFO no process reads, a socket
+// nobody listens on). A device, FIFO or socket is opened here and kept open
+// for the WriteOutputFile of the same path that follows, so the reader found
+// now is the one that gets the bytes.
+std::string CheckOutputFile(const std::string& path);
+
+// The same for a folder output pictures go into (made when missing): ""
+// or the reason it cannot be.
+std::string CheckOutputFolder(const std::string& path);
+
+// A window drawn as a PNG picture into path, through WriteOutputFile: ""
+// or the reason.
+std::string WriteWindowPicture(HWND window, const std::string& path);
 
 // The commands' one rule for output without -o: text (a transcript, a list)
 // goes to standard output; binary bytes (a printer stream, a picture) too,

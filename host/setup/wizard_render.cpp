@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "host/print/output_file.h"
@@ -11,6 +13,7 @@
 #include "host/setup/wizard_runner.h"
 #include "platform/base/host_io.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/machine.h"
 #include "platform/user/user.h"
 #include "setup/app/setup_shared.h"
 #include "setup/wizard/install_wizard.h"
@@ -37,10 +40,14 @@ int RenderParamPage(const std::string& pngPath, bool freshMachine, bool pageOnly
     return 1;
   }
   const std::u16string model = setup::ReadSetupString(u"DEVICENAME", u"DEVICENAME1", u"");
-  const std::filesystem::path shots =
-      std::filesystem::temp_directory_path() / ("kovsetup-param-" + std::to_string(getpid()));
-  std::error_code ec;
-  std::filesystem::create_directories(shots, ec);
+  // The wizard's picture goes into a folder of this run alone first.
+  kov::TemporaryFolderRemoval removal;
+  removal.folder = kov::MakeTemporaryFolder("kovsetup-param");
+  if (removal.folder.empty()) {
+    std::fprintf(stderr, "kovsetup: cannot make a temporary folder: %s\n", std::strerror(errno));
+    return 3;
+  }
+  const std::filesystem::path shots = removal.folder;
   std::vector<Action> actions = InstallActions(model, u"LPT1:", false);
   actions.push_back({"shot", "param", 5});
   actions.push_back({"key", "ESC", 5});
@@ -48,12 +55,13 @@ int RenderParamPage(const std::string& pngPath, bool freshMachine, bool pageOnly
   if (pageOnly) runner.ShootPagesOnly();
   const WizardRun run = RunWizard(runner);
   std::string png;
-  const bool drawn = !run.installedPrinter.empty() && !runner.Failed() &&
-                     kov::detail::ReadRegularFile((shots / "param.png").string(), kMaxPictureBytes, 0, &png).empty() &&
-                     WriteOutputFile(pngPath, png).empty();
-  std::filesystem::remove_all(shots, ec);
-  if (!drawn) {
+  if (run.installedPrinter.empty() || runner.Failed() ||
+      !kov::detail::ReadRegularFile((shots / "param.png").string(), kMaxPictureBytes, 0, &png).empty()) {
     std::fprintf(stderr, "kovsetup: cannot draw param into %s: %s", pngPath.c_str(), runner.Transcript().c_str());
+    return 3;
+  }
+  if (const std::string why = WriteOutputFile(pngPath, png); !why.empty()) {
+    std::fprintf(stderr, "kovsetup: cannot draw param into %s: %s\n", pngPath.c_str(), why.c_str());
     return 3;
   }
   return 0;
@@ -103,7 +111,7 @@ int Draw(const std::string& page, const std::string& pngPath, bool freshMachine,
                          "progress-monitor\n", page.c_str());
     return 2;
   }
-  bool ok = false;
+  std::string why = "nothing was drawn";
   setup::CInstallWizard wizard;
   setup::ProgressChannel channel;
   if (progress) channel.textKey = progressText;
@@ -136,14 +144,14 @@ int Draw(const std::string& page, const std::string& pngPath, bool freshMachine,
         Pump();
         kov::ui::PumpPaint();
         HWND shown = templateId != 0 && wizard.GetActivePage() ? wizard.GetActivePage()->GetSafeHwnd() : dialog;
-        ok = kov::gdi::RenderWindow(shown, pngPath);
+        why = WriteWindowPicture(shown, pngPath);
       }
       kov::ui::EndPropertySheet(dialog, IDCANCEL);
       return;
     }
     if (progress) {
       kov::ui::PumpPaint();
-      ok = kov::gdi::RenderWindow(dialog, pngPath);
+      why = WriteWindowPicture(dialog, pngPath);
       channel.state = setup::kProgressDone;
       return;
     }
@@ -161,13 +169,13 @@ int Draw(const std::string& page, const std::string& pngPath, bool freshMachine,
     HWND shown = dialog;
     if (templateId == IDD_SERIALPORT) shown = ChildHolding(dialog, IDC_STATIC_BAUDRATE);
     if (templateId == IDD_NETPORT) shown = ChildHolding(dialog, IDC_STATIC_IP);
-    ok = shown != nullptr && kov::gdi::RenderWindow(shown, pngPath);
+    why = shown != nullptr ? WriteWindowPicture(shown, pngPath) : "the dialog is not there";
     EndDialog(dialog, IDCANCEL);
   });
   wizard.DoModalWithFont(u"MS Shell Dlg", 10);
   kov::ui::SetModalScript(nullptr);
-  if (!ok) {
-    std::fprintf(stderr, "kovsetup: cannot draw %s into %s\n", page.c_str(), pngPath.c_str());
+  if (!why.empty()) {
+    std::fprintf(stderr, "kovsetup: cannot draw %s into %s: %s\n", page.c_str(), pngPath.c_str(), why.c_str());
     return 3;
   }
   return 0;

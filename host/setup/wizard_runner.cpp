@@ -433,8 +433,8 @@ bool Runner::Shot(HWND dialog, const Action& a) {
   kov::ui::PumpPaint();
   HWND shown = dialog;
   if (m_pagesOnly && IsWizard(dialog) && m_wizard->GetActivePage()) shown = m_wizard->GetActivePage()->GetSafeHwnd();
-  if (!kov::gdi::RenderWindow(shown, path)) {
-    m_error = "cannot write " + path;
+  if (const std::string why = WriteWindowPicture(shown, path); !why.empty()) {
+    m_error = "cannot write " + path + ": " + why;
     return false;
   }
   Line("picture: " + a.value + ".png");
@@ -521,10 +521,12 @@ WizardRun RunWizard(Runner& runner) {
   runner.Observe();
   run.installedPrinter = wizard.ParamPage().PrinterName();
   run.closing = runner.WizardClosing();
+  run.installFailed = wizard.PortPage().InstallFailed();
   return run;
 }
 
-int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir) {
+int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir,
+                    bool* installFailed) {
   std::vector<Action> actions;
   std::string error;
   if (!ReadScript(scriptPath, &actions, &error)) {
@@ -542,6 +544,17 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   if (const std::string failure = WriteOutputFile(transcriptPath.empty() ? "-" : transcriptPath, runner.Transcript());
       !failure.empty()) {
     std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", transcriptPath.c_str(), failure.c_str());
+    return 3;
+  }
+  // An install that failed is the machine's failure, not the script's: a
+  // step after it that could not be played (the wizard stays on the port
+  // page) follows from it.
+  if (run.installFailed && run.installedPrinter.empty()) {
+    if (installFailed) *installFailed = true;
+    const std::vector<setup::MessageRecord>& boxes = setup::MessageTranscript();
+    std::fprintf(stderr, "kovsetup: %s: the installation failed%s%s\n", scriptPath.c_str(),
+                 boxes.empty() ? "" : ("; the installer said: " + OneLine(boxes.back().text)).c_str(),
+                 runner.Failed() ? ("; the script stopped at " + runner.Failure()).c_str() : "");
     return 3;
   }
   if (runner.Failed()) {

@@ -109,6 +109,7 @@ struct WizardRun {
   INT_PTR result = 0;
   std::u16string installedPrinter;
   std::string closing;  // the runner's WizardClosing line
+  bool installFailed = false;  // the port page's install failed last
 };
 
 // Runs the wizard (the USB poller started as the installer starts it) with

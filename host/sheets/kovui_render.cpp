@@ -16,8 +16,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -176,11 +178,11 @@ bool RenderOne(HMODULE module, int id, const std::u16string& file, const std::ma
   auto it = names.find(id);
   if (it != names.end()) ApplyTexts(dlg, module, file, it->second);
   SetFocus(nullptr);
-  bool ok = kov::gdi::RenderWindow(frame ? frame : dlg, png);
+  const std::string why = WriteWindowPicture(frame ? frame : dlg, png);
   DestroyWindow(dlg);
   if (frame) DestroyWindow(frame);
-  if (!ok) std::fprintf(stderr, "kovui: cannot write %s\n", png.c_str());
-  return ok;
+  if (!why.empty()) std::fprintf(stderr, "kovui: cannot write %s: %s\n", png.c_str(), why.c_str());
+  return why.empty();
 }
 
 }  // namespace
@@ -268,11 +270,21 @@ int RunRenderTemplate(int argc, char** argv) {
     std::fprintf(stderr, "kovui: no module %s\n", modulePath.string().c_str());
     return kExitInput;
   }
+  // The output is checked before anything is made.
+  if (const std::string why = o.all ? CheckOutputFolder(o.out) : CheckOutputFile(o.out); !why.empty()) {
+    std::fprintf(stderr, "kovui: cannot write %s: %s\n", o.out.c_str(), why.c_str());
+    return kExitRun;
+  }
   std::error_code ec;
-  std::filesystem::path work = o.root.empty() ? std::filesystem::temp_directory_path() /
-                                                    ("kovui-render-" + std::to_string(::getpid()))
-                                              : std::filesystem::path(o.root);
+  // Without --root, a folder of this run alone, removed at the end.
+  const std::filesystem::path work = o.root.empty() ? kov::MakeTemporaryFolder("kovui-render") : o.root;
+  if (work.empty()) {
+    std::fprintf(stderr, "kovui: cannot make a temporary folder: %s\n", std::strerror(errno));
+    return kExitRun;
+  }
   std::filesystem::create_directories(work, ec);
+  kov::TemporaryFolderRemoval temporary;
+  if (o.root.empty()) temporary.folder = work.string();
   HMODULE module = LoadLibraryW(kov::Utf8ToUtf16(std::filesystem::absolute(modulePath).string()).c_str());
   if (!module) {
     std::fprintf(stderr, "kovui: cannot load %s: %s\n", modulePath.string().c_str(), kov::KovLoaderError());
@@ -297,7 +309,6 @@ int RunRenderTemplate(int argc, char** argv) {
   } else if (!RenderOne(module, o.id, file, names, o.out)) {
     status = FindResourceW(module, MAKEINTRESOURCEW(static_cast<UINT>(o.id)), RT_DIALOG) ? kExitRun : kExitInput;
   }
-  if (o.root.empty()) std::filesystem::remove_all(work, ec);
   return status;
 }
 

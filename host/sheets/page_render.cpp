@@ -11,6 +11,7 @@
 #include "host/sheets/printer_sheet.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
+#include "host/print/output_file.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 
@@ -99,7 +100,8 @@ void RenderSheetPage(const PageRenderOptions& o) {
   if (!sheet->SelectTab(index)) throw HostError("the page \"" + titles[static_cast<std::size_t>(index)] + "\" cannot be shown");
   SetFocus(nullptr);
   kov::ui::PumpPaint();
-  if (!kov::gdi::RenderWindow(sheet->Window(), o.out)) throw HostError("cannot write " + o.out);
+  if (const std::string why = WriteWindowPicture(sheet->Window(), o.out); !why.empty())
+    throw HostError("cannot write " + o.out + ": " + why);
   sheet->Close();
 }
 

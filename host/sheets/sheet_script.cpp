@@ -505,7 +505,8 @@ void Session::Shot(const Step& step, HWND modal, const std::string& name) {
   std::filesystem::create_directories(m_options.shotsDir, ec);
   const std::string path = (std::filesystem::path(m_options.shotsDir) / (name + ".png")).string();
   kov::ui::PumpPaint();
-  if (!kov::gdi::RenderWindow(window, path)) throw HostError("cannot write " + path);
+  if (const std::string why = WriteWindowPicture(window, path); !why.empty())
+    throw HostError("cannot write " + path + ": " + why);
   Line("  shot " + path);
 }
 

@@ -22,6 +22,7 @@
 #include "host/unidrv/store/property_text.h"
 #include "host/unidrv/engine/unidrv_engine.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/loader.h"
 
 namespace kovhost {
 namespace {
@@ -112,10 +113,12 @@ JobResult RunJob(const JobContents& job, const RunOptions& options) {
   // page starts, Unidrv answers the first page's colour mode.
   if (!job.pages.empty()) run.colorMode = ChooseColorMode(job, run.dataFile, job.pages[0]);
 
+  // The driver's libraries are loaded as it goes: what failed is read after.
+  kov::ClearFailedLoads();
   PluginSession session;
   session.result = &result;
-  LoadPlugin(options.installedPlugin.empty() ? DriverFolder() + kPluginFile : options.installedPlugin,
-             &session, &run);
+  const std::string plugin = options.installedPlugin.empty() ? DriverFolder() + kPluginFile : options.installedPlugin;
+  LoadPlugin(plugin, &session, &run);
   OpenJobPrinter(job.printerName, &session);
   MakeJobDevMode(job, options.storedDevMode, &session);
   result.deviceFonts = EnablePdev(job, &run, &session);
@@ -126,7 +129,18 @@ JobResult RunJob(const JobContents& job, const RunOptions& options) {
                 session.pdev.get(), &run);
   ReleasePlugin(&session);
 
-  log.ReportRefusals(job, result.bytes, &result.warnings);
+  // The driver's own libraries, beside its plug-in, draw into the stream;
+  // another (the log library of a log folder) does not.
+  const std::u16string driverFolder = kov::Utf8ToUtf16(plugin.substr(0, plugin.find_last_of("\\/") + 1));
+  for (const kov::FailedLoad& failed : kov::FailedLoads()) {
+    const std::u16string library = kov::Utf8ToUtf16(failed.library);
+    if (library.size() > driverFolder.size() &&
+        kov::U16EqualNoCase(std::u16string_view(library).substr(0, driverFolder.size()), driverFolder))
+      result.unloadedLibraries.push_back(failed.library + ": " + failed.reason);
+  }
+  // A barcode field a missing library could not draw is that library's
+  // failure, named above, not a refusal of its data.
+  if (result.unloadedLibraries.empty()) log.ReportRefusals(job, result.bytes, &result.warnings);
   if (result.bytes.empty() && mapped)
     result.warnings.push_back(
         JobPlace(job.file, "Printer", "DriverName") + ": the plug-in wrote nothing: the driver name '" +

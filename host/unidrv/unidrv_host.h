@@ -63,6 +63,10 @@ struct JobResult {
   // What the job asked for that is not in the stream, one line each naming
   // the file, section and key ("job.ini [Page1] Text3: ...").
   std::vector<std::string> warnings;
+  // The libraries the driver could not load while printing, one line each
+  // ("C:\...\Zipwell.dll: not a regular file"): the plug-in only logs them
+  // and leaves out what they draw, so the stream is not the job's.
+  std::vector<std::string> unloadedLibraries;
   // Per page: the depth of the band Unidrv rendered and the image callback
   // id it came with (the page's colour mode in the data file).
   struct BandFormat {

@@ -226,6 +226,8 @@ std::vector<std::string> CallLog(HDC hdc);
 // top-level surface and writes that surface as a PNG. False when the window
 // does not exist or the file cannot be written.
 bool RenderWindow(HWND hwnd, const std::string& pngPath);
+// The same picture as PNG bytes in *png; the cut-text report names it name.
+bool RenderWindowPng(HWND hwnd, std::string* png, const std::string& name);
 // The same, into memory: BGRA rows of the window's rectangle (its frame
 // and caption included for top-level windows with a caption).
 bool RenderWindowPixels(HWND hwnd, int* width, int* height, std::vector<std::uint32_t>* pixels);

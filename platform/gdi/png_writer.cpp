@@ -27,7 +27,7 @@ void Chunk(std::vector<unsigned char>& out, const char type[4], const unsigned c
 
 }  // namespace
 
-bool WritePng(const std::string& path, const std::uint32_t* rows, int width, int height, int strideBytes) {
+bool EncodePng(const std::uint32_t* rows, int width, int height, int strideBytes, std::string* png) {
   if (width <= 0 || height <= 0) return false;
   std::size_t rowBytes = 1 + 3 * static_cast<std::size_t>(width);
   std::vector<unsigned char> raw(rowBytes * height);
@@ -59,10 +59,20 @@ bool WritePng(const std::string& path, const std::uint32_t* rows, int width, int
   Chunk(file, "IHDR", ihdr.data(), ihdr.size());
   Chunk(file, "IDAT", packed.data(), n);
   Chunk(file, "IEND", nullptr, 0);
-  if (path == "-") return std::fwrite(file.data(), 1, file.size(), stdout) == file.size() && std::fflush(stdout) == 0;
+  png->assign(file.begin(), file.end());
+  return true;
+}
+
+bool WritePng(const std::string& path, const std::uint32_t* rows, int width, int height, int strideBytes) {
+  std::string png;
+  return EncodePng(rows, width, height, strideBytes, &png) && SavePng(path, png);
+}
+
+bool SavePng(const std::string& path, const std::string& png) {
+  if (path == "-") return std::fwrite(png.data(), 1, png.size(), stdout) == png.size() && std::fflush(stdout) == 0;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
   return std::fclose(f) == 0 && ok;
 }
 

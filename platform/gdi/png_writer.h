@@ -11,5 +11,9 @@ namespace kov::gdi {
 // rows: height rows of width pixels, 0x00RRGGBB each, stride in bytes. The
 // path "-" is standard output.
 bool WritePng(const std::string& path, const std::uint32_t* rows, int width, int height, int strideBytes);
+// The same picture's bytes into *png.
+bool EncodePng(const std::uint32_t* rows, int width, int height, int strideBytes, std::string* png);
+// PNG bytes into the file path ("-": standard output).
+bool SavePng(const std::string& path, const std::string& png);
 
 }  // namespace kov::gdi

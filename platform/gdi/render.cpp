@@ -111,6 +111,11 @@ bool Render(HWND hwnd, cairo_surface_t** out, RECT* crop) {
 }  // namespace
 
 bool RenderWindow(HWND hwnd, const std::string& pngPath) {
+  std::string png;
+  return RenderWindowPng(hwnd, &png, pngPath) && SavePng(pngPath, png);
+}
+
+bool RenderWindowPng(HWND hwnd, std::string* png, const std::string& name) {
   int w = 0, h = 0;
   std::vector<std::uint32_t> pixels;
   if (!RenderWindowPixels(hwnd, &w, &h, &pixels)) return false;
@@ -118,8 +123,8 @@ bool RenderWindow(HWND hwnd, const std::string& pngPath) {
   // are listed on standard error after the picture's name (the text-fit
   // test reads them).
   if (std::getenv("KOV_REPORT_CUT_TEXTS") != nullptr)
-    for (const std::string& line : CutTexts(hwnd)) std::fprintf(stderr, "cut text: %s: %s\n", pngPath.c_str(), line.c_str());
-  return WritePng(pngPath, pixels.data(), w, h, w * 4);
+    for (const std::string& line : CutTexts(hwnd)) std::fprintf(stderr, "cut text: %s: %s\n", name.c_str(), line.c_str());
+  return EncodePng(pixels.data(), w, h, w * 4, png);
 }
 
 bool RenderWindowPixels(HWND hwnd, int* width, int* height, std::vector<std::uint32_t>* pixels) {

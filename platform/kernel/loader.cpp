@@ -27,6 +27,32 @@ namespace {
 
 thread_local std::string t_loaderError;
 
+// Failed loads of library files, for the host to read after a run (the
+// calling code often only logs or skips what the library would have done).
+// Bounded: a program that keeps retrying one name cannot grow it for ever.
+constexpr std::size_t kMaxFailedLoads = 64;
+
+std::mutex& FailedLoadsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<kov::FailedLoad>& FailedLoadList() {
+  static auto* list = new std::vector<kov::FailedLoad>();  // lives to exit
+  return *list;
+}
+
+// A load of path that failed with error, for reason: the thread's error
+// code and message, and the process's record.
+HMODULE FailLoad(const std::string& path, DWORD error, const std::string& reason) {
+  {
+    std::lock_guard<std::mutex> guard(FailedLoadsLock());
+    if (FailedLoadList().size() < kMaxFailedLoads) FailedLoadList().push_back({path, error, reason});
+  }
+  SetLastError(error);
+  return nullptr;
+}
+
 // The system modules: no file, their exports are this library's own
 // functions (or what other platform areas register). Each handle is the
 // address of its table entry, never freed.
@@ -191,8 +217,7 @@ HMODULE Load(const std::string& path) {
   struct stat standing {};
   if (host.empty() || (!kov::detail::StatStoreEntry(host, &standing) && errno != ELOOP)) {
     t_loaderError = "no such library: " + path;
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
+    return FailLoad(path, ERROR_MOD_NOT_FOUND, "no such file");
   }
   // Checked on an open descriptor first: dlopen itself would wait for ever
   // on a FIFO and follow a link out of the machine.
@@ -200,8 +225,7 @@ HMODULE Load(const std::string& path) {
   const int checked = kov::detail::OpenRegularForReading(host, &refused);
   if (checked < 0) {
     t_loaderError = host + ": " + refused;
-    SetLastError(ERROR_BAD_EXE_FORMAT);
-    return nullptr;
+    return FailLoad(path, ERROR_BAD_EXE_FORMAT, refused);
   }
   // Loaded by its name, not by the descriptor, so the module keeps the file
   // name GetModuleFileName answers with.
@@ -212,8 +236,7 @@ HMODULE Load(const std::string& path) {
     t_loaderError = msg ? msg : "dlopen failed";
     const bool badFormat = t_loaderError.find("ELF") != std::string::npos ||
                            t_loaderError.find("too short") != std::string::npos;
-    SetLastError(badFormat ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
-    return nullptr;
+    return FailLoad(path, badFormat ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND, t_loaderError);
   }
   std::lock_guard<std::mutex> guard(ModulesLock());
   ++Modules()[handle];
@@ -369,6 +392,16 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
 
 namespace kov {
 const char* KovLoaderError() { return t_loaderError.c_str(); }
+
+std::vector<FailedLoad> FailedLoads() {
+  std::lock_guard<std::mutex> guard(FailedLoadsLock());
+  return FailedLoadList();
+}
+
+void ClearFailedLoads() {
+  std::lock_guard<std::mutex> guard(FailedLoadsLock());
+  FailedLoadList().clear();
+}
 
 void RegisterSystemExport(const char* module, const char* name, FARPROC function) {
   std::lock_guard<std::mutex> guard(SystemLock());

@@ -22,6 +22,9 @@
 // A test can make a module or one export absent, as on older systems.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/base/errors.h"
 #include "platform/base/win_types.h"
 
@@ -51,6 +54,20 @@ namespace kov {
 // The host loader's message of the last failed load on this thread (empty
 // when none), for diagnostics.
 const char* KovLoaderError();
+
+// A library file LoadLibrary could not load: the path it was given, the code
+// GetLastError then answered, and why (no such file, not a regular file, the
+// host loader's message, ...). Loads of system modules are not recorded.
+struct FailedLoad {
+  std::string library;
+  DWORD error = 0;
+  std::string reason;
+};
+// The failed loads of this process since it started or since
+// ClearFailedLoads, oldest first (the first 64): a host reads them after a
+// run whose code only logs a library it could not load.
+std::vector<FailedLoad> FailedLoads();
+void ClearFailedLoads();
 
 // module: "kernel32.dll", "shell32.dll", "user32.dll", "comdlg32.dll" or
 // "winspool.drv"

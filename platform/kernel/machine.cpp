@@ -450,15 +450,28 @@ UINT GetOEMCP() {
 
 namespace kov {
 
+std::string MakeTemporaryFolder(const std::string& prefix, bool inMemory) {
+  std::error_code ec;
+  std::filesystem::path base =
+      inMemory && std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0
+          ? std::filesystem::path("/dev/shm")
+          : std::filesystem::temp_directory_path(ec);
+  if (base.empty()) base = "/tmp";
+  std::string pattern = (base / (prefix + ".XXXXXX")).string();
+  return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+TemporaryFolderRemoval::~TemporaryFolderRemoval() {
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+}
+
 TestMachineRoot::TestMachineRoot(const MachineSettings& settings) {
   if (const char* env = std::getenv("KOV_ROOT")) {
     m_hadSavedRoot = true;
     m_savedRoot = env;
   }
-  std::string tmpl = (std::filesystem::temp_directory_path() / "kovroot.XXXXXX").string();
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  if (mkdtemp(buf.data()) != nullptr) m_root = buf.data();
+  m_root = MakeTemporaryFolder("kovroot");
   if (!m_root.empty()) {
     setenv("KOV_ROOT", m_root.c_str(), 1);
     SetSettings(settings);

@@ -100,6 +100,22 @@ std::string WindowsPathOf(const std::string& hostPath);
 // itself is taken as a folder). False when it cannot be mapped or created.
 bool EnsureWindowsDirectory(std::string_view windowsPath);
 
+// A new, empty folder of this process alone: the system's temporary folder
+// (with inMemory, /dev/shm where it can be written) and prefix followed by
+// six random characters, made by mkdtemp. It is never a name found there, so
+// a link or folder planted in advance is not used. "" when none can be made.
+std::string MakeTemporaryFolder(const std::string& prefix, bool inMemory = false);
+
+// Removes folder with everything in it when it goes (nothing while folder is
+// empty): a temporary folder is gone on every way out.
+struct TemporaryFolderRemoval {
+  std::string folder;
+  TemporaryFolderRemoval() = default;
+  TemporaryFolderRemoval(const TemporaryFolderRemoval&) = delete;
+  TemporaryFolderRemoval& operator=(const TemporaryFolderRemoval&) = delete;
+  ~TemporaryFolderRemoval();
+};
+
 // A fresh machine for one test: makes a temporary root folder, writes the
 // given settings, creates the Windows, system, spooler driver, common
 // documents and temp folders, and points KOV_ROOT at it. The destructor

@@ -337,6 +337,7 @@ LRESULT CPortSelect::OnWizardNext() {
   UsbPoller::Instance().Pause();
   const int result = InstallOnPort(port, model, m_makeDefault);
   UsbPoller::Instance().Resume();
+  m_installFailed = result != 0;
   if (result != 0) return -1;
   m_installedPrinter = m_service.PrinterName();
   m_installedGpd = m_service.DriverInfo().pDataFile ? std::u16string(m_service.DriverInfo().pDataFile) : std::u16string();

@@ -29,6 +29,9 @@ class CPortSelect : public mfc::CPropertyPage {
   const std::vector<int>& UsedRows() const { return m_usedRows; }
   const std::u16string& Model() const { return m_model; }
   const std::u16string& InstalledPrinter() const { return m_installedPrinter; }
+  // Whether the last install this page started failed (its message box
+  // said why; the page stays).
+  bool InstallFailed() const { return m_installFailed; }
   SerialPortSettings& Serial() { return m_serial; }
 
  private:
@@ -51,6 +54,7 @@ class CPortSelect : public mfc::CPropertyPage {
   CLabel m_info2;
   std::u16string m_installedPrinter;
   std::u16string m_installedGpd;
+  bool m_installFailed = false;
 };
 
 }  // namespace setup

@@ -27,17 +27,11 @@ MachineScope::MachineScope(const std::string& root) {
     // memory file system: on a disk, creating and removing its twenty-odd
     // files costs several times the job (bench/README.md, "A batch of
     // labels").
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) &&
-                                         access("/dev/shm", W_OK | X_OK) == 0
-                                     ? std::filesystem::path("/dev/shm")
-                                     : std::filesystem::temp_directory_path(ec);
-    std::string pattern = (base / "kovprint.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    folder = m_temporary = kov::MakeTemporaryFolder("kovprint", true);
+    if (folder.empty()) {
       m_fallback = std::make_unique<kov::TestMachineRoot>();
       return;
     }
-    folder = m_temporary = pattern;
   }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
