@@ -15,10 +15,10 @@ bool CheckWizardScript(const std::string& text, std::string* error);
 // ("shot=NAME") go to shotsDir. Answers 0 when the script ran to its end, 2
 // when the script cannot be read (no regular file, too large), is no script
 // or a step failed (written to standard error as "[StepN] action: reason"),
-// 3 when the wizard closed before the script's end, or when the install the
-// script started failed and no printer was installed (*installFailed set;
-// the installer's last message and the step that could not follow it are
-// said), or the transcript cannot be written.
+// 3 when the wizard closed before the script's end, or when a step failed
+// after the install the script started failed and no printer was installed
+// (*installFailed set; the installer's last message and the step are said),
+// or the transcript cannot be written.
 int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir,
                     bool* installFailed = nullptr);
 // An installer's message on one line: its line breaks become blanks.

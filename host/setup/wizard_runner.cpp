@@ -546,15 +546,16 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
     std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", transcriptPath.c_str(), failure.c_str());
     return 3;
   }
-  // An install that failed is the machine's failure, not the script's: a
-  // step after it that could not be played (the wizard stays on the port
-  // page) follows from it.
-  if (run.installFailed && run.installedPrinter.empty()) {
+  // A step that could not be played after an install that failed (the
+  // wizard stays on the port page) follows from that failure: the
+  // machine's, not the script's. A script that goes on past the failure
+  // (Cancel) ran as written.
+  if (runner.Failed() && run.installFailed && run.installedPrinter.empty()) {
     if (installFailed) *installFailed = true;
     const std::vector<setup::MessageRecord>& boxes = setup::MessageTranscript();
-    std::fprintf(stderr, "kovsetup: %s: the installation failed%s%s\n", scriptPath.c_str(),
+    std::fprintf(stderr, "kovsetup: %s: the installation failed%s; the script stopped at %s\n", scriptPath.c_str(),
                  boxes.empty() ? "" : ("; the installer said: " + OneLine(boxes.back().text)).c_str(),
-                 runner.Failed() ? ("; the script stopped at " + runner.Failure()).c_str() : "");
+                 runner.Failure().c_str());
     return 3;
   }
   if (runner.Failed()) {

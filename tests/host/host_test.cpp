@@ -489,8 +489,8 @@ TEST(Kovprint, OutputFailuresNameTheReason) {
     std::string out;
     std::string reason;
   } rows[] = {
-      {(ws.dir / "missing" / "y.kovz").string(), "No such file or directory"},
-      {ws.dir.string(), "Is a directory"},
+      {(ws.dir / "missing" / "y.kovz").string(), "the folder " + (ws.dir / "missing").string() + " does not exist"},
+      {ws.dir.string(), "a folder, not a file"},
       {"/dev/full", "No space left on device"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {

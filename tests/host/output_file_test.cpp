@@ -84,12 +84,12 @@ TEST_F(OutputFile, FailuresNameTheReasonAndChangeNothing) {
   Folder f;
   fs::create_directory(f.dir / "sub");
   std::ofstream(f.dir / "sub" / "keep") << "kept";
-  EXPECT_EQ(WriteOutputFile((f.dir / "sub").string(), "x"), "Is a directory");
+  EXPECT_EQ(WriteOutputFile((f.dir / "sub").string(), "x"), "a folder, not a file");
   EXPECT_EQ(ReadAll(f.dir / "sub" / "keep"), "kept");
   EXPECT_EQ(WriteOutputFile((f.dir / "missing" / "y.kovz").string(), "x"),
-            "No such file or directory");
+            "the folder " + (f.dir / "missing").string() + " does not exist");
   fs::create_symlink(f.dir / "sub", f.dir / "link-to-dir");
-  EXPECT_EQ(WriteOutputFile((f.dir / "link-to-dir").string(), "x"), "Is a directory");
+  EXPECT_EQ(WriteOutputFile((f.dir / "link-to-dir").string(), "x"), "a folder, not a file");
   fs::create_symlink("loop", f.dir / "loop");
   EXPECT_EQ(WriteOutputFile((f.dir / "loop").string(), "x"), std::strerror(ELOOP));
   EXPECT_EQ(f.Names(), (std::vector<std::string>{"link-to-dir", "loop", "sub"}));
@@ -293,6 +293,67 @@ TEST_F(OutputFile, NextWriteRemovesANameAKilledRunLeft) {
   std::vector<std::string> want = {other, running, "out.kovz"};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(f.Names(), want);
+}
+
+}  // namespace
+
+namespace {
+
+// The check before the work answers what the write after it would, for
+// every kind of output, and makes nothing.
+TEST_F(OutputFile, CheckBeforeTheWorkNamesWhatTheWriteWouldAndMakesNothing) {
+  Folder f;
+  fs::create_directory(f.dir / "sub");
+  ASSERT_EQ(::mkfifo((f.dir / "fifo").c_str(), 0600), 0);
+  std::ofstream(f.dir / "old.kovz") << "old";
+  fs::create_symlink("none/x", f.dir / "dangling-into-nothing");
+  const struct {
+    std::string path;
+    std::string reason;
+  } rows[] = {
+      /*0*/ {"-", ""},
+      /*1*/ {(f.dir / "new.kovz").string(), ""},
+      /*2*/ {(f.dir / "old.kovz").string(), ""},
+      /*3*/ {"/dev/null", ""},
+      /*4*/ {(f.dir / "missing" / "y.kovz").string(), "the folder " + (f.dir / "missing").string() + " does not exist"},
+      /*5*/ {(f.dir / "old.kovz" / "y.kovz").string(), "Not a directory"},
+      /*6*/ {(f.dir / "sub").string(), "a folder, not a file"},
+      /*7*/ {(f.dir / "fifo").string(), "no process reads the FIFO"},
+      /*8*/ {(f.dir / "dangling-into-nothing").string(), "the folder " + (f.dir / "none").string() + " does not exist"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(kovhost::CheckOutputFile(rows[i].path), rows[i].reason) << "row " << i;
+    if (rows[i].path != "-") {
+      EXPECT_EQ(WriteOutputFile(rows[i].path, "new"), rows[i].reason) << "row " << i;
+    }
+  }
+  EXPECT_EQ(ReadAll(f.dir / "old.kovz"), "new");
+  EXPECT_EQ(f.Names(), (std::vector<std::string>{"dangling-into-nothing", "fifo", "new.kovz", "old.kovz", "sub"}));
+  // A folder for pictures: there, or missing in a folder that is there.
+  EXPECT_EQ(kovhost::CheckOutputFolder((f.dir / "sub").string()), "");
+  EXPECT_EQ(kovhost::CheckOutputFolder((f.dir / "pictures").string()), "");
+  EXPECT_EQ(kovhost::CheckOutputFolder((f.dir / "old.kovz").string()), "not a folder");
+  EXPECT_EQ(kovhost::CheckOutputFolder((f.dir / "missing" / "pictures").string()),
+            "the folder " + (f.dir / "missing").string() + " does not exist");
+}
+
+// The FIFO's reader found by the check is the one that gets the bytes,
+// though the check and the write are apart (the work runs between them).
+TEST_F(OutputFile, FifoCheckedWithAReaderKeepsItForTheWrite) {
+  Folder f;
+  const fs::path fifo = f.dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(readEnd, 0);
+  ASSERT_EQ(kovhost::CheckOutputFile(fifo.string()), "");
+  ASSERT_EQ(::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK), 0);
+  EXPECT_EQ(WriteOutputFile(fifo.string(), "^XA^XZ"), "");
+  // The write closed its end: the reader gets the bytes, then the end.
+  std::string received;
+  char buffer[64];
+  for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<size_t>(n));
+  ::close(readEnd);
+  EXPECT_EQ(received, "^XA^XZ");
 }
 
 }  // namespace

@@ -154,12 +154,14 @@ TEST(KovzJob, LandscapePagesAreTurnedAQuarterTurn) {
 }
 
 // Runs kovprint; returns its exit code.
-int RunKovprint(const std::string& args) {
-  std::string command = std::string(KOVPRINT_PATH) + " " + args + " 2>/dev/null";
+int RunKovprint(const std::string& args, const std::string& errors = "/dev/null") {
+  std::string command = std::string(KOVPRINT_PATH) + " " + args + " 2>" + errors;
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The plug-in leaves out what a library it cannot load draws and keeps the
+// rest; the job names the library, and kovprint fails and writes nothing.
 TEST(KovzJob, MissingLibrariesLeaveTheGraphicOutAndKeepTheFields) {
   const struct {
     const char* missing;
@@ -172,17 +174,28 @@ TEST(KovzJob, MissingLibrariesLeaveTheGraphicOutAndKeepTheFields) {
     for (const auto& entry : fs::directory_iterator(KOV_RUNTIME_DIR))
       if (entry.path().filename() != rows[i].missing)
         fs::copy(entry.path(), runtime / entry.path().filename(), fs::copy_options::recursive);
-    fs::path job = ws.Write("job.ini", JobText(0, "portrait"));
-    fs::path out = ws.dir / "out.kovz";
-    ASSERT_EQ(RunKovprint(job.string() + " -o " + out.string() + " --runtime " + runtime.string()),
-              0)
-        << "row " << i;
-    const std::string stream = ReadAll(out);
+    kovhost::RunOptions options;
+    options.runtimeDir = runtime.string();
+    const kovhost::JobResult r = RunText(ws, JobText(0, "portrait"), options);
+    const std::string stream(r.bytes.begin(), r.bytes.end());
     auto graphics = kovz_check::DecodeGraphics(stream);
     EXPECT_EQ(graphics.size(), rows[i].graphics) << "row " << i;
     for (const auto& g : graphics) EXPECT_EQ(g.error, "") << "row " << i;
     EXPECT_NE(stream.find("FIRST PAGE"), std::string::npos) << "row " << i;
     EXPECT_NE(stream.find("SECOND PAGE"), std::string::npos) << "row " << i;
+    const std::string library = std::string("C:\\Windows\\system32\\spool\\drivers\\x64\\3\\") + rows[i].missing;
+    EXPECT_EQ(r.unloadedLibraries, std::vector<std::string>{library + ": no such file"}) << "row " << i;
+
+    fs::path job = ws.Write("job.ini", JobText(0, "portrait"));
+    fs::path out = ws.dir / "out.kovz";
+    EXPECT_EQ(RunKovprint(job.string() + " -o " + out.string() + " --runtime " + runtime.string(),
+                          (ws.dir / "err.txt").string()),
+              3)
+        << "row " << i;
+    EXPECT_NE(ReadAll(ws.dir / "err.txt").find("kovprint: the driver could not load " + library + ": no such file\n"),
+              std::string::npos)
+        << "row " << i << ": " << ReadAll(ws.dir / "err.txt");
+    EXPECT_FALSE(fs::exists(out)) << "row " << i;
   }
 }
 
