@@ -19,12 +19,15 @@
 #include "host/print/job.h"
 #include "host/unidrv/store/property_text.h"
 #include "host/unidrv/unidrv_host.h"
+#include "platform/kernel/machine.h"
 
 namespace {
 
 const std::string& TempFile(const char* suffix) {
-  static std::string base = "/tmp/fuzz_job_file_" + std::to_string(::getpid());
-  static std::string bmp = base + ".bmp", ini = base + ".ini";
+  // A folder of this process alone (a name it could guess may be a planted
+  // link); no folder: names that cannot be written, so the input is skipped.
+  static const std::string folder = kov::MakeTemporaryFolder("fuzz_job_file");
+  static std::string bmp = folder.empty() ? "" : folder + "/job.bmp", ini = folder.empty() ? "" : folder + "/job.ini";
   return suffix[0] == 'b' ? bmp : ini;
 }
 

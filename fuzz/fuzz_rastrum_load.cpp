@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -47,7 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return 0;
   Exercise(ImageDataRec{const_cast<uint8_t*>(data), static_cast<int32_t>(size)});
   // The same bytes as a file named by its path (size 0 selects the path).
-  static std::string path = "/tmp/fuzz_rastrum_load_" + std::to_string(::getpid()) + ".bmp";
+  // In a folder of this process alone (a name it could guess may be a
+  // planted link).
+  static std::string path = [] {
+    char folder[] = "/tmp/fuzz_rastrum_load.XXXXXX";
+    return ::mkdtemp(folder) != nullptr ? std::string(folder) + "/input.bmp" : std::string();
+  }();
+  if (path.empty()) return 0;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(data, 1, size, f);

@@ -18,6 +18,7 @@
 
 #include "host/print/job.h"
 #include "host/unidrv/unidrv_host.h"
+#include "platform/kernel/machine.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ extern "C" int dlclose(void*) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const std::string dir = "/tmp/fuzz_run_job_" + std::to_string(::getpid());
-  static const bool made = std::system(("mkdir -p '" + dir + "/root'").c_str()) == 0;
+  // A folder of this process alone (a name it could guess may be a planted link).
+  static const std::string dir = kov::MakeTemporaryFolder("fuzz_run_job");
+  static const bool made = !dir.empty() && std::system(("mkdir -p '" + dir + "/root'").c_str()) == 0;
   if (!made) return 0;
   const std::vector<std::string> parts =
       Parts(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), 4);

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "host/print/job.h"
+#include "platform/kernel/machine.h"
 
 namespace {
 
@@ -55,8 +57,9 @@ void WriteImage(const fs::path& path, int w, int h) {
 // The benchmark's folder, removed when the program ends.
 struct BenchFolder {
   BenchFolder() {
-    dir = fs::temp_directory_path() / ("kov_host_limits_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    // A folder of this run alone, never one a link could be planted at.
+    dir = kov::MakeTemporaryFolder("kov_host_limits");
+    if (dir.empty()) std::abort();
     // 5600 x 7000 dots at 24 bits: 117.6 MB, a 28 x 35 inch page at 203 dpi.
     WriteImage(dir / "large.bmp", 5600, 7000);
   }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,10 +54,13 @@ struct Fixture {
   std::vector<uint8_t> bytes;
   std::string path;
   explicit Fixture(int index) : bytes(MakeLabel(kLabels[index])) {
-    path = (std::filesystem::temp_directory_path() / ("rastrum_bench_" + std::to_string(::getpid()) + "_" + std::to_string(index) + ".bmp")).string();
+    // In a folder of this run alone, never at a name a link could be planted at.
+    char folder[] = "/tmp/rastrum_bench.XXXXXX";
+    if (::mkdtemp(folder) == nullptr) std::abort();
+    path = std::string(folder) + "/label-" + std::to_string(index) + ".bmp";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
-  ~Fixture() { std::filesystem::remove(path); }
+  ~Fixture() { std::filesystem::remove_all(std::filesystem::path(path).parent_path()); }
 };
 
 void SetLabel(benchmark::State& state, const Fixture& f) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "bench/bench_files.h"
 #include "host/print/job.h"
+#include "platform/kernel/machine.h"
 
 namespace {
 
@@ -22,10 +24,11 @@ namespace {
 std::string WriteLabelBmp(uint32_t dpi) {
   const kov_bench::LabelPage page = kov_bench::MakeLabelPage(dpi);
   const std::vector<uint8_t> bmp = kov_bench::MonoBmp(page, 4 * dpi, 6 * dpi);
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("kovzpage_host_bench_" + std::to_string(::getpid()) + "_" +
-                       std::to_string(dpi) + ".bmp"))
-                         .string();
+  // In a folder of this run alone (removed with the file), never at a name a
+  // link could be planted at.
+  const std::string folder = kov::MakeTemporaryFolder("kovzpage_host_bench");
+  if (folder.empty()) std::abort();
+  std::string path = folder + "/label-" + std::to_string(dpi) + ".bmp";
   kov_bench::Save(path, bmp.data(), bmp.size());
   return path;
 }
@@ -37,7 +40,7 @@ void BM_HostLoadImage(benchmark::State& state) {
     kovhost::SourceImage image = kovhost::LoadBmp(path, "bench");
     benchmark::DoNotOptimize(image.pixels.data());
   }
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 BENCHMARK(BM_HostLoadImage)->Arg(203)->Arg(300)->Arg(600)->ArgName("dpi")->Unit(benchmark::kMillisecond);
 
@@ -48,7 +51,7 @@ void BM_HostBand(benchmark::State& state) {
   kovhost::PageContents page;
   page.hasImage = true;
   page.image = kovhost::LoadBmp(path, "bench");
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
   for (auto _ : state) {
     kovhost::BandImage band = kovhost::MakeBand(page, 4 * dpi, 6 * dpi, page.image.bitCount == 1 ? 1 : 24);
     benchmark::DoNotOptimize(band.bits.data());

@@ -7,6 +7,7 @@
 
 #include "barcode/barcodeui/window/window_kit.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/machine.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -50,7 +51,14 @@ BENCHMARK(BM_MessageThroughSubclassesAndMap);
 INT_PTR Quiet(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 
 void BM_DialogOfThirtyControlsToPng(benchmark::State& state) {
-  std::string png = (std::filesystem::temp_directory_path() / "kov_bench_dialog.png").string();
+  // In a folder of this run alone, never at a name a link could be planted at.
+  kov::TemporaryFolderRemoval folder;
+  folder.folder = kov::MakeTemporaryFolder("kov_bench_dialog");
+  if (folder.folder.empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string png = folder.folder + "/dialog.png";
   for (auto _ : state) {
     kov::ui::ResetEngine();
     HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(300), nullptr, Quiet, 0);
