@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tests/host/host_commands.h"
@@ -116,7 +117,7 @@ TEST(CommandOutputs, EveryOutputIsRefusedWithItsReasonBeforeTheWork) {
 TEST(CommandOutputs, KovsetupWritesIntoAFifoThatIsRead) {
   KeptMachine m;
   ASSERT_NO_FATAL_FAILURE(InstallOnLpt1(m, "TLX-R102(KOVZ)"));
-  const fs::path fifo = fs::path(m.path) / "fifo", got = fs::path(m.path) / "got";
+  const fs::path fifo = fs::path(m.path) / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::string args;
@@ -127,13 +128,27 @@ TEST(CommandOutputs, KovsetupWritesIntoAFifoThatIsRead) {
       /*2*/ {"--render intro", "\x89PNG\r\n\x1a\n"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    // The reader, started first in the same shell, ends with the writer.
+    // The reader is there before kovsetup starts: its read end open, and a
+    // write end of the test's own held so the read ends only when the test
+    // lets go of it, after kovsetup has ended.
+    const int readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    const int held = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) & ~O_NONBLOCK), 0);
+    std::string got;
+    std::thread reader([&] {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(readEnd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+    });
     const std::string err = m.path + "/err.txt";
-    EXPECT_EQ(Shell("cat " + fifo.string() + " > " + got.string() + " & timeout 120 " + kKovsetup + " --root " +
-                    m.path + " " + rows[i].args + " -o " + fifo.string() + " > /dev/null 2> " + err + "; wait"),
-              0)
-        << "row " << i << "\n" << ReadFile(err);
-    EXPECT_EQ(ReadFile(got).substr(0, rows[i].starts.size()), rows[i].starts) << "row " << i;
+    const int code = Shell("timeout 120 " + kKovsetup + " --root " + m.path + " " + rows[i].args + " -o " +
+                           fifo.string() + " > /dev/null 2> " + err);
+    ::close(held);
+    reader.join();
+    ::close(readEnd);
+    EXPECT_EQ(code, 0) << "row " << i << "\n" << ReadFile(err);
+    EXPECT_EQ(got.substr(0, rows[i].starts.size()), rows[i].starts) << "row " << i;
   }
 }
 
