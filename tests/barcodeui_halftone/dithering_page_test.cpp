@@ -27,6 +27,7 @@
 #include "tests/barcodeui_halftone/halftone_side.h"
 #include "tests/support/picture_match.h"
 #include "tests/support/last_of.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -539,9 +540,8 @@ namespace {
 // written to KOV_RENDER_DIR when it names a folder, else to the temp folder.
 TEST_F(PreviewDialog, RenderPictures) {
   const char* named = std::getenv("KOV_RENDER_DIR");
-  const std::filesystem::path dir = named != nullptr ? std::filesystem::path(named)
-                                                     : std::filesystem::temp_directory_path() /
-                                                           ("kov_halftone_pictures_" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      named != nullptr ? std::filesystem::path(named) : test_support::NewTempFolder("kov_halftone_pictures");
   std::filesystem::create_directories(dir);
   const auto render = [&](HWND window, const std::string& name) {
     const std::filesystem::path out = dir / (name + ".png");

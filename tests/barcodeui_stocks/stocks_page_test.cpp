@@ -22,6 +22,7 @@
 #include "tests/barcodeui/page_sheet.h"
 #include "tests/barcodeui_stocks/stocks_test_support.h"
 #include "tests/support/picture_match.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -365,9 +366,7 @@ TEST_F(StocksPageTest, PicturesInBothLanguages) {
   AddUserForm(u"Label100x150", 1000, 1500);
   SetByte(PIDX_bSpeedUnit, 1);
   // The pictures go to the test's own folder, kept when one differs.
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("kov_stocks_pictures_" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder = test_support::NewTempFolder("kov_stocks_pictures");
   const auto at = [&folder](const std::string& png) { return (folder / png).string(); };
   for (int language : {1, 0}) {
     oem->SetUILanguage(static_cast<BYTE>(language));

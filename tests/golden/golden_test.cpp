@@ -29,6 +29,7 @@
 #include "platform/base/strings.h"
 #include "tests/kovajob/kova_stream_decode.h"
 #include "tests/siblings/zipwell_decode.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -115,9 +116,7 @@ std::string JobText(const ModelRow& row, Offer offer) {
 
 struct Workspace {
   Workspace() {
-    dir = fs::temp_directory_path() /
-          ("kov-golden-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::create_directories(dir);
+    dir = test_support::NewTempFolder("kov-golden");
     WriteImage(dir / "golden.bmp");
   }
   ~Workspace() {
@@ -125,7 +124,6 @@ struct Workspace {
     fs::remove_all(dir, ec);
   }
   fs::path dir;
-  static inline int counter = 0;
 };
 
 // What the model offers, asked of the plug-in with page-less jobs: whether

@@ -14,6 +14,7 @@
 #include "host/print/job.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/ddk/unidrv.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ std::string ReadAll(const fs::path& path) {
 class Workspace {
  public:
   Workspace() {
-    dir = fs::temp_directory_path() / ("kovhost_test_" + std::to_string(::getpid()) + "_" +
-                                       std::to_string(counter++));
-    fs::create_directories(dir);
+    dir = test_support::NewTempFolder("kovhost_test");
     WriteBmp("gray.bmp", 8, 40, 24);
     WriteBmp("color.bmp", 24, 64, 48);
     WriteBmp("mono.bmp", 1, 50, 30);
@@ -71,7 +70,6 @@ class Workspace {
     std::ofstream(dir / name, std::ios::binary) << f;
   }
   fs::path dir;
-  static inline int counter = 0;
 };
 
 std::string JobText(const std::string& model) {

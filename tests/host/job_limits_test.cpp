@@ -15,6 +15,7 @@
 
 #include "host/print/job.h"
 #include "host/unidrv/unidrv_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ using kovhost::JobError;
 
 struct Folder {
   Folder() {
-    dir = fs::temp_directory_path() / ("kovlimits_test_" + std::to_string(::getpid()) + "_" +
-                                       std::to_string(counter++));
-    fs::create_directories(dir);
+    dir = test_support::NewTempFolder("kovlimits_test");
   }
   ~Folder() {
     std::error_code ec;
@@ -36,7 +35,6 @@ struct Folder {
     return dir / name;
   }
   fs::path dir;
-  static inline int counter = 0;
 };
 
 // The message of the JobError the job raises, or "" when it prints.

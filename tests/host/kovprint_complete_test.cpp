@@ -22,6 +22,7 @@
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "tests/kovzpage/kovz_stream_decode.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -37,9 +38,7 @@ std::string ReadAll(const fs::path& path) {
 class Workspace {
  public:
   Workspace() {
-    dir = fs::temp_directory_path() /
-          ("kovprint_complete_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::create_directories(dir);
+    dir = test_support::NewTempFolder("kovprint_complete");
   }
   ~Workspace() {
     std::error_code ec;
@@ -50,7 +49,6 @@ class Workspace {
     return dir / name;
   }
   fs::path dir;
-  static inline int counter = 0;
 };
 
 void Put32(std::string& f, size_t at, uint32_t v) {

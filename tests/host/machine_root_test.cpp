@@ -21,6 +21,7 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
 #include "platform/win.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ std::string ReadAll(const fs::path& path) {
 
 struct Folder {
   Folder() {
-    dir = fs::temp_directory_path() / ("kovroot_test_" + std::to_string(::getpid()) + "_" +
-                                       std::to_string(counter++));
-    fs::create_directories(dir);
+    dir = test_support::NewTempFolder("kovroot_test");
   }
   ~Folder() {
     std::error_code ec;
@@ -48,7 +47,6 @@ struct Folder {
     return dir / name;
   }
   fs::path dir;
-  static inline int counter = 0;
 };
 
 // Points this process's platform at a kept root for a while.

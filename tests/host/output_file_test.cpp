@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "host/print/output_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ std::string ReadAll(const fs::path& path) {
 
 struct Folder {
   Folder() {
-    dir = fs::temp_directory_path() / ("kovprint_out_" + std::to_string(::getpid()) + "_" +
-                                       std::to_string(counter++));
-    fs::create_directories(dir);
+    dir = test_support::NewTempFolder("kovprint_out");
   }
   ~Folder() {
     std::error_code ec;
@@ -53,7 +52,6 @@ struct Folder {
     return names;
   }
   fs::path dir;
-  static inline int counter = 0;
 };
 
 mode_t KindOf(const fs::path& path) {

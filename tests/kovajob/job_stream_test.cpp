@@ -20,6 +20,7 @@
 #include "host/unidrv/unidrv_host.h"
 #include "siblings/symbol_size/size_records.h"
 #include "tests/kovajob/kova_stream_decode.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -104,9 +105,7 @@ TEST(KovaJobStream, OnePageJobIsExactlyItsCommandsInOrder) {
 
 // A folder for job images, removed afterwards.
 struct TempDir {
-  TempDir() : path(fs::temp_directory_path() / ("kovajob_" + std::to_string(::getpid()))) {
-    fs::create_directories(path);
-  }
+  TempDir() : path(test_support::NewTempFolder("kovajob")) {}
   ~TempDir() {
     std::error_code ec;
     fs::remove_all(path, ec);

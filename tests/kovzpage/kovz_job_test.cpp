@@ -14,6 +14,7 @@
 #include "host/print/job.h"
 #include "host/unidrv/unidrv_host.h"
 #include "tests/kovzpage/kovz_stream_decode.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ std::string ReadAll(const fs::path& path) {
 class Workspace {
  public:
   Workspace() {
-    dir = fs::temp_directory_path() /
-          ("kovzpage_job_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::create_directories(dir);
+    dir = test_support::NewTempFolder("kovzpage_job");
     WriteBmp("colour.bmp", 24, 96, 64);
     WriteBmp("mono.bmp", 1, 80, 80);
   }
@@ -76,7 +75,6 @@ class Workspace {
     std::ofstream(dir / name, std::ios::binary) << f;
   }
   fs::path dir;
-  static inline int counter = 0;
 };
 
 // 20 x 15 mm at 203 dpi: a page of 160 x 120 dots.

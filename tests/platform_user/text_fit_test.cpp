@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ std::map<std::string, std::string> CutTexts(const std::string& command) {
 }
 
 TEST(TextFit, EveryDialogTextFitsItsControlInBothLanguages) {
-  const fs::path tmp = fs::temp_directory_path() / ("kov_text_fit_" + std::to_string(getpid()));
-  fs::create_directories(tmp);
+  const fs::path tmp = test_support::NewTempFolder("kov_text_fit");
   std::map<std::string, std::string> cut;
   for (const char* lang : {"en", "zh"}) {
     cut.merge(CutTexts(std::string(KOVUI) + " --render-template KOVZUI.dll --all --lang " + lang + " -o '" +

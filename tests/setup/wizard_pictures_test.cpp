@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/picture_match.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ namespace fs = std::filesystem;
 
 TEST(WizardPictures, PagesMatchTheReviewedPictures) {
   const fs::path fixtures = fs::path(KOV_SOURCE_DIR) / "tests/setup/fixtures/wizard";
-  const fs::path tmp = fs::temp_directory_path() / ("kov_wizard_pictures_" + std::to_string(getpid()));
-  fs::create_directories(tmp);
+  const fs::path tmp = test_support::NewTempFolder("kov_wizard_pictures");
   for (const char* page : {"intro", "license", "printer", "port", "param", "portconfig-net", "portconfig-serial",
                            "search", "uninstall", "reboot", "progress", "progress-install", "progress-monitor"}) {
     for (const char* lang : {"en", "zh"}) {
@@ -42,8 +42,7 @@ TEST(WizardPictures, PagesMatchTheReviewedPictures) {
 // dialogs whole; each matches its reviewed picture (templates/ID_LANG.png).
 TEST(WizardPictures, TemplatesAreDrawnOneByOne) {
   const fs::path fixtures = fs::path(KOV_SOURCE_DIR) / "tests/setup/fixtures/wizard/templates";
-  const fs::path tmp = fs::temp_directory_path() / ("kov_wizard_templates_" + std::to_string(getpid()));
-  fs::create_directories(tmp);
+  const fs::path tmp = test_support::NewTempFolder("kov_wizard_templates");
   auto draw = [&](const std::string& what, const std::string& lang, int* width, int* height) {
     const fs::path out = tmp / (what + "_" + lang + ".png");
     const std::string command = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " " + what + " --lang " + lang +
@@ -90,8 +89,7 @@ TEST(WizardPictures, TemplatesAreDrawnOneByOne) {
 // caption) wears the dialog frame: its right and bottom edges dark, a white
 // line just inside its left and top edges, in both languages.
 TEST(WizardPictures, TheProgressDialogHasItsDialogFrame) {
-  const fs::path tmp = fs::temp_directory_path() / ("kov_wizard_frame_" + std::to_string(getpid()));
-  fs::create_directories(tmp);
+  const fs::path tmp = test_support::NewTempFolder("kov_wizard_frame");
   for (const char* lang : {"en", "zh"}) {
     const fs::path out = tmp / (std::string("progress_") + lang + ".png");
     const std::string command = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --render progress --lang " +
