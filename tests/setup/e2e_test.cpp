@@ -67,6 +67,15 @@ class EndToEnd : public setuptest::CommandMachine {
     ASSERT_GT(fresh.size(), 1000u);
     EXPECT_TRUE(sink == fresh) << "sink " << sink.size() << " bytes, fresh machine " << fresh.size() << " bytes";
   }
+  // The machine's printers, drivers, ports and monitors, as kovmachine lists them.
+  std::string MachineLists(const std::string& machine) {
+    std::string all;
+    for (const char* what : {"printers", "drivers", "ports", "monitors"}) {
+      EXPECT_EQ(Run(machine + " list " + what), 0) << Output();
+      all += std::string(what) + ":\n" + Output();
+    }
+    return all;
+  }
   // What the simulated USB device has received so far.
   std::string Received(const std::string& deviceId) {
     setenv("KOV_ROOT", root_.c_str(), 1);
@@ -375,14 +384,7 @@ TEST_F(EndToEnd, WhatKeepsTheUsbDriverIsSaidAndOneRunRemovesIt) {
   ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
   ASSERT_EQ(Run(machine + " usb add --model TLX-R102 --lang KOVZ --dpi 203"), 0) << Output();
   ASSERT_EQ(Run(setup + " --install-usb"), 0) << Output();
-  auto lists = [&] {
-    std::string all;
-    for (const char* what : {"printers", "drivers", "ports", "monitors"}) {
-      EXPECT_EQ(Run(machine + " list " + what), 0) << Output();
-      all += std::string(what) + ":\n" + Output();
-    }
-    return all;
-  };
+  auto lists = [&] { return MachineLists(machine); };
   // The driver as its own setup program leaves it: its file, its INF, and
   // (named = true) the INF named as the file's owner.
   auto putDriver = [&](bool named) {
@@ -451,14 +453,7 @@ TEST_F(EndToEnd, WhatKeepsTheUsbDriverIsSaidAndOneRunRemovesIt) {
 TEST_F(EndToEnd, UninstallingEverythingLeavesTheFreshMachinesLists) {
   const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
   ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
-  auto lists = [&] {
-    std::string all;
-    for (const char* what : {"printers", "drivers", "ports", "monitors"}) {
-      EXPECT_EQ(Run(machine + " list " + what), 0) << Output();
-      all += std::string(what) + ":\n" + Output();
-    }
-    return all;
-  };
+  auto lists = [&] { return MachineLists(machine); };
   const std::string fresh = lists();
   const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_);
   ASSERT_EQ(Run(machine + " usb add --model TLX-R102 --lang KOVZ --dpi 203"), 0) << Output();
