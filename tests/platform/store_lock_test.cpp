@@ -162,8 +162,10 @@ TEST(StoreLockTest, ReplacedFileHasTheNewBytesAndNoTemporary) {
   EXPECT_TRUE(Temporaries(root.Path()).empty());
 }
 
-// A process killed while it writes a store file leaves neither a part of
-// the file nor a temporary.
+// A process killed while it writes a store file leaves no part of the file.
+// Killed in the moment between naming its temporary and the rename, it
+// leaves the temporary, which the next process writing into the machine
+// removes (the rule below, StaleTemporariesOfEndedProcessesAreRemoved).
 TEST(StoreLockTest, KillDuringWriteLeavesNoStrayFile) {
   kov::TestMachineRoot root;
   const std::string path = root.Path() + "/big.bin";
@@ -177,11 +179,12 @@ TEST(StoreLockTest, KillDuringWriteLeavesNoStrayFile) {
     usleep(static_cast<useconds_t>(delayMs) * 1000);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    EXPECT_TRUE(Temporaries(root.Path()).empty()) << delayMs << " ms";
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) {
       EXPECT_EQ(std::filesystem::file_size(path, ec), big.size()) << delayMs << " ms";
     }
+    kov::detail::RemoveStaleTemporaries(root.Path(), "", ".tmp", true);
+    EXPECT_TRUE(Temporaries(root.Path()).empty()) << delayMs << " ms";
   }
 }
 
