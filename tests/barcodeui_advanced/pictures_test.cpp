@@ -16,6 +16,7 @@
 #include "platform/gdi/gdi.h"
 #include "tests/barcodeui_advanced/page_fixture.h"
 #include "tests/support/picture_match.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ constexpr int kOtherButton = 1307;
 void ExpectPicture(HWND window, const std::string& name) {
   SetFocus(nullptr);
   kov::ui::PumpPaint();
-  const std::filesystem::path out =
-      std::filesystem::temp_directory_path() / ("kov_advanced_" + std::to_string(getpid()) + "_" + name + ".png");
+  const std::filesystem::path folder = test_support::NewTempFolder("kov_advanced");
+  const std::filesystem::path out = folder / (name + ".png");
   ASSERT_TRUE(kov::gdi::RenderWindow(window, out.string())) << name;
   kovtest::ExpectSamePicture(
       out, std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_advanced/fixtures" / (name + ".png"), name);
-  if (!::testing::Test::HasFailure()) std::filesystem::remove(out);  // a differing picture stays to be looked at
+  if (!::testing::Test::HasFailure()) std::filesystem::remove_all(folder);  // a differing picture stays to be looked at
 }
 
 TEST(AdvancedPictures, PagesAndOtherDialogsInBothLanguages) {

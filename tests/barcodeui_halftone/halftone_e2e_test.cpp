@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,10 +27,11 @@ std::string ReadFile(const fs::path& path) {
 }
 
 int Shell(const std::string& command, std::string* err = nullptr) {
-  const std::string errFile = fs::temp_directory_path() / ("h_e2e_" + std::to_string(::getpid()));
+  const fs::path folder = test_support::NewTempFolder("h_e2e");
+  const std::string errFile = folder / "err";
   const int status = std::system((command + " >/dev/null 2>" + errFile).c_str());
   if (err != nullptr) *err = ReadFile(errFile);
-  fs::remove(errFile);
+  fs::remove_all(folder);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

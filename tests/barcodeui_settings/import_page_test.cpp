@@ -23,6 +23,7 @@
 #include "tests/barcodeui_settings/import_page_side.h"
 #include "tests/support/picture_match.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ TEST_F(ImportPage, ALongPathIsBoundedInTheNextDialog) {
 // (KOV_REGENERATE_UI_GOLDEN=1 rewrites them; look at every rewritten picture
 // before committing it).
 TEST(ImportPagePictures, BothLanguages) {
+  const std::filesystem::path folder = test_support::NewTempFolder("kov_import_page");
   for (int language : {1, 0}) {
     const std::string name = std::string("import_page_") + (language == 1 ? "en" : "zh");
     kov::ui::ResetEngine();
@@ -275,16 +277,15 @@ TEST(ImportPagePictures, BothLanguages) {
     ASSERT_NE(page->GetHwnd(), nullptr);
     SetFocus(nullptr);
     kov::ui::PumpPaint();
-    const std::filesystem::path out =
-        std::filesystem::temp_directory_path() / ("kov_" + std::to_string(getpid()) + "_" + name + ".png");
+    const std::filesystem::path out = folder / (name + ".png");
     EXPECT_TRUE(kov::gdi::RenderWindow(page->GetHwnd(), out.string())) << name;
     kovtest::ExpectSamePicture(
         out, std::filesystem::path(KOV_SOURCE_DIR) / "tests/barcodeui_settings/fixtures" / (name + ".png"), name);
-    if (!::testing::Test::HasFailure()) std::filesystem::remove(out);  // a differing picture stays to be looked at
     DestroyWindow(sheet);
     delete page;
     kov::ui::ResetEngine();
   }
+  if (!::testing::Test::HasFailure()) std::filesystem::remove_all(folder);  // a differing picture stays to be looked at
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 
 #include "tests/command/command_test_support.h"
+#include "tests/support/temp_folder.h"
 
 using namespace std::string_literals;
 
@@ -184,15 +186,14 @@ TEST(CommandSet, BindingWithoutACallbackKeepsThePreviousSink) {
 class SendFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    // A name of this process's own: test runs of other builds share the folder.
-    m_path = testing::TempDir() + "command_send_file_" + std::to_string(::getpid()) + "_" +
-             testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::remove(m_path.c_str());
+    m_folder = test_support::NewTempFolder("command_send_file");
+    m_path = (m_folder / "file").string();
   }
-  void TearDown() override { std::remove(m_path.c_str()); }
+  void TearDown() override { std::filesystem::remove_all(m_folder); }
   void Create(const std::string& content) {
     std::ofstream(m_path, std::ios::binary) << content;
   }
+  std::filesystem::path m_folder;
   std::string m_path;
 };
 

@@ -219,10 +219,8 @@ TEST(DeviceRegistry, ConcurrentDeletesOfOneHandleSucceedOnce) {
 TEST(DeviceRegistry, UnreleasedPrintersAreDeletedAtExit) {
   // In a child process: register printers, never release them, exit. The
   // registry's teardown at exit deletes their model objects, which say so.
-  // A name of this process's own: test runs of other builds share the folder.
-  const std::string marker = ::testing::TempDir() + "/core_teardown_marker." + std::to_string(::getpid());
-  std::remove(marker.c_str());
   kov::TestMachineRoot machine;  // the child inherits it; the parent removes it
+  const std::string marker = machine.Path() + "/core_teardown_marker";
   EXPECT_EXIT(
       {
         std::snprintf(TestModel::s_deathMarker, sizeof(TestModel::s_deathMarker), "%s", marker.c_str());
@@ -235,7 +233,6 @@ TEST(DeviceRegistry, UnreleasedPrintersAreDeletedAtExit) {
   std::ifstream in(marker);
   int deleted = 0;
   for (std::string line; std::getline(in, line);) ++deleted;
-  std::remove(marker.c_str());
   EXPECT_EQ(deleted, 2) << "model objects deleted by the registry's teardown";
 }
 

@@ -433,11 +433,12 @@ TEST(Listing, OneLinePerWriteWithEscapesAndSummaries) {
 
 // Runs kovprint; returns its exit code and what it wrote to stderr.
 int RunKovprint(const std::string& args, std::string* err) {
-  fs::path errFile = fs::temp_directory_path() / ("kovprint_err_" + std::to_string(::getpid()));
+  const fs::path folder = test_support::NewTempFolder("kovprint_err");
+  const fs::path errFile = folder / "err";
   std::string command = std::string(KOVPRINT_PATH) + " " + args + " 2>" + errFile.string();
   int status = std::system(command.c_str());
   *err = ReadAll(errFile);
-  fs::remove(errFile);
+  fs::remove_all(folder);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/user/user.h"
 #include "tests/support/picture_match.h"
 #include "tests/support/last_of.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -292,6 +293,7 @@ TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
       /* 7*/ {"version_oem_zh", u"Label 2", SheetKind::kDevice, u"", 0},
   };
   const std::filesystem::path fixtures = std::filesystem::path(KOV_SOURCE_DIR) / "tests/host/fixtures/sheets";
+  const std::filesystem::path folder = test_support::NewTempFolder("kov_sheet");
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     auto sheet = Open(rows[i].printer, rows[i].kind, PublishedHelper::kCore, rows[i].language);
     if (rows[i].tab[0]) {
@@ -299,15 +301,12 @@ TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
     }
     SetFocus(nullptr);
     kov::ui::PumpPaint();
-    // Named by the process: test runs of other checkouts may draw at once.
-    const std::string out = (std::filesystem::temp_directory_path() /
-                             ("kov_sheet_" + std::to_string(getpid()) + "_" + rows[i].picture + ".png"))
-                                .string();
+    const std::string out = (folder / (std::string(rows[i].picture) + ".png")).string();
     ASSERT_TRUE(kov::gdi::RenderWindow(CurrentPage(sheet->Window()), out)) << "row " << i;
     const std::filesystem::path golden = fixtures / (std::string(rows[i].picture) + ".png");
     kovtest::ExpectSamePicture(out, golden, "row " + std::to_string(i));
-    if (!HasFailure()) std::filesystem::remove(out);  // a differing picture stays to be looked at
   }
+  if (!HasFailure()) std::filesystem::remove_all(folder);  // a differing picture stays to be looked at
 }
 
 }  // namespace

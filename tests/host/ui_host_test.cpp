@@ -21,6 +21,7 @@
 #include "platform/spooler/spooler.h"
 #include "tests/host/kept_machine.h"
 #include "tests/support/on_terminal.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -32,14 +33,14 @@ using host_test::ReadFile;
 
 // Runs a command line of the build with stdout and stderr captured.
 Outcome Command(const std::string& program, const std::string& args) {
-  const fs::path base = fs::temp_directory_path() / ("ui_host_" + std::to_string(::getpid()));
+  const fs::path folder = test_support::NewTempFolder("ui_host");
+  const fs::path base = folder / "command";
   const std::string command = program + " " + args + " >" + base.string() + ".out 2>" +
                               base.string() + ".err";
   const int status = std::system(command.c_str());
   Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(base.string() + ".out"),
           ReadFile(base.string() + ".err")};
-  fs::remove(base.string() + ".out");
-  fs::remove(base.string() + ".err");
+  fs::remove_all(folder);
   return run;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "imaging/image_process.h"
 #include "imaging/workers.h"
 #include "tests/imaging_process/test_images.h"
+#include "tests/support/temp_folder.h"
 
 namespace rastrum {
 namespace {
@@ -355,11 +357,9 @@ TEST(ImageProcess, TrimmingOnlyAboveThirtyTwoPixels) {
 TEST(ImageProcess, PathModeWritesTheSameImage) {
   TestImage src(50, 45, 24);
   test::FillLabel(&src, 6);
-  // Names of this process's own: test runs of other builds share the folder.
-  const std::string dir = ::testing::TempDir();
-  const std::string pid = std::to_string(::getpid());
-  const std::string inPath = dir + "/rastrum_process_in." + pid + ".bmp";
-  const std::string outPath = dir + "/rastrum_process_out." + pid + ".bmp";
+  const std::filesystem::path dir = test_support::NewTempFolder("rastrum_process");
+  const std::string inPath = (dir / "in.bmp").string();
+  const std::string outPath = (dir / "out.bmp").string();
   {
     std::ofstream f(inPath, std::ios::binary);
     f.write(reinterpret_cast<const char*>(src->fileData), src->fileSize);
@@ -376,8 +376,7 @@ TEST(ImageProcess, PathModeWritesTheSameImage) {
   std::ifstream f(outPath, std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(f)), {});
   EXPECT_EQ(file, mem.all());
-  std::remove(inPath.c_str());
-  std::remove(outPath.c_str());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ImageProcess, SameBytesForOneToFourWorkersForEveryMethodAndSharpening) {

@@ -45,7 +45,10 @@ TEST(FileCopyTest, CopyHoldsTheSourceBytesFromEitherFileSystem) {
   kov::TestMachineRoot root;
   // /dev/shm is another file system than the root's folder on most
   // machines: the kernel then copies by sendfile instead of a range copy.
-  const std::string shm = fs::is_directory("/dev/shm") ? "/dev/shm" : root.Path();
+  kov::TemporaryFolderRemoval inMemory;
+  inMemory.folder = kov::MakeTemporaryFolder("kov_copy", /*inMemory=*/true);
+  ASSERT_FALSE(inMemory.folder.empty());
+  const std::string shm = inMemory.folder;
   const struct {
     std::string folder;
     size_t size;
@@ -61,7 +64,7 @@ TEST(FileCopyTest, CopyHoldsTheSourceBytesFromEitherFileSystem) {
   const std::string folder = root.Path() + "/copies";
   ASSERT_TRUE(kov::detail::MakeDirs(folder));
   for (size_t i = 0; i < std::size(rows); ++i) {
-    const std::string source = rows[i].folder + "/kov_copy_source_" + std::to_string(getpid());
+    const std::string source = rows[i].folder + "/kov_copy_source";
     const std::string bytes = Pattern(rows[i].size);
     ASSERT_TRUE(kov::detail::WriteFileAtomic(source, bytes)) << "row " << i;
     const std::string destination = folder + "/copy.bin";

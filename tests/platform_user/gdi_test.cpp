@@ -18,6 +18,7 @@
 #include "platform/user/user.h"
 #include "tests/platform_user/user_test_ids.h"
 #include "tests/support/picture_match.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -418,7 +419,8 @@ TEST(Gdi, EveryControlDialogMatchesTheReviewedPicture) {
   ASSERT_NE(dlg, nullptr);
   FillEveryControl(dlg);
   SetFocus(nullptr);
-  std::string out = std::filesystem::temp_directory_path() / "kov_every_control.png";
+  const std::filesystem::path folder = test_support::NewTempFolder("kov_every_control");
+  std::string out = folder / "every_control.png";
   ASSERT_TRUE(kov::gdi::RenderWindow(dlg, out));
   // Compared pixel by pixel with the reviewed picture, decoded on its own.
   kovtest::ExpectSamePicture(out, GoldenPath(), "every control");
@@ -426,6 +428,7 @@ TEST(Gdi, EveryControlDialogMatchesTheReviewedPicture) {
   EXPECT_EQ(cairo_image_surface_get_width(got), 320 * 6 / 4 + 6);
   cairo_surface_destroy(got);
   DestroyWindow(dlg);
+  if (!HasFailure()) std::filesystem::remove_all(folder);  // a differing picture stays to be looked at
 }
 
 // The edit asks its parent for colours while it paints: a brush answered
