@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -228,13 +229,20 @@ std::string RefusedKind(const struct stat& st) {
 
 }  // namespace
 
-std::string CheckOutputFile(const std::string& path) {
+std::string CheckOutputFile(const std::string& path, const std::string& madeFolder) {
   if (path == "-") return {};
   if (path.empty()) return Reason(ENOENT);
   std::string target;
   struct stat st {};
   if (std::string why = Resolve(path, &target, &st); !why.empty()) return why;
-  if (st.st_mode == 0 || S_ISREG(st.st_mode)) return FolderProblem(target);
+  if (st.st_mode == 0 || S_ISREG(st.st_mode)) {
+    std::error_code ec, ec2;
+    namespace fs = std::filesystem;
+    if (!madeFolder.empty() && !fs::exists(madeFolder, ec) &&
+        fs::weakly_canonical(FolderOf(target), ec) == fs::weakly_canonical(madeFolder, ec2) && !ec && !ec2)
+      return {};  // the command makes it first
+    return FolderProblem(target);
+  }
   if (std::string why = RefusedKind(st); !why.empty()) return why;
   std::string why;
   const int fd = OpenNode(target, st, &why);

@@ -24,6 +24,7 @@
 #include "tests/host/kept_machine.h"
 #include "tests/support/as_user.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -110,6 +111,22 @@ TEST(CommandOutputs, EveryOutputIsRefusedWithItsReasonBeforeTheWork) {
       EXPECT_FALSE(fs::exists(dir / "missing")) << "command " << c << ", output " << o;
       EXPECT_TRUE(fs::is_empty(dir / "folder")) << "command " << c << ", output " << o;
     }
+}
+
+// kovui makes the machine's folder of --root when it is missing, so its -o
+// may go into that folder (as the README's script runs do); a folder below
+// it is still refused.
+TEST(CommandOutputs, KovuiWritesIntoTheMachineFolderItMakes) {
+  const std::string dir = test_support::NewTempFolder("kov_outputs").string();
+  const std::string root = dir + "/machine";
+  const std::string script = (kExamples / "ui_language_session.ini").string();
+  std::string line = kKovui + " " + script + " --root " + root + " -o " + root + "/sub/t.txt >/dev/null 2>&1";
+  EXPECT_EQ(Shell(line), 3);
+  EXPECT_FALSE(fs::exists(root));
+  line = kKovui + " " + script + " --root " + root + " -o " + root + "/t.txt >/dev/null 2>&1";
+  EXPECT_EQ(Shell(line), 0);
+  EXPECT_NE(ReadFile(root + "/t.txt").find("Label 1"), std::string::npos);
+  fs::remove_all(dir);
 }
 
 // kovsetup's transcript and picture go into a FIFO a process reads, and the
