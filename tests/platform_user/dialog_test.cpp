@@ -279,6 +279,17 @@ std::vector<PROPSHEETPAGEW> Pages() {
   return pages;
 }
 
+// A sheet of these pages (which the caller keeps while the sheet runs).
+PROPSHEETHEADERW SheetOf(std::vector<PROPSHEETPAGEW>& pages, DWORD flags, const char16_t* caption) {
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_PROPSHEETPAGE | flags;
+  h.pszCaption = caption;
+  h.nPages = static_cast<UINT>(pages.size());
+  h.ppsp = pages.data();
+  return h;
+}
+
 class Sheets : public Dialogs {
  protected:
   void SetUp() override {
@@ -291,12 +302,7 @@ class Sheets : public Dialogs {
 
 TEST_F(Sheets, PagesAreMadeWhenFirstShownAndApplyStopsAtAnInvalidPage) {
   std::vector<PROPSHEETPAGEW> pages = Pages();
-  PROPSHEETHEADERW h{};
-  h.dwSize = sizeof h;
-  h.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
-  h.pszCaption = u"Printer Printing Preferences";
-  h.nPages = 3;
-  h.ppsp = pages.data();
+  PROPSHEETHEADERW h = SheetOf(pages, PSH_MODELESS, u"Printer Printing Preferences");
   HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(g_pageLog, (std::vector<std::string>{"page1 init", "page1 setactive", "page1 show"}));
@@ -345,11 +351,7 @@ TEST_F(Sheets, TabsWrapIntoRowsAndTheSelectedRowLiesNextToThePage) {
     return at.y;
   };
   std::vector<PROPSHEETPAGEW> few = Pages();
-  PROPSHEETHEADERW h{};
-  h.dwSize = sizeof h;
-  h.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
-  h.nPages = static_cast<UINT>(few.size());
-  h.ppsp = few.data();
+  PROPSHEETHEADERW h = SheetOf(few, PSH_MODELESS, nullptr);
   HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
   ASSERT_NE(sheet, nullptr);
   HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
@@ -367,8 +369,7 @@ TEST_F(Sheets, TabsWrapIntoRowsAndTheSelectedRowLiesNextToThePage) {
     p.pszTitle = t.c_str();
     many.push_back(p);
   }
-  h.nPages = static_cast<UINT>(many.size());
-  h.ppsp = many.data();
+  h = SheetOf(many, PSH_MODELESS, nullptr);
   sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
   ASSERT_NE(sheet, nullptr);
   tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
@@ -403,12 +404,7 @@ TEST_F(Sheets, TabsWrapIntoRowsAndTheSelectedRowLiesNextToThePage) {
 
 TEST_F(Sheets, WizardMovesWithNextBackAndFinishes) {
   std::vector<PROPSHEETPAGEW> pages = Pages();
-  PROPSHEETHEADERW h{};
-  h.dwSize = sizeof h;
-  h.dwFlags = PSH_PROPSHEETPAGE | PSH_WIZARD;
-  h.pszCaption = u"Setup";
-  h.nPages = 3;
-  h.ppsp = pages.data();
+  PROPSHEETHEADERW h = SheetOf(pages, PSH_WIZARD, u"Setup");
   kov::ui::SetModalScript([](HWND sheet) {
     SendMessageW(sheet, PSM_SETWIZBUTTONS, 0, PSWIZB_NEXT);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, kSheetBackId)));
@@ -452,12 +448,7 @@ TEST_F(Sheets, WindowsOwnTextsFollowTheMachinesLanguage) {
     kov::TestMachineRoot machine(settings);
     kov::ui::ResetEngine();
     std::vector<PROPSHEETPAGEW> pages = Pages();
-    PROPSHEETHEADERW h{};
-    h.dwSize = sizeof h;
-    h.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
-    h.pszCaption = u"P";
-    h.nPages = 3;
-    h.ppsp = pages.data();
+    PROPSHEETHEADERW h = SheetOf(pages, PSH_MODELESS, u"P");
     HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
     ASSERT_NE(sheet, nullptr) << "row " << i;
     EXPECT_EQ((std::vector<std::u16string>{text(GetDlgItem(sheet, IDOK)), text(GetDlgItem(sheet, IDCANCEL)),
