@@ -65,6 +65,14 @@ class Uninstall : public InstallerMachine {
     ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
     std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
   }
+  // Deletes this printer, leaving its driver and its port behind.
+  static void RemovePrinter(const char16_t* name) {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, &all));
+    ASSERT_TRUE(DeletePrinter(h));
+    ClosePrinter(h);
+  }
   static std::vector<std::u16string> Names(setup::CUninstallService& u) {
     std::vector<std::u16string> out;
     for (const setup::UninstallItem& i : u.Items()) out.push_back(i.name);
@@ -144,11 +152,7 @@ TEST_F(Uninstall, TheListFilesCountsAreDigitsUpTo4095) {
 TEST_F(Uninstall, LeftoversAreListedUnchecked) {
   AddTcpPort(u"TUIP_lab");
   InstallOn(u"TUIP_lab", setup::kPortTcp);
-  HANDLE h = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"TLX-R102(KOVZ)(E)"), &h, &all));
-  ASSERT_TRUE(DeletePrinter(h));
-  ClosePrinter(h);
+  ASSERT_NO_FATAL_FAILURE(RemovePrinter(u"TLX-R102(KOVZ)(E)"));
   setup::CUninstallService u;
   u.FillList();
   std::vector<std::string> leftovers;
@@ -174,11 +178,7 @@ TEST_F(Uninstall, LeftoversAreListedUnchecked) {
 // is the package's.
 TEST_F(Uninstall, WithoutAPrinterCountNothingIsThePackages) {
   InstallOn(u"LPT1:", setup::kPortParallel);
-  HANDLE h = nullptr;
-  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"TLX-R102(KOVZ)(P)"), &h, &all));
-  ASSERT_TRUE(DeletePrinter(h));
-  ClosePrinter(h);
+  ASSERT_NO_FATAL_FAILURE(RemovePrinter(u"TLX-R102(KOVZ)(P)"));
   setup::CUninstallService u;
   u.FillList();
   ASSERT_EQ(std::ranges::count(Names(u), u"TLX-R102(KOVZ)"), 1) << Lines(u);  // the unused driver
