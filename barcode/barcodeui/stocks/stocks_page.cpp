@@ -122,8 +122,7 @@ void CPrinterProperty_Stocks_KOVZ::Rebuild() {
 // would fall back to the user-defined one.
 int CPrinterProperty_Stocks_KOVZ::SelectPaperById(int paperId) {
   m_current.paperId = static_cast<WORD>(paperId);
-  if (!m_hWnd) return ::SelectPaperById(m_papers, m_current.paperId);
-  return Reload(true);
+  return m_hWnd ? Reload(true) : SelectCurrentPaper();
 }
 
 int CPrinterProperty_Stocks_KOVZ::SelectCurrentPaper() {
