@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,11 +40,9 @@ using host_test::kKovui;
 
 const fs::path kExamples = fs::path(KOV_SOURCE_DIR) / "examples";
 
-// A shell command line's exit code (-1 when it did not end by itself).
-int Shell(const std::string& line) {
-  const int status = std::system(line.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// A shell command line's exit code (-1 when it did not end by itself), run
+// as the test's own user.
+int Shell(const std::string& line) { return as_user::Run(as_user::User{}, line); }
 
 // A printer of the package installed on LPT1: through kovsetup.
 void InstallOnLpt1(const KeptMachine& m, const std::string& model) {
