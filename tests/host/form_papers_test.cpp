@@ -19,6 +19,7 @@
 #include "platform/spooler/devcaps.h"
 #include "platform/spooler/forms.h"
 #include "platform/spooler/spooler.h"
+#include "tests/host/runtime_printer.h"
 
 namespace {
 
@@ -27,14 +28,7 @@ kov::Form Form(const char16_t* name, LONG cx, LONG cy, DWORD flags = FORM_USER) 
 }
 
 // The printer "P" of a TLX-R102(KOVZ), as the host creates it.
-void InstallPrinterP() {
-  kovhost::JobContents job;
-  job.printerName = u"P";
-  job.model = job.driverName = u"TLX-R102(KOVZ)";
-  kovhost::RunOptions run;
-  run.runtimeDir = KOV_RUNTIME_DIR;
-  kovhost::InstallPrinter(job, run);
-}
+void InstallPrinterP() { host_test::InstallRuntimePrinter(u"P", u"TLX-R102(KOVZ)"); }
 
 // Width 19.0-104.0 mm, length 6.3-1016.0 mm, as the plug-in's extents say.
 const kovhost::PaperLimits kLimits =

@@ -24,6 +24,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/user/user.h"
+#include "tests/host/runtime_printer.h"
 #include "tests/support/picture_match.h"
 #include "tests/support/last_of.h"
 #include "tests/support/temp_folder.h"
@@ -55,16 +56,10 @@ int TabOf(HWND sheet, const std::u16string& title) {
 
 HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 
+using host_test::InstallRuntimePrinter;
+
 class PrinterSheets : public ::testing::Test {
  protected:
-  void Install(const std::u16string& name, const std::u16string& model) {
-    kovhost::JobContents job;
-    job.printerName = name;
-    job.model = job.driverName = model;
-    kovhost::RunOptions options;
-    options.runtimeDir = KOV_RUNTIME_DIR;
-    kovhost::InstallPrinter(job, options);
-  }
   std::unique_ptr<PrinterSheet> Open(const std::u16string& printer, SheetKind kind, PublishedHelper helper,
                                      int language = -1, DWORD pid = 0) {
     SheetSetup setup;
@@ -117,7 +112,7 @@ TEST_F(PrinterSheets, TabsAndTitlesPerModelAndHelper) {
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const std::u16string name = u"Row " + kov::Utf8ToUtf16(std::to_string(i));
-    Install(name, rows[i].model);
+    InstallRuntimePrinter(name, rows[i].model);
     auto sheet = Open(name, rows[i].kind, rows[i].helper, 1);
     EXPECT_EQ(kov::Utf16ToUtf8(Join(TabTitles(sheet->Window()))), kov::Utf16ToUtf8(rows[i].tabs)) << "row " << i;
     WCHAR title[128] = {};
@@ -138,8 +133,8 @@ TEST_F(PrinterSheets, TabsAndTitlesPerModelAndHelper) {
 TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProcess) {
   for (PublishedHelper helper : {PublishedHelper::kCore, PublishedHelper::kNone}) {
     kov::TestMachineRoot machine;
-    Install(u"P", u"TLX-R102(KOVZ)");
-    Install(u"P2", u"TLX-R102(KOVZ)");
+    InstallRuntimePrinter(u"P", u"TLX-R102(KOVZ)");
+    InstallRuntimePrinter(u"P2", u"TLX-R102(KOVZ)");
     auto document = Open(u"P", SheetKind::kDocument, helper, 0);
     auto device = Open(u"P", SheetKind::kDevice, helper, 0);
     auto otherProcess = Open(u"P", SheetKind::kDocument, helper, 0, kOtherProcess);
@@ -180,7 +175,7 @@ TEST_F(PrinterSheets, ApplyingALanguageRetitlesTheSheetsOfThePrinterInThisProces
 }
 
 TEST_F(PrinterSheets, OkAndApplyStoreTheDevModeAndCancelStoresNothing) {
-  Install(u"P", u"TLX-R102(KOVZ)");
+  InstallRuntimePrinter(u"P", u"TLX-R102(KOVZ)");
   {
     auto sheet = Open(u"P", SheetKind::kDocument, PublishedHelper::kCore, 0);
     sheet->SelectTab(TabOf(sheet->Window(), u"语言"));
@@ -212,7 +207,7 @@ TEST_F(PrinterSheets, OkAndApplyStoreTheDevModeAndCancelStoresNothing) {
 // after a language switch; the full page's link underlines once on hover
 // and opens the address on a click.
 TEST_F(PrinterSheets, VersionPagesLayoutAndLink) {
-  Install(u"OEM", u"RQ301");
+  InstallRuntimePrinter(u"OEM", u"RQ301");
   auto oem = Open(u"OEM", SheetKind::kDevice, PublishedHelper::kCore, 1);
   HWND page = CurrentPage(oem->Window());
   for (int id : {1003, 1004, 1009, 1011}) EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, id))) << id;
@@ -232,7 +227,7 @@ TEST_F(PrinterSheets, VersionPagesLayoutAndLink) {
   GetDlgItemTextW(page, 1011, text, 128);
   EXPECT_EQ(std::u16string(text), u"");  // the address is not even set
 
-  Install(u"P", u"TLX-R102(KOVZ)");
+  InstallRuntimePrinter(u"P", u"TLX-R102(KOVZ)");
   auto full = Open(u"P", SheetKind::kDevice, PublishedHelper::kCore, 1);
   page = CurrentPage(full->Window());
   HWND link = GetDlgItem(page, kLink);
@@ -273,8 +268,8 @@ TEST_F(PrinterSheets, VersionPagesLayoutAndLink) {
 // pictures under tests/host/fixtures/sheets/ (KOV_REGENERATE_UI_GOLDEN=1
 // rewrites them; look at every rewritten picture before committing it).
 TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
-  Install(u"Label 1", u"TLX-R102(KOVZ)");
-  Install(u"Label 2", u"RQ301");  // a model with the OEM version page
+  InstallRuntimePrinter(u"Label 1", u"TLX-R102(KOVZ)");
+  InstallRuntimePrinter(u"Label 2", u"RQ301");  // a model with the OEM version page
   struct Row {
     const char* picture;
     const char16_t* printer;

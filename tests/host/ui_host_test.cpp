@@ -20,6 +20,7 @@
 #include "platform/kernel/machine.h"
 #include "platform/spooler/spooler.h"
 #include "tests/host/kept_machine.h"
+#include "tests/host/runtime_printer.h"
 #include "tests/support/on_terminal.h"
 #include "tests/support/temp_folder.h"
 
@@ -880,14 +881,7 @@ TEST(KovuiScript, AnImportedCustomPaperIsThePaperPrinted) {
 // after its call (AddressSanitizer catches a plug-in that keeps one).
 class UIHost : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kovhost::JobContents job;
-    job.printerName = u"P";
-    job.model = job.driverName = u"TLX-R120(KOVZ)";
-    kovhost::RunOptions options;
-    options.runtimeDir = KOV_RUNTIME_DIR;
-    kovhost::InstallPrinter(job, options);
-  }
+  void SetUp() override { host_test::InstallRuntimePrinter(u"P", u"TLX-R120(KOVZ)"); }
   kov::TestMachineRoot root;
 };
 
