@@ -391,11 +391,10 @@ bool Runner::PickRow(HWND dialog, const Action& a) {
   }
   const int row = FindRow(c, what);
   if (row < 0) return false;
-  std::u16string cls(64, u'\0');
-  cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
-  const bool picked = cls == u"SysListView32" ? (a.key == "dblclick" ? kov::ui::DoubleClickListViewItem(c, row)
-                                                                      : kov::ui::ClickListViewItem(c, row))
-                                              : kov::ui::PickItem(c, row);
+  const bool list = ControlClass(c) == "SysListView32";
+  const bool picked = list ? (a.key == "dblclick" ? kov::ui::DoubleClickListViewItem(c, row)
+                                                  : kov::ui::ClickListViewItem(c, row))
+                           : kov::ui::PickItem(c, row);
   if (!picked) m_error = "row '" + what + "' cannot be picked: the list is disabled or hidden";
   return picked;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "host/sheets/control_list.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {
@@ -64,9 +65,7 @@ int FindEntry(const std::vector<std::string>& entries, const std::string& text, 
 }
 
 std::vector<std::string> ListEntries(HWND list) {
-  WCHAR cls[32] = {};
-  GetClassNameW(list, cls, 32);
-  const bool combo = std::u16string(cls) == u"ComboBox";
+  const bool combo = ControlClass(list) == "ComboBox";
   const UINT textLen = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
   const UINT getText = combo ? CB_GETLBTEXT : LB_GETTEXT;
   const LRESULT count = SendMessageW(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
