@@ -457,18 +457,18 @@ bool Runner::SetGridRow(HWND dialog, const Action& a) {
   }
   mfc::CMFCPropertyGridProperty* row = grid->FindItemByName(kov::Utf8ToUtf16(name));
   if (row == nullptr) {
-    std::string rows;
+    std::vector<std::string> rows;
     for (int g = 0; g < grid->GetPropertyCount(); ++g)
       for (int r = 0; r < grid->GetProperty(g)->GetSubItemsCount(); ++r)
-        rows += (rows.empty() ? "\"" : ", \"") + kov::Utf16ToUtf8(grid->GetProperty(g)->GetSubItem(r)->GetName()) + "\"";
-    m_error = "the grid has no row \"" + name + "\" (rows: " + (rows.empty() ? "none" : rows) + ")";
+        rows.push_back(kov::Utf16ToUtf8(grid->GetProperty(g)->GetSubItem(r)->GetName()));
+    m_error = "the grid has no row \"" + name + "\" (rows: " + (rows.empty() ? "none" : QuotedList(rows)) + ")";
     return false;
   }
   if (!grid->EditByUser(row, kov::Utf8ToUtf16(value))) {
-    std::string choices;
-    for (const std::u16string& o : row->Options()) choices += (choices.empty() ? "\"" : ", \"") + kov::Utf16ToUtf8(o) + "\"";
+    std::vector<std::string> choices;
+    for (const std::u16string& o : row->Options()) choices.push_back(kov::Utf16ToUtf8(o));
     m_error = "the row \"" + name + "\" does not take \"" + value + "\"" +
-              (row->IsAllowEdit() || choices.empty() ? "" : " (its choices: " + choices + ")");
+              (row->IsAllowEdit() || choices.empty() ? "" : " (its choices: " + QuotedList(choices) + ")");
     return false;
   }
   return true;

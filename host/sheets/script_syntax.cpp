@@ -55,13 +55,17 @@ int FindEntry(const std::vector<std::string>& entries, const std::string& text, 
     if (SameNoCase(entries[static_cast<std::size_t>(i)], text)) return i;
   const int index = IndexOf(text);
   if (index >= 0 && index < count) return index;
-  std::string list;
-  for (const std::string& e : entries) list += (list.empty() ? "" : ", ") + ("\"" + e + "\"");
   *why = "the list has no entry \"" + text + "\" (" +
          (count == 0 ? std::string("it is empty")
-                     : "entries: " + list + "; by index #0 to #" + std::to_string(count - 1)) +
+                     : "entries: " + QuotedList(entries) + "; by index #0 to #" + std::to_string(count - 1)) +
          ")";
   return -1;
+}
+
+std::string QuotedList(const std::vector<std::string>& texts) {
+  std::string list;
+  for (const std::string& t : texts) list += (list.empty() ? "\"" : ", \"") + t + "\"";
+  return list;
 }
 
 std::vector<std::string> ListEntries(HWND list) {
