@@ -391,11 +391,10 @@ bool Runner::PickRow(HWND dialog, const Action& a) {
   }
   const int row = FindRow(c, what);
   if (row < 0) return false;
-  std::u16string cls(64, u'\0');
-  cls.resize(static_cast<std::size_t>(GetClassNameW(c, cls.data(), 64)));
-  const bool picked = cls == u"SysListView32" ? (a.key == "dblclick" ? kov::ui::DoubleClickListViewItem(c, row)
-                                                                      : kov::ui::ClickListViewItem(c, row))
-                                              : kov::ui::PickItem(c, row);
+  const bool list = ControlClass(c) == "SysListView32";
+  const bool picked = list ? (a.key == "dblclick" ? kov::ui::DoubleClickListViewItem(c, row)
+                                                  : kov::ui::ClickListViewItem(c, row))
+                           : kov::ui::PickItem(c, row);
   if (!picked) m_error = "row '" + what + "' cannot be picked: the list is disabled or hidden";
   return picked;
 }
@@ -458,18 +457,18 @@ bool Runner::SetGridRow(HWND dialog, const Action& a) {
   }
   mfc::CMFCPropertyGridProperty* row = grid->FindItemByName(kov::Utf8ToUtf16(name));
   if (row == nullptr) {
-    std::string rows;
+    std::vector<std::string> rows;
     for (int g = 0; g < grid->GetPropertyCount(); ++g)
       for (int r = 0; r < grid->GetProperty(g)->GetSubItemsCount(); ++r)
-        rows += (rows.empty() ? "\"" : ", \"") + kov::Utf16ToUtf8(grid->GetProperty(g)->GetSubItem(r)->GetName()) + "\"";
-    m_error = "the grid has no row \"" + name + "\" (rows: " + (rows.empty() ? "none" : rows) + ")";
+        rows.push_back(kov::Utf16ToUtf8(grid->GetProperty(g)->GetSubItem(r)->GetName()));
+    m_error = "the grid has no row \"" + name + "\" (rows: " + (rows.empty() ? "none" : QuotedList(rows)) + ")";
     return false;
   }
   if (!grid->EditByUser(row, kov::Utf8ToUtf16(value))) {
-    std::string choices;
-    for (const std::u16string& o : row->Options()) choices += (choices.empty() ? "\"" : ", \"") + kov::Utf16ToUtf8(o) + "\"";
+    std::vector<std::string> choices;
+    for (const std::u16string& o : row->Options()) choices.push_back(kov::Utf16ToUtf8(o));
     m_error = "the row \"" + name + "\" does not take \"" + value + "\"" +
-              (row->IsAllowEdit() || choices.empty() ? "" : " (its choices: " + choices + ")");
+              (row->IsAllowEdit() || choices.empty() ? "" : " (its choices: " + QuotedList(choices) + ")");
     return false;
   }
   return true;

@@ -9,6 +9,7 @@
 #include "host/sheets/kovui_render.h"
 #include "host/unidrv/store/property_text.h"
 #include "host/sheets/printer_sheet.h"
+#include "host/sheets/script_syntax.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/strings.h"
 #include "host/print/output_file.h"
@@ -92,11 +93,9 @@ void RenderSheetPage(const PageRenderOptions& o) {
     sheet = std::make_unique<PrinterSheet>(kov::Utf8ToUtf16(o.printer), setup);
     sheet->Open();
   }
-  if (index < 0) {
-    std::string list;
-    for (const std::string& t : titles) list += (list.empty() ? "" : ", ") + ("\"" + t + "\"");
-    throw InputError("the sheet has no page \"" + o.page + "\" (tabs: " + list + "; or a page slot 0-9 it has)");
-  }
+  if (index < 0)
+    throw InputError("the sheet has no page \"" + o.page + "\" (tabs: " + QuotedList(titles) +
+                     "; or a page slot 0-9 it has)");
   if (!sheet->SelectTab(index)) throw HostError("the page \"" + titles[static_cast<std::size_t>(index)] + "\" cannot be shown");
   SetFocus(nullptr);
   kov::ui::PumpPaint();

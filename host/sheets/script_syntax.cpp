@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "host/sheets/control_list.h"
 #include "platform/base/strings.h"
 
 namespace kovhost {
@@ -54,19 +55,21 @@ int FindEntry(const std::vector<std::string>& entries, const std::string& text, 
     if (SameNoCase(entries[static_cast<std::size_t>(i)], text)) return i;
   const int index = IndexOf(text);
   if (index >= 0 && index < count) return index;
-  std::string list;
-  for (const std::string& e : entries) list += (list.empty() ? "" : ", ") + ("\"" + e + "\"");
   *why = "the list has no entry \"" + text + "\" (" +
          (count == 0 ? std::string("it is empty")
-                     : "entries: " + list + "; by index #0 to #" + std::to_string(count - 1)) +
+                     : "entries: " + QuotedList(entries) + "; by index #0 to #" + std::to_string(count - 1)) +
          ")";
   return -1;
 }
 
+std::string QuotedList(const std::vector<std::string>& texts) {
+  std::string list;
+  for (const std::string& t : texts) list += (list.empty() ? "\"" : ", \"") + t + "\"";
+  return list;
+}
+
 std::vector<std::string> ListEntries(HWND list) {
-  WCHAR cls[32] = {};
-  GetClassNameW(list, cls, 32);
-  const bool combo = std::u16string(cls) == u"ComboBox";
+  const bool combo = ControlClass(list) == "ComboBox";
   const UINT textLen = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
   const UINT getText = combo ? CB_GETLBTEXT : LB_GETTEXT;
   const LRESULT count = SendMessageW(list, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);

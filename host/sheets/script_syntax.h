@@ -22,6 +22,10 @@ bool SplitControlText(const std::string& value, std::string* id, std::string* te
 // when none is named, and *why says so with the entries there are.
 int FindEntry(const std::vector<std::string>& entries, const std::string& text, std::string* why);
 
+// The texts each in double quotes, joined by ", " (as errors list a list's
+// entries, a sheet's tabs or a grid's rows); "" for none.
+std::string QuotedList(const std::vector<std::string>& texts);
+
 // The texts of a combo box's or list box's entries, in list order.
 std::vector<std::string> ListEntries(HWND list);
 

@@ -451,11 +451,7 @@ void Session::SelectTab(const Step& step, const std::string& which) {
     index = TabInEitherLanguage(which);
     if (index >= static_cast<int>(tabs.size())) index = -1;
   }
-  if (index < 0) {
-    std::string list;
-    for (const std::string& t : tabs) list += (list.empty() ? "" : ", ") + ("\"" + t + "\"");
-    Fail(step, "the sheet has no tab \"" + which + "\" (tabs: " + list + ")");
-  }
+  if (index < 0) Fail(step, "the sheet has no tab \"" + which + "\" (tabs: " + QuotedList(tabs) + ")");
   HWND tab = reinterpret_cast<HWND>(SendMessageW(m_sheet->Window(), PSM_GETTABCONTROL, 0, 0));
   kov::ui::PickTab(tab, index);
   Line("  tab " + std::to_string(index + 1) + " \"" + tabs[static_cast<std::size_t>(index)] + "\"");

@@ -18,6 +18,14 @@ namespace setup {
 namespace {
 constexpr char16_t kLockdownKey[] =
     u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup\\PnpLockdownFiles\\%SystemRoot%/System32/Drivers/TUPUSB.sys";
+
+// Whether a plugged-in USB printer runs on the package's USB device driver.
+bool UsbPrinterOnDriver() {
+  int32_t api = 0, cls = 0;
+  ClassifyUsbPrinters(&api, &cls);
+  return api != 0;
+}
+
 }  // namespace
 
 bool CUninstallService::UsbDriverFilePresent() {
@@ -30,18 +38,13 @@ bool CUninstallService::UsbDriverFilePresent() {
   return off.Revert() && present;
 }
 
-bool CUninstallService::IsUsbDriverInstalled() {
-  if (!UsbDriverFilePresent()) return false;
-  int32_t api = 0, cls = 0;
-  ClassifyUsbPrinters(&api, &cls);
-  return api != 0;
-}
+bool CUninstallService::IsUsbDriverInstalled() { return UsbDriverFilePresent() && UsbPrinterOnDriver(); }
 
 bool CUninstallService::UsbDriverCheckEnabled() { return UsbDriverHeldBy() == UsbDriverHold::kOffered; }
 
 CUninstallService::UsbDriverHold CUninstallService::UsbDriverHeldBy() {
   if (!UsbDriverFilePresent()) return UsbDriverHold::kNotInstalled;
-  if (!IsUsbDriverInstalled()) return UsbDriverHold::kNoPrinterOnIt;
+  if (!UsbPrinterOnDriver()) return UsbDriverHold::kNoPrinterOnIt;
   return m_bUsbDriverRemovable ? UsbDriverHold::kOffered : UsbDriverHold::kUsbMonitorListed;
 }
 
