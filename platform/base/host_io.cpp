@@ -1223,6 +1223,18 @@ struct StoreLock::Entry {
   int error = 0;
 };
 
+int OpenLockFile(const std::string& folder, const std::string& file, std::string* why) {
+  int fd = OpenRegularForWriting(file, O_RDWR, why);
+  if (fd < 0 && errno == ENOENT && MakeDirs(folder)) fd = OpenRegularForWriting(file, O_RDWR, why);
+  return fd;
+}
+
+bool FlockWaiting(int fd, int op) {
+  while (::flock(fd, op) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
 StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
   static std::mutex tableLock;
   static std::map<std::string, std::unique_ptr<Entry>> table;
@@ -1242,10 +1254,8 @@ StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
   m_entry->held = true;
   m_entry->error = 0;
   if (machineRoot.empty()) return;
-  int fd = OpenRegularForWriting(file, O_RDWR);
-  if (fd < 0 && errno == ENOENT && MakeDirs(folder)) fd = OpenRegularForWriting(file, O_RDWR);
-  while (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
+  int fd = OpenLockFile(folder, file);
+  if (fd >= 0 && !FlockWaiting(fd, LOCK_EX)) {
     const int error = errno;
     NoteRefused(file, EIO, std::string("cannot be locked: ") + std::strerror(error));
     ::close(fd);
