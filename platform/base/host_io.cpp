@@ -1214,12 +1214,12 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
 }
 
 // One per lock file in this process: the threads' recursive lock, and the
-// flock held while any of them holds it (or why it could not be taken).
+// flock held while any of them holds it (or why it could not be taken: the
+// errno, 0 while it is held).
 struct StoreLock::Entry {
   std::recursive_mutex threads;
   int depth = 0;
   int fd = -1;
-  bool held = true;
   int error = 0;
 };
 
@@ -1248,10 +1248,9 @@ StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
   }
   m_entry->threads.lock();
   if (m_entry->depth++ > 0) {
-    m_ok = m_entry->held;
+    m_ok = m_entry->error == 0;
     return;
   }
-  m_entry->held = true;
   m_entry->error = 0;
   if (machineRoot.empty()) return;
   int fd = OpenLockFile(folder, file);
@@ -1263,8 +1262,8 @@ StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
     errno = error;
   }
   if (fd < 0) {
-    m_entry->held = m_ok = false;
-    m_entry->error = errno;
+    m_ok = false;
+    m_entry->error = errno != 0 ? errno : EACCES;
     return;
   }
   m_entry->fd = fd;
