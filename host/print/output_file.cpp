@@ -159,8 +159,18 @@ int TakeHeld(const std::string& path) {
 }
 
 // A device, FIFO or socket opened for writing: the descriptor, or -1 with
-// *why set.
+// *why set (a folder or a disk is never written).
 int OpenNode(const std::string& path, const struct stat& st, std::string* why) {
+  if (S_ISDIR(st.st_mode)) {
+    *why = "a folder, not a file";
+    return -1;
+  }
+  // A disk or partition is never a printer: writing a label stream over it
+  // would destroy what it holds.
+  if (S_ISBLK(st.st_mode)) {
+    *why = "a block device (a disk), not a printer port";
+    return -1;
+  }
   int fd = -1;
   if (S_ISSOCK(st.st_mode)) {
     fd = ConnectSocket(path);
@@ -218,15 +228,6 @@ std::string FolderProblem(const std::string& target) {
   return {};
 }
 
-// The reason a node of this kind is never written, or "".
-std::string RefusedKind(const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) return "a folder, not a file";
-  // A disk or partition is never a printer: writing a label stream over it
-  // would destroy what it holds.
-  if (S_ISBLK(st.st_mode)) return "a block device (a disk), not a printer port";
-  return {};
-}
-
 }  // namespace
 
 std::string CheckOutputFile(const std::string& path, const std::string& madeFolder) {
@@ -243,7 +244,6 @@ std::string CheckOutputFile(const std::string& path, const std::string& madeFold
       return {};  // the command makes it first
     return FolderProblem(target);
   }
-  if (std::string why = RefusedKind(st); !why.empty()) return why;
   std::string why;
   const int fd = OpenNode(target, st, &why);
   if (fd < 0) return why;
@@ -281,7 +281,6 @@ std::string WriteOutputFile(const std::string& path, std::string_view bytes) {
     return ReplaceFile(target, bytes, nullptr);
   }
   if (S_ISREG(st.st_mode)) return ReplaceFile(target, bytes, &st);
-  if (std::string why = RefusedKind(st); !why.empty()) return why;
   std::string why;
   const int fd = OpenNode(target, st, &why);
   return fd < 0 ? why : SendInto(fd, bytes);

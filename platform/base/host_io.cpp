@@ -1214,14 +1214,26 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
 }
 
 // One per lock file in this process: the threads' recursive lock, and the
-// flock held while any of them holds it (or why it could not be taken).
+// flock held while any of them holds it (or why it could not be taken: the
+// errno, 0 while it is held).
 struct StoreLock::Entry {
   std::recursive_mutex threads;
   int depth = 0;
   int fd = -1;
-  bool held = true;
   int error = 0;
 };
+
+int OpenLockFile(const std::string& folder, const std::string& file, std::string* why) {
+  int fd = OpenRegularForWriting(file, O_RDWR, why);
+  if (fd < 0 && errno == ENOENT && MakeDirs(folder)) fd = OpenRegularForWriting(file, O_RDWR, why);
+  return fd;
+}
+
+bool FlockWaiting(int fd, int op) {
+  while (::flock(fd, op) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
 
 StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
   static std::mutex tableLock;
@@ -1236,16 +1248,13 @@ StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
   }
   m_entry->threads.lock();
   if (m_entry->depth++ > 0) {
-    m_ok = m_entry->held;
+    m_ok = m_entry->error == 0;
     return;
   }
-  m_entry->held = true;
   m_entry->error = 0;
   if (machineRoot.empty()) return;
-  int fd = OpenRegularForWriting(file, O_RDWR);
-  if (fd < 0 && errno == ENOENT && MakeDirs(folder)) fd = OpenRegularForWriting(file, O_RDWR);
-  while (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
+  int fd = OpenLockFile(folder, file);
+  if (fd >= 0 && !FlockWaiting(fd, LOCK_EX)) {
     const int error = errno;
     NoteRefused(file, EIO, std::string("cannot be locked: ") + std::strerror(error));
     ::close(fd);
@@ -1253,8 +1262,8 @@ StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
     errno = error;
   }
   if (fd < 0) {
-    m_entry->held = m_ok = false;
-    m_entry->error = errno;
+    m_ok = false;
+    m_entry->error = errno != 0 ? errno : EACCES;
     return;
   }
   m_entry->fd = fd;

@@ -199,6 +199,14 @@ bool AppendWhole(const std::string& hostPath, std::string_view data);
 void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
                             std::string_view marker, bool counted);
 
+// The lock file (a file in folder): opened as OpenRegularForWriting opens
+// it, folder made first when missing. -1 with errno set (*why saying what
+// stands there) when it cannot be opened.
+int OpenLockFile(const std::string& folder, const std::string& file, std::string* why = nullptr);
+// flock(fd, op), taken again when a signal interrupts the wait: false with
+// errno set when the lock cannot be taken.
+bool FlockWaiting(int fd, int op);
+
 // An exclusive lock on one store of the machine root (the registry, the
 // spooler's printers, the profile files, the driver folder, ...), held across
 // processes for a read-modify-write of it: the lock file

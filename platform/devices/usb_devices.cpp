@@ -247,7 +247,7 @@ class DeviceLock {
  public:
   explicit DeviceLock(const std::string& folder)
       : m_fd(detail::OpenRegularForWriting(folder + "/lock", O_RDWR)) {
-    if (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0) {
+    if (m_fd >= 0 && !detail::FlockWaiting(m_fd, LOCK_EX)) {
       close(m_fd);
       m_fd = -1;
     }

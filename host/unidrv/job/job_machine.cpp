@@ -65,11 +65,8 @@ RootFileLock::RootFileLock(const std::string& name, bool shared) {
   const std::string folder = kov::MachineRoot() + "/locks";
   const std::string file = folder + "/" + name + ".lock";
   std::string why;
-  m_fd = kov::detail::OpenRegularForWriting(file, O_RDWR, &why);
-  if (m_fd < 0 && errno == ENOENT && kov::detail::MakeDirs(folder))
-    m_fd = kov::detail::OpenRegularForWriting(file, O_RDWR, &why);
-  while (m_fd >= 0 && ::flock(m_fd, shared ? LOCK_SH : LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
+  m_fd = kov::detail::OpenLockFile(folder, file, &why);
+  if (m_fd >= 0 && !kov::detail::FlockWaiting(m_fd, shared ? LOCK_SH : LOCK_EX)) {
     why = std::strerror(errno);
     ::close(m_fd);
     m_fd = -1;
