@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <string>
@@ -222,6 +223,13 @@ int PrintJob(Command& cmd) {
                    result.unloadedLibraries.size() == 1 ? "that library" : "those libraries");
       return kExitRun;
     }
+    // A run that met a store it could not use fails as it ends: its label
+    // is not delivered, so a retry once the store is mended prints it once.
+    if (const std::string trouble = kovhost::StoreTrouble(); !trouble.empty()) {
+      std::fprintf(stderr, "kovprint: nothing was written: the job met a store it could not use%s\n",
+                   trouble.c_str());
+      return kExitRun;
+    }
     stage = Stage::kWriting;
     streamBytes = result.bytes.size();
     return Deliver(cmd, result);
@@ -251,6 +259,12 @@ int Run(int argc, char** argv) {
   if (cmd.options.runtimeDir.empty()) cmd.options.runtimeDir = kovhost::DefaultRuntimeDir();
   // The simulated programs reach no host file but the libraries' folder.
   kov::RestrictHostPaths({cmd.options.runtimeDir});
+  // A job on a kept machine records itself there (and may install its
+  // driver): every store it could touch is usable before anything is sent.
+  if (!cmd.options.machineRoot.empty()) {
+    setenv("KOV_ROOT", std::filesystem::absolute(cmd.options.machineRoot).string().c_str(), 1);
+    if (!kovhost::MachineChangeable("kovprint")) return kExitRun;
+  }
   // A reader that goes away (a closed pipe or FIFO) is a write error with
   // its reason, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);

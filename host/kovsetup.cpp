@@ -652,6 +652,7 @@ int CheckModel(const Options& o) {
 // log and, for a removal, every store it reads. Nothing on the machine is
 // changed otherwise; each is named again when the command ends.
 bool StoresUsable(bool removal) {
+  if (!kovhost::MachineChangeable("kovsetup")) return false;
   const std::vector<kov::host::StoreTrouble> unusable = setup::UnusableMachineStores(removal);
   if (unusable.empty()) return true;
   std::fprintf(stderr, "kovsetup: nothing was changed: %s cannot be used: %s\n",
@@ -764,6 +765,10 @@ int Run(int argc, char** argv) {
   // The output is checked before anything is made or changed.
   if (const std::string why = kovhost::CheckOutputFile(o.transcript.empty() ? "-" : o.transcript); !why.empty()) {
     std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", o.transcript.c_str(), why.c_str());
+    return kExitFailed;
+  }
+  if (const std::string why = o.shots.empty() ? "" : kovhost::CheckOutputFolder(o.shots); !why.empty()) {
+    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", o.shots.c_str(), why.c_str());
     return kExitFailed;
   }
   // A drawing's temporary machine goes on every way out.

@@ -106,6 +106,16 @@ int CheckOutput(const std::string& out, const std::string& root) {
   return kExitRun;
 }
 
+// The folder a script's pictures go into (made when missing), checked as
+// the output is.
+int CheckShots(const std::string& shots) {
+  if (shots.empty()) return 0;
+  const std::string why = kovhost::CheckOutputFolder(shots);
+  if (why.empty()) return 0;
+  std::fprintf(stderr, "kovui: cannot write %s: %s\n", shots.c_str(), why.c_str());
+  return kExitRun;
+}
+
 std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 
@@ -239,8 +249,10 @@ int Run(int argc, char** argv) {
     if (!printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty())
       return UsageError("a script names its printer and actions itself (no --printer or action with it)");
     if (const int code = CheckOutput(out, root); code != 0) return code;
+    if (const int code = CheckShots(shots); code != 0) return code;
     return Reporting([&] {
       auto machine = UseMachine(root);
+      if (!kovhost::MachineChangeable("kovui")) return kExitRun;
       kovhost::ScriptOptions options{script, out, shots, runtime, root};
       const unsigned long lastJob = kovhost::LastJobId();
       kovhost::RunSheetScript(options);
@@ -276,6 +288,7 @@ int Run(int argc, char** argv) {
     // a job on it does: two changes at once each keep the other's value.
     std::unique_ptr<kovhost::RootFileLock> changing;
     if (!set.empty()) changing = std::make_unique<kovhost::RootFileLock>(kovhost::NameLock("printer", name), false);
+    if ((!set.empty() || !driver.empty()) && !kovhost::MachineChangeable("kovui")) return kExitRun;
     kovhost::EnsureUiPrinter(printer, driver, runtime, root);
     if (!render.empty()) {
       kovhost::RenderSheetPage({printer, render, lang, out, runtime});

@@ -1,6 +1,8 @@
 // The "usb" command of kovmachine over the machine's USB device table.
 #include "host/machine/kovmachine_usb.h"
 
+#include "host/machine/unreadable_files.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -133,6 +135,7 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                " (a model is a name of kovprint --models without its language, such as TLX-R102)");
   }
   printer.kind = cls ? kov::UsbDriverKind::Class : kov::UsbDriverKind::Api;
+  if (!kovhost::MachineChangeable("kovmachine")) return kExitFailed;
   std::string error;
   const auto device = kov::PlugUsbPrinter(printer, &error);
   if (!device) {
@@ -168,6 +171,7 @@ int List(std::ostream& out) {
 
 int Remove(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 2) return UsageError(err, "usb remove needs a device id (see usb list)");
+  if (!kovhost::MachineChangeable("kovmachine")) return kExitFailed;
   int result = kExitDone;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (kov::UnplugUsbDevice(args[i])) {

@@ -1,8 +1,12 @@
+// What a command says about the stored files it could not use, and the check a
+// run makes of the machine before its first change.
 #include "host/machine/unreadable_files.h"
 
 #include <cstdio>
 
 #include "platform/base/host_io.h"
+#include "platform/base/strings.h"
+#include "platform/kernel/host_machine.h"
 
 namespace kovhost {
 
@@ -22,6 +26,26 @@ std::string StoreTrouble() {
   const auto refused = kov::detail::RefusedWrites();
   if (!refused.empty()) return ": did not write " + refused.front().path + ": " + refused.front().why;
   return "";
+}
+
+bool MachineChangeable(const char* command) {
+  // What the run met before it asked (the machine's settings it read, a
+  // folder it could not make) stops it as well.
+  std::string path, why;
+  if (const auto files = kov::detail::UnreadableFiles(); !files.empty()) {
+    path = files.front().path;
+    why = files.front().why;
+  } else if (const auto refused = kov::detail::RefusedWrites(); !refused.empty()) {
+    path = refused.front().path;
+    why = refused.front().why;
+  } else if (const auto troubles = kov::host::UnusableMachine(); !troubles.empty()) {
+    path = kov::Utf16ToUtf8(troubles.front().path);
+    why = troubles.front().why;
+  } else {
+    return true;
+  }
+  std::fprintf(stderr, "%s: nothing was changed: %s cannot be used: %s\n", command, path.c_str(), why.c_str());
+  return false;
 }
 
 }  // namespace kovhost

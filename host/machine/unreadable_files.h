@@ -17,5 +17,11 @@ int ExitNamingUnreadable(const char* command, int code);
 // not read, else ": did not write PATH: WHY" for the first write the file
 // rule refused, else "". A step that failed over it says so.
 std::string StoreTrouble();
+// Whether a run may start changing the machine: every entry of the machine
+// can be used (kov::host::UnusableMachine). Otherwise says once
+// "<command>: nothing was changed: PATH cannot be used: WHY" and the run
+// stops before its first change (exit 3; the trouble is named again as the
+// command ends).
+bool MachineChangeable(const char* command);
 
 }  // namespace kovhost

@@ -232,6 +232,7 @@ std::string FolderProblem(const std::string& target) {
 
 std::string CheckOutputFile(const std::string& path, const std::string& madeFolder) {
   if (path == "-") return {};
+  kov::detail::NoteTouched('o', path);
   if (path.empty()) return Reason(ENOENT);
   std::string target;
   struct stat st {};
@@ -254,6 +255,7 @@ std::string CheckOutputFile(const std::string& path, const std::string& madeFold
 }
 
 std::string CheckOutputFolder(const std::string& path) {
+  kov::detail::NoteTouched('O', path);
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISDIR(st.st_mode)) return "not a folder";
@@ -266,6 +268,12 @@ std::string CheckOutputFolder(const std::string& path) {
 }
 
 std::string WriteOutputFile(const std::string& path, std::string_view bytes) {
+  if (path != "-") kov::detail::NoteTouched('o', path);
+  // A run that met a store of the machine it could not use ends failed
+  // (naming it): its output file is left as it was, so that nothing
+  // passes for the result of a run that did not complete.
+  if (path != "-" && (!kov::detail::UnreadableFiles().empty() || !kov::detail::RefusedWrites().empty()))
+    return "not written: the run met a stored file it could not use (named below)";
   if (path == "-") {
     std::fflush(stdout);
     const int error = WriteAll(STDOUT_FILENO, bytes);

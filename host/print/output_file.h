@@ -26,6 +26,9 @@ namespace kovhost {
 //  - a directory: an error.
 //  - a file whose folder is missing, no folder or not writable: an error
 //    naming the folder.
+// A process that has met a stored file of the machine it could not use
+// (kov::detail::UnreadableFiles, RefusedWrites) writes no output file: its
+// run fails, and what stood at path stays.
 // SIGPIPE must be ignored by the caller so a closed reader is EPIPE.
 std::string WriteOutputFile(const std::string& path, std::string_view bytes);
 

@@ -50,7 +50,10 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
   std::vector<Action> actions = InstallActions(model, port, makeDefault, !shotsDir.empty());
   // The printer's page: closed as it is (its settings stay the driver's).
   actions.push_back({"key", "ESC", 5});
-  if (!shotsDir.empty()) std::filesystem::create_directories(shotsDir);
+  if (!shotsDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(shotsDir, ec);
+  }
   Runner runner(actions, shotsDir);
   // The install's wait between the port page and the printer's.
   if (!shotsDir.empty()) runner.ShootProgress("05-progress");

@@ -532,7 +532,10 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
     std::fprintf(stderr, "kovsetup: %s: %s\n", scriptPath.c_str(), error.c_str());
     return 2;
   }
-  if (!shotsDir.empty()) fs::create_directories(shotsDir);
+  if (!shotsDir.empty()) {
+    std::error_code ec;
+    fs::create_directories(shotsDir, ec);
+  }
   Runner runner(actions, shotsDir);
   // On a terminal a failed step is said once, on standard error.
   if (OutputOnTerminal(transcriptPath)) runner.LeaveFailureOutOfTranscript();

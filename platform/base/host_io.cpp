@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -308,6 +310,7 @@ int OpenRegularByWalk(const std::string& path, std::string* why) {
 }  // namespace
 
 int OpenRegularForReading(const std::string& path, std::string* why, struct stat* st) {
+  NoteTouched('r', path);
   int fd = -1;
   {
     // The file itself in one call; what that refuses is walked, to be named.
@@ -492,6 +495,24 @@ void ChangeMade() {
 }
 }  // namespace
 
+void NoteTouched(char how, const std::string& path) {
+  static const int log = [] {
+    const char* env = std::getenv("KOV_TOUCHED_LOG");
+    return env == nullptr || *env == '\0' ? -1 : ::open(env, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  }();
+  if (log < 0 || path.empty()) return;
+  std::string line = std::string(1, how) + " ";
+  if (path[0] != '/') {
+    std::error_code ec;
+    line += (std::filesystem::current_path(ec) / path).lexically_normal().string();
+  } else {
+    line += path;
+  }
+  line += "\n";
+  // One write of an O_APPEND descriptor: lines of several threads never mix.
+  [[maybe_unused]] const ssize_t written = ::write(log, line.data(), line.size());
+}
+
 namespace {
 int OpenMachineFileAs(const std::string& path, int flags, std::string* why, bool blocking);
 }  // namespace
@@ -511,6 +532,7 @@ int OpenMachineFileAs(const std::string& path, int flags, std::string* why, bool
   std::string own;
   if (why == nullptr) why = &own;
   const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  if (writes) NoteTouched((flags & O_APPEND) != 0 ? 'a' : 'w', path);
   if (!writes) {
     const int fd = OpenRegularForReading(path, why);
     if (fd >= 0 && blocking) ::fcntl(fd, F_SETFL, O_RDONLY);
@@ -550,7 +572,8 @@ int OpenMachineFileAs(const std::string& path, int flags, std::string* why, bool
       const int error = errno;
       *why = error == ENXIO ? "not a regular file (a device, FIFO or socket)" : WhatStandsAt(folder, leaf, error);
       ::close(folder);
-      if (error == ELOOP || error == ENXIO || error == EISDIR || error == EACCES) NoteRefused(path, error, *why);
+      if (error == ELOOP || error == ENXIO || error == EISDIR || error == EACCES || error == EROFS)
+        NoteRefused(path, error, *why);
       errno = error;
       return -1;
     }
@@ -593,6 +616,7 @@ int RefuseNotRegular(const std::string& path, mode_t mode) {
 }  // namespace
 
 bool RemoveStoreFile(const std::string& path) {
+  NoteTouched('d', path);
   std::string leaf;
   const int folder = OpenFolderToWrite(path, &leaf);
   if (folder < 0) return false;
@@ -663,6 +687,8 @@ bool EmptyFolder(int dir, const std::string& path) {
 }  // namespace
 
 bool RenameStoreEntry(const std::string& from, const std::string& to, bool replace) {
+  NoteTouched('d', from);
+  NoteTouched('w', to);
   std::string fromLeaf, toLeaf;
   const int source = OpenFolderToWrite(from, &fromLeaf);
   if (source < 0) return false;
@@ -723,6 +749,8 @@ bool RenameStoreEntry(const std::string& from, const std::string& to, bool repla
 }
 
 bool LinkStoreFile(const std::string& from, const std::string& to) {
+  NoteTouched('r', from);
+  NoteTouched('w', to);
   std::string fromLeaf, toLeaf;
   const int source = OpenFolderToWrite(from, &fromLeaf);
   if (source < 0) return false;
@@ -758,6 +786,7 @@ bool ChangeInFolderOf(const std::string& path, const std::function<int(int folde
 }  // namespace
 
 bool MakeStoreFolder(const std::string& path) {
+  NoteTouched('m', path);
   return ChangeInFolderOf(path, [&](int folder, const char* leaf) {
     if (::mkdirat(folder, leaf, 0777) != 0) return errno;
     std::vector<std::string> parts;
@@ -768,11 +797,13 @@ bool MakeStoreFolder(const std::string& path) {
 }
 
 bool RemoveStoreFolder(const std::string& path) {
+  NoteTouched('d', path);
   return ChangeInFolderOf(
       path, [](int folder, const char* leaf) { return ::unlinkat(folder, leaf, AT_REMOVEDIR) == 0 ? 0 : errno; });
 }
 
 bool SetStoreWritable(const std::string& path, bool writable) {
+  NoteTouched('w', path);
   return ChangeInFolderOf(path, [&](int folder, const char* leaf) {
     // Held by a descriptor that names the entry itself (O_PATH, no link
     // followed), so what is checked is what is changed.
@@ -795,6 +826,7 @@ bool SetStoreWritable(const std::string& path, bool writable) {
 }
 
 bool SetStoreFileTime(const std::string& path, const timespec& modified) {
+  NoteTouched('w', path);
   return ChangeInFolderOf(path, [&](int folder, const char* leaf) {
     struct stat st {};
     if (::fstatat(folder, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
@@ -805,6 +837,7 @@ bool SetStoreFileTime(const std::string& path, const timespec& modified) {
 }
 
 bool RemoveStoreTree(const std::string& path) {
+  NoteTouched('d', path);
   std::string leaf;
   const int folder = OpenFolderToWrite(path, &leaf);
   if (folder < 0) return false;
@@ -859,6 +892,13 @@ void NoteRefused(const std::string& path, int error, const std::string& why) {
   for (const UnreadableFile& f : Refused())
     if (f.path == path) return;
   Refused().push_back({path, why});
+}
+
+// A refused write that was not needed after all (a lock file taken to read
+// where it cannot be opened to write) is not named.
+void ForgetRefused(const std::string& path) {
+  std::lock_guard<std::mutex> guard(RefusedLock());
+  std::erase_if(Refused(), [&](const UnreadableFile& f) { return f.path == path; });
 }
 
 }  // namespace
@@ -1111,6 +1151,7 @@ bool WriteFileAtomic(const std::string& hostPath, std::string_view data) {
 }
 
 bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(int fd)>& fill) {
+  NoteTouched('w', hostPath);
   t_writeRefusal.clear();
   std::string leaf;
   const int folder = OpenFolderToWrite(hostPath, &leaf);
@@ -1224,12 +1265,87 @@ struct StoreLock::Entry {
 };
 
 int OpenLockFile(const std::string& folder, const std::string& file, std::string* why) {
+  NoteTouched('k', file);
   int fd = OpenRegularForWriting(file, O_RDWR, why);
   if (fd < 0 && errno == ENOENT && MakeDirs(folder)) fd = OpenRegularForWriting(file, O_RDWR, why);
+  // On a disk this process may read and not write (mounted read-only, or
+  // another user's machine), a lock file that is there is taken through a
+  // descriptor to read: flock needs no write. A lock file that is missing
+  // there cannot be made, and stays refused with why.
+  if (fd < 0 && (errno == EROFS || errno == EACCES)) {
+    const int error = errno;
+    std::string readWhy;
+    fd = OpenRegularForReading(file, &readWhy);
+    if (fd >= 0) {
+      ForgetRefused(file);
+      return fd;
+    }
+    errno = error;
+  }
   return fd;
 }
 
-bool FlockWaiting(int fd, int op) {
+namespace {
+
+// A file of the kernel's /proc (its size reads as 0): read to its end, at
+// most 1 MiB.
+bool ReadRegularFileOfProc(const std::string& path, std::string* out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  out->clear();
+  char buffer[4096];
+  for (ssize_t n; out->size() < (1u << 20) && (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    out->append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// Which process holds the lock on the file behind fd, from the kernel's
+// table of locks: "process PID (NAME)", or "" when it is not known.
+std::string LockHolder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return "";
+  char id[64];
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::string table;
+  if (!ReadRegularFileOfProc("/proc/locks", &table)) return "";
+  std::istringstream lines(table);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, device;
+    if (!(fields >> number >> kind)) continue;
+    if (kind == "->") fields >> kind;  // a waiter, listed under the holder
+    if (!(fields >> mode >> access >> pid >> device) || device != id || line.find("->") != std::string::npos) continue;
+    std::string name;
+    ReadRegularFileOfProc("/proc/" + pid + "/comm", &name);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+  }
+  return "";
+}
+
+}  // namespace
+
+bool FlockWaiting(int fd, int op, const std::string& file) {
+  // A lock another process holds is waited for without end, as the user
+  // may want it; after a short wait the user is told once what for.
+  constexpr int kQuietWaitMs = 1000, kStepMs = 50;
+  if (!file.empty()) {
+    for (int waited = 0;; waited += kStepMs) {
+      if (::flock(fd, op | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (waited >= kQuietWaitMs) break;
+      const timespec step{0, kStepMs * 1000000L};
+      ::nanosleep(&step, nullptr);
+    }
+    const std::string holder = LockHolder(fd);
+    std::fprintf(stderr, "%s: waiting for the lock %s%s\n", program_invocation_short_name, file.c_str(),
+                 holder.empty() ? " (held by another process)" : (", held by " + holder).c_str());
+  }
   while (::flock(fd, op) != 0)
     if (errno != EINTR) return false;
   return true;
@@ -1254,7 +1370,7 @@ StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
   m_entry->error = 0;
   if (machineRoot.empty()) return;
   int fd = OpenLockFile(folder, file);
-  if (fd >= 0 && !FlockWaiting(fd, LOCK_EX)) {
+  if (fd >= 0 && !FlockWaiting(fd, LOCK_EX, file)) {
     const int error = errno;
     NoteRefused(file, EIO, std::string("cannot be locked: ") + std::strerror(error));
     ::close(fd);
@@ -1289,6 +1405,7 @@ bool StoreLock::Failed() const {
 }
 
 bool MakeDirs(const std::string& hostPath) {
+  NoteTouched('m', hostPath);
   std::vector<std::string> parts;
   if (!PartsBelowRoot(hostPath, RootFolder(), &parts)) {
     std::error_code ec;
@@ -1352,6 +1469,7 @@ DIR* Unlisted(const std::string& path, int error, const std::string& why) {
 }  // namespace
 
 bool StatStoreEntry(const std::string& hostPath, struct stat* st) {
+  NoteTouched('p', hostPath);
   // Outside the machine (a host path, or a drive that maps a host folder)
   // the path is taken as it is, links and all: one stat.
   std::vector<std::string> parts;
@@ -1374,6 +1492,7 @@ bool StatStoreEntry(const std::string& hostPath, struct stat* st) {
 }
 
 DIR* OpenStoreFolder(const std::string& hostPath) {
+  NoteTouched('l', hostPath);
   std::string leaf, why;
   bool follow = false;
   const int folder = OpenFolderToRead(hostPath, &leaf, &follow, &why);

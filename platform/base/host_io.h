@@ -118,6 +118,12 @@ bool SetStoreFileTime(const std::string& path, const timespec& modified);
 // A regular file at path is removed as RemoveStoreFile does. False with
 // errno set when anything was left.
 bool RemoveStoreTree(const std::string& path);
+// A record of what this process touches, for the tests that plant trouble
+// at each such path: with KOV_TOUCHED_LOG=FILE in the environment every
+// call of this layer appends "HOW PATH" to FILE (HOW: r read, w written, a
+// appended, d removed, m made, l listed, p probed, k a lock file, o an
+// output a command writes). Without it nothing is recorded.
+void NoteTouched(char how, const std::string& path);
 // Why the last write of the layer on this thread failed (a link on the way,
 // a drive that is read-only, a file that could not be read), or "".
 std::string LastWriteRefusal();
@@ -200,12 +206,16 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
                             std::string_view marker, bool counted);
 
 // The lock file (a file in folder): opened as OpenRegularForWriting opens
-// it, folder made first when missing. -1 with errno set (*why saying what
-// stands there) when it cannot be opened.
+// it, folder made first when missing; where the disk or the file may be
+// read and not written, one that is there is opened to read (a flock needs
+// no write). -1 with errno set (*why saying what stands there) when it
+// cannot be opened.
 int OpenLockFile(const std::string& folder, const std::string& file, std::string* why = nullptr);
 // flock(fd, op), taken again when a signal interrupts the wait: false with
-// errno set when the lock cannot be taken.
-bool FlockWaiting(int fd, int op);
+// errno set when the lock cannot be taken. With the lock file's name, a
+// wait of more than a second for another process says once on standard
+// error which lock it waits for and, where the system tells, who holds it.
+bool FlockWaiting(int fd, int op, const std::string& file = {});
 
 // An exclusive lock on one store of the machine root (the registry, the
 // spooler's printers, the profile files, the driver folder, ...), held across

@@ -247,7 +247,7 @@ class DeviceLock {
  public:
   explicit DeviceLock(const std::string& folder)
       : m_fd(detail::OpenRegularForWriting(folder + "/lock", O_RDWR)) {
-    if (m_fd >= 0 && !detail::FlockWaiting(m_fd, LOCK_EX)) {
+    if (m_fd >= 0 && !detail::FlockWaiting(m_fd, LOCK_EX, folder + "/lock")) {
       close(m_fd);
       m_fd = -1;
     }

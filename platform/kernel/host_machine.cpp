@@ -151,6 +151,187 @@ class Checker {
 
 }  // namespace
 
+namespace {
+
+// The machine's layout: what stands at each of its own names, a file or a
+// folder ("*" is any one name). The root's entries listed here are the
+// machine's (what kovmachine init makes and what the stores make as they
+// are used); anything else in the root folder is the user's. Below them a
+// name no row matches may be either.
+enum class Shape { kFile, kFolder };
+struct Place {
+  const char* pattern;
+  Shape shape;
+};
+constexpr Place kMachineLayout[] = {
+    {"machine.ini", Shape::kFile},
+    {"versions.ini", Shape::kFile},
+    {"launch.log", Shape::kFile},
+    {"c", Shape::kFolder},
+    {"registry", Shape::kFolder},
+    {"registry/*", Shape::kFile},
+    {"spool", Shape::kFolder},
+    {"spool/printers", Shape::kFolder},
+    {"spool/printers/*", Shape::kFolder},
+    {"spool/printers/*/*", Shape::kFile},
+    {"spool/sinks", Shape::kFolder},
+    {"spool/sinks/*", Shape::kFile},
+    {"spool/jobs", Shape::kFolder},
+    {"spool/jobs/*", Shape::kFile},
+    {"spool/*", Shape::kFile},
+    {"services", Shape::kFolder},
+    {"services/*", Shape::kFile},
+    {"locks", Shape::kFolder},
+    {"locks/*", Shape::kFile},
+    {"objects", Shape::kFolder},
+    {"objects/*", Shape::kFile},
+    {"devices", Shape::kFolder},
+    {"devices/*", Shape::kFolder},
+    {"devices/*/*", Shape::kFolder},
+    {"devices/*/*/*", Shape::kFile},
+    {"inuse", Shape::kFolder},
+    {"inuse/*", Shape::kFile},
+    {"processes", Shape::kFolder},
+    {"processes/*", Shape::kFile},
+    {"shell", Shape::kFolder},
+    {"shell/*", Shape::kFile},
+    {"c/Windows", Shape::kFolder},
+    {"c/Windows/Temp", Shape::kFolder},
+    {"c/Windows/Fonts", Shape::kFolder},
+    {"c/Windows/SysWOW64", Shape::kFolder},
+    {"c/Windows/system32/drivers", Shape::kFolder},
+    {"c/Windows/system32/DriverStore", Shape::kFolder},
+    {"c/Windows/system32/DriverStore/FileRepository", Shape::kFolder},
+    {"c/Windows/system32/DriverStore/FileRepository/*", Shape::kFolder},
+    {"c/Windows/SysWOW64/drivers", Shape::kFolder},
+    {"c/Users", Shape::kFolder},
+    {"c/Users/Public", Shape::kFolder},
+    {"c/Users/Public/Documents", Shape::kFolder},
+    {"c/Users/Public/Documents/DrvLogSet", Shape::kFolder},
+    {"c/Users/Public/Documents/DrvLogSet/*.ini", Shape::kFile},
+    {"c/Users/Public/Documents/DrvLogSet/*", Shape::kFolder},
+    {"c/Users/Public/Documents/DrvLogSet/*/*", Shape::kFile},
+    {"c/kovprint", Shape::kFolder},
+    {"c/kovprint/barcode-log", Shape::kFolder},
+    {"c/kovprint/barcode-log/*", Shape::kFolder},
+    {"c/kovprint/barcode-log/*/*", Shape::kFile},
+    {"c/Program Files", Shape::kFolder},
+    {"c/Program Files (x86)", Shape::kFolder},
+    {"c/Program Files/*", Shape::kFolder},
+    {"c/Program Files (x86)/*", Shape::kFolder},
+    {"c/ProgramData", Shape::kFolder},
+    {"c/Windows/INF", Shape::kFolder},
+    {"c/Windows/INF/*", Shape::kFile},
+    {"c/Windows/system32", Shape::kFolder},
+    {"c/Windows/system32/spool", Shape::kFolder},
+    {"c/Windows/system32/spool/drivers", Shape::kFolder},
+    {"c/Windows/system32/spool/drivers/*", Shape::kFolder},
+    {"c/Windows/system32/spool/drivers/*/3", Shape::kFolder},
+    {"c/Windows/system32/spool/drivers/*/3/*", Shape::kFile},
+    {"c/Windows/system32/spool/drivers/*/*", Shape::kFile},
+    {"c/TAVRSetupLog", Shape::kFolder},
+    {"c/TAVRSetupLog/*", Shape::kFile},
+};
+// On the drive C:, where the layout leaves a name open, the endings of the
+// files Windows and the package keep there: such a name is a file.
+constexpr const char* kFileEndings[] = {".dll", ".exe", ".sys", ".inf", ".cat", ".pnf", ".gpd",
+                                        ".ini", ".hlp", ".log", ".lbpm", ".bmp", ".drvs"};
+
+// The root's own entries are the rows of one name.
+bool TopLevel(const Place& p) { return std::strchr(p.pattern, '/') == nullptr; }
+
+// Whether name ("a/b/c") matches pattern, "*" standing for any one name and
+// "*.ini" for any name with that ending; in any case, as Windows names
+// files.
+bool Matches(std::string_view pattern, std::string_view name) {
+  while (true) {
+    const std::size_t p = pattern.find('/'), n = name.find('/');
+    const std::string_view head = pattern.substr(0, p), part = name.substr(0, n);
+    const auto same = [](std::string_view a, std::string_view b) {
+      return a.size() == b.size() && U16EqualNoCase(Utf8ToUtf16(a), Utf8ToUtf16(b));
+    };
+    const bool any = head == "*" || (head.size() > 1 && head[0] == '*' && part.size() >= head.size() - 1 &&
+                                     same(part.substr(part.size() - (head.size() - 1)), head.substr(1)));
+    if (!any && !same(head, part)) return false;
+    if (p == std::string_view::npos || n == std::string_view::npos) return p == n;
+    pattern.remove_prefix(p + 1);
+    name.remove_prefix(n + 1);
+  }
+}
+
+const Place* PlaceOf(const std::string& name) {
+  for (const Place& p : kMachineLayout)
+    if (Matches(p.pattern, name)) return &p;
+  static constexpr Place kFileOnC{"c/*", Shape::kFile};
+  if (name.rfind("c/", 0) == 0)
+    for (const char* ending : kFileEndings)
+      if (const std::size_t n = std::strlen(ending);
+          name.size() > n && U16EqualNoCase(Utf8ToUtf16(name.substr(name.size() - n)), Utf8ToUtf16(ending)))
+        return &kFileOnC;
+  return nullptr;
+}
+
+class MachineWalk {
+ public:
+  explicit MachineWalk(const std::string& root) : m_root(root) {}
+  std::vector<StoreTrouble> troubles;
+
+  void Entry(const std::string& name) {
+    const std::string path = m_root + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) Trouble(path, std::strerror(errno));
+      return;
+    }
+    if (S_ISLNK(st.st_mode)) return Trouble(path, "a link, and no link is followed in the machine");
+    const Place* place = PlaceOf(name);
+    if (S_ISDIR(st.st_mode)) {
+      if (place != nullptr && place->shape == Shape::kFile) return Trouble(path, "a folder, where the machine keeps a file");
+      return Folder(path, name);
+    }
+    if (!S_ISREG(st.st_mode)) return Trouble(path, "not a regular file (a device, FIFO or socket)");
+    if (place != nullptr && place->shape == Shape::kFolder) return Trouble(path, "a file, where the machine keeps a folder");
+    if (::access(path.c_str(), R_OK) != 0) Trouble(path, std::strerror(errno));
+  }
+
+ private:
+  void Folder(const std::string& path, const std::string& name) {
+    if (::access(path.c_str(), R_OK | W_OK | X_OK) != 0) return Trouble(path, std::strerror(errno));
+    DIR* d = ::opendir(path.c_str());
+    if (d == nullptr) return Trouble(path, std::strerror(errno));
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) Entry(name + "/" + n);
+  }
+
+  void Trouble(const std::string& path, const std::string& why) {
+    detail::NoteUnreadable(path, why);
+    troubles.push_back({Utf8ToUtf16(path), why});
+  }
+
+  std::string m_root;
+};
+
+}  // namespace
+
+std::vector<StoreTrouble> UnusableMachine() {
+  const std::string root = MachineRoot();
+  if (root.empty()) return {};
+  MachineWalk walk(root);
+  // A root on a read-only disk (or one the user may not write) holds no
+  // store a change could be kept in.
+  if (::access(root.c_str(), W_OK | X_OK) != 0) {
+    walk.troubles.push_back({Utf8ToUtf16(root), std::strerror(errno)});
+    return walk.troubles;
+  }
+  for (const Place& p : kMachineLayout)
+    if (TopLevel(p)) walk.Entry(p.pattern);
+  return walk.troubles;
+}
+
 std::vector<StoreTrouble> UnusableStores(const StoreCheck& check) {
   Checker c;
   const std::string root = MachineRoot();

@@ -58,4 +58,19 @@ struct StoreTrouble {
 // command names it again as it ends. Reads only: nothing is made or changed.
 std::vector<StoreTrouble> UnusableStores(const StoreCheck& check);
 
+// What of the machine itself a run that changes it could not use, first
+// found first; empty when all of it can be used. The machine is every entry
+// of its own under the root (the drive C:, the hives, the spooler, the
+// locks, the services, the devices, the processes, the machine's settings
+// and logs); files a user keeps beside it in the root folder and the drive
+// letters that map host folders are not the machine's. Each entry must be a
+// folder this process may list and write into, or a regular file it may
+// read, of the kind the machine's layout keeps at its name (a folder of
+// printers, a file of a hive); no link, FIFO, device or socket stands in
+// it, and the root is writable (not on a read-only disk). So a run that
+// asks this before its first change finds no store it would fail on
+// halfway. Reads only, without following a link or opening a file; each
+// trouble is noted with the files that cannot be read.
+std::vector<StoreTrouble> UnusableMachine();
+
 }  // namespace kov::host

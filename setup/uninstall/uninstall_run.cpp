@@ -54,7 +54,7 @@ void CUninstallService::AddLine(const char16_t* key, const std::u16string& argum
   AddText(text);
 }
 
-bool CUninstallService::Uninstall(bool removeUsbDriver) {
+bool CUninstallService::ReadyToRun() {
   // Everything the run reads is read before its first change: a store that
   // cannot be used stops it, and is never written over.
   if (const std::vector<std::u16string> unusable = UnusableStores(); !unusable.empty()) {
@@ -62,7 +62,11 @@ bool CUninstallService::Uninstall(bool removeUsbDriver) {
     GetSetupLogger().Error(u"CUninstall::Uninstall Failed:%s", m_messages.back().c_str());
     return false;
   }
-  if (!CheckBeforeRun()) return false;
+  return CheckBeforeRun();
+}
+
+bool CUninstallService::Uninstall(bool removeUsbDriver) {
+  if (!ReadyToRun()) return false;
   UninstallProc(removeUsbDriver);
   return true;
 }

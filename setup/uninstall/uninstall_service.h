@@ -90,8 +90,11 @@ class CUninstallService {
   bool UsbDriverFilePresent();
 
   // The check before the run: false (with its line) when a local printer has
-  // jobs or cannot be read. Then the run over the checked items.
+  // jobs or cannot be read. ReadyToRun: the stores (UnusableStores), then
+  // that check, as every way to the run (the command line's and the
+  // wizard's page) makes them. Then the run over the checked items.
   bool CheckBeforeRun();
+  bool ReadyToRun();
   bool Uninstall(bool removeUsbDriver);
   void UninstallProc(bool removeUsbDriver);
 

@@ -150,7 +150,7 @@ void CUninstall::Uninstall() {
   std::vector<UninstallItem>& items = m_service->Items();
   for (std::size_t i = 0; i < items.size() && i < static_cast<std::size_t>(m_list.GetItemCount()); ++i)
     items[i].checked = m_list.GetCheck(static_cast<int>(i)) != FALSE;
-  if (!m_service->CheckBeforeRun()) return;
+  if (!m_service->ReadyToRun()) return;
   const bool removeUsbDriver = IsDlgButtonChecked(IDC_USBDDEVICEDRV) == BST_CHECKED;
   // Disabled before the thread starts, so that no click gets in between.
   EnableForRun(true);

@@ -2,8 +2,11 @@
 // run reads the stored DEVMODE, changes its one value and stores it, and
 // every value is kept, since no run's store goes over another's change; a
 // sheet's OK stores holding the same printer lock. Printers plugged in at
-// once (kovmachine usb add) each get a device of their own.
+// once (kovmachine usb add) each get a device of their own. A command that
+// waits for a lock another process holds says which, and who holds it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +144,58 @@ TEST(DevicesTogether, PrintersPluggedInAtOnceGetADeviceEach) {
   for (const char* expected : {"1\tpresent\tclass \"TLX-R102(KOVZ)(USB) 1\" USB001", "2\tpresent\tclass \"TLX-R102(KOVZ)(USB) 2\" USB002",
                                "3\tpresent\tclass \"TLX-R102(KOVZ)(USB) 3\" USB003", "4\tpresent\tclass \"TLX-R102(KOVZ)(USB) 4\" USB004"})
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected << " is not in\n" << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// A lock another process holds: the command waits for it and, after a short
+// wait, says once which lock file it waits for and which process holds it;
+// it goes on when the lock is let go. Rows: a reader (list printers) and a
+// change (--set) on the spooler's lock.
+TEST(LocksHeld, ACommandWaitingForALockNamesItAndItsHolderThenGoesOn) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=7");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string lock = m.path + "/locks/spooler.lock";
+  const struct {
+    std::string program, args, out;
+  } rows[] = {
+      /*0*/ {kKovmachine, "list printers", "Kvz"},
+      /*1*/ {kKovui, "--printer Kvz --set PIDX_iCopies=3", ""},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << lock;
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const std::string err = m.path + "/wait.err", out = m.path + "/wait.out";
+    std::filesystem::remove(err);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const std::string line = rows[i].program + " " + m.Arg() + " " + rows[i].args + " >" + out + " 2>" + err;
+      ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Let go once the command has said what it waits for (or after a minute).
+    std::string said;
+    for (int tries = 0; tries < 600 && said.find("waiting for") == std::string::npos; ++tries) {
+      ::usleep(100 * 1000);
+      said = host_test::ReadFile(err);
+    }
+    ::close(fd);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "row " << i << "\n" << host_test::ReadFile(err);
+    said = host_test::ReadFile(err);
+    const std::string expected =
+        "waiting for the lock " + lock + ", held by process " + std::to_string(::getpid()) + " (";
+    EXPECT_NE(said.find(expected), std::string::npos) << "row " << i << "\n" << said;
+    EXPECT_EQ(said.find("waiting for"), said.rfind("waiting for")) << "row " << i << ": said more than once\n" << said;
+    EXPECT_NE(host_test::ReadFile(out).find(rows[i].out), std::string::npos) << "row " << i;
+  }
+  Outcome got = m.Run(kKovui, "--printer Kvz --get PIDX_iCopies");
+  EXPECT_EQ(got.out, "3\n");
 }
 
 }  // namespace

@@ -29,18 +29,12 @@ inline bool WriteProcFile(const char* path, const std::string& text) {
 }
 }  // namespace detail
 
-// Mounts a small file system of `bytes` over `folder` (which must exist;
-// whatever it held is hidden) in the child of RunWithSmallDisks.
-using Mount = std::function<bool(const std::string& folder, std::size_t bytes)>;
+namespace detail {
 
-// The work's answer (0..255) from a child process of its own user and mount
-// namespace, where the work mounts its small file systems when it is ready
-// (after making what it needs, threads and windows included: a child has
-// none of its parent's threads); -1 when this machine allows no namespace
-// or the work mounted nothing (the test skips then). The work answers
-// through its code and the files it leaves outside the small file systems,
-// and must not use the test framework's checks.
-inline int RunWithSmallDisks(const std::function<int(const Mount&)>& work) {
+// The work's answer from a child process of its own user and mount
+// namespace; -1 when this machine allows no namespace or the work did not
+// call ready() (it calls it once its mounts stand).
+inline int RunInOwnMounts(const std::function<int(const std::function<bool()>& ready)>& work) {
   int ready[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
   const uid_t uid = ::getuid();
@@ -52,18 +46,16 @@ inline int RunWithSmallDisks(const std::function<int(const Mount&)>& work) {
     ::close(ready[0]);
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(125);
     // The child's uid 0 is the test's own user outside.
-    if (!detail::WriteProcFile("/proc/self/setgroups", "deny") ||
-        !detail::WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-        !detail::WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+        !WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
       ::_exit(125);
     bool told = false;
-    const Mount mount = [&](const std::string& folder, std::size_t bytes) {
-      const std::string options = "size=" + std::to_string(bytes);
-      if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) return false;
+    const std::function<bool()> say = [&] {
       if (!told) told = ::write(ready[1], "1", 1) == 1;
       return told;
     };
-    const int code = work(mount);
+    const int code = work(say);
     std::fflush(nullptr);
     ::_exit(code & 0xFF);
   }
@@ -76,6 +68,45 @@ inline int RunWithSmallDisks(const std::function<int(const Mount&)>& work) {
   }
   if (!mounted) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace detail
+
+// Mounts a small file system of `bytes` over `folder` (which must exist;
+// whatever it held is hidden) in the child of RunWithSmallDisks.
+using Mount = std::function<bool(const std::string& folder, std::size_t bytes)>;
+
+// The work's answer (0..255) from a child process of its own user and mount
+// namespace, where the work mounts its small file systems when it is ready
+// (after making what it needs, threads and windows included: a child has
+// none of its parent's threads); -1 when this machine allows no namespace
+// or the work mounted nothing (the test skips then). The work answers
+// through its code and the files it leaves outside the small file systems,
+// and must not use the test framework's checks.
+inline int RunWithSmallDisks(const std::function<int(const Mount&)>& work) {
+  return detail::RunInOwnMounts([&](const std::function<bool()>& ready) {
+    const Mount mount = [&](const std::string& folder, std::size_t bytes) {
+      const std::string options = "size=" + std::to_string(bytes);
+      if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) return false;
+      return ready();
+    };
+    return work(mount);
+  });
+}
+
+// A command line (through the shell) run where `folder` is read-only, as on
+// a disk mounted read-only (the folder bound over itself without the right
+// to write): its exit code, -1 when no mount namespace can be had here.
+inline int RunCommandOnReadOnly(const std::string& folder, const std::string& command) {
+  return detail::RunInOwnMounts([&](const std::function<bool()>& ready) {
+    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                nullptr) != 0 ||
+        !ready())
+      return 125;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+  });
 }
 
 // The same with one small file system over `folder` before the work starts.

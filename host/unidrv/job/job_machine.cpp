@@ -66,7 +66,7 @@ RootFileLock::RootFileLock(const std::string& name, bool shared) {
   const std::string file = folder + "/" + name + ".lock";
   std::string why;
   m_fd = kov::detail::OpenLockFile(folder, file, &why);
-  if (m_fd >= 0 && !kov::detail::FlockWaiting(m_fd, shared ? LOCK_SH : LOCK_EX)) {
+  if (m_fd >= 0 && !kov::detail::FlockWaiting(m_fd, shared ? LOCK_SH : LOCK_EX, file)) {
     why = std::strerror(errno);
     ::close(m_fd);
     m_fd = -1;

@@ -1,0 +1,469 @@
+// Every file and folder a command touches, as the command itself names
+// them: each command form runs once on its machine with KOV_TOUCHED_LOG set,
+// the file layer records every path it reads, writes, makes, lists, locks or
+// removes and every output, and each path under the machine root then gets
+// trouble planted at it, one kind at a time: a FIFO, a folder where a file
+// was (a file where a folder was), a dangling link, a link out of the root,
+// an entry its non-root owner cannot read; and once a form, the whole root
+// read-only. Each run must end as the run without the trouble did (its exit,
+// standard output, outputs and machine), or fail (a non-zero exit) naming
+// the path, with every file of the machine, what its ports received, every
+// output and everything outside the root as they were before it.
+//
+// The cases: every path of a form with one kind, the kind turning from path
+// to path and form to form (the kinds of a file or folder are the same five,
+// so each kind meets about a fifth of the paths of every form); with
+// KOV_TOUCHED_ALL=1, every path with every kind. KOV_TOUCHED_PATHS=TEXT runs
+// only the paths holding TEXT.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "tests/host/host_commands.h"
+#include "tests/host/kept_machine.h"
+#include "tests/host/machine_plants.h"
+#include "tests/support/as_user.h"
+#include "tests/support/small_disk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using host_test::Contents;
+using host_test::KeptMachine;
+using host_test::Outcome;
+using host_test::Standing;
+
+using host_test::kKovmachine;
+using host_test::kKovprint;
+using host_test::kKovsetup;
+using host_test::kKovui;
+
+// A command form: the program, its arguments ({M} the machine root, {O} the
+// folder its outputs go to, {X} the examples folder) and the machine it
+// starts from ("machine", "usb", "plain" or "empty": MakeBase below).
+struct Form {
+  const char* name;  // the test's name: the program, then the form
+  const char* base;
+  const std::string* program;
+  const char* args;
+};
+
+#define PRINTER "--printer \"TLX-R102(KOVZ)(E)\" "
+const Form kForms[] = {
+    {"kovprint_to_file", "machine", &kKovprint, PRINTER "{M}/printer_job.ini -o {O}/out.kovz"},
+    {"kovprint_to_port", "machine", &kKovprint, PRINTER "{M}/printer_job.ini"},
+    {"kovprint_preferences_to_port", "machine", &kKovprint, PRINTER "{X}/preferences_job.ini"},
+    {"kovprint_preferences_to_file", "machine", &kKovprint, PRINTER "{X}/preferences_job.ini -o {O}/out.kovz"},
+    {"kovprint_own_driver", "machine", &kKovprint, "{M}/job.ini -o {O}/out.kovz"},
+    {"kovprint_log", "machine", &kKovprint, "--log 'C:\\logs' {M}/job.ini -o {O}/out.kovz"},
+    {"kovui_get", "machine", &kKovui, PRINTER "--get PIDX_iCopies"},
+    {"kovui_set", "machine", &kKovui, PRINTER "--set PIDX_bDarkness=12"},
+    {"kovui_sheet_ok", "machine", &kKovui, "{M}/ok.ini -o {O}/t.txt"},
+    {"kovui_import", "machine", &kKovui, "{M}/import.ini -o {O}/t.txt"},
+    {"kovui_export", "machine", &kKovui, "{M}/export.ini -o {O}/t.txt"},
+    {"kovui_shots", "machine", &kKovui, "{M}/shots.ini -o {O}/t.txt --shots {O}/shots"},
+    {"kovui_render", "machine", &kKovui, PRINTER "--render Advanced -o {O}/page.png"},
+    {"kovui_new_printer_session", "machine", &kKovui, "{X}/ui_language_session.ini -o {O}/t.txt"},
+    {"kovui_calibrate", "machine", &kKovui, "{X}/calibrate_session.ini -o {O}/t.txt"},
+    {"kovsetup_install", "machine", &kKovsetup,
+     "--install \"TLX-R102(KOVA)\" --port TUIP_two --ip 192.0.2.16 -o {O}/s.txt --shots {O}/shots"},
+    {"kovsetup_first_install", "plain", &kKovsetup,
+     "--install \"TLX-R102(KOVZ)\" --port TUIP_two --ip 192.0.2.16 -o {O}/s.txt"},
+    {"kovsetup_install_usb", "machine", &kKovsetup, "--install-usb -o {O}/s.txt"},
+    {"kovsetup_wizard", "machine", &kKovsetup, "{X}/setup/auto_usb_install.ini -o {O}/s.txt --shots {O}/shots"},
+    {"kovsetup_uninstall", "usb", &kKovsetup, "--uninstall all -o {O}/s.txt"},
+    {"kovsetup_uninstall_list", "usb", &kKovsetup, "--uninstall-list"},
+    {"kovsetup_uninstall_wizard", "usb", &kKovsetup, "{X}/setup/uninstall_printers.ini -o {O}/s.txt"},
+    {"kovmachine_usb_add", "plain", &kKovmachine, "usb add --model TLX-R102 --lang KOVZ --dpi 203"},
+    {"kovmachine_usb_add_class", "plain", &kKovmachine, "usb add --model TLX-R102 --lang KOVZ --dpi 203 --class"},
+    {"kovmachine_usb_remove", "machine", &kKovmachine, "usb remove 1"},
+    {"kovmachine_list_printers", "machine", &kKovmachine, "list printers"},
+    {"kovmachine_list_drivers", "machine", &kKovmachine, "list drivers"},
+    {"kovmachine_list_ports", "machine", &kKovmachine, "list ports"},
+    {"kovmachine_list_jobs", "machine", &kKovmachine, "list jobs"},
+    {"kovmachine_list_forms", "machine", &kKovmachine, "list forms"},
+    {"kovmachine_list_launches", "machine", &kKovmachine, "list launches"},
+    {"kovmachine_usb_list", "machine", &kKovmachine, "usb list"},
+    {"kovmachine_port_data", "machine", &kKovmachine, "port-data TUIP_lab"},
+};
+#undef PRINTER
+
+// A kind of trouble: how it is planted, and whether it stands at a file or
+// a folder of the machine.
+struct Kind {
+  const char* name;
+  void (*plant)(const fs::path& at, const fs::path& outside, const fs::path& was);
+  bool asUser = false;  // the command runs as a user who is not root, the entry unreadable to them
+};
+const Kind kFileKinds[] = {
+    {"FIFO", host_test::plants::Fifo},
+    {"folder", host_test::plants::Folder},
+    {"dangling link", host_test::plants::Dangling},
+    {"link out of the root", host_test::plants::LinkOut},
+    {"file its user cannot read", host_test::plants::Unreadable, true},
+};
+const Kind kFolderKinds[] = {
+    {"file", host_test::plants::File},
+    {"FIFO", host_test::plants::Fifo},
+    {"dangling link", host_test::plants::Dangling},
+    {"folder link out of the root", host_test::plants::FolderOut},
+    {"folder its user cannot read", host_test::plants::UnreadableFolder, true},
+};
+static_assert(std::size(kFileKinds) == std::size(kFolderKinds));
+constexpr std::size_t kKinds = std::size(kFileKinds);
+constexpr std::size_t kReadOnlyRoot = kKinds;  // the kind index of the read-only root
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A worker's places: the machine root, the folder its outputs go to, a
+// folder beside it no command may reach, and where what stood at a planted
+// name waits meanwhile.
+struct Places {
+  KeptMachine machine;
+  std::string root = machine.path, out = root + ".out", outside = root + ".outside", kept = root + ".kept";
+  ~Places() {
+    std::error_code ec;
+    for (const std::string& p : {out, outside, kept}) fs::remove_all(p, ec);
+  }
+};
+
+std::string ArgsOf(const Form& form, const Places& p) {
+  std::string args = Replaced(form.args, "{M}", p.root);
+  args = Replaced(args, "{O}", p.out);
+  return Replaced(args, "{X}", std::string(KOV_SOURCE_DIR) + "/examples");
+}
+
+// The root's entries that are the machine's; the rest of the root folder
+// (the scripts and jobs the tests keep there, the drive letters that map
+// host folders such as the installer package) is not.
+constexpr const char* kMachineEntries[] = {"machine.ini", "versions.ini", "launch.log", "c",         "registry",
+                                           "spool",       "services",     "locks",      "objects",   "devices",
+                                           "inuse",       "processes",    "shell"};
+
+// What a failed run may leave changed: lock files, which hold nothing, and
+// the states of the named kernel objects (objects/, a mutex's owner), which
+// live as long as their processes; a log, which records the failed run too.
+// Names that are not the machine's (the tests' own files, the drive letters
+// that map host folders) are not compared.
+bool Ignored(const std::string& name) {
+  const auto ends = [&](const char* tail) {
+    const std::string t = tail;
+    return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+  };
+  const std::string top = name.substr(0, name.find('/'));
+  if (std::find(std::begin(kMachineEntries), std::end(kMachineEntries), top) == std::end(kMachineEntries)) return true;
+  return top == "locks" || top == "objects" || ends(".lock") || ends("/lock") || ends(".log");
+}
+
+using Files = std::map<std::string, std::string>;
+
+// What differs between two listings of a machine, but for ignored names,
+// the planted name and what is below it and (for names in loose) the content
+// of files that are there in both.
+std::string Differences(const Files& was, const Files& is, const std::string& planted,
+                        const std::set<std::string>& loose = {}) {
+  const auto skip = [&](const std::string& name) {
+    return Ignored(name) || name == planted || name.rfind(planted + "/", 0) == 0;
+  };
+  std::string diff;
+  for (const auto& [name, what] : was) {
+    if (skip(name)) continue;
+    const auto it = is.find(name);
+    if (it == is.end())
+      diff += "  gone: " + name + "\n";
+    else if (it->second != what && !(loose.count(name) && it->second.rfind("file", 0) == 0))
+      diff += "  changed: " + name + "\n";
+  }
+  for (const auto& [name, what] : is)
+    if (!skip(name) && !was.count(name)) diff += "  new: " + name + "\n";
+  return diff;
+}
+
+// Whether text names the path (or one below it), as the host's path or as
+// the machine's Windows path ("C:\\Windows\\...", any case).
+bool Names(const std::string& text, const std::string& path, const std::string& root) {
+  if (text.find(path) != std::string::npos) return true;
+  const std::string name = path.size() > root.size() + 2 ? path.substr(root.size() + 1) : "";
+  if (name.size() < 2 || name[0] != 'c' || name[1] != '/') return false;
+  std::string windows = "c:\\" + Replaced(name.substr(2), "/", "\\");
+  std::string lower = text;
+  for (std::string* s : {&windows, &lower})
+    std::transform(s->begin(), s->end(), s->begin(), [](unsigned char ch) { return std::tolower(ch); });
+  return lower.find(windows) != std::string::npos;
+}
+
+// What a run of a form gave.
+struct Result {
+  Outcome outcome;
+  Files machine, outputs;
+};
+
+// The root's and the outputs' listings with the worker's own paths written
+// as {M} and {O}, so runs on different workers compare.
+Result Collect(const Places& p, Outcome outcome) {
+  outcome.out = Replaced(Replaced(outcome.out, p.out, "{O}"), p.root, "{M}");
+  return {outcome, Contents(p.root), Contents(p.out)};
+}
+
+void FreshOutputs(const Places& p) {
+  std::error_code ec;
+  fs::remove_all(p.out, ec);
+  fs::create_directories(p.out, ec);
+}
+
+// Copies the base machine over the worker's.
+bool CopyMachine(const std::string& from, const Places& p) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(p.root, ec)) fs::remove_all(e.path(), ec);
+  return std::system(("cp -a " + from + "/. " + p.root + "/").c_str()) == 0;
+}
+
+// A path the file layer recorded, as a name of the machine ("" when it is
+// no path of the machine).
+std::string UnderRoot(const std::string& path, const std::string& root) {
+  if (path.rfind(root + "/", 0) != 0) return "";
+  std::string name = fs::path(path.substr(root.size() + 1)).lexically_normal().string();
+  if (!name.empty() && name.back() == '/') name.pop_back();
+  const std::string top = name.substr(0, name.find('/'));
+  if (std::find(std::begin(kMachineEntries), std::end(kMachineEntries), top) == std::end(kMachineEntries)) return "";
+  return name;
+}
+
+void AddScripts(const KeptMachine& m) {
+  // A sheet session that only presses OK, and one that applies darkness 20
+  // and then takes a picture.
+  m.File("ok.ini", "[Printer]\nName=TLX-R102(KOVZ)(E)\n[Sheet]\nKind=document\nLanguage=en\n[Step1]\nok\n");
+  m.File("shots.ini", "[Printer]\nName=TLX-R102(KOVZ)(E)\n[Sheet]\nKind=document\nLanguage=en\n"
+                      "[Step1]\ntab=Advanced\n[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,20\n[Step3]\napply\n"
+                      "[Step4]\nshot=after\n[Step5]\nok\n");
+}
+
+// The machine a form starts from ("machine", "usb", "plain" or "empty": the
+// folder kovmachine init makes a machine in; each test
+// runs one form, in a process of its own): made by host_test's
+// MakeMachine or MakeUsbMachine with the scripts above and a settings file
+// to import (what an export of the printer writes), or only made by init.
+void MakeBase(const KeptMachine& m, const std::string& name) {
+  if (name == "empty") return;
+  if (name == "plain") {
+    const Outcome made = m.Run(kKovmachine, "init --arch 9");
+    ASSERT_EQ(made.code, 0) << made.err;
+    return;
+  }
+  if (name == "usb")
+    ASSERT_NO_FATAL_FAILURE(host_test::MakeUsbMachine(m));
+  else
+    ASSERT_NO_FATAL_FAILURE(host_test::MakeMachine(m));
+  AddScripts(m);
+  const Outcome r = m.Run(kKovui, m.path + "/export.ini -o " + m.path + "/t.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  fs::rename(m.path + "/c/Users/Public/b.drvs", m.path + "/c/Users/Public/a.drvs");
+  fs::remove(m.path + "/t.txt");
+}
+
+bool SanitizedBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+class TouchedFiles : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNamingItChangingNothing) {
+  const std::size_t formIndex = GetParam();
+  const Form& form = kForms[formIndex];
+  const KeptMachine baseMachine;
+  ASSERT_NO_FATAL_FAILURE(MakeBase(baseMachine, form.base));
+  const std::string& base = baseMachine.path;
+  const as_user::User user = as_user::Unprivileged({kKovmachine, kKovsetup, kKovprint, kKovui});
+
+  // The run without trouble, twice: what it touched, what it gave, and which
+  // files differ between two such runs (a time or a count in them).
+  std::map<std::string, std::string> touched;  // name under the root -> how
+  Result reference;
+  std::set<std::string> loose, looseOutputs;
+  for (int run = 0; run < 2; ++run) {
+    Places p;
+    ASSERT_TRUE(CopyMachine(base, p));
+    FreshOutputs(p);
+    const std::string log = p.root + ".touched";
+    const Outcome o = p.machine.Run("KOV_TOUCHED_LOG=" + log + " " + *form.program, ArgsOf(form, p));
+    ASSERT_EQ(o.code, 0) << form.name << "\n" << o.err;
+    const Result r = Collect(p, o);
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+      if (line.size() > 2)
+        if (const std::string name = UnderRoot(line.substr(2), p.root); !name.empty()) touched[name] += line[0];
+    std::error_code ec;
+    fs::remove(log, ec);
+    if (run == 0) {
+      reference = r;
+      continue;
+    }
+    for (const auto& [name, what] : r.machine)
+      if (const auto it = reference.machine.find(name); it != reference.machine.end() && it->second != what)
+        loose.insert(name);
+    for (const auto& [name, what] : r.outputs)
+      if (const auto it = reference.outputs.find(name); it != reference.outputs.end() && it->second != what)
+        looseOutputs.insert(name);
+  }
+  ASSERT_FALSE(touched.empty()) << form.name << ": the file layer recorded nothing";
+  const Files baseFiles = Contents(base);
+
+  // The cases: each path with its kinds (a folder's kinds where a folder
+  // stands before or after the run), and the read-only root.
+  struct Case {
+    std::string name;  // "" for the read-only root
+    std::size_t kind;
+    bool folder;
+  };
+  std::vector<Case> cases;
+  const bool all = std::getenv("KOV_TOUCHED_ALL") != nullptr;
+  const char* only = std::getenv("KOV_TOUCHED_PATHS");
+  std::size_t index = 0;
+  for (const auto& [name, hows] : touched) {
+    if (only != nullptr && name.find(only) == std::string::npos) continue;
+    const auto isFolder = [&](const Files& files) {
+      const auto it = files.find(name);
+      return it != files.end() && it->second.find("folder") != std::string::npos;
+    };
+    const bool folder = isFolder(baseFiles) || isFolder(reference.machine) || hows.find_first_of("lmO") != std::string::npos;
+    for (std::size_t k = 0; k < kKinds; ++k)
+      if (all || k == (index + formIndex) % kKinds) cases.push_back({name, k, folder});
+    ++index;
+  }
+  if (only == nullptr) cases.push_back({"", kReadOnlyRoot, true});
+
+  const std::string outsideText = "OUTSIDE";
+  std::mutex failuresLock;
+  std::vector<std::string> failures;
+  std::atomic<std::size_t> next{0};
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  const unsigned workers = std::min<unsigned>(SanitizedBuild() ? 2 : cores / 2, cases.size());
+  auto work = [&] {
+    Places p;
+    bool fresh = false;
+    for (std::size_t c; (c = next.fetch_add(1)) < cases.size();) {
+      const Case& cs = cases[c];
+      const bool readOnly = cs.kind == kReadOnlyRoot;
+      const Kind& kind = cs.folder ? kFolderKinds[cs.kind % kKinds] : kFileKinds[cs.kind % kKinds];
+      const std::string where = std::string(form.name) + ": " +
+                                (readOnly ? "the root read-only" : cs.name + (cs.folder ? "/" : "") + " (" + kind.name + ")");
+      if (!readOnly && kind.asUser && !user.none.empty()) continue;
+      if (!fresh && !CopyMachine(base, p)) {
+        std::lock_guard<std::mutex> hold(failuresLock);
+        failures.push_back(where + ": the machine could not be copied");
+        continue;
+      }
+      FreshOutputs(p);
+      std::error_code ec;
+      fs::remove_all(p.outside, ec);
+      fs::create_directories(p.outside, ec);
+      std::ofstream(fs::path(p.outside) / "kept.txt", std::ios::binary) << outsideText;
+      fs::remove_all(p.kept, ec);
+      const fs::path at = fs::path(p.root) / cs.name;
+      // The plant is the name and the folders made for it: the first one on
+      // the way that is missing.
+      std::string plantedName = readOnly ? "" : cs.name;
+      if (!readOnly) {
+        if (fs::exists(fs::symlink_status(at, ec))) fs::rename(at, p.kept, ec);
+        for (fs::path up = at.parent_path(); up.string().size() > p.root.size() && !fs::exists(fs::symlink_status(up, ec));
+             up = up.parent_path())
+          plantedName = up.lexically_relative(p.root).string();
+        fs::create_directories(at.parent_path(), ec);
+        kind.plant(at, p.outside, p.kept);
+      }
+      const std::string planted = readOnly ? "" : Standing(at);
+      const Files before = Contents(p.root);
+      const std::string outsideBefore = host_test::Inventory(p.outside);
+      const std::string line = *form.program + " " + p.machine.Arg() + " " + ArgsOf(form, p);
+      Outcome o;
+      if (readOnly) {
+        const std::string err = p.root + ".err";
+        const int code = small_disk::RunCommandOnReadOnly(
+            p.root, "timeout 60 " + line + " >" + p.root + ".stdout 2>" + err);
+        if (code < 0) continue;  // no mount namespace here
+        o = {code, host_test::ReadFile(p.root + ".stdout"), host_test::ReadFile(err)};
+        fs::remove(p.root + ".stdout", ec);
+        fs::remove(err, ec);
+      } else if (kind.asUser) {
+        for (const std::string& tree : {p.root, p.out, p.outside}) as_user::GiveTree(tree, user);
+        fs::permissions(at, fs::perms::none, ec);
+        o = p.machine.RunAs(user, "timeout 60 " + *form.program, ArgsOf(form, p));
+        fs::permissions(at, fs::perms::owner_all, ec);
+      } else {
+        o = p.machine.Run("timeout 60 " + *form.program, ArgsOf(form, p));
+      }
+      const Result r = Collect(p, o);
+      std::string wrong;
+      // The same result: exit, standard output, outputs and machine as the
+      // run without trouble left them.
+      const bool same = o.code == reference.outcome.code && r.outcome.out == reference.outcome.out &&
+                        Differences(reference.outputs, r.outputs, "{none}", looseOutputs).empty() &&
+                        Differences(reference.machine, r.machine, plantedName, loose).empty();
+      if (!same) {
+        if (o.code == 0) wrong += "exit 0, but not as without the trouble:\n" +
+                                  Differences(reference.machine, r.machine, plantedName, loose) +
+                                  Differences(reference.outputs, r.outputs, "{none}", looseOutputs);
+        if (o.code == 124) wrong += "did not end within a minute; ";
+        if (o.code != 0 && !Names(o.err, readOnly ? p.root : at.string(), p.root))
+          wrong += "the path is not named; ";
+        if (o.code != 0) {
+          const std::string changed = Differences(before, r.machine, plantedName);
+          if (!changed.empty()) wrong += "failed, and the machine changed:\n" + changed;
+          if (!r.outputs.empty()) wrong += "failed, and an output was written; ";
+        }
+        if (!readOnly && Standing(at) != planted) wrong += "the planted " + std::string(kind.name) + " is now " + Standing(at) + "; ";
+      }
+      if (host_test::Inventory(p.outside) != outsideBefore) wrong += "a file outside the root changed; ";
+      if (!wrong.empty()) {
+        std::lock_guard<std::mutex> hold(failuresLock);
+        failures.push_back(where + ": exit " + std::to_string(o.code) + ": " + wrong + "\n" + o.err.substr(0, 600));
+      }
+      // Back as it was: the planted entry out, what stood there in again; a
+      // machine that changed elsewhere is copied afresh for the next case.
+      if (!readOnly) {
+        fs::remove_all(fs::path(p.root) / plantedName, ec);
+        if (fs::exists(fs::symlink_status(p.kept, ec))) fs::rename(p.kept, at, ec);
+      }
+      // (What stood at the planted name waited outside the root.)
+      fresh = Differences(baseFiles, r.machine, plantedName).empty();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
+  for (std::thread& t : threads) t.join();
+  std::printf("%s: %zu paths, %zu cases\n", form.name, touched.size(), cases.size());
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TouchedFiles, ::testing::Range<std::size_t>(0, std::size(kForms)),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(kForms[info.param].name);
+                         });
+
+}  // namespace
