@@ -561,6 +561,9 @@ int Uninstall(const Options& o) {
                  kov::Utf16ToUtf8(problem).c_str());
     return kExitInput;
   }
+  // The list is what an uninstall would remove: read from a machine that
+  // can be read whole, or not at all.
+  if (o.uninstallList && !kovhost::MachineUsable("kovsetup", false)) return kExitFailed;
   service.FillList();
   if (o.uninstallList) {
     for (const setup::UninstallItem& item : service.Items()) std::printf("%s\n", kov::Utf16ToUtf8(item.name).c_str());
@@ -759,6 +762,19 @@ int InstallOnPort(const Options& o) {
   return 0;
 }
 
+// The pictures a run with --shots draws: a wizard script's shot= steps (a
+// script that cannot be read is named when it runs), or an install's.
+std::vector<std::string> PicturesOf(const Options& o) {
+  if (o.script.empty()) return kovhost::InstallPictures();
+  std::vector<kovhost::Action> actions;
+  std::string error;
+  std::vector<std::string> names;
+  if (kovhost::ReadScript(o.script, &actions, &error))
+    for (const kovhost::Action& a : actions)
+      if (a.key == "shot") names.push_back(a.value);
+  return names;
+}
+
 int Run(int argc, char** argv) {
   Options o;
   if (const int r = ParseOptions(argc, argv, &o); r >= 0) return r;
@@ -767,8 +783,8 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", o.transcript.c_str(), why.c_str());
     return kExitFailed;
   }
-  if (const std::string why = o.shots.empty() ? "" : kovhost::CheckOutputFolder(o.shots); !why.empty()) {
-    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", o.shots.c_str(), why.c_str());
+  if (const std::string why = o.shots.empty() ? "" : kovhost::CheckPictures(o.shots, PicturesOf(o)); !why.empty()) {
+    std::fprintf(stderr, "kovsetup: %s\n", why.c_str());
     return kExitFailed;
   }
   // A drawing's temporary machine goes on every way out.

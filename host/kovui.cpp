@@ -106,13 +106,13 @@ int CheckOutput(const std::string& out, const std::string& root) {
   return kExitRun;
 }
 
-// The folder a script's pictures go into (made when missing), checked as
-// the output is.
-int CheckShots(const std::string& shots) {
+// The folder a script's pictures go into (made when missing) and each of
+// its pictures, checked as the output is.
+int CheckShots(const std::string& shots, const std::string& script) {
   if (shots.empty()) return 0;
-  const std::string why = kovhost::CheckOutputFolder(shots);
+  const std::string why = kovhost::CheckPictures(shots, kovhost::ScriptPictures(script));
   if (why.empty()) return 0;
-  std::fprintf(stderr, "kovui: cannot write %s: %s\n", shots.c_str(), why.c_str());
+  std::fprintf(stderr, "kovui: %s\n", why.c_str());
   return kExitRun;
 }
 
@@ -249,7 +249,7 @@ int Run(int argc, char** argv) {
     if (!printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty())
       return UsageError("a script names its printer and actions itself (no --printer or action with it)");
     if (const int code = CheckOutput(out, root); code != 0) return code;
-    if (const int code = CheckShots(shots); code != 0) return code;
+    if (const int code = CheckShots(shots, script); code != 0) return code;
     return Reporting([&] {
       auto machine = UseMachine(root);
       if (!kovhost::MachineChangeable("kovui")) return kExitRun;
@@ -289,6 +289,8 @@ int Run(int argc, char** argv) {
     std::unique_ptr<kovhost::RootFileLock> changing;
     if (!set.empty()) changing = std::make_unique<kovhost::RootFileLock>(kovhost::NameLock("printer", name), false);
     if ((!set.empty() || !driver.empty()) && !kovhost::MachineChangeable("kovui")) return kExitRun;
+    // A picture of a kept machine's printer is drawn from a machine it can read whole.
+    if (!render.empty() && !root.empty() && !kovhost::MachineUsable("kovui", false)) return kExitRun;
     kovhost::EnsureUiPrinter(printer, driver, runtime, root);
     if (!render.empty()) {
       kovhost::RenderSheetPage({printer, render, lang, out, runtime});

@@ -28,7 +28,9 @@ std::string StoreTrouble() {
   return "";
 }
 
-bool MachineChangeable(const char* command) {
+bool MachineChangeable(const char* command) { return MachineUsable(command, true); }
+
+bool MachineUsable(const char* command, bool toChange) {
   // What the run met before it asked (the machine's settings it read, a
   // folder it could not make) stops it as well.
   std::string path, why;
@@ -38,13 +40,14 @@ bool MachineChangeable(const char* command) {
   } else if (const auto refused = kov::detail::RefusedWrites(); !refused.empty()) {
     path = refused.front().path;
     why = refused.front().why;
-  } else if (const auto troubles = kov::host::UnusableMachine(); !troubles.empty()) {
+  } else if (const auto troubles = kov::host::UnusableMachine(toChange); !troubles.empty()) {
     path = kov::Utf16ToUtf8(troubles.front().path);
     why = troubles.front().why;
   } else {
     return true;
   }
-  std::fprintf(stderr, "%s: nothing was changed: %s cannot be used: %s\n", command, path.c_str(), why.c_str());
+  std::fprintf(stderr, "%s: %s%s cannot be used: %s\n", command, toChange ? "nothing was changed: " : "", path.c_str(),
+               why.c_str());
   return false;
 }
 

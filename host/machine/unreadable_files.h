@@ -23,5 +23,9 @@ std::string StoreTrouble();
 // stops before its first change (exit 3; the trouble is named again as the
 // command ends).
 bool MachineChangeable(const char* command);
+// The same for a run that only reads (toChange false: a listing, a
+// picture): a root or folder it may not write is no trouble, and the
+// message says "<command>: PATH cannot be used: WHY".
+bool MachineUsable(const char* command, bool toChange);
 
 }  // namespace kovhost

@@ -264,7 +264,18 @@ std::string CheckOutputFolder(const std::string& path) {
   if (errno != ENOENT) return Reason(errno);
   std::string target;
   if (std::string why = Resolve(path, &target, &st); !why.empty()) return why;
+  // A link to a folder that is not there is not made through.
+  if (target != path) return "a link to " + target + ", which does not exist";
   return FolderProblem(target);
+}
+
+std::string CheckPictures(const std::string& folder, const std::vector<std::string>& names) {
+  if (const std::string why = CheckOutputFolder(folder); !why.empty()) return "cannot write " + folder + ": " + why;
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name + ".png";
+    if (const std::string why = CheckOutputFile(path, folder); !why.empty()) return "cannot write " + path + ": " + why;
+  }
+  return {};
 }
 
 std::string WriteOutputFile(const std::string& path, std::string_view bytes) {

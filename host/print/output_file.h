@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -44,6 +45,11 @@ std::string CheckOutputFile(const std::string& path, const std::string& madeFold
 // The same for a folder output pictures go into (made when missing): ""
 // or the reason it cannot be.
 std::string CheckOutputFolder(const std::string& path);
+
+// The folder and every picture NAME.png a run will draw into it, checked
+// before the run changes anything: "" or "cannot write PATH: why" for the
+// first that cannot be written.
+std::string CheckPictures(const std::string& folder, const std::vector<std::string>& names);
 
 // A window drawn as a PNG picture into path, through WriteOutputFile: ""
 // or the reason.

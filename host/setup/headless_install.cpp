@@ -11,6 +11,15 @@
 
 namespace kovhost {
 
+namespace {
+// The pictures an install with --shots draws: its pages, its wait and its
+// result.
+constexpr const char* kInstallPictures[] = {"01-introduction", "02-licence", "03-printer",
+                                            "04-port",         "05-progress", "06-installed"};
+}  // namespace
+
+std::vector<std::string> InstallPictures() { return {std::begin(kInstallPictures), std::end(kInstallPictures)}; }
+
 std::vector<Action> InstallActions(const std::u16string& model, const std::u16string& port, bool makeDefault,
                                    bool pictures) {
   std::vector<Action> actions;
@@ -19,21 +28,21 @@ std::vector<Action> InstallActions(const std::u16string& model, const std::u16st
     if (pictures) add(step, "shot", name);
   };
   add(1, "check", "IDC_MANUALSETUP");
-  shot(1, "01-introduction");
+  shot(1, kInstallPictures[0]);
   add(1, "next");
   if (setup::LicensePageWanted()) {
     add(2, "check", "IDC_ACCEPTRADIO");
-    shot(2, "02-licence");
+    shot(2, kInstallPictures[1]);
     add(2, "next");
   }
   add(3, "pick", "IDC_PRINTERLIST:" + kov::Utf16ToUtf8(model));
   add(3, makeDefault ? "check" : "uncheck", "IDC_DEFAULTCHECK");
-  shot(3, "03-printer");
+  shot(3, kInstallPictures[2]);
   add(3, "next");
   add(4, "pick", "IDC_PORTLIST:" + kov::Utf16ToUtf8(port));
-  shot(4, "04-port");
+  shot(4, kInstallPictures[3]);
   add(4, "next");
-  shot(5, "06-installed");
+  shot(5, kInstallPictures[5]);
   return actions;
 }
 
@@ -56,7 +65,7 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
   }
   Runner runner(actions, shotsDir);
   // The install's wait between the port page and the printer's.
-  if (!shotsDir.empty()) runner.ShootProgress("05-progress");
+  if (!shotsDir.empty()) runner.ShootProgress(kInstallPictures[4]);
   const WizardRun run = RunWizard(runner);
   if (run.installedPrinter.empty()) {
     // Why, on one line: the step the wizard stopped at, and what the

@@ -122,5 +122,8 @@ WizardRun RunWizard(Runner& runner);
 // pictures, a picture of each page as it is left.
 std::vector<Action> InstallActions(const std::u16string& model, const std::u16string& port, bool makeDefault,
                                    bool pictures = false);
+// The names of the pictures such an install may draw (the licence page's
+// where it is shown, the wait between the port page and the printer's).
+std::vector<std::string> InstallPictures();
 
 }  // namespace kovhost

@@ -788,6 +788,18 @@ void Session::Run() {
 
 void CheckSheetScript(const std::string& text, const std::string& name) { ParseScript(text, name); }
 
+std::vector<std::string> ScriptPictures(const std::string& path) {
+  std::vector<std::string> names;
+  try {
+    for (const Section& s : ReadScript(path))
+      for (const Entry& e : s.entries)
+        if (Lower(s.name).rfind("step", 0) == 0 && Lower(e.key) == "shot") names.push_back(e.value);
+  } catch (const ScriptError&) {
+    // A script that cannot be read is named when it runs.
+  }
+  return names;
+}
+
 void RunSheetScript(const ScriptOptions& options) {
   std::ostringstream transcript;
   Session session(options, transcript);

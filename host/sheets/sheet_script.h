@@ -24,6 +24,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kovhost {
 
@@ -45,6 +46,9 @@ struct ScriptOptions {
 // Reads a script's text as RunSheetScript does before it runs a step; throws
 // ScriptError naming name when it is no script.
 void CheckSheetScript(const std::string& text, const std::string& name);
+// The names of the pictures (shot=NAME) the script at path draws; none for
+// a script that cannot be read.
+std::vector<std::string> ScriptPictures(const std::string& path);
 // Runs the script; throws ScriptError (a wrong script or a step that cannot
 // be done) or HostError. The transcript is written either way, up to the
 // failing step.

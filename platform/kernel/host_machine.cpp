@@ -172,7 +172,8 @@ constexpr Place kMachineLayout[] = {
     {"registry/*", Shape::kFile},
     {"spool", Shape::kFolder},
     {"spool/printers", Shape::kFolder},
-    {"spool/printers/*", Shape::kEither},  // a printer's folder, or a note kept beside them
+    {"spool/printers/#", Shape::kFolder},
+    {"spool/printers/*", Shape::kEither},  // a note kept beside the printers
     {"spool/printers/*/*", Shape::kFile},
     {"spool/sinks", Shape::kFolder},
     {"spool/sinks/*", Shape::kFile},
@@ -203,6 +204,8 @@ constexpr Place kMachineLayout[] = {
     {"c/Windows/system32/DriverStore", Shape::kFolder},
     {"c/Windows/system32/DriverStore/FileRepository", Shape::kFolder},
     {"c/Windows/system32/DriverStore/FileRepository/*", Shape::kFolder},
+    {"c/Windows/system32/DriverStore/FileRepository/*/Amd64", Shape::kFolder},
+    {"c/Windows/system32/DriverStore/FileRepository/*/I386", Shape::kFolder},
     {"c/Windows/SysWOW64/drivers", Shape::kFolder},
     {"c/Users", Shape::kFolder},
     {"c/Users/Public", Shape::kFolder},
@@ -240,9 +243,9 @@ constexpr const char* kFileEndings[] = {".dll", ".exe", ".sys", ".inf", ".cat", 
 // The root's own entries are the rows of one name.
 bool TopLevel(const Place& p) { return std::strchr(p.pattern, '/') == nullptr; }
 
-// Whether name ("a/b/c") matches pattern, "*" standing for any one name and
-// "*.ini" for any name with that ending; in any case, as Windows names
-// files.
+// Whether name ("a/b/c") matches pattern, "*" standing for any one name,
+// "#" for a number and "*.ini" for any name with that ending; in any case,
+// as Windows names files.
 bool Matches(std::string_view pattern, std::string_view name) {
   while (true) {
     const std::size_t p = pattern.find('/'), n = name.find('/');
@@ -250,7 +253,8 @@ bool Matches(std::string_view pattern, std::string_view name) {
     const auto same = [](std::string_view a, std::string_view b) {
       return a.size() == b.size() && U16EqualNoCase(Utf8ToUtf16(a), Utf8ToUtf16(b));
     };
-    const bool any = head == "*" || (head.size() > 1 && head[0] == '*' && part.size() >= head.size() - 1 &&
+    const bool number = head == "#" && !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    const bool any = number || head == "*" || (head.size() > 1 && head[0] == '*' && part.size() >= head.size() - 1 &&
                                      same(part.substr(part.size() - (head.size() - 1)), head.substr(1)));
     if (!any && !same(head, part)) return false;
     if (p == std::string_view::npos || n == std::string_view::npos) return p == n;
@@ -273,7 +277,7 @@ const Place* PlaceOf(const std::string& name) {
 
 class MachineWalk {
  public:
-  explicit MachineWalk(const std::string& root) : m_root(root) {}
+  MachineWalk(const std::string& root, bool toChange) : m_root(root), m_toChange(toChange) {}
   std::vector<StoreTrouble> troubles;
 
   void Entry(const std::string& name) {
@@ -301,7 +305,7 @@ class MachineWalk {
   void Folder(const std::string& path, const std::string& name) {
     // What another process removes meanwhile (a job's files, a folder
     // taken away whole) is no trouble.
-    if (::access(path.c_str(), R_OK | W_OK | X_OK) != 0)
+    if (::access(path.c_str(), m_toChange ? R_OK | W_OK | X_OK : R_OK | X_OK) != 0)
       return errno == ENOENT ? void() : Trouble(path, std::strerror(errno));
     DIR* d = ::opendir(path.c_str());
     if (d == nullptr) return errno == ENOENT ? void() : Trouble(path, std::strerror(errno));
@@ -319,18 +323,19 @@ class MachineWalk {
   }
 
   std::string m_root;
+  bool m_toChange;
 };
 
 }  // namespace
 
-std::vector<StoreTrouble> UnusableMachine() {
+std::vector<StoreTrouble> UnusableMachine(bool toChange) {
   const std::string root = MachineRoot();
   if (root.empty()) return {};
-  MachineWalk walk(root);
+  MachineWalk walk(root, toChange);
   // A root on a read-only disk (or one the user may not write) holds no
   // store a change could be kept in.
   // A root not made yet holds nothing to check.
-  if (::access(root.c_str(), W_OK | X_OK) != 0) {
+  if (::access(root.c_str(), toChange ? W_OK | X_OK : R_OK | X_OK) != 0) {
     if (errno == ENOENT) return {};
     walk.troubles.push_back({Utf8ToUtf16(root), std::strerror(errno)});
     return walk.troubles;

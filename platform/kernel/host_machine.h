@@ -70,7 +70,9 @@ std::vector<StoreTrouble> UnusableStores(const StoreCheck& check);
 // it, and the root is writable (not on a read-only disk). So a run that
 // asks this before its first change finds no store it would fail on
 // halfway. Reads only, without following a link or opening a file; each
-// trouble is noted with the files that cannot be read.
-std::vector<StoreTrouble> UnusableMachine();
+// trouble is noted with the files that cannot be read. toChange false asks
+// for a run that only reads: a read-only root and folders it may not write
+// into are no trouble then.
+std::vector<StoreTrouble> UnusableMachine(bool toChange = true);
 
 }  // namespace kov::host

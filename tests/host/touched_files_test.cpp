@@ -10,17 +10,25 @@
 // the path, with every file of the machine, what its ports received, every
 // output and everything outside the root as they were before it.
 //
-// The cases: every path of a form with one kind, the kind turning from path
-// to path and form to form (the kinds of a file or folder are the same five,
-// so each kind meets about a fifth of the paths of every form); with
-// KOV_TOUCHED_ALL=1, every path with every kind. KOV_TOUCHED_PATHS=TEXT runs
-// only the paths holding TEXT.
+// The cases of a form: the rows pinned below (the troubles found by hand
+// once, which must stay mended), the whole root read-only, every output with
+// every kind, and a sample of the other paths: ten, spread evenly over the
+// sorted paths, each with one kind, the kind turning from path to path and
+// form to form (the kinds of a file or folder are the same five, so each
+// kind meets about a fifth of them; three under the sanitizers, whose runs
+// are slower). The whole cross product of some 1,600 paths and five kinds
+// takes hours; the sample keeps CI within its time.
+// KOV_TOUCHED_SEED=N moves the sample by N paths (and its kinds with it);
+// KOV_TOUCHED_SAMPLE=0 takes every path with one kind, KOV_TOUCHED_ALL=1
+// every path with every kind; KOV_TOUCHED_PATHS=TEXT only the paths holding
+// TEXT.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,8 +133,60 @@ const Kind kFolderKinds[] = {
     {"folder its user cannot read", host_test::plants::UnreadableFolder, true},
 };
 static_assert(std::size(kFileKinds) == std::size(kFolderKinds));
+// A lock file another process holds for three seconds: the command says
+// once which lock it waits for, then ends as without it.
+constexpr const char* kHeld = "held by another process";
+
+// Rows every run takes: a form, a path under the root (a name holding the
+// text; each must be among the form's paths, but for a name ending in "!",
+// planted at that name whether the run touches it or not) and the kind
+// planted there.
+struct Pinned {
+  const char* form;
+  const char* path;
+  const char* kind;
+};
+const Pinned kPinned[] = {
+    {"kovsetup_install", "objects/n_kovsetup.lock", "FIFO"},
+    {"kovsetup_install", "launch.log", "folder"},
+    {"kovsetup_install", "registry/HKCU.reg", "dangling link"},
+    {"kovsetup_install", "services/Spooler.ini", "FIFO"},
+    {"kovsetup_install", "spool/forms.txt", "folder"},
+    {"kovsetup_install", "versions.ini", "link out of the root"},
+    {"kovsetup_install", "x64/3/Zipwell.dll", "FIFO"},
+    {"kovsetup_install_usb", "inuse/spooler-monitors.lst", "FIFO"},
+    {"kovsetup_install_usb", "system32/TULANGMON.DLL", "folder"},
+    {"kovsetup_wizard", "devices/usb/1/lock", "FIFO"},
+    {"kovprint_preferences_to_port", "locks/forms.lock", "FIFO"},
+    {"kovprint_preferences_to_file", "locks/forms.lock", "folder"},
+    {"kovprint_preferences_to_file", "devmode_user.bin", "FIFO"},
+    {"kovprint_preferences_to_port", "devmode_user.bin", "folder"},
+    {"kovui_sheet_ok", "locks/forms.lock", "FIFO"},
+    {"kovui_export", "locks/forms.lock", "folder"},
+    {"kovui_export", "processes", "file"},
+    {"kovui_import", "processes", "FIFO"},
+    {"kovmachine_usb_add_class", "locks/registry.lock", "FIFO"},
+    {"kovmachine_usb_remove", "devices/usb/1/lock", "folder"},
+    {"kovsetup_uninstall_wizard", "c/Windows/INF/oem7.inf!", "FIFO"},
+    {"kovui_set", "locks/printer-", kHeld},
+    {"kovmachine_list_printers", "locks/spooler.lock", kHeld},
+    {"kovprint_to_port", "locks/spooler.lock", kHeld},
+};
+// At an output (a -o file, the --shots folder and its pictures), the kinds
+// that make it unusable; a link there is the user's to follow.
+const Kind kOutputFileKinds[] = {
+    {"FIFO no process reads", host_test::plants::Fifo},
+    {"folder", host_test::plants::Folder},
+};
+const Kind kOutputFolderKinds[] = {
+    {"file", host_test::plants::File},
+    {"FIFO", host_test::plants::Fifo},
+    {"dangling link", host_test::plants::Dangling},
+    {"folder its user cannot write", host_test::plants::UnreadableFolder, true},
+};
 constexpr std::size_t kKinds = std::size(kFileKinds);
 constexpr std::size_t kReadOnlyRoot = kKinds;  // the kind index of the read-only root
+constexpr std::size_t kHeldLock = kKinds + 1;  // ... and of a lock held meanwhile
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
@@ -304,6 +364,7 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
   // The run without trouble, twice: what it touched, what it gave, and which
   // files differ between two such runs (a time or a count in them).
   std::map<std::string, std::string> touched;  // name under the root -> how
+  std::map<std::string, std::string> written;  // an output's name under {O} -> how
   Result reference;
   std::set<std::string> loose, looseOutputs;
   for (int run = 0; run < 2; ++run) {
@@ -315,9 +376,13 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
     ASSERT_EQ(o.code, 0) << form.name << "\n" << o.err;
     const Result r = Collect(p, o);
     std::ifstream in(log);
-    for (std::string line; std::getline(in, line);)
-      if (line.size() > 2)
-        if (const std::string name = UnderRoot(line.substr(2), p.root); !name.empty()) touched[name] += line[0];
+    for (std::string line; std::getline(in, line);) {
+      if (line.size() <= 2) continue;
+      if (const std::string name = UnderRoot(line.substr(2), p.root); !name.empty())
+        touched[name] += line[0];
+      else if (const std::string path = line.substr(2); path.rfind(p.out + "/", 0) == 0)
+        written[path.substr(p.out.size() + 1)] += line[0];
+    }
     std::error_code ec;
     fs::remove(log, ec);
     if (run == 0) {
@@ -340,23 +405,69 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
     std::string name;  // "" for the read-only root
     std::size_t kind;
     bool folder;
+    bool output = false;  // name is under the outputs' folder
   };
   std::vector<Case> cases;
   const bool all = std::getenv("KOV_TOUCHED_ALL") != nullptr;
   const char* only = std::getenv("KOV_TOUCHED_PATHS");
-  std::size_t index = 0;
-  for (const auto& [name, hows] : touched) {
-    if (only != nullptr && name.find(only) == std::string::npos) continue;
-    const auto isFolder = [&](const Files& files) {
+  const std::size_t seed = std::getenv("KOV_TOUCHED_SEED") ? std::strtoul(std::getenv("KOV_TOUCHED_SEED"), nullptr, 10) : 0;
+  const std::size_t sample =
+      all                                ? 0
+      : std::getenv("KOV_TOUCHED_SAMPLE") ? std::strtoul(std::getenv("KOV_TOUCHED_SAMPLE"), nullptr, 10)
+      : SanitizedBuild()                  ? 3
+                                          : 10;
+  const auto isFolder = [&](const std::string& name, const std::string& hows) {
+    const auto in = [&](const Files& files) {
       const auto it = files.find(name);
       return it != files.end() && it->second.find("folder") != std::string::npos;
     };
-    const bool folder = isFolder(baseFiles) || isFolder(reference.machine) || hows.find_first_of("lmO") != std::string::npos;
+    return in(baseFiles) || in(reference.machine) || hows.find_first_of("lmO") != std::string::npos;
+  };
+  std::set<std::string> pinned;
+  for (const Pinned& pin : kPinned) {
+    if (pin.form != std::string(form.name)) continue;
+    std::string want = pin.path;
+    if (want.back() == '!') {
+      want.pop_back();
+      touched.emplace(want, "");
+    }
+    bool found = false;
+    for (const auto& [name, hows] : touched) {
+      if (name.find(want) == std::string::npos || (only != nullptr && name.find(only) == std::string::npos)) continue;
+      found = true;
+      pinned.insert(name);
+      const bool folder = isFolder(name, hows);
+      const Kind* kinds = folder ? kFolderKinds : kFileKinds;
+      std::size_t k = pin.kind == std::string(kHeld) ? kHeldLock : kKinds;
+      for (std::size_t i = 0; i < kKinds && k == kKinds; ++i)
+        if (kinds[i].name == std::string(pin.kind)) k = i;
+      if (k == kKinds)
+        ADD_FAILURE() << form.name << ": no kind " << pin.kind << " at " << (folder ? "a folder" : "a file");
+      else
+        cases.push_back({name, k, folder});
+    }
+    if (!found && only == nullptr) ADD_FAILURE() << form.name << ": the run no longer touches " << pin.path;
+  }
+  std::vector<std::string> others;
+  for (const auto& [name, hows] : touched)
+    if (!pinned.count(name) && (only == nullptr || name.find(only) != std::string::npos)) others.push_back(name);
+  const std::size_t step = sample == 0 || others.size() <= sample ? 1 : others.size() / sample;
+  for (std::size_t index = 0; index < others.size(); ++index) {
+    if ((index + seed) % step != 0 || (step > 1 && (index + seed) % others.size() / step >= sample)) continue;
+    const std::string& name = others[index];
+    const bool folder = isFolder(name, touched[name]);
     for (std::size_t k = 0; k < kKinds; ++k)
-      if (all || k == (index + formIndex) % kKinds) cases.push_back({name, k, folder});
-    ++index;
+      if (all || k == (index + formIndex + seed) % kKinds) cases.push_back({name, k, folder});
   }
   if (only == nullptr) cases.push_back({"", kReadOnlyRoot, true});
+  // Every output with every kind: an output is checked before the work, so
+  // each of them fails the run at its start.
+  for (const auto& [name, hows] : written) {
+    if (only != nullptr && name.find(only) == std::string::npos) continue;
+    const bool folder = hows.find('O') != std::string::npos;
+    for (std::size_t k = 0; k < (folder ? std::size(kOutputFolderKinds) : std::size(kOutputFileKinds)); ++k)
+      cases.push_back({name, k, folder, true});
+  }
 
   const std::string outsideText = "OUTSIDE";
   std::mutex failuresLock;
@@ -370,9 +481,16 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
     for (std::size_t c; (c = next.fetch_add(1)) < cases.size();) {
       const Case& cs = cases[c];
       const bool readOnly = cs.kind == kReadOnlyRoot;
-      const Kind& kind = cs.folder ? kFolderKinds[cs.kind % kKinds] : kFileKinds[cs.kind % kKinds];
+      const bool held = cs.kind == kHeldLock;
+      static const Kind kHeldKind{kHeld, nullptr};
+      const Kind& kind = held ? kHeldKind
+                         : cs.output ? (cs.folder ? kOutputFolderKinds[cs.kind] : kOutputFileKinds[cs.kind])
+                         : cs.folder ? kFolderKinds[cs.kind % kKinds]
+                                     : kFileKinds[cs.kind % kKinds];
       const std::string where = std::string(form.name) + ": " +
-                                (readOnly ? "the root read-only" : cs.name + (cs.folder ? "/" : "") + " (" + kind.name + ")");
+                                (readOnly ? "the root read-only"
+                                          : (cs.output ? "{O}/" : "") + cs.name + (cs.folder ? "/" : "") + " (" +
+                                                kind.name + ")");
       if (!readOnly && kind.asUser && !user.none.empty()) continue;
       if (!fresh && !CopyMachine(base, p)) {
         std::lock_guard<std::mutex> hold(failuresLock);
@@ -385,15 +503,22 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       fs::create_directories(p.outside, ec);
       std::ofstream(fs::path(p.outside) / "kept.txt", std::ios::binary) << outsideText;
       fs::remove_all(p.kept, ec);
-      const fs::path at = fs::path(p.root) / cs.name;
+      const std::string& home = cs.output ? p.out : p.root;
+      const fs::path at = fs::path(home) / cs.name;
       // The plant is the name and the folders made for it: the first one on
       // the way that is missing.
       std::string plantedName = readOnly ? "" : cs.name;
-      if (!readOnly) {
+      if (held) {
+        // The holder takes the lock (making its file where it is missing)
+        // before the command starts.
+        std::system(("flock -x '" + at.string() + "' sleep 3 >/dev/null 2>&1 &").c_str());
+        for (int i = 0; i < 200 && std::system(("flock -n '" + at.string() + "' true 2>/dev/null").c_str()) == 0; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      } else if (!readOnly) {
         if (fs::exists(fs::symlink_status(at, ec))) fs::rename(at, p.kept, ec);
-        for (fs::path up = at.parent_path(); up.string().size() > p.root.size() && !fs::exists(fs::symlink_status(up, ec));
+        for (fs::path up = at.parent_path(); up.string().size() > home.size() && !fs::exists(fs::symlink_status(up, ec));
              up = up.parent_path())
-          plantedName = up.lexically_relative(p.root).string();
+          plantedName = up.lexically_relative(home).string();
         fs::create_directories(at.parent_path(), ec);
         kind.plant(at, p.outside, p.kept);
       }
@@ -418,22 +543,36 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       } else {
         o = p.machine.Run("timeout 60 " + *form.program, ArgsOf(form, p));
       }
-      const Result r = Collect(p, o);
+      Result r = Collect(p, o);
+      // An output's plant is compared as the machine's is: left out.
+      const std::string plantedMachine = cs.output ? "{none}" : plantedName;
+      if (cs.output)
+        for (auto it = r.outputs.begin(); it != r.outputs.end();)
+          it = it->first == plantedName || it->first.rfind(plantedName + "/", 0) == 0 ? r.outputs.erase(it)
+                                                                                   : std::next(it);
       std::string wrong;
       // The same result: exit, standard output, outputs and machine as the
       // run without trouble left them.
       const bool same = o.code == reference.outcome.code && r.outcome.out == reference.outcome.out &&
-                        Differences(reference.outputs, r.outputs, "{none}", looseOutputs).empty() &&
-                        Differences(reference.machine, r.machine, plantedName, loose).empty();
-      if (!same) {
+                        Differences(reference.outputs, r.outputs, cs.output ? plantedName : "{none}", looseOutputs)
+                            .empty() &&
+                        Differences(reference.machine, r.machine, plantedMachine, loose).empty();
+      if (held) {
+        if (!same) wrong += "not as without the lock held: exit, output or machine differ; ";
+        if (o.err.find("waiting for the lock " + at.string()) == std::string::npos)
+          wrong += "did not say which lock it waited for; ";
+        for (int i = 0; i < 500 && std::system(("flock -n '" + at.string() + "' true 2>/dev/null").c_str()) != 0; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      } else if (!same) {
         if (o.code == 0) wrong += "exit 0, but not as without the trouble:\n" +
-                                  Differences(reference.machine, r.machine, plantedName, loose) +
-                                  Differences(reference.outputs, r.outputs, "{none}", looseOutputs);
+                                  Differences(reference.machine, r.machine, plantedMachine, loose) +
+                                  Differences(reference.outputs, r.outputs, cs.output ? plantedName : "{none}",
+                                              looseOutputs);
         if (o.code == 124) wrong += "did not end within a minute; ";
         if (o.code != 0 && !Names(o.err, readOnly ? p.root : at.string(), p.root))
           wrong += "the path is not named; ";
         if (o.code != 0) {
-          const std::string changed = Differences(before, r.machine, plantedName);
+          const std::string changed = Differences(before, r.machine, plantedMachine);
           if (!changed.empty()) wrong += "failed, and the machine changed:\n" + changed;
           if (!r.outputs.empty()) wrong += "failed, and an output was written; ";
         }
@@ -446,18 +585,18 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       }
       // Back as it was: the planted entry out, what stood there in again; a
       // machine that changed elsewhere is copied afresh for the next case.
-      if (!readOnly) {
-        fs::remove_all(fs::path(p.root) / plantedName, ec);
+      if (!readOnly && !held) {
+        fs::remove_all(fs::path(home) / plantedName, ec);
         if (fs::exists(fs::symlink_status(p.kept, ec))) fs::rename(p.kept, at, ec);
       }
       // (What stood at the planted name waited outside the root.)
-      fresh = Differences(baseFiles, r.machine, plantedName).empty();
+      fresh = Differences(baseFiles, r.machine, plantedMachine).empty();
     }
   };
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
   for (std::thread& t : threads) t.join();
-  std::printf("%s: %zu paths, %zu cases\n", form.name, touched.size(), cases.size());
+  std::printf("%s: %zu paths, %zu outputs, %zu cases\n", form.name, touched.size(), written.size(), cases.size());
   for (const std::string& f : failures) ADD_FAILURE() << f;
 }
 
