@@ -781,6 +781,28 @@ TEST_F(SettingsFileTest, AnImportIntoAPrinterOfThousandsOfPapersChoosesTheFilesP
   EXPECT_EQ(p.Text(PIDX_strFormName, 64), u"Tag 4100");
 }
 
+// One page exports twice in a session: what was removed in between (a user
+// preset deleted, a font record dropped) is not in the second file, and an
+// import in between leaves nothing of its own behind.
+TEST_F(SettingsFileTest, ASecondExportHoldsOnlyWhatIsThereNow) {
+  TestPrinter p(u"P", kKovz);
+  Fill(p);
+  SettingsFile file(p);
+  ASSERT_TRUE(file.Export(u"C:\\settings\\first.drvs"));
+  const std::string first = FileText(machine, u"C:\\settings\\first.drvs");
+  ASSERT_NE(first.find("[DitheringType6]"), std::string::npos) << first;
+  ASSERT_NE(first.find("[Barcode1]"), std::string::npos) << first;
+
+  file.Import(u"C:\\settings\\first.drvs");
+  p.SetInt(PIDX_iImageType, -1, 5);  // the user preset deleted
+  p.SetInt(PIDX_bBarCodeFontNumber, 0);
+  ASSERT_TRUE(file.Export(u"C:\\settings\\second.drvs"));
+  const std::string second = FileText(machine, u"C:\\settings\\second.drvs");
+  EXPECT_EQ(second.find("[DitheringType6]"), std::string::npos) << second;
+  EXPECT_EQ(second.find("[Barcode1]"), std::string::npos) << second;
+  EXPECT_NE(second.find("[DitheringType1]"), std::string::npos) << second;
+}
+
 TEST_F(SettingsFileTest, OrientationAndLanguageOnlyTakeTheirTwoValues) {
   TestPrinter p(u"P", kKovz);
   const std::u16string path = u"C:\\settings\\o.drvs";
