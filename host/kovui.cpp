@@ -99,10 +99,9 @@ int UsageError(const std::string& what) {
 }
 
 // The output checked before the run changes or makes anything: 0, or exit
-// code 3 with the reason said. It may go into the machine's folder, which
-// the run makes first (--root of a machine not made yet).
-int CheckOutput(const std::string& out, const std::string& root) {
-  const std::string why = kovhost::CheckOutputFile(out, root);
+// code 3 with the reason said.
+int CheckOutput(const std::string& out) {
+  const std::string why = kovhost::CheckOutputFile(out);
   if (why.empty()) return 0;
   std::fprintf(stderr, "kovui: cannot write %s: %s\n", out.c_str(), why.c_str());
   return kExitRun;
@@ -252,7 +251,7 @@ int Run(int argc, char** argv) {
     if (out.empty()) out = kovhost::DefaultOutput(false);
     if (!printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty())
       return UsageError("a script names its printer and actions itself (no --printer or action with it)");
-    if (const int code = CheckOutput(out, root); code != 0) return code;
+    if (const int code = CheckOutput(out); code != 0) return code;
     if (const int code = CheckShots(shots); code != 0) return code;
     return Reporting([&] {
       auto machine = UseMachine(root);
@@ -283,7 +282,7 @@ int Run(int argc, char** argv) {
     return UsageError("--set needs --root DIR: without it the machine is a temporary one, and the setting would "
                       "be gone when kovui ends");
   if (!render.empty())
-    if (const int code = CheckOutput(out, root); code != 0) return code;
+    if (const int code = CheckOutput(out); code != 0) return code;
   return Reporting([&] {
     kovhost::CheckPrinterName(U16(printer), "--printer");
     auto machine = UseMachine(root);
