@@ -901,6 +901,8 @@ TEST_F(SettingsFileTest, NamesCompareWithoutCase) {
   // Only the first 256 units count.
   EXPECT_TRUE(SamePaperName(std::u16string(256, u'a') + u"x",
                                             std::u16string(256, u'A') + u"y"));
+  // ... all 256 of them: names that differ in the 256th unit are two papers.
+  EXPECT_FALSE(SamePaperName(std::u16string(255, u'a') + u"x", std::u16string(255, u'a') + u"y"));
 }
 
 
