@@ -140,10 +140,7 @@ int Run(int argc, char** argv) {
     }
     return 0;
   }
-  if (!std::filesystem::is_directory(root, ec)) {
-    std::fprintf(stderr, "kovmachine: %s: no such machine folder\n", root.c_str());
-    return kExitRoot;
-  }
+  if (const int code = kovhost::RefuseUnlessMachine("kovmachine", root); code != 0) return code;
   setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
   if (usb) return RunUsbCommand(usbArgs, std::cout, std::cerr);
   if (portData) return PrintPortData(port);

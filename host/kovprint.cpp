@@ -29,6 +29,7 @@
 #include "host/print/model_names.h"
 #include "platform/kernel/machine.h"
 #include "platform/spooler/ports.h"
+#include "host/machine/machine_init.h"
 #include "host/print/output_file.h"
 #include "host/unidrv/store/stored_printer.h"
 #include "host/unidrv/unidrv_host.h"
@@ -54,7 +55,8 @@ void Usage(std::FILE* out) {
                "  --list         write one line per spool write instead of the raw bytes\n"
                "  --runtime DIR  folder of KOVZUNI.dll and the sibling libraries\n"
                "                 (default: the build's runtime folder next to kovprint)\n"
-               "  --root DIR     keep the simulated machine in DIR (default: a temporary one)\n"
+               "  --root DIR     the machine's folder, one kovmachine --root DIR init made\n"
+               "                 (default: a temporary machine); any other folder: exit 2\n"
                "  --log DIR      turn the plug-in's log on, writing under DIR (a Windows path\n"
                "                 in the machine, e.g. C:\\logs); use with --root to read it\n"
                "  --banding      Unidrv bands the page (StartBanding/NextBand) instead of\n"
@@ -249,6 +251,10 @@ int PrintJob(Command& cmd) {
 int Run(int argc, char** argv) {
   Command cmd;
   if (int code = ReadArguments(argc, argv, &cmd); code != kGoOn) return code;
+  // A root is a machine kovmachine init made: a mistyped one is refused
+  // before anything is written, never made into a machine.
+  if (!cmd.options.machineRoot.empty())
+    if (const int code = kovhost::RefuseUnlessMachine("kovprint", cmd.options.machineRoot); code != 0) return code;
   if (int code = CheckJobAndOutput(&cmd); code != kGoOn) return code;
   // The output is checked before the job runs: a printer's port is written
   // only when the stream can be delivered.

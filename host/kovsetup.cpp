@@ -427,13 +427,7 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
     setenv("KOV_ROOT", o->root.c_str(), 1);
     kovhost::InitMachine({"--arch", "9", "--lang", o->lang == "zh" ? "2052" : "1033"});
   }
-  // Something else than a file at machine.ini is named as such below; only
-  // a root without one is no machine folder.
-  if (!fs::exists(fs::symlink_status(fs::path(o->root) / "machine.ini", ec))) {
-    std::fprintf(stderr, "kovsetup: %s: not a machine folder (make one with kovmachine --root %s init)\n",
-                 o->root.c_str(), o->root.c_str());
-    return kExitInput;
-  }
+  if (const int code = kovhost::RefuseUnlessMachine("kovsetup", o->root); code != 0) return code;
   setenv("KOV_ROOT", fs::absolute(o->root).string().c_str(), 1);
   if (o->package.empty()) o->package = fs::path(argv0).parent_path().string();
   if (!fs::exists(fs::path(o->package) / "DRVCONFIG" / "setup.ini", ec)) {

@@ -7,7 +7,7 @@
 //   kovui --printer NAME --render PAGE [--lang en|zh] -o page.png  (sheets/page_render.cpp)
 //   kovui --render-template MODULE:ID [--lang en|zh] -o dialog.png
 //   kovui --render-template MODULE --all [--lang en|zh] -o DIR   (kovui_render.cpp)
-//   common options: --root DIR (keep the simulated machine in DIR), --runtime DIR
+//   common options: --root DIR (the machine kovmachine init made in DIR), --runtime DIR
 //
 // A missing printer is created as kovprint creates it when --driver names its
 // model. --set writes the value through the printer core into the printer's
@@ -28,6 +28,7 @@
 #include "host/machine/machine_lists.h"
 #include "host/machine/unreadable_files.h"
 #include "host/print/job.h"
+#include "host/machine/machine_init.h"
 #include "host/print/output_file.h"
 #include "host/sheets/kovui_render.h"
 #include "host/unidrv/store/property_text.h"
@@ -68,7 +69,8 @@ void Usage(std::FILE* out) {
                "  --set PIDX_name=value        change it, checked as a job's [Settings] value is,\n"
                "                               and store the DEVMODE (needs --root)\n"
                "options:\n"
-               "  --root DIR       the simulated machine that keeps the printer (without it a\n"
+               "  --root DIR       the machine that keeps the printer, one kovmachine --root DIR\n"
+               "                   init made (any other folder: exit 2; without --root a\n"
                "                   temporary one, gone when kovui ends)\n"
                "  --driver MODEL   the printer's model; creates the printer when it is missing\n"
                "                   (kovprint --models lists the models)\n"
@@ -97,10 +99,9 @@ int UsageError(const std::string& what) {
 }
 
 // The output checked before the run changes or makes anything: 0, or exit
-// code 3 with the reason said. It may go into the machine's folder, which
-// the run makes first (--root of a machine not made yet).
-int CheckOutput(const std::string& out, const std::string& root) {
-  const std::string why = kovhost::CheckOutputFile(out, root);
+// code 3 with the reason said.
+int CheckOutput(const std::string& out) {
+  const std::string why = kovhost::CheckOutputFile(out);
   if (why.empty()) return 0;
   std::fprintf(stderr, "kovui: cannot write %s: %s\n", out.c_str(), why.c_str());
   return kExitRun;
@@ -122,11 +123,9 @@ std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 // The machine root for the run: DIR kept as it is, or a temporary one.
 std::unique_ptr<kov::TestMachineRoot> UseMachine(const std::string& root) {
   if (root.empty()) return std::make_unique<kov::TestMachineRoot>();
-  std::filesystem::create_directories(root);
+  // Run checked that root is a machine folder.
   setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
   const kov::MachineSettings settings = kov::ReadMachineSettings();
-  if (!std::filesystem::exists(std::filesystem::path(root) / "machine.ini"))
-    kov::WriteMachineSettings(settings);
   for (const std::string& folder :
        {settings.windowsDirectory, settings.commonDocuments, settings.tempDirectory,
         settings.windowsDirectory + "\\system32\\spool\\drivers\\x64\\3",
@@ -242,13 +241,17 @@ int Run(int argc, char** argv) {
     }
   }
   if (runtime.empty()) runtime = kovhost::DefaultRuntimeDir();
+  // A root is a machine kovmachine init made: a mistyped one is refused
+  // before anything is written, never made into a machine.
+  if (!root.empty())
+    if (const int code = kovhost::RefuseUnlessMachine("kovui", root); code != 0) return code;
   // The simulated programs reach no host file but the libraries' folder.
   kov::RestrictHostPaths({runtime});
   if (!script.empty()) {
     if (out.empty()) out = kovhost::DefaultOutput(false);
     if (!printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty())
       return UsageError("a script names its printer and actions itself (no --printer or action with it)");
-    if (const int code = CheckOutput(out, root); code != 0) return code;
+    if (const int code = CheckOutput(out); code != 0) return code;
     if (const int code = CheckShots(shots, script); code != 0) return code;
     return Reporting([&] {
       auto machine = UseMachine(root);
@@ -279,7 +282,7 @@ int Run(int argc, char** argv) {
     return UsageError("--set needs --root DIR: without it the machine is a temporary one, and the setting would "
                       "be gone when kovui ends");
   if (!render.empty())
-    if (const int code = CheckOutput(out, root); code != 0) return code;
+    if (const int code = CheckOutput(out); code != 0) return code;
   return Reporting([&] {
     kovhost::CheckPrinterName(U16(printer), "--printer");
     auto machine = UseMachine(root);

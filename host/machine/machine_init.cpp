@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 
 #include "platform/base/host_io.h"
 #include "platform/kernel/files.h"
+#include "platform/kernel/host_machine.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/services/services.h"
@@ -183,6 +185,13 @@ void InitMachine(const std::vector<std::string>& args) {
   kov::SetServiceSettings(kov::kSpoolerService, spooler);
   kov::EnsureSpoolerBasics();
   kov::SetServiceState(kov::kSpoolerService, stopped || spooler.neverStarts ? SERVICE_STOPPED : SERVICE_RUNNING);
+}
+
+int RefuseUnlessMachine(const char* program, const std::string& root) {
+  if (kov::host::IsMachineFolder(root)) return 0;
+  std::fprintf(stderr, "%s: %s: not a machine folder (make one with kovmachine --root %s init)\n", program,
+               root.c_str(), root.c_str());
+  return kExitNotAMachine;
 }
 
 }  // namespace kovhost

@@ -15,6 +15,16 @@ namespace kovhost {
 // The root must be set (KOV_ROOT).
 void InitMachine(const std::vector<std::string>& args);
 
+// The exit code of every command but kovmachine init given a --root that is
+// not a machine folder.
+inline constexpr int kExitNotAMachine = 2;
+// What each command but kovmachine init asks of its --root before it writes
+// anything, so a mistyped root is never made into a machine: 0 when root is
+// a machine folder (kovmachine init made it), else kExitNotAMachine after
+// "PROGRAM: ROOT: not a machine folder (make one with kovmachine --root ROOT
+// init)" on standard error.
+int RefuseUnlessMachine(const char* program, const std::string& root);
+
 // A cabinet whose one folder stores the files uncompressed (the form
 // Windows' own tools make with compression off). files: name, content.
 std::string StoredCabinet(const std::vector<std::pair<std::string, std::string>>& files);

@@ -230,21 +230,14 @@ std::string FolderProblem(const std::string& target) {
 
 }  // namespace
 
-std::string CheckOutputFile(const std::string& path, const std::string& madeFolder) {
+std::string CheckOutputFile(const std::string& path) {
   if (path == "-") return {};
   kov::detail::NoteTouched('o', path);
   if (path.empty()) return Reason(ENOENT);
   std::string target;
   struct stat st {};
   if (std::string why = Resolve(path, &target, &st); !why.empty()) return why;
-  if (st.st_mode == 0 || S_ISREG(st.st_mode)) {
-    std::error_code ec, ec2;
-    namespace fs = std::filesystem;
-    if (!madeFolder.empty() && !fs::exists(madeFolder, ec) &&
-        fs::weakly_canonical(FolderOf(target), ec) == fs::weakly_canonical(madeFolder, ec2) && !ec && !ec2)
-      return {};  // the command makes it first
-    return FolderProblem(target);
-  }
+  if (st.st_mode == 0 || S_ISREG(st.st_mode)) return FolderProblem(target);
   std::string why;
   const int fd = OpenNode(target, st, &why);
   if (fd < 0) return why;

@@ -38,9 +38,9 @@ std::string WriteOutputFile(const std::string& path, std::string_view bytes);
 // (a missing folder, a folder, a disk, a FIFO no process reads, a socket
 // nobody listens on). A device, FIFO or socket is opened here and kept open
 // for the WriteOutputFile of the same path that follows, so the reader found
-// now is the one that gets the bytes. madeFolder: a folder the command makes
-// before it writes (kovui's --root), which may be missing now.
-std::string CheckOutputFile(const std::string& path, const std::string& madeFolder = {});
+// now is the one that gets the bytes. The folder must be there now: no
+// command makes its --root (only kovmachine init does, which writes no -o).
+std::string CheckOutputFile(const std::string& path);
 
 // The same for a folder output pictures go into (made when missing): ""
 // or the reason it cannot be.

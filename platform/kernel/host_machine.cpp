@@ -376,4 +376,12 @@ std::vector<StoreTrouble> UnusableStores(const StoreCheck& check) {
   return c.troubles;
 }
 
+bool IsMachineFolder(const std::string& hostFolder) {
+  if (hostFolder.empty()) return false;
+  std::error_code ec;
+  const std::filesystem::file_status status =
+      std::filesystem::symlink_status(std::filesystem::path(hostFolder) / "machine.ini", ec);
+  return !ec && std::filesystem::exists(status);
+}
+
 }  // namespace kov::host

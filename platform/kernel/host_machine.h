@@ -75,4 +75,10 @@ std::vector<StoreTrouble> UnusableStores(const StoreCheck& check);
 // into are no trouble then.
 std::vector<StoreTrouble> UnusableMachine(bool toChange = true);
 
+// Whether the host folder is a machine: kovmachine init made it, so its
+// settings file (machine.ini) stands in it, whatever its kind (a run that
+// changes the machine names something other than a file there, see
+// UnusableMachine). Reads only, and follows no link at that name.
+bool IsMachineFolder(const std::string& hostFolder);
+
 }  // namespace kov::host

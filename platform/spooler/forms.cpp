@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
@@ -422,6 +423,11 @@ namespace detail {
 // a control character, is in a name), separated by tabs.
 std::vector<Form> ParseFormStore(std::string_view text) {
   std::vector<Form> forms;
+  // The names (in the case-blind form FindStored compares) and numbers met
+  // so far, so a store of n forms is read in n log n, not n squared.
+  std::set<std::u16string> names;
+  std::set<DWORD> numbers;
+  DWORD highest = static_cast<DWORD>(std::size(kBuiltinForms));
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
@@ -459,11 +465,15 @@ std::vector<Form> ParseFormStore(std::string_view text) {
     }
     f.name = Utf8ToUtf16(p);
     if (CheckForm(f.name, f.size, f.imageableArea) != 0) continue;
-    if (FindStored(forms, f.name) != forms.end()) continue;
-    if (std::any_of(forms.begin(), forms.end(), [&](const Form& g) { return g.number == f.number; }))
-      f.number = 0;
-    if (f.number == 0) f.number = NextFormNumber(forms);
+    std::u16string folded = f.name;
+    for (char16_t& c : folded) c = U16ToUpper(c);
+    if (names.count(folded) != 0) continue;
+    if (numbers.count(f.number) != 0) f.number = 0;
+    if (f.number == 0) f.number = highest + 1;  // as NextFormNumber
     if (f.number > kLargestFormNumber) continue;
+    names.insert(std::move(folded));
+    numbers.insert(f.number);
+    highest = std::max(highest, f.number);
     forms.push_back(std::move(f));
   }
   return forms;

@@ -213,6 +213,7 @@ TEST(FontsEndToEnd, ThroughKovuiScriptsAndKovprintOnThePrinter) {
       const bool en = std::string(lang) == "en";
       char tmpl[] = "/tmp/fonts_e2e.XXXXXX";
       const std::string root = mkdtemp(tmpl);
+      ASSERT_EQ(std::system((std::string(KOVMACHINE_PATH) + " --root " + root + " init >/dev/null 2>&1").c_str()), 0);
       const std::string model = std::string("TLX-R102(") + m.model + ")";
       const std::string script = root + "/define.ini";
       std::ofstream(script) << "[Printer]\nName=P\nDriver=" << model

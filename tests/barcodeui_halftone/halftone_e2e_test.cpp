@@ -39,6 +39,8 @@ struct Machine {
   Machine() {
     char tmpl[] = "/tmp/halftone_e2e.XXXXXX";
     path = mkdtemp(tmpl);
+    // A machine as kovmachine init makes it: the commands refuse any other root.
+    EXPECT_EQ(std::system((std::string(KOVMACHINE_PATH) + " --root " + path + " init >/dev/null 2>&1").c_str()), 0);
     std::ofstream(fs::path(path) / "job.ini")
         << "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nResolution=203\n"
            "PaperWidthMm=50\nPaperLengthMm=30\n[Page1]\nImage=" KOV_LABEL_IMAGE "\n";

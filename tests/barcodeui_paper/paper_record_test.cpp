@@ -122,6 +122,47 @@ TEST_F(PaperListTest, ASixtyFourUnitNameIsTakenWholeAndNoFurther) {
   EXPECT_EQ(PaperName(list[1]), u"Next");
 }
 
+// A machine with thousands of papers (an import of a large settings file
+// leaves that many forms) lists every one of them, up to the most a paper id
+// tells apart, each with its own form found by name in any letter case;
+// when the forms cannot be listed, each is read by its name.
+TEST_F(PaperListTest, EveryPaperOfALargeMachineIsListedWithItsForm) {
+  Install(9);
+  AddForm(u"Label 1", {1000, 2000, 49000, 28000});
+  AddForm(u"LABEL last", {3000, 1000, 47000, 29000});
+  struct Row {
+    const char* what;
+    int papers;
+    DWORD failedCall;  // an injected failure of EnumFormsW, or 0
+  } rows[] = {
+      /* 0 */ {"more than four thousand", 4100, 0},
+      /* 1 */ {"the most a paper id tells apart", kMostPapers, 0},
+      /* 2 */ {"forms read by name when they cannot be listed", 4100, ERROR_ACCESS_DENIED},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    kov::SetFormCallFailure(kov::FormCall::kEnum, rows[i].failedCall);
+    Answers().papers.clear();
+    for (int n = 1; n < rows[i].papers; ++n)
+      Answers().papers.push_back({u"Label " + kov::Utf8ToUtf16(std::to_string(n)), {500, 300},
+                                  static_cast<WORD>(300 + n)});
+    Answers().papers.push_back({u"Label Last", {500, 300}, 299});
+    PaperList list;
+    ReadPrinterPapers(handle, *printer, &Capabilities, list);
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(rows[i].papers)) << "row " << i << ": " << rows[i].what;
+    EXPECT_EQ(PaperName(list.front()), u"Label 1") << "row " << i;
+    EXPECT_EQ(list.front().formFlags, FORM_USER) << "row " << i;
+    EXPECT_EQ(list.front().left, 10) << "row " << i;
+    EXPECT_EQ(list.front().bottom, 20) << "row " << i;
+    EXPECT_EQ(list[1].formFlags, kNoFormFlags) << "row " << i;
+    EXPECT_EQ(PaperName(list.back()), u"Label Last") << "row " << i;
+    EXPECT_EQ(list.back().paperId, 299) << "row " << i;
+    EXPECT_EQ(list.back().formFlags, FORM_USER) << "row " << i;
+    EXPECT_EQ(list.back().left, 30) << "row " << i;
+    EXPECT_EQ(list.back().right, 30) << "row " << i;
+  }
+  kov::SetFormCallFailure(kov::FormCall::kEnum, 0);
+}
+
 TEST_F(PaperListTest, UnreadablePrinterOrNoPapersGiveAnEmptyList) {
   Install(9);
   ThreePapers();

@@ -756,6 +756,53 @@ TEST_F(SettingsFileTest, EveryPaperSectionAnExportCanWriteIsImported) {
   EXPECT_EQ(p.added.back(), u"Tag 300");
 }
 
+// A printer listing more than four thousand papers imports a file of as many:
+// the papers it has (in any letter case) add no form, the file's new ones
+// do, and the file's own paper is chosen from the whole list.
+TEST_F(SettingsFileTest, AnImportIntoAPrinterOfThousandsOfPapersChoosesTheFilesPaper) {
+  constexpr int kPapers = 4100;
+  Answers().papers.clear();
+  for (int n = 1; n <= kPapers; ++n)
+    Answers().papers.push_back({u"Tag " + kov::Utf8ToUtf16(std::to_string(n)), {300, 200},
+                                static_cast<WORD>(300 + n)});
+  TestPrinter p(u"P", kKovz);
+  const std::u16string path = u"C:\\settings\\thousands.drvs";
+  {
+    std::ofstream out(machine.Host("C:\\settings\\thousands.drvs"), std::ios::binary);
+    out << "[Paper]\r\nPaperSize=TAG " << kPapers << "\r\nPaperID=1\r\ndwCount=" << kPapers + 2 << "\r\n";
+    for (int n = 1; n <= kPapers + 2; ++n)
+      out << "[Paper" << n << "]\r\nName=" << (n > kPapers ? "New " : "tag ") << (n > kPapers ? n - kPapers : n)
+          << "\r\nwidth=30000\r\nheight=20000\r\nright=30000\r\nbottom=20000\r\n";
+  }
+  SettingsFile file(p);
+  file.Import(path);
+  EXPECT_EQ(p.added, (std::vector<std::u16string>{u"New 1", u"New 2"}));
+  EXPECT_EQ(p.selected, std::vector<WORD>{300 + kPapers});
+  EXPECT_EQ(p.Text(PIDX_strFormName, 64), u"Tag 4100");
+}
+
+// One page exports twice in a session: what was removed in between (a user
+// preset deleted, a font record dropped) is not in the second file, and an
+// import in between leaves nothing of its own behind.
+TEST_F(SettingsFileTest, ASecondExportHoldsOnlyWhatIsThereNow) {
+  TestPrinter p(u"P", kKovz);
+  Fill(p);
+  SettingsFile file(p);
+  ASSERT_TRUE(file.Export(u"C:\\settings\\first.drvs"));
+  const std::string first = FileText(machine, u"C:\\settings\\first.drvs");
+  ASSERT_NE(first.find("[DitheringType6]"), std::string::npos) << first;
+  ASSERT_NE(first.find("[Barcode1]"), std::string::npos) << first;
+
+  file.Import(u"C:\\settings\\first.drvs");
+  p.SetInt(PIDX_iImageType, -1, 5);  // the user preset deleted
+  p.SetInt(PIDX_bBarCodeFontNumber, 0);
+  ASSERT_TRUE(file.Export(u"C:\\settings\\second.drvs"));
+  const std::string second = FileText(machine, u"C:\\settings\\second.drvs");
+  EXPECT_EQ(second.find("[DitheringType6]"), std::string::npos) << second;
+  EXPECT_EQ(second.find("[Barcode1]"), std::string::npos) << second;
+  EXPECT_NE(second.find("[DitheringType1]"), std::string::npos) << second;
+}
+
 TEST_F(SettingsFileTest, OrientationAndLanguageOnlyTakeTheirTwoValues) {
   TestPrinter p(u"P", kKovz);
   const std::u16string path = u"C:\\settings\\o.drvs";
@@ -854,6 +901,8 @@ TEST_F(SettingsFileTest, NamesCompareWithoutCase) {
   // Only the first 256 units count.
   EXPECT_TRUE(SamePaperName(std::u16string(256, u'a') + u"x",
                                             std::u16string(256, u'A') + u"y"));
+  // ... all 256 of them: names that differ in the 256th unit are two papers.
+  EXPECT_FALSE(SamePaperName(std::u16string(255, u'a') + u"x", std::u16string(255, u'a') + u"y"));
 }
 
 

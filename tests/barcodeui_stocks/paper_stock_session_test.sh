@@ -7,6 +7,7 @@ set -eu
 kovui=$1 kovprint=$2 kovmachine=$3 src=$4 work=$5
 rm -rf "$work"
 mkdir -p "$work"
+"$kovmachine" --root "$work/m" init > /dev/null
 # Before the session: the model's default paper, 4x6in, found by its id.
 "$kovui" --root "$work/m" --printer "Label 1" --driver "TLX-R102(KOVZ)" --get PIDX_iPaperSize > /dev/null
 "$kovprint" --root "$work/m" --printer "Label 1" "$src/examples/paper_stock_job.ini" -o "$work/default.kovz"

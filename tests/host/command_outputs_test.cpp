@@ -110,19 +110,61 @@ TEST(CommandOutputs, EveryOutputIsRefusedWithItsReasonBeforeTheWork) {
     }
 }
 
-// kovui makes the machine's folder of --root when it is missing, so its -o
-// may go into that folder (as the README's script runs do); a folder below
-// it is still refused.
-TEST(CommandOutputs, KovuiWritesIntoTheMachineFolderItMakes) {
-  const std::string dir = test_support::NewTempFolder("kov_outputs").string();
-  const std::string root = dir + "/machine";
+// Only kovmachine init makes a machine: every other command given a --root
+// that is not one (a mistyped name, a folder of the user's) refuses with exit
+// 2 naming it, before it writes anything there. Once init made it, a -o
+// given relative to the working folder goes into it, the root given as an
+// absolute path.
+TEST(CommandOutputs, OnlyKovmachineInitMakesAMachine) {
+  const fs::path dir = test_support::NewTempFolder("kov_roots");
+  fs::create_directory(dir / "mine");
+  std::ofstream(dir / "mine" / "notes.txt") << "the user's\n";
+  const std::string job = (fs::path(KOV_BINARY_DIR) / "examples" / "shipping_label.ini").string();
   const std::string script = (kExamples / "ui_language_session.ini").string();
-  std::string line = kKovui + " " + script + " --root " + root + " -o " + root + "/sub/t.txt >/dev/null 2>&1";
-  EXPECT_EQ(Shell(line), 3);
-  EXPECT_FALSE(fs::exists(root));
-  line = kKovui + " " + script + " --root " + root + " -o " + root + "/t.txt >/dev/null 2>&1";
+  const struct {
+    const std::string& program;
+    std::string args;  // after --root
+  } commands[] = {
+      /* 0*/ {kKovprint, "--printer P " + job},
+      /* 1*/ {kKovprint, job + " -o out.kovz"},
+      /* 2*/ {kKovui, "--printer P --get PIDX_iCopies"},
+      /* 3*/ {kKovui, "--printer P --driver 'TLX-R102(KOVZ)' --set PIDX_iCopies=2"},
+      /* 4*/ {kKovui, script + " -o t.txt"},
+      /* 5*/ {kKovsetup, "--uninstall-list"},
+      /* 6*/ {kKovsetup, "--install 'TLX-R102(KOVZ)' --port LPT1:"},
+      /* 7*/ {kKovmachine, "list printers"},
+      /* 8*/ {kKovmachine, "port-data LPT1:"},
+      /* 9*/ {kKovmachine, "usb list"},
+      /*10*/ {kKovmachine, "usb add --model TLX-R102 --lang KOVZ --dpi 203"},
+  };
+  auto names = [](const fs::path& folder) {
+    std::vector<std::string> all;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      all.push_back(fs::relative(it->path(), folder).string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> before = names(dir);
+  for (const char* root : {"TYPO", "mine"})
+    for (std::size_t c = 0; c < std::size(commands); ++c) {
+      const std::string line = "cd " + dir.string() + " && " + commands[c].program + " --root " + root + " " +
+                               commands[c].args + " >/dev/null 2>err.txt";
+      EXPECT_EQ(Shell(line), 2) << root << ", command " << c;
+      const std::string said = std::string(root) + ": not a machine folder (make one with kovmachine --root " +
+                               root + " init)\n";
+      EXPECT_NE(ReadFile(dir / "err.txt").find(said), std::string::npos)
+          << root << ", command " << c << ": " << ReadFile(dir / "err.txt");
+      fs::remove(dir / "err.txt");
+      EXPECT_EQ(names(dir), before) << root << ", command " << c;
+    }
+
+  ASSERT_EQ(Shell("cd " + dir.string() + " && " + kKovmachine + " --root TYPO init >/dev/null 2>&1"), 0);
+  EXPECT_TRUE(fs::is_regular_file(dir / "TYPO" / "machine.ini"));
+  const std::string line = "cd " + dir.string() + " && " + kKovui + " " + script + " --root " +
+                           (dir / "TYPO").string() + " -o TYPO/t.txt >/dev/null 2>&1";
   EXPECT_EQ(Shell(line), 0);
-  EXPECT_NE(ReadFile(root + "/t.txt").find("Label 1"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "TYPO" / "t.txt").find("Label 1"), std::string::npos);
   fs::remove_all(dir);
 }
 

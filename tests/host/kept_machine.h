@@ -1,5 +1,6 @@
 // A kept machine folder for the command lines (kovui, kovprint, kovmachine
-// with --root), removed afterwards, and what a command line gave back.
+// with --root), made by kovmachine init where the test has it, removed
+// afterwards, and what a command line gave back.
 #pragma once
 
 #include <stdlib.h>
@@ -33,6 +34,11 @@ struct KeptMachine {
   KeptMachine() {
     char tmpl[] = "/tmp/kovui_machine.XXXXXX";
     path = mkdtemp(tmpl);
+#ifdef KOVMACHINE_PATH
+    // A machine as kovmachine init makes it: the commands take no other root
+    // (a test may init it again with options of its own).
+    Run(KOVMACHINE_PATH, "init");
+#endif
   }
   ~KeptMachine() {
     std::error_code ec;

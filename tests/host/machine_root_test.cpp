@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/machine/machine_init.h"
 #include "host/print/job.h"
 #include "host/unidrv/job/driver_install.h"
 #include "host/unidrv/unidrv_host.h"
@@ -54,6 +55,14 @@ struct RootScope {
   explicit RootScope(const std::string& root) { ::setenv("KOV_ROOT", root.c_str(), 1); }
   ~RootScope() { ::unsetenv("KOV_ROOT"); }
 };
+
+// A machine in root as kovmachine init makes it: kovprint takes no other
+// --root.
+void InitRoot(const std::string& root) {
+  fs::create_directories(root);
+  RootScope scope(root);
+  kovhost::InitMachine({});
+}
 
 // A job of one model; printer and driver names as given (empty: defaults).
 std::string Job(const std::string& model, const std::string& printer,
@@ -157,6 +166,7 @@ bool ChangeTheStores(int worker) {
 TEST(MachineRoot, EightProcessesMixingInstallsAndJobsGiveTheSoloStreams) {
   Folder f;
   const std::string root = (f.dir / "root").string();
+  InitRoot(root);
   // Jobs on the default printer in both languages, a second printer, a
   // driver name mapped to a model, and settings of their own.
   const std::vector<std::string> jobs = {
@@ -237,6 +247,7 @@ TEST(MachineRoot, EightProcessesMixingInstallsAndJobsGiveTheSoloStreams) {
 TEST(MachineRoot, EightProcessesPrintingLoggedJobsKeepTheirStreamsAndWarnings) {
   Folder f;
   const std::string root = (f.dir / "root").string();
+  InitRoot(root);
   const std::string refused = std::string(300, 'A');
   auto job = [&](const std::string& printer, const std::string& model, const std::string& body) {
     return "[Printer]\nDriver=" + model + "\nName=" + printer +
@@ -266,7 +277,7 @@ TEST(MachineRoot, EightProcessesPrintingLoggedJobsKeepTheirStreamsAndWarnings) {
   ASSERT_NE(soloErrors[0].find("refused its data"), std::string::npos) << soloErrors[0];
   ASSERT_NE(soloErrors[2].find("refused its data"), std::string::npos) << soloErrors[2];
   ASSERT_EQ(soloErrors[1] + soloErrors[3], "");
-  // The root made by a first job, and a user's log settings in it (logging
+  // A first job on the root, and a user's log settings in it (logging
   // switched off for another driver name).
   ASSERT_EQ(run(3, (f.dir / "first").string(), " --root " + root), 0);
   std::string settings;

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <string>
 
 #include "core/printer/printer.h"
 #include "core/property/pidx.h"
 #include "platform/base/strings.h"
 #include "platform/base/text.h"
+#include "platform/kernel/process.h"
 #include "platform/spooler/spooler.h"
 
 namespace {
@@ -60,7 +63,17 @@ bool ReadCapabilities(HANDLE printer, DeviceCapabilitiesProc capabilities, Capab
   const auto& info = *reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
   caps.count = capabilities(info.pPrinterName, info.pPortName, DC_PAPERNAMES, nullptr, nullptr);
   // -1 (the capability failed) is read as no papers.
-  if (caps.count <= 0 || caps.count > kMostPapers) return false;
+  if (caps.count <= 0) return false;
+  // The buffers are sized by the count, and the capability fills all of
+  // them: a count no printer can have (more papers than a DEVMODE's 16-bit
+  // paper id tells apart) is a broken answer, not a list to allocate for.
+  if (caps.count > kMostPapers) {
+    const std::u16string line = u"Paper list: the printer reports " +
+                                kov::Utf8ToUtf16(std::to_string(caps.count)) +
+                                u" papers, more than a paper id can tell apart; none are listed\n";
+    OutputDebugStringW(line.c_str());
+    return false;
+  }
   if (!FetchCapability(capabilities, info, DC_PAPERNAMES, caps.count, caps.names) ||
       !FetchCapability(capabilities, info, DC_PAPERSIZE, caps.count, caps.sizes) ||
       !FetchCapability(capabilities, info, DC_PAPERS, caps.count, caps.ids))
@@ -112,15 +125,15 @@ std::u16string PaperName(const PaperRecord& record) {
   return std::u16string(record.Name, kov::U16LenBounded(record.Name, std::size(record.Name)));
 }
 
-bool SamePaperName(std::u16string_view a, std::u16string_view b) {
-  auto upper = [](std::u16string_view s) {
-    WCHAR buffer[std::size(PaperRecord{}.Name) + 1] = {};
-    std::copy_n(s.data(), std::min(kov::U16LenBounded(s.data(), s.size()), std::size(buffer) - 1), buffer);
-    CharUpperW(buffer);
-    return std::u16string(buffer);
-  };
-  return upper(a) == upper(b);
+std::u16string PaperNameKey(std::u16string_view name) {
+  WCHAR buffer[std::size(PaperRecord{}.Name) + 1] = {};
+  std::copy_n(name.data(), std::min(kov::U16LenBounded(name.data(), name.size()), std::size(buffer) - 1),
+              buffer);
+  CharUpperW(buffer);
+  return std::u16string(buffer);
 }
+
+bool SamePaperName(std::u16string_view a, std::u16string_view b) { return PaperNameKey(a) == PaperNameKey(b); }
 
 void SetPaperName(PaperRecord& record, std::u16string_view name) {
   std::memset(record.Name, 0, sizeof record.Name);
@@ -158,17 +171,50 @@ bool ReadSpoolerForm(HANDLE printer, std::u16string_view formName, SpoolerForm& 
   return true;
 }
 
+bool ReadSpoolerForms(HANDLE printer, std::map<std::u16string, FORM_INFO_1W>& forms) {
+  forms.clear();
+  DWORD needed = 0, returned = 0;
+  // The size query must fail for want of room; anything else is no list.
+  if (EnumFormsW(printer, 1, nullptr, 0, &needed, &returned) ||
+      GetLastError() != static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER))
+    return false;
+  std::vector<BYTE> buffer(needed);
+  if (!EnumFormsW(printer, 1, buffer.data(), needed, &needed, &returned)) return false;
+  if (static_cast<std::size_t>(returned) > buffer.size() / sizeof(FORM_INFO_1W)) return false;
+  const auto* info = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+  for (DWORD i = 0; i < returned; ++i) {
+    if (info[i].pName == nullptr) continue;
+    FORM_INFO_1W form = info[i];
+    form.pName = nullptr;  // the name lives in the buffer, gone on return
+    forms.emplace(PaperNameKey(info[i].pName), form);  // the first of a name, as a read by name
+  }
+  return true;
+}
+
 void ReadPrinterPapers(HANDLE printer, CPrinter& printerObject, DeviceCapabilitiesProc capabilities,
                     PaperList& list) {
   list.clear();
   Capabilities caps;
   if (!ReadCapabilities(printer, capabilities, caps)) return;
   list.reserve(static_cast<std::size_t>(caps.count));
+  // Every form is read once and each paper looks its name up: a form read
+  // by name reads the whole forms store, so a read per paper would cost the
+  // square of the papers (thousands of imported forms took minutes). When
+  // the forms cannot be listed, each paper's form is read by name.
+  std::map<std::u16string, FORM_INFO_1W> forms;
+  const bool listed = ReadSpoolerForms(printer, forms);
   for (int i = 0; i < caps.count; ++i) {
     PaperRecord record = PaperAt(caps, i);
+    const FORM_INFO_1W* found = nullptr;
     SpoolerForm form;
-    if (ReadSpoolerForm(printer, PaperName(record), form))
-      FormToRecord(form.info, record);
+    if (listed) {
+      const auto it = forms.find(PaperNameKey(PaperName(record)));
+      if (it != forms.end()) found = &it->second;
+    } else if (ReadSpoolerForm(printer, PaperName(record), form)) {
+      found = &form.info;
+    }
+    if (found != nullptr)
+      FormToRecord(*found, record);
     else
       UseUserPaperSize(printerObject, caps, record);
     list.push_back(record);

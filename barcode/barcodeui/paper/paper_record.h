@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ inline constexpr WORD kUserDefinedPaperId = 256;
 inline constexpr char16_t kUserDefinedPaperName[] = u"User defined";
 // formFlags of a paper without a spooler form (the same value as FORM_PRINTER).
 inline constexpr DWORD kNoFormFlags = FORM_PRINTER;
-// More papers than any printer offers: a count above it is not believed,
-// neither from the printer's capabilities nor from a settings file.
-inline constexpr int kMostPapers = 4096;
+// More papers than a DEVMODE's 16-bit paper id tells apart: a count above it
+// is not believed, neither from the printer's capabilities nor from a
+// settings file. Every paper a machine can hold (its forms are numbered up
+// to 32767) is below it.
+inline constexpr int kMostPapers = 65536;
 // Units of a paper-name slot of DC_PAPERNAMES; a full slot has no terminator.
 inline constexpr std::size_t kPaperNameSlot = kPaperNameChars;
 
@@ -52,6 +55,9 @@ void SetPaperName(PaperRecord& record, std::u16string_view name);
 // Whether two paper names are one form's: equal once both are upper-cased,
 // each taken up to its terminator and at most 256 units (a Name's room).
 bool SamePaperName(std::u16string_view a, std::u16string_view b);
+// The name as SamePaperName compares it: upper-cased, up to its terminator
+// and at most 256 units. Equal keys, same paper name.
+std::u16string PaperNameKey(std::u16string_view name);
 
 // A form's margins and flags into a record whose width and height are already
 // set (the form's Size is not used): left = area.left / 100, right =
@@ -68,6 +74,11 @@ struct SpoolerForm {
   std::u16string name;
 };
 bool ReadSpoolerForm(HANDLE printer, std::u16string_view formName, SpoolerForm& form);
+// Every form of the spooler, listed once (EnumFormsW at level 1, the two-call
+// way), by PaperNameKey of its name; the first form of a name is kept, as a
+// read by name finds it. The names are not kept (pName is null). False when
+// the forms cannot be listed.
+bool ReadSpoolerForms(HANDLE printer, std::map<std::u16string, FORM_INFO_1W>& forms);
 
 // DeviceCapabilitiesW as the spooler answers it (device and port name, the
 // capability, an output buffer or null for the count, a DEVMODE or null):

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 
 #include "barcode/barcodeui/paper/paper_record.h"
 #include "core/printer/printer.h"
@@ -439,15 +441,25 @@ void SettingsFile::ImportPapers() {
     fromFile.push_back(r);
   }
 
+  // Each paper the printer has takes the first file record of its name not
+  // taken yet; the records left become forms. The records are found by name
+  // (not by a walk of the file's list for each paper): a file and a machine
+  // may each hold thousands of papers.
+  std::map<std::u16string, std::deque<std::size_t>> recordsByName;
+  for (std::size_t i = 0; i < fromFile.size(); ++i)
+    recordsByName[PaperNameKey(PaperName(fromFile[i]))].push_back(i);
+  std::vector<bool> exists(fromFile.size(), false);
   PaperList existing;
   m_site.BuildPaperList(existing);
   for (const PaperRecord& paper : existing) {
-    auto same = std::find_if(fromFile.begin(), fromFile.end(), [&](const PaperRecord& r) {
-      return SamePaperName(PaperName(r), PaperName(paper));
-    });
-    if (same != fromFile.end()) fromFile.erase(same);
+    const auto same = recordsByName.find(PaperNameKey(PaperName(paper)));
+    if (same == recordsByName.end() || same->second.empty()) continue;
+    exists[same->second.front()] = true;
+    same->second.pop_front();
   }
-  for (const PaperRecord& r : fromFile) {
+  for (std::size_t i = 0; i < fromFile.size(); ++i) {
+    if (exists[i]) continue;
+    const PaperRecord& r = fromFile[i];
     FormRecord form;
     form.name = PaperName(r);
     form.width = r.width;
