@@ -420,6 +420,31 @@ TEST_F(WizardRuns, PortPagePreselectsTheUsbPortAndConfiguresOnlyComAndNetworkPor
   EXPECT_NE(t.find("  * USB_TLX-R102(KOVZ)_3 | USB Printer Port\n"), std::string::npos) << t;
 }
 
+// The USB ports the page makes itself are typed "USB Printer Port" and "USB
+// Class Printer Port" on a machine of either language, as their monitors are
+// named.
+TEST_F(WizardRuns, TheInstallersUsbPortsAreTypedTheSameInEveryLanguage) {
+  const struct {
+    const char* lang;  // the machine's language
+    const char* plug;  // the printer plugged in ("": none)
+    const char* row;
+  } rows[] = {
+      /*0*/ {"1033", "", "USB_TLX-R102(KOVZ)_1 | USB Printer Port\n"},
+      /*1*/ {"2052", "", "USB_TLX-R102(KOVZ)_1 | USB Printer Port\n"},
+      /*2*/ {"1033", "--class", "TUUSBC_TLX-R102(KOVZ)_1 | USB Class Printer Port\n"},
+      /*3*/ {"2052", "--class", "TUUSBC_TLX-R102(KOVZ)_1 | USB Class Printer Port\n"},
+      /*4*/ {"2052", "--api", "USB_TLX-R102(KOVZ)_1 | USB Printer Port\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9 --lang " + rows[i].lang), 0)
+        << Output();
+    if (*rows[i].plug != '\0') PlugIn(std::string("--model TLX-R102 --lang KOVZ --dpi 203 ") + rows[i].plug);
+    const std::string t = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\ncancel\n");
+    EXPECT_NE(t.find(rows[i].row), std::string::npos) << "row " << i << "\n" << t;
+  }
+}
+
 // A printer list the spooler cannot give: the page says so and goes on
 // with no port marked used.
 TEST_F(WizardRuns, PortPageSaysSoWhenThePrinterListCannotBeHad) {
