@@ -35,14 +35,10 @@
 #include "host/machine/picture_name.h"
 #include "host/setup/kovsetup_wizard.h"
 #include "platform/base/host_io.h"
+#include "platform/base/strings.h"
 
 namespace kovhost {
 namespace {
-
-std::string Trim(const std::string& s) {
-  std::size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 // The longest wait a step may ask for, in seconds of the simulated clock.
 constexpr double kMaxWaitSeconds = 600;
@@ -76,7 +72,7 @@ bool ParseScript(const std::string& text, std::vector<Action>* actions, std::str
   int lineNo = 0;
   while (std::getline(in, line)) {
     ++lineNo;
-    line = Trim(line);
+    line = kov::TrimBlanks(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       const std::string name = line.substr(1, line.find(']') - 1);
@@ -98,8 +94,8 @@ bool ParseScript(const std::string& text, std::vector<Action>* actions, std::str
     }
     const std::size_t eq = line.find('=');
     Action a;
-    a.key = Trim(line.substr(0, eq));
-    a.value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
+    a.key = kov::TrimBlanks(line.substr(0, eq));
+    a.value = eq == std::string::npos ? std::string() : kov::TrimBlanks(line.substr(eq + 1));
     a.step = steps.back().first;
     if (!IsScriptAction(a.key)) {
       *error = "line " + std::to_string(lineNo) + ": unknown action '" + a.key + "' (the actions are " +
