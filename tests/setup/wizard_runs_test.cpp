@@ -186,6 +186,16 @@ TEST_F(WizardRuns, TheCaptionFollowsThePageInTheMachinesLanguage) {
   }
 }
 
+// A script's sections and actions are named in any case, as its entries
+// are picked.
+TEST_F(WizardRuns, StepsAndActionsAreNamedInAnyCase) {
+  for (const char* script : {"[Step1]\ncancel\n", "[STEP1]\nCancel\n", "[step1]\nCANCEL\n"}) {
+    std::string t;
+    EXPECT_EQ(Wizard(script, &t), 0) << script << t;
+    EXPECT_EQ(t, "page 0: Welcome\nwizard closed: Welcome -> Exit\n") << script;
+  }
+}
+
 TEST_F(WizardRuns, AutomaticInstallationNeedsPackageTypeZeroOrOne) {
   for (const char* type : {"0", "1", "2"}) {
     UsePackageWith({{"InstallPackageType", type}});
