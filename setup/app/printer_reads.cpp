@@ -25,7 +25,7 @@ bool FindLocalPort(const std::u16string& port, std::u16string* monitor) {
   DWORD needed = 0, count = 0;
   EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
   std::vector<BYTE> buf(needed, 0);
-  if (needed == 0 || !EnumPortsW(nullptr, 2, buf.data(), needed, &needed, &count)) return false;
+  if (!EnumPortsW(nullptr, 2, buf.data(), needed, &needed, &count)) return false;
   const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buf.data());
   for (DWORD i = 0; i < count; ++i)
     if (kov::U16EqualNoCase(Text(ports[i].pPortName), port)) {

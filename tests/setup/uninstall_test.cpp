@@ -22,6 +22,7 @@
 #include "platform/spooler/printer_list.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
+#include "setup/app/printer_reads.h"
 #include "setup/engine/install_service.h"
 #include "setup/uninstall/uninstall_service.h"
 #include "tests/setup/setup_fixture.h"
@@ -496,6 +497,30 @@ TEST_F(Uninstall, OnlyTheOemInfsListingAUsbPrinterAreDeleted) {
     EXPECT_TRUE(Exists(inf + "oem8.inf"));
     EXPECT_TRUE(Exists(inf + "printer.inf"));
   }
+}
+
+// A port is found by its name in any case wherever the spooler lists it,
+// the first port included, with its monitor; a name not listed is not.
+TEST_F(Uninstall, EveryListedPortIsFoundWithItsMonitor) {
+  AddTcpPort(u"TUIP_lab");
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumPortsW(nullptr, 2, buf.data(), needed, &needed, &count));
+  ASSERT_GE(count, 2u);
+  const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i) {
+    const std::u16string name = ports[i].pPortName;
+    std::u16string lower = name;
+    for (char16_t& c : lower) c = kov::U16ToLower(c);
+    for (const std::u16string& asked : {name, lower}) {
+      std::u16string monitor;
+      EXPECT_TRUE(setup::FindLocalPort(asked, &monitor)) << "port " << i;
+      EXPECT_EQ(monitor, std::u16string(ports[i].pMonitorName)) << "port " << i;
+    }
+  }
+  EXPECT_FALSE(setup::FindLocalPort(u"TUIP_lab2"));
+  EXPECT_FALSE(setup::FindLocalPort(u"TUIP_la"));
 }
 
 // A search of the INF folder that fails is logged and written to standard
