@@ -50,11 +50,6 @@ void Put32(std::string& s, uint32_t v) {
   Put16(s, static_cast<uint16_t>(v >> 16));
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 }  // namespace
 
 std::string StoredCabinet(const std::vector<std::pair<std::string, std::string>>& files) {
@@ -179,7 +174,8 @@ void InitMachine(const std::vector<std::string>& args) {
     for (const char* f : kUnidrvFiles) put(store + f, std::string("stand-in: Unidrv ") + f + "\n");
   } else {
     std::vector<std::pair<std::string, std::string>> files;
-    for (const char* f : kUnidrvFiles) files.emplace_back(Lower(f), std::string("stand-in: Unidrv ") + f + "\n");
+    for (const char* f : kUnidrvFiles)
+      files.emplace_back(kov::AsciiLower(f), std::string("stand-in: Unidrv ") + f + "\n");
     put(win + (wide ? "\\Driver Cache\\AMD64\\driver.cab" : "\\Driver Cache\\i386\\driver.cab"), StoredCabinet(files));
   }
   kov::SetServiceSettings(kov::kSpoolerService, spooler);

@@ -49,13 +49,6 @@ constexpr size_t kMaxBmpHeadBytes = 64u << 10;
 // Blocks up to this size come from the heap when it is kept warm.
 constexpr int kWarmHeapLimit = 32 << 20;
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return std::string();
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 bool EqualNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -65,7 +58,7 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 }
 
 long long ParseInteger(const std::string& text, long long lo, long long hi, const std::string& where) {
-  std::string t = Trim(text);
+  std::string t = kov::TrimBlanks(text);
   char* end = nullptr;
   errno = 0;
   long long v = std::strtoll(t.c_str(), &end, 10);
@@ -81,7 +74,7 @@ long long ParseInteger(const std::string& text, long long lo, long long hi, cons
 }
 
 double ParseDecimal(const std::string& text, double lo, double hi, const std::string& where) {
-  std::string t = Trim(text);
+  std::string t = kov::TrimBlanks(text);
   char* end = nullptr;
   errno = 0;
   double v = std::strtod(t.c_str(), &end);
@@ -104,12 +97,6 @@ struct IniSection {
   std::vector<IniEntry> entries;
 };
 
-std::string Lower(const std::string& s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Sections and keys in file order; duplicates (without case) are errors.
 // Linear in the size of the text: names are found through hash sets.
 std::vector<IniSection> ParseIni(const std::string& text, const std::string& file) {
@@ -129,13 +116,13 @@ std::vector<IniSection> ParseIni(const std::string& text, const std::string& fil
     std::string raw = text.substr(pos, end - pos);
     pos = end + 1;
     if (line == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
-    std::string s = Trim(raw);
+    std::string s = kov::TrimBlanks(raw);
     if (s.empty() || s[0] == ';' || s[0] == '#') continue;
     if (s[0] == '[') {
       if (s.back() != ']' || s.size() < 3)
         throw JobError(at + ": malformed section header '" + EchoValue(s) + "'");
-      std::string name = Trim(s.substr(1, s.size() - 2));
-      if (!sectionNames.insert(Lower(name)).second)
+      std::string name = kov::TrimBlanks(s.substr(1, s.size() - 2));
+      if (!sectionNames.insert(kov::AsciiLower(name)).second)
         throw JobError(at + ": section [" + EchoValue(name) + "] appears twice");
       if (name.size() > 4 && EqualNoCase(name.substr(0, 4), "Page") && ++pages > kMaxPages)
         throw JobError(at + ": more than " + std::to_string(kMaxPages) + " [PageN] sections");
@@ -147,9 +134,9 @@ std::vector<IniSection> ParseIni(const std::string& text, const std::string& fil
     if (eq == std::string::npos)
       throw JobError(at + ": expected key=value, found '" + EchoValue(s) + "'");
     if (sections.empty()) throw JobError(at + ": key outside of any section");
-    IniEntry entry{Trim(s.substr(0, eq)), Trim(s.substr(eq + 1)), line};
+    IniEntry entry{kov::TrimBlanks(s.substr(0, eq)), kov::TrimBlanks(s.substr(eq + 1)), line};
     if (entry.key.empty()) throw JobError(at + ": empty key");
-    if (!keyNames.insert(Lower(entry.key)).second)
+    if (!keyNames.insert(kov::AsciiLower(entry.key)).second)
       throw JobError(JobPlace(file, sections.back().name, EchoValue(entry.key)) + ": key appears twice");
     if (sections.back().entries.size() == kMaxKeysPerSection)
       throw JobError(JobPlace(file, sections.back().name, "") + ": more than " +
@@ -178,7 +165,7 @@ TextRun ParseTextRun(const std::string& value, const std::string& where) {
     size_t comma = value.find(',', start);
     if (comma == std::string::npos)
       throw JobError(where + ": expected x,y,height,face,text");
-    parts.push_back(Trim(value.substr(start, comma - start)));
+    parts.push_back(kov::TrimBlanks(value.substr(start, comma - start)));
     start = comma + 1;
   }
   TextRun run;
@@ -337,7 +324,7 @@ void ParseSettingKey(const std::string& key, const std::string& where, SettingOv
   size_t open = key.find('[');
   if (open != std::string::npos) {
     if (key.back() != ']') throw JobError(where + ": malformed table index");
-    name = Trim(key.substr(0, open));
+    name = kov::TrimBlanks(key.substr(0, open));
   }
   if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit)) {
     out->id = static_cast<int>(ParseInteger(name, 1, 99999, where));

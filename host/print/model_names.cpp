@@ -14,11 +14,6 @@ namespace {
 
 constexpr size_t kMostSuggestions = 5;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Levenshtein distance of two texts when it is at most limit; some number
 // above limit otherwise (the work ends once every path is past it).
 size_t EditDistance(const std::string& a, const std::string& b, size_t limit) {
@@ -62,7 +57,7 @@ std::string FormatModelList() {
 
 std::vector<std::string> ClosestNames(const std::string& name, const std::vector<std::string>& candidates,
                                       size_t most) {
-  const std::string wanted = Lower(name);
+  const std::string wanted = kov::AsciiLower(name);
   struct Candidate {
     int rank;          // 0 same but for case, 1 holds or is held, 2 near
     size_t distance;
@@ -70,7 +65,7 @@ std::vector<std::string> ClosestNames(const std::string& name, const std::vector
   };
   std::vector<Candidate> found;
   for (const std::string& candidate : candidates) {
-    std::string lower = Lower(candidate);
+    std::string lower = kov::AsciiLower(candidate);
     // Texts whose lengths differ by n are at least n edits apart, and one
     // that holds the other exactly n: only names of about the same length
     // need the full distance, so a long mistyped name costs no more than

@@ -1,7 +1,8 @@
 // kovsetup's wizard scripts (see wizard_script.h).
 //
 // A script is an INI file of sections [Step1], [Step2], ... run in number
-// order; each line of a section is one action, in the order written:
+// order; each line of a section is one action, in the order written (the
+// sections' and the actions' names in any case):
 //   next / back / finish / cancel   the wizard's buttons (as a click)
 //   click=ID          a control of the current page or dialog
 //   check=ID          the same, for a check box or radio button
@@ -35,14 +36,10 @@
 #include "host/machine/picture_name.h"
 #include "host/setup/kovsetup_wizard.h"
 #include "platform/base/host_io.h"
+#include "platform/base/strings.h"
 
 namespace kovhost {
 namespace {
-
-std::string Trim(const std::string& s) {
-  std::size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
 
 // The longest wait a step may ask for, in seconds of the simulated clock.
 constexpr double kMaxWaitSeconds = 600;
@@ -57,10 +54,10 @@ constexpr const char* kScriptActions[] = {"next",     "back", "finish", "cancel"
 
 }  // namespace
 
-bool IsScriptAction(const std::string& name) {
+const char* FindScriptAction(const std::string& name) {
   for (const char* known : kScriptActions)
-    if (name == known) return true;
-  return false;
+    if (kov::U8EqualNoCase(name, known)) return known;
+  return nullptr;
 }
 
 std::string ScriptActionNames() {
@@ -76,11 +73,11 @@ bool ParseScript(const std::string& text, std::vector<Action>* actions, std::str
   int lineNo = 0;
   while (std::getline(in, line)) {
     ++lineNo;
-    line = Trim(line);
+    line = kov::TrimBlanks(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       const std::string name = line.substr(1, line.find(']') - 1);
-      if (name.rfind("Step", 0) != 0 || name.size() < 5) {
+      if (name.size() < 5 || !kov::U8EqualNoCase(name.substr(0, 4), "Step")) {
         *error = "line " + std::to_string(lineNo) + ": sections are [StepN]";
         return false;
       }
@@ -98,14 +95,16 @@ bool ParseScript(const std::string& text, std::vector<Action>* actions, std::str
     }
     const std::size_t eq = line.find('=');
     Action a;
-    a.key = Trim(line.substr(0, eq));
-    a.value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
+    a.key = kov::TrimBlanks(line.substr(0, eq));
+    a.value = eq == std::string::npos ? std::string() : kov::TrimBlanks(line.substr(eq + 1));
     a.step = steps.back().first;
-    if (!IsScriptAction(a.key)) {
+    const char* action = FindScriptAction(a.key);
+    if (action == nullptr) {
       *error = "line " + std::to_string(lineNo) + ": unknown action '" + a.key + "' (the actions are " +
                ScriptActionNames() + ")";
       return false;
     }
+    a.key = action;
     const std::string where =
         "line " + std::to_string(lineNo) + " ([Step" + std::to_string(a.step) + "]): " + a.key + "=" + a.value;
     if (a.key == "shot" && !IsPictureName(a.value)) {

@@ -14,8 +14,10 @@ struct Action {
   int step = 0;
 };
 
-// Whether a script may hold the action; the actions' names joined by ", ".
-bool IsScriptAction(const std::string& name);
+// The action a script's name stands for, in any case (as its sections'
+// names and a list's entries match), in the spelling the runner takes; null
+// for none. The actions' names joined by ", ".
+const char* FindScriptAction(const std::string& name);
 std::string ScriptActionNames();
 
 // Reads a script (its sections in number order, each section's lines in the

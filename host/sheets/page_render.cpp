@@ -41,22 +41,18 @@ bool IsSlot(const std::u16string& name, int slot) {
   return false;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The tab whose title is page's in either language, or -1.
-int TabInEitherLanguage(const PageRenderOptions& o, int shown) {
+// The tab whose title is page's in either language, or -1; the shown
+// language was looked in already.
+int TabInOtherLanguage(const PageRenderOptions& o, int shown) {
   SheetSetup setup;
   setup.runtimeDir = o.runtimeDir;
-  for (int language : {1, 0}) {
-    if (language == shown) continue;
-    const std::vector<std::u16string> titles = TabTitlesIn(kov::Utf8ToUtf16(o.printer), setup, language);
-    for (std::size_t i = 0; i < titles.size(); ++i)
-      if (Lower(kov::Utf16ToUtf8(titles[i])) == Lower(o.page)) return static_cast<int>(i);
-  }
-  return -1;
+  return TabInEitherLanguage(o.page, [&](int language) {
+    std::vector<std::string> titles;
+    if (language != shown)
+      for (const std::u16string& t : TabTitlesIn(kov::Utf8ToUtf16(o.printer), setup, language))
+        titles.push_back(kov::Utf16ToUtf8(t));
+    return titles;
+  });
 }
 
 }  // namespace
@@ -69,11 +65,8 @@ void RenderSheetPage(const PageRenderOptions& o) {
   auto sheet = std::make_unique<PrinterSheet>(kov::Utf8ToUtf16(o.printer), setup);
   sheet->Open();
   std::vector<std::string> titles;
-  int index = -1;
-  for (const std::u16string& text : TabTitles(sheet->Window())) {
-    titles.push_back(kov::Utf16ToUtf8(text));
-    if (index < 0 && Lower(titles.back()) == Lower(o.page)) index = static_cast<int>(titles.size()) - 1;
-  }
+  for (const std::u16string& text : TabTitles(sheet->Window())) titles.push_back(kov::Utf16ToUtf8(text));
+  int index = FindTitle(titles, o.page);
   const bool slot = o.page.size() == 1 && o.page[0] >= '0' && o.page[0] <= '9';
   if (index < 0 && slot) {
     const std::map<int, std::u16string> names = DialogNames(sheet->Host().Module());
@@ -88,7 +81,7 @@ void RenderSheetPage(const PageRenderOptions& o) {
     // this sheet closed, which then opens again.
     sheet->Close();
     sheet.reset();
-    index = TabInEitherLanguage(o, setup.language);
+    index = TabInOtherLanguage(o, setup.language);
     if (index >= static_cast<int>(titles.size())) index = -1;
     sheet = std::make_unique<PrinterSheet>(kov::Utf8ToUtf16(o.printer), setup);
     sheet->Open();

@@ -10,15 +10,6 @@
 namespace kovhost {
 namespace {
 
-bool SameNoCase(const std::string& a, const std::string& b) {
-  return kov::U16EqualNoCase(kov::Utf8ToUtf16(a), kov::Utf8ToUtf16(b));
-}
-
-std::string Trim(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(" \t");
-  return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 // The keys, each under the names a script may give it.
 constexpr ScriptKey kKeys[] = {
     {"Enter", VK_RETURN, false}, {"Esc", VK_ESCAPE, false},  {"Escape", VK_ESCAPE, false},
@@ -42,7 +33,7 @@ int IndexOf(const std::string& text) {
 bool SplitControlText(const std::string& value, std::string* id, std::string* text) {
   const std::size_t at = value.find_first_of(":,");
   if (at == std::string::npos) return false;
-  *id = Trim(value.substr(0, at));
+  *id = kov::TrimBlanks(value.substr(0, at));
   *text = value.substr(at + 1);
   return true;
 }
@@ -52,13 +43,25 @@ int FindEntry(const std::vector<std::string>& entries, const std::string& text, 
   for (int i = 0; i < count; ++i)
     if (entries[static_cast<std::size_t>(i)] == text) return i;
   for (int i = 0; i < count; ++i)
-    if (SameNoCase(entries[static_cast<std::size_t>(i)], text)) return i;
+    if (kov::U8EqualNoCase(entries[static_cast<std::size_t>(i)], text)) return i;
   const int index = IndexOf(text);
   if (index >= 0 && index < count) return index;
   *why = "the list has no entry \"" + text + "\" (" +
          (count == 0 ? std::string("it is empty")
                      : "entries: " + QuotedList(entries) + "; by index #0 to #" + std::to_string(count - 1)) +
          ")";
+  return -1;
+}
+
+int FindTitle(const std::vector<std::string>& titles, const std::string& which) {
+  for (std::size_t i = 0; i < titles.size(); ++i)
+    if (kov::U8EqualNoCase(titles[i], which)) return static_cast<int>(i);
+  return -1;
+}
+
+int TabInEitherLanguage(const std::string& which, const std::function<std::vector<std::string>(int)>& titlesIn) {
+  for (int language : {1, 0})
+    if (const int index = FindTitle(titlesIn(language), which); index >= 0) return index;
   return -1;
 }
 
@@ -86,7 +89,7 @@ std::vector<std::string> ListEntries(HWND list) {
 
 const ScriptKey* FindScriptKey(const std::string& name) {
   for (const ScriptKey& k : kKeys)
-    if (SameNoCase(k.name, name)) return &k;
+    if (kov::U8EqualNoCase(k.name, name)) return &k;
   return nullptr;
 }
 

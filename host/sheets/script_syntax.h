@@ -3,6 +3,7 @@
 // "#N" by its index, and the names of keys.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,20 @@ bool SplitControlText(const std::string& value, std::string* id, std::string* te
 // without '#' is a text like any other: "31" is never the 32nd entry. -1
 // when none is named, and *why says so with the entries there are.
 int FindEntry(const std::vector<std::string>& entries, const std::string& text, std::string* why);
+
+// Every name a script writes (a section, a key, a tab's title, a list's
+// entry in the any-case pass of FindEntry) matches in any case by one rule,
+// kov::U8EqualNoCase: Windows' folding of ASCII, Latin-1, Greek and Cyrillic
+// letters.
+
+// The first of titles that which names in any case, or -1.
+int FindTitle(const std::vector<std::string>& titles, const std::string& which);
+
+// The tab a title in either language names, English first (language 1, then
+// 0), so a script or a picture asked for on a machine of one language runs
+// on the other too: titlesIn(language) gives that language's tab titles
+// (none for a language not to look in). -1 when neither names it.
+int TabInEitherLanguage(const std::string& which, const std::function<std::vector<std::string>(int)>& titlesIn);
 
 // The texts each in double quotes, joined by ", " (as errors list a list's
 // entries, a sheet's tabs or a grid's rows); "" for none.

@@ -39,17 +39,6 @@ namespace {
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
-
 // ---- The script file ----------------------------------------------------------
 
 struct Entry {
@@ -71,17 +60,18 @@ std::vector<Section> ParseScript(std::string text, const std::string& path) {
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
     ++number;
-    line = Trim(line);
+    line = kov::TrimBlanks(line);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {
       if (line.back() != ']') throw ScriptError(path + ":" + std::to_string(number) + ": a section line ends with ']'");
-      sections.push_back({Trim(line.substr(1, line.size() - 2)), {}});
+      sections.push_back({kov::TrimBlanks(line.substr(1, line.size() - 2)), {}});
       continue;
     }
     if (sections.empty()) throw ScriptError(path + ":" + std::to_string(number) + ": a key before the first section");
     const std::size_t eq = line.find('=');
-    sections.back().entries.push_back(
-        eq == std::string::npos ? Entry{line, ""} : Entry{Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))});
+    sections.back().entries.push_back(eq == std::string::npos ? Entry{line, ""}
+                                                               : Entry{kov::TrimBlanks(line.substr(0, eq)),
+                                                                       kov::TrimBlanks(line.substr(eq + 1))});
   }
   return sections;
 }
@@ -99,14 +89,14 @@ std::vector<Section> ReadScript(const std::string& path) {
 
 const Section* FindSection(const std::vector<Section>& sections, const std::string& name) {
   for (const Section& s : sections)
-    if (Lower(s.name) == Lower(name)) return &s;
+    if (kov::U8EqualNoCase(s.name, name)) return &s;
   return nullptr;
 }
 
 std::string Value(const Section* section, const std::string& key, const std::string& fallback = "") {
   if (section)
     for (const Entry& e : section->entries)
-      if (Lower(e.key) == Lower(key)) return e.value;
+      if (kov::U8EqualNoCase(e.key, key)) return e.value;
   return fallback;
 }
 
@@ -166,7 +156,7 @@ class Session {
   void ClickControl(const Step& step, HWND control);
   void PickEntry(const Step& step, HWND control, const std::string& choice);
   void SelectTab(const Step& step, const std::string& which);
-  int TabInEitherLanguage(const std::string& which);
+  std::vector<std::string> TitlesAside(int language);
   void Shot(const Step& step, HWND modal, const std::string& name);
   void CatchUp();
   static std::string BoxLine(const kov::ui::MessageBoxCall& box);
@@ -209,19 +199,19 @@ void Session::ReadSetup(const std::vector<Section>& sections) {
   m_port = Value(printer, "Port");
   if (m_printer.empty()) throw ScriptError(file + " [Printer] Name: the printer's name is missing");
   const Section* sheet = FindSection(sections, "Sheet");
-  const std::string kind = Lower(Value(sheet, "Kind", "document"));
+  const std::string kind = kov::AsciiLower(Value(sheet, "Kind", "document"));
   if (kind != "document" && kind != "device")
     throw ScriptError(file + " [Sheet] Kind=" + kind + ": document or device");
   m_setup.kind = kind == "document" ? SheetKind::kDocument : SheetKind::kDevice;
   m_setup.hostExe = Value(sheet, "Host", "explorer.exe");
   if (m_setup.hostExe.empty() || m_setup.hostExe.find_first_of("\\/") != std::string::npos)
     throw ScriptError(file + " [Sheet] Host=" + m_setup.hostExe + ": an executable's file name, such as explorer.exe");
-  const std::string helper = Lower(Value(sheet, "Helper", "core"));
+  const std::string helper = kov::AsciiLower(Value(sheet, "Helper", "core"));
   if (helper == "core") m_setup.helper = PublishedHelper::kCore;
   else if (helper == "driverui") m_setup.helper = PublishedHelper::kDriverUI;
   else if (helper == "none") m_setup.helper = PublishedHelper::kNone;
   else throw ScriptError(file + " [Sheet] Helper=" + helper + ": core, driverui or none");
-  const std::string language = Lower(Value(sheet, "Language"));
+  const std::string language = kov::AsciiLower(Value(sheet, "Language"));
   if (language == "en") m_setup.language = 1;
   else if (language == "zh") m_setup.language = 0;
   else if (!language.empty()) throw ScriptError(file + " [Sheet] Language=" + language + ": en or zh");
@@ -235,13 +225,12 @@ void Session::ReadSetup(const std::vector<Section>& sections) {
       throw ScriptError(file + " [" + name + "]: one action a step (" + std::to_string(step->entries.size()) + " given)");
     const Entry& e = step->entries.front();
     std::string where = file + " [" + name + "] " + e.key + (e.value.empty() ? "" : "=" + e.value);
-    m_steps.push_back({where, Lower(e.key), e.value});
+    m_steps.push_back({where, kov::AsciiLower(e.key), e.value});
   }
   for (const Section& s : sections) {
-    const std::string n = Lower(s.name);
-    if (n == "printer" || n == "sheet") continue;
-    if (n.compare(0, 4, "step") == 0) {
-      const std::string number = n.substr(4);
+    if (kov::U8EqualNoCase(s.name, "Printer") || kov::U8EqualNoCase(s.name, "Sheet")) continue;
+    if (kov::U8EqualNoCase(s.name.substr(0, 4), "Step")) {
+      const std::string number = s.name.substr(4);
       if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
           std::stoul(number.substr(0, 6)) <= m_steps.size())
         continue;
@@ -439,16 +428,14 @@ std::vector<std::string> Session::Tabs() const {
 void Session::SelectTab(const Step& step, const std::string& which) {
   if (!m_sheet || !m_sheet->IsOpen()) Fail(step, "the sheet is closed");
   const std::vector<std::string> tabs = Tabs();
-  int index = -1;
-  for (std::size_t i = 0; i < tabs.size() && index < 0; ++i)
-    if (Lower(tabs[i]) == Lower(which)) index = static_cast<int>(i);
+  int index = FindTitle(tabs, which);
   const bool number = !which.empty() && which.find_first_not_of("0123456789") == std::string::npos;
   if (index < 0 && number && which.size() < 4) {
     const int n = std::stoi(which);
     if (n >= 1 && n <= static_cast<int>(tabs.size())) index = n - 1;
   }
   if (index < 0 && !number) {
-    index = TabInEitherLanguage(which);
+    index = TabInEitherLanguage(which, [this](int language) { return TitlesAside(language); });
     if (index >= static_cast<int>(tabs.size())) index = -1;
   }
   if (index < 0) Fail(step, "the sheet has no tab \"" + which + "\" (tabs: " + QuotedList(tabs) + ")");
@@ -457,36 +444,30 @@ void Session::SelectTab(const Step& step, const std::string& which) {
   Line("  tab " + std::to_string(index + 1) + " \"" + tabs[static_cast<std::size_t>(index)] + "\"");
 }
 
-// The tab a title names in either language, as --render takes it, so a
-// script runs on a machine of the other language too: the sheet is opened
-// aside in each language once a session. What it writes, says or adds
-// meanwhile is no part of the session's transcript.
-int Session::TabInEitherLanguage(const std::string& which) {
-  for (int language : {1, 0}) {
-    auto titles = m_titlesIn.find(language);
-    if (titles == m_titlesIn.end()) {
-      CatchUp();
-      std::vector<std::string> looked;
-      m_aside = true;
-      try {
-        for (const std::u16string& t : TabTitlesIn(U16(m_printer), m_setup, language)) looked.push_back(U8(t));
-      } catch (...) {
-        m_aside = false;
-        m_sheet->MakeCurrent();
-        throw;
-      }
-      m_aside = false;
-      m_sheet->MakeCurrent();
-      m_boxesSeen = kov::ui::MessageBoxLog().size();
-      m_filesSeen = kov::ui::FileDialogLog().size();
-      m_debugSeen = kov::DebugOutput().size();
-      for (const char* list : {"jobs", "forms", "launches"}) MachineList(list, &m_lists[list]);
-      titles = m_titlesIn.emplace(language, std::move(looked)).first;
-    }
-    for (std::size_t i = 0; i < titles->second.size(); ++i)
-      if (Lower(titles->second[i]) == Lower(which)) return static_cast<int>(i);
+// A language's tab titles, for a tab named in either language as --render
+// takes it, so a script runs on a machine of the other language too: the
+// sheet is opened aside in each language once a session. What it writes,
+// says or adds meanwhile is no part of the session's transcript.
+std::vector<std::string> Session::TitlesAside(int language) {
+  auto titles = m_titlesIn.find(language);
+  if (titles != m_titlesIn.end()) return titles->second;
+  CatchUp();
+  std::vector<std::string> looked;
+  m_aside = true;
+  try {
+    for (const std::u16string& t : TabTitlesIn(U16(m_printer), m_setup, language)) looked.push_back(U8(t));
+  } catch (...) {
+    m_aside = false;
+    m_sheet->MakeCurrent();
+    throw;
   }
-  return -1;
+  m_aside = false;
+  m_sheet->MakeCurrent();
+  m_boxesSeen = kov::ui::MessageBoxLog().size();
+  m_filesSeen = kov::ui::FileDialogLog().size();
+  m_debugSeen = kov::DebugOutput().size();
+  for (const char* list : {"jobs", "forms", "launches"}) MachineList(list, &m_lists[list]);
+  return m_titlesIn.emplace(language, std::move(looked)).first->second;
 }
 
 void Session::Shot(const Step& step, HWND modal, const std::string& name) {
@@ -620,7 +601,7 @@ void Session::RunStep(const Step& step, HWND modal) {
   } else if (a == "answer") {
     const AnswerName* answer = nullptr;
     for (const AnswerName& n : kAnswers)
-      if (Lower(v) == Lower(n.name)) answer = &n;
+      if (kov::U8EqualNoCase(v, n.name)) answer = &n;
     if (!answer) Fail(step, "IDOK, IDCANCEL, IDYES, IDNO, IDABORT or IDRETRY");
     m_answers.push_back(answer->answer);
   } else if (a == "file") {

@@ -180,6 +180,27 @@ bool U16EqualNoCase(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && U16CompareNoCase(a, b) == 0;
 }
 
+bool U8EqualNoCase(std::string_view a, std::string_view b) {
+  return U16EqualNoCase(Utf8ToUtf16(a), Utf8ToUtf16(b));
+}
+
+bool U8EndsWithNoCase(std::string_view text, std::string_view ending) {
+  return text.size() >= ending.size() && U8EqualNoCase(text.substr(text.size() - ending.size()), ending);
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string TrimBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
+}
+
 std::size_t U16CopyTruncated(char16_t* dst, std::size_t size, std::u16string_view text) {
   if (dst == nullptr || size == 0) return 0;
   const std::size_t n = std::min(size - 1, text.size());

@@ -77,4 +77,15 @@ char16_t U16ToLower(char16_t c);
 // (when size > 0). Returns the number of units copied without the terminator.
 std::size_t U16CopyTruncated(char16_t* dst, std::size_t size, std::u16string_view text);
 
+// UTF-8 texts equal in any case by U16EqualNoCase: the one rule for names a
+// user writes (script sections, keys, tabs, list entries) and for host file
+// names of the machine.
+bool U8EqualNoCase(std::string_view a, std::string_view b);
+// The text ends in ending, in any case by the same rule.
+bool U8EndsWithNoCase(std::string_view text, std::string_view ending);
+// Narrow text with its ASCII letters in lower case; other bytes kept.
+std::string AsciiLower(std::string text);
+// Narrow text without its leading and trailing blanks (space, tab, CR, LF).
+std::string TrimBlanks(std::string_view text);
+
 }  // namespace kov

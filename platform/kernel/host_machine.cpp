@@ -138,10 +138,7 @@ class Checker {
         ReadBelow(path, {}, ending);
         continue;
       }
-      if (!ending.empty() &&
-          (name.size() < ending.size() ||
-           !U16EqualNoCase(Utf8ToUtf16(name.substr(name.size() - ending.size())), Utf8ToUtf16(ending))))
-        continue;
+      if (!ending.empty() && !U8EndsWithNoCase(name, ending)) continue;
       std::string bytes;
       const std::string why = detail::ReadStoredFile(path, detail::kMaxStoredFileBytes, &bytes);
       if (!why.empty() && errno != ENOENT) Trouble(path, why);
@@ -250,13 +247,9 @@ bool Matches(std::string_view pattern, std::string_view name) {
   while (true) {
     const std::size_t p = pattern.find('/'), n = name.find('/');
     const std::string_view head = pattern.substr(0, p), part = name.substr(0, n);
-    const auto same = [](std::string_view a, std::string_view b) {
-      return a.size() == b.size() && U16EqualNoCase(Utf8ToUtf16(a), Utf8ToUtf16(b));
-    };
     const bool number = head == "#" && !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
-    const bool any = number || head == "*" || (head.size() > 1 && head[0] == '*' && part.size() >= head.size() - 1 &&
-                                     same(part.substr(part.size() - (head.size() - 1)), head.substr(1)));
-    if (!any && !same(head, part)) return false;
+    const bool any = number || head == "*" || (head.size() > 1 && head[0] == '*' && U8EndsWithNoCase(part, head.substr(1)));
+    if (!any && !U8EqualNoCase(head, part)) return false;
     if (p == std::string_view::npos || n == std::string_view::npos) return p == n;
     pattern.remove_prefix(p + 1);
     name.remove_prefix(n + 1);
@@ -270,7 +263,7 @@ const Place* PlaceOf(const std::string& name) {
   if (name.rfind("c/", 0) == 0)
     for (const char* ending : kFileEndings)
       if (const std::size_t n = std::strlen(ending);
-          name.size() > n && U16EqualNoCase(Utf8ToUtf16(name.substr(name.size() - n)), Utf8ToUtf16(ending)))
+          name.size() > n && U8EndsWithNoCase(name, ending))
         return &kFileOnC;
   return nullptr;
 }

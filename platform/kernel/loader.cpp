@@ -138,11 +138,6 @@ std::map<void*, int>& Modules() {
   return *modules;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string SystemDirectory() { return kov::ReadMachineSettings().windowsDirectory + "\\system32"; }
 
 // Splits "folder\name" at the last separator; folder empty for a plain name.
@@ -154,7 +149,7 @@ void Split(const std::string& path, std::string* folder, std::string* name) {
 
 // The pseudo module a name stands for, or null.
 HMODULE PseudoModule(const std::string& folder, const std::string& name) {
-  std::string lower = Lower(name);
+  std::string lower = kov::AsciiLower(name);
   if (lower.find('.') == std::string::npos) lower += ".dll";
   std::lock_guard<std::mutex> guard(SystemLock());
   SystemModule* entry = FindSystemModule(lower);
@@ -183,7 +178,7 @@ HMODULE Load(const std::string& path) {
   }
   {
     // A hidden system module is missing, not looked for on disk.
-    std::string lower = Lower(name);
+    std::string lower = kov::AsciiLower(name);
     if (lower.find('.') == std::string::npos) lower += ".dll";
     std::lock_guard<std::mutex> guard(SystemLock());
     if (FindSystemModule(lower) != nullptr) {
@@ -405,17 +400,17 @@ void ClearFailedLoads() {
 
 void RegisterSystemExport(const char* module, const char* name, FARPROC function) {
   std::lock_guard<std::mutex> guard(SystemLock());
-  if (SystemModule* m = FindSystemModule(Lower(module))) m->exports[name] = {function, true};
+  if (SystemModule* m = FindSystemModule(kov::AsciiLower(module))) m->exports[name] = {function, true};
 }
 
 void SetSystemModulePresent(const char* module, bool present) {
   std::lock_guard<std::mutex> guard(SystemLock());
-  if (SystemModule* m = FindSystemModule(Lower(module))) m->present = present;
+  if (SystemModule* m = FindSystemModule(kov::AsciiLower(module))) m->present = present;
 }
 
 void SetSystemExportPresent(const char* module, const char* name, bool present) {
   std::lock_guard<std::mutex> guard(SystemLock());
-  SystemModule* m = FindSystemModule(Lower(module));
+  SystemModule* m = FindSystemModule(kov::AsciiLower(module));
   if (m == nullptr) return;
   auto it = m->exports.find(name);
   if (it != m->exports.end()) it->second.second = present;
@@ -423,7 +418,7 @@ void SetSystemExportPresent(const char* module, const char* name, bool present) 
 
 int SystemModuleReferences(const char* module) {
   std::lock_guard<std::mutex> guard(SystemLock());
-  const SystemModule* m = FindSystemModule(Lower(module));
+  const SystemModule* m = FindSystemModule(kov::AsciiLower(module));
   return m ? m->references : 0;
 }
 

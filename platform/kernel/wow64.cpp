@@ -23,10 +23,6 @@ struct RedirectionSetting {
   std::vector<std::string> windows;  // the Windows folder's components
 };
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return kov::U16EqualNoCase(kov::Utf8ToUtf16(a), kov::Utf8ToUtf16(b));
-}
-
 // The current setting, read again when the root or its settings changed.
 RedirectionSetting Current() {
   static std::mutex lock;
@@ -89,12 +85,12 @@ void RedirectComponents(char drive, std::vector<std::string>* parts) {
   const std::size_t n = s.windows.size();
   if (parts->size() <= n + 1) return;  // "system32" itself is not redirected, only what is in it
   for (std::size_t i = 0; i < n; ++i)
-    if (!EqualNoCase((*parts)[i], s.windows[i])) return;
-  if (!EqualNoCase((*parts)[n], "system32")) return;
+    if (!U8EqualNoCase((*parts)[i], s.windows[i])) return;
+  if (!U8EqualNoCase((*parts)[n], "system32")) return;
   const std::string& next = (*parts)[n + 1];
   for (const char* exempt : {"spool", "catroot", "catroot2", "driverstore", "logfiles"})
-    if (EqualNoCase(next, exempt)) return;
-  if (EqualNoCase(next, "drivers") && parts->size() > n + 2 && EqualNoCase((*parts)[n + 2], "etc")) return;
+    if (U8EqualNoCase(next, exempt)) return;
+  if (U8EqualNoCase(next, "drivers") && parts->size() > n + 2 && U8EqualNoCase((*parts)[n + 2], "etc")) return;
   // Asked last: who the process is costs more than the path's names.
   if (!kov::CurrentProcess().wow64) return;
   (*parts)[n] = "SysWOW64";

@@ -261,7 +261,7 @@ std::string SpoolerDownReason() {
 
 bool ServiceImageRunning(std::string_view imageName) {
   for (const KnownService& s : kServices) {
-    if (!U16EqualNoCase(Utf8ToUtf16(imageName), Utf8ToUtf16(s.image))) continue;
+    if (!U8EqualNoCase(imageName, s.image)) continue;
     if (MachineRoot().empty()) return false;
     std::lock_guard<std::recursive_mutex> guard(Lock());
     const DWORD state = Current(s.name).state;

@@ -3,6 +3,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/spooler/drivers.h"
+#include "platform/spooler/ports.h"
 #include "platform/spooler/printer_list.h"
 #include "platform/spooler/spooler.h"
 
@@ -18,6 +19,20 @@ std::vector<BYTE> PrinterLevel(HANDLE printer, DWORD level) {
   std::vector<BYTE> buf(needed, 0);
   if (needed == 0 || !GetPrinterW(printer, level, buf.data(), needed, &needed)) buf.clear();
   return buf;
+}
+
+bool FindLocalPort(const std::u16string& port, std::u16string* monitor) {
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed, 0);
+  if (!EnumPortsW(nullptr, 2, buf.data(), needed, &needed, &count)) return false;
+  const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (kov::U16EqualNoCase(Text(ports[i].pPortName), port)) {
+      if (monitor) *monitor = Text(ports[i].pMonitorName);
+      return true;
+    }
+  return false;
 }
 
 std::vector<BYTE> DriverLevel(HANDLE printer, DWORD level) {

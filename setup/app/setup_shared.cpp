@@ -118,8 +118,11 @@ int ReadSetupCount(const char16_t* section, const char16_t* key) {
 
 std::u16string ReadSetupString(const char16_t* section, const char16_t* key,
                                const char16_t* fallback, DWORD size) {
-  return kov::GetProfileString(section, key, fallback ? fallback : u"", size,
-                               ExePath(u"DRVCONFIG/setup.ini"));
+  std::u16string value(size ? size : 1, u'\0');
+  const DWORD length = GetPrivateProfileStringW(section, key, fallback ? fallback : u"", value.data(), size,
+                                                ExePath(u"DRVCONFIG/setup.ini").c_str());
+  value.resize(std::min<std::size_t>(length, value.size()));
+  return value;
 }
 
 bool IsWow64() {

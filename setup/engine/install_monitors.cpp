@@ -9,6 +9,7 @@
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
 #include "platform/spooler/ports.h"
+#include "setup/app/printer_reads.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/engine/install_service.h"
@@ -158,14 +159,7 @@ int CInstallService::QtuAddmonitor(const MonitorRecord& monitor, std::u16string*
 }
 
 int CInstallService::QtuAddUSBClassPort(const std::u16string& portName, std::u16string* text) {
-  DWORD needed = 0, count = 0;
-  EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buf(needed ? needed : 1);
-  if (EnumPortsW(nullptr, 2, buf.data(), needed, &needed, &count)) {
-    const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buf.data());
-    for (DWORD i = 0; i < count; ++i)
-      if (kov::U16EqualNoCase(ports[i].pPortName, portName)) return 3;
-  }
+  if (FindLocalPort(portName)) return 3;
   HANDLE x = nullptr;
   CSetupLogger& log = GetSetupLogger();
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
@@ -179,7 +173,7 @@ int CInstallService::QtuAddUSBClassPort(const std::u16string& portName, std::u16
   std::vector<BYTE> input(2048, 0);
   std::memcpy(input.data(), portName.c_str(), std::min<std::size_t>(portName.size() * 2, 2046));
   BYTE output[260];
-  DWORD status = 0;
+  DWORD needed = 0, status = 0;
   const BOOL ok = XcvDataW(x, u"AddPort", input.data(), 2048, output, sizeof output, &needed, &status);
   if (ok && status == ERROR_SUCCESS) {
     ClosePrinter(x);

@@ -32,9 +32,9 @@ void CUninstallService::DeletePackageInfs(const std::u16string& printerName) {
   WIN32_FIND_DATAW found{};
   HANDLE find = FindFirstFileW((folder + u"oem*.inf").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
+    // Logged whatever the reason, no matching file (ERROR_FILE_NOT_FOUND)
+    // included: the log then says the INF files were looked for.
     const int error = static_cast<int>(GetLastError());
-    // No INF file of an installed package at all: none to delete.
-    if (error == ERROR_FILE_NOT_FOUND) return;
     GetSetupLogger().Error(u"UninstallProc:Invalid File Handle. Get Last Error reports %d", error);
     std::printf("Invalid File Handle. Get Last Error reports %d\n", error);
     std::fflush(stdout);

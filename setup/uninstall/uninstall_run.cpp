@@ -314,7 +314,7 @@ bool CUninstallService::DeleteUnusedPort(const std::u16string& port) {
     m_bUsbDriverRemovable = true;
     ResetSpool();
   }
-  return kov::PortMonitorOf(port).empty();
+  return !FindLocalPort(port);
 }
 
 bool CUninstallService::IsPortInUse(const std::u16string& port) {

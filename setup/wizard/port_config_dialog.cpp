@@ -6,6 +6,7 @@
 #include "platform/base/strings.h"
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
+#include "setup/app/printer_reads.h"
 #include "setup/app/setup_logger.h"
 #include "setup/app/setup_shared.h"
 #include "setup/app/setup_ui.h"
@@ -98,17 +99,6 @@ std::vector<BYTE> TcpPortRecord(const std::u16string& portName, const std::u16st
   return bytes;
 }
 
-bool PortExists(const std::u16string& portName) {
-  DWORD needed = 0, count = 0;
-  EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buffer(needed + 4, 0);
-  if (!EnumPortsW(nullptr, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count)) return false;
-  const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i)
-    if (ports[i].pPortName && kov::U16CompareNoCase(ports[i].pPortName, portName) == 0) return true;
-  return false;
-}
-
 bool AddTcpIpPort(HWND owner, const std::u16string& model, const std::u16string& address, const std::u16string& name,
                   std::u16string* full) {
   const CMyString messages;
@@ -124,7 +114,7 @@ bool AddTcpIpPort(HWND owner, const std::u16string& model, const std::u16string&
   if (name.find(u',') != std::u16string::npos || name.find(u'\\') != std::u16string::npos)
     return refuse(u"IDS_ERR_PORTNAMECHAR");
   const std::u16string port = prefix + u"IP_" + name;
-  if (PortExists(port)) {
+  if (FindLocalPort(port)) {
     const std::u16string text = messages.Read(u"IDS_ERR_PORTNAMEEXIST");
     SetupMessageBox(owner, text, u"", MB_ICONINFORMATION);
     GetSetupLogger().Error(u"%s", text.c_str());

@@ -12,8 +12,6 @@ namespace setup {
 // The Standard TCP/IP port monitor's record (964 bytes) as "AddPort" and
 // "ConfigPort" get it: raw on 9100, SNMP off, community "public".
 std::vector<BYTE> TcpPortRecord(const std::u16string& portName, const std::u16string& address);
-// A port of that name exists (any letter case).
-bool PortExists(const std::u16string& portName);
 // Checks the name and address and adds the port "<VendorPrefix>IP_<name>";
 // refusals show their message box. full gets the port's name.
 bool AddTcpIpPort(HWND owner, const std::u16string& model, const std::u16string& address,

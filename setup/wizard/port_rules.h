@@ -12,6 +12,11 @@ namespace setup {
 
 std::u16string UsbApiPortName(const std::u16string& model, int n);    // "USB_%s_%d"
 std::u16string UsbClassPortName(const std::u16string& model, int n);  // "TUUSBC_%s_%d"
+// The type column of those ports on the port page, the same words in every
+// language (they are the names of the ports' monitors, which Windows shows
+// untranslated too).
+constexpr const char16_t* kUsbApiPortType = u"USB Printer Port";
+constexpr const char16_t* kUsbClassPortType = u"USB Class Printer Port";
 
 // One printer of the machine: its name and port.
 struct PrinterOnPort {

@@ -20,7 +20,6 @@
 namespace setup {
 namespace {
 
-
 // The list's comparison: the rows' item data index the names.
 int CALLBACK_ComparePorts(LPARAM a, LPARAM b, LPARAM context) {
   const auto* names = reinterpret_cast<const std::vector<std::u16string>*>(context);
@@ -136,23 +135,16 @@ bool CPortSelect::InitPortList() {
     const int row = m_list.InsertItem(m_list.GetItemCount(), name);
     m_list.SetItemText(row, 1, type);
   };
-  // The USB rows the page adds itself are typed in the installer's language
-  // (an older language file without the key: in English).
-  auto typeText = [&](const char16_t* key, const char16_t* english) {
-    const std::u16string text = m_texts.Read(key);
-    return text.empty() ? std::u16string(english) : text;
-  };
   for (DWORD i = 0; i < count; ++i) {
     const std::u16string name = ports[i].pPortName ? ports[i].pPortName : u"";
     if (cls > 0 ? (Contains(name, u"USB_") || Contains(name, u"TUUSBC_")) : Contains(name, u"USB")) continue;
     add(name, ports[i].pDescription ? ports[i].pDescription : u"");
   }
   if (classMonitor && cls > 0)
-    for (int n = 1; n <= 4; ++n)
-      add(UsbClassPortName(m_model, n), typeText(u"UsbClassPortType", u"USB Class Printer Port"));
+    for (int n = 1; n <= 4; ++n) add(UsbClassPortName(m_model, n), kUsbClassPortType);
   m_enableApiPort = static_cast<int>(ReadSetupInt(m_model.c_str(), u"EnableAPIPort", 1));
   if ((m_enableApiPort != 0 && kind == 0) || api > 0)
-    for (int n = 1; n <= 4; ++n) add(UsbApiPortName(m_model, n), typeText(u"UsbPortType", u"USB Printer Port"));
+    for (int n = 1; n <= 4; ++n) add(UsbApiPortName(m_model, n), kUsbApiPortType);
   return true;
 }
 

@@ -39,6 +39,38 @@ TEST(Strings, CaseInsensitiveCompareFoldsBeyondAscii) {
   EXPECT_EQ(lstrlenW(nullptr), 0);
 }
 
+// The narrow helpers: ASCII lower case leaves every other byte (a UTF-8
+// letter keeps its case); trimming takes blanks off both ends only; an
+// ending matches in any case by the UTF-16 rule.
+TEST(Strings, NarrowLowerTrimAndEndings) {
+  EXPECT_EQ(kov::AsciiLower("KOVZ.Dll \xC3\x84@[`{"), "kovz.dll \xC3\x84@[`{");
+  const struct {
+    const char* text;
+    const char* trimmed;
+  } trims[] = {
+      /*0*/ {" \t a  b\r\n", "a  b"},
+      /*1*/ {"\r\n\t ", ""},
+      /*2*/ {"", ""},
+      /*3*/ {"x", "x"},
+      /*4*/ {"\va\v", "\va\v"},
+  };
+  for (std::size_t i = 0; i < std::size(trims); ++i)
+    EXPECT_EQ(kov::TrimBlanks(trims[i].text), trims[i].trimmed) << "row " << i;
+  const struct {
+    const char* text;
+    const char* ending;
+    bool ends;
+  } endings[] = {
+      /*0*/ {"setup.INI", ".ini", true},
+      /*1*/ {"\xC3\x89T\xC3\x89", "\xC3\xA9", true},
+      /*2*/ {"ini", ".ini", false},
+      /*3*/ {"setup.inf", ".ini", false},
+      /*4*/ {"any", "", true},
+  };
+  for (std::size_t i = 0; i < std::size(endings); ++i)
+    EXPECT_EQ(kov::U8EndsWithNoCase(endings[i].text, endings[i].ending), endings[i].ends) << "row " << i;
+}
+
 TEST(Strings, CodePageConversionSizesAndBuffers) {
   // Size query with -1 counts the terminator.
   EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u4e2d", -1, nullptr, 0, nullptr, nullptr), 4);

@@ -356,10 +356,10 @@ TEST_F(EndToEnd, PluggedClassPrinterIsInstalledAutomaticallyAndPrintsIntoThePrin
   EXPECT_EQ(Received(devices[0].id).size(), received.size());
 
   // Its removal looks for the package's INF files in the INF folder every
-  // Windows has, and finding none there has nothing to say about it.
+  // Windows has, and says that it found none there.
   ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --uninstall all"), 0) << Output();
   EXPECT_NE(Output().find("TLX-R102(KOVZ)(U)1 was removed."), std::string::npos) << Output();
-  EXPECT_EQ(Output().find("Invalid File Handle"), std::string::npos) << Output();
+  EXPECT_NE(Output().find("Invalid File Handle. Get Last Error reports 2\n"), std::string::npos) << Output();
 }
 
 // kovmachine init makes the folders every Windows has that the system's

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "host/unidrv/store/new_printer_devmode.h"
 #include "platform/devices/usb_devices.h"
@@ -21,6 +22,7 @@
 #include "platform/spooler/printer_list.h"
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
+#include "setup/app/printer_reads.h"
 #include "setup/engine/install_service.h"
 #include "setup/uninstall/uninstall_service.h"
 #include "tests/setup/setup_fixture.h"
@@ -494,6 +496,71 @@ TEST_F(Uninstall, OnlyTheOemInfsListingAUsbPrinterAreDeleted) {
     EXPECT_EQ(Exists(inf + "oem7.PNF"), !rows[i].deleted);
     EXPECT_TRUE(Exists(inf + "oem8.inf"));
     EXPECT_TRUE(Exists(inf + "printer.inf"));
+  }
+}
+
+// A port is found by its name in any case wherever the spooler lists it,
+// the first port included, with its monitor; a name not listed is not.
+TEST_F(Uninstall, EveryListedPortIsFoundWithItsMonitor) {
+  AddTcpPort(u"TUIP_lab");
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumPortsW(nullptr, 2, buf.data(), needed, &needed, &count));
+  ASSERT_GE(count, 2u);
+  const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buf.data());
+  for (DWORD i = 0; i < count; ++i) {
+    const std::u16string name = ports[i].pPortName;
+    std::u16string lower = name;
+    for (char16_t& c : lower) c = kov::U16ToLower(c);
+    for (const std::u16string& asked : {name, lower}) {
+      std::u16string monitor;
+      EXPECT_TRUE(setup::FindLocalPort(asked, &monitor)) << "port " << i;
+      EXPECT_EQ(monitor, std::u16string(ports[i].pMonitorName)) << "port " << i;
+    }
+  }
+  EXPECT_FALSE(setup::FindLocalPort(u"TUIP_lab2"));
+  EXPECT_FALSE(setup::FindLocalPort(u"TUIP_la"));
+}
+
+// A search of the INF folder that fails is logged and written to standard
+// output with its error, a search that finds no file of an installed package
+// included; a search that finds files, or none made (another port), says
+// nothing.
+TEST_F(Uninstall, AFailedInfSearchIsLoggedWithItsError) {
+  const struct {
+    const char16_t* port;
+    const char* files;  // in the INF folder, blank-separated
+    const char* line;   // "": none
+  } rows[] = {
+      /*0*/ {u"USB001", "", "Invalid File Handle. Get Last Error reports 2"},
+      /*1*/ {u"USB001", "printer.inf oem7.PNF", "Invalid File Handle. Get Last Error reports 2"},
+      /*2*/ {u"USB001", "oem8.inf", ""},
+      /*3*/ {u"LPT1:", "", ""},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    Boot({});
+    const std::u16string name = u"TLX-R102(KOVZ)(U)1";
+    OtherPrinter(name.c_str(), kModelZ, "", 16, rows[i].port);
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\inf"));
+    std::istringstream files(rows[i].files);
+    for (std::string f; files >> f;) std::ofstream(kov::HostPath("C:\\Windows\\inf\\" + f)) << "[TAVR]\r\n";
+    setup::CUninstallService u;
+    u.FillList();
+    Check(u, name);
+    testing::internal::CaptureStdout();
+    const bool ran = u.Uninstall(false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(std::ranges::count(Names(u), name), 0) << Lines(u);
+    if (*rows[i].line == '\0') {
+      EXPECT_EQ(out.find("Invalid File Handle"), std::string::npos) << out;
+      EXPECT_EQ(SetupLog().find("Invalid File Handle"), std::string::npos) << SetupLog();
+    } else {
+      EXPECT_NE(out.find(std::string(rows[i].line) + "\n"), std::string::npos) << out;
+      EXPECT_NE(SetupLog().find(std::string("UninstallProc:") + rows[i].line + "\n"), std::string::npos) << SetupLog();
+    }
   }
 }
 

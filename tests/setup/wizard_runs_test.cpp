@@ -186,6 +186,16 @@ TEST_F(WizardRuns, TheCaptionFollowsThePageInTheMachinesLanguage) {
   }
 }
 
+// A script's sections and actions are named in any case, as its entries
+// are picked.
+TEST_F(WizardRuns, StepsAndActionsAreNamedInAnyCase) {
+  for (const char* script : {"[Step1]\ncancel\n", "[STEP1]\nCancel\n", "[step1]\nCANCEL\n"}) {
+    std::string t;
+    EXPECT_EQ(Wizard(script, &t), 0) << script << t;
+    EXPECT_EQ(t, "page 0: Welcome\nwizard closed: Welcome -> Exit\n") << script;
+  }
+}
+
 TEST_F(WizardRuns, AutomaticInstallationNeedsPackageTypeZeroOrOne) {
   for (const char* type : {"0", "1", "2"}) {
     UsePackageWith({{"InstallPackageType", type}});
@@ -418,6 +428,31 @@ TEST_F(WizardRuns, PortPagePreselectsTheUsbPortAndConfiguresOnlyComAndNetworkPor
   PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api --id 2");
   t = WithoutRows(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\ncancel\n"));
   EXPECT_NE(t.find("  * USB_TLX-R102(KOVZ)_3 | USB Printer Port\n"), std::string::npos) << t;
+}
+
+// The USB ports the page makes itself are typed "USB Printer Port" and "USB
+// Class Printer Port" on a machine of either language, as their monitors are
+// named.
+TEST_F(WizardRuns, TheInstallersUsbPortsAreTypedTheSameInEveryLanguage) {
+  const struct {
+    const char* lang;  // the machine's language
+    const char* plug;  // the printer plugged in ("": none)
+    const char* row;
+  } rows[] = {
+      /*0*/ {"1033", "", "USB_TLX-R102(KOVZ)_1 | USB Printer Port\n"},
+      /*1*/ {"2052", "", "USB_TLX-R102(KOVZ)_1 | USB Printer Port\n"},
+      /*2*/ {"1033", "--class", "TUUSBC_TLX-R102(KOVZ)_1 | USB Class Printer Port\n"},
+      /*3*/ {"2052", "--class", "TUUSBC_TLX-R102(KOVZ)_1 | USB Class Printer Port\n"},
+      /*4*/ {"2052", "--api", "USB_TLX-R102(KOVZ)_1 | USB Printer Port\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    root_ = dir_ / ("machine" + std::to_string(i));
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9 --lang " + rows[i].lang), 0)
+        << Output();
+    if (*rows[i].plug != '\0') PlugIn(std::string("--model TLX-R102 --lang KOVZ --dpi 203 ") + rows[i].plug);
+    const std::string t = Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\ncancel\n");
+    EXPECT_NE(t.find(rows[i].row), std::string::npos) << "row " << i << "\n" << t;
+  }
 }
 
 // A printer list the spooler cannot give: the page says so and goes on
