@@ -264,9 +264,12 @@ std::string CheckOutputFolder(const std::string& path) {
 
 std::string CheckPictures(const std::string& folder, const std::vector<std::string>& names) {
   if (const std::string why = CheckOutputFolder(folder); !why.empty()) return "cannot write " + folder + ": " + why;
+  // In a folder the run makes, nothing stands in a picture's way.
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return {};
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name + ".png";
-    if (const std::string why = CheckOutputFile(path, folder); !why.empty()) return "cannot write " + path + ": " + why;
+    if (const std::string why = CheckOutputFile(path); !why.empty()) return "cannot write " + path + ": " + why;
   }
   return {};
 }

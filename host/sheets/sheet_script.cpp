@@ -774,7 +774,7 @@ std::vector<std::string> ScriptPictures(const std::string& path) {
   try {
     for (const Section& s : ReadScript(path))
       for (const Entry& e : s.entries)
-        if (Lower(s.name).rfind("step", 0) == 0 && Lower(e.key) == "shot") names.push_back(e.value);
+        if (kov::U8EqualNoCase(s.name.substr(0, 4), "step") && kov::U8EqualNoCase(e.key, "shot")) names.push_back(e.value);
   } catch (const ScriptError&) {
     // A script that cannot be read is named when it runs.
   }
