@@ -65,10 +65,11 @@ struct KeptMachine {
     return p;
   }
   std::string path;
-
- private:
+  // Where a run's standard output and error go.
   std::filesystem::path OutFile() const { return std::filesystem::path(path) / "cmd.out"; }
   std::filesystem::path ErrFile() const { return std::filesystem::path(path) / "cmd.err"; }
+
+ private:
   std::string Line(const std::string& program, const std::string& args) const {
     return program + " " + Arg() + " " + args + " >" + OutFile().string() + " 2>" + ErrFile().string();
   }

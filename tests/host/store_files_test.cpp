@@ -92,9 +92,8 @@ TEST(StoreFiles, APrinterFolderThatIsNoFolderStopsAJobBeforeAnotherPrinterIsMade
     const char* standing;
     const char* said;  // after the folder's path
   } rows[] = {
-      // A FIFO is met by the check of the machine, a file by the spooler.
-      /*0*/ {"FIFO", host_test::plants::Fifo, "FIFO", " cannot be used: not a regular file"},
-      /*1*/ {"regular file", host_test::plants::File, "file of 6 bytes", ": not a folder"},
+      /*0*/ {"FIFO", host_test::plants::Fifo, "FIFO", " cannot be used: not a folder"},
+      /*1*/ {"regular file", host_test::plants::File, "file of 6 bytes", " cannot be used: not a folder"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     fs::remove_all(folder);

@@ -133,8 +133,9 @@ const Kind kFolderKinds[] = {
     {"folder its user cannot read", host_test::plants::UnreadableFolder, true},
 };
 static_assert(std::size(kFileKinds) == std::size(kFolderKinds));
-// A lock file another process holds for three seconds: the command says
-// once which lock it waits for, then ends as without it.
+// A lock file another process holds until the command says it waits for
+// it (at most half a minute): the command says once which lock it waits
+// for, then ends as without it.
 constexpr const char* kHeld = "held by another process";
 
 // Rows every run takes: a form, a path under the root (a name holding the
@@ -510,8 +511,13 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       std::string plantedName = readOnly ? "" : cs.name;
       if (held) {
         // The holder takes the lock (making its file where it is missing)
-        // before the command starts.
-        std::system(("flock -x '" + at.string() + "' sleep 3 >/dev/null 2>&1 &").c_str());
+        // before the command starts, and lets it go once the command has
+        // said it waits.
+        const std::string err = p.machine.ErrFile().string();
+        fs::remove(err, ec);
+        std::system(("flock -x '" + at.string() + "' timeout 30 sh -c 'until grep -qs \"waiting for the lock\" \"" + err +
+                     "\"; do sleep 0.05; done' >/dev/null 2>&1 &")
+                        .c_str());
         for (int i = 0; i < 200 && std::system(("flock -n '" + at.string() + "' true 2>/dev/null").c_str()) == 0; ++i)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
       } else if (!readOnly) {
