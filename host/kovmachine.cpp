@@ -126,7 +126,7 @@ int Run(int argc, char** argv) {
   std::error_code ec;
   if (init) {
     std::filesystem::create_directories(root, ec);
-    setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+    setenv("KOV_ROOT", kov::detail::AbsolutePath(root).c_str(), 1);
     try {
       kovhost::InitMachine(initArgs);
     } catch (const std::invalid_argument& e) {
@@ -141,7 +141,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (const int code = kovhost::RefuseUnlessMachine("kovmachine", root); code != 0) return code;
-  setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+  setenv("KOV_ROOT", kov::detail::AbsolutePath(root).c_str(), 1);
   if (usb) return RunUsbCommand(usbArgs, std::cout, std::cerr);
   if (portData) return PrintPortData(port);
   std::vector<std::string> lines;

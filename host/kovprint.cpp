@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include "platform/base/host_io.h"
 #include "host/machine/unreadable_files.h"
 #include "host/print/job.h"
 #include "host/print/model_names.h"
@@ -268,7 +269,7 @@ int Run(int argc, char** argv) {
   // A job on a kept machine records itself there (and may install its
   // driver): every store it could touch is usable before anything is sent.
   if (!cmd.options.machineRoot.empty()) {
-    setenv("KOV_ROOT", std::filesystem::absolute(cmd.options.machineRoot).string().c_str(), 1);
+    setenv("KOV_ROOT", kov::detail::AbsolutePath(cmd.options.machineRoot).c_str(), 1);
     if (!kovhost::MachineChangeable("kovprint")) return kExitRun;
   }
   // A reader that goes away (a closed pipe or FIFO) is a write error with

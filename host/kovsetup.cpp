@@ -51,6 +51,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_io.h"
 #include "platform/kernel/host_machine.h"
 #include "host/machine/unreadable_files.h"
 #include "host/setup/kovsetup_wizard.h"
@@ -428,7 +429,7 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
     kovhost::InitMachine({"--arch", "9", "--lang", o->lang == "zh" ? "2052" : "1033"});
   }
   if (const int code = kovhost::RefuseUnlessMachine("kovsetup", o->root); code != 0) return code;
-  setenv("KOV_ROOT", fs::absolute(o->root).string().c_str(), 1);
+  setenv("KOV_ROOT", kov::detail::AbsolutePath(o->root).c_str(), 1);
   if (o->package.empty()) o->package = fs::path(argv0).parent_path().string();
   if (!fs::exists(fs::path(o->package) / "DRVCONFIG" / "setup.ini", ec)) {
     std::fprintf(stderr, "kovsetup: %s: no DRVCONFIG/setup.ini (name the package with --package)\n",
@@ -446,7 +447,7 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
   kov::SetCurrentProcess("kovsetup.exe", 0, true, native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64);
   // The package is reached as a drive of the machine, as an installer runs
   // from a disc: its names then resolve without regard to case.
-  const std::u16string drive = kov::host::MountFolderAsDrive(fs::absolute(o->package).lexically_normal().string());
+  const std::u16string drive = kov::host::MountFolderAsDrive(fs::path(kov::detail::AbsolutePath(o->package)).lexically_normal().string());
   if (drive.empty()) {
     std::fprintf(stderr, "kovsetup: %s: cannot reach the package from the machine\n", o->package.c_str());
     return kExitInput;

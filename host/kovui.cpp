@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/host_io.h"
 #include "core/printer/printer.h"
 #include "core/property/property.h"
 #include "host/machine/machine_lists.h"
@@ -124,7 +125,7 @@ std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
 std::unique_ptr<kov::TestMachineRoot> UseMachine(const std::string& root) {
   if (root.empty()) return std::make_unique<kov::TestMachineRoot>();
   // Run checked that root is a machine folder.
-  setenv("KOV_ROOT", std::filesystem::absolute(root).string().c_str(), 1);
+  setenv("KOV_ROOT", kov::detail::AbsolutePath(root).c_str(), 1);
   const kov::MachineSettings settings = kov::ReadMachineSettings();
   for (const std::string& folder :
        {settings.windowsDirectory, settings.commonDocuments, settings.tempDirectory,

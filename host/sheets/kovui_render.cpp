@@ -266,7 +266,7 @@ int RunRenderTemplate(int argc, char** argv) {
   if (o.runtime.empty()) o.runtime = DefaultRuntimeDir();
   std::filesystem::path modulePath = o.module;
   if (!modulePath.has_parent_path()) modulePath = std::filesystem::path(o.runtime) / o.module;
-  if (!std::filesystem::exists(modulePath)) {
+  if (std::error_code ec; !std::filesystem::exists(modulePath, ec)) {
     std::fprintf(stderr, "kovui: no module %s\n", modulePath.string().c_str());
     return kExitInput;
   }
@@ -285,7 +285,7 @@ int RunRenderTemplate(int argc, char** argv) {
   std::filesystem::create_directories(work, ec);
   kov::TemporaryFolderRemoval temporary;
   if (o.root.empty()) temporary.folder = work.string();
-  HMODULE module = LoadLibraryW(kov::Utf8ToUtf16(std::filesystem::absolute(modulePath).string()).c_str());
+  HMODULE module = LoadLibraryW(kov::Utf8ToUtf16(kov::detail::AbsolutePath(modulePath.string())).c_str());
   if (!module) {
     std::fprintf(stderr, "kovui: cannot load %s: %s\n", modulePath.string().c_str(), kov::KovLoaderError());
     return kExitInput;

@@ -78,8 +78,10 @@ std::string DefaultRuntimeDir() {
   if (n <= 0) return "runtime";
   std::filesystem::path dir = std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path();
   for (const auto& candidate : {dir / ".." / "runtime", dir / "runtime"})
-    if (std::filesystem::exists(candidate / kPluginFile))
-      return std::filesystem::weakly_canonical(candidate).string();
+    if (std::error_code ec; std::filesystem::exists(candidate / kPluginFile, ec)) {
+      const std::filesystem::path found = std::filesystem::weakly_canonical(candidate, ec);
+      return ec ? candidate.lexically_normal().string() : found.string();
+    }
   return (dir / ".." / "runtime").lexically_normal().string();
 }
 

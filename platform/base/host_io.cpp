@@ -33,6 +33,12 @@
 
 namespace kov::detail {
 
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
 namespace {
 
 thread_local std::string t_writeRefusal;

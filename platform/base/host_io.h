@@ -20,6 +20,10 @@
 
 namespace kov::detail {
 
+// The absolute form of a host path; the path as given when the current
+// folder cannot be read.
+std::string AbsolutePath(const std::string& path);
+
 // The largest stored file a reader takes unless it names its own bound.
 constexpr uint64_t kMaxStoredFileBytes = 256u << 20;  // 256 MiB
 // The largest settings (.ini) or hive file read.

@@ -22,7 +22,7 @@ std::u16string MountFolderAsDrive(const std::string& hostFolder) {
   namespace fs = std::filesystem;
   const fs::path root = MachineRoot();
   if (root.empty()) return std::u16string();
-  const fs::path folder = fs::absolute(hostFolder).lexically_normal();
+  const fs::path folder = fs::path(detail::AbsolutePath(hostFolder)).lexically_normal();
   for (char letter = 'd'; letter <= 'z'; ++letter) {
     const fs::path link = root / std::string(1, letter);
     std::error_code ec;

@@ -126,7 +126,7 @@ void RestrictHostPaths(std::vector<std::string> hostFolders) {
   rule.restricted = true;
   rule.folders.clear();
   for (const std::string& f : hostFolders)
-    if (!f.empty()) rule.folders.push_back(NormalFolder(std::filesystem::absolute(f).string()));
+    if (!f.empty()) rule.folders.push_back(NormalFolder(detail::AbsolutePath(f)));
 }
 
 bool MapPath(std::string_view windowsPath, std::string* hostPath) {

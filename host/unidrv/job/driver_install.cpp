@@ -88,8 +88,9 @@ bool DriverUpToDate(const char16_t* environment, const std::u16string& driverNam
 // The data file among the runtime folder's that serves the model.
 std::filesystem::path ModelDataFile(const std::filesystem::path& runtime, const std::u16string& model) {
   std::vector<std::string> candidates;
-  for (const auto& entry : std::filesystem::directory_iterator(runtime))
-    if (entry.is_regular_file() && entry.path().extension() == ".gpd")
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime, ec))
+    if (entry.is_regular_file(ec) && entry.path().extension() == ".gpd")
       candidates.push_back(entry.path().string());
   std::sort(candidates.begin(), candidates.end());
   std::string error;
@@ -144,8 +145,9 @@ constexpr const char* kNotLoadedByPrinting[] = {"KOVZUI.dll", "Kelvo.dll", "Quil
 std::vector<std::filesystem::path> DriverLibraries(const std::filesystem::path& runtime,
                                                    bool printOnly) {
   std::vector<std::filesystem::path> libraries;
-  for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".dll") continue;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime, ec)) {
+    if (!entry.is_regular_file(ec) || entry.path().extension() != ".dll") continue;
     const std::string name = entry.path().filename().string();
     if (printOnly && std::find(std::begin(kNotLoadedByPrinting), std::end(kNotLoadedByPrinting),
                                name) != std::end(kNotLoadedByPrinting))
@@ -180,7 +182,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
                                                  const std::string& runtimeDir, bool keptRoot,
                                                  bool printOnly) {
   std::filesystem::path runtime(runtimeDir);
-  if (!std::filesystem::exists(runtime / kPluginFile))
+  if (std::error_code ec; !std::filesystem::exists(runtime / kPluginFile, ec))
     throw HostError("the plug-in " + (runtime / kPluginFile).string() +
                     " does not exist (build it, or name the runtime folder with --runtime)");
   const std::vector<std::filesystem::path> libraries = DriverLibraries(runtime, printOnly);

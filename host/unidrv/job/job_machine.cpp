@@ -38,9 +38,9 @@ MachineScope::MachineScope(const std::string& root) {
   const char* old = std::getenv("KOV_ROOT");
   if (old) m_saved = old;
   m_hadSaved = old != nullptr;
-  setenv("KOV_ROOT", std::filesystem::absolute(folder).string().c_str(), 1);
+  setenv("KOV_ROOT", kov::detail::AbsolutePath(folder).c_str(), 1);
   kov::MachineSettings settings = kov::ReadMachineSettings();
-  if (!std::filesystem::exists(std::filesystem::path(folder) / "machine.ini"))
+  if (std::error_code ec; !std::filesystem::exists(std::filesystem::path(folder) / "machine.ini", ec))
     kov::WriteMachineSettings(settings);
   for (const std::string& windowsFolder :
        {settings.windowsDirectory, settings.commonDocuments, settings.tempDirectory,

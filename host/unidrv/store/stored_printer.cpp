@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/printer/printer.h"
+#include "platform/base/host_io.h"
 #include "host/machine/unreadable_files.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/store/property_text.h"
@@ -59,7 +60,7 @@ std::vector<PrinterPaper> PrinterPapers(UnidrvUiHost& host) {
 
 void UseExistingPrinter(const std::u16string& printer, JobContents* job, RunOptions* options) {
   if (!options->machineRoot.empty())
-    setenv("KOV_ROOT", std::filesystem::absolute(options->machineRoot).string().c_str(), 1);
+    setenv("KOV_ROOT", kov::detail::AbsolutePath(options->machineRoot).c_str(), 1);
   const std::u16string driver = PrinterDriver(printer);
   if (driver.empty() && !kov::SpoolerDownReason().empty())
     throw JobError("the printer '" + U8(printer) + "' cannot be opened: " + kov::SpoolerDownReason());
