@@ -166,6 +166,7 @@ const Pinned kPinned[] = {
     {"kovui_export", "locks/forms.lock", "folder"},
     {"kovui_export", "processes", "file"},
     {"kovui_import", "processes", "FIFO"},
+    {"kovui_import", "locks/forms.lock", "dangling link"},
     {"kovmachine_usb_add_class", "locks/registry.lock", "FIFO"},
     {"kovmachine_usb_remove", "devices/usb/1/lock", "folder"},
     {"kovsetup_uninstall_wizard", "c/Windows/INF/oem7.inf!", "FIFO"},
