@@ -2,6 +2,7 @@
 // on it: its controls, the run on its own thread with the wizard locked, the
 // message list, the reboot dialog and the restart it asks for.
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -210,13 +211,14 @@ TEST_F(UninstallPage, ARunThatLeavesItemsGivesThePageBack) {
 // The sheet opens with its first page's title, offers "Minimize" on its
 // window menu with the minimize box, and the sheet and every page use the
 // sheet's font (10 points at 96 dots per inch: 13 pixels), the parameter
-// grid's own font too (regular, upright).
+// grid's own font too (regular, upright); the licence text has a smaller
+// one, plain as well.
 TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   setup::CInstallWizard wizard;
   std::string title, minimize;
   LONG style = 0;
   std::vector<std::string> fonts;
-  std::string gridFont = "none";
+  std::string gridFont = "none", licenceFont = "none";
   kov::ui::SetModalScript([&](HWND dialog) {
     Pump();
     title = Text(dialog);
@@ -236,13 +238,17 @@ TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
       }
       fonts.push_back(kov::Utf16ToUtf8(font.lfFaceName) + " " + std::to_string(font.lfHeight));
     }
-    // The parameter page's grid draws in a font of its own, made alike.
-    LOGFONTW grid{};
-    const auto handle = reinterpret_cast<HFONT>(
-        SendMessageW(GetDlgItem(wizard.ParamPage().GetSafeHwnd(), IDC_PARAMGRID), WM_GETFONT, 0, 0));
-    if (handle != nullptr && GetObjectW(handle, sizeof grid, &grid) != 0)
-      gridFont = kov::Utf16ToUtf8(grid.lfFaceName) + " " + std::to_string(grid.lfHeight) + " weight " +
-                 std::to_string(grid.lfWeight) + (grid.lfItalic ? " italic" : "") + (grid.lfUnderline ? " underlined" : "");
+    // The parameter page's grid and the licence text draw in fonts of their own.
+    auto described = [](HWND control) -> std::string {
+      LOGFONTW f{};
+      const auto handle = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+      if (handle == nullptr || GetObjectW(handle, sizeof f, &f) == 0) return "none";
+      return kov::Utf16ToUtf8(f.lfFaceName) + " " + std::to_string(f.lfHeight) + " weight " +
+             std::to_string(f.lfWeight) + (f.lfItalic ? " italic" : "") + (f.lfUnderline ? " underlined" : "") +
+             (f.lfStrikeOut ? " struck out" : "");
+    };
+    gridFont = described(GetDlgItem(wizard.ParamPage().GetSafeHwnd(), IDC_PARAMGRID));
+    licenceFont = described(GetDlgItem(wizard.GetPage(setup::kPageLicense)->GetSafeHwnd(), IDC_LICENSEEDIT));
     kov::ui::EndPropertySheet(dialog, IDCANCEL);
   });
   wizard.DoModalWithFont(u"MS Shell Dlg", 10);
@@ -252,6 +258,33 @@ TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
   EXPECT_EQ(fonts, std::vector<std::string>(7, "MS Shell Dlg -13"));
   EXPECT_EQ(gridFont, "MS Shell Dlg -13 weight 400");
+  EXPECT_EQ(licenceFont, "MS Shell Dlg -11 weight 400");
+}
+
+// The licence page shows a licence file of up to 1 MiB (two bytes to a
+// character); a larger one leaves the page empty.
+TEST_F(UninstallPage, TheLicencePageShowsALicenceOfUpTo1MiB) {
+  const struct {
+    std::size_t bytes;
+    int shown;  // characters
+  } rows[] = {{1u << 20, 1 << 19}, {(1u << 20) + 1, 0}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    for (const char* file : {"License/License_EN.txt", "License/License_CN.txt"})
+      std::ofstream(kov::Utf16ToUtf8(OwnPackageFile(file)), std::ios::binary | std::ios::trunc)
+          << std::string(rows[i].bytes, 'A');
+    setup::CInstallWizard wizard;
+    int shown = -1;
+    kov::ui::SetModalScript([&](HWND dialog) {
+      Pump();
+      wizard.SetActivePage(setup::kPageLicense);
+      Pump();
+      shown = GetWindowTextLengthW(GetDlgItem(wizard.GetPage(setup::kPageLicense)->GetSafeHwnd(), IDC_LICENSEEDIT));
+      kov::ui::EndPropertySheet(dialog, IDCANCEL);
+    });
+    wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+    kov::ui::SetModalScript(nullptr);
+    EXPECT_EQ(shown, rows[i].shown) << "row " << i;
+  }
 }
 
 // The wizard knows how the user closed it: by Finish or Cancel (with the

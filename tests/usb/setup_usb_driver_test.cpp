@@ -351,6 +351,23 @@ TEST_F(UsbDriver, AClassPrintersHardwareIdNamesItsModelAndFindsItsNumber) {
   EXPECT_TRUE(g_usb.boxes.empty());
 }
 
+// A hardware id is read as a 260-character field: one of 259 characters
+// reaches the installer whole, one of 260 as its first 259.
+TEST_F(UsbDriver, HardwareIdsAreReadUpTo259Characters) {
+  Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
+  const std::string head = "USBPRINT\\TAVR_TLX-R102(KOVZ)";
+  for (const std::size_t length : {259u, 260u}) {
+    SCOPED_TRACE(length);
+    const std::string id = head + std::string(length - head.size(), 'F');
+    WriteSetupIni("[TLX-R102(KOVZ)]\r\nTLX-R102(KOVZ)(U)1=" + id + "\r\n");
+    g_usb.launches.clear();
+    EXPECT_EQ(InstalledVirtualClassDriver(u"TLX-R102(KOVZ)"), 1);
+    ASSERT_EQ(g_usb.launches.size(), 1u);
+    EXPECT_EQ(g_usb.launches[0].parameters, u"3 \"C:\\Package\\W32\\Vellum.inf\" \"" +
+                                                kov::Utf8ToUtf16(id.substr(0, 259)) + u"\" 1 \"TLX-R102(KOVZ)(U)1\"");
+  }
+}
+
 TEST_F(UsbDriverOnWow64, A64BitSystemGetsThe64BitInstallerAndThe32BitInf) {
   WriteSetupIni("[TLX-R102(KOVZ)]\r\nTLX-R102(KOVZ)(U)1=USBPRINT\\TAVR_TLX-R102(KOVZ)7B4F\r\n");
   Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
