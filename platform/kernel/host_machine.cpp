@@ -158,7 +158,7 @@ namespace {
 // machine's (what kovmachine init makes and what the stores make as they
 // are used); anything else in the root folder is the user's. Below them a
 // name no row matches may be either.
-enum class Shape { kFile, kFolder };
+enum class Shape { kFile, kFolder, kEither };
 struct Place {
   const char* pattern;
   Shape shape;
@@ -172,7 +172,7 @@ constexpr Place kMachineLayout[] = {
     {"registry/*", Shape::kFile},
     {"spool", Shape::kFolder},
     {"spool/printers", Shape::kFolder},
-    {"spool/printers/*", Shape::kFolder},
+    {"spool/printers/*", Shape::kEither},  // a printer's folder, or a note kept beside them
     {"spool/printers/*/*", Shape::kFile},
     {"spool/sinks", Shape::kFolder},
     {"spool/sinks/*", Shape::kFile},
@@ -286,19 +286,25 @@ class MachineWalk {
     if (S_ISLNK(st.st_mode)) return Trouble(path, "a link, and no link is followed in the machine");
     const Place* place = PlaceOf(name);
     if (S_ISDIR(st.st_mode)) {
-      if (place != nullptr && place->shape == Shape::kFile) return Trouble(path, "a folder, where the machine keeps a file");
+      if (place != nullptr && place->shape == Shape::kFile) return Trouble(path, "a folder, not a file");
       return Folder(path, name);
     }
-    if (!S_ISREG(st.st_mode)) return Trouble(path, "not a regular file (a device, FIFO or socket)");
-    if (place != nullptr && place->shape == Shape::kFolder) return Trouble(path, "a file, where the machine keeps a folder");
-    if (::access(path.c_str(), R_OK) != 0) Trouble(path, std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+      return Trouble(path, place != nullptr && place->shape == Shape::kFolder
+                               ? "not a folder"
+                               : "not a regular file (a device, FIFO or socket)");
+    if (place != nullptr && place->shape == Shape::kFolder) return Trouble(path, "not a folder");
+    if (::access(path.c_str(), R_OK) != 0 && errno != ENOENT) Trouble(path, std::strerror(errno));
   }
 
  private:
   void Folder(const std::string& path, const std::string& name) {
-    if (::access(path.c_str(), R_OK | W_OK | X_OK) != 0) return Trouble(path, std::strerror(errno));
+    // What another process removes meanwhile (a job's files, a folder
+    // taken away whole) is no trouble.
+    if (::access(path.c_str(), R_OK | W_OK | X_OK) != 0)
+      return errno == ENOENT ? void() : Trouble(path, std::strerror(errno));
     DIR* d = ::opendir(path.c_str());
-    if (d == nullptr) return Trouble(path, std::strerror(errno));
+    if (d == nullptr) return errno == ENOENT ? void() : Trouble(path, std::strerror(errno));
     std::vector<std::string> names;
     while (const dirent* e = ::readdir(d))
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
@@ -323,7 +329,9 @@ std::vector<StoreTrouble> UnusableMachine() {
   MachineWalk walk(root);
   // A root on a read-only disk (or one the user may not write) holds no
   // store a change could be kept in.
+  // A root not made yet holds nothing to check.
   if (::access(root.c_str(), W_OK | X_OK) != 0) {
+    if (errno == ENOENT) return {};
     walk.troubles.push_back({Utf8ToUtf16(root), std::strerror(errno)});
     return walk.troubles;
   }

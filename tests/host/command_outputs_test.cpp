@@ -226,7 +226,7 @@ TEST(CommandOutputs, ADriverLibraryThatDoesNotLoadIsNamedAndNothingIsSent) {
   } rows[] = {
       /*0*/ {"Zipwell.dll", Plant::kMissing, "no such file"},
       /*1*/ {"Zipwell.dll", Plant::kFifo, "not a regular file (a device, FIFO or socket)"},
-      /*2*/ {"Zipwell.dll", Plant::kLink, "a link, and no link is followed out of the machine"},
+      /*2*/ {"Zipwell.dll", Plant::kLink, "a link, and no link is followed in the machine"},
       /*3*/ {"Zipwell.dll", Plant::kFolder, "a folder, not a file"},
       /*4*/ {"Zipwell.dll", Plant::kUnreadable, "Permission denied"},
       /*5*/ {"Rastrum.dll", Plant::kFifo, "not a regular file (a device, FIFO or socket)"},
@@ -252,8 +252,13 @@ TEST(CommandOutputs, ADriverLibraryThatDoesNotLoadIsNamedAndNothingIsSent) {
     }
     r = m.RunAs(user, "timeout 120 " + kKovprint, print);
     EXPECT_EQ(r.code, 3) << "row " << i << "\n" << r.err;
-    const std::string said = "kovprint: the driver could not load C:\\Windows\\system32\\spool\\drivers\\x64\\3\\" +
-                             std::string(rows[i].library) + ": " + rows[i].why + "\n";
+    // A library that is missing is met as the driver loads; one that stands
+    // there and cannot be used, by the check of the machine before the job.
+    const std::string said =
+        rows[i].plant == Plant::kMissing
+            ? "kovprint: the driver could not load C:\\Windows\\system32\\spool\\drivers\\x64\\3\\" +
+                  std::string(rows[i].library) + ": " + rows[i].why + "\n"
+            : "kovprint: nothing was changed: " + library.string() + " cannot be used: " + rows[i].why + "\n";
     EXPECT_NE(r.err.find(said), std::string::npos) << "row " << i << "\n" << r.err;
     EXPECT_EQ(r.err.find("refused its data"), std::string::npos) << "row " << i << "\n" << r.err;
     EXPECT_EQ(m.Run(kKovmachine, "port-data LPT1:").out.size(), whole) << "row " << i;

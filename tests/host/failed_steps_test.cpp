@@ -211,17 +211,18 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
     int code = 3;      // 2: the machine's folders cannot be made (kovmachine init)
   } rows[] = {
       /*0*/ {&machines.fresh, "c/Windows/system32/spool/drivers/x64/KOVZUI.DLL", Plant::kFolder, kKovsetup, install,
-             "kovsetup: did not write ROOT/" + drivers + "KOVZUI.DLL: a folder, not a file"},
+             "kovsetup: nothing was changed: ROOT/" + drivers + "KOVZUI.DLL cannot be used: a folder, not a file"},
       /*1*/ {&machines.fresh, "c/Windows/system32/spool/drivers/x64/3/KOVZUI.DLL", Plant::kFolder, kKovsetup, install,
-             "kovsetup: did not write ROOT/" + drivers + "3/KOVZUI.DLL: a folder, not a file"},
+             "kovsetup: nothing was changed: ROOT/" + drivers + "3/KOVZUI.DLL cannot be used: a folder, not a file"},
       /*2*/ {&machines.fresh, "c/Windows/system32/spool/drivers/x64/3/KOVZUI.DLL", Plant::kFolder, kKovsetup,
-             "--install-usb -o setup2.txt", "kovsetup: did not write ROOT/" + drivers + "3/KOVZUI.DLL: a folder, not a file"},
+             "--install-usb -o setup2.txt",
+             "kovsetup: nothing was changed: ROOT/" + drivers + "3/KOVZUI.DLL cannot be used: a folder, not a file"},
       /*3*/ {&machines.tcp, "spool/sinks/TUIP_lab.prn", Plant::kUnreadable, kKovprint, tcpPrinter + "job.ini",
-             "kovprint: did not write ROOT/spool/sinks/TUIP_lab.prn: Permission denied"},
+             "kovprint: nothing was changed: ROOT/spool/sinks/TUIP_lab.prn cannot be used: Permission denied"},
       /*4*/ {&machines.usb, "devices/usb/1/received.bin", Plant::kUnreadable, kKovprint, usbPrinter + "job.ini",
-             "kovprint: did not write ROOT/devices/usb/1/received.bin: Permission denied"},
+             "kovprint: nothing was changed: ROOT/devices/usb/1/received.bin cannot be used: Permission denied"},
       /*5*/ {&machines.fresh, "registry/HKLM.reg", Plant::kZeroLink, kKovsetup, install,
-             "kovsetup: --port TUIP_lab: the TCP/IP port could not be added: cannot read ROOT/registry/HKLM.reg: a link"},
+             "kovsetup: nothing was changed: ROOT/registry/HKLM.reg cannot be used: a link"},
       /*6*/ {&machines.tcp, "registry/HKLM.reg", Plant::kUnreadable, kKovui, tcpPrinter + "--get PIDX_iCopies",
              "kovui: cannot install the driver into the machine root: cannot read ROOT/registry/HKLM.reg: Permission "
              "denied"},
@@ -233,10 +234,9 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
       /*9*/ {&machines.usb, "devices", Plant::kFolderLinkOut, kKovmachine, "usb list",
              "kovmachine: cannot read ROOT/devices/usb: the folder ROOT/devices is a link"},
       /*10*/ {&machines.fresh, "devices", Plant::kFolderLinkOut, kKovsetup, "--install-usb -o setup2.txt",
-              "kovsetup: cannot read ROOT/devices/usb: the folder ROOT/devices is a link"},
+              "kovsetup: nothing was changed: ROOT/devices cannot be used: a link"},
       /*11*/ {&machines.tcp, "spool", Plant::kFolderLinkOut, kKovprint, tcpPrinter + "job.ini -o out.kovz",
-              "kovprint: the printer 'TLX-R102(KOVZ)(E)' cannot be opened: cannot read ROOT/spool/printers: the "
-              "folder ROOT/spool is a link"},
+              "kovprint: nothing was changed: ROOT/spool cannot be used: a link"},
       /*12*/ {&machines.fresh, "c/Program Files", Plant::kUnreadable, kKovmachine, "init --arch 9",
               "kovmachine: init: cannot make C:\\Program Files\nkovmachine: cannot read ROOT/c/Program Files: "
               "Permission denied\n", 2},

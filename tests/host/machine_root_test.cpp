@@ -306,7 +306,10 @@ TEST(MachineRoot, EightProcessesPrintingLoggedJobsKeepTheirStreamsAndWarnings) {
       const size_t j = static_cast<size_t>(w + k) % jobs.size();
       const fs::path out = f.dir / ("out" + std::to_string(w) + "_" + std::to_string(k));
       EXPECT_EQ(ReadAll(out), solo[j]) << "worker " << w << " job " << j;
-      EXPECT_EQ(ReadAll(out.string() + ".err"), soloErrors[j]) << "worker " << w << " job " << j;
+      // A job that waited for another's printer says so; its warnings are the solo run's.
+      std::string err = ReadAll(out.string() + ".err");
+      while (err.rfind("kovprint: waiting for the lock ", 0) == 0) err.erase(0, err.find('\n') + 1);
+      EXPECT_EQ(err, soloErrors[j]) << "worker " << w << " job " << j;
     }
   EXPECT_EQ(ReadAll(settings), settingsBefore);
 }

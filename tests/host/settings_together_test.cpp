@@ -117,7 +117,9 @@ TEST(SettingsTogether, ASheetsOkStoresOnlyHoldingThePrinter) {
   ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
   r = m.Run(kKovui, script.string() + " -o " + m.path + "/t.txt");
   EXPECT_EQ(r.code, 3) << r.err;
-  EXPECT_NE(r.err.find("cannot take the lock " + lock.string() + ": not a regular file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing was changed: " + lock.string() + " cannot be used: not a regular file"),
+            std::string::npos)
+      << r.err;
   fs::remove(lock);
   r = m.Run(kKovui, "--printer Kvz --get PIDX_bDarkness");
   EXPECT_EQ(r.out, "20\n") << r.err;

@@ -90,9 +90,11 @@ TEST(StoreFiles, APrinterFolderThatIsNoFolderStopsAJobBeforeAnotherPrinterIsMade
     const char* kind;
     void (*plant)(const fs::path&, const fs::path&, const fs::path&);
     const char* standing;
+    const char* said;  // after the folder's path
   } rows[] = {
-      /*0*/ {"FIFO", host_test::plants::Fifo, "FIFO"},
-      /*1*/ {"regular file", host_test::plants::File, "file of 6 bytes"},
+      // A FIFO is met by the check of the machine, a file by the spooler.
+      /*0*/ {"FIFO", host_test::plants::Fifo, "FIFO", " cannot be used: not a regular file"},
+      /*1*/ {"regular file", host_test::plants::File, "file of 6 bytes", ": not a folder"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     fs::remove_all(folder);
@@ -100,7 +102,7 @@ TEST(StoreFiles, APrinterFolderThatIsNoFolderStopsAJobBeforeAnotherPrinterIsMade
     rows[i].plant(folder, {}, {});
     r = RunPatiently(m, {kKovprint, job.string() + " -o " + out});
     EXPECT_EQ(r.code, 3) << "row " << i << "\n" << r.err;
-    EXPECT_NE(r.err.find("cannot read " + folder.string() + ": not a folder"), std::string::npos)
+    EXPECT_NE(r.err.find(folder.string() + rows[i].said), std::string::npos)
         << "row " << i << "\n" << r.err;
     EXPECT_EQ(Standing(folder), rows[i].standing) << "row " << i;
     EXPECT_EQ(std::distance(fs::directory_iterator(printers), fs::directory_iterator()), 1) << "row " << i;
@@ -270,7 +272,6 @@ TEST(StoreFiles, ASettingsExportToTheDriveDOrThroughAFolderLinkStaysInTheRoot) {
   fs::remove(fs::path(m.path) / "d", ec);
   fs::create_directory_symlink(outside, fs::path(m.path) / "d");  // never the built package
   fs::create_directories(fs::path(m.path) / "c/Users/Public");
-  fs::create_directory_symlink(outside, fs::path(m.path) / "c/Users/Public/link");
   const struct {
     const char* answer;  // the file dialog's answer
     std::string named;   // the file refused, on standard error
@@ -278,16 +279,19 @@ TEST(StoreFiles, ASettingsExportToTheDriveDOrThroughAFolderLinkStaysInTheRoot) {
   } rows[] = {
       /*0*/ {"D:\\exported", m.path + "/d/exported.drvs",
              "drive D: maps a folder outside the machine and is read-only"},
-      /*1*/ {"C:\\Users\\Public\\link\\exported", m.path + "/c/Users/Public/link/exported.drvs",
-             "the folder " + m.path + "/c/Users/Public/link is a link"},
+      // A link in the machine is met by the check before the session.
+      /*1*/ {"C:\\Users\\Public\\link\\exported", m.path + "/c/Users/Public/link", "cannot be used: a link"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
+    if (i == 1) fs::create_directory_symlink(outside, fs::path(m.path) / "c/Users/Public/link");
     m.File("export.ini", std::string("[Printer]\nName=Kvz\n[Sheet]\nKind=document\nLanguage=en\n[Step1]\n"
                                      "tab=Import/Export\n[Step2]\nfile=") +
                              rows[i].answer + "\n[Step3]\nclick=IDC_IMPORT_BUTTON_EXPORT\n[Step4]\nok\n");
     r = RunPatiently(m, {kKovui, m.path + "/export.ini -o " + m.path + "/transcript.txt"});
     EXPECT_EQ(r.code, 3) << "row " << i << "\n" << r.err;
-    EXPECT_NE(r.err.find("kovui: did not write " + rows[i].named), std::string::npos) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find("kovui: " + std::string(i == 0 ? "did not write " : "nothing was changed: ") + rows[i].named),
+              std::string::npos)
+        << "row " << i << "\n" << r.err;
     EXPECT_NE(r.err.find(rows[i].why), std::string::npos) << "row " << i << "\n" << r.err;
     EXPECT_TRUE(fs::is_empty(outside)) << "row " << i;
   }

@@ -72,8 +72,8 @@ class UninstallCommand : public setuptest::CommandMachine {
 };
 
 // A port's output folder moved out of the machine with a link in its place:
-// the uninstall removes the printers, names the link, exits 3 and leaves the
-// port's output outside as it was.
+// the uninstall names the link and exits 3 before its first change, and
+// leaves the port's output outside as it was.
 TEST_F(UninstallCommand, ALinkedSinkFolderIsNamedAndWhatItLeadsToStays) {
   ASSERT_EQ(Run(Machine(root_) + " init --arch 9"), 0) << Output();
   ASSERT_EQ(Run(Installer(root_) + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
@@ -83,8 +83,7 @@ TEST_F(UninstallCommand, ALinkedSinkFolderIsNamedAndWhatItLeadsToStays) {
   fs::rename(sinks, outside);
   fs::create_directory_symlink(outside, sinks);
   EXPECT_EQ(Run(Installer(root_) + " --uninstall all"), 3) << Output();
-  EXPECT_NE(Output().find("spool/sinks is a link, and no link is followed out of the machine"), std::string::npos)
-      << Output();
+  EXPECT_NE(Output().find("spool/sinks cannot be used: a link"), std::string::npos) << Output();
   EXPECT_EQ(ReadAll(outside / "TUIP_lab.prn"), "printed before");
   EXPECT_TRUE(fs::is_symlink(sinks));
 }
