@@ -287,6 +287,24 @@ TEST_F(UninstallPage, TheLicencePageShowsALicenceOfUpTo1MiB) {
   }
 }
 
+// The printer page logs its number of rows each time it is shown.
+TEST_F(UninstallPage, ThePrinterPageLogsItsRowCountWhenShown) {
+  setup::CInstallWizard wizard;
+  LRESULT rows = -1;
+  kov::ui::SetModalScript([&](HWND dialog) {
+    Pump();
+    wizard.SetActivePage(setup::kPagePrinter);
+    Pump();
+    rows = SendMessageW(GetDlgItem(wizard.GetPage(setup::kPagePrinter)->GetSafeHwnd(), IDC_PRINTERLIST),
+                        LVM_GETITEMCOUNT, 0, 0);
+    kov::ui::EndPropertySheet(dialog, IDCANCEL);
+  });
+  wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+  kov::ui::SetModalScript(nullptr);
+  EXPECT_GT(rows, 0);
+  EXPECT_NE(SetupLog().find("NUM:" + std::to_string(rows) + "\n"), std::string::npos) << SetupLog();
+}
+
 // The wizard knows how the user closed it: by Finish or Cancel (with the
 // label the page gave the button), by Esc, or by the window's Close command;
 // a sheet ended from outside was not closed by the user.
@@ -314,6 +332,7 @@ TEST_F(UninstallPage, TheWizardKnowsHowItWasClosed) {
        ""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::size_t logged = SetupLog().size();
     setup::CInstallWizard wizard;
     bool ended = false;
     kov::ui::SetModalScript([&](HWND dialog) {
@@ -330,6 +349,9 @@ TEST_F(UninstallPage, TheWizardKnowsHowItWasClosed) {
     EXPECT_TRUE(ended) << "row " << i;
     EXPECT_EQ(wizard.ClosedBy().way, rows[i].way) << "row " << i;
     EXPECT_EQ(kov::Utf16ToUtf8(wizard.ClosedBy().label), rows[i].label) << "row " << i;
+    // Finish says so in the log.
+    const std::string log = SetupLog().substr(logged);
+    EXPECT_EQ(log.find("Finish\n") != std::string::npos, rows[i].way == Way::kFinish) << "row " << i << "\n" << log;
   }
 }
 
