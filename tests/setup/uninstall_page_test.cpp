@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "host/unidrv/store/new_printer_devmode.h"
+#include "platform/devices/usb_devices.h"
+#include "platform/kernel/files.h"
 #include "platform/shell/shell.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_list.h"
@@ -183,6 +185,37 @@ TEST_F(UninstallPage, RunsOnItsThreadWithTheWizardLockedAndAsksToRestart) {
     EXPECT_NE(log.find("UninstallProc: Successful TLX-R102(KOVZ)(E) was removed."), std::string::npos) << log;
     EXPECT_NE(log.find("CUninstall::Uninstall Width :"), std::string::npos) << log;
   }
+}
+
+// The USB device driver's box is cleared once a run removed the driver.
+TEST_F(UninstallPage, TheUsbDriverBoxIsClearedWhenTheDriverIsGone) {
+  Boot({"--os", "6.1"});  // the driver goes without its INF being named
+  kov::UsbPrinterToPlug printer;
+  printer.model = "TLX-R102";
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
+  {
+    kov::detail::NativePathScope native;
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
+    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
+  }
+  AddTcpPort(u"TUIP_lab");
+  InstallOn(u"TUIP_lab", setup::kPortTcp);
+  bool checkedBefore = false;
+  UINT checkedAfter = BST_CHECKED;
+  RunPage(
+      IDCANCEL,
+      [&](setup::CInstallWizard&, HWND page) {
+        ASSERT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_USBDDEVICEDRV)));
+        CheckDlgButton(page, IDC_USBDDEVICEDRV, BST_CHECKED);
+        checkedBefore = IsDlgButtonChecked(page, IDC_USBDDEVICEDRV) == BST_CHECKED;
+      },
+      [&](setup::CInstallWizard&, HWND page) {
+        EXPECT_NE(Lines(GetDlgItem(page, IDC_UNINSTALLMESSAGES)).back(), "The USB device driver could not be removed.");
+        checkedAfter = IsDlgButtonChecked(page, IDC_USBDDEVICEDRV);
+      });
+  EXPECT_TRUE(checkedBefore);
+  EXPECT_EQ(checkedAfter, static_cast<UINT>(BST_UNCHECKED));
 }
 
 // A run that leaves an item (a printer the spooler keeps) gives the page

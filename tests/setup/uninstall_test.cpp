@@ -146,6 +146,26 @@ TEST_F(Uninstall, TheListFilesCountsAreDigitsUpTo4095) {
   }
 }
 
+// A list of 4096 names (one past what the list file holds) is read to its
+// 4095th: a printer named only by the 4096th is not the package's.
+TEST_F(Uninstall, TheListFilesNamesAreReadUpToThe4095th) {
+  InstallOn(u"LPT1:", setup::kPortParallel);
+  const struct {
+    int count;
+    bool listed;
+  } rows[] = {{4095, true}, {4096, false}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::string text = "[TUPRINTER]\r\nPRINTERNUM=" + std::to_string(rows[i].count) + "\r\n";
+    for (int n = 1; n < rows[i].count; ++n) text += "PRINTERNAME" + std::to_string(n) + "=(KOVX)\r\n";
+    text += "PRINTERNAME" + std::to_string(rows[i].count) + "=TLX-R102(KOVZ)\r\n[TUMONITOR]\r\nMonitorNUM=0\r\n";
+    std::ofstream(kov::Utf16ToUtf8(OwnPackageFile("DRVCONFIG/Uninstall.ini")), std::ios::binary | std::ios::trunc)
+        << text;
+    setup::CUninstallService u;
+    u.FillList();
+    EXPECT_EQ(std::ranges::count(Names(u), u"TLX-R102(KOVZ)(P)"), rows[i].listed ? 1 : 0) << "row " << i;
+  }
+}
+
 // What a removed printer left (its driver and its package port, which no
 // printer uses now) is listed unchecked: a run goes only where the user
 // checked.
@@ -338,6 +358,9 @@ TEST_F(Uninstall, ASharedTcpPortAndDriverGoWithTheirLastPrinter) {
   ASSERT_TRUE(u.Uninstall(false));
   EXPECT_NE(Lines(u).find("The printer driver is still used by another printer.    Err=3001"), std::string::npos)
       << Lines(u);
+  // The printer's deletion is logged from its start to its end.
+  EXPECT_NE(SetupLog().find("DeletePrinter===start"), std::string::npos) << SetupLog();
+  EXPECT_NE(SetupLog().find("DeletePrinter===end"), std::string::npos) << SetupLog();
   EXPECT_EQ(kov::PortMonitorOf(u"TUIP_lab"), u"Standard TCP/IP Port");
   EXPECT_TRUE(u.RebootOffered());
   EXPECT_TRUE(kov::ExitWindowsRequests().empty());
