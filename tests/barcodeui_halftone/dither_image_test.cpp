@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "barcode/barcodeui/halftone/dither_image.h"
+#include "barcode/barcodeui/halftone/presets.h"
+#include "barcode/barcodeui/window/ui_text_table.h"
 #include "platform/kernel/loader.h"
 #include "platform/user/user.h"
 
@@ -50,6 +54,30 @@ TEST_F(DitherImage, SizesFollowTheWindowsDpi) {
   DestroyWindow(window);
   kov::RegisterSystemExport("user32.dll", "GetDpiForWindow", system);
   FreeLibrary(user32);
+}
+
+// Each preset kind's pictures, in the language shown (0 Chinese, 1 English),
+// are of their own sizes: the thumbnail and the preview.
+TEST_F(DitherImage, EachKindsSamplePicturesHaveTheirSizes) {
+  const struct {
+    int kind, language;
+    int32_t thumbnail[2], preview[2];
+  } rows[] = {
+      {0, 1, {240, 240}, {720, 720}},  {1, 1, {240, 156}, {1024, 667}}, {2, 0, {240, 345}, {720, 1036}},
+      {2, 1, {240, 343}, {720, 1028}}, {3, 1, {240, 339}, {720, 352}},  {4, 0, {240, 260}, {720, 352}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE("kind " + std::to_string(row.kind) + " language " + std::to_string(row.language));
+    for (const auto& [resource, size] :
+         {std::pair{kov::halftone::ThumbnailResource(row.kind, row.language), row.thumbnail},
+          std::pair{kov::halftone::PreviewResource(row.kind, row.language), row.preview}}) {
+      const std::vector<uint8_t> image = kov::halftone::ResourcePicture(TextModule(), resource);
+      ASSERT_FALSE(image.empty()) << resource;
+      const auto got = kov::halftone::PictureSize(image);
+      EXPECT_EQ(got.width, size[0]) << resource;
+      EXPECT_EQ(got.height, size[1]) << resource;
+    }
+  }
 }
 
 // A 24-bit bottom-up picture as a resource holds it: header and pixels.

@@ -708,31 +708,29 @@ TEST_F(SettingsFileTest, PapersBecomeFormsAndTheNamedPaperIsChosen) {
   EXPECT_EQ(p.Int(PIDX_iPaperWidth) & 0xFFFF, 800);
 }
 
-// A paper section's edges are each read on their own: one the section leaves
-// out is 0, whichever others it has.
-TEST_F(SettingsFileTest, AnEdgeAPaperSectionLeavesOutIsZero) {
+// A paper section's sizes and edges are each read on their own: one the
+// section leaves out is 0, whichever others it has.
+TEST_F(SettingsFileTest, ASizeOrEdgeAPaperSectionLeavesOutIsZero) {
   TestPrinter p(u"P", kKovz);
   const std::u16string path = u"C:\\settings\\edges.drvs";
-  const char16_t* edges[] = {u"left", u"top", u"right", u"bottom"};
-  WritePrivateProfileStringW(u"Paper", u"dwCount", u"4", path.c_str());
-  for (int n = 1; n <= 4; ++n) {
+  const char16_t* keys[] = {u"width", u"height", u"left", u"top", u"right", u"bottom"};
+  const char16_t* values[] = {u"30000", u"20000", u"700", u"700", u"700", u"700"};
+  const int32_t read[] = {30000, 20000, 700, 700, 700, 700};
+  WritePrivateProfileStringW(u"Paper", u"dwCount", u"6", path.c_str());
+  for (int n = 1; n <= 6; ++n) {
     const std::u16string section = u"Paper" + kov::Utf8ToUtf16(std::to_string(n));
     WritePrivateProfileStringW(section.c_str(), u"Name", (u"Tag " + section).c_str(), path.c_str());
-    WritePrivateProfileStringW(section.c_str(), u"width", u"30000", path.c_str());
-    WritePrivateProfileStringW(section.c_str(), u"height", u"20000", path.c_str());
-    for (int e = 0; e < 4; ++e)  // every edge but the n-th
-      if (e != n - 1) WritePrivateProfileStringW(section.c_str(), edges[e], u"700", path.c_str());
+    for (int k = 0; k < 6; ++k)  // every key but the n-th
+      if (k != n - 1) WritePrivateProfileStringW(section.c_str(), keys[k], values[k], path.c_str());
   }
   SettingsFile file(p);
   file.Import(path);
-  ASSERT_EQ(p.forms.size(), 4u);
-  for (int n = 0; n < 4; ++n) {
+  ASSERT_EQ(p.forms.size(), 6u);
+  for (int n = 0; n < 6; ++n) {
     const kov::settings::FormRecord& f = p.forms[static_cast<std::size_t>(n)];
-    const int32_t got[] = {f.left, f.top, f.right, f.bottom};
-    for (int e = 0; e < 4; ++e)
-      EXPECT_EQ(got[e], e == n ? 0 : 700) << "section " << n + 1 << " " << kov::Utf16ToUtf8(edges[e]);
-    EXPECT_EQ(f.width, 30000) << "section " << n + 1;
-    EXPECT_EQ(f.height, 20000) << "section " << n + 1;
+    const int32_t got[] = {f.width, f.height, f.left, f.top, f.right, f.bottom};
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(got[k], k == n ? 0 : read[k]) << "section " << n + 1 << " " << kov::Utf16ToUtf8(keys[k]);
   }
 }
 

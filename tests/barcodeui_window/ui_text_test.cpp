@@ -60,6 +60,20 @@ TEST_F(UiTexts, FilesAreWrittenReadAndDeletedWithTheTable) {
   EXPECT_EQ(noSection.GetText(u"WINDOW_TITLE"), u"");
 }
 
+// A temporary folder emptied and removed while a table is open (a cleaner
+// ran) is made again for the file the next read writes.
+TEST_F(UiTexts, ARemovedTemporaryFolderIsMadeAgain) {
+  UiTextTable table(u"IDD_DOC_ADVANCED_SETUP_KOVZ", u"Label 1", 1);
+  const std::u16string en = table.Path(1);
+  const std::u16string folder = en.substr(0, en.find_last_of(u"\\/"));
+  ASSERT_TRUE(DeleteFileW(table.Path(0).c_str()));
+  ASSERT_TRUE(DeleteFileW(en.c_str()));
+  ASSERT_TRUE(RemoveDirectoryW(folder.c_str()));
+  ASSERT_FALSE(Exists(folder));
+  EXPECT_EQ(table.GetText(u"IDC_ADVANCED_STATIC_COPY"), u"Copies:");
+  EXPECT_TRUE(Exists(en));
+}
+
 // Texts the user reads word for word, in both languages: the name dialog's
 // title and the Dithering page's message when the image library is missing.
 TEST_F(UiTexts, TheNameDialogsTitleAndTheLibraryMessageInBothLanguages) {

@@ -168,6 +168,7 @@ TEST(KovaCommands, WriteTheirExactBytesInOneWrite) {
       CMD(A, SetFeedAfterJobMm(1.0, 5, 600), 0, STX "JP028" CR),
       CMD(A, SetFeedAfterJobMm(0.0, 999, 203), 0, STX "JP999" CR),
       CMD(A, SetFeedAfterJobMm(-1.0, 10, 203), 0, STX "JP003" CR),
+      CMD(A, SetFeedAfterJobMm(-1.0, 7, 203), 0, STX "JP000" CR),  // a sum of exactly 0 is sent
       CMD(A, SetFeedAfterJobMm(1.0, 1000, 600), E, kNoWrite),
       CMD(A, SetFeedAfterJobMm(kNaN, 5, 600), E, kNoWrite),
       // the command has three digits: sums outside 0..999 are refused

@@ -670,6 +670,24 @@ TEST_F(UsbInstall, AutomaticInstallOfAnotherModelFails) {
   }
 }
 
+// A search cancelled once the printer is found installs nothing: a failure
+// (-1) that says the printer was not installed.
+TEST_F(UsbInstall, AnAutomaticInstallCancelledAfterTheSearchInstallsNothing) {
+  for (const bool api : {true, false}) {
+    SCOPED_TRACE(api ? "USB printing" : "class");
+    Boot({});
+    if (api) ASSERT_FALSE(Plug("KOVZ", 0).empty());
+    else ASSERT_TRUE(PlugClass());
+    const setup::UsbAutoInstallResult r =
+        setup::AutoInstallUsbPrinterOfKind(nullptr, api ? 1 : 2, u"", [] { return true; });
+    EXPECT_EQ(r.outcome, -1);
+    EXPECT_EQ(r.text, u"The printer was not installed.");
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    EXPECT_EQ(count, 0u);
+  }
+}
+
 // The automatic install names the class port by the number ending the
 // device's name, 1 to 4; any other ending takes port 1.
 TEST_F(UsbInstall, AutomaticClassInstallNumbersThePortByTheDevicesName) {

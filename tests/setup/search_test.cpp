@@ -38,6 +38,7 @@ class Search : public InstallerMachine {
     hooks.install = [this, installOutcome](int kind, HWND, const std::atomic<bool>& cancel) {
       installs_.push_back(kind);
       cancelSeenByInstall_ = cancel.load();
+      escAllowedSeenByInstall_ = job_->State().escAllowed.load();
       setup::SearchInstallOutcome r;
       r.outcome = installOutcome;
       r.text = installOutcome == 0 ? u"" : u"failed";
@@ -59,6 +60,7 @@ class Search : public InstallerMachine {
   // The progress line each count saw, with the clock then.
   std::vector<std::pair<DWORD, std::u16string>> progress_;
   bool cancelSeenByInstall_ = false;
+  bool escAllowedSeenByInstall_ = true;
   DWORD start_ = 0;
 };
 
@@ -95,6 +97,7 @@ TEST_F(Search, APrinterPluggedInAfterTenSecondsIsInstalled) {
   EXPECT_EQ(installs_, std::vector<int>{2});
   EXPECT_EQ(s.installed.printerName, u"TLX-R102(KOVZ)(U) 1");
   EXPECT_LT(GetTickCount() - start, 11000u);
+  EXPECT_FALSE(escAllowedSeenByInstall_);  // Esc, allowed while waiting, is not during the install
 }
 
 TEST_F(Search, TheUsbCountWaitsForThePollersAcknowledgement) {

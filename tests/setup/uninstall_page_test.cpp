@@ -2,10 +2,13 @@
 // on it: its controls, the run on its own thread with the wizard locked, the
 // message list, the reboot dialog and the restart it asks for.
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "host/unidrv/store/new_printer_devmode.h"
+#include "platform/devices/usb_devices.h"
+#include "platform/kernel/files.h"
 #include "platform/shell/shell.h"
 #include "platform/spooler/drivers.h"
 #include "platform/spooler/printer_list.h"
@@ -184,6 +187,37 @@ TEST_F(UninstallPage, RunsOnItsThreadWithTheWizardLockedAndAsksToRestart) {
   }
 }
 
+// The USB device driver's box is cleared once a run removed the driver.
+TEST_F(UninstallPage, TheUsbDriverBoxIsClearedWhenTheDriverIsGone) {
+  Boot({"--os", "6.1"});  // the driver goes without its INF being named
+  kov::UsbPrinterToPlug printer;
+  printer.model = "TLX-R102";
+  std::string error;
+  ASSERT_TRUE(kov::PlugUsbPrinter(printer, &error)) << error;
+  {
+    kov::detail::NativePathScope native;
+    ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\System32\\drivers"));
+    std::ofstream(kov::HostPath("C:\\Windows\\System32\\drivers\\TUPUSB.sys")) << "driver";
+  }
+  AddTcpPort(u"TUIP_lab");
+  InstallOn(u"TUIP_lab", setup::kPortTcp);
+  bool checkedBefore = false;
+  UINT checkedAfter = BST_CHECKED;
+  RunPage(
+      IDCANCEL,
+      [&](setup::CInstallWizard&, HWND page) {
+        ASSERT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_USBDDEVICEDRV)));
+        CheckDlgButton(page, IDC_USBDDEVICEDRV, BST_CHECKED);
+        checkedBefore = IsDlgButtonChecked(page, IDC_USBDDEVICEDRV) == BST_CHECKED;
+      },
+      [&](setup::CInstallWizard&, HWND page) {
+        EXPECT_NE(Lines(GetDlgItem(page, IDC_UNINSTALLMESSAGES)).back(), "The USB device driver could not be removed.");
+        checkedAfter = IsDlgButtonChecked(page, IDC_USBDDEVICEDRV);
+      });
+  EXPECT_TRUE(checkedBefore);
+  EXPECT_EQ(checkedAfter, static_cast<UINT>(BST_UNCHECKED));
+}
+
 // A run that leaves an item (a printer the spooler keeps) gives the page
 // back: the list, Uninstall, Select all and Back are usable again, and no
 // restart is asked for.
@@ -210,13 +244,14 @@ TEST_F(UninstallPage, ARunThatLeavesItemsGivesThePageBack) {
 // The sheet opens with its first page's title, offers "Minimize" on its
 // window menu with the minimize box, and the sheet and every page use the
 // sheet's font (10 points at 96 dots per inch: 13 pixels), the parameter
-// grid's own font too (regular, upright).
+// grid's own font too (regular, upright); the licence text has a smaller
+// one, plain as well.
 TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   setup::CInstallWizard wizard;
   std::string title, minimize;
   LONG style = 0;
   std::vector<std::string> fonts;
-  std::string gridFont = "none";
+  std::string gridFont = "none", licenceFont = "none";
   kov::ui::SetModalScript([&](HWND dialog) {
     Pump();
     title = Text(dialog);
@@ -236,13 +271,17 @@ TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
       }
       fonts.push_back(kov::Utf16ToUtf8(font.lfFaceName) + " " + std::to_string(font.lfHeight));
     }
-    // The parameter page's grid draws in a font of its own, made alike.
-    LOGFONTW grid{};
-    const auto handle = reinterpret_cast<HFONT>(
-        SendMessageW(GetDlgItem(wizard.ParamPage().GetSafeHwnd(), IDC_PARAMGRID), WM_GETFONT, 0, 0));
-    if (handle != nullptr && GetObjectW(handle, sizeof grid, &grid) != 0)
-      gridFont = kov::Utf16ToUtf8(grid.lfFaceName) + " " + std::to_string(grid.lfHeight) + " weight " +
-                 std::to_string(grid.lfWeight) + (grid.lfItalic ? " italic" : "") + (grid.lfUnderline ? " underlined" : "");
+    // The parameter page's grid and the licence text draw in fonts of their own.
+    auto described = [](HWND control) -> std::string {
+      LOGFONTW f{};
+      const auto handle = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+      if (handle == nullptr || GetObjectW(handle, sizeof f, &f) == 0) return "none";
+      return kov::Utf16ToUtf8(f.lfFaceName) + " " + std::to_string(f.lfHeight) + " weight " +
+             std::to_string(f.lfWeight) + (f.lfItalic ? " italic" : "") + (f.lfUnderline ? " underlined" : "") +
+             (f.lfStrikeOut ? " struck out" : "");
+    };
+    gridFont = described(GetDlgItem(wizard.ParamPage().GetSafeHwnd(), IDC_PARAMGRID));
+    licenceFont = described(GetDlgItem(wizard.GetPage(setup::kPageLicense)->GetSafeHwnd(), IDC_LICENSEEDIT));
     kov::ui::EndPropertySheet(dialog, IDCANCEL);
   });
   wizard.DoModalWithFont(u"MS Shell Dlg", 10);
@@ -252,6 +291,51 @@ TEST_F(UninstallPage, TheSheetHasItsTitleMinimizeCommandAndFontOnEveryPage) {
   EXPECT_TRUE(style & WS_MINIMIZEBOX);
   EXPECT_EQ(fonts, std::vector<std::string>(7, "MS Shell Dlg -13"));
   EXPECT_EQ(gridFont, "MS Shell Dlg -13 weight 400");
+  EXPECT_EQ(licenceFont, "MS Shell Dlg -11 weight 400");
+}
+
+// The licence page shows a licence file of up to 1 MiB (two bytes to a
+// character); a larger one leaves the page empty.
+TEST_F(UninstallPage, TheLicencePageShowsALicenceOfUpTo1MiB) {
+  const struct {
+    std::size_t bytes;
+    int shown;  // characters
+  } rows[] = {{1u << 20, 1 << 19}, {(1u << 20) + 1, 0}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    for (const char* file : {"License/License_EN.txt", "License/License_CN.txt"})
+      std::ofstream(kov::Utf16ToUtf8(OwnPackageFile(file)), std::ios::binary | std::ios::trunc)
+          << std::string(rows[i].bytes, 'A');
+    setup::CInstallWizard wizard;
+    int shown = -1;
+    kov::ui::SetModalScript([&](HWND dialog) {
+      Pump();
+      wizard.SetActivePage(setup::kPageLicense);
+      Pump();
+      shown = GetWindowTextLengthW(GetDlgItem(wizard.GetPage(setup::kPageLicense)->GetSafeHwnd(), IDC_LICENSEEDIT));
+      kov::ui::EndPropertySheet(dialog, IDCANCEL);
+    });
+    wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+    kov::ui::SetModalScript(nullptr);
+    EXPECT_EQ(shown, rows[i].shown) << "row " << i;
+  }
+}
+
+// The printer page logs its number of rows each time it is shown.
+TEST_F(UninstallPage, ThePrinterPageLogsItsRowCountWhenShown) {
+  setup::CInstallWizard wizard;
+  LRESULT rows = -1;
+  kov::ui::SetModalScript([&](HWND dialog) {
+    Pump();
+    wizard.SetActivePage(setup::kPagePrinter);
+    Pump();
+    rows = SendMessageW(GetDlgItem(wizard.GetPage(setup::kPagePrinter)->GetSafeHwnd(), IDC_PRINTERLIST),
+                        LVM_GETITEMCOUNT, 0, 0);
+    kov::ui::EndPropertySheet(dialog, IDCANCEL);
+  });
+  wizard.DoModalWithFont(u"MS Shell Dlg", 10);
+  kov::ui::SetModalScript(nullptr);
+  EXPECT_GT(rows, 0);
+  EXPECT_NE(SetupLog().find("NUM:" + std::to_string(rows) + "\n"), std::string::npos) << SetupLog();
 }
 
 // The wizard knows how the user closed it: by Finish or Cancel (with the
@@ -281,6 +365,7 @@ TEST_F(UninstallPage, TheWizardKnowsHowItWasClosed) {
        ""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::size_t logged = SetupLog().size();
     setup::CInstallWizard wizard;
     bool ended = false;
     kov::ui::SetModalScript([&](HWND dialog) {
@@ -297,6 +382,9 @@ TEST_F(UninstallPage, TheWizardKnowsHowItWasClosed) {
     EXPECT_TRUE(ended) << "row " << i;
     EXPECT_EQ(wizard.ClosedBy().way, rows[i].way) << "row " << i;
     EXPECT_EQ(kov::Utf16ToUtf8(wizard.ClosedBy().label), rows[i].label) << "row " << i;
+    // Finish says so in the log.
+    const std::string log = SetupLog().substr(logged);
+    EXPECT_EQ(log.find("Finish\n") != std::string::npos, rows[i].way == Way::kFinish) << "row " << i << "\n" << log;
   }
 }
 

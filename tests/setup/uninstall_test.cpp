@@ -148,6 +148,26 @@ TEST_F(Uninstall, TheListFilesCountsAreDigitsUpTo4095) {
   }
 }
 
+// A list of 4096 names (one past what the list file holds) is read to its
+// 4095th: a printer named only by the 4096th is not the package's.
+TEST_F(Uninstall, TheListFilesNamesAreReadUpToThe4095th) {
+  InstallOn(u"LPT1:", setup::kPortParallel);
+  const struct {
+    int count;
+    bool listed;
+  } rows[] = {{4095, true}, {4096, false}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::string text = "[TUPRINTER]\r\nPRINTERNUM=" + std::to_string(rows[i].count) + "\r\n";
+    for (int n = 1; n < rows[i].count; ++n) text += "PRINTERNAME" + std::to_string(n) + "=(KOVX)\r\n";
+    text += "PRINTERNAME" + std::to_string(rows[i].count) + "=TLX-R102(KOVZ)\r\n[TUMONITOR]\r\nMonitorNUM=0\r\n";
+    std::ofstream(kov::Utf16ToUtf8(OwnPackageFile("DRVCONFIG/Uninstall.ini")), std::ios::binary | std::ios::trunc)
+        << text;
+    setup::CUninstallService u;
+    u.FillList();
+    EXPECT_EQ(std::ranges::count(Names(u), u"TLX-R102(KOVZ)(P)"), rows[i].listed ? 1 : 0) << "row " << i;
+  }
+}
+
 // What a removed printer left (its driver and its package port, which no
 // printer uses now) is listed unchecked: a run goes only where the user
 // checked.
@@ -174,6 +194,20 @@ TEST_F(Uninstall, LeftoversAreListedUnchecked) {
   // The port says it went; the driver's removal says so in its own words.
   EXPECT_NE(Lines(u).find("TUIP_lab was removed.\n"), std::string::npos) << Lines(u);
   EXPECT_EQ(Lines(u).find("TLX-R102(KOVZ) was removed."), std::string::npos) << Lines(u);
+}
+
+// Every kind of port the package makes is a leftover when no printer uses
+// it, whatever its monitor; a port of another name is never one.
+TEST_F(Uninstall, UnusedPortsOfEveryPackageMarkAreLeftovers) {
+  for (const char16_t* name : {u"TUIP_a", u"DRAX_b", u"USB_c", u"TUUSBC_d", u"IP_other", u"DRAXIP_x"})
+    ASSERT_NO_FATAL_FAILURE(AddTcpPort(name));
+  setup::CUninstallService u;
+  u.FillList();
+  std::vector<std::u16string> ports;
+  for (const setup::UninstallItem& i : u.Items())
+    if (i.kind == setup::UninstallItemKind::Port) ports.push_back(i.name);
+  std::ranges::sort(ports);
+  EXPECT_EQ(ports, (std::vector<std::u16string>{u"DRAX_b", u"TUIP_a", u"TUUSBC_d", u"USB_c"})) << Lines(u);
 }
 
 // Without a printer count in the list file no printer and no unused driver
@@ -233,6 +267,34 @@ TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
     setup::CUninstallService after;
     after.FillList();
     EXPECT_EQ(std::ranges::count(Names(after), u"TU Serial Port"), 0) << "row " << i << "\n" << Lines(after);
+  }
+}
+
+// A monitor's file names are read as 64-character fields: a name of 63
+// characters is removed; one of 64 is not the name read, and its file stays.
+TEST_F(Uninstall, MonitorFileNamesAreReadUpTo63Characters) {
+  const struct {
+    std::size_t length;
+    bool removed;
+  } rows[] = {{63, true}, {64, false}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string name = std::string(rows[i].length - 4, 'm') + ".dll";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"TUSerialPort", u"MONitorPUIDLLName", kov::Utf8ToUtf16(name).c_str(),
+                                           OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
+    const std::string path = "C:\\Windows\\system32\\" + name;
+    {
+      kov::detail::NativePathScope native;
+      std::ofstream(kov::HostPath(path)) << "monitor";
+    }
+    setup::CInstallService service;
+    std::u16string text;
+    ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorCurrent) << "row " << i;
+    setup::CUninstallService u;
+    u.FillList();
+    Check(u, u"TU Serial Port");
+    ASSERT_TRUE(u.Uninstall(false)) << "row " << i;
+    EXPECT_NE(Lines(u).find("TU Serial Port was removed."), std::string::npos) << "row " << i << "\n" << Lines(u);
+    EXPECT_EQ(Exists(path), !rows[i].removed) << "row " << i;
   }
 }
 
@@ -298,6 +360,9 @@ TEST_F(Uninstall, ASharedTcpPortAndDriverGoWithTheirLastPrinter) {
   ASSERT_TRUE(u.Uninstall(false));
   EXPECT_NE(Lines(u).find("The printer driver is still used by another printer.    Err=3001"), std::string::npos)
       << Lines(u);
+  // The printer's deletion is logged from its start to its end.
+  EXPECT_NE(SetupLog().find("DeletePrinter===start"), std::string::npos) << SetupLog();
+  EXPECT_NE(SetupLog().find("DeletePrinter===end"), std::string::npos) << SetupLog();
   EXPECT_EQ(kov::PortMonitorOf(u"TUIP_lab"), u"Standard TCP/IP Port");
   EXPECT_TRUE(u.RebootOffered());
   EXPECT_TRUE(kov::ExitWindowsRequests().empty());

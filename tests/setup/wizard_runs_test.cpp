@@ -47,8 +47,10 @@ class WizardRuns : public setuptest::CommandMachine {
     ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
   }
 
-  // A package copy whose setup.ini [DEVICENAME] has the given values.
-  void UsePackageWith(const std::map<std::string, std::string>& keys) {
+  // A package copy whose setup.ini section (by default [DEVICENAME]) has the
+  // given values; a key without a value is left out.
+  void UsePackageWith(const std::map<std::string, std::optional<std::string>>& keys,
+                      const std::string& section = "[DEVICENAME]") {
     const fs::path copy = dir_ / ("package" + std::to_string(++copies_));
     fs::create_directories(copy / "DRVCONFIG");
     for (const auto& e : fs::directory_iterator(KOV_PACKAGE_DIR))
@@ -58,9 +60,12 @@ class WizardRuns : public setuptest::CommandMachine {
     std::string line;
     bool deviceName = false;
     while (std::getline(in, line)) {
-      if (!line.empty() && line[0] == '[') deviceName = line.rfind("[DEVICENAME]", 0) == 0;
+      if (!line.empty() && line[0] == '[') deviceName = line.rfind(section, 0) == 0;
       const std::string key = line.substr(0, line.find('='));
-      if (deviceName && keys.count(key)) line = key + "=" + keys.at(key);
+      if (deviceName && keys.count(key)) {
+        if (!keys.at(key)) continue;
+        line = key + "=" + *keys.at(key);
+      }
       out << line << "\n";
     }
     package_ = copy;
@@ -428,6 +433,10 @@ TEST_F(WizardRuns, PortPagePreselectsTheUsbPortAndConfiguresOnlyComAndNetworkPor
   PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api --id 2");
   t = WithoutRows(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\ncancel\n"));
   EXPECT_NE(t.find("  * USB_TLX-R102(KOVZ)_3 | USB Printer Port\n"), std::string::npos) << t;
+  // A model without IFaceUSBDevID counts its ids from 0 as well.
+  UsePackageWith({{"IFaceUSBDevID", std::nullopt}}, "[TLX-R102(KOVZ)]");
+  t = WithoutRows(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n[Step4]\nshow=1005\ncancel\n"));
+  EXPECT_NE(t.find("  * USB_TLX-R102(KOVZ)_3 | USB Printer Port\n"), std::string::npos) << t;
 }
 
 // The USB ports the page makes itself are typed "USB Printer Port" and "USB
@@ -583,27 +592,42 @@ TEST_F(WizardRuns, ARowThatIsNotThereIsAnsweredWithTheRowsThereAre) {
 
 // The serial port as the package ships it: its monitor is added through the
 // port dialog, COM1: is configured (19200 baud, odd parity, 8 data bits, 1.5
-// stop bits, Xon/Xoff) and the printer is installed on it.
+// stop bits, Xon/Xoff) and the printer is installed on it. The settings are
+// stored when the dialog closes with OK: a run cancelled after it keeps them.
 TEST_F(WizardRuns, SerialPortIsAddedConfiguredAndInstalledOn) {
-  std::string t;
-  ASSERT_EQ(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n"
-                   "[Step4]\nclick=1014\n[Step5]\nshow=1\nclick=1\n"
-                   "[Step6]\npick=1005:COM1:\nclick=1013\n"
-                   "[Step7]\npick=1023:19200\npick=1026:8\npick=1027:1.5\npick=1028:Odd\npick=1029:Xon/Xoff\nclick=1\n"
-                   "[Step8]\nnext\n[Step9]\nkey=ESC\n",
-                   &t),
-            0)
-      << t;
-  EXPECT_NE(t.find("show 1: OK\ndialog closed: Add or configure a port -> OK\n"), std::string::npos) << t;
-  EXPECT_NE(t.find("installed printer: TLX-R102(KOVZ)(S)\n"), std::string::npos) << t;
-  setenv("KOV_ROOT", root_.c_str(), 1);
-  const auto settings = kov::detail::RegReadString(
-      HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports", u"COM1:");
-  const auto monitor = kov::detail::RegReadString(
-      HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Serial Port", u"Driver");
-  unsetenv("KOV_ROOT");
-  EXPECT_EQ(settings, std::optional<std::u16string>(u"19200,o,8,1.5,x"));
-  EXPECT_EQ(monitor, std::optional<std::u16string>(u"tucomport.dll"));
+  const struct {
+    const char* end;  // after the port dialog
+    bool installed;
+  } rows[] = {
+      {"[Step8]\nnext\n[Step9]\nkey=ESC\n", true},
+      {"[Step8]\ncancel\n", false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    if (i > 0) {
+      root_ = dir_ / ("machine" + std::to_string(i));
+      ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+    }
+    std::string t;
+    ASSERT_EQ(Wizard(std::string(kToPrinterPage) + "[Step3]\nnext\n"
+                     "[Step4]\nclick=1014\n[Step5]\nshow=1\nclick=1\n"
+                     "[Step6]\npick=1005:COM1:\nclick=1013\n"
+                     "[Step7]\npick=1023:19200\npick=1026:8\npick=1027:1.5\npick=1028:Odd\npick=1029:Xon/Xoff\nclick=1\n" +
+                         rows[i].end,
+                     &t),
+              0)
+        << "row " << i << "\n" << t;
+    EXPECT_NE(t.find("show 1: OK\ndialog closed: Add or configure a port -> OK\n"), std::string::npos) << t;
+    EXPECT_EQ(t.find("installed printer: TLX-R102(KOVZ)(S)\n") != std::string::npos, rows[i].installed)
+        << "row " << i << "\n" << t;
+    setenv("KOV_ROOT", root_.c_str(), 1);
+    const auto settings = kov::detail::RegReadString(
+        HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports", u"COM1:");
+    const auto monitor = kov::detail::RegReadString(
+        HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\TU Serial Port", u"Driver");
+    unsetenv("KOV_ROOT");
+    EXPECT_EQ(settings, std::optional<std::u16string>(u"19200,o,8,1.5,x")) << "row " << i;
+    EXPECT_EQ(monitor, std::optional<std::u16string>(u"tucomport.dll")) << "row " << i;
+  }
 }
 
 // The runner shows a package's text of any length whole, and writes its

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/base/strings.h"
 #include "platform/registry/registry.h"
 #include "setup/usb/usb_detect.h"
 #include "tests/usb/usb_fixture.h"
@@ -281,6 +282,23 @@ TEST_F(UsbDetect, APortNumberOfAnotherTypeGivesNoPort) {
   std::u16string ports;
   EXPECT_TRUE(GetUSBClassModePortIDEx(u"TLX-R102", &ports));
   EXPECT_EQ(ports, u"USB001@");
+}
+
+// Likewise a port description held as anything but a text is no
+// description: none of its characters names a model.
+TEST_F(UsbDetect, APortDescriptionOfAnotherTypeNamesNoModel) {
+  const auto printer = Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
+  const std::u16string key = kov::UsbInterfaceParametersKey(printer.interfacePath);
+  std::u16string ports;
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Port Description", u"TLX-R102(KOVZ)"));
+  EXPECT_TRUE(GetUSBClassModePortIDEx(u"T", &ports));
+  EXPECT_EQ(ports, u"USB001@");
+  ASSERT_TRUE(kov::RegWriteMultiString(HKEY_LOCAL_MACHINE, key, u"Port Description", {u"TLX-R102(KOVZ)"}));
+  for (const char16_t* model : {u"TLX-R102", u"T"}) {
+    ports.clear();
+    EXPECT_FALSE(GetUSBClassModePortIDEx(model, &ports)) << kov::Utf16ToUtf8(model);
+    EXPECT_EQ(ports, u"") << kov::Utf16ToUtf8(model);
+  }
 }
 
 TEST_F(UsbDetect, BrandWordVendorsCountOnlyWithTheirBrandWord) {

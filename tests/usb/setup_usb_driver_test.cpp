@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include "platform/base/strings.h"
 #include "platform/kernel/clock.h"
@@ -90,6 +92,29 @@ TEST_F(UsbDriver, TheDriverSetupStartsOnlyWhenThePackageHoldsANewerDriver) {
   }
   EXPECT_TRUE(g_usb.Logged("CInstallService::SetupUSBDeviceDriver---CompareUsbVersion Failed"));
   EXPECT_TRUE(g_usb.Logged("strCurUsb 1.9.0.0;strSysUsb 1.10.0.0;isWow64 0"));
+}
+
+// A translation table shorter than its one entry (4 bytes) gives no version.
+UINT g_translationBytes = 4;
+BOOL QueryWithTranslationOf(LPCVOID block, LPCWSTR sub, LPVOID* buffer, UINT* size) {
+  auto* bytes = static_cast<BYTE*>(const_cast<void*>(block));
+  if (std::u16string(sub) == u"\\VarFileInfo\\Translation") {
+    *buffer = bytes;
+    *size = g_translationBytes;
+    return TRUE;
+  }
+  *buffer = bytes + 4;
+  *size = static_cast<UINT>(kov::U16Len(reinterpret_cast<char16_t*>(bytes + 4)) + 1);
+  return std::u16string(sub) == u"\\StringFileInfo\\040904b0\\FileVersion";
+}
+
+TEST_F(UsbDriver, AShortTranslationTableGivesNoVersion) {
+  g_usb.versions[kPontix] = u"1.0.3.5";
+  UsbEnv().VerQueryValueW = QueryWithTranslationOf;
+  for (const auto& [bytes, version] : {std::pair{4u, u"1.0.3.5"}, std::pair{3u, u"0.0.0.0"}}) {
+    g_translationBytes = bytes;
+    EXPECT_EQ(GetFileVersionString(kPontix), version) << bytes;
+  }
 }
 
 TEST_F(UsbDriver, VersionsComeFromTheMachinesVersionTable) {
@@ -222,6 +247,7 @@ TEST(ClassPrinterList, TheNumberEndingAnEntryIsThePrintersIndex) {
       /*10*/ {u"", u"TLX-R102", 0},
       /*11*/ {u"TLX-(R102) 1@", u"R102", 0},  // compared before its first "("
       /*12*/ {u"Thermal(x)9999999999999999999999999999999999@", u"R134", 999999999},  // saturates
+      /*13*/ {u"Thermal Printer(USB)10@", u"TLX-R134", 10},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i)
     EXPECT_EQ(ClassPrinterIndexInList(rows[i].list, rows[i].name), rows[i].index) << "row " << i;
@@ -348,6 +374,32 @@ TEST_F(UsbDriver, AClassPrintersHardwareIdNamesItsModelAndFindsItsNumber) {
     EXPECT_EQ(GetClassPrinterIndexByHardwareId(kov::Utf8ToUtf16(row.listed)), 2);
     kov::UnplugUsbDevice(second.id);
   }
+  EXPECT_TRUE(g_usb.boxes.empty());
+}
+
+// A hardware id is read as a 260-character field: one of 259 characters
+// reaches the installer whole, one of 260 as its first 259.
+TEST_F(UsbDriver, HardwareIdsAreReadUpTo259Characters) {
+  Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
+  const std::string head = "USBPRINT\\TAVR_TLX-R102(KOVZ)";
+  for (const std::size_t length : {259u, 260u}) {
+    SCOPED_TRACE(length);
+    const std::string id = head + std::string(length - head.size(), 'F');
+    WriteSetupIni("[TLX-R102(KOVZ)]\r\nTLX-R102(KOVZ)(U)1=" + id + "\r\n");
+    g_usb.launches.clear();
+    EXPECT_EQ(InstalledVirtualClassDriver(u"TLX-R102(KOVZ)"), 1);
+    ASSERT_EQ(g_usb.launches.size(), 1u);
+    EXPECT_EQ(g_usb.launches[0].parameters, u"3 \"C:\\Package\\W32\\Vellum.inf\" \"" +
+                                                kov::Utf8ToUtf16(id.substr(0, 259)) + u"\" 1 \"TLX-R102(KOVZ)(U)1\"");
+  }
+}
+
+// A hardware id that names no model of the package ("TLX-") finds no
+// printer, whatever is plugged in.
+TEST_F(UsbDriver, AHardwareIdWithoutAModelFindsNoPrinter) {
+  WriteSetupIni("[TLX-R102(KOVZ)]\r\nTLX-R102(KOVZ)(U)1=USBPRINT\\TAVR_R102(KOVZ)7B4F\r\n");
+  Plug("TLX-R102", "KOVZ", 203, UsbDriverKind::Class);
+  EXPECT_EQ(GetClassPrinterIndexByHardwareId(u"TLX-R102(KOVZ)"), 0);
   EXPECT_TRUE(g_usb.boxes.empty());
 }
 
