@@ -100,6 +100,13 @@ void CUninstallService::AddLeftovers() {
   }
 }
 
+std::u16string CUninstallService::MonitorFileOf(const std::u16string& section, const char16_t* key) {
+  constexpr DWORD kField = 64;
+  const std::u16string file = UninstallIni(section.c_str(), key, u"0", kField);
+  if (file == u"0" || file.size() >= kField - 1 || !IsPlainFileName(file)) return {};
+  return file;
+}
+
 std::vector<std::u16string> CUninstallService::MonitorFilesPresent(const std::u16string& monitorName) {
   std::u16string section = monitorName;
   std::erase(section, u' ');
@@ -107,9 +114,8 @@ std::vector<std::u16string> CUninstallService::MonitorFilesPresent(const std::u1
   const std::u16string system = GetSystemDir();
   if (system.empty()) return out;
   for (const char16_t* key : {u"MonitorPDLLName", u"MONitorPUIDLLName", u"USBMONitorDLLName"}) {
-    const std::u16string file = UninstallIni(section.c_str(), key, u"0", 64);
-    // A plain file name of the system folder only, as the removal takes.
-    if (file == u"0" || !IsPlainFileName(file)) continue;
+    const std::u16string file = MonitorFileOf(section, key);
+    if (file.empty()) continue;
     CRedirectionOff off;
     if (off.Ready() && GetFileAttributesW((system + u"\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES &&
         std::find(out.begin(), out.end(), file) == out.end())

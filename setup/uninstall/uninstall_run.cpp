@@ -339,10 +339,9 @@ bool CUninstallService::IsMonitorInUse(const std::u16string& monitor) {
 bool CUninstallService::TuDelMonitorFile(const std::u16string& monitorName) {
   std::u16string section = monitorName;
   std::erase(section, u' ');
-  const std::u16string dll = UninstallIni(section.c_str(), u"MonitorPDLLName", u"0", 64);
-  const std::u16string ui = UninstallIni(section.c_str(), u"MONitorPUIDLLName", u"0", 64);
-  const std::u16string usb =
-      Contains(monitorName, u"USB") ? UninstallIni(section.c_str(), u"USBMONitorDLLName", u"0", 64) : u"0";
+  const std::u16string dll = MonitorFileOf(section, u"MonitorPDLLName");
+  const std::u16string ui = MonitorFileOf(section, u"MONitorPUIDLLName");
+  const std::u16string usb = Contains(monitorName, u"USB") ? MonitorFileOf(section, u"USBMONitorDLLName") : u"";
   const std::u16string system = GetSystemDir();
   if (system.empty()) {
     AddText(CMyString(u"Message").Read(u"IDS_ERR_GETSYSDIR"));
@@ -355,7 +354,7 @@ bool CUninstallService::TuDelMonitorFile(const std::u16string& monitorName) {
                {&ui, u"CUninstall::TuDelMonitorFile:MonitorUIDll DelFile %s Failed"},
                {&usb, u"CUninstall::TuDelMonitorFile:LangMonitorDll DelFile %s Failed"}};
   for (const auto& f : files) {
-    if (*f.file == u"0" || !IsPlainFileName(*f.file)) continue;  // a plain file name of the system folder only
+    if (f.file->empty()) continue;
     CRedirectionOff off;
     if (!off.Ready()) {
       GetSetupLogger().Error(f.failure, f.file->c_str());

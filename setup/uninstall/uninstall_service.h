@@ -165,6 +165,10 @@ class CUninstallService {
   void RemoveItem(std::size_t index);
   void OfferReboot();
   std::u16string UninstallIni(const char16_t* section, const char16_t* key, const char16_t* fallback, DWORD size);
+  // The monitor file Uninstall.ini names under key: "" when it names none,
+  // a name that is no plain file name of the system folder, or one that
+  // fills its field (a longer name read cut short names another file).
+  std::u16string MonitorFileOf(const std::u16string& section, const char16_t* key);
 
   CMyString m_texts;
   std::vector<UninstallItem> m_items;

@@ -270,21 +270,26 @@ TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
   }
 }
 
-// A monitor's file names are read as 64-character fields: a name of 63
-// characters is removed; one of 64 is not the name read, and its file stays.
+// A monitor's file names are read as 64-character fields: a name of 62
+// characters is removed; one that fills the field is not.
 TEST_F(Uninstall, MonitorFileNamesAreReadUpTo63Characters) {
+  // A name that fills the field of 64 units (63 and a terminator) may be a
+  // longer one read cut short: neither it nor the file of its cut name is
+  // removed.
   const struct {
     std::size_t length;
     bool removed;
-  } rows[] = {{63, true}, {64, false}};
+  } rows[] = {{62, true}, {63, false}, {64, false}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const std::string name = std::string(rows[i].length - 4, 'm') + ".dll";
     ASSERT_TRUE(WritePrivateProfileStringW(u"TUSerialPort", u"MONitorPUIDLLName", kov::Utf8ToUtf16(name).c_str(),
                                            OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
     const std::string path = "C:\\Windows\\system32\\" + name;
+    const std::string cut = "C:\\Windows\\system32\\" + name.substr(0, 63);
     {
       kov::detail::NativePathScope native;
       std::ofstream(kov::HostPath(path)) << "monitor";
+      std::ofstream(kov::HostPath(cut)) << "another file";
     }
     setup::CInstallService service;
     std::u16string text;
@@ -295,6 +300,9 @@ TEST_F(Uninstall, MonitorFileNamesAreReadUpTo63Characters) {
     ASSERT_TRUE(u.Uninstall(false)) << "row " << i;
     EXPECT_NE(Lines(u).find("TU Serial Port was removed."), std::string::npos) << "row " << i << "\n" << Lines(u);
     EXPECT_EQ(Exists(path), !rows[i].removed) << "row " << i;
+    if (name.size() > 63) {
+      EXPECT_TRUE(Exists(cut)) << "row " << i;
+    }
   }
 }
 
