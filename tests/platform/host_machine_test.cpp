@@ -306,6 +306,37 @@ TEST(HostMachine, UnusableMachineNamesEachEntryOfTheWrongKind) {
   }
 }
 
+int OpenDescriptors() {
+  int count = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator("/proc/self/fd", ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    ++count;
+  return count;
+}
+
+// A check many times over leaves no folder or file of it open.
+TEST(HostMachine, ChecksLeaveNothingOpen) {
+  kov::TestMachineRoot machine;
+  for (const Planted& p : std::vector<Planted>{{"locks/spooler.lock", Plant::kFile},
+                                               {"registry/HKLM", Plant::kFile},
+                                               {"c/Windows/INF/a.inf", Plant::kFile},
+                                               {"c/Windows/Temp/f.ini", Plant::kFile}})
+    ASSERT_NO_FATAL_FAILURE(PlantAt(machine.Path(), p));
+  StoreCheck check;
+  check.readWhole = kov::host::kAllStores;
+  check.locked = kov::host::kAllStores;
+  check.folders = {u"C:\\Windows\\Temp"};
+  check.files = {u"C:\\Windows\\Temp\\f.ini"};
+  check.filesBelow = {u"C:\\Windows\\INF"};
+  check.filesBelowEnding = u".inf";
+  const int before = OpenDescriptors();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(Shown(kov::host::UnusableStores(check)), "");
+    EXPECT_EQ(Shown(kov::host::UnusableMachine()), "");
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST(HostMachine, UnusableMachineWithoutARootIsEmpty) {
   const char* saved = std::getenv("KOV_ROOT");
   const std::string keep = saved ? saved : "";
