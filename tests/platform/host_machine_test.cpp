@@ -2,6 +2,7 @@
 // machine (and which of the machine's own entries) it could not use, each
 // with why, and a host folder reached as a drive.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "platform/base/strings.h"
 #include "platform/kernel/host_machine.h"
 #include "platform/kernel/machine.h"
+#include "tests/support/as_user.h"
 
 namespace {
 
@@ -335,6 +337,93 @@ TEST(HostMachine, ChecksLeaveNothingOpen) {
     EXPECT_EQ(Shown(kov::host::UnusableMachine()), "");
   }
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// What check answers run as the user (in a child process, which becomes
+// the user when that is not the test's own), as Shown lists it.
+template <typename Check>
+std::string AsUser(const as_user::User& user, Check check) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    if (user.drop && (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0))
+      ::_exit(125);
+    const std::string shown = Shown(check());
+    const bool written = ::write(out[1], shown.data(), shown.size()) == static_cast<ssize_t>(shown.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string shown;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "the check did not run as the user";
+  return shown;
+}
+
+// What the permissions keep the user from: a machine entry it may not read,
+// a folder it may not write into or list, a root it may not write; a lock
+// file it may not open to write, a folder of the check it may not list, a
+// file or a store's record it may not read.
+TEST(HostMachine, WhatTheUserMayNotReadOrWriteIsNamed) {
+  const as_user::User user = as_user::Unprivileged({});
+  if (!user.none.empty()) GTEST_SKIP() << user.none;
+  const struct {
+    const char* path;  // under the root; "" for the root itself
+    Plant plant;
+    fs::perms mode;
+    bool machine;  // UnusableMachine, else UnusableStores of check
+    unsigned readWhole, locked;
+    std::vector<const char16_t*> files, folders;
+    std::vector<Expected> troubles;
+  } rows[] = {
+      /*0*/ {"registry/HKLM", Plant::kFile, fs::perms::none, true, 0, 0, {}, {},
+             {{"registry/HKLM", "Permission denied"}}},
+      /*1*/ {"c/Windows/INF/a.inf", Plant::kFile, fs::perms::owner_write, true, 0, 0, {}, {},
+             {{"c/Windows/INF/a.inf", "Permission denied"}}},
+      /*2*/ {"spool/printers", Plant::kFolder, fs::perms::owner_read | fs::perms::owner_exec, true, 0, 0, {}, {},
+             {{"spool/printers", "Permission denied"}}},
+      /*3*/ {"spool/printers", Plant::kFolder, fs::perms::owner_write | fs::perms::owner_exec, true, 0, 0, {}, {},
+             {{"spool/printers", "Permission denied"}}},
+      /*4*/ {"", Plant::kFolder, fs::perms::owner_read | fs::perms::owner_exec, true, 0, 0, {}, {},
+             {{"", "Permission denied"}}},
+      /*5*/ {"locks/spooler.lock", Plant::kFile, fs::perms::owner_read, false, 0, kov::host::kSpooler, {}, {},
+             {{"locks/spooler.lock", "Permission denied"}}},
+      /*6*/ {"c/Windows/Temp/in", Plant::kFolder, fs::perms::none, false, 0, 0, {}, {u"C:\\Windows\\Temp\\in"},
+             {{"c/Windows/Temp/in", "Permission denied"}}},
+      /*7*/ {"c/Windows/Temp/f.ini", Plant::kFile, fs::perms::none, false, 0, 0, {u"C:\\Windows\\Temp\\f.ini"}, {},
+             {{"c/Windows/Temp/f.ini", "Permission denied"}}},
+      /*8*/ {"registry/HKLM", Plant::kFile, fs::perms::none, false, kov::host::kRegistry, 0, {}, {},
+             {{"registry/HKLM", "Permission denied"}}},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    kov::TestMachineRoot machine;
+    const std::string at = rows[i].path[0] == '\0' ? machine.Path() : machine.Path() + "/" + rows[i].path;
+    if (rows[i].path[0] != '\0') ASSERT_NO_FATAL_FAILURE(PlantAt(machine.Path(), {rows[i].path, rows[i].plant}));
+    ASSERT_TRUE(as_user::GiveTree(machine.Path(), user)) << "row " << i;
+    std::error_code ec;
+    fs::permissions(at, rows[i].mode, ec);
+    ASSERT_FALSE(ec) << "row " << i;
+    StoreCheck check;
+    check.readWhole = rows[i].readWhole;
+    check.locked = rows[i].locked;
+    for (const char16_t* f : rows[i].files) check.files.push_back(f);
+    for (const char16_t* f : rows[i].folders) check.folders.push_back(f);
+    const std::string shown = rows[i].machine ? AsUser(user, [] { return kov::host::UnusableMachine(); })
+                                              : AsUser(user, [&] { return kov::host::UnusableStores(check); });
+    std::string expected;
+    for (const Expected& e : rows[i].troubles) {
+      const std::string path = e.path[0] == '\0' ? std::string() : std::string("/") + e.path;
+      expected += (rows[i].machine ? machine.Path() + path : ShownWindows(machine.Path(), {{e.path, e.why}}));
+      if (rows[i].machine) expected += std::string(": ") + e.why + "\n";
+    }
+    EXPECT_EQ(shown, expected) << "row " << i;
+    fs::permissions(at, fs::perms::owner_all, ec);
+  }
 }
 
 TEST(HostMachine, UnusableMachineWithoutARootIsEmpty) {
