@@ -839,6 +839,52 @@ TEST(KovuiScript, TheSampleSessionRuns) {
   EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("property written PIDX_bLanguage (2014): 0 -> 1"), std::string::npos);
 }
 
+// A whole transcript, byte for byte, with each helper the sheet is opened
+// with: the sheet's own lines as it opens (and nothing the session looks
+// at before its first step), the header naming the helper, each step with
+// what it did, a shot without --shots said and not written, and what is
+// stored at the end.
+TEST(KovuiScript, ATranscriptSaysTheSessionLineByLine) {
+  const struct {
+    const char* helper;
+    bool hidden;  // Unidrv's own tabs hidden by the plug-in
+  } rows[] = {{"driverui", false}, {"none", false}, {"core", true}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    Outcome r = Command(kKovmachine, m.Arg() + " init");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string script =
+        Script(m, "lines", "[Step1]\nshot=first\n[Step2]\ntab=page setup\n[Step3]\ncancel\n",
+               std::string("Kind=document\nHost=explorer.exe\nHelper=") + rows[i].helper + "\n");
+    const fs::path transcript = fs::path(m.path) / "lines.txt";
+    r = Command(kKovui, script + " " + m.Arg() + " -o " + transcript.string());
+    ASSERT_EQ(r.code, 0) << "row " << i << "\n" << r.err;
+    const std::string own = rows[i].hidden ? "" : "Layout | Paper/Quality | ";
+    EXPECT_EQ(ReadFile(transcript),
+              "script " + script + "\n"
+              "printer \"P\" (TLX-R102(KOVZ))\n"
+              "ADD_PAGE 1 \"Page Setup\"\nADD_PAGE 2 \"Advanced\"\nADD_PAGE 3 \"Dithering\"\n"
+              "ADD_PAGE 4 \"Barcode Fonts\"\nADD_PAGE 5 \"Custom Commands\"\nADD_PAGE 6 \"Command Fonts\"\n"
+              "ADD_PAGE 7 \"Import/Export\"\nADD_PAGE 8 \"Tools\"\nADD_PAGE 9 \"Language\"\nADD_PAGE 10 \"Version\"\n"
+              "document sheet INIT: 10 pages added" + std::string(rows[i].hidden ? ", Unidrv's tabs hidden" : "") + "\n"
+              "GET_INFO_HEADER: \"OEM UI Page\"\n"
+              "sheet \"P Printing Preferences\" (explorer.exe, helper " + rows[i].helper + "): " + own +
+              "Page Setup | Advanced | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | "
+              "Tools | Language | Version\n"
+              "[Step1] shot=first\n"
+              "  shot first (no --shots folder: not written)\n"
+              "[Step2] tab=page setup\n"
+              "  tab " + (rows[i].hidden ? "1" : "3") + " \"Page Setup\"\n"
+              "[Step3] cancel\n"
+              "  cancelled: nothing stored\n"
+              "  document sheet DESTROY\n"
+              "stored DEVMODE (the user's, level 9): 21540 bytes, orientation 1, paper 264, copies 1\n"
+              "  every driver setting is the printer's default\n")
+        << "row " << i;
+    EXPECT_FALSE(fs::exists(fs::path(m.path) / "first.png"));
+  }
+}
+
 // A settings file carries its custom paper to another machine: the import
 // adds the form and chooses it, with no visit to the paper-stock page after
 // it, and the next label prints on it (62.5 mm wide: ^PW500 at 203 dpi, where
@@ -871,6 +917,11 @@ TEST(KovuiScript, AnImportedCustomPaperIsThePaperPrinted) {
   const std::string t = ReadFile(fs::path(b.path) / "import.txt");
   EXPECT_NE(t.find("  form Tag62x100\t62500\t100000\tuser\n"), std::string::npos) << t;
   EXPECT_NE(t.find("  property written PIDX_strFormName (44001): 4x6in -> Tag62x100\n"), std::string::npos) << t;
+  // The lines in the order things happened: the form is added while the
+  // file's settings are written, after its halftone presets, before its
+  // paper settings.
+  EXPECT_LT(t.find("  property written PIDX_strPresetName[7] (44012)"), t.find("  form Tag62x100\t")) << t;
+  EXPECT_LT(t.find("  form Tag62x100\t"), t.find("  property written PIDX_bSpeedUnit (2001)")) << t;
   r = Command(kKovprint, b.Arg() + " --printer P " + job.string() + " -o -");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("^PW500"), std::string::npos) << r.out;
