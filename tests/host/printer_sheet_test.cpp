@@ -332,21 +332,25 @@ TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
     SheetKind kind;
     const char16_t* tab;  // empty: the device sheet's one page
     int language;
+    PublishedHelper helper;
   };
   const Row rows[] = {
-      /* 0*/ {"language_en", u"Label 1", SheetKind::kDocument, u"Language", 1},
-      /* 1*/ {"language_zh", u"Label 1", SheetKind::kDocument, u"语言", 0},
-      /* 2*/ {"version_en", u"Label 1", SheetKind::kDevice, u"", 1},
-      /* 3*/ {"version_zh", u"Label 1", SheetKind::kDevice, u"", 0},
-      /* 4*/ {"page_setup_en", u"Label 1", SheetKind::kDocument, u"Page Setup", 1},
-      /* 5*/ {"page_setup_zh", u"Label 1", SheetKind::kDocument, u"页面设置", 0},
-      /* 6*/ {"version_oem_en", u"Label 2", SheetKind::kDevice, u"", 1},
-      /* 7*/ {"version_oem_zh", u"Label 2", SheetKind::kDevice, u"", 0},
+      /* 0*/ {"language_en", u"Label 1", SheetKind::kDocument, u"Language", 1, PublishedHelper::kCore},
+      /* 1*/ {"language_zh", u"Label 1", SheetKind::kDocument, u"语言", 0, PublishedHelper::kCore},
+      /* 2*/ {"version_en", u"Label 1", SheetKind::kDevice, u"", 1, PublishedHelper::kCore},
+      /* 3*/ {"version_zh", u"Label 1", SheetKind::kDevice, u"", 0, PublishedHelper::kCore},
+      /* 4*/ {"page_setup_en", u"Label 1", SheetKind::kDocument, u"Page Setup", 1, PublishedHelper::kCore},
+      /* 5*/ {"page_setup_zh", u"Label 1", SheetKind::kDocument, u"页面设置", 0, PublishedHelper::kCore},
+      /* 6*/ {"version_oem_en", u"Label 2", SheetKind::kDevice, u"", 1, PublishedHelper::kCore},
+      /* 7*/ {"version_oem_zh", u"Label 2", SheetKind::kDevice, u"", 0, PublishedHelper::kCore},
+      // Unidrv's own tabs, shown when the plug-in has no helper to hide them with.
+      /* 8*/ {"layout_en", u"Label 1", SheetKind::kDocument, u"Layout", 1, PublishedHelper::kNone},
+      /* 9*/ {"paper_quality_en", u"Label 1", SheetKind::kDocument, u"Paper/Quality", 1, PublishedHelper::kNone},
   };
   const std::filesystem::path fixtures = std::filesystem::path(KOV_SOURCE_DIR) / "tests/host/fixtures/sheets";
   const std::filesystem::path folder = test_support::NewTempFolder("kov_sheet");
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    auto sheet = Open(rows[i].printer, rows[i].kind, PublishedHelper::kCore, rows[i].language);
+    auto sheet = Open(rows[i].printer, rows[i].kind, rows[i].helper, rows[i].language);
     if (rows[i].tab[0]) {
       ASSERT_TRUE(sheet->SelectTab(TabOf(sheet->Window(), rows[i].tab))) << "row " << i;
     }

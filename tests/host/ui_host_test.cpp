@@ -744,6 +744,12 @@ TEST(KovuiScript, ControlsAreNamedFromTheirLabels) {
               {"\n  1340  IDC_EDIT_STOCKS_EDIT_FORMNAME  Edit  \"Tag\"\n",
                "\n  1365  IDC_EDIT_STOCKS_BUTTON_SAVE  Button  \"Save\"\n",
                "\n  1366  IDC_EDIT_STOCKS_BUTTON_CANCEL  Button  \"Cancel\"\n"}},
+      // A table name with no kind word among its words ("STATIC1" is none)
+      // is the control's whatever its kind.
+      /* 3*/ {"[Step1]\ntab=Import/Export\n[Step2]\nclick=?\n",
+              {"\n  1216  IDC_IMPORT_STATIC1  Static  \"Export Settings\"\n",
+               "\n  1172  IDC_IMPORT_STATIC6  Static  \"A settings file holds ",
+               "\n  1218  IDC_IMPORT_BUTTON_EXPORT  Button  \"Export\"\n"}},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
@@ -920,6 +926,12 @@ TEST(KovuiScript, AnImportedCustomPaperIsThePaperPrinted) {
   // The lines in the order things happened: the form is added while the
   // file's settings are written, after its halftone presets, before its
   // paper settings.
+  const std::size_t box = t.find("  message box \"Information\": \"This action will override the current settings! "
+                                 "Are you sure you want to go next?\" -> IDOK\n");
+  EXPECT_NE(box, std::string::npos) << t;
+  EXPECT_LT(box, t.find("  file dialog (open, filter \"Config Files (*.drvs)|*.drvs|Other Files (*.ds)|*.ds\") -> "
+                        "C:\\Users\\Public\\tag.drvs\n")) << t;
+  EXPECT_EQ(t.find("message box", box + 3), std::string::npos) << t;  // said once
   EXPECT_LT(t.find("  property written PIDX_strPresetName[7] (44012)"), t.find("  form Tag62x100\t")) << t;
   EXPECT_LT(t.find("  form Tag62x100\t"), t.find("  property written PIDX_bSpeedUnit (2001)")) << t;
   r = Command(kKovprint, b.Arg() + " --printer P " + job.string() + " -o -");
