@@ -891,6 +891,41 @@ TEST(KovuiScript, ATranscriptSaysTheSessionLineByLine) {
   }
 }
 
+// Apply after a change, with the Dithering page visited: each page's
+// result, the writes the paper page makes, the Dithering page telling the
+// sheet it has nothing unsaved, then the plug-in's answer and the store,
+// in the order they happened.
+TEST(KovuiScript, AnApplyIsSaidInTheOrderItHappened) {
+  KeptMachine m;
+  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string script = Script(m, "apply",
+                                    "[Step1]\ntab=Dithering\n[Step2]\ntab=Advanced\n"
+                                    "[Step3]\npick=IDC_ADVANCED_COMBO_DARKNESS,#3\n[Step4]\napply\n[Step5]\ncancel\n");
+  r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string t = ReadFile(fs::path(m.path) / "t.txt");
+  const std::size_t from = t.find("[Step3]"), to = t.find("[Step5]");
+  ASSERT_NE(to, std::string::npos) << t;
+  EXPECT_EQ(t.substr(from, to - from),
+            "[Step3] pick=IDC_ADVANCED_COMBO_DARKNESS,#3\n"
+            "  property written PIDX_bDarkness (2002): 255 -> 2\n"
+            "  PSM_CHANGED (page 2)\n"
+            "[Step4] apply\n"
+            "  SET_RESULT page 1 result 1\n"
+            "  property written PIDX_strFormName (44001): 4x6in -> 4x6in\n"
+            "  property written PIDX_iPaperSize (3001): 264 -> 264\n"
+            "  property written PIDX_iPaperLength (3002): 1524 -> 1524\n"
+            "  property written PIDX_iPaperWidth (3003): 1016 -> 1016\n"
+            "  property written PIDX_dwFields (34009): 75023 -> 75011\n"
+            "  SET_RESULT page 1 result 1\n"
+            "  property written PIDX_dwFields (34009): 75011 -> 75011\n"
+            "  SET_RESULT page 1 result 1\n"
+            "  PSM_UNCHANGED (page 3)\n"
+            "  SET_RESULT to the plug-in: CPSUI_OK, its answer 1\n"
+            "  Apply: the DEVMODE stored as the user's (level 9)\n");
+}
+
 // A settings file carries its custom paper to another machine: the import
 // adds the form and chooses it, with no visit to the paper-stock page after
 // it, and the next label prints on it (62.5 mm wide: ^PW500 at 203 dpi, where
