@@ -192,8 +192,9 @@ TEST(HostMachine, UnusableStoresNamesEachStoreAndPathThatCannotBeUsed) {
     check.filesBelowEnding = rows[i].ending;
     const std::vector<StoreTrouble> troubles = kov::host::UnusableStores(check);
     std::string shown = Shown(troubles);
-    // The walk of a folder lists names in no set order.
-    if (i == 28) {
+    // The walk of a folder lists names in no set order: what the walks
+    // below folders find is compared in order of path.
+    if (!rows[i].filesBelow.empty()) {
       std::vector<StoreTrouble> sorted = troubles;
       std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
       shown = Shown(sorted);
