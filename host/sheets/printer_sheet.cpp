@@ -255,7 +255,7 @@ void PrinterSheet::Open() {
   MakeCurrent();
   UiHostOptions options;
   options.runtimeDir = m_setup.runtimeDir;
-  options.publishCoreHelper = m_setup.helper != PublishedHelper::kCore;
+  options.publishCoreHelper = m_setup.helper == PublishedHelper::kCore;
   options.publishDriverUI = m_setup.helper == PublishedHelper::kDriverUI;
   m_host = std::make_unique<UnidrvUiHost>(m_printerName, options);
   const bool document = m_setup.kind == SheetKind::kDocument;

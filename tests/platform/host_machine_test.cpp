@@ -404,7 +404,9 @@ TEST(HostMachine, WhatTheUserMayNotReadOrWriteIsNamed) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     kov::TestMachineRoot machine;
     const std::string at = rows[i].path[0] == '\0' ? machine.Path() : machine.Path() + "/" + rows[i].path;
-    if (rows[i].path[0] != '\0') ASSERT_NO_FATAL_FAILURE(PlantAt(machine.Path(), {rows[i].path, rows[i].plant}));
+    if (rows[i].path[0] != '\0') {
+      ASSERT_NO_FATAL_FAILURE(PlantAt(machine.Path(), {rows[i].path, rows[i].plant})) << "row " << i;
+    }
     ASSERT_TRUE(as_user::GiveTree(machine.Path(), user)) << "row " << i;
     std::error_code ec;
     fs::permissions(at, rows[i].mode, ec);
