@@ -253,6 +253,7 @@ TEST_F(PrinterSheets, RecordPropertiesAreLabelledAndSnapshottedPerRecord) {
   const kovhost::PropertySnapshot snapshot =
       kovhost::SnapshotProperties(u"P", host.DriverName(), host.StoredDevMode());
   for (const auto& [id, records] : {std::pair{PIDX_bBarcodeType, 12}, std::pair{PIDX_iHalftoneMethod, 8},
+                                    std::pair{PIDX_strPresetName, 8},
                                     std::pair{PIDX_bLanguage, 1}}) {
     EXPECT_EQ(snapshot.count({id, records - 1}), 1u) << id;
     EXPECT_EQ(snapshot.count({id, records}), 0u) << id;

@@ -798,6 +798,39 @@ TEST(KovuiScript, ClickingTheLinkOpensTheAddress) {
 
 // A page by its title in either language or by its slot: the same page
 // draws the same picture whichever way it is named.
+// --lang draws the page in that language; without it the page is in the
+// language the printer's stored settings choose.
+TEST(KovuiRender, APageInTheLanguageAskedOrTheStoredOne) {
+  KeptMachine m;
+  const auto render = [&](const std::string& name, const std::string& lang) {
+    const std::string png = m.path + "/" + name + ".png";
+    const Outcome r = Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)' --render Language" +
+                                          (lang.empty() ? "" : " --lang " + lang) + " -o " + png);
+    EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+    return ReadFile(png);
+  };
+  const std::string en = render("en", "en"), zh = render("zh", "zh");
+  ASSERT_FALSE(en.empty());
+  EXPECT_NE(en, zh);
+  EXPECT_EQ(render("stored_en", ""), en);
+  const Outcome r = Command(kKovui, m.Arg() + " --printer P --set PIDX_bLanguage=0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(render("stored_zh", ""), zh);
+  EXPECT_EQ(render("zh_again", "zh"), zh);
+  EXPECT_EQ(render("en_again", "en"), en);
+}
+
+// A picture that cannot be written where -o says is refused before any is
+// drawn, with why.
+TEST(KovuiRender, AnOutputThatCannotBeWrittenIsNamed) {
+  KeptMachine m;
+  const std::string out = m.path + "/missing/x.png";
+  const Outcome r = Command(kKovui, "--render-template KOVZUI.dll:116 -o " + out);
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_EQ(r.err, "kovui: cannot write " + out + ": the folder " + m.path + "/missing does not exist\n");
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST(KovuiRender, APageOfTheDocumentSheetByTitleOrSlot) {
   KeptMachine m;
   struct Row {
