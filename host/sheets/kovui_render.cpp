@@ -272,7 +272,7 @@ int RunRenderTemplate(int argc, char** argv) {
   }
   // The output is checked before anything is made.
   if (const std::string why = o.all ? CheckOutputFolder(o.out) : CheckOutputFile(o.out); !why.empty()) {
-    (void)0; // dropped
+    std::fprintf(stderr, "kovui: cannot write %s: %s\n", o.out.c_str(), why.c_str());
     return kExitRun;
   }
   std::error_code ec;
