@@ -831,6 +831,17 @@ TEST(KovuiRender, AnOutputThatCannotBeWrittenIsNamed) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// Without -o a picture goes to standard output only when that is a file or
+// a pipe: on a terminal kovui asks for -o and draws nothing.
+TEST(KovuiRender, APictureIsNeverWrittenOntoATerminal) {
+  const testsupport::Screen screen = testsupport::OnTerminal(kKovui + " --render-template KOVZUI.dll:116");
+  EXPECT_EQ(screen.code, 1) << screen.text;  // a usage mistake
+  EXPECT_EQ(screen.text.rfind("kovui: -o is missing: the picture's file (or standard output into a file or pipe)", 0),
+            0u)
+      << screen.text;
+  EXPECT_EQ(screen.text.find("PNG"), std::string::npos) << screen.text;
+}
+
 TEST(KovuiRender, APageOfTheDocumentSheetByTitleOrSlot) {
   KeptMachine m;
   struct Row {
