@@ -970,6 +970,19 @@ TEST(KovuiScript, AnApplyIsSaidInTheOrderItHappened) {
             "  Apply: the DEVMODE stored as the user's (level 9)\n");
 }
 
+// A shot once the sheet is closed (by OK) has nothing to picture: the step
+// says so and no picture is made.
+TEST(KovuiScript, AShotAfterTheSheetClosedIsRefused) {
+  KeptMachine m;
+  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string script = Script(m, "late", "[Step1]\nok\n[Step2]\nshot=after\n");
+  r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt --shots " + m.path + "/shots");
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_EQ(r.err, "kovui: " + script + " [Step2] shot=after: nothing is open to take a picture of\n");
+  EXPECT_FALSE(fs::exists(fs::path(m.path) / "shots" / "after.png"));
+}
+
 // A settings file carries its custom paper to another machine: the import
 // adds the form and chooses it, with no visit to the paper-stock page after
 // it, and the next label prints on it (62.5 mm wide: ^PW500 at 203 dpi, where
