@@ -21,6 +21,7 @@
 #include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/loader.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
 #include "platform/user/user.h"
@@ -203,6 +204,62 @@ TEST_F(PrinterSheets, OkAndApplyStoreTheDevModeAndCancelStoresNothing) {
   EXPECT_EQ(Stored(u"P", PIDX_bLanguage, true), "0");
 }
 
+// Reading the printer's DEVMODE and the user's through the plug-in leaves
+// none of its objects alive: the module can be unloaded after each.
+TEST_F(PrinterSheets, ReadingTheDevModesLeavesNoPluginObjectAlive) {
+  InstallRuntimePrinter(u"P", u"TLX-R102(KOVZ)");
+  kovhost::UiHostOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::UnidrvUiHost host(u"P", options);
+  const auto canUnload = reinterpret_cast<HRESULT (*)()>(GetProcAddress(host.Module(), "DllCanUnloadNow"));
+  ASSERT_NE(canUnload, nullptr);
+  EXPECT_EQ(canUnload(), S_OK);
+  EXPECT_FALSE(kovhost::PrinterDevMode(host).empty());
+  EXPECT_EQ(canUnload(), S_OK) << "after the printer's DEVMODE";
+  EXPECT_FALSE(host.StoredDevMode().empty());
+  EXPECT_EQ(canUnload(), S_OK) << "after the user's DEVMODE";
+  // Once the printer has a DEVMODE of its own, it is merged through the plug-in.
+  {
+    auto sheet = Open(u"P", SheetKind::kDevice, PublishedHelper::kCore, 0);
+    EXPECT_TRUE(sheet->Ok());
+  }
+  EXPECT_FALSE(kovhost::PrinterDevMode(host).empty());
+  EXPECT_EQ(canUnload(), S_OK) << "after the printer's stored DEVMODE";
+}
+
+// The properties kept in a table's records are named with their record and
+// snapshotted record by record, as many records as their table has; every
+// other property once. Each row is a table's edge.
+TEST_F(PrinterSheets, RecordPropertiesAreLabelledAndSnapshottedPerRecord) {
+  const struct {
+    int id;
+    int records;  // 1: not a record's property
+  } rows[] = {
+      {2022, 1},  {2023, 12}, {2043, 12}, {2044, 12}, {2047, 12}, {2048, 1},  {2076, 1},  {2077, 12},
+      {2078, 1},  {3999, 1},  {4000, 8},  {4002, 8},  {4003, 1},  {5002, 1},  {5003, 12}, {5004, 1},
+      {33009, 1}, {33010, 12}, {33011, 12}, {33012, 1}, {35999, 1}, {36000, 8}, {36015, 8}, {36016, 1},
+      {44001, 1}, {44002, 12}, {44003, 12}, {44004, 1}, {44011, 1}, {44012, 8}, {44013, 1}, {45007, 1},
+      {45008, 12}, {45009, 12}, {45010, 1},
+  };
+  for (const auto& row : rows) {
+    const std::string name = kovhost::PropertyName(row.id);
+    EXPECT_EQ(kovhost::PropertyLabel(row.id, 3), row.records > 1 ? name + "[3]" : name) << row.id;
+    EXPECT_EQ(kovhost::SnapshotKey(row.id, 3), std::make_pair(row.id, row.records > 1 ? 3 : 0)) << row.id;
+  }
+  InstallRuntimePrinter(u"P", u"TLX-R102(KOVZ)");
+  kovhost::UiHostOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::UnidrvUiHost host(u"P", options);
+  const kovhost::PropertySnapshot snapshot =
+      kovhost::SnapshotProperties(u"P", host.DriverName(), host.StoredDevMode());
+  for (const auto& [id, records] : {std::pair{PIDX_bBarcodeType, 12}, std::pair{PIDX_iHalftoneMethod, 8},
+                                    std::pair{PIDX_strPresetName, 8},
+                                    std::pair{PIDX_bLanguage, 1}}) {
+    EXPECT_EQ(snapshot.count({id, records - 1}), 1u) << id;
+    EXPECT_EQ(snapshot.count({id, records}), 0u) << id;
+  }
+}
+
 // The OEM version page never shows the maker's lines or the link, also
 // after a language switch; the full page's link underlines once on hover
 // and opens the address on a click.
@@ -276,21 +333,25 @@ TEST_F(PrinterSheets, PagesMatchTheReviewedPictures) {
     SheetKind kind;
     const char16_t* tab;  // empty: the device sheet's one page
     int language;
+    PublishedHelper helper;
   };
   const Row rows[] = {
-      /* 0*/ {"language_en", u"Label 1", SheetKind::kDocument, u"Language", 1},
-      /* 1*/ {"language_zh", u"Label 1", SheetKind::kDocument, u"语言", 0},
-      /* 2*/ {"version_en", u"Label 1", SheetKind::kDevice, u"", 1},
-      /* 3*/ {"version_zh", u"Label 1", SheetKind::kDevice, u"", 0},
-      /* 4*/ {"page_setup_en", u"Label 1", SheetKind::kDocument, u"Page Setup", 1},
-      /* 5*/ {"page_setup_zh", u"Label 1", SheetKind::kDocument, u"页面设置", 0},
-      /* 6*/ {"version_oem_en", u"Label 2", SheetKind::kDevice, u"", 1},
-      /* 7*/ {"version_oem_zh", u"Label 2", SheetKind::kDevice, u"", 0},
+      /* 0*/ {"language_en", u"Label 1", SheetKind::kDocument, u"Language", 1, PublishedHelper::kCore},
+      /* 1*/ {"language_zh", u"Label 1", SheetKind::kDocument, u"语言", 0, PublishedHelper::kCore},
+      /* 2*/ {"version_en", u"Label 1", SheetKind::kDevice, u"", 1, PublishedHelper::kCore},
+      /* 3*/ {"version_zh", u"Label 1", SheetKind::kDevice, u"", 0, PublishedHelper::kCore},
+      /* 4*/ {"page_setup_en", u"Label 1", SheetKind::kDocument, u"Page Setup", 1, PublishedHelper::kCore},
+      /* 5*/ {"page_setup_zh", u"Label 1", SheetKind::kDocument, u"页面设置", 0, PublishedHelper::kCore},
+      /* 6*/ {"version_oem_en", u"Label 2", SheetKind::kDevice, u"", 1, PublishedHelper::kCore},
+      /* 7*/ {"version_oem_zh", u"Label 2", SheetKind::kDevice, u"", 0, PublishedHelper::kCore},
+      // Unidrv's own tabs, shown when the plug-in has no helper to hide them with.
+      /* 8*/ {"layout_en", u"Label 1", SheetKind::kDocument, u"Layout", 1, PublishedHelper::kNone},
+      /* 9*/ {"paper_quality_en", u"Label 1", SheetKind::kDocument, u"Paper/Quality", 1, PublishedHelper::kNone},
   };
   const std::filesystem::path fixtures = std::filesystem::path(KOV_SOURCE_DIR) / "tests/host/fixtures/sheets";
   const std::filesystem::path folder = test_support::NewTempFolder("kov_sheet");
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    auto sheet = Open(rows[i].printer, rows[i].kind, PublishedHelper::kCore, rows[i].language);
+    auto sheet = Open(rows[i].printer, rows[i].kind, rows[i].helper, rows[i].language);
     if (rows[i].tab[0]) {
       ASSERT_TRUE(sheet->SelectTab(TabOf(sheet->Window(), rows[i].tab))) << "row " << i;
     }

@@ -744,6 +744,12 @@ TEST(KovuiScript, ControlsAreNamedFromTheirLabels) {
               {"\n  1340  IDC_EDIT_STOCKS_EDIT_FORMNAME  Edit  \"Tag\"\n",
                "\n  1365  IDC_EDIT_STOCKS_BUTTON_SAVE  Button  \"Save\"\n",
                "\n  1366  IDC_EDIT_STOCKS_BUTTON_CANCEL  Button  \"Cancel\"\n"}},
+      // A table name with no kind word among its words ("STATIC1" is none)
+      // is the control's whatever its kind.
+      /* 3*/ {"[Step1]\ntab=Import/Export\n[Step2]\nclick=?\n",
+              {"\n  1216  IDC_IMPORT_STATIC1  Static  \"Export Settings\"\n",
+               "\n  1172  IDC_IMPORT_STATIC6  Static  \"A settings file holds ",
+               "\n  1218  IDC_IMPORT_BUTTON_EXPORT  Button  \"Export\"\n"}},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
@@ -792,6 +798,50 @@ TEST(KovuiScript, ClickingTheLinkOpensTheAddress) {
 
 // A page by its title in either language or by its slot: the same page
 // draws the same picture whichever way it is named.
+// --lang draws the page in that language; without it the page is in the
+// language the printer's stored settings choose.
+TEST(KovuiRender, APageInTheLanguageAskedOrTheStoredOne) {
+  KeptMachine m;
+  const auto render = [&](const std::string& name, const std::string& lang) {
+    const std::string png = m.path + "/" + name + ".png";
+    const Outcome r = Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)' --render Language" +
+                                          (lang.empty() ? "" : " --lang " + lang) + " -o " + png);
+    EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+    return ReadFile(png);
+  };
+  const std::string en = render("en", "en"), zh = render("zh", "zh");
+  ASSERT_FALSE(en.empty());
+  EXPECT_NE(en, zh);
+  EXPECT_EQ(render("stored_en", ""), en);
+  const Outcome r = Command(kKovui, m.Arg() + " --printer P --set PIDX_bLanguage=0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(render("stored_zh", ""), zh);
+  EXPECT_EQ(render("zh_again", "zh"), zh);
+  EXPECT_EQ(render("en_again", "en"), en);
+}
+
+// A picture that cannot be written where -o says is refused before any is
+// drawn, with why.
+TEST(KovuiRender, AnOutputThatCannotBeWrittenIsNamed) {
+  KeptMachine m;
+  const std::string out = m.path + "/missing/x.png";
+  const Outcome r = Command(kKovui, "--render-template KOVZUI.dll:116 -o " + out);
+  EXPECT_EQ(r.code, 3) << r.err;
+  EXPECT_EQ(r.err, "kovui: cannot write " + out + ": the folder " + m.path + "/missing does not exist\n");
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// Without -o a picture goes to standard output only when that is a file or
+// a pipe: on a terminal kovui asks for -o and draws nothing.
+TEST(KovuiRender, APictureIsNeverWrittenOntoATerminal) {
+  const testsupport::Screen screen = testsupport::OnTerminal(kKovui + " --render-template KOVZUI.dll:116");
+  EXPECT_EQ(screen.code, 1) << screen.text;  // a usage mistake
+  EXPECT_EQ(screen.text.rfind("kovui: -o is missing: the picture's file (or standard output into a file or pipe)", 0),
+            0u)
+      << screen.text;
+  EXPECT_EQ(screen.text.find("PNG"), std::string::npos) << screen.text;
+}
+
 TEST(KovuiRender, APageOfTheDocumentSheetByTitleOrSlot) {
   KeptMachine m;
   struct Row {
@@ -839,6 +889,100 @@ TEST(KovuiScript, TheSampleSessionRuns) {
   EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("property written PIDX_bLanguage (2014): 0 -> 1"), std::string::npos);
 }
 
+// A whole transcript, byte for byte, with each helper the sheet is opened
+// with: the sheet's own lines as it opens (and nothing the session looks
+// at before its first step), the header naming the helper, each step with
+// what it did, a shot without --shots said and not written, and what is
+// stored at the end.
+TEST(KovuiScript, ATranscriptSaysTheSessionLineByLine) {
+  const struct {
+    const char* helper;
+    bool hidden;  // Unidrv's own tabs hidden by the plug-in
+  } rows[] = {{"driverui", false}, {"none", false}, {"core", true}};
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    Outcome r = Command(kKovmachine, m.Arg() + " init");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string script =
+        Script(m, "lines", "[Step1]\nshot=first\n[Step2]\ntab=page setup\n[Step3]\ncancel\n",
+               std::string("Kind=document\nHost=explorer.exe\nHelper=") + rows[i].helper + "\n");
+    const fs::path transcript = fs::path(m.path) / "lines.txt";
+    r = Command(kKovui, script + " " + m.Arg() + " -o " + transcript.string());
+    ASSERT_EQ(r.code, 0) << "row " << i << "\n" << r.err;
+    const std::string own = rows[i].hidden ? "" : "Layout | Paper/Quality | ";
+    EXPECT_EQ(ReadFile(transcript),
+              "script " + script + "\n"
+              "printer \"P\" (TLX-R102(KOVZ))\n"
+              "ADD_PAGE 1 \"Page Setup\"\nADD_PAGE 2 \"Advanced\"\nADD_PAGE 3 \"Dithering\"\n"
+              "ADD_PAGE 4 \"Barcode Fonts\"\nADD_PAGE 5 \"Custom Commands\"\nADD_PAGE 6 \"Command Fonts\"\n"
+              "ADD_PAGE 7 \"Import/Export\"\nADD_PAGE 8 \"Tools\"\nADD_PAGE 9 \"Language\"\nADD_PAGE 10 \"Version\"\n"
+              "document sheet INIT: 10 pages added" + std::string(rows[i].hidden ? ", Unidrv's tabs hidden" : "") + "\n"
+              "GET_INFO_HEADER: \"OEM UI Page\"\n"
+              "sheet \"P Printing Preferences\" (explorer.exe, helper " + rows[i].helper + "): " + own +
+              "Page Setup | Advanced | Dithering | Barcode Fonts | Custom Commands | Command Fonts | Import/Export | "
+              "Tools | Language | Version\n"
+              "[Step1] shot=first\n"
+              "  shot first (no --shots folder: not written)\n"
+              "[Step2] tab=page setup\n"
+              "  tab " + (rows[i].hidden ? "1" : "3") + " \"Page Setup\"\n"
+              "[Step3] cancel\n"
+              "  cancelled: nothing stored\n"
+              "  document sheet DESTROY\n"
+              "stored DEVMODE (the user's, level 9): 21540 bytes, orientation 1, paper 264, copies 1\n"
+              "  every driver setting is the printer's default\n")
+        << "row " << i;
+    EXPECT_FALSE(fs::exists(fs::path(m.path) / "first.png"));
+  }
+}
+
+// Apply after a change, with the Dithering page visited: each page's
+// result, the writes the paper page makes, the Dithering page telling the
+// sheet it has nothing unsaved, then the plug-in's answer and the store,
+// in the order they happened.
+TEST(KovuiScript, AnApplyIsSaidInTheOrderItHappened) {
+  KeptMachine m;
+  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string script = Script(m, "apply",
+                                    "[Step1]\ntab=Dithering\n[Step2]\ntab=Advanced\n"
+                                    "[Step3]\npick=IDC_ADVANCED_COMBO_DARKNESS,#3\n[Step4]\napply\n[Step5]\ncancel\n");
+  r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string t = ReadFile(fs::path(m.path) / "t.txt");
+  const std::size_t from = t.find("[Step3]"), to = t.find("[Step5]");
+  ASSERT_NE(to, std::string::npos) << t;
+  EXPECT_EQ(t.substr(from, to - from),
+            "[Step3] pick=IDC_ADVANCED_COMBO_DARKNESS,#3\n"
+            "  property written PIDX_bDarkness (2002): 255 -> 2\n"
+            "  PSM_CHANGED (page 2)\n"
+            "[Step4] apply\n"
+            "  SET_RESULT page 1 result 1\n"
+            "  property written PIDX_strFormName (44001): 4x6in -> 4x6in\n"
+            "  property written PIDX_iPaperSize (3001): 264 -> 264\n"
+            "  property written PIDX_iPaperLength (3002): 1524 -> 1524\n"
+            "  property written PIDX_iPaperWidth (3003): 1016 -> 1016\n"
+            "  property written PIDX_dwFields (34009): 75023 -> 75011\n"
+            "  SET_RESULT page 1 result 1\n"
+            "  property written PIDX_dwFields (34009): 75011 -> 75011\n"
+            "  SET_RESULT page 1 result 1\n"
+            "  PSM_UNCHANGED (page 3)\n"
+            "  SET_RESULT to the plug-in: CPSUI_OK, its answer 1\n"
+            "  Apply: the DEVMODE stored as the user's (level 9)\n");
+}
+
+// A shot once the sheet is closed (by OK) has nothing to picture: the step
+// says so and no picture is made.
+TEST(KovuiScript, AShotAfterTheSheetClosedIsRefused) {
+  KeptMachine m;
+  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string script = Script(m, "late", "[Step1]\nok\n[Step2]\nshot=after\n");
+  r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt --shots " + m.path + "/shots");
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_EQ(r.err, "kovui: " + script + " [Step2] shot=after: nothing is open to take a picture of\n");
+  EXPECT_FALSE(fs::exists(fs::path(m.path) / "shots" / "after.png"));
+}
+
 // A settings file carries its custom paper to another machine: the import
 // adds the form and chooses it, with no visit to the paper-stock page after
 // it, and the next label prints on it (62.5 mm wide: ^PW500 at 203 dpi, where
@@ -871,6 +1015,17 @@ TEST(KovuiScript, AnImportedCustomPaperIsThePaperPrinted) {
   const std::string t = ReadFile(fs::path(b.path) / "import.txt");
   EXPECT_NE(t.find("  form Tag62x100\t62500\t100000\tuser\n"), std::string::npos) << t;
   EXPECT_NE(t.find("  property written PIDX_strFormName (44001): 4x6in -> Tag62x100\n"), std::string::npos) << t;
+  // The lines in the order things happened: the form is added while the
+  // file's settings are written, after its halftone presets, before its
+  // paper settings.
+  const std::size_t box = t.find("  message box \"Information\": \"This action will override the current settings! "
+                                 "Are you sure you want to go next?\" -> IDOK\n");
+  EXPECT_NE(box, std::string::npos) << t;
+  EXPECT_LT(box, t.find("  file dialog (open, filter \"Config Files (*.drvs)|*.drvs|Other Files (*.ds)|*.ds\") -> "
+                        "C:\\Users\\Public\\tag.drvs\n")) << t;
+  EXPECT_EQ(t.find("message box", box + 3), std::string::npos) << t;  // said once
+  EXPECT_LT(t.find("  property written PIDX_strPresetName[7] (44012)"), t.find("  form Tag62x100\t")) << t;
+  EXPECT_LT(t.find("  form Tag62x100\t"), t.find("  property written PIDX_bSpeedUnit (2001)")) << t;
   r = Command(kKovprint, b.Arg() + " --printer P " + job.string() + " -o -");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("^PW500"), std::string::npos) << r.out;
