@@ -89,6 +89,17 @@ class Uninstall : public InstallerMachine {
     for (const std::u16string& l : u.Messages()) all += kov::Utf16ToUtf8(l) + "\n";
     return all;
   }
+  // Installs the serial port's monitor, then removes it with the uninstaller.
+  static void InstallAndRemoveSerialMonitor(std::size_t row) {
+    setup::CInstallService service;
+    std::u16string text;
+    ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorCurrent) << "row " << row;
+    setup::CUninstallService u;
+    u.FillList();
+    Check(u, u"TU Serial Port");
+    ASSERT_TRUE(u.Uninstall(false)) << "row " << row;
+    EXPECT_NE(Lines(u).find("TU Serial Port was removed."), std::string::npos) << "row " << row << "\n" << Lines(u);
+  }
   // A printer of another maker: a DEVMODE whose private part is 16 bytes,
   // its bytes 4 to 7 given.
   static void OtherPrinter(const char16_t* name, const char16_t* driver, const char mark[5], WORD privateSize = 16,
@@ -249,14 +260,7 @@ TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
       // A monitor without "USB" in its name has no USB file: nothing named "1" goes.
       std::ofstream(kov::HostPath("C:\\Windows\\system32\\1")) << "keep";
     }
-    setup::CInstallService service;
-    std::u16string text;
-    ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorCurrent) << "row " << i;
-    setup::CUninstallService u;
-    u.FillList();
-    Check(u, u"TU Serial Port");
-    ASSERT_TRUE(u.Uninstall(false)) << "row " << i;
-    EXPECT_NE(Lines(u).find("TU Serial Port was removed."), std::string::npos) << "row " << i << "\n" << Lines(u);
+    ASSERT_NO_FATAL_FAILURE(InstallAndRemoveSerialMonitor(i));
     EXPECT_FALSE(Exists("C:\\Windows\\system32\\tucomport.dll")) << "row " << i;
     if (rows[i].kept != nullptr) {
       EXPECT_TRUE(Exists(rows[i].kept)) << "row " << i;
@@ -291,14 +295,7 @@ TEST_F(Uninstall, MonitorFileNamesAreReadUpTo63Characters) {
       std::ofstream(kov::HostPath(path)) << "monitor";
       std::ofstream(kov::HostPath(cut)) << "another file";
     }
-    setup::CInstallService service;
-    std::u16string text;
-    ASSERT_EQ(service.InstallPortMonitor(&text, setup::kPortSerial), setup::kMonitorCurrent) << "row " << i;
-    setup::CUninstallService u;
-    u.FillList();
-    Check(u, u"TU Serial Port");
-    ASSERT_TRUE(u.Uninstall(false)) << "row " << i;
-    EXPECT_NE(Lines(u).find("TU Serial Port was removed."), std::string::npos) << "row " << i << "\n" << Lines(u);
+    ASSERT_NO_FATAL_FAILURE(InstallAndRemoveSerialMonitor(i));
     EXPECT_EQ(Exists(path), !rows[i].removed) << "row " << i;
     if (name.size() > 63) {
       EXPECT_TRUE(Exists(cut)) << "row " << i;
