@@ -15,9 +15,12 @@
 // every kind, and a sample of the other paths: ten, spread evenly over the
 // sorted paths, each with one kind, the kind turning from path to path and
 // form to form (the kinds of a file or folder are the same five, so each
-// kind meets about a fifth of them; three under the sanitizers, whose runs
-// are slower). The whole cross product of some 1,600 paths and five kinds
-// takes hours; the sample keeps CI within its time.
+// kind meets about a fifth of them). The whole cross product of some 1,600
+// paths and five kinds takes hours; the sample keeps CI within its time.
+// Under the sanitizers, whose runs are several times slower, one form of
+// each command runs (kSanitizedForms), with its pinned rows and the
+// read-only root only: the memory errors a sanitizer finds are in the code
+// every form shares, which the normal build's run covers in full.
 // KOV_TOUCHED_SEED=N moves the sample by N paths (and its kinds with it);
 // KOV_TOUCHED_SAMPLE=0 takes every path with one kind, KOV_TOUCHED_ALL=1
 // every path with every kind; KOV_TOUCHED_PATHS=TEXT only the paths holding
@@ -353,11 +356,19 @@ bool SanitizedBuild() {
   return false;
 }
 
+// The forms run under the sanitizers: one of each command, with pinned rows.
+constexpr const char* kSanitizedForms[] = {"kovprint_preferences_to_file", "kovui_export", "kovsetup_install_usb",
+                                           "kovmachine_usb_add_class"};
+
 class TouchedFiles : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNamingItChangingNothing) {
   const std::size_t formIndex = GetParam();
   const Form& form = kForms[formIndex];
+  if (SanitizedBuild() && std::getenv("KOV_TOUCHED_ALL") == nullptr && std::getenv("KOV_TOUCHED_SAMPLE") == nullptr &&
+      std::find_if(std::begin(kSanitizedForms), std::end(kSanitizedForms),
+                   [&](const char* name) { return name == std::string(form.name); }) == std::end(kSanitizedForms))
+    GTEST_SKIP() << form.name << ": the normal build runs this form (one form of each command under the sanitizers)";
   const KeptMachine baseMachine;
   ASSERT_NO_FATAL_FAILURE(MakeBase(baseMachine, form.base));
   const std::string& base = baseMachine.path;
@@ -416,8 +427,8 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
   const std::size_t sample =
       all                                ? 0
       : std::getenv("KOV_TOUCHED_SAMPLE") ? std::strtoul(std::getenv("KOV_TOUCHED_SAMPLE"), nullptr, 10)
-      : SanitizedBuild()                  ? 3
                                           : 10;
+  const bool pinnedOnly = SanitizedBuild() && !all && std::getenv("KOV_TOUCHED_SAMPLE") == nullptr;
   const auto isFolder = [&](const std::string& name, const std::string& hows) {
     const auto in = [&](const Files& files) {
       const auto it = files.find(name);
@@ -452,7 +463,8 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
   }
   std::vector<std::string> others;
   for (const auto& [name, hows] : touched)
-    if (!pinned.count(name) && (only == nullptr || name.find(only) != std::string::npos)) others.push_back(name);
+    if (!pinnedOnly && !pinned.count(name) && (only == nullptr || name.find(only) != std::string::npos))
+      others.push_back(name);
   const std::size_t step = sample == 0 || others.size() <= sample ? 1 : others.size() / sample;
   for (std::size_t index = 0; index < others.size(); ++index) {
     if ((index + seed) % step != 0 || (step > 1 && (index + seed) % others.size() / step >= sample)) continue;
@@ -465,7 +477,7 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
   // Every output with every kind: an output is checked before the work, so
   // each of them fails the run at its start.
   for (const auto& [name, hows] : written) {
-    if (only != nullptr && name.find(only) == std::string::npos) continue;
+    if (pinnedOnly || (only != nullptr && name.find(only) == std::string::npos)) continue;
     const bool folder = hows.find('O') != std::string::npos;
     for (std::size_t k = 0; k < (folder ? std::size(kOutputFolderKinds) : std::size(kOutputFileKinds)); ++k)
       cases.push_back({name, k, folder, true});
