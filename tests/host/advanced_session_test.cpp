@@ -117,10 +117,7 @@ TEST(AdvancedSession, AJobThatAFullDiskKeepsFromThePortFailsItsCommandWithTheRea
             "; code=$?; cat " + sinks.string() + "/*.prn > " + seen + " 2>/dev/null; exit $code");
     if (code < 0) GTEST_SKIP() << "no small file system can be made here";
     EXPECT_EQ(code, rows[i].code) << "row " << i;
-    // A leak-checking build adds its report of the suppressions it used.
-    std::string said = ReadFile(err);
-    said = said.substr(0, said.find("-----------------------------------------------------\nSuppressions used:"));
-    EXPECT_EQ(said, rows[i].err) << "row " << i;
+    EXPECT_EQ(host_test::SaidOnError(err), rows[i].err) << "row " << i;
     EXPECT_EQ(ReadFile(seen), "") << "row " << i;
   }
   Outcome r = m.Run(kKovmachine, "list jobs");

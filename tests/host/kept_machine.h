@@ -30,6 +30,13 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return s.str();
 }
 
+// What a command said on standard error, without the report of the
+// suppressions a leak-checking build adds.
+inline std::string SaidOnError(const std::filesystem::path& path) {
+  const std::string said = ReadFile(path);
+  return said.substr(0, said.find("-----------------------------------------------------\nSuppressions used:"));
+}
+
 struct KeptMachine {
   KeptMachine() {
     char tmpl[] = "/tmp/kovui_machine.XXXXXX";
@@ -51,12 +58,12 @@ struct KeptMachine {
   // Runs a command line of the build on this machine, stdout and stderr captured.
   Outcome Run(const std::string& program, const std::string& args) const {
     const int status = std::system(Line(program, args).c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(OutFile()), ReadFile(ErrFile())};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(OutFile()), SaidOnError(ErrFile())};
   }
   // The same as the user (the machine given to them first: as_user::GiveTree).
   Outcome RunAs(const as_user::User& user, const std::string& program, const std::string& args) const {
     const int code = as_user::Run(user, Line(program, args));
-    return {code, ReadFile(OutFile()), ReadFile(ErrFile())};
+    return {code, ReadFile(OutFile()), SaidOnError(ErrFile())};
   }
   // Writes a file into the machine folder; its path.
   std::filesystem::path File(const std::string& name, const std::string& content) const {

@@ -175,10 +175,7 @@ TEST(StoreFiles, ASettingAFullDiskKeepsFromThePrinterSaysSoAndKeepsTheOldOne) {
           "; code=$?; cp " + printer + "/devmode_user.bin " + seen + "; exit $code");
   if (code < 0) GTEST_SKIP() << "no small file system can be made here";
   EXPECT_EQ(code, 3);
-  // A leak-checking build adds its report of the suppressions it used.
-  std::string said = host_test::ReadFile(err);
-  said = said.substr(0, said.find("-----------------------------------------------------\nSuppressions used:"));
-  EXPECT_EQ(said, "kovui: the spooler refused the printer's settings: the disk is full\n");
+  EXPECT_EQ(host_test::SaidOnError(err), "kovui: the spooler refused the printer's settings: the disk is full\n");
   EXPECT_EQ(host_test::ReadFile(seen), host_test::ReadFile(backup + "/devmode_user.bin"));
   r = m.Run(kKovui, "--printer Kvz --get PIDX_iCopies");
   EXPECT_EQ(r.out, "7\n");

@@ -40,7 +40,7 @@ Outcome Command(const std::string& program, const std::string& args) {
                               base.string() + ".err";
   const int status = std::system(command.c_str());
   Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(base.string() + ".out"),
-          ReadFile(base.string() + ".err")};
+              host_test::SaidOnError(base.string() + ".err")};
   fs::remove_all(folder);
   return run;
 }
