@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 
+#include "host/machine/picture_name.h"
 #include "platform/base/host_io.h"
 #include "platform/gdi/gdi.h"
 
@@ -268,6 +269,9 @@ std::string CheckPictures(const std::string& folder, const std::vector<std::stri
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return {};
   for (const std::string& name : names) {
+    // A name that is no plain file name is refused at its step, and looked
+    // at nowhere (a script's "../x" would reach a file outside the folder).
+    if (!IsPictureName(name)) continue;
     const std::string path = folder + "/" + name + ".png";
     if (const std::string why = CheckOutputFile(path); !why.empty()) return "cannot write " + path + ": " + why;
   }

@@ -326,8 +326,7 @@ std::vector<StoreTrouble> UnusableMachine(bool toChange) {
   if (root.empty()) return {};
   MachineWalk walk(root, toChange);
   // A root on a read-only disk (or one the user may not write) holds no
-  // store a change could be kept in.
-  // A root not made yet holds nothing to check.
+  // store a change could be kept in; one not made yet holds nothing to check.
   if (::access(root.c_str(), toChange ? W_OK | X_OK : R_OK | X_OK) != 0) {
     if (errno == ENOENT) return {};
     walk.troubles.push_back({Utf8ToUtf16(root), std::strerror(errno)});

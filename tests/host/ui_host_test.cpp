@@ -1,6 +1,7 @@
 // Unidrv's UI side with the real KOVZUI.dll loaded by path, and the commands
 // kovui, kovmachine and kovprint --printer on one kept machine.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -981,6 +982,23 @@ TEST(KovuiScript, AShotAfterTheSheetClosedIsRefused) {
   EXPECT_EQ(r.code, 2) << r.err;
   EXPECT_EQ(r.err, "kovui: " + script + " [Step2] shot=after: nothing is open to take a picture of\n");
   EXPECT_FALSE(fs::exists(fs::path(m.path) / "shots" / "after.png"));
+}
+
+// A shot named out of the pictures folder ("../x") is refused at its step;
+// what stands at that name outside the folder (a FIFO no process reads) is
+// never opened, before the run or during it.
+TEST(KovuiScript, AShotNamedOutOfItsFolderIsRefusedAndWhatStandsThereUntouched) {
+  KeptMachine m;
+  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path fifo = fs::path(m.path) / "outside.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(fs::path(m.path) / "shots");
+  const std::string script = Script(m, "away", "[Step1]\nshot=../outside\n");
+  r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt --shots " + m.path + "/shots");
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("shot=../outside: a picture's name is a plain file name"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 // A settings file carries its custom paper to another machine: the import
