@@ -6,17 +6,29 @@
 // was (a file where a folder was), a dangling link, a link out of the root,
 // an entry its non-root owner cannot read; and once a form, the whole root
 // read-only. Each run must end as the run without the trouble did (its exit,
-// standard output, outputs and machine), or fail (a non-zero exit) naming
-// the path, with every file of the machine, what its ports received, every
-// output and everything outside the root as they were before it.
+// standard output, outputs and machine), or fail with exit 3, its first line
+// of trouble naming the path exactly with the reason of its kind, with every
+// file of the machine (modes too), what its ports received, every output and
+// everything outside the root as they were before it: a failed run may only
+// take locks and append its failure to the installer's or the driver's log.
+// How many paths each form's reference runs record, by how, is kept in
+// touched_files.golden (KOV_TOUCHED_GOLDEN=update writes it), so a recorder
+// that records less fails.
 //
 // The cases of a form: the rows pinned below (the troubles found by hand
 // once, which must stay mended), the whole root read-only, every output with
-// every kind, and a sample of the other paths: ten, spread evenly over the
-// sorted paths, each with one kind, the kind turning from path to path and
-// form to form (the kinds of a file or folder are the same five, so each
-// kind meets about a fifth of them). The whole cross product of some 1,600
-// paths and five kinds takes hours; the sample keeps CI within its time.
+// every kind (a full disk and a FIFO whose reader leaves among them: those
+// fail when written, after the run may have changed the machine, which it
+// then says), the file layer's own temporaries beside every store it
+// writes (a live writer's and a dead one's: never trouble), standard output
+// on a full disk, and a sample of the other paths: ten, spread evenly over
+// the sorted paths, each with one kind, the kind turning from path to path
+// and form to form (the kinds of a file or folder are the same five, so
+// each kind meets about a fifth of them). The whole cross product of some
+// 1,600 paths and five kinds takes hours; the sample keeps CI within its
+// time, and CI moves it with a seed from the commit, so every run covers
+// other rows. A row that cannot run here (no user the modes keep out, no
+// mount namespace) is reported skipped; with CI=true it fails.
 // Under the sanitizers, whose runs are several times slower, one form of
 // each command runs (kSanitizedForms), with its pinned rows and the
 // read-only root only: the memory errors a sanitizer finds are in the code
@@ -26,6 +38,12 @@
 // every path with every kind; KOV_TOUCHED_PATHS=TEXT only the paths holding
 // TEXT.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,26 +132,32 @@ const Form kForms[] = {
 };
 #undef PRINTER
 
-// A kind of trouble: how it is planted, and whether it stands at a file or
-// a folder of the machine.
+// A kind of trouble: how it is planted, whether it stands at a file or a
+// folder of the machine, and the reasons a command may give for it ('|'
+// between them), after the planted path in its first line of trouble.
 struct Kind {
   const char* name;
   void (*plant)(const fs::path& at, const fs::path& outside, const fs::path& was);
+  const char* reasons;
   bool asUser = false;  // the command runs as a user who is not root, the entry unreadable to them
+  bool atWrite = false;  // an output that fails when written, not when checked
+  bool readerLeaves = false;  // a FIFO's reader is there at the check and gone before the write
 };
+#define NOT_REGULAR "not a regular file (a device, FIFO or socket)"
+#define A_LINK "a link, and no link is followed in the machine|a link, and no link is followed out of the machine"
 const Kind kFileKinds[] = {
-    {"FIFO", host_test::plants::Fifo},
-    {"folder", host_test::plants::Folder},
-    {"dangling link", host_test::plants::Dangling},
-    {"link out of the root", host_test::plants::LinkOut},
-    {"file its user cannot read", host_test::plants::Unreadable, true},
+    {"FIFO", host_test::plants::Fifo, NOT_REGULAR},
+    {"folder", host_test::plants::Folder, "a folder, not a file"},
+    {"dangling link", host_test::plants::Dangling, A_LINK},
+    {"link out of the root", host_test::plants::LinkOut, A_LINK},
+    {"file its user cannot read", host_test::plants::Unreadable, "Permission denied", true},
 };
 const Kind kFolderKinds[] = {
-    {"file", host_test::plants::File},
-    {"FIFO", host_test::plants::Fifo},
-    {"dangling link", host_test::plants::Dangling},
-    {"folder link out of the root", host_test::plants::FolderOut},
-    {"folder its user cannot read", host_test::plants::UnreadableFolder, true},
+    {"file", host_test::plants::File, "not a folder"},
+    {"FIFO", host_test::plants::Fifo, "not a folder"},
+    {"dangling link", host_test::plants::Dangling, "a link, not a folder|" A_LINK},
+    {"folder link out of the root", host_test::plants::FolderOut, "a link, not a folder|" A_LINK},
+    {"folder its user cannot read", host_test::plants::UnreadableFolder, "Permission denied", true},
 };
 static_assert(std::size(kFileKinds) == std::size(kFolderKinds));
 // A lock file another process holds until the command says it waits for
@@ -179,19 +203,44 @@ const Pinned kPinned[] = {
 };
 // At an output (a -o file, the --shots folder and its pictures), the kinds
 // that make it unusable; a link there is the user's to follow.
+void FullDisk(const fs::path& at, const fs::path&, const fs::path&) { fs::create_symlink("/dev/full", at); }
 const Kind kOutputFileKinds[] = {
-    {"FIFO no process reads", host_test::plants::Fifo},
-    {"folder", host_test::plants::Folder},
+    {"FIFO no process reads", host_test::plants::Fifo, "no process reads the FIFO"},
+    {"folder", host_test::plants::Folder, "a folder, not a file"},
+    {"link to a full disk", FullDisk, "No space left on device", false, true},
+    {"FIFO whose reader leaves", host_test::plants::Fifo, "Broken pipe|no process reads the FIFO", false, true, true},
 };
 const Kind kOutputFolderKinds[] = {
-    {"file", host_test::plants::File},
-    {"FIFO", host_test::plants::Fifo},
-    {"dangling link", host_test::plants::Dangling},
-    {"folder its user cannot write", host_test::plants::UnreadableFolder, true},
+    {"file", host_test::plants::File, "not a folder"},
+    {"FIFO", host_test::plants::Fifo, "not a folder"},
+    {"dangling link", host_test::plants::Dangling, "does not exist|No such file or directory"},
+    {"folder its user cannot write", host_test::plants::UnreadableFolder, "Permission denied", true},
 };
+#undef NOT_REGULAR
+#undef A_LINK
+// The exit of a command that cannot use its machine or its output.
+constexpr int kTroubleExit = 3;
 constexpr std::size_t kKinds = std::size(kFileKinds);
 constexpr std::size_t kReadOnlyRoot = kKinds;  // the kind index of the read-only root
 constexpr std::size_t kHeldLock = kKinds + 1;  // ... and of a lock held meanwhile
+// The kinds planted once a form: the file layer's own temporaries beside
+// every store it writes (of a live writer, of a dead one), which are never
+// trouble; standard output on a full disk.
+const Kind kOnceKinds[] = {
+    {"temporaries of a live writer beside every store written", nullptr, ""},
+    {"temporaries of a dead writer beside every store written", nullptr, ""},
+    {"standard output on a full disk", nullptr, "No space left on device", false, true},
+};
+constexpr std::size_t kLiveTemporaries = kKinds + 2;
+constexpr std::size_t kDeadTemporaries = kKinds + 3;
+constexpr std::size_t kFullStdout = kKinds + 4;
+
+// Whether a failed run said what it had changed before it failed.
+bool SaysChanges(const std::string& err) {
+  for (const char* verb : {" added and left: ", " removed: ", " stored: "})
+    if (err.find(verb) != std::string::npos) return true;
+  return false;
+}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
@@ -217,37 +266,69 @@ std::string ArgsOf(const Form& form, const Places& p) {
   return Replaced(args, "{X}", std::string(KOV_SOURCE_DIR) + "/examples");
 }
 
-// The root's entries that are the machine's; the rest of the root folder
-// (the scripts and jobs the tests keep there, the drive letters that map
-// host folders such as the installer package) is not.
+// The root's entries that are the machine's: the paths trouble is planted
+// at. The rest of the root folder (the scripts and jobs the tests keep
+// there, the drive letters that map host folders such as the installer
+// package) is compared as the machine is, but nothing is planted in it.
 constexpr const char* kMachineEntries[] = {"machine.ini", "versions.ini", "launch.log", "c",         "registry",
                                            "spool",       "services",     "locks",      "objects",   "devices",
                                            "inuse",       "processes",    "shell"};
 
-// What a failed run may leave changed: lock files, which hold nothing, and
-// the states of the named kernel objects (objects/, a mutex's owner), which
-// live as long as their processes; a log, which records the failed run too.
-// Names that are not the machine's (the tests' own files, the drive letters
-// that map host folders) are not compared.
-bool Ignored(const std::string& name) {
-  const auto ends = [&](const char* tail) {
-    const std::string t = tail;
-    return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
-  };
-  const std::string top = name.substr(0, name.find('/'));
-  if (std::find(std::begin(kMachineEntries), std::end(kMachineEntries), top) == std::end(kMachineEntries)) return true;
-  return top == "locks" || top == "objects" || ends(".lock") || ends("/lock") || ends(".log");
+// Where a run's standard output and error are kept, in the root: never compared.
+constexpr const char* kCaptures[] = {"cmd.out", "cmd.err"};
+
+bool EndsWith(const std::string& name, std::string_view tail) {
+  return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
+
+// A lock file, which holds nothing: a run may make one where it was missing.
+bool LockFile(const std::string& name) {
+  return name.rfind("locks/", 0) == 0 || EndsWith(name, ".lock") || EndsWith(name, "/lock");
+}
+
+// The logs a failed run may append its failure to: the installer's and the
+// driver's (--log). The others record what happened (a program launched, a
+// restart asked for, what a printer was sent) and stay as they were.
+bool FailureLog(const std::string& name) { return EndsWith(name, "setup.log") || EndsWith(name, "/DrvLog.log"); }
 
 using Files = std::map<std::string, std::string>;
 
-// What differs between two listings of a machine, but for ignored names,
-// the planted name and what is below it and (for names in loose) the content
-// of files that are there in both.
+// Every name under a folder with what stands there, its mode and (for a
+// regular file) a digest of what it holds; a log also with what it holds,
+// to see what was appended to it.
+Files Listing(const std::string& folder) {
+  Files all = Contents(folder);
+  for (auto& [name, what] : all) {
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, " mode %04o", static_cast<unsigned>(st.st_mode & 07777));
+    what += mode;
+    if (S_ISREG(st.st_mode) && EndsWith(name, ".log")) what += "\n" + host_test::ReadFile(path);
+  }
+  return all;
+}
+
+// What a failed run may leave changed at name: a lock file it made, and a
+// failure log it appended to.
+bool FailureMayChange(const std::string& name, const std::string* was, const std::string& is) {
+  if (was == nullptr) return LockFile(name) && is.rfind("file of 0 bytes", 0) == 0;
+  if (!FailureLog(name)) return false;
+  const auto text = [](const std::string& what) { return what.substr(what.find('\n') + 1); };
+  const auto mode = [](const std::string& what) { return what.substr(what.find(" mode "), 10); };
+  return was->find('\n') != std::string::npos && is.find('\n') != std::string::npos && mode(*was) == mode(is) &&
+         text(is).rfind(text(*was), 0) == 0;
+}
+
+// What differs between two listings of a machine, but for the captures, the
+// planted name and what is below it and (for names in loose) the content
+// of files that are there in both; after a failed run, what it may change.
 std::string Differences(const Files& was, const Files& is, const std::string& planted,
-                        const std::set<std::string>& loose = {}) {
+                        const std::set<std::string>& loose = {}, bool failed = false) {
   const auto skip = [&](const std::string& name) {
-    return Ignored(name) || name == planted || name.rfind(planted + "/", 0) == 0;
+    return std::find(std::begin(kCaptures), std::end(kCaptures), name) != std::end(kCaptures) || name == planted ||
+           name.rfind(planted + "/", 0) == 0;
   };
   std::string diff;
   for (const auto& [name, what] : was) {
@@ -255,25 +336,72 @@ std::string Differences(const Files& was, const Files& is, const std::string& pl
     const auto it = is.find(name);
     if (it == is.end())
       diff += "  gone: " + name + "\n";
-    else if (it->second != what && !(loose.count(name) && it->second.rfind("file", 0) == 0))
-      diff += "  changed: " + name + "\n";
+    else if (it->second != what && !(loose.count(name) && it->second.rfind("file", 0) == 0) &&
+             !(failed && FailureMayChange(name, &what, it->second)))
+    {
+      diff += "  changed: " + name + " (" + what.substr(0, what.find('\n')) + " -> " +
+              it->second.substr(0, it->second.find('\n')) + ")\n";
+      // A log: what the run added to it.
+      if (const std::size_t from = what.size(); what.find('\n') != std::string::npos && it->second.size() > from)
+        diff += "    + " + it->second.substr(from, 300) + "\n";
+    }
   }
   for (const auto& [name, what] : is)
-    if (!skip(name) && !was.count(name)) diff += "  new: " + name + "\n";
+    if (!skip(name) && !was.count(name) && !(failed && FailureMayChange(name, nullptr, what)))
+      diff += "  new: " + name + "\n";
   return diff;
 }
 
-// Whether text names the path (or one below it), as the host's path or as
-// the machine's Windows path ("C:\\Windows\\...", any case).
-bool Names(const std::string& text, const std::string& path, const std::string& root) {
-  if (text.find(path) != std::string::npos) return true;
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  return s;
+}
+
+// Where line names the path exactly (not a name it begins, such as
+// PATH.bak or a file in it), as the host's path or as the machine's Windows
+// path ("C:\\Windows\\...", any case): the position after the name, or npos.
+// With below, a name under the path counts too.
+std::size_t NamedAt(const std::string& line, const std::string& path, const std::string& root, bool below = false) {
+  const auto find = [&](const std::string& text, const std::string& name, char separator) {
+    for (std::size_t at = 0; (at = text.find(name, at)) != std::string::npos; ++at) {
+      std::size_t end = at + name.size();
+      if (below && end < text.size() && text[end] == separator)
+        while (end < text.size() && text[end] != ':' && text[end] != ' ') ++end;
+      if (end == text.size() || !(std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                  std::string_view("._-/\\").find(text[end]) != std::string_view::npos))
+        return end;
+    }
+    return std::string::npos;
+  };
+  if (const std::size_t end = find(line, path, '/'); end != std::string::npos) return end;
   const std::string name = path.size() > root.size() + 2 ? path.substr(root.size() + 1) : "";
-  if (name.size() < 2 || name[0] != 'c' || name[1] != '/') return false;
-  std::string windows = "c:\\" + Replaced(name.substr(2), "/", "\\");
-  std::string lower = text;
-  for (std::string* s : {&windows, &lower})
-    std::transform(s->begin(), s->end(), s->begin(), [](unsigned char ch) { return std::tolower(ch); });
-  return lower.find(windows) != std::string::npos;
+  if (name.size() < 2 || name[0] != 'c' || name[1] != '/') return std::string::npos;
+  return find(Lower(line), Lower("c:\\" + Replaced(name.substr(2), "/", "\\")), '\\');
+}
+
+// The first line of what a command said that names trouble: not a warning,
+// not a wait for a lock.
+std::string FirstTrouble(const std::string& err) {
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line.find(": warning: ") == std::string::npos &&
+        line.find("waiting for the lock") == std::string::npos)
+      return line;
+  return "";
+}
+
+// "" when the first line naming trouble names the path exactly and, after
+// it, one of the reasons ('|' between them); else what is wrong.
+std::string TroubleSaid(const std::string& err, const std::string& path, const std::string& root,
+                        const std::string& reasons, bool below = false) {
+  const std::string line = FirstTrouble(err);
+  const std::size_t end = NamedAt(line, path, root, below);
+  if (end == std::string::npos) return "its first line of trouble does not name " + path + "; ";
+  for (std::size_t at = 0, bar; at <= reasons.size(); at = bar + 1) {
+    bar = std::min(reasons.find('|', at), reasons.size());
+    if (line.find(reasons.substr(at, bar - at), end) != std::string::npos) return "";
+  }
+  return "its first line of trouble names " + path + " without the reason (" + reasons + "); ";
 }
 
 // What a run of a form gave.
@@ -286,7 +414,7 @@ struct Result {
 // as {M} and {O}, so runs on different workers compare.
 Result Collect(const Places& p, Outcome outcome) {
   outcome.out = Replaced(Replaced(outcome.out, p.out, "{O}"), p.root, "{M}");
-  return {outcome, Contents(p.root), Contents(p.out)};
+  return {outcome, Listing(p.root), Listing(p.out)};
 }
 
 void FreshOutputs(const Places& p) {
@@ -360,6 +488,54 @@ bool SanitizedBuild() {
 constexpr const char* kSanitizedForms[] = {"kovprint_preferences_to_file", "kovui_export", "kovsetup_install_usb",
                                            "kovmachine_usb_add_class"};
 
+// The golden summary of what each form's reference runs record: a line a
+// form, "FORM: N paths (HOW N ...), N outputs (HOW N ...)", HOW as the file
+// layer records it (r read, w written, l listed, k a lock file, ...), each
+// counting the paths recorded that way.
+const std::string kGolden = std::string(KOV_SOURCE_DIR) + "/tests/host/touched_files.golden";
+
+std::string Summary(const std::map<std::string, std::string>& touched,
+                    const std::map<std::string, std::string>& written) {
+  const auto counts = [](const std::map<std::string, std::string>& paths) {
+    std::map<char, std::size_t> by;
+    for (const auto& [name, hows] : paths)
+      for (const char how : std::set<char>(hows.begin(), hows.end())) ++by[how];
+    std::string text = std::to_string(paths.size()) + " (";
+    for (const auto& [how, n] : by) text += std::string(text.back() == '(' ? "" : " ") + how + " " + std::to_string(n);
+    return text + ")";
+  };
+  return counts(touched) + " paths, " + counts(written) + " outputs";
+}
+
+std::string GoldenSummary(const std::string& form) {
+  std::istringstream in(host_test::ReadFile(kGolden));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(form + ": ", 0) == 0) return line.substr(form.size() + 2);
+  return "(none)";
+}
+
+// Writes the form's line, the others as they are (forms run at once, each
+// in a process of its own: the file is locked meanwhile).
+void WriteGoldenSummary(const std::string& form, const std::string& summary) {
+  const int fd = ::open(kGolden.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+    ADD_FAILURE() << "cannot write " << kGolden;
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  std::map<std::string, std::string> lines;
+  std::istringstream in(host_test::ReadFile(kGolden));
+  for (std::string line; std::getline(in, line);)
+    if (const std::size_t colon = line.find(": "); colon != std::string::npos)
+      lines[line.substr(0, colon)] = line.substr(colon + 2);
+  lines[form] = summary;
+  std::string text;
+  for (const auto& [name, what] : lines) text += name + ": " + what + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+    ADD_FAILURE() << "cannot write " << kGolden;
+  ::close(fd);
+}
+
 class TouchedFiles : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNamingItChangingNothing) {
@@ -410,7 +586,16 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
         looseOutputs.insert(name);
   }
   ASSERT_FALSE(touched.empty()) << form.name << ": the file layer recorded nothing";
-  const Files baseFiles = Contents(base);
+  // How many paths the reference runs recorded, by how: a recorder that
+  // records less (or a command that touches more) shows here first.
+  if (const std::string was = GoldenSummary(form.name), is = Summary(touched, written); was != is) {
+    if (std::getenv("KOV_TOUCHED_GOLDEN") != nullptr && std::string(std::getenv("KOV_TOUCHED_GOLDEN")) == "update")
+      WriteGoldenSummary(form.name, is);
+    else
+      ADD_FAILURE() << form.name << ": the reference runs recorded\n  " << is << "\nnot, as " << kGolden
+                    << " has it,\n  " << was << "\n(KOV_TOUCHED_GOLDEN=update writes what they recorded there)";
+  }
+  const Files baseFiles = Listing(base);
 
   // The cases: each path with its kinds (a folder's kinds where a folder
   // stands before or after the run), and the read-only root.
@@ -429,12 +614,14 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       : std::getenv("KOV_TOUCHED_SAMPLE") ? std::strtoul(std::getenv("KOV_TOUCHED_SAMPLE"), nullptr, 10)
                                           : 10;
   const bool pinnedOnly = SanitizedBuild() && !all && std::getenv("KOV_TOUCHED_SAMPLE") == nullptr;
+  // A folder's name in any case: the machine's names are matched so, and a
+  // name the run looked for in another case than the folder's is a folder.
+  std::set<std::string> folders;
+  for (const Files* files : {&baseFiles, static_cast<const Files*>(&reference.machine)})
+    for (const auto& [name, what] : *files)
+      if (what.rfind("folder", 0) == 0) folders.insert(Lower(name));
   const auto isFolder = [&](const std::string& name, const std::string& hows) {
-    const auto in = [&](const Files& files) {
-      const auto it = files.find(name);
-      return it != files.end() && it->second.find("folder") != std::string::npos;
-    };
-    return in(baseFiles) || in(reference.machine) || hows.find_first_of("lmO") != std::string::npos;
+    return folders.count(Lower(name)) || hows.find_first_of("lmO") != std::string::npos;
   };
   std::set<std::string> pinned;
   for (const Pinned& pin : kPinned) {
@@ -474,6 +661,11 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       if (all || k == (index + formIndex + seed) % kKinds) cases.push_back({name, k, folder});
   }
   if (only == nullptr) cases.push_back({"", kReadOnlyRoot, true});
+  if (only == nullptr && !pinnedOnly) {
+    cases.push_back({"", kLiveTemporaries, false});
+    cases.push_back({"", kDeadTemporaries, false});
+    if (!reference.outcome.out.empty()) cases.push_back({"", kFullStdout, false});
+  }
   // Every output with every kind: an output is checked before the work, so
   // each of them fails the run at its start.
   for (const auto& [name, hows] : written) {
@@ -485,7 +677,7 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
 
   const std::string outsideText = "OUTSIDE";
   std::mutex failuresLock;
-  std::vector<std::string> failures;
+  std::vector<std::string> failures, skipped;
   std::atomic<std::size_t> next{0};
   const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
   const unsigned workers = std::min<unsigned>(SanitizedBuild() ? 2 : cores / 2, cases.size());
@@ -496,16 +688,25 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       const Case& cs = cases[c];
       const bool readOnly = cs.kind == kReadOnlyRoot;
       const bool held = cs.kind == kHeldLock;
-      static const Kind kHeldKind{kHeld, nullptr};
+      const bool temporaries = cs.kind == kLiveTemporaries || cs.kind == kDeadTemporaries;
+      const bool fullStdout = cs.kind == kFullStdout;
+      const bool once = cs.kind >= kLiveTemporaries;
+      static const Kind kHeldKind{kHeld, nullptr, ""};
       const Kind& kind = held ? kHeldKind
+                         : once ? kOnceKinds[cs.kind - kLiveTemporaries]
                          : cs.output ? (cs.folder ? kOutputFolderKinds[cs.kind] : kOutputFileKinds[cs.kind])
                          : cs.folder ? kFolderKinds[cs.kind % kKinds]
                                      : kFileKinds[cs.kind % kKinds];
       const std::string where = std::string(form.name) + ": " +
                                 (readOnly ? "the root read-only"
+                                 : once   ? kind.name
                                           : (cs.output ? "{O}/" : "") + cs.name + (cs.folder ? "/" : "") + " (" +
                                                 kind.name + ")");
-      if (!readOnly && kind.asUser && !user.none.empty()) continue;
+      if (!readOnly && kind.asUser && !user.none.empty()) {
+        std::lock_guard<std::mutex> hold(failuresLock);
+        skipped.push_back(where + ": " + user.none);
+        continue;
+      }
       if (!fresh && !CopyMachine(base, p)) {
         std::lock_guard<std::mutex> hold(failuresLock);
         failures.push_back(where + ": the machine could not be copied");
@@ -522,6 +723,7 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       // The plant is the name and the folders made for it: the first one on
       // the way that is missing.
       std::string plantedName = readOnly ? "" : cs.name;
+      std::vector<std::string> temps;
       if (held) {
         // The holder takes the lock (making its file where it is missing)
         // before the command starts, and lets it go once the command has
@@ -533,7 +735,22 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
                         .c_str());
         for (int i = 0; i < 200 && std::system(("flock -n '" + at.string() + "' true 2>/dev/null").c_str()) == 0; ++i)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      } else if (!readOnly) {
+      } else if (temporaries) {
+        // NAME.tmpPID_0 as the layer names its own, a regular file.
+        pid_t pid = ::getpid();
+        if (cs.kind == kDeadTemporaries) {
+          pid = ::fork();
+          if (pid == 0) ::_exit(0);
+          ::waitpid(pid, nullptr, 0);
+        }
+        for (const auto& [name, hows] : touched) {
+          if (hows.find('w') == std::string::npos || isFolder(name, hows) ||
+              !fs::is_directory(fs::symlink_status((fs::path(p.root) / name).parent_path(), ec)))
+            continue;
+          temps.push_back(name + ".tmp" + std::to_string(pid) + "_0");
+          std::ofstream(fs::path(p.root) / temps.back(), std::ios::binary) << "TEMPORARY";
+        }
+      } else if (!readOnly && !once) {
         if (fs::exists(fs::symlink_status(at, ec))) fs::rename(at, p.kept, ec);
         for (fs::path up = at.parent_path(); up.string().size() > home.size() && !fs::exists(fs::symlink_status(up, ec));
              up = up.parent_path())
@@ -541,8 +758,28 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
         fs::create_directories(at.parent_path(), ec);
         kind.plant(at, p.outside, p.kept);
       }
-      const std::string planted = readOnly ? "" : Standing(at);
-      const Files before = Contents(p.root);
+      const std::string planted = readOnly || once ? "" : Standing(at);
+      // A FIFO whose reader leaves: the reader opens it before the run and
+      // closes it as soon as the command opens it (the check keeps it open
+      // for the write), so the write finds no reader. Bytes already in the
+      // FIFO then mean the run wrote first: the row could not be made.
+      std::thread reader;
+      std::atomic<bool> wroteFirst{false};
+      int wake[2] = {-1, -1};
+      if (kind.readerLeaves && ::pipe2(wake, O_CLOEXEC) == 0) {
+        const int readerFd = ::open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ::inotify_add_watch(watch, at.c_str(), IN_OPEN);
+        reader = std::thread([readerFd, watch, &wake, &wroteFirst] {
+          pollfd waits[] = {{watch, POLLIN, 0}, {wake[0], POLLIN, 0}};
+          ::poll(waits, 2, 60000);
+          int queued = 0;
+          if (::ioctl(readerFd, FIONREAD, &queued) == 0 && queued > 0) wroteFirst = true;
+          ::close(readerFd);
+          ::close(watch);
+        });
+      }
+      const Files before = Listing(p.root);
       const std::string outsideBefore = host_test::Inventory(p.outside);
       const std::string line = *form.program + " " + p.machine.Arg() + " " + ArgsOf(form, p);
       Outcome o;
@@ -550,7 +787,11 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
         const std::string err = p.root + ".err";
         const int code = small_disk::RunCommandOnReadOnly(
             p.root, "timeout 60 " + line + " >" + p.root + ".stdout 2>" + err);
-        if (code < 0) continue;  // no mount namespace here
+        if (code < 0) {
+          std::lock_guard<std::mutex> hold(failuresLock);
+          skipped.push_back(where + ": no mount namespace can be made here");
+          continue;
+        }
         o = {code, host_test::ReadFile(p.root + ".stdout"), host_test::ReadFile(err)};
         fs::remove(p.root + ".stdout", ec);
         fs::remove(err, ec);
@@ -559,10 +800,40 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
         fs::permissions(at, fs::perms::none, ec);
         o = p.machine.RunAs(user, "timeout 60 " + *form.program, ArgsOf(form, p));
         fs::permissions(at, fs::perms::owner_all, ec);
+        // The trees back to the test's own user, whom the next case's
+        // commands run as.
+        as_user::User self;
+        self.drop = true;
+        self.uid = ::getuid();
+        self.gid = ::getgid();
+        for (const std::string& tree : {p.root, p.out, p.outside}) as_user::GiveTree(tree, self);
+      } else if (fullStdout) {
+        const int status = std::system(("timeout 60 " + line + " >/dev/full 2>" + p.machine.ErrFile().string()).c_str());
+        o = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", host_test::SaidOnError(p.machine.ErrFile())};
       } else {
         o = p.machine.Run("timeout 60 " + *form.program, ArgsOf(form, p));
       }
+      if (reader.joinable()) {
+        [[maybe_unused]] const ssize_t woken = ::write(wake[1], "1", 1);
+        reader.join();
+        ::close(wake[0]);
+        ::close(wake[1]);
+        if (wroteFirst) {
+          std::lock_guard<std::mutex> hold(failuresLock);
+          skipped.push_back(where + ": the run wrote to the FIFO before its reader could leave");
+        }
+      }
       Result r = Collect(p, o);
+      // The temporaries: a live writer's as they were, a dead writer's as
+      // they were or gone; the rest compared as without them.
+      std::string temporariesWrong;
+      for (const std::string& temp : temps) {
+        const auto it = r.machine.find(temp);
+        if (it == r.machine.end() ? cs.kind == kLiveTemporaries : it->second.rfind("file of 9 bytes", 0) != 0)
+          temporariesWrong += "  " + temp + ": " + (it == r.machine.end() ? "gone" : it->second) + "\n";
+        if (it != r.machine.end()) r.machine.erase(it);
+        fs::remove(fs::path(p.root) / temp, ec);
+      }
       // An output's plant is compared as the machine's is: left out.
       const std::string plantedMachine = cs.output ? "{none}" : plantedName;
       if (cs.output)
@@ -576,7 +847,14 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
                         Differences(reference.outputs, r.outputs, cs.output ? plantedName : "{none}", looseOutputs)
                             .empty() &&
                         Differences(reference.machine, r.machine, plantedMachine, loose).empty();
-      if (held) {
+      if (temporaries) {
+        if (!temporariesWrong.empty()) wrong += "a live writer's temporary was not left as it was:\n" + temporariesWrong;
+        if (!same)
+          wrong += "not as without them: exit " + std::to_string(o.code) + " (" +
+                   std::to_string(reference.outcome.code) + " without), machine:\n" +
+                   Differences(reference.machine, r.machine, "{none}", loose) + "outputs:\n" +
+                   Differences(reference.outputs, r.outputs, "{none}", looseOutputs);
+      } else if (held) {
         if (!same) wrong += "not as without the lock held: exit, output or machine differ; ";
         if (o.err.find("waiting for the lock " + at.string()) == std::string::npos)
           wrong += "did not say which lock it waited for; ";
@@ -588,14 +866,21 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
                                   Differences(reference.outputs, r.outputs, cs.output ? plantedName : "{none}",
                                               looseOutputs);
         if (o.code == 124) wrong += "did not end within a minute; ";
-        if (o.code != 0 && !Names(o.err, readOnly ? p.root : at.string(), p.root))
-          wrong += "the path is not named; ";
+        else if (o.code != 0 && o.code != kTroubleExit)
+          wrong += "exit " + std::to_string(o.code) + ", not " + std::to_string(kTroubleExit) + "; ";
+        if (o.code != 0)
+          wrong += readOnly ? TroubleSaid(o.err, p.root, p.root, "Read-only file system", true)
+                            : TroubleSaid(o.err, fullStdout ? "standard output" : at.string(), p.root, kind.reasons);
         if (o.code != 0) {
-          const std::string changed = Differences(before, r.machine, plantedMachine);
-          if (!changed.empty()) wrong += "failed, and the machine changed:\n" + changed;
-          if (!r.outputs.empty()) wrong += "failed, and an output was written; ";
+          // An output that fails when written may fail after the run's
+          // changes: the run then says what it changed.
+          const std::string changed = Differences(before, r.machine, plantedMachine, {}, true);
+          if (!changed.empty() && !(kind.atWrite && SaysChanges(o.err)))
+            wrong += std::string("failed, and the machine changed") + (kind.atWrite ? " without saying so" : "") +
+                     ":\n" + changed;
+          if (!r.outputs.empty() && !kind.atWrite) wrong += "failed, and an output was written; ";
         }
-        if (!readOnly && Standing(at) != planted) wrong += "the planted " + std::string(kind.name) + " is now " + Standing(at) + "; ";
+        if (!readOnly && !once && Standing(at) != planted) wrong += "the planted " + std::string(kind.name) + " is now " + Standing(at) + "; ";
       }
       if (host_test::Inventory(p.outside) != outsideBefore) wrong += "a file outside the root changed; ";
       if (!wrong.empty()) {
@@ -604,7 +889,7 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       }
       // Back as it was: the planted entry out, what stood there in again; a
       // machine that changed elsewhere is copied afresh for the next case.
-      if (!readOnly && !held) {
+      if (!readOnly && !held && !once) {
         fs::remove_all(fs::path(home) / plantedName, ec);
         if (fs::exists(fs::symlink_status(p.kept, ec))) fs::rename(p.kept, at, ec);
       }
@@ -615,8 +900,16 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
   for (std::thread& t : threads) t.join();
-  std::printf("%s: %zu paths, %zu outputs, %zu cases\n", form.name, touched.size(), written.size(), cases.size());
-  for (const std::string& f : failures) ADD_FAILURE() << f;
+  std::printf("%s: %zu paths, %zu outputs, %zu cases, sample seed %zu\n", form.name, touched.size(), written.size(),
+              cases.size(), seed);
+  for (const std::string& f : failures) ADD_FAILURE() << f << "\n(again: KOV_TOUCHED_SEED=" << seed << ")";
+  // A row that could not run here is said; CI's machine runs every row.
+  std::string notRun;
+  for (const std::string& s : skipped) notRun += "\n  " + s;
+  if (!notRun.empty() && std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true")
+    ADD_FAILURE() << form.name << ": rows that did not run on CI:" << notRun;
+  else if (!notRun.empty())
+    GTEST_SKIP() << form.name << ": rows that did not run here:" << notRun;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TouchedFiles, ::testing::Range<std::size_t>(0, std::size(kForms)),
