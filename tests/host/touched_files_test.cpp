@@ -153,8 +153,8 @@ const Kind kFileKinds[] = {
     {"file its user cannot read", host_test::plants::Unreadable, "Permission denied", true},
 };
 const Kind kFolderKinds[] = {
-    {"file", host_test::plants::File, "not a folder"},
-    {"FIFO", host_test::plants::Fifo, "not a folder"},
+    {"file", host_test::plants::File, "not a folder|Not a directory"},
+    {"FIFO", host_test::plants::Fifo, "not a folder|Not a directory"},
     {"dangling link", host_test::plants::Dangling, "a link, not a folder|" A_LINK},
     {"folder link out of the root", host_test::plants::FolderOut, "a link, not a folder|" A_LINK},
     {"folder its user cannot read", host_test::plants::UnreadableFolder, "Permission denied", true},
