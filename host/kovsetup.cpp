@@ -412,21 +412,25 @@ std::string FormProblem(const Options& o) {
 // folder (*temporaryRoot). Answers -1 to go on, else the exit code.
 int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
   std::error_code ec;
-  if (const std::string problem = FormProblem(*o); !problem.empty()) {
-    std::fprintf(stderr, "kovsetup: %s\n", problem.c_str());
-    Usage();
-    return kExitUsage;
-  }
   if (o->Drawing() && o->root.empty()) {
     // A drawing needs a machine: a fresh one in a temporary folder of its
     // own (Run removes it).
     *temporaryRoot = o->root = kov::MakeTemporaryFolder("kovsetup-render");
     if (o->root.empty()) {
-      std::fprintf(stderr, "kovsetup: cannot make a temporary folder: %s\n", std::strerror(errno));
+      const int error = errno;
+      const fs::path folder = fs::temp_directory_path(ec);
+      std::fprintf(stderr, "kovsetup: cannot make a temporary folder in %s: %s\n",
+                   folder.empty() ? "/tmp" : folder.c_str(), std::strerror(error));
       return kExitFailed;
     }
     setenv("KOV_ROOT", o->root.c_str(), 1);
-    kovhost::InitMachine({"--arch", "9", "--lang", o->lang == "zh" ? "2052" : "1033"});
+    try {
+      kovhost::InitMachine({"--arch", "9", "--lang", o->lang == "zh" ? "2052" : "1033"});
+    } catch (const std::exception& e) {
+      // Run removes the folder as it ends.
+      std::fprintf(stderr, "kovsetup: cannot make the drawing's machine in %s: %s\n", o->root.c_str(), e.what());
+      return kExitFailed;
+    }
   }
   if (const int code = kovhost::RefuseUnlessMachine("kovsetup", o->root); code != 0) return code;
   setenv("KOV_ROOT", kov::detail::AbsolutePath(o->root).c_str(), 1);
@@ -757,28 +761,41 @@ int InstallOnPort(const Options& o) {
   return 0;
 }
 
-// The pictures a run with --shots draws: a wizard script's shot= steps (a
-// script that cannot be read is named when it runs), or an install's.
-std::vector<std::string> PicturesOf(const Options& o) {
+// The pictures a run with --shots draws: a wizard script's shot= steps, or
+// an install's.
+std::vector<std::string> PicturesOf(const Options& o, const std::vector<kovhost::Action>& actions) {
   if (o.script.empty()) return kovhost::InstallPictures();
-  std::vector<kovhost::Action> actions;
-  std::string error;
   std::vector<std::string> names;
-  if (kovhost::ReadScript(o.script, &actions, &error))
-    for (const kovhost::Action& a : actions)
-      if (a.key == "shot") names.push_back(a.value);
+  for (const kovhost::Action& a : actions)
+    if (a.key == "shot") names.push_back(a.value);
   return names;
 }
 
 int Run(int argc, char** argv) {
   Options o;
   if (const int r = ParseOptions(argc, argv, &o); r >= 0) return r;
+  if (const std::string problem = FormProblem(o); !problem.empty()) {
+    std::fprintf(stderr, "kovsetup: %s\n", problem.c_str());
+    Usage();
+    return kExitUsage;
+  }
+  // A root is a machine kovmachine init made, and no output lies among its
+  // own entries.
+  if (!o.root.empty())
+    if (const int code = kovhost::RefuseUnlessMachine("kovsetup", o.root); code != 0) return code;
+  // A script is read whole before anything is written (the installer's log
+  // among them): one that is missing or wrong changes nothing.
+  std::vector<kovhost::Action> actions;
+  if (std::string error; !o.script.empty() && !kovhost::ReadScript(o.script, &actions, &error)) {
+    std::fprintf(stderr, "kovsetup: %s: %s\n", o.script.c_str(), error.c_str());
+    return kExitInput;
+  }
   // The output is checked before anything is made or changed.
   if (const std::string why = kovhost::CheckOutputFile(o.transcript.empty() ? "-" : o.transcript); !why.empty()) {
     std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", o.transcript.c_str(), why.c_str());
     return kExitFailed;
   }
-  if (const std::string why = o.shots.empty() ? "" : kovhost::CheckPictures(o.shots, PicturesOf(o)); !why.empty()) {
+  if (const std::string why = o.shots.empty() ? "" : kovhost::CheckPictures(o.shots, PicturesOf(o, actions)); !why.empty()) {
     std::fprintf(stderr, "kovsetup: %s\n", why.c_str());
     return kExitFailed;
   }
@@ -797,7 +814,7 @@ int Run(int argc, char** argv) {
     if (!InputsReadable("", setup::kPortTcp)) return kExitFailed;  // no model: no port type looked at
     const std::vector<std::string> before = InstalledItems();
     bool installFailed = false;
-    const int r = kovhost::RunWizardScript(o.script, o.transcript, o.shots, &installFailed);
+    const int r = kovhost::RunWizardScript(o.script, actions, o.transcript, o.shots, &installFailed);
     if (installFailed) SayWhatWasLeft(before);
     return r;
   }

@@ -18,6 +18,7 @@
 
 #include "host/machine/picture_name.h"
 #include "platform/base/host_io.h"
+#include "platform/kernel/host_machine.h"
 #include "platform/gdi/gdi.h"
 
 namespace kovhost {
@@ -229,7 +230,29 @@ std::string FolderProblem(const std::string& target) {
   return {};
 }
 
+std::string& KeptOutOf() {
+  static auto* root = new std::string();  // lives to exit
+  return *root;
+}
+
+// Why target (links followed) cannot be an output: it lies among the own
+// entries of the machine the run uses; "" when it does not.
+std::string InsideMachine(const std::string& target) {
+  if (KeptOutOf().empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::weakly_canonical(KeptOutOf(), ec);
+  if (ec) return {};
+  const std::filesystem::path at = std::filesystem::weakly_canonical(target, ec);
+  if (ec) return {};
+  const std::string name = at.lexically_relative(root).generic_string();
+  if (name.empty() || name == "." || name.rfind("..", 0) == 0 || !kov::host::IsMachineEntry(name)) return {};
+  return "it is " + name + " of the machine " + KeptOutOf() +
+         ", which only the machine's own programs write: name a file outside the machine";
+}
+
 }  // namespace
+
+void KeepOutputsOutOf(const std::string& machineRoot) { KeptOutOf() = machineRoot; }
 
 std::string CheckOutputFile(const std::string& path) {
   if (path == "-") return {};
@@ -238,6 +261,7 @@ std::string CheckOutputFile(const std::string& path) {
   std::string target;
   struct stat st {};
   if (std::string why = Resolve(path, &target, &st); !why.empty()) return why;
+  if (std::string why = InsideMachine(target); !why.empty()) return why;
   if (st.st_mode == 0 || S_ISREG(st.st_mode)) return FolderProblem(target);
   std::string why;
   const int fd = OpenNode(target, st, &why);
@@ -250,6 +274,7 @@ std::string CheckOutputFile(const std::string& path) {
 
 std::string CheckOutputFolder(const std::string& path) {
   kov::detail::NoteTouched('O', path);
+  if (std::string why = InsideMachine(path); !why.empty()) return why;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISDIR(st.st_mode)) return "not a folder";

@@ -42,6 +42,15 @@ std::string WriteOutputFile(const std::string& path, std::string_view bytes);
 // command makes its --root (only kovmachine init does, which writes no -o).
 std::string CheckOutputFile(const std::string& path);
 
+// From now on in this process, an output (CheckOutputFile,
+// CheckOutputFolder) that lies among the own entries of the machine in
+// machineRoot (its drive, hives, spooler, settings ...: those its check
+// knows) is refused, so a run never writes its stream or transcript over a
+// store of the machine it uses. A file the user keeps beside them in the
+// root folder stays an output like any other. RefuseUnlessMachine calls it
+// for the root it accepts.
+void KeepOutputsOutOf(const std::string& machineRoot);
+
 // The same for a folder output pictures go into (made when missing): ""
 // or the reason it cannot be.
 std::string CheckOutputFolder(const std::string& path);

@@ -524,14 +524,8 @@ WizardRun RunWizard(Runner& runner) {
   return run;
 }
 
-int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir,
-                    bool* installFailed) {
-  std::vector<Action> actions;
-  std::string error;
-  if (!ReadScript(scriptPath, &actions, &error)) {
-    std::fprintf(stderr, "kovsetup: %s: %s\n", scriptPath.c_str(), error.c_str());
-    return 2;
-  }
+int RunWizardScript(const std::string& scriptPath, const std::vector<Action>& actions,
+                    const std::string& transcriptPath, const std::string& shotsDir, bool* installFailed) {
   if (!shotsDir.empty()) {
     std::error_code ec;
     fs::create_directories(shotsDir, ec);

@@ -368,6 +368,14 @@ std::vector<StoreTrouble> UnusableStores(const StoreCheck& check) {
   return c.troubles;
 }
 
+bool IsMachineEntry(const std::string& name) {
+  const std::string first = name.substr(0, name.find('/'));
+  if (first.empty()) return false;
+  for (const Place& p : kMachineLayout)
+    if (TopLevel(p) && Matches(p.pattern, first)) return true;
+  return false;
+}
+
 bool IsMachineFolder(const std::string& hostFolder) {
   if (hostFolder.empty()) return false;
   std::error_code ec;

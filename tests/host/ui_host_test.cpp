@@ -202,7 +202,7 @@ TEST(Kovprint, TheLogLibraryLoadsByItsPathInTheMachinesCodePage) {
   } rows[] = {{"936", true}, {"65001", true}, {"1252", false}};
   for (size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
-    ASSERT_EQ(Command(kKovmachine, m.Arg() + " init --acp " + rows[i].codePage).code, 0) << "row " << i;
+    ASSERT_EQ(Command(kKovmachine, m.ForInit() + " init --acp " + rows[i].codePage).code, 0) << "row " << i;
     // "C:\Users\Public\文档" (documents).
     std::ofstream(fs::path(m.path) / "machine.ini", std::ios::app)
         << "CommonDocuments=C:\\Users\\Public\\\xE6\x96\x87\xE6\xA1\xA3\n";
@@ -417,7 +417,7 @@ TEST(KovuiScript, AChineseMachineFramesTheSheetInChinese) {
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
-    Outcome r = Command(kKovmachine, m.Arg() + " init --lang 2052 --acp 936");
+    Outcome r = Command(kKovmachine, m.ForInit() + " init --lang 2052 --acp 936");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string script =
         Script(m, "frame", "[Step1]\nclick=?\n",
@@ -902,7 +902,7 @@ TEST(KovuiScript, ATranscriptSaysTheSessionLineByLine) {
   } rows[] = {{"driverui", false}, {"none", false}, {"core", true}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
-    Outcome r = Command(kKovmachine, m.Arg() + " init");
+    Outcome r = Command(kKovmachine, m.ForInit() + " init");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string script =
         Script(m, "lines", "[Step1]\nshot=first\n[Step2]\ntab=page setup\n[Step3]\ncancel\n",
@@ -942,7 +942,7 @@ TEST(KovuiScript, ATranscriptSaysTheSessionLineByLine) {
 // in the order they happened.
 TEST(KovuiScript, AnApplyIsSaidInTheOrderItHappened) {
   KeptMachine m;
-  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  Outcome r = Command(kKovmachine, m.ForInit() + " init");
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string script = Script(m, "apply",
                                     "[Step1]\ntab=Dithering\n[Step2]\ntab=Advanced\n"
@@ -975,7 +975,7 @@ TEST(KovuiScript, AnApplyIsSaidInTheOrderItHappened) {
 // says so and no picture is made.
 TEST(KovuiScript, AShotAfterTheSheetClosedIsRefused) {
   KeptMachine m;
-  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  Outcome r = Command(kKovmachine, m.ForInit() + " init");
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string script = Script(m, "late", "[Step1]\nok\n[Step2]\nshot=after\n");
   r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt --shots " + m.path + "/shots");
@@ -989,7 +989,7 @@ TEST(KovuiScript, AShotAfterTheSheetClosedIsRefused) {
 // never opened, before the run or during it.
 TEST(KovuiScript, AShotNamedOutOfItsFolderIsRefusedAndWhatStandsThereUntouched) {
   KeptMachine m;
-  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  Outcome r = Command(kKovmachine, m.ForInit() + " init");
   ASSERT_EQ(r.code, 0) << r.err;
   const fs::path fifo = fs::path(m.path) / "outside.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -1021,7 +1021,7 @@ TEST(KovuiScript, AnImportedCustomPaperIsThePaperPrinted) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("^PW500"), std::string::npos) << r.out;
 
-  r = Command(kKovmachine, b.Arg() + " init");
+  r = Command(kKovmachine, b.ForInit() + " init");
   ASSERT_EQ(r.code, 0) << r.err;
   fs::copy_file(fs::path(a.path) / "c/Users/Public/tag.drvs", fs::path(b.path) / "c/Users/Public/tag.drvs");
   const std::string importing =
