@@ -171,7 +171,7 @@ TEST(Kovprint, TheLogIsInTheMachinesCodePage) {
               {"init --acp 936", "\xD6\xD0\xCE\xC4\xB1\xEA\xC7\xA9"}};
   for (size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
-    ASSERT_EQ(Command(kKovmachine, m.Arg() + " " + rows[i].init).code, 0) << "row " << i;
+    ASSERT_EQ(Command(kKovmachine, m.ForInit() + " " + rows[i].init).code, 0) << "row " << i;
     const fs::path job = fs::path(m.path) / "job.ini";
     // "中文标签" (Chinese label) as the job file's UTF-8.
     std::ofstream(job) << "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nName=\xE4\xB8\xAD\xE6\x96\x87"

@@ -519,7 +519,8 @@ TEST_F(EndToEnd, ASpoolerThatNeverStartsEndsTheSetupWithItsMessage) {
   EXPECT_EQ(ReadAll(dir_ / "t.txt"),
             "TAVR Label Printer Driver Setup: The print spooler service could not be started.\r\nStart it in the "
             "service manager and run the setup again. -> ok\n");
-  // One that starts after 3 s (virtual) is waited for.
+  // One that starts after 3 s (virtual) is waited for, on a machine made afresh.
+  fs::remove_all(root_);
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --spooler-stopped --spooler-start-delay 3000"), 0);
   EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")), 0)
       << Output();
