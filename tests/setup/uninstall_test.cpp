@@ -683,13 +683,15 @@ TEST_F(Uninstall, APrinterTheSpoolerKeepsIsAFailure) {
 
 // A driver that came with a driver package (its level-8 record names the
 // package's INF) loses the package with it on the systems that have
-// packages; on Windows XP and Server 2003 the INF path is not read and the
-// file stays.
+// packages, whether it goes with its printer or as a leftover (its printer
+// deleted before); on Windows XP and Server 2003 the INF path is not read
+// and the file stays.
 TEST_F(Uninstall, TheDriversPackageGoesWithItOnSystemsThatHavePackages) {
   const struct {
     const char* os;
-    bool infRemoved;
-  } rows[] = {{"10.0", true}, {"6.1", true}, {"5.2", false}};
+    bool leftover, infRemoved;
+  } rows[] = {{"10.0", false, true}, {"6.1", false, true}, {"5.2", false, false},
+              {"10.0", true, true},  {"6.1", true, true},  {"5.2", true, false}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
     Boot({"--os", rows[i].os});
@@ -704,12 +706,18 @@ TEST_F(Uninstall, TheDriversPackageGoesWithItOnSystemsThatHavePackages) {
         std::u16string(kov::detail::kEnvironmentsKey) + u"\\Windows x64\\Drivers\\Version-3\\TLX-R102(KOVZ)";
     ASSERT_TRUE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE, driverKey));
     ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, driverKey, u"InfPath", u"C:\\Windows\\INF\\oem9.inf"));
+    if (rows[i].leftover) ASSERT_NO_FATAL_FAILURE(RemovePrinter(u"TLX-R102(KOVZ)(E)"));
     setup::CUninstallService u;
     u.FillList();
-    Check(u, u"TLX-R102(KOVZ)(E)");
+    Check(u, rows[i].leftover ? u"TLX-R102(KOVZ)" : u"TLX-R102(KOVZ)(E)");
     ASSERT_TRUE(u.Uninstall(false));
     EXPECT_NE(Lines(u).find("The printer driver was removed."), std::string::npos) << Lines(u);
+    EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE, driverKey));
     EXPECT_EQ(Exists("C:\\Windows\\INF\\oem9.inf"), !rows[i].infRemoved);
+    EXPECT_EQ(SetupLog().find("f_DeletePrinterDriverPackage::wstrInfPath:C:\\Windows\\INF\\oem9.inf") !=
+                  std::string::npos,
+              rows[i].infRemoved)
+        << SetupLog();
   }
 }
 
