@@ -257,7 +257,7 @@ TEST_F(UninstallPage, AStoreThatCannotBeUsedStopsThePressBeforeAnyChange) {
       [&](setup::CInstallWizard& wizard, HWND page) {
         EXPECT_EQ(wizard.UninstallPage().List().GetItemCount(), 1);
         EXPECT_EQ(Lines(GetDlgItem(page, IDC_UNINSTALLMESSAGES)).back(),
-                  fifo + " could not be used, so nothing was removed.");
+                  "C:\\Windows\\INF\\oem99.inf could not be used, so nothing was removed.");
       },
       false);
   EXPECT_FALSE(seen.dialogShown);

@@ -2,7 +2,10 @@
 // stops it, and what each removal takes with it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -350,6 +353,20 @@ TEST_F(Uninstall, JobsAnywhereStopTheRun) {
   EXPECT_NE(Lines(u).find("The printer Other maker has jobs waiting."), std::string::npos) << Lines(u);
   EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)"}));
   EXPECT_FALSE(u.RebootOffered());
+}
+
+// A printer whose record cannot be read (its jobs are counted under the
+// jobs' lock, which is a FIFO here) stops the check, saying so.
+TEST_F(Uninstall, APrinterThatCannotBeReadStopsTheCheckSayingSo) {
+  InstallOn(u"LPT1:", setup::kPortParallel);
+  const std::string lock = machine_->Path() + "/locks/jobs.lock";
+  std::filesystem::remove(lock);
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  setup::CUninstallService u;
+  EXPECT_FALSE(u.CheckBeforeRun());
+  EXPECT_EQ(Lines(u), "The printer's settings could not be read.\n");
+  EXPECT_NE(SetupLog().find("CUninstall::Uninstall Failed:The printer's settings could not be read."), std::string::npos)
+      << SetupLog();
 }
 
 // Two printers on one "TUIP_" port: the driver and the port go with the
@@ -706,7 +723,9 @@ TEST_F(Uninstall, TheDriversPackageGoesWithItOnSystemsThatHavePackages) {
         std::u16string(kov::detail::kEnvironmentsKey) + u"\\Windows x64\\Drivers\\Version-3\\TLX-R102(KOVZ)";
     ASSERT_TRUE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE, driverKey));
     ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, driverKey, u"InfPath", u"C:\\Windows\\INF\\oem9.inf"));
-    if (rows[i].leftover) ASSERT_NO_FATAL_FAILURE(RemovePrinter(u"TLX-R102(KOVZ)(E)"));
+    if (rows[i].leftover) {
+      ASSERT_NO_FATAL_FAILURE(RemovePrinter(u"TLX-R102(KOVZ)(E)"));
+    }
     setup::CUninstallService u;
     u.FillList();
     Check(u, rows[i].leftover ? u"TLX-R102(KOVZ)" : u"TLX-R102(KOVZ)(E)");
