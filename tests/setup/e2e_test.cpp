@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/strings.h"
+#include "tests/support/picture_match.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
@@ -284,7 +285,8 @@ TEST_F(EndToEnd, KovsetupUsageMistakesSayWhatIsMissing) {
 }
 
 // --install with --shots draws each page of the wizard as it is left, the
-// install's wait and the installed printer's page.
+// install's wait and the installed printer's page; the licence page as
+// accepted, against its reviewed picture.
 TEST_F(EndToEnd, KovsetupInstallDrawsItsPagesWithShots) {
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
   ASSERT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) +
@@ -295,6 +297,9 @@ TEST_F(EndToEnd, KovsetupInstallDrawsItsPagesWithShots) {
     const std::string png = ReadAll(dir_ / "shots" / (std::string(name) + ".png"));
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
   }
+  kovtest::ExpectSamePicture(dir_ / "shots" / "02-licence.png",
+                             fs::path(KOV_SOURCE_DIR) / "tests/setup/fixtures/wizard/install-licence_en.png",
+                             "02-licence");
 }
 
 // A picture goes where the other commands' output goes: "-o -" and no -o
