@@ -225,6 +225,10 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
               "kovsetup: --render front: pages are intro, license, printer, port, param, "},
       /*12*/ {"--bogus", 1, "kovsetup: unexpected argument '--bogus'\nusage: kovsetup"},
       /*13*/ {"--install", 1, "kovsetup: --install needs a value\n"},
+      // A name the port monitor refuses is the caller's (a full disk is the
+      // machine's: exit 3, AnInstallOnAFullDisk...).
+      /*14*/ {"--install 'TLX-R102(KOVZ)' --port 'TUIP_a,b' --ip 192.0.2.1", 2,
+              "kovsetup: --port TUIP_a,b: the TCP/IP port could not be added: "},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].exitCode) << "row " << i << ": " << Output();
