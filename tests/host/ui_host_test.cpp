@@ -790,6 +790,16 @@ TEST(KovuiScript, KeysDriveTheSheetAsAPersonWould) {
       << t;
 }
 
+// A disabled control takes no focus: the step fails naming why (the paper
+// page's left margin is disabled on its default paper).
+TEST(KovuiScript, ADisabledControlTakesNoFocus) {
+  KeptMachine m;
+  const std::string script = Script(m, "focus", "[Step1]\nfocus=IDC_STOCKS_EDIT_LEFT\n[Step2]\nok\n");
+  const Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("focus=IDC_STOCKS_EDIT_LEFT: the control cannot take the focus"), std::string::npos) << r.err;
+}
+
 // The version page's link opens the address through the shell: the launch
 // is recorded, never run.
 TEST(KovuiScript, ClickingTheLinkOpensTheAddress) {
