@@ -268,9 +268,13 @@ int Run(int argc, char** argv) {
   kov::RestrictHostPaths({cmd.options.runtimeDir});
   // A job on a kept machine records itself there (and may install its
   // driver): every store it could touch is usable before anything is sent.
+  // A job of an existing printer into -o only reads the machine (a root it
+  // may not write included); where it installs the host's own driver, that
+  // install checks the machine for a change (UseExistingPrinter).
   if (!cmd.options.machineRoot.empty()) {
     setenv("KOV_ROOT", kov::detail::AbsolutePath(cmd.options.machineRoot).c_str(), 1);
-    if (!kovhost::MachineChangeable("kovprint")) return kExitRun;
+    const bool onlyReads = !cmd.printerName.empty() && !cmd.outPath.empty();
+    if (!kovhost::MachineUsable("kovprint", !onlyReads)) return kExitRun;
   }
   // A reader that goes away (a closed pipe or FIFO) is a write error with
   // its reason, not the end of the process.

@@ -470,8 +470,11 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
 int StartInstaller(const Options& o, mfc::CWinApp* app) {
   const setup::CMyString messages;
   const std::u16string caption = setup::GetSetupText().Read(u"Caption");
+  // A listing changes nothing, so it reads a root it may not write: it takes
+  // no instance mutex (a kernel object kept in the machine) and keeps no log.
+  const bool changes = !o.uninstallList;
   // One instance: the program's named mutex.
-  HANDLE mutex = CreateMutexW(nullptr, TRUE, u"kovsetup");
+  HANDLE mutex = changes ? CreateMutexW(nullptr, TRUE, u"kovsetup") : nullptr;
   if (mutex != nullptr && GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS)) {
     const std::u16string text = messages.Read(u"IDS_ERR_PROGRAMRUN");
     setup::SetupMessageBox(nullptr, text, caption, setup::MB_ICONINFORMATION);
@@ -479,9 +482,11 @@ int StartInstaller(const Options& o, mfc::CWinApp* app) {
     std::fprintf(stderr, "kovsetup: %s (another kovsetup runs on this machine)\n", kov::Utf16ToUtf8(text).c_str());
     return kExitFailed;
   }
-  setup::CSetupLogger& log = setup::GetSetupLogger();
-  log.Init();
-  log.Info(u"printer driver setup version:%s", setup::GetExeVersionText().c_str());
+  if (changes) {
+    setup::CSetupLogger& log = setup::GetSetupLogger();
+    log.Init();
+    log.Info(u"printer driver setup version:%s", setup::GetExeVersionText().c_str());
+  }
 
   if (!setup::StartSpoolerAtStartup()) {
     const std::u16string text = messages.Read(u"IDS_ERR_SPOOLERFAILED");

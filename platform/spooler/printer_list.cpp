@@ -86,7 +86,15 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
     printers = only;
   }
   std::vector<std::vector<BYTE>> records;
-  for (const PrinterEntry& p : printers) records.push_back(Level2(p.name));
+  {
+    std::optional<kov::detail::PrinterRecordsWithoutJobs> uncounted;
+    if (Level != 2) uncounted.emplace();
+    for (const PrinterEntry& p : printers) records.push_back(Level2(p.name));
+  }
+  // A printer whose record cannot be read fails the listing (its error
+  // set), rather than standing in it as an empty record.
+  for (const std::vector<BYTE>& r : records)
+    if (r.empty()) return FALSE;
   const std::size_t size = Level == 1 ? sizeof(PRINTER_INFO_1W) : Level == 2 ? sizeof(PRINTER_INFO_2W)
                            : Level == 4 ? sizeof(PRINTER_INFO_4W) : sizeof(PRINTER_INFO_5W);
   RecordPacker pk(size, printers.size());

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "platform/base/handles.h"
 #include "platform/base/file_copy.h"
@@ -27,6 +28,13 @@
 #include "platform/spooler/spool_store.h"
 
 namespace kov::detail {
+namespace {
+thread_local int t_withoutJobs = 0;
+}  // namespace
+PrinterRecordsWithoutJobs::PrinterRecordsWithoutJobs() { ++t_withoutJobs; }
+PrinterRecordsWithoutJobs::~PrinterRecordsWithoutJobs() { --t_withoutJobs; }
+bool PrinterRecordsWithoutJobs::Active() { return t_withoutJobs > 0; }
+
 // Port check and Printers key of printer_list.cpp.
 DWORD CheckNewPrinterPort(std::u16string_view port);
 void PrinterAdded(const std::u16string& name, const std::u16string& port, const std::u16string& driver);
@@ -361,8 +369,9 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
   }
   if (Level == 2) {
     // The printer's jobs are counted in one state of them.
-    kov::detail::StoreLock jobs(kov::MachineRoot(), "jobs");
-    if (jobs.Failed()) return FALSE;
+    const bool counted = !kov::detail::PrinterRecordsWithoutJobs::Active();
+    std::optional<kov::detail::StoreLock> jobs;
+    if (counted && jobs.emplace(kov::MachineRoot(), "jobs").Failed()) return FALSE;
     std::size_t units = 0;
     for (const char* f : kTextFields) units += rec.text[f].size() + 1;
     InfoBuilder b(sizeof(PRINTER_INFO_2W), units, rec.devMode.size());
@@ -392,7 +401,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     info->StartTime = rec.numbers["StartTime"];
     info->UntilTime = rec.numbers["UntilTime"];
     info->Status = rec.numbers["Status"];
-    info->cJobs = kov::PrinterJobCount(rec.text["Name"]);  // as EnumPrintersW counts them
+    info->cJobs = counted ? kov::PrinterJobCount(rec.text["Name"]) : 0;  // as EnumPrintersW counts them
     info->AveragePPM = 0;
     return TRUE;
   }

@@ -363,6 +363,11 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
                                                     "PIDX_strBarCodeFontName[12]=QR\n").string() + " -o " + m.path + "/x",
               2, false, "[Settings] PIDX_strBarCodeFontName[12] (the index of a record of the barcode-font table): "
                         "12 is out of range (0 to 11)\n"},
+      // --index takes up to three digits: the table's range judges them.
+      /*30*/ {kKovui + " --printer P --driver \"TLX-R102(KOVZ)\" --index 100 --get PIDX_strBarCodeFontName", 2, false,
+              "kovui: --index 100 (the index of a record of the barcode-font table): 100 is out of range (0 to 11)\n"},
+      /*31*/ {kKovui + " --printer P --index 1000 --get PIDX_strBarCodeFontName", 2, false,
+              "kovui: --index: '1000' is not a record index (0 to 999)\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Outcome r = Command(rows[i].command, "");
@@ -783,6 +788,16 @@ TEST(KovuiScript, KeysDriveTheSheetAsAPersonWould) {
                    "  OK: the DEVMODE stored as the user's (level 9)\n  document sheet DESTROY\n"),
             std::string::npos)
       << t;
+}
+
+// A disabled control takes no focus: the step fails naming why (the paper
+// page's left margin is disabled on its default paper).
+TEST(KovuiScript, ADisabledControlTakesNoFocus) {
+  KeptMachine m;
+  const std::string script = Script(m, "focus", "[Step1]\nfocus=IDC_STOCKS_EDIT_LEFT\n[Step2]\nok\n");
+  const Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("focus=IDC_STOCKS_EDIT_LEFT: the control cannot take the focus"), std::string::npos) << r.err;
 }
 
 // The version page's link opens the address through the shell: the launch

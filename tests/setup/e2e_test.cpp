@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/strings.h"
+#include "tests/support/picture_match.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
@@ -224,6 +225,10 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
               "kovsetup: --render front: pages are intro, license, printer, port, param, "},
       /*12*/ {"--bogus", 1, "kovsetup: unexpected argument '--bogus'\nusage: kovsetup"},
       /*13*/ {"--install", 1, "kovsetup: --install needs a value\n"},
+      // A name the port monitor refuses is the caller's (a full disk is the
+      // machine's: exit 3, AnInstallOnAFullDisk...).
+      /*14*/ {"--install 'TLX-R102(KOVZ)' --port 'TUIP_a,b' --ip 192.0.2.1", 2,
+              "kovsetup: --port TUIP_a,b: the TCP/IP port could not be added: "},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].exitCode) << "row " << i << ": " << Output();
@@ -284,7 +289,8 @@ TEST_F(EndToEnd, KovsetupUsageMistakesSayWhatIsMissing) {
 }
 
 // --install with --shots draws each page of the wizard as it is left, the
-// install's wait and the installed printer's page.
+// install's wait and the installed printer's page; the licence page as
+// accepted, against its reviewed picture.
 TEST_F(EndToEnd, KovsetupInstallDrawsItsPagesWithShots) {
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
   ASSERT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) +
@@ -295,6 +301,9 @@ TEST_F(EndToEnd, KovsetupInstallDrawsItsPagesWithShots) {
     const std::string png = ReadAll(dir_ / "shots" / (std::string(name) + ".png"));
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
   }
+  kovtest::ExpectSamePicture(dir_ / "shots" / "02-licence.png",
+                             fs::path(KOV_SOURCE_DIR) / "tests/setup/fixtures/wizard/install-licence_en.png",
+                             "02-licence");
 }
 
 // A picture goes where the other commands' output goes: "-o -" and no -o

@@ -1,7 +1,9 @@
 // kovmachine's usb command: plugging printers in, listing, unplugging, and
 // the errors a user sees.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "host/machine/kovmachine_usb.h"
@@ -84,6 +86,22 @@ TEST(KovmachineUsb, MistakesAreNamed) {
     EXPECT_NE(r.err.find(rows[i].says), std::string::npos) << "row " << i << ": " << r.err;
   }
   EXPECT_TRUE(kov::LoadUsbDevices().empty());
+}
+
+// A machine with an entry no run may use (a FIFO where a stored file
+// belongs, away from the devices) keeps its devices plugged in: the check
+// before the first change stops the removal, not a read of the device.
+TEST(KovmachineUsb, RemoveOnAnUnusableMachineChangesNothing) {
+  kov::TestMachineRoot machine;
+  ASSERT_EQ(Usb({"add", "--model", "TLX-R102", "--lang", "KOVZ", "--dpi", "203"}).code, 0);
+  std::filesystem::create_directories(machine.Path() + "/registry");
+  ASSERT_EQ(::mkfifo((machine.Path() + "/registry/planted").c_str(), 0600), 0);
+  const Outcome r = Usb({"remove", "1"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.out, "");
+  const auto device = kov::LoadUsbDevice("1");
+  ASSERT_TRUE(device);
+  EXPECT_TRUE(device->present);
 }
 
 }  // namespace
