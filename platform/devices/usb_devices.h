@@ -70,7 +70,7 @@ struct UsbDeviceRecord {
   UsbDriverKind kind = UsbDriverKind::Api;
   std::string model;     // "TLX-R102"
   std::string language;  // "KOVZ", "KOVA" or "POS"
-  int dpi = 203;         // 203 or 300
+  int dpi = 203;         // 203, 300 or 600
   std::string name;      // what the printer reports as its name
   int apiIndex = -1;     // TuUsbInt device index (API printers)
   int internalId = 0;    // the id TuUsbInt reports; -1 unknown
@@ -85,6 +85,9 @@ struct UsbPrinterToPlug {
   std::string model;
   std::string language = "KOVZ";
   int dpi = 203;
+  // Class printers: the package's model name the firmware gives Windows
+  // ("TLX-R133(300DPI)(KOVZ)", "RQ301"); empty: the model with its language.
+  std::string classModel;
   std::optional<std::string> name;  // default: the model
   UsbDriverKind kind = UsbDriverKind::Api;
   int internalId = 0;

@@ -208,7 +208,7 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
              "kovsetup: --install TLX-R102(KOVQ): the package has no such model; did you mean 'TLX-R102(KOVZ)'"},
       /*1*/ {"--install 'TLX-R102(KOVZ)' --port LPT9:", 2,
              "kovsetup: --port LPT9:: no such port on the machine; its ports: "},
-      /*2*/ {"--install-usb", 3, "usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"},
+      /*2*/ {"--install-usb", 3, "usb add --model NAME   (a model of kovprint --models)\n"},
       /*3*/ {"--uninstall all", 0, "nothing to remove: no printer, monitor or status monitor of the package is installed\n"},
       /*4*/ {"--render intro --lang zh -o " + Q(dir_ / "intro.png"), 2,
              "kovsetup: --lang zh: the installer shows the machine's language, and the machine at "},
