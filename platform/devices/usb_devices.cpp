@@ -408,7 +408,10 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterToPlug& printer, s
     if (r.className.empty()) return fail("four printers of this model already use the class driver");
     for (DWORD n = 1; r.portNumber == 0; ++n)
       if (!ports.count(n)) r.portNumber = n;
-    r.portDescription = Utf8ToUtf16(std::string(kUsbBrandWord) + " " + UsbClassPrinterModelText(mdl));
+    // The description holds the printer's whole name as Tranzo gives it, so
+    // that the installer, which looks for that name's first 15 characters,
+    // finds a printer whose name is shorter too ("RQ301(USB) 1").
+    r.portDescription = Utf8ToUtf16(std::string(kUsbBrandWord) + " " + r.className);
     r.printerHardwareIds = {UsbClassPrinterHardwareId(mdl)};
   }
 

@@ -111,10 +111,12 @@ bool UnplugUsbDevice(std::string_view id);
 
 // A class printer's firmware names itself to Windows (its IEEE 1284 model
 // text) by the package's model name followed by its interface, "(USB)":
-// "TLX-R102(KOVZ)(USB)". Windows' "Port Description" and the USBPRINT
-// hardware id put the maker's brand word before it, so the model name always
-// stands whole between the maker's "_" and the last "(" of the id. Tranzo
-// names a printer by the model text alone and its number.
+// "TLX-R102(KOVZ)(USB)"; the model name is a name of setup.ini's DEVICENAME
+// list ("TLX-R133(300DPI)(KOVZ)", "RQ301"). The USBPRINT hardware id puts the
+// maker's brand word before it, so the model name always stands whole between
+// the maker's "_" and the last "(" of the id. Tranzo names a printer by the
+// model text alone and its number, and Windows' "Port Description" is that
+// name after the brand word ("TAVR RQ301(USB) 1").
 std::string UsbClassPrinterModelText(std::string_view modelWithLanguage);
 
 // The hardware id of a class printer's USBPRINT devnode for a model with its

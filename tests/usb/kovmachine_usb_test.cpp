@@ -74,8 +74,9 @@ TEST(KovmachineUsb, PrintersOfAModelReportItAndClassPrintersNameThemselvesByIt) 
       // No model of that resolution: the one whose name carries none.
       /*4*/ {{"--model", "TLX-R102", "--lang", "KOVA", "--dpi", "300", "--class"},
              "class \"TLX-R102(KOVA)(USB) 1\" USB001\tTLX-R102\tKOVA\t300dpi\tname=\"TLX-R102\""},
-      /*5*/ {{"--model", "RQ301", "--lang", "KOVZ", "--dpi", "600", "--class"},
-             "class \"RQ301(USB) 1\" USB001\tRQ301\tKOVZ\t600dpi\tname=\"RQ301\""},
+      /*5*/ {{"--model", "TLX-R114", "--lang", "KOVZ", "--dpi", "600", "--class"},
+             "class \"TLX-R114(600DPI)(KOVZ)(USB) 1\" USB001\tTLX-R114\tKOVZ\t600dpi\tname=\"TLX-R114\""},
+      /*6*/ {{"--model", "RQ301", "--class"}, "class \"RQ301(USB) 1\" USB001\tRQ301\tKOVZ\t203dpi\tname=\"RQ301\""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     kov::TestMachineRoot machine;
