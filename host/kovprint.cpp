@@ -213,6 +213,7 @@ int PrintJob(Command& cmd) {
                                                                      : kovhost::ModelSource::kJobOrPrinter);
     if (!cmd.printerName.empty())
       kovhost::UseExistingPrinter(kov::Utf8ToUtf16(cmd.printerName), &job, &cmd.options);
+    kovhost::SettleResolution(&job, cmd.options);
     stage = Stage::kPrinting;
     kovhost::JobResult result = kovhost::RunJob(job, cmd.options);
     for (const std::string& warning : result.warnings)

@@ -697,7 +697,7 @@ int InstallUsb(const Options& o) {
     if (!UsbPrinterPlugged() && kovhost::StoreTrouble().empty())
       std::fprintf(stderr,
                    "kovsetup: no USB printer is plugged into the machine; plug one in with\n"
-                   "  kovmachine --root %s usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n",
+                   "  kovmachine --root %s usb add --model NAME   (a model of kovprint --models)\n",
                    o.root.c_str());
     return kExitFailed;
   }

@@ -722,7 +722,7 @@ void ReadPrinterSection(const IniSection& section, const SectionPlace& where, Jo
 void ReadDocumentSection(const IniSection& section, const SectionPlace& where, JobContents* job) {
   for (const IniEntry& e : section.entries) {
     if (EqualNoCase(e.key, "Resolution"))
-      job->resolution = static_cast<int>(ParseInteger(e.value, 100, 1200, where(e)));
+      job->resolution = static_cast<int>(ParseInteger(e.value, 100, 1200, where(e))), job->resolutionGiven = true;
     else if (EqualNoCase(e.key, "Orientation")) {
       if (EqualNoCase(e.value, "portrait")) job->orientation = 1;
       else if (EqualNoCase(e.value, "landscape")) job->orientation = 2;
@@ -793,15 +793,21 @@ PageContents ReadPageSection(const IniSection& section, const SectionPlace& wher
   return page;
 }
 
+// The page's dots at the job's resolution: at least one each way, at most
+// kMaxPageDots in all.
+void CheckPageDots(const JobContents& job) {
+  int64_t dots = int64_t{job.PaperWidthDots()} * job.PaperLengthDots();
+  if (dots > kMaxPageDots || job.PaperWidthDots() < 1 || job.PaperLengthDots() < 1)
+    throw JobError(JobPlace(job.file, "Document", "") + ": the page is too large or too small at this resolution");
+}
+
 // After the sections: the driver's name, the page's size, the pages in
 // order and each number once, and a blank page for a job without one.
 void FinishJob(const std::string& file, bool haveDriver, ModelSource source, JobContents* job) {
   if (!haveDriver && source == ModelSource::kJob)
     throw JobError(JobPlace(file, "Printer", "Driver") + ": missing (the model name; kovprint --models lists them)");
   if (job->driverName.empty()) job->driverName = job->model;
-  int64_t dots = int64_t{job->PaperWidthDots()} * job->PaperLengthDots();
-  if (dots > kMaxPageDots || job->PaperWidthDots() < 1 || job->PaperLengthDots() < 1)
-    throw JobError(JobPlace(file, "Document", "") + ": the page is too large or too small at this resolution");
+  CheckPageDots(*job);
   std::vector<PageContents>& pages = job->pages;
   std::sort(pages.begin(), pages.end(),
             [](const PageContents& a, const PageContents& b) { return a.number < b.number; });
@@ -818,6 +824,15 @@ void FinishJob(const std::string& file, bool haveDriver, ModelSource source, Job
 }
 
 }  // namespace
+
+void TakePrinterResolution(JobContents* job, int printerResolution) {
+  if (job->resolutionGiven && job->resolution != printerResolution)
+    throw JobError(JobPlace(job->file, "Document", "Resolution") + ": " + std::to_string(job->resolution) +
+                   " dpi is not the resolution of the model " + kov::Utf16ToUtf8(job->model) + ", " +
+                   std::to_string(printerResolution) + " dpi (name that or none)");
+  job->resolution = printerResolution;
+  CheckPageDots(*job);
+}
 
 JobContents ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir,
                      ModelSource source) {

@@ -85,6 +85,11 @@ std::string DefaultRuntimeDir() {
   return (dir / ".." / "runtime").lexically_normal().string();
 }
 
+void SettleResolution(JobContents* job, const RunOptions& options) {
+  CheckModel(job->file, job->model);
+  TakePrinterResolution(job, ModelResolution(job->model, options.runtimeDir));
+}
+
 JobResult RunJob(const JobContents& job, const RunOptions& options) {
   CheckModel(job.file, job.model);
   PrefaultHeap(PageWorkingBytes(job));

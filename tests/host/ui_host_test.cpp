@@ -83,25 +83,36 @@ TEST(Kovui, DevcapsListTheDataFilesPapersThenTheUserPaper) {
   EXPECT_EQ(r.err.rfind("kovmachine: list tables: no such list (printers, drivers, ", 0), 0u) << r.err;
 }
 
-// The README's two example jobs on a printer whose preferences chose a
+// The README's two example jobs on printers whose preferences chose a
 // paper: examples/preferences_job.ini prints on that paper,
-// examples/printer_job.ini on its own 50 x 30 mm.
-TEST(Kovui, TheExampleJobsPrintOnTheirPaperOrThePreferences) {
+// examples/printer_job.ini on its own 50 x 30 mm, each at the printer's own
+// resolution, which its stored settings hold.
+TEST(Kovui, TheExampleJobsPrintOnTheirPaperOrThePreferencesAtThePrintersResolution) {
   KeptMachine m;
-  Outcome r = Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)' --set PIDX_strFormName=60x40mm");
-  ASSERT_EQ(r.code, 0) << r.err;
   const struct {
+    const char* model;
+    const char* stored;  // PIDX_iYResolution
     const char* job;
     const char* width;
     const char* length;
   } rows[] = {
-      {"preferences_job.ini", "^PW480", "^LL0320"},
-      {"printer_job.ini", "^PW400", "^LL0240"},
+      /*0*/ {"TLX-R102(KOVZ)", "203\n", "preferences_job.ini", "^PW480", "^LL0320"},
+      /*1*/ {"TLX-R102(KOVZ)", "203\n", "printer_job.ini", "^PW400", "^LL0240"},
+      /*2*/ {"TLX-R114(300DPI)(KOVZ)", "300\n", "preferences_job.ini", "^PW709", "^LL0472"},
+      /*3*/ {"TLX-R114(300DPI)(KOVZ)", "300\n", "printer_job.ini", "^PW591", "^LL0354"},
+      /*4*/ {"TLX-R114(600DPI)(KOVZ)", "600\n", "preferences_job.ini", "^PW1417", "^LL0945"},
+      /*5*/ {"TLX-R114(600DPI)(KOVZ)", "600\n", "printer_job.ini", "^PW1181", "^LL0709"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string printer = "'" + std::string(rows[i].model) + "'";
+    Outcome r = Command(kKovui, m.Arg() + " --printer " + printer + " --driver " + printer +
+                                    " --set PIDX_strFormName=60x40mm");
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    r = Command(kKovui, m.Arg() + " --printer " + printer + " --get PIDX_iYResolution");
+    EXPECT_EQ(r.out, rows[i].stored) << "row " << i;
     const fs::path out = fs::path(m.path) / "job.kovz";
-    r = Command(kKovprint, m.Arg() + " --printer P " + std::string(KOV_SOURCE_DIR) + "/examples/" + rows[i].job +
-                               " -o " + out.string());
+    r = Command(kKovprint, m.Arg() + " --printer " + printer + " " + std::string(KOV_SOURCE_DIR) + "/examples/" +
+                               rows[i].job + " -o " + out.string());
     ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
     const std::string stream = ReadFile(out);
     EXPECT_NE(stream.find(rows[i].width), std::string::npos) << "row " << i;
@@ -350,8 +361,8 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
       /*21*/ {kKovmachine + " " + m.Arg() + " init --build -1", 2, false,
               "kovmachine: init: --build -1: a number from 0 to 4294967295\n"},
       /*22*/ {kKovmachine + " " + m.Arg() + " list tables", 2, false, "kovmachine: list tables: no such list ("},
-      /*23*/ {kKovmachine + " " + m.Arg() + " usb add --model TLX-R102 --lang KOVZ --dpi 600", 2, false,
-              "kovmachine usb: --dpi takes 203 or 300, not \"600\"\n"},
+      /*23*/ {kKovmachine + " " + m.Arg() + " usb add --model TLX-R102 --lang KOVZ --dpi 400", 2, false,
+              "kovmachine usb: --dpi takes 203, 300 or 600, not \"400\"\n"},
       /*24*/ {kKovmachine + " " + m.Arg() + " lists", 1, false, "kovmachine: unexpected argument 'lists'\nusage:"},
       /*25*/ {kKovprint + " --models --bogus", 1, false, "kovprint: unknown option --bogus\nusage: kovprint"},
       /*26*/ {kKovprint + " --models " + job, 1, false, "kovprint: --models lists the models and prints no job\n"},

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -175,6 +176,39 @@ TEST_F(EndToEnd, UsbPrinterOfEveryIdIsInstalledOnItsOwnPortAndPrints) {
   }
 }
 
+// A class printer of every model setup.ini lists, whatever its name carries
+// (a resolution, no language), is installed automatically as that model, its
+// class driver bound to the hardware id setup.ini lists for it.
+TEST_F(EndToEnd, ClassPrinterOfEveryListedModelIsInstalledAutomatically) {
+  std::string ini = ReadAll(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG" / "setup.ini");
+  ini.erase(std::remove(ini.begin(), ini.end(), '\r'), ini.end());
+  auto value = [&ini](const std::string& key) {
+    const size_t at = ini.find("\n" + key + "=");
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + key.size() + 2;
+    return ini.substr(from, ini.find('\n', from) - from);
+  };
+  const int count = std::atoi(value("DEVICENUMBER").c_str());
+  ASSERT_GT(count, 0);
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  for (int i = 1; i <= count; ++i) {
+    const std::string model = value("DEVICENAME" + std::to_string(i));
+    const std::string hardwareId = value(model + "(U)1");
+    SCOPED_TRACE("row " + std::to_string(i) + " " + model);
+    ASSERT_FALSE(hardwareId.empty());
+    root_ = dir_ / ("machine" + std::to_string(i));
+    const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+    ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
+    ASSERT_EQ(Run(machine + " usb add --class --model " + Q(model)), 0) << Output();
+    ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "transcript.txt")), 0) << Output();
+    EXPECT_NE(Output().find("installed printer: " + model + "(U)1 on TUUSBC_" + model + "_1"), std::string::npos)
+        << Output();
+    ASSERT_EQ(Run(machine + " list launches"), 0);
+    EXPECT_NE(Output().find(" \"" + hardwareId + "\" 1 \"" + model + "(U)1\""), std::string::npos) << Output();
+    fs::remove_all(root_);
+  }
+}
+
 // The installer logs the version of its own program file, read from the
 // program's version resource (the file's fixed version, 3.0.1.2), and makes
 // its profile key under the user's hive.
@@ -209,7 +243,7 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
              "kovsetup: --install TLX-R102(KOVQ): the package has no such model; did you mean 'TLX-R102(KOVZ)'"},
       /*1*/ {"--install 'TLX-R102(KOVZ)' --port LPT9:", 2,
              "kovsetup: --port LPT9:: no such port on the machine; its ports: "},
-      /*2*/ {"--install-usb", 3, "usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"},
+      /*2*/ {"--install-usb", 3, "usb add --model NAME   (a model of kovprint --models)\n"},
       /*3*/ {"--uninstall all", 0, "nothing to remove: no printer, monitor or status monitor of the package is installed\n"},
       /*4*/ {"--render intro --lang zh -o " + Q(dir_ / "intro.png"), 2,
              "kovsetup: --lang zh: the installer shows the machine's language, and the machine at "},

@@ -278,6 +278,13 @@ void BindPrinter(const std::u16string& printerName, const std::u16string& driver
                     "' at the driver '" + EchoValue(U8(driverName)) + "'" + StoreTrouble());
 }
 
+int ModelResolution(const std::u16string& model, const std::string& runtimeDir) {
+  std::string error;
+  const std::optional<kov::GpdFile> file = kov::ReadGpdFile(ModelDataFile(runtimeDir, model).string(), &error);
+  if (!file) throw HostError(error);
+  return file->ModelResolution(model);
+}
+
 void CheckModel(const std::string& jobFile, const std::u16string& model) {
   for (const std::u16string& name : GetRegisteredModelNames())
     if (name == model) return;

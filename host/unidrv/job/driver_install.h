@@ -19,6 +19,10 @@ constexpr char kPluginFile[] = "KOVZUNI.dll";
 // Throws JobError naming the job file when no model has this name.
 void CheckModel(const std::string& jobFile, const std::u16string& model);
 
+// The resolution the runtime folder's data file gives the model. Throws
+// HostError when no data file there serves it.
+int ModelResolution(const std::u16string& model, const std::string& runtimeDir);
+
 // The runtime folder's libraries the driver gets, sorted by name. A driver
 // for printing only (a machine made for one job) goes without those no print
 // loads: the UI plug-in, the installer's libraries and the log library;

@@ -27,6 +27,8 @@ constexpr char kUIPluginFile[] = "KOVZUI.dll";
 // The features the printer core mirrors through list items.
 constexpr const char* kListFeatures[] = {"ColorMode", "Halftone", "SpotOption"};
 constexpr DWORD kPrinterInfoFirstGuess = 260;
+// A printer whose data file does not name its model prints at this resolution.
+constexpr int kFallbackResolution = 203;
 
 std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
@@ -397,7 +399,10 @@ std::vector<BYTE> UnidrvUiHost::DefaultDevMode(IPrintOemUI2* plugin) {
   }
   pub->dmScale = 100;
   pub->dmCopies = 1;
-  pub->dmPrintQuality = pub->dmYResolution = 203;
+  // The printer's own resolution, as its data file gives it for the model.
+  const kov::GpdFile* data = DataFile();
+  const int dpi = data != nullptr ? data->ModelResolution(ResolveModelKey(m_driverName.c_str())) : 0;
+  pub->dmPrintQuality = pub->dmYResolution = static_cast<SHORT>(dpi != 0 ? dpi : kFallbackResolution);
   if (DevMode(plugin, OEMDM_DEFAULT, &dm) != S_OK) throw HostError("DevMode (defaults) failed");
   return dm;
 }
