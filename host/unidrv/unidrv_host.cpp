@@ -71,7 +71,7 @@ bool CheckMapKey(const JobContents& job, std::vector<std::string>* warnings) {
   return mapped;
 }
 
-JobResult RunJobSteps(const JobContents& job, const RunOptions& options);
+JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* bound);
 
 // Throws when the job's printer is gone from the machine, or no longer on
 // the job's driver, or that driver is no longer installed. A store that
@@ -115,15 +115,16 @@ JobResult RunJob(const JobContents& job, const RunOptions& options) {
   // processes printing on the same printer of a kept root wait here, so none
   // re-points the printer or replaces its stored DEVMODE mid-job.
   RootFileLock printerLock(NameLock("printer", job.printerName), false);
-  if (options.machineRoot.empty()) return RunJobSteps(job, options);
+  bool bound = false;
+  if (options.machineRoot.empty()) return RunJobSteps(job, options, &bound);
   // On a kept machine another program (an uninstaller) may remove the
-  // printer or its driver while the job runs: what the job then met is that
-  // removal's doing, not the job file's, and its stream is not the job's.
+  // printer or its driver while the job runs on it: what the job then met is
+  // that removal's doing, not the job file's, and its stream is not the job's.
   JobResult result;
   try {
-    result = RunJobSteps(job, options);
+    result = RunJobSteps(job, options, &bound);
   } catch (const std::runtime_error&) {
-    ThrowIfPrinterWentAway(job);
+    if (bound) ThrowIfPrinterWentAway(job);
     throw;
   }
   ThrowIfPrinterWentAway(job);
@@ -132,8 +133,9 @@ JobResult RunJob(const JobContents& job, const RunOptions& options) {
 
 namespace {
 
-// The steps of a job once its printer is held.
-JobResult RunJobSteps(const JobContents& job, const RunOptions& options) {
+// The steps of a job once its printer is held; *bound once the printer is
+// on the job's driver.
+JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* bound) {
   JobLog log(job.pages, options.logFolder);
   std::unique_ptr<RootFileLock> driverInUse;
   const bool oneJobMachine = options.machineRoot.empty();
@@ -142,6 +144,7 @@ JobResult RunJobSteps(const JobContents& job, const RunOptions& options) {
         InstallDriver(job, options.runtimeDir, !oneJobMachine, oneJobMachine, log.Folder());
   else if (!log.Folder().empty())
     SetUpLog(options.runtimeDir, log.Folder());  // an installer's driver logs as the host's does
+  *bound = true;
   log.MarkStart(job.driverName);
 
   JobResult result;

@@ -1,12 +1,19 @@
 // A printer kovprint keeps sits on a port the machine has, so it can print
-// there; a port named in another case is the same port, with one sink.
+// there; a port named in another case is the same port, with one sink; a
+// printer another program removes while a job prints on it is said to have
+// gone, not blamed on the job file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 
+#include "host/print/job.h"
+#include "host/unidrv/store/stored_printer.h"
+#include "host/unidrv/unidrv_host.h"
+#include "platform/spooler/printer_list.h"
 #include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
 
@@ -102,6 +109,44 @@ TEST(PrinterPorts, APortNamedInAnyCaseIsOnePortWithOneSink) {
     EXPECT_EQ(r.code, 0) << "row " << i << ": " << r.err;
     EXPECT_EQ(r.out, "EARLIER" + received) << "row " << i;
   }
+}
+
+// The uninstaller's command line, run when the job opens its printer.
+std::string g_uninstall;
+
+void UninstallOnce(const std::u16string&) {
+  kov::SetPrinterOpenedHook(nullptr);
+  EXPECT_EQ(std::system(g_uninstall.c_str()), 0) << g_uninstall;
+}
+
+// An uninstaller removes the printer and its driver after the job read the
+// printer's settings and before its plug-in starts the job (the removal is
+// run at that opening of the printer): the job says the printer or its
+// driver went away, a run failure (exit 3), not a fault of the job file.
+TEST(PrinterPorts, APrinterRemovedWhileTheJobPrintsIsSaidToHaveGone) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_lab --ip 192.0.2.15 -o " + m.path + "/setup.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  kovhost::JobContents job = kovhost::ParseJobText(kLabel, "job.ini", m.path, kovhost::ModelSource::kJobOrPrinter);
+  kovhost::RunOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  options.machineRoot = m.path;
+  kovhost::UseExistingPrinter(u"TLX-R102(KOVZ)(E)", &job, &options);
+  g_uninstall = kKovsetup + " --root " + m.path + " --uninstall all >" + m.path + "/uninstall.txt 2>&1";
+  kov::SetPrinterOpenedHook(&UninstallOnce);
+  try {
+    kovhost::RunJob(job, options);
+    ADD_FAILURE() << "the job printed";
+  } catch (const kovhost::JobError& e) {
+    ADD_FAILURE() << "the job file was blamed: " << e.what();
+  } catch (const kovhost::HostError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' went away while the job printed "
+              "(another program removed it); nothing was printed");
+  }
+  kov::SetPrinterOpenedHook(nullptr);
+  ::unsetenv("KOV_ROOT");
+  EXPECT_EQ(m.Run(kKovmachine, "list printers").out, "") << ReadFile(fs::path(m.path) / "uninstall.txt");
 }
 
 }  // namespace
