@@ -111,42 +111,53 @@ TEST(PrinterPorts, APortNamedInAnyCaseIsOnePortWithOneSink) {
   }
 }
 
-// The uninstaller's command line, run when the job opens its printer.
+// The uninstaller's command line, run at the job's opening of its printer
+// numbered g_removeAt (from 1).
 std::string g_uninstall;
+int g_opens = 0, g_removeAt = 1;
 
-void UninstallOnce(const std::u16string&) {
+void UninstallAtAnOpening(const std::u16string&) {
+  if (++g_opens < g_removeAt) return;
   kov::SetPrinterOpenedHook(nullptr);
   EXPECT_EQ(std::system(g_uninstall.c_str()), 0) << g_uninstall;
 }
 
 // An uninstaller removes the printer and its driver after the job read the
-// printer's settings and before its plug-in starts the job (the removal is
-// run at that opening of the printer): the job says the printer or its
-// driver went away, a run failure (exit 3), not a fault of the job file.
+// printer's settings: as the job opens the printer to start (where the job
+// would fail on the missing settings), or once its plug-in has it open
+// (where the job would print a stream of a printer that is gone). Either
+// way the job says the printer or its driver went away, a run failure
+// (exit 3), not a fault of the job file, and gives no stream.
 TEST(PrinterPorts, APrinterRemovedWhileTheJobPrintsIsSaidToHaveGone) {
-  KeptMachine m;
-  Outcome r = m.Run(kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_lab --ip 192.0.2.15 -o " + m.path + "/setup.txt");
-  ASSERT_EQ(r.code, 0) << r.err;
-  kovhost::JobContents job = kovhost::ParseJobText(kLabel, "job.ini", m.path, kovhost::ModelSource::kJobOrPrinter);
-  kovhost::RunOptions options;
-  options.runtimeDir = KOV_RUNTIME_DIR;
-  options.machineRoot = m.path;
-  kovhost::UseExistingPrinter(u"TLX-R102(KOVZ)(E)", &job, &options);
-  g_uninstall = kKovsetup + " --root " + m.path + " --uninstall all >" + m.path + "/uninstall.txt 2>&1";
-  kov::SetPrinterOpenedHook(&UninstallOnce);
-  try {
-    kovhost::RunJob(job, options);
-    ADD_FAILURE() << "the job printed";
-  } catch (const kovhost::JobError& e) {
-    ADD_FAILURE() << "the job file was blamed: " << e.what();
-  } catch (const kovhost::HostError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' went away while the job printed "
-              "(another program removed it); nothing was printed");
+  for (int opening : {1, 2}) {
+    KeptMachine m;
+    Outcome r = m.Run(kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_lab --ip 192.0.2.15 -o " + m.path + "/setup.txt");
+    ASSERT_EQ(r.code, 0) << r.err;
+    kovhost::JobContents job = kovhost::ParseJobText(kLabel, "job.ini", m.path, kovhost::ModelSource::kJobOrPrinter);
+    kovhost::RunOptions options;
+    options.runtimeDir = KOV_RUNTIME_DIR;
+    options.machineRoot = m.path;
+    kovhost::UseExistingPrinter(u"TLX-R102(KOVZ)(E)", &job, &options);
+    g_uninstall = kKovsetup + " --root " + m.path + " --uninstall all >" + m.path + "/uninstall.txt 2>&1";
+    g_opens = 0;
+    g_removeAt = opening;
+    kov::SetPrinterOpenedHook(&UninstallAtAnOpening);
+    try {
+      kovhost::RunJob(job, options);
+      ADD_FAILURE() << "opening " << opening << ": the job printed";
+    } catch (const kovhost::JobError& e) {
+      ADD_FAILURE() << "opening " << opening << ": the job file was blamed: " << e.what();
+    } catch (const kovhost::HostError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' went away while the job printed "
+                "(another program removed it); nothing was printed")
+          << "opening " << opening;
+    }
+    kov::SetPrinterOpenedHook(nullptr);
+    ::unsetenv("KOV_ROOT");
+    EXPECT_EQ(m.Run(kKovmachine, "list printers").out, "")
+        << "opening " << opening << ": " << ReadFile(fs::path(m.path) / "uninstall.txt");
   }
-  kov::SetPrinterOpenedHook(nullptr);
-  ::unsetenv("KOV_ROOT");
-  EXPECT_EQ(m.Run(kKovmachine, "list printers").out, "") << ReadFile(fs::path(m.path) / "uninstall.txt");
 }
 
 }  // namespace
