@@ -321,6 +321,8 @@ DWORD DeleteNamedPort(std::u16string_view name) {
   // The sink goes first, through the file layer: a link or anything else
   // that stands at its name (or on the way) stays, is named, and keeps the
   // port, so nothing outside the machine is removed.
+  if (!kov::detail::RemoveStoreFile(kov::PortSinkPath(p->name)) && errno != ENOENT) return ERROR_ACCESS_DENIED;
+  // With those a machine kept under other spellings of its name.
   for (const std::string& sink : PortSinks(p->name))
     if (!kov::detail::RemoveStoreFile(sink) && errno != ENOENT) return ERROR_ACCESS_DENIED;
   if (kov::U16EqualNoCase(p->monitor, kLocalPortMonitor)) {
