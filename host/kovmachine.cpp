@@ -42,13 +42,11 @@ constexpr int kExitMachine = 3;  // the machine cannot answer (its spooler is do
 // Writes what the port's sink holds to standard output (nothing when no job
 // reached the port yet).
 int PrintPortData(const std::string& port) {
-  const std::u16string name = kov::Utf8ToUtf16(port);
-  if (kov::PortMonitorOf(name).empty()) {
+  std::string data;
+  if (!kov::ReadPortData(kov::Utf8ToUtf16(port), &data)) {
     std::fprintf(stderr, "kovmachine: no port '%s' in the machine (kovmachine list ports)\n", port.c_str());
     return kExitUnknownPort;
   }
-  std::string data;
-  kov::detail::ReadWholeFile(kov::PortSinkPath(name), &data);
   std::fwrite(data.data(), 1, data.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : kExitUnknownPort;
 }

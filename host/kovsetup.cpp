@@ -584,12 +584,15 @@ int Uninstall(const Options& o) {
       service.CheckAll();
       continue;
     }
+    // Named in any case, as Windows names printers (the exact spelling first).
     bool found = false;
     std::vector<std::string> names;
     for (setup::UninstallItem& item : service.Items()) {
       names.push_back(kov::Utf16ToUtf8(item.name));
       if (names.back() == wanted) found = item.checked = true;
     }
+    for (setup::UninstallItem& item : service.Items())
+      if (!found && kov::U8EqualNoCase(kov::Utf16ToUtf8(item.name), wanted)) found = item.checked = true;
     if (!found) {
       std::fprintf(stderr, "kovsetup: --uninstall %s: no such item%s (see --uninstall-list)\n", wanted.c_str(),
                    ClosestModels(wanted, names).c_str());

@@ -318,6 +318,18 @@ void CheckPrinterName(const std::u16string& name, const std::string& where) {
                            "characters and has at most 220 characters");
 }
 
+namespace {
+
+// A driver's name is a name, never a path: it becomes the driver's registry
+// key and the folder its logs go to.
+void CheckDriverName(const std::u16string& name, const std::string& where) {
+  const bool control = std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20 || c == 0x7f; });
+  if (control || name.find_first_of(u"\\/") != std::u16string::npos)
+    throw JobError(where + ": a driver name may not hold '\\', '/' or control characters");
+}
+
+}  // namespace
+
 void ParseSettingKey(const std::string& key, const std::string& where, SettingOverride* out) {
   std::string name = key;
   out->index = 0;
@@ -713,7 +725,10 @@ void ReadPrinterSection(const IniSection& section, const SectionPlace& where, Jo
       CheckPrinterName(job->printerName, where(e));
     }
     else if (EqualNoCase(e.key, "Driver")) { job->model = kov::Utf8ToUtf16(e.value); *haveDriver = true; }
-    else if (EqualNoCase(e.key, "DriverName")) job->driverName = kov::Utf8ToUtf16(e.value);
+    else if (EqualNoCase(e.key, "DriverName")) {
+      job->driverName = kov::Utf8ToUtf16(e.value);
+      CheckDriverName(job->driverName, where(e));
+    }
     else if (EqualNoCase(e.key, "Port")) job->portName = kov::Utf8ToUtf16(e.value);
     else throw JobError(UnknownKey(where(e), e.key, {"Name", "Driver", "DriverName", "Port"}));
   }

@@ -107,7 +107,7 @@ struct JobContents {
   std::u16string printerName = u"KOV Label Printer";
   std::u16string model;               // [Printer] Driver=
   std::u16string driverName;          // registered driver name; the model when not given
-  std::u16string portName = u"USB001:";
+  std::u16string portName = u"LPT1:";  // [Printer] Port=; a local port every machine has
   std::u16string documentName = u"kovprint job";
   int resolution = 203;                // until the printer's is taken (TakePrinterResolution)
   bool resolutionGiven = false;       // [Document] named the resolution

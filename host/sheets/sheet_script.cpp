@@ -16,6 +16,7 @@
 #include "core/property/pidx.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/machine/machine_lists.h"
+#include "host/print/model_names.h"
 #include "host/print/output_file.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/machine/picture_name.h"
@@ -244,8 +245,37 @@ class Session {
   bool m_aside = false;
 };
 
+// The keys of the script's settings sections.
+struct SectionKeys {
+  const char* section;
+  std::vector<std::string> keys;
+};
+const SectionKeys kSectionKeys[] = {
+    {"Printer", {"Name", "Driver", "Port"}},
+    {"Sheet", {"Kind", "Host", "Helper", "Language"}},
+};
+
+// A key its section does not have is refused with the closest keys, as a
+// job file refuses one: a misspelt key would be a setting silently left out.
+void CheckSectionKeys(const std::vector<Section>& sections, const std::string& file) {
+  for (const SectionKeys& known : kSectionKeys) {
+    const Section* section = FindSection(sections, known.section);
+    if (section == nullptr) continue;
+    for (const Entry& e : section->entries)
+      if (std::none_of(known.keys.begin(), known.keys.end(),
+                       [&](const std::string& k) { return kov::U8EqualNoCase(k, e.key); })) {
+        std::string keys;
+        for (const std::string& k : known.keys) keys += (keys.empty() ? "" : ", ") + k;
+        const std::string near = DidYouMean(ClosestNames(e.key, known.keys));
+        throw ScriptError(file + " [" + known.section + "] " + e.key + ": unknown key" +
+                          (near.empty() ? " (the keys are " + keys + ")" : "; " + near));
+      }
+  }
+}
+
 void Session::ReadSetup(const std::vector<Section>& sections) {
   const std::string file = m_options.script;
+  CheckSectionKeys(sections, file);
   const Section* printer = FindSection(sections, "Printer");
   m_printer = Value(printer, "Name");
   m_driver = Value(printer, "Driver");

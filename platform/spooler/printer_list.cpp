@@ -20,6 +20,7 @@ using namespace kov::detail;
 
 namespace kov::detail {
 std::atomic<kov::NewPrinterDevModeProvider> g_devModeProvider{nullptr};
+std::atomic<kov::PrinterOpenedHook> g_printerOpened{nullptr};
 }  // namespace kov::detail
 
 namespace {
@@ -192,6 +193,8 @@ namespace kov {
 
 void SetNewPrinterDevModeProvider(NewPrinterDevModeProvider provider) { detail::g_devModeProvider = provider; }
 
+void SetPrinterOpenedHook(PrinterOpenedHook hook) { detail::g_printerOpened = hook; }
+
 bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
   detail::StoreLock guard(MachineRoot(), "spooler");
   const std::vector<PrinterEntry> printers = ListPrinters();
@@ -235,6 +238,10 @@ void PrinterAdded(const std::u16string& name, const std::u16string& port, const 
   kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Name", name);
   kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Port", port);
   kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Printer Driver", driver);
+}
+
+void PrinterOpened(const std::u16string& name) {
+  if (const kov::PrinterOpenedHook hook = g_printerOpened.load()) hook(name);
 }
 
 bool ApplyNewPrinterDevMode(HANDLE printer, const std::u16string& name) {

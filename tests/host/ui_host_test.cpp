@@ -620,6 +620,32 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
   }
 }
 
+// A misspelt key of [Printer] or [Sheet] is refused with the closest key
+// before anything is changed: no printer is made, nothing is stored.
+TEST(KovuiScript, AnUnknownKeyIsRefusedWithTheClosestBeforeAnyChange) {
+  const struct {
+    const char* printer;
+    const char* sheet;
+    const char* message;
+  } rows[] = {
+      /* 0*/ {"Name=P\nDriver=TLX-R102(KOVZ)\n", "Knd=device\n", "bad.ini [Sheet] Knd: unknown key; did you mean 'Kind'?"},
+      /* 1*/ {"Name=P\nDriver=TLX-R102(KOVZ)\n", "Langauge=zh\n",
+              "bad.ini [Sheet] Langauge: unknown key; did you mean 'Language'?"},
+      /* 2*/ {"Name=P\nDrver=TLX-R102(KOVZ)\n", "", "bad.ini [Printer] Drver: unknown key; did you mean 'Driver'?"},
+      /* 3*/ {"Name=P\nDriver=TLX-R102(KOVZ)\nColour=red\n", "",
+              "bad.ini [Printer] Colour: unknown key (the keys are Name, Driver, Port)"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    const fs::path script = fs::path(m.path) / "bad.ini";
+    std::ofstream(script) << "[printer]\n" << rows[i].printer << "[SHEET]\n" << rows[i].sheet << "[Step1]\napply\n";
+    const Outcome r = Command(kKovui, script.string() + " " + m.Arg() + " -o " + m.path + "/t.txt");
+    EXPECT_EQ(r.code, 2) << "row " << i << ": " << r.err;
+    EXPECT_NE(r.err.find(rows[i].message), std::string::npos) << "row " << i << ": " << r.err;
+    EXPECT_EQ(Command(kKovmachine, m.Arg() + " list printers").out, "") << "row " << i;
+  }
+}
+
 // A pick names an entry by its text (in any case), or by its index only as
 // "#N": a number is a text like any other, so "31" in the darkness list
 // (entries "Default", "0" ... "30") is refused with the entries, never taken

@@ -279,7 +279,8 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
       << Output();
   std::ofstream(dir_ / "typo.ini") << "[Step1]\nnxt\n";
   EXPECT_EQ(Run(setup + " " + Q(dir_ / "typo.ini")), 2) << Output();
-  EXPECT_NE(Output().find("line 2: unknown action 'nxt' (the actions are next, back, finish, cancel, click, check, uncheck, pick, "),
+  EXPECT_NE(Output().find("line 2: unknown action 'nxt'; did you mean 'next' or 'set'? (the actions are next, back, finish, "
+                          "cancel, click, check, uncheck, pick, "),
             std::string::npos)
       << Output();
 }

@@ -41,10 +41,11 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
                                                  const std::string& runtimeDir, bool keptRoot,
                                                  bool printOnly);
 
-// Adds the printer on driverName, or points a kept printer of that name at
-// it. Throws HostError.
+// Adds the printer on driverName and portName, or points a kept printer of
+// that name at it. Throws HostError, or JobError starting with portWhere for
+// a port the machine does not have.
 void BindPrinter(const std::u16string& printerName, const std::u16string& driverName,
-                 const std::u16string& portName);
+                 const std::u16string& portName, const std::string& portWhere);
 
 // The data file driverName registered, read from the driver folder.
 // Throws HostError.
