@@ -347,26 +347,33 @@ int OpenRegularForReading(const std::string& path, std::string* why, struct stat
 namespace {
 void NoteRefused(const std::string& path, int error, const std::string& why);
 
-// Whether name is "<prefix>...<marker><pid>" ("_<n>" after the pid when
-// counted) of a process that no longer runs: a temporary its killed writer
-// left between naming and renaming.
-bool DeadWritersTemporary(const std::string& name, std::string_view prefix, std::string_view marker, bool counted) {
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+// The writer's process id when name is "<prefix>...<marker><pid>" ("_<n>"
+// after the pid when counted), else 0.
+pid_t WritersPid(std::string_view name, std::string_view prefix, std::string_view marker, bool counted) {
+  if (name.substr(0, prefix.size()) != prefix) return 0;
   const size_t at = name.rfind(marker);
-  if (at == std::string::npos || at < prefix.size()) return false;
+  if (at == std::string::npos || at < prefix.size()) return 0;
   // The process id: the digits after the marker, up to "_" or the end.
   size_t end = at + marker.size();
   long long pid = 0;
   while (end < name.size() && name[end] >= '0' && name[end] <= '9' && pid < (1LL << 31))
     pid = pid * 10 + (name[end++] - '0');
-  if (end == at + marker.size() || pid <= 0 || pid >= (1LL << 31)) return false;
+  if (end == at + marker.size() || pid <= 0 || pid >= (1LL << 31)) return 0;
   if (counted) {
-    if (end + 1 >= name.size() || name[end] != '_') return false;
-    if (name.find_first_not_of("0123456789", end + 1) != std::string::npos) return false;
+    if (end + 1 >= name.size() || name[end] != '_') return 0;
+    if (name.find_first_not_of("0123456789", end + 1) != std::string::npos) return 0;
   } else if (end != name.size()) {
-    return false;
+    return 0;
   }
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  return static_cast<pid_t>(pid);
+}
+
+// Whether name is "<prefix>...<marker><pid>" ("_<n>" after the pid when
+// counted) of a process that no longer runs: a temporary its killed writer
+// left between naming and renaming.
+bool DeadWritersTemporary(const std::string& name, std::string_view prefix, std::string_view marker, bool counted) {
+  const pid_t pid = WritersPid(name, prefix, marker, counted);
+  return pid != 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // Removes from the folder open at dir, and the folders in it (no link
@@ -1249,6 +1256,8 @@ bool AppendWhole(const std::string& hostPath, std::string_view data) {
   }
   return ::close(fd) == 0;
 }
+
+bool IsWritersTemporaryName(std::string_view name) { return WritersPid(name, "", ".tmp", true) != 0; }
 
 void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
                             std::string_view marker, bool counted) {
