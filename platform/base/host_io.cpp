@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -1343,27 +1346,72 @@ std::string LockHolder(int fd) {
   return "";
 }
 
-}  // namespace
+// flock(fd, op) until it is taken or fails otherwise than by a signal.
+bool FlockBlocking(int fd, int op) {
+  while (::flock(fd, op) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
 
-bool FlockWaiting(int fd, int op, const std::string& file) {
-  // A lock another process holds is waited for without end, as the user
-  // may want it; after a short wait the user is told once what for.
-  constexpr int kQuietWaitMs = 1000, kStepMs = 50;
-  if (!file.empty()) {
-    for (int waited = 0;; waited += kStepMs) {
-      if (::flock(fd, op | LOCK_NB) == 0) return true;
-      if (errno != EWOULDBLOCK && errno != EINTR) return false;
-      if (waited >= kQuietWaitMs) break;
-      const timespec step{0, kStepMs * 1000000L};
-      ::nanosleep(&step, nullptr);
+// Says once on standard error, unless called off within a quiet wait of a
+// second, which lock file the process waits for and who holds it; from a
+// thread of its own, so the wait itself sleeps in the kernel and takes the
+// lock the moment its holder lets go.
+class WaitNotice {
+ public:
+  WaitNotice(int fd, const std::string& file) {
+    try {
+      m_watcher = std::thread([this, fd, &file] { Watch(fd, file); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the wait goes on unsaid.
     }
+  }
+  ~WaitNotice() {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_over = true;
+    }
+    m_changed.notify_one();
+    if (m_watcher.joinable()) m_watcher.join();
+  }
+  WaitNotice(const WaitNotice&) = delete;
+  WaitNotice& operator=(const WaitNotice&) = delete;
+
+ private:
+  static constexpr std::chrono::milliseconds kQuietWait{1000};
+
+  void Watch(int fd, const std::string& file) {
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (m_changed.wait_for(guard, kQuietWait, [this] { return m_over; })) return;
     const std::string holder = LockHolder(fd);
     std::fprintf(stderr, "%s: waiting for the lock %s%s\n", program_invocation_short_name, file.c_str(),
                  holder.empty() ? " (held by another process)" : (", held by " + holder).c_str());
   }
-  while (::flock(fd, op) != 0)
-    if (errno != EINTR) return false;
-  return true;
+
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_over = false;
+  std::thread m_watcher;
+};
+
+}  // namespace
+
+bool FlockWaiting(int fd, int op, const std::string& file) {
+  // A lock another process holds is waited for without end, as the user
+  // may want it; after a quiet second of waiting the user is told once
+  // what for.
+  if (file.empty() || (op & LOCK_NB) != 0) return FlockBlocking(fd, op);
+  if (::flock(fd, op | LOCK_NB) == 0) return true;
+  if (errno != EWOULDBLOCK && errno != EINTR) return false;
+  bool taken = false;
+  int error = 0;
+  {
+    WaitNotice notice(fd, file);
+    taken = FlockBlocking(fd, op);
+    error = errno;
+  }
+  errno = error;  // the notice's end keeps the wait's
+  return taken;
 }
 
 StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {
