@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <signal.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -1353,45 +1354,96 @@ bool FlockBlocking(int fd, int op) {
   return true;
 }
 
-// Says once on standard error, unless called off within a quiet wait of a
-// second, which lock file the process waits for and who holds it; from a
-// thread of its own, so the wait itself sleeps in the kernel and takes the
-// lock the moment its holder lets go.
-class WaitNotice {
+// The process's watch over its waits for lock files: one thread, made at
+// the first wait that has to sleep, says once on standard error for each
+// wait still going after a quiet second which lock file it waits for and
+// who holds it. So the wait itself sleeps in the kernel and takes the lock
+// the moment its holder lets go, and neither the start nor the end of a
+// wait makes a thread: the end only takes the wait off the list, and wakes
+// nobody.
+class WaitWatch {
  public:
-  WaitNotice(int fd, const std::string& file) {
-    try {
-      m_watcher = std::thread([this, fd, &file] { Watch(fd, file); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the wait goes on unsaid.
-    }
+  static WaitWatch& Of() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      s_current = new WaitWatch(nullptr);
+      // A child forked without exec has no watching thread, and the lock of
+      // its copy may be held: it starts a watch of its own (the copy stays
+      // reachable from it, never used).
+      ::pthread_atfork(nullptr, nullptr, [] { s_current = new WaitWatch(s_current); });
+    });
+    return *s_current;
   }
-  ~WaitNotice() {
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      m_over = true;
+
+  // A wait that began now, on the lock file at fd; its number for End.
+  uint64_t Begin(int fd, const std::string& file) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const uint64_t id = ++m_last;
+    m_waits.emplace(id, Waiting{fd, file, Clock::now() + kQuietWait, false});
+    if (!m_running) {
+      try {
+        std::thread([this] { Run(); }).detach();
+        m_running = true;
+      } catch (const std::system_error&) {
+        // No thread to be had: the waits go on unsaid.
+      }
     }
-    m_changed.notify_one();
-    if (m_watcher.joinable()) m_watcher.join();
+    // A wait later than every other is due last: the thread, when it waits
+    // for an earlier one, looks at it then, and is woken only when idle.
+    if (m_idle) m_changed.notify_one();
+    return id;
   }
-  WaitNotice(const WaitNotice&) = delete;
-  WaitNotice& operator=(const WaitNotice&) = delete;
+  // The wait is over: once this returns, its descriptor is not read and
+  // nothing is said of it (while its line is said, this waits).
+  void End(uint64_t id) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_waits.erase(id);
+  }
 
  private:
+  using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kQuietWait{1000};
+  struct Waiting {
+    int fd;
+    std::string file;
+    Clock::time_point due;
+    bool said;
+  };
 
-  void Watch(int fd, const std::string& file) {
+  [[noreturn]] void Run() {
     std::unique_lock<std::mutex> guard(m_lock);
-    if (m_changed.wait_for(guard, kQuietWait, [this] { return m_over; })) return;
-    const std::string holder = LockHolder(fd);
-    std::fprintf(stderr, "%s: waiting for the lock %s%s\n", program_invocation_short_name, file.c_str(),
-                 holder.empty() ? " (held by another process)" : (", held by " + holder).c_str());
+    while (true) {
+      Clock::time_point next = Clock::time_point::max();
+      const Clock::time_point now = Clock::now();
+      for (auto& [id, wait] : m_waits) {
+        if (wait.said) continue;
+        if (wait.due > now) {
+          next = std::min(next, wait.due);
+          continue;
+        }
+        wait.said = true;
+        const std::string holder = LockHolder(wait.fd);
+        std::fprintf(stderr, "%s: waiting for the lock %s%s\n", program_invocation_short_name, wait.file.c_str(),
+                     holder.empty() ? " (held by another process)" : (", held by " + holder).c_str());
+      }
+      m_idle = next == Clock::time_point::max();
+      if (m_idle)
+        m_changed.wait(guard);
+      else
+        m_changed.wait_until(guard, next);
+    }
   }
 
+  explicit WaitWatch(WaitWatch* before) : m_before(before) {}
+
+  static inline WaitWatch* s_current = nullptr;
+  [[maybe_unused]] WaitWatch* m_before;  // keeps a forsaken copy reachable
   std::mutex m_lock;
   std::condition_variable m_changed;
-  bool m_over = false;
-  std::thread m_watcher;
+  std::map<uint64_t, Waiting> m_waits;
+  uint64_t m_last = 0;
+  bool m_running = false;
+  bool m_idle = true;  // the thread waits for no wait's second
 };
 
 }  // namespace
@@ -1405,12 +1457,12 @@ bool FlockWaiting(int fd, int op, const std::string& file) {
   if (errno != EWOULDBLOCK && errno != EINTR) return false;
   bool taken = false;
   int error = 0;
-  {
-    WaitNotice notice(fd, file);
-    taken = FlockBlocking(fd, op);
-    error = errno;
-  }
-  errno = error;  // the notice's end keeps the wait's
+  WaitWatch& watch = WaitWatch::Of();
+  const uint64_t wait = watch.Begin(fd, file);
+  taken = FlockBlocking(fd, op);
+  error = errno;
+  watch.End(wait);
+  errno = error;  // the watch's end keeps the wait's
   return taken;
 }
 
