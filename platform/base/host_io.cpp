@@ -1455,12 +1455,10 @@ bool FlockWaiting(int fd, int op, const std::string& file) {
   if (file.empty() || (op & LOCK_NB) != 0) return FlockBlocking(fd, op);
   if (::flock(fd, op | LOCK_NB) == 0) return true;
   if (errno != EWOULDBLOCK && errno != EINTR) return false;
-  bool taken = false;
-  int error = 0;
   WaitWatch& watch = WaitWatch::Of();
   const uint64_t wait = watch.Begin(fd, file);
-  taken = FlockBlocking(fd, op);
-  error = errno;
+  const bool taken = FlockBlocking(fd, op);
+  const int error = errno;
   watch.End(wait);
   errno = error;  // the watch's end keeps the wait's
   return taken;

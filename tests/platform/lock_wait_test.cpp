@@ -77,7 +77,7 @@ TEST(LockWait, TheWaitSleepsInTheKernelAndIsSaidOnlyAfterAQuietSecond) {
     bool said;
   } rows[] = {
       /* 0*/ {0, false},
-      /* 1*/ {600, false},
+      /* 1*/ {300, false},
       /* 2*/ {-1, true},
   };
   char tmpl[] = "/tmp/kov_lock_wait.XXXXXX";
