@@ -281,6 +281,9 @@ class MachineWalk {
       return;
     }
     if (S_ISLNK(st.st_mode)) return Trouble(path, "a link, and no link is followed in the machine");
+    // A file another command is writing right now, or one a killed writer
+    // left (gone at the next write beside it), is no store's record.
+    if (S_ISREG(st.st_mode) && detail::IsWritersTemporaryName(name.substr(name.rfind('/') + 1))) return;
     const Place* place = PlaceOf(name);
     if (S_ISDIR(st.st_mode)) {
       if (place != nullptr && place->shape == Shape::kFile) return Trouble(path, "a folder, not a file");

@@ -449,22 +449,49 @@ void UnidrvUiHost::StoreDevMode(const std::vector<BYTE>& dm) {
 int UnidrvUiHost::DeviceCapabilitiesInto(WORD capability, LPWSTR output) {
   try {
     std::vector<BYTE> list;
-    const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr);
-    if (output != nullptr && result > 0) std::memcpy(output, list.data(), list.size());
-    return static_cast<int>(result);
+    if (capability != DC_PAPERS && capability != DC_PAPERSIZE && capability != DC_PAPERNAMES) {
+      const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr);
+      if (output != nullptr && result > 0) std::memcpy(output, list.data(), list.size());
+      return static_cast<int>(result);
+    }
+    // A caller sizes its buffers by a count query and then fetches, maybe
+    // three lists: all of them come from the forms of that query, so a form
+    // another process adds in between neither runs past the buffers nor
+    // makes the lists' lengths differ.
+    const std::thread::id caller = std::this_thread::get_id();
+    PaperRead read;
+    {
+      std::lock_guard<std::mutex> guard(m_paperReadsLock);
+      if (const auto it = m_paperReads.find(caller); output != nullptr && it != m_paperReads.end()) read = it->second;
+    }
+    if (!read.forms) read.forms = std::make_shared<const std::vector<kov::Form>>(kov::ListForms());
+    const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr, read.forms.get());
+    if (output == nullptr) {
+      std::lock_guard<std::mutex> guard(m_paperReadsLock);
+      m_paperReads[caller] = PaperRead{read.forms, result};
+      return static_cast<int>(result);
+    }
+    if (result <= 0) return static_cast<int>(result);
+    const LONG given = read.count >= 0 ? std::min(result, read.count) : result;
+    const std::size_t slot = capability == DC_PAPERS       ? sizeof(WORD)
+                             : capability == DC_PAPERSIZE ? 2 * sizeof(LONG)
+                                                          : kPaperNameChars * sizeof(WCHAR);
+    std::memcpy(output, list.data(), std::min(list.size(), slot * static_cast<std::size_t>(given)));
+    return static_cast<int>(given);
   } catch (...) {
     return -1;  // nothing thrown crosses the spooler's call
   }
 }
 
-void UnidrvUiHost::AppendFormPapers(std::vector<kov::GpdPaper>* papers) {
+void UnidrvUiHost::AppendFormPapers(std::vector<kov::GpdPaper>* papers, const std::vector<kov::Form>* forms) {
   const LONG minExtent = DeviceCapabilities(DC_MINEXTENT, nullptr);
   const LONG maxExtent = DeviceCapabilities(DC_MAXEXTENT, nullptr);
   if (minExtent == -1 || maxExtent == -1) return;  // no limits, no forms
   std::vector<uint16_t> taken;
   for (const kov::GpdPaper& p : *papers) taken.push_back(p.id);
   const std::size_t own = papers->size();
-  for (kov::GpdPaper& p : FormPapers(kov::ListForms(),
+  const std::vector<kov::Form> now = forms == nullptr ? kov::ListForms() : std::vector<kov::Form>();
+  for (kov::GpdPaper& p : FormPapers(forms == nullptr ? now : *forms,
                                      LimitsFromExtents(static_cast<DWORD>(minExtent),
                                                        static_cast<DWORD>(maxExtent)),
                                      taken)) {
@@ -477,12 +504,13 @@ void UnidrvUiHost::AppendFormPapers(std::vector<kov::GpdPaper>* papers) {
   }
 }
 
-LONG UnidrvUiHost::DeviceCapabilities(WORD capability, std::vector<BYTE>* output) {
+LONG UnidrvUiHost::DeviceCapabilities(WORD capability, std::vector<BYTE>* output,
+                                      const std::vector<kov::Form>* forms) {
   std::vector<kov::GpdPaper> papers;
   if (const kov::GpdFile* data = DataFile()) papers = data->Papers();
   // The spooler's forms that fit the model come next.
   if (capability == DC_PAPERS || capability == DC_PAPERSIZE || capability == DC_PAPERNAMES)
-    AppendFormPapers(&papers);
+    AppendFormPapers(&papers, forms);
   const DWORD count = static_cast<DWORD>(papers.size());
   std::size_t slot = 0;
   switch (capability) {
