@@ -23,6 +23,7 @@
 #include "host/machine/kovmachine_usb.h"
 #include "host/machine/machine_init.h"
 #include "host/machine/machine_lists.h"
+#include "host/print/output_file.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/machine.h"
@@ -48,7 +49,7 @@ int PrintPortData(const std::string& port) {
   std::string data;
   kov::detail::ReadWholeFile(kov::PortSinkPath(name), &data);
   std::fwrite(data.data(), 1, data.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : kExitUnknownPort;
+  return 0;  // standard output is checked as the command ends
 }
 
 std::string ListNames(const char* separator) {
@@ -115,7 +116,7 @@ int Run(int argc, char** argv) {
       for (++i; i < argc; ++i) initArgs.push_back(argv[i]);
     } else if (arg == "-h" || arg == "--help") {
       Usage(stdout);
-      return std::fflush(stdout) == 0 ? 0 : kExitRoot;
+      return 0;  // standard output is checked as the command ends
     } else {
       return UsageError("unexpected argument '" + arg + "'");
     }
@@ -161,5 +162,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kovhost::ExitNamingUnreadable("kovmachine", Run(argc, argv));
+  kovhost::StartCommand();
+  return kovhost::EndCommand("kovmachine", Run(argc, argv));
 }
