@@ -11,7 +11,7 @@
 // One item a line, fields separated by tabs. Exit codes: 0 done; 1 usage;
 // 2 a wrong value (the message names what is allowed) or a root that is not a
 // machine folder; 3 port-data of a port the machine does not have (or a usb
-// command that failed).
+// command that failed, or standard output that cannot be written).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +37,7 @@ constexpr int kExitRoot = 2;
 constexpr int kExitValue = 2;
 constexpr int kExitUnknownPort = 3;
 constexpr int kExitMachine = 3;  // the machine cannot answer (its spooler is down)
+constexpr int kExitOutput = 3;   // standard output cannot be written
 
 // Writes what the port's sink holds to standard output (nothing when no job
 // reached the port yet).
@@ -48,8 +49,12 @@ int PrintPortData(const std::string& port) {
   }
   std::string data;
   kov::detail::ReadWholeFile(kov::PortSinkPath(name), &data);
-  std::fwrite(data.data(), 1, data.size(), stdout);
-  return 0;  // standard output is checked as the command ends
+  // Any size, written whole with the reason of a failure.
+  if (const std::string why = kovhost::WriteOutputFile("-", data); !why.empty()) {
+    std::fprintf(stderr, "kovmachine: cannot write standard output: %s\n", why.c_str());
+    return kExitOutput;
+  }
+  return 0;
 }
 
 std::string ListNames(const char* separator) {
@@ -76,7 +81,8 @@ void Usage(std::FILE* out) {
                "  -h, --help  this text\n"
                "exit codes: 0 done; 1 usage; 2 a wrong value (the message names what is\n"
                "allowed) or a root that is not a machine folder; 3 port-data of a port the\n"
-               "machine does not have, or a usb command that failed\n",
+               "machine does not have, a usb command that failed, or standard output that\n"
+               "cannot be written\n",
                ListNames("|").c_str());
 }
 

@@ -342,7 +342,15 @@ Changes& RunChanges() {
 
 }  // namespace
 
-void StartCommand() { std::signal(SIGPIPE, SIG_IGN); }
+void StartCommand() {
+  std::signal(SIGPIPE, SIG_IGN);
+  // What the commands print is held whole till the end where it fits, so a
+  // write that fails does so at EndCommand's flush, which has its reason
+  // (a write that fails inside printf leaves only the stream's error flag).
+  // A terminal keeps its lines as they come.
+  static char buffer[1 << 16];
+  if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
 
 void NoteChange(const std::string& verb, const std::string& item) {
   Changes& c = RunChanges();
@@ -384,7 +392,7 @@ int EndCommand(const char* command, int code) {
   const int error = errno;
   if (!flushed || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: cannot write standard output: %s\n", command,
-                 error != 0 ? Reason(error).c_str() : "a write failed");
+                 error != 0 ? Reason(error).c_str() : "a write failed (more than the command holds at once)");
     if (code == 0) code = 3;
   }
   code = ExitNamingUnreadable(command, code);
