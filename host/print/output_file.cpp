@@ -396,7 +396,7 @@ int EndCommand(const char* command, int code) {
     if (code == 0) code = 3;
   }
   code = ExitNamingUnreadable(command, code);
-  if (const std::string changes = ChangesSaid(); code != 0 && !changes.empty())
+  if (const std::string changes = ChangesSaid(); code == 3 && !changes.empty())
     std::fprintf(stderr, "%s: %s\n", command, changes.c_str());
   return code;
 }

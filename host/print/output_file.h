@@ -92,7 +92,8 @@ std::string ChangesSaid();
 // Every command's end: standard output flushed and checked ("<command>:
 // cannot write standard output: why", and a run that would end with 0 ends
 // with 3), the stored files it could not use named (ExitNamingUnreadable),
-// and a run that ends failed says what it changed before (ChangesSaid).
+// and a run that ends failed (3: its machine or output, not its input)
+// says what it changed before (ChangesSaid).
 // Returns the exit code.
 int EndCommand(const char* command, int code);
 
