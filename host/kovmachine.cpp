@@ -11,8 +11,8 @@
 // One item a line, fields separated by tabs. Exit codes: 0 done; 1 usage;
 // 2 a wrong value (the message names what is allowed), a root that is not a
 // machine folder, or (init) one that is; 3 port-data of a port the machine
-// does not have (or a usb command that failed, or an init that could not
-// make the machine).
+// does not have (or a usb command that failed, an init that could not make
+// the machine, or standard output that cannot be written).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +24,7 @@
 #include "host/machine/kovmachine_usb.h"
 #include "host/machine/machine_init.h"
 #include "host/machine/machine_lists.h"
+#include "host/print/output_file.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/host_machine.h"
@@ -38,6 +39,7 @@ constexpr int kExitRoot = 2;
 constexpr int kExitValue = 2;
 constexpr int kExitUnknownPort = 3;
 constexpr int kExitMachine = 3;  // the machine cannot answer (its spooler is down)
+constexpr int kExitOutput = 3;   // standard output cannot be written
 
 // Writes what the port's sink holds to standard output (nothing when no job
 // reached the port yet).
@@ -47,8 +49,12 @@ int PrintPortData(const std::string& port) {
     std::fprintf(stderr, "kovmachine: no port '%s' in the machine (kovmachine list ports)\n", port.c_str());
     return kExitUnknownPort;
   }
-  std::fwrite(data.data(), 1, data.size(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : kExitUnknownPort;
+  // Any size, written whole with the reason of a failure.
+  if (const std::string why = kovhost::WriteOutputFile("-", data); !why.empty()) {
+    std::fprintf(stderr, "kovmachine: cannot write standard output: %s\n", why.c_str());
+    return kExitOutput;
+  }
+  return 0;
 }
 
 std::string ListNames(const char* separator) {
@@ -77,7 +83,8 @@ void Usage(std::FILE* out) {
                "exit codes: 0 done; 1 usage; 2 a wrong value (the message names what is\n"
                "allowed), a root that is not a machine folder, or one init is given that is;\n"
                "3 port-data of a port the machine does not have, a usb command that failed,\n"
-               "or an init that could not make the machine\n",
+               "an init that could not make the machine, or standard output that cannot be\n"
+               "written\n",
                ListNames("|").c_str());
 }
 
@@ -166,7 +173,7 @@ int Run(int argc, char** argv) {
       for (++i; i < argc; ++i) initArgs.push_back(argv[i]);
     } else if (arg == "-h" || arg == "--help") {
       Usage(stdout);
-      return std::fflush(stdout) == 0 ? 0 : kExitRoot;
+      return 0;  // standard output is checked as the command ends
     } else {
       return UsageError("unexpected argument '" + arg + "'");
     }
@@ -196,5 +203,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kovhost::ExitNamingUnreadable("kovmachine", Run(argc, argv));
+  kovhost::StartCommand();
+  return kovhost::EndCommand("kovmachine", Run(argc, argv));
 }

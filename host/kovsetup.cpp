@@ -39,7 +39,9 @@
 //
 // Exit codes: 0 installed; 1 usage; 2 the machine, package, model, port or
 // address is wrong; 3 the installation failed, or -o cannot be written (said
-// before anything is changed).
+// before anything is changed when the check finds it; an output that fails
+// when written, standard output too, is said with what the run changed
+// before it).
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,7 +135,7 @@ void Usage(std::FILE* to = stderr) {
                "  -h, --help        this text\n"
                "exit codes: 0 done; 1 usage; 2 the machine, package, model, port, address or\n"
                "script is wrong (the message names what is allowed); 3 the installation failed,\n"
-               "or -o cannot be written (said before anything is changed)\n",
+               "or an output cannot be written (what the run changed before is said)\n",
                kovhost::InstallerTemplateIds().c_str());
 }
 
@@ -177,7 +179,7 @@ bool WriteTranscript(const std::string& path) {
   for (const setup::MessageRecord& m : setup::MessageTranscript()) text += kovhost::BoxLine(m) + "\n";
   const std::string out = path.empty() ? "-" : path;
   if (const std::string why = kovhost::WriteOutputFile(out, text); !why.empty()) {
-    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", out.c_str(), why.c_str());
+    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", kovhost::OutputName(out).c_str(), why.c_str());
     return false;
   }
   return true;
@@ -215,13 +217,16 @@ std::string MachinePorts() {
   return text;
 }
 
-// The ports, monitors and printer drivers of the machine, each as "the
-// port NAME" (kovmachine's lists).
+// The printers, ports, monitors and printer drivers of the machine, each as
+// "the port NAME" (kovmachine's lists).
 std::vector<std::string> InstalledItems() {
   const struct {
     const char* list;
     const char* kind;
-  } kLists[] = {{"ports", "the port "}, {"monitors", "the monitor "}, {"drivers", "the printer driver "}};
+  } kLists[] = {{"printers", "the printer "},
+                {"ports", "the port "},
+                {"monitors", "the monitor "},
+                {"drivers", "the printer driver "}};
   std::vector<std::string> items;
   for (const auto& l : kLists) {
     std::vector<std::string> lines;
@@ -241,13 +246,17 @@ std::string ItemsLeft(const std::vector<std::string>& before) {
   return left;
 }
 
-// After a failed installation: what it made and left on the machine, on
-// standard error (the port a command line asked for stays, as the wizard
-// keeps the port it added; a monitor or driver stays as the installer's
-// steps leave them).
-void SayWhatWasLeft(const std::vector<std::string>& before) {
-  const std::string left = ItemsLeft(before);
-  if (!left.empty()) std::fprintf(stderr, "kovsetup: the failed installation added and left: %s\n", left.c_str());
+// What the run added to the machine and removed from it (InstalledItems
+// against before), noted as its changes: a run that then fails says them
+// as it ends (the port a command line asked for stays, as the wizard keeps
+// the port it added; a monitor or driver stays as the installer's steps
+// leave them; an output that fails after the work leaves it all).
+void NoteWhatChanged(const std::vector<std::string>& before) {
+  const std::vector<std::string> after = InstalledItems();
+  for (const std::string& item : after)
+    if (std::find(before.begin(), before.end(), item) == before.end()) kovhost::NoteChange("added and left", item);
+  for (const std::string& item : before)
+    if (std::find(after.begin(), after.end(), item) == after.end()) kovhost::NoteChange("removed", item);
 }
 
 // Whether any USB printer is plugged into the machine.
@@ -682,10 +691,10 @@ bool InputsReadable(const std::string& model, int portType) {
 // Installs the USB printer plugged in, as the automatic installation does.
 int InstallUsb(const Options& o) {
   if (!InputsReadable(o.model, setup::kPortUsbApi)) return kExitFailed;
-  const std::vector<std::string> before = InstalledItems();
   const std::u16string caption = setup::GetSetupText().Read(u"Caption");
   setup::SetQuestionAnswer(setup::IDYES);
   const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, kov::Utf8ToUtf16(o.model));
+  if (r.outcome != 0) kovhost::NameFailedRun("the failed installation");
   // A failure is said once, on standard error; a transcript file keeps it
   // as the box the search dialog's text stands for.
   if (r.outcome != 0 && !o.transcript.empty() && o.transcript != "-")
@@ -694,7 +703,6 @@ int InstallUsb(const Options& o) {
   if (r.outcome != 0) {
     std::fprintf(stderr, "kovsetup: --install-usb: %s%s\n", kov::Utf16ToUtf8(r.text).c_str(),
                  r.engineText.empty() ? "" : (" (the installer said: " + kovhost::OneLine(r.engineText) + ")").c_str());
-    SayWhatWasLeft(before);
     // A device's record that could not be read is named as the command
     // ends: that printer may well be plugged in.
     if (!UsbPrinterPlugged() && kovhost::StoreTrouble().empty())
@@ -757,11 +765,14 @@ int InstallOnPort(const Options& o) {
   std::string failure;
   const int result = kovhost::InstallThroughWizard(kov::Utf8ToUtf16(o.model), kov::Utf8ToUtf16(o.port),
                                                    o.makeDefault, o.shots, &printer, &failure);
-  if (result != 0) {
+  if (result != 0 && !printer.empty()) {
+    // Installed, and a picture of it could not be written.
+    std::fprintf(stderr, "kovsetup: %s\n", failure.c_str());
+  } else if (result != 0) {
+    kovhost::NameFailedRun("the failed installation");
     const std::string left = ItemsLeft(before);
     std::fprintf(stderr, "kovsetup: %s: %s\n", left.empty() ? "nothing was installed" : "the printer was not installed",
                  failure.c_str());
-    SayWhatWasLeft(before);
   }
   if (!WriteTranscript(o.transcript)) return kExitFailed;
   if (result != 0) return kExitFailed;
@@ -818,21 +829,29 @@ int Run(int argc, char** argv) {
   mfc::CWinApp app(u"kovsetup");
   if (const int r = StartInstaller(o, &app); r >= 0) return r;
   if (o.Drawing()) return DrawPicture(o, temporaryRoot);
+  if (o.uninstallList) return Uninstall(o);
+  // What the machine holds before the run: what the run changed is said
+  // when it fails, however late (its output, a store met at the end).
+  const std::vector<std::string> before = InstalledItems();
+  int code = 0;
   if (!o.script.empty()) {
     if (!InputsReadable("", setup::kPortTcp)) return kExitFailed;  // no model: no port type looked at
-    const std::vector<std::string> before = InstalledItems();
     bool installFailed = false;
-    const int r = kovhost::RunWizardScript(o.script, actions, o.transcript, o.shots, &installFailed);
-    if (installFailed) SayWhatWasLeft(before);
-    return r;
+    code = kovhost::RunWizardScript(o.script, actions, o.transcript, o.shots, &installFailed);
+    if (installFailed) kovhost::NameFailedRun("the failed installation");
+  } else if (o.Removing()) {
+    code = Uninstall(o);
+  } else {
+    if (const int r = CheckModel(o); r >= 0) return r;
+    code = o.usb ? InstallUsb(o) : InstallOnPort(o);
   }
-  if (o.Removing()) return Uninstall(o);
-  if (const int r = CheckModel(o); r >= 0) return r;
-  return o.usb ? InstallUsb(o) : InstallOnPort(o);
+  NoteWhatChanged(before);
+  return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kovhost::ExitNamingUnreadable("kovsetup", Run(argc, argv));
+  kovhost::StartCommand();
+  return kovhost::EndCommand("kovsetup", Run(argc, argv));
 }

@@ -34,7 +34,8 @@ std::string OneLine(const std::u16string& text);
 // the installer said last). With a shots folder each page is drawn there as
 // it is left (01-introduction.png, 02-licence.png, 03-printer.png,
 // 04-port.png), the install's wait (05-progress.png) and the installed
-// printer's page (06-installed.png).
+// printer's page (06-installed.png); a picture that cannot be written is 3
+// with *failure naming it, *printerName the printer installed all the same.
 int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
                          const std::string& shotsDir, std::u16string* printerName, std::string* failure);
 // Draws one page ("intro", "license", "printer", "port", "param",

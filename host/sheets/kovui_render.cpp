@@ -182,7 +182,7 @@ bool RenderOne(HMODULE module, int id, const std::u16string& file, const std::ma
   const std::string why = WriteWindowPicture(frame ? frame : dlg, png);
   DestroyWindow(dlg);
   if (frame) DestroyWindow(frame);
-  if (!why.empty()) std::fprintf(stderr, "kovui: cannot write %s: %s\n", png.c_str(), why.c_str());
+  if (!why.empty()) std::fprintf(stderr, "kovui: cannot write %s: %s\n", OutputName(png).c_str(), why.c_str());
   return why.empty();
 }
 
@@ -245,7 +245,7 @@ int RunRenderTemplate(int argc, char** argv) {
     else if (a == "--root") o.root = next("--root");
     else if (a == "-h" || a == "--help") {
       Usage(stdout);
-      return std::fflush(stdout) == 0 ? 0 : kExitRun;
+      return 0;  // standard output is checked as the command ends
     } else {
       std::fprintf(stderr, "kovui: unknown option %s\n", a.c_str());
       Usage();

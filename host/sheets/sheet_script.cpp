@@ -856,7 +856,7 @@ void RunSheetScript(const ScriptOptions& options) {
   Session session(options, transcript);
   auto write = [&] {
     const std::string failure = WriteOutputFile(options.transcript, transcript.str());
-    if (!failure.empty()) throw HostError("cannot write " + options.transcript + ": " + failure);
+    if (!failure.empty()) throw HostError("cannot write " + OutputName(options.transcript) + ": " + failure);
   };
   try {
     session.Run();

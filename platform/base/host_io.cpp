@@ -501,14 +501,21 @@ int OpenFolderToWrite(const std::string& path, std::string* leaf) {
 // A test's stop at a given change of the machine: with KOV_KILL_AFTER_CHANGES=N
 // in the environment the process kills itself outright (SIGKILL, as a power
 // cut or kill -9 would) right after its Nth change (a file written, renamed
-// or removed), so what any step leaves half done can be tried.
-void ChangeMade() {
+// or removed), so what any step leaves half done can be tried. With
+// KOV_PAUSE_AFTER_CHANGE_OF=TEXT it stops itself (SIGSTOP) right after the
+// first change of a path holding TEXT, once, so a test can change what
+// stands in the machine at that moment and let it go on (SIGCONT).
+void ChangeMade(const std::string& path) {
   static const long limit = [] {
     const char* env = std::getenv("KOV_KILL_AFTER_CHANGES");
     return env == nullptr ? 0L : std::strtol(env, nullptr, 10);
   }();
   static std::atomic<long> changes{0};
   if (limit > 0 && ++changes == limit) ::kill(::getpid(), SIGKILL);
+  static const char* pauseAt = std::getenv("KOV_PAUSE_AFTER_CHANGE_OF");
+  static std::atomic<bool> paused{false};
+  if (pauseAt != nullptr && *pauseAt != '\0' && path.find(pauseAt) != std::string::npos && !paused.exchange(true))
+    ::kill(::getpid(), SIGSTOP);
 }
 }  // namespace
 
@@ -647,7 +654,7 @@ bool RemoveStoreFile(const std::string& path) {
     error = errno;
   }
   ::close(folder);
-  if (error == 0) ChangeMade();
+  if (error == 0) ChangeMade(path);
   errno = error;
   return error == 0;
 }
@@ -744,11 +751,11 @@ bool RenameStoreEntry(const std::string& from, const std::string& to, bool repla
   }
   if (replace) {
     if (::renameat(source, fromLeaf.c_str(), target, toLeaf.c_str()) != 0) return done(errno);
-    ChangeMade();
+    ChangeMade(to);
     return done(0);
   }
   if (::renameat2(source, fromLeaf.c_str(), target, toLeaf.c_str(), RENAME_NOREPLACE) == 0) {
-    ChangeMade();
+    ChangeMade(to);
     return done(0);
   }
   // A file system without the one-step form: a second name, which is never
@@ -879,7 +886,7 @@ bool RemoveStoreTree(const std::string& path) {
     if (error == 0 && ::unlinkat(folder, leaf.c_str(), AT_REMOVEDIR) != 0) error = errno;
   }
   ::close(folder);
-  if (error == 0) ChangeMade();
+  if (error == 0) ChangeMade(path);
   errno = error;
   return error == 0;
 }
@@ -1210,7 +1217,7 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
         ::unlinkat(folder, tmp.c_str(), 0);
         return done(false, error);
       }
-      ChangeMade();
+      ChangeMade(hostPath);
       return done(true, 0);
     }
     // No /proc and no right to link by descriptor: a named temporary below.
@@ -1228,7 +1235,7 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
     ::unlinkat(folder, tmp.c_str(), 0);
     return done(false, error);
   }
-  ChangeMade();
+  ChangeMade(hostPath);
   return done(true, 0);
 }
 
