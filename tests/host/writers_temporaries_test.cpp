@@ -86,7 +86,9 @@ TEST(WritersTemporaries, NoCommandIsStoppedByThemAndTheDeadOnesGoAtTheNextWrite)
     std::size_t deadLeft = 0;
     for (const fs::path& p : planted.dead)
       if (fs::exists(p)) ++deadLeft;
-    if (rows[i].writes) EXPECT_EQ(deadLeft, 0u) << "row " << i;
+    if (rows[i].writes) {
+      EXPECT_EQ(deadLeft, 0u) << "row " << i;
+    }
     std::error_code ec;
     for (const auto* list : {&planted.dead, &planted.live})
       for (const fs::path& p : *list) fs::remove(p, ec);
