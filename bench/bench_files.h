@@ -30,6 +30,18 @@ inline void PutBmpHeaders(std::vector<uint8_t>& bmp, uint32_t pixelOffset, uint3
   bmp[28] = bitCount;
 }
 
+// A model whose printers print at dpi, for a job at that resolution: a job
+// names its printer's resolution or none. nullptr for another resolution.
+inline const char* ModelAt(uint32_t dpi) {
+  constexpr struct {
+    uint32_t dpi;
+    const char* model;
+  } kModels[] = {{203, "TLX-R102(KOVZ)"}, {300, "TLX-R114(300DPI)(KOVZ)"}, {600, "TLX-R114(600DPI)(KOVZ)"}};
+  for (const auto& m : kModels)
+    if (m.dpi == dpi) return m.model;
+  return nullptr;
+}
+
 inline bool Save(const std::string& path, const void* data, size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -14,7 +14,6 @@
 // log, could not be read or written (named on standard error; the stream may
 // have been written).
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -145,7 +144,7 @@ int ReadArguments(int argc, char** argv, Command* cmd) {
     else if (arg == "--models") cmd->models = true;
     else if (arg == "-h" || arg == "--help") {
       Usage(stdout);
-      return std::fflush(stdout) == 0 ? 0 : kExitRun;
+      return 0;  // standard output is checked as the command ends
     } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
       return UsageError("unknown option " + arg);
     } else if (cmd->jobPath.empty()) cmd->jobPath = arg;
@@ -156,7 +155,7 @@ int ReadArguments(int argc, char** argv, Command* cmd) {
   if (cmd->models) {
     if (!cmd->jobPath.empty()) return UsageError("--models lists the models and prints no job");
     std::fputs(kovhost::FormatModelList().c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kExitRun;
+    return 0;  // standard output is checked as the command ends
   }
   return kGoOn;
 }
@@ -194,7 +193,7 @@ int Deliver(const Command& cmd, const kovhost::JobResult& result) {
   }
   std::string failure = kovhost::WriteOutputFile(cmd.outPath, out);
   if (!failure.empty()) {
-    std::fprintf(stderr, "kovprint: cannot write %s: %s\n", cmd.outPath.c_str(), failure.c_str());
+    std::fprintf(stderr, "kovprint: cannot write %s: %s\n", kovhost::OutputName(cmd.outPath).c_str(), failure.c_str());
     return kExitRun;
   }
   return 0;
@@ -213,6 +212,7 @@ int PrintJob(Command& cmd) {
                                                                      : kovhost::ModelSource::kJobOrPrinter);
     if (!cmd.printerName.empty())
       kovhost::UseExistingPrinter(kov::Utf8ToUtf16(cmd.printerName), &job, &cmd.options);
+    kovhost::SettleResolution(&job, cmd.options);
     stage = Stage::kPrinting;
     kovhost::JobResult result = kovhost::RunJob(job, cmd.options);
     for (const std::string& warning : result.warnings)
@@ -268,18 +268,20 @@ int Run(int argc, char** argv) {
   kov::RestrictHostPaths({cmd.options.runtimeDir});
   // A job on a kept machine records itself there (and may install its
   // driver): every store it could touch is usable before anything is sent.
+  // A job of an existing printer into -o only reads the machine (a root it
+  // may not write included); where it installs the host's own driver, that
+  // install checks the machine for a change (UseExistingPrinter).
   if (!cmd.options.machineRoot.empty()) {
     setenv("KOV_ROOT", kov::detail::AbsolutePath(cmd.options.machineRoot).c_str(), 1);
-    if (!kovhost::MachineChangeable("kovprint")) return kExitRun;
+    const bool onlyReads = !cmd.printerName.empty() && !cmd.outPath.empty();
+    if (!kovhost::MachineUsable("kovprint", !onlyReads)) return kExitRun;
   }
-  // A reader that goes away (a closed pipe or FIFO) is a write error with
-  // its reason, not the end of the process.
-  std::signal(SIGPIPE, SIG_IGN);
   return PrintJob(cmd);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kovhost::ExitNamingUnreadable("kovprint", Run(argc, argv));
+  kovhost::StartCommand();
+  return kovhost::EndCommand("kovprint", Run(argc, argv));
 }

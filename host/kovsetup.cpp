@@ -39,7 +39,9 @@
 //
 // Exit codes: 0 installed; 1 usage; 2 the machine, package, model, port or
 // address is wrong; 3 the installation failed, or -o cannot be written (said
-// before anything is changed).
+// before anything is changed when the check finds it; an output that fails
+// when written, standard output too, is said with what the run changed
+// before it).
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,7 +135,7 @@ void Usage(std::FILE* to = stderr) {
                "  -h, --help        this text\n"
                "exit codes: 0 done; 1 usage; 2 the machine, package, model, port, address or\n"
                "script is wrong (the message names what is allowed); 3 the installation failed,\n"
-               "or -o cannot be written (said before anything is changed)\n",
+               "or an output cannot be written (what the run changed before is said)\n",
                kovhost::InstallerTemplateIds().c_str());
 }
 
@@ -177,7 +179,7 @@ bool WriteTranscript(const std::string& path) {
   for (const setup::MessageRecord& m : setup::MessageTranscript()) text += kovhost::BoxLine(m) + "\n";
   const std::string out = path.empty() ? "-" : path;
   if (const std::string why = kovhost::WriteOutputFile(out, text); !why.empty()) {
-    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", out.c_str(), why.c_str());
+    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", kovhost::OutputName(out).c_str(), why.c_str());
     return false;
   }
   return true;
@@ -215,13 +217,16 @@ std::string MachinePorts() {
   return text;
 }
 
-// The ports, monitors and printer drivers of the machine, each as "the
-// port NAME" (kovmachine's lists).
+// The printers, ports, monitors and printer drivers of the machine, each as
+// "the port NAME" (kovmachine's lists).
 std::vector<std::string> InstalledItems() {
   const struct {
     const char* list;
     const char* kind;
-  } kLists[] = {{"ports", "the port "}, {"monitors", "the monitor "}, {"drivers", "the printer driver "}};
+  } kLists[] = {{"printers", "the printer "},
+                {"ports", "the port "},
+                {"monitors", "the monitor "},
+                {"drivers", "the printer driver "}};
   std::vector<std::string> items;
   for (const auto& l : kLists) {
     std::vector<std::string> lines;
@@ -241,13 +246,17 @@ std::string ItemsLeft(const std::vector<std::string>& before) {
   return left;
 }
 
-// After a failed installation: what it made and left on the machine, on
-// standard error (the port a command line asked for stays, as the wizard
-// keeps the port it added; a monitor or driver stays as the installer's
-// steps leave them).
-void SayWhatWasLeft(const std::vector<std::string>& before) {
-  const std::string left = ItemsLeft(before);
-  if (!left.empty()) std::fprintf(stderr, "kovsetup: the failed installation added and left: %s\n", left.c_str());
+// What the run added to the machine and removed from it (InstalledItems
+// against before), noted as its changes: a run that then fails says them
+// as it ends (the port a command line asked for stays, as the wizard keeps
+// the port it added; a monitor or driver stays as the installer's steps
+// leave them; an output that fails after the work leaves it all).
+void NoteWhatChanged(const std::vector<std::string>& before) {
+  const std::vector<std::string> after = InstalledItems();
+  for (const std::string& item : after)
+    if (std::find(before.begin(), before.end(), item) == before.end()) kovhost::NoteChange("added and left", item);
+  for (const std::string& item : before)
+    if (std::find(after.begin(), after.end(), item) == after.end()) kovhost::NoteChange("removed", item);
 }
 
 // Whether any USB printer is plugged into the machine.
@@ -412,21 +421,25 @@ std::string FormProblem(const Options& o) {
 // folder (*temporaryRoot). Answers -1 to go on, else the exit code.
 int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
   std::error_code ec;
-  if (const std::string problem = FormProblem(*o); !problem.empty()) {
-    std::fprintf(stderr, "kovsetup: %s\n", problem.c_str());
-    Usage();
-    return kExitUsage;
-  }
   if (o->Drawing() && o->root.empty()) {
     // A drawing needs a machine: a fresh one in a temporary folder of its
     // own (Run removes it).
     *temporaryRoot = o->root = kov::MakeTemporaryFolder("kovsetup-render");
     if (o->root.empty()) {
-      std::fprintf(stderr, "kovsetup: cannot make a temporary folder: %s\n", std::strerror(errno));
+      const int error = errno;
+      const fs::path folder = fs::temp_directory_path(ec);
+      std::fprintf(stderr, "kovsetup: cannot make a temporary folder in %s: %s\n",
+                   folder.empty() ? "/tmp" : folder.c_str(), std::strerror(error));
       return kExitFailed;
     }
     setenv("KOV_ROOT", o->root.c_str(), 1);
-    kovhost::InitMachine({"--arch", "9", "--lang", o->lang == "zh" ? "2052" : "1033"});
+    try {
+      kovhost::InitMachine({"--arch", "9", "--lang", o->lang == "zh" ? "2052" : "1033"});
+    } catch (const std::exception& e) {
+      // Run removes the folder as it ends.
+      std::fprintf(stderr, "kovsetup: cannot make the drawing's machine in %s: %s\n", o->root.c_str(), e.what());
+      return kExitFailed;
+    }
   }
   if (const int code = kovhost::RefuseUnlessMachine("kovsetup", o->root); code != 0) return code;
   setenv("KOV_ROOT", kov::detail::AbsolutePath(o->root).c_str(), 1);
@@ -466,8 +479,11 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
 int StartInstaller(const Options& o, mfc::CWinApp* app) {
   const setup::CMyString messages;
   const std::u16string caption = setup::GetSetupText().Read(u"Caption");
+  // A listing changes nothing, so it reads a root it may not write: it takes
+  // no instance mutex (a kernel object kept in the machine) and keeps no log.
+  const bool changes = !o.uninstallList;
   // One instance: the program's named mutex.
-  HANDLE mutex = CreateMutexW(nullptr, TRUE, u"kovsetup");
+  HANDLE mutex = changes ? CreateMutexW(nullptr, TRUE, u"kovsetup") : nullptr;
   if (mutex != nullptr && GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS)) {
     const std::u16string text = messages.Read(u"IDS_ERR_PROGRAMRUN");
     setup::SetupMessageBox(nullptr, text, caption, setup::MB_ICONINFORMATION);
@@ -475,9 +491,11 @@ int StartInstaller(const Options& o, mfc::CWinApp* app) {
     std::fprintf(stderr, "kovsetup: %s (another kovsetup runs on this machine)\n", kov::Utf16ToUtf8(text).c_str());
     return kExitFailed;
   }
-  setup::CSetupLogger& log = setup::GetSetupLogger();
-  log.Init();
-  log.Info(u"printer driver setup version:%s", setup::GetExeVersionText().c_str());
+  if (changes) {
+    setup::CSetupLogger& log = setup::GetSetupLogger();
+    log.Init();
+    log.Info(u"printer driver setup version:%s", setup::GetExeVersionText().c_str());
+  }
 
   if (!setup::StartSpoolerAtStartup()) {
     const std::u16string text = messages.Read(u"IDS_ERR_SPOOLERFAILED");
@@ -575,12 +593,15 @@ int Uninstall(const Options& o) {
       service.CheckAll();
       continue;
     }
+    // Named in any case, as Windows names printers (the exact spelling first).
     bool found = false;
     std::vector<std::string> names;
     for (setup::UninstallItem& item : service.Items()) {
       names.push_back(kov::Utf16ToUtf8(item.name));
       if (names.back() == wanted) found = item.checked = true;
     }
+    for (setup::UninstallItem& item : service.Items())
+      if (!found && kov::U8EqualNoCase(kov::Utf16ToUtf8(item.name), wanted)) found = item.checked = true;
     if (!found) {
       std::fprintf(stderr, "kovsetup: --uninstall %s: no such item%s (see --uninstall-list)\n", wanted.c_str(),
                    ClosestModels(wanted, names).c_str());
@@ -670,10 +691,10 @@ bool InputsReadable(const std::string& model, int portType) {
 // Installs the USB printer plugged in, as the automatic installation does.
 int InstallUsb(const Options& o) {
   if (!InputsReadable(o.model, setup::kPortUsbApi)) return kExitFailed;
-  const std::vector<std::string> before = InstalledItems();
   const std::u16string caption = setup::GetSetupText().Read(u"Caption");
   setup::SetQuestionAnswer(setup::IDYES);
   const setup::UsbAutoInstallResult r = setup::AutoInstallUsbPrinter(nullptr, kov::Utf8ToUtf16(o.model));
+  if (r.outcome != 0) kovhost::NameFailedRun("the failed installation");
   // A failure is said once, on standard error; a transcript file keeps it
   // as the box the search dialog's text stands for.
   if (r.outcome != 0 && !o.transcript.empty() && o.transcript != "-")
@@ -682,13 +703,12 @@ int InstallUsb(const Options& o) {
   if (r.outcome != 0) {
     std::fprintf(stderr, "kovsetup: --install-usb: %s%s\n", kov::Utf16ToUtf8(r.text).c_str(),
                  r.engineText.empty() ? "" : (" (the installer said: " + kovhost::OneLine(r.engineText) + ")").c_str());
-    SayWhatWasLeft(before);
     // A device's record that could not be read is named as the command
     // ends: that printer may well be plugged in.
     if (!UsbPrinterPlugged() && kovhost::StoreTrouble().empty())
       std::fprintf(stderr,
                    "kovsetup: no USB printer is plugged into the machine; plug one in with\n"
-                   "  kovmachine --root %s usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n",
+                   "  kovmachine --root %s usb add --model NAME   (a model of kovprint --models)\n",
                    o.root.c_str());
     return kExitFailed;
   }
@@ -745,11 +765,14 @@ int InstallOnPort(const Options& o) {
   std::string failure;
   const int result = kovhost::InstallThroughWizard(kov::Utf8ToUtf16(o.model), kov::Utf8ToUtf16(o.port),
                                                    o.makeDefault, o.shots, &printer, &failure);
-  if (result != 0) {
+  if (result != 0 && !printer.empty()) {
+    // Installed, and a picture of it could not be written.
+    std::fprintf(stderr, "kovsetup: %s\n", failure.c_str());
+  } else if (result != 0) {
+    kovhost::NameFailedRun("the failed installation");
     const std::string left = ItemsLeft(before);
     std::fprintf(stderr, "kovsetup: %s: %s\n", left.empty() ? "nothing was installed" : "the printer was not installed",
                  failure.c_str());
-    SayWhatWasLeft(before);
   }
   if (!WriteTranscript(o.transcript)) return kExitFailed;
   if (result != 0) return kExitFailed;
@@ -757,28 +780,41 @@ int InstallOnPort(const Options& o) {
   return 0;
 }
 
-// The pictures a run with --shots draws: a wizard script's shot= steps (a
-// script that cannot be read is named when it runs), or an install's.
-std::vector<std::string> PicturesOf(const Options& o) {
+// The pictures a run with --shots draws: a wizard script's shot= steps, or
+// an install's.
+std::vector<std::string> PicturesOf(const Options& o, const std::vector<kovhost::Action>& actions) {
   if (o.script.empty()) return kovhost::InstallPictures();
-  std::vector<kovhost::Action> actions;
-  std::string error;
   std::vector<std::string> names;
-  if (kovhost::ReadScript(o.script, &actions, &error))
-    for (const kovhost::Action& a : actions)
-      if (a.key == "shot") names.push_back(a.value);
+  for (const kovhost::Action& a : actions)
+    if (a.key == "shot") names.push_back(a.value);
   return names;
 }
 
 int Run(int argc, char** argv) {
   Options o;
   if (const int r = ParseOptions(argc, argv, &o); r >= 0) return r;
+  if (const std::string problem = FormProblem(o); !problem.empty()) {
+    std::fprintf(stderr, "kovsetup: %s\n", problem.c_str());
+    Usage();
+    return kExitUsage;
+  }
+  // A root is a machine kovmachine init made, and no output lies among its
+  // own entries.
+  if (!o.root.empty())
+    if (const int code = kovhost::RefuseUnlessMachine("kovsetup", o.root); code != 0) return code;
+  // A script is read whole before anything is written (the installer's log
+  // among them): one that is missing or wrong changes nothing.
+  std::vector<kovhost::Action> actions;
+  if (std::string error; !o.script.empty() && !kovhost::ReadScript(o.script, &actions, &error)) {
+    std::fprintf(stderr, "kovsetup: %s: %s\n", o.script.c_str(), error.c_str());
+    return kExitInput;
+  }
   // The output is checked before anything is made or changed.
   if (const std::string why = kovhost::CheckOutputFile(o.transcript.empty() ? "-" : o.transcript); !why.empty()) {
     std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", o.transcript.c_str(), why.c_str());
     return kExitFailed;
   }
-  if (const std::string why = o.shots.empty() ? "" : kovhost::CheckPictures(o.shots, PicturesOf(o)); !why.empty()) {
+  if (const std::string why = o.shots.empty() ? "" : kovhost::CheckPictures(o.shots, PicturesOf(o, actions)); !why.empty()) {
     std::fprintf(stderr, "kovsetup: %s\n", why.c_str());
     return kExitFailed;
   }
@@ -793,21 +829,29 @@ int Run(int argc, char** argv) {
   mfc::CWinApp app(u"kovsetup");
   if (const int r = StartInstaller(o, &app); r >= 0) return r;
   if (o.Drawing()) return DrawPicture(o, temporaryRoot);
+  if (o.uninstallList) return Uninstall(o);
+  // What the machine holds before the run: what the run changed is said
+  // when it fails, however late (its output, a store met at the end).
+  const std::vector<std::string> before = InstalledItems();
+  int code = 0;
   if (!o.script.empty()) {
     if (!InputsReadable("", setup::kPortTcp)) return kExitFailed;  // no model: no port type looked at
-    const std::vector<std::string> before = InstalledItems();
     bool installFailed = false;
-    const int r = kovhost::RunWizardScript(o.script, o.transcript, o.shots, &installFailed);
-    if (installFailed) SayWhatWasLeft(before);
-    return r;
+    code = kovhost::RunWizardScript(o.script, actions, o.transcript, o.shots, &installFailed);
+    if (installFailed) kovhost::NameFailedRun("the failed installation");
+  } else if (o.Removing()) {
+    code = Uninstall(o);
+  } else {
+    if (const int r = CheckModel(o); r >= 0) return r;
+    code = o.usb ? InstallUsb(o) : InstallOnPort(o);
   }
-  if (o.Removing()) return Uninstall(o);
-  if (const int r = CheckModel(o); r >= 0) return r;
-  return o.usb ? InstallUsb(o) : InstallOnPort(o);
+  NoteWhatChanged(before);
+  return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kovhost::ExitNamingUnreadable("kovsetup", Run(argc, argv));
+  kovhost::StartCommand();
+  return kovhost::EndCommand("kovsetup", Run(argc, argv));
 }

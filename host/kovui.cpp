@@ -176,6 +176,15 @@ int DevCaps(kovhost::UnidrvUiHost& host, const std::string& what) {
   throw InputError("unknown capability '" + what + "' (" + names + ")");
 }
 
+// Without --root the machine and what the run changed in it are gone when
+// kovui ends: nothing of it is said.
+struct TemporaryChanges {
+  bool temporary;
+  ~TemporaryChanges() {
+    if (temporary) kovhost::ForgetChanges();
+  }
+};
+
 // Runs a command's work and answers its exit code: a wrong script, printer,
 // model, property or value is said on stderr with 2, any other failure with 3.
 template <class Work>
@@ -234,7 +243,7 @@ int Run(int argc, char** argv) {
       index = std::atoi(v.c_str());
     } else if (arg == "-h" || arg == "--help") {
       Usage(stdout);
-      return std::fflush(stdout) == 0 ? 0 : kExitRun;
+      return 0;  // standard output is checked as the command ends
     } else if (!arg.empty() && arg[0] != '-' && script.empty()) {
       script = arg;
     } else {
@@ -254,6 +263,7 @@ int Run(int argc, char** argv) {
       return UsageError("a script names its printer and actions itself (no --printer or action with it)");
     if (const int code = CheckOutput(out); code != 0) return code;
     if (const int code = CheckShots(shots, script); code != 0) return code;
+    const TemporaryChanges forget{root.empty()};
     return Reporting([&] {
       auto machine = UseMachine(root);
       if (!kovhost::MachineChangeable("kovui")) return kExitRun;
@@ -284,6 +294,7 @@ int Run(int argc, char** argv) {
                       "be gone when kovui ends");
   if (!render.empty())
     if (const int code = CheckOutput(out); code != 0) return code;
+  const TemporaryChanges forget{root.empty()};
   return Reporting([&] {
     kovhost::CheckPrinterName(U16(printer), "--printer");
     auto machine = UseMachine(root);
@@ -329,6 +340,7 @@ int Run(int argc, char** argv) {
       } else {
         SetValue(core.get(), id, index, set.substr(set.find('=') + 1));
         host.StoreDevMode(sheet.Image());
+        kovhost::NoteChange("stored", "the settings of the printer \"" + printer + "\" (the user's)");
       }
     } catch (const InputError& e) {
       failure = (get.empty() ? "--set " + set + ": " : "") + e.what();
@@ -341,5 +353,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return kovhost::ExitNamingUnreadable("kovui", Run(argc, argv));
+  kovhost::StartCommand();
+  return kovhost::EndCommand("kovui", Run(argc, argv));
 }

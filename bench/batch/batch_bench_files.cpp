@@ -49,7 +49,7 @@ uint8_t Gray(const kov_bench::LabelPage& page, uint32_t x, uint32_t y, uint32_t 
 
 std::string Job(const std::string& image, int pages, const std::string& settings,
                 uint32_t dpi = kDpi) {
-  std::string job = "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nResolution=" +
+  std::string job = "[Printer]\nDriver=" + std::string(kov_bench::ModelAt(dpi)) + "\n[Document]\nResolution=" +
                     std::to_string(dpi) + "\n"
                     "PaperWidthMm=101.6\nPaperLengthMm=152.4\n[Settings]\n" + settings;
   for (int p = 1; p <= pages; ++p) job += "[Page" + std::to_string(p) + "]\nImage=" + image + "\n";

@@ -20,21 +20,31 @@
 #
 # Prints milliseconds, pages a second and the ratio (kovprint's pages a
 # second over CUPS's). Needs rastertolabel (Debian's cups) and imagetoraster
-# (cups-filters); installs them when missing. For the benchmark only: nothing
-# in the build or the tests uses CUPS.
+# (cups-filters); installs them when missing. Where they cannot be had it
+# says so and measures kovprint's side alone. For the benchmark only:
+# nothing in the build or the tests uses CUPS. KOV_BENCH_AS_IS=1 builds and
+# installs nothing (the test that runs the script once at its smallest size,
+# bench_compare_batch, sets it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-15}
 pages=${3:-100}
 filters=/usr/lib/cups/filter
-if [[ ! -x $filters/rastertolabel || ! -x $filters/imagetoraster ]]; then
+as_is=${KOV_BENCH_AS_IS:-}
+if [[ -z $as_is && (! -x $filters/rastertolabel || ! -x $filters/imagetoraster) ]]; then
   sudo=""
   [ "$(id -u)" = 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends cups cups-filters
+  $sudo apt-get update -qq || true
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends cups cups-filters || true
 fi
-cmake --build "$build" --target kovprint batch_bench_files >/dev/null
+have_cups=1
+if [[ ! -x $filters/rastertolabel || ! -x $filters/imagetoraster ]]; then
+  have_cups=0
+  echo "compare_batch.sh: CUPS's filters $filters/rastertolabel and imagetoraster are not installed" \
+       "(Debian's cups and cups-filters): kovprint's side only, CUPS's columns are -" >&2
+fi
+[[ -n $as_is ]] || cmake --build "$build" --target kovprint kovmachine batch_bench_files >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -78,45 +88,57 @@ peak() {
   echo "$most"
 }
 
-"${mono_kov[@]}" >/dev/null 2>&1  # sets up the kept machine
+# The kept machine, made as every machine is; the first run installs the
+# printer in it.
+"$build/host/kovmachine" --root "$work/machine" init >/dev/null
+"${mono_kov[@]}" >/dev/null
 jobs=(mono color cold cold24 page600)
 for name in "${jobs[@]}"; do : > "$name.k"; : > "$name.c"; done
 for ((i = 0; i < runs; i++)); do
-  elapsed "${mono_kov[@]}" >> mono.k
-  elapsed "${mono_cups[@]}" >> mono.c
-  elapsed "${color_kov[@]}" >> color.k
-  elapsed "${color_cups[@]}" >> color.c
-  elapsed "${cold_kov[@]}" >> cold.k
-  elapsed "${cold_cups[@]}" >> cold.c
-  elapsed "${cold24_kov[@]}" >> cold24.k
-  elapsed "${cold24_cups[@]}" >> cold24.c
-  elapsed "${page600_kov[@]}" >> page600.k
-  elapsed "${page600_cups[@]}" >> page600.c
+  for name in "${jobs[@]}"; do
+    side_k="${name}_kov[@]" side_c="${name}_cups[@]"
+    elapsed "${!side_k}" >> "$name.k"
+    if ((have_cups)); then elapsed "${!side_c}" >> "$name.c"; fi
+  done
 done
 
 printf '%-6s %6s %12s %9s %11s %9s %22s\n' job pages kovprint_ms kov_pps cups_ms cups_pps "kov_pps/cups_pps"
 for name in "${jobs[@]}"; do
   n=$pages
   [[ $name == cold* || $name == page600 ]] && n=1
-  k=$(median < "$name.k"); c=$(median < "$name.c")
-  printf '%-6s %6d %12.1f %9.1f %11.1f %9.1f %22.2f\n' "$name" "$n" "$k" \
-    "$(awk -v n="$n" -v t="$k" 'BEGIN {print n * 1000 / t}')" "$c" \
-    "$(awk -v n="$n" -v t="$c" 'BEGIN {print n * 1000 / t}')" \
-    "$(awk -v a="$c" -v b="$k" 'BEGIN {print a / b}')"
+  k=$(median < "$name.k")
+  if ((have_cups)); then
+    c=$(median < "$name.c")
+    printf '%-6s %6d %12.1f %9.1f %11.1f %9.1f %22.2f\n' "$name" "$n" "$k" \
+      "$(awk -v n="$n" -v t="$k" 'BEGIN {print n * 1000 / t}')" "$c" \
+      "$(awk -v n="$n" -v t="$c" 'BEGIN {print n * 1000 / t}')" \
+      "$(awk -v a="$c" -v b="$k" 'BEGIN {print a / b}')"
+  else
+    printf '%-6s %6d %12.1f %9.1f %11s %9s %22s\n' "$name" "$n" "$k" \
+      "$(awk -v n="$n" -v t="$k" 'BEGIN {print n * 1000 / t}')" - - -
+  fi
 done
 # The 600-dpi page's peak memory, each side's filters one by one (GNU time
 # cannot see into sh -c's pipe, so CUPS's two are run apart on a file).
 if [ -x /usr/bin/time ]; then
   kov_kb=$(peak "${page600_kov[@]}")
-  PPD=label600.ppd "$filters/imagetoraster" 1 bench batch 1 ppi=600 page600.ppm > page600.ras 2>/dev/null
-  c1=$(peak env PPD=label600.ppd "$filters/imagetoraster" 1 bench batch 1 ppi=600 page600.ppm)
-  c2=$(peak env PPD=label600.ppd "$filters/rastertolabel" 1 bench batch 1 '' page600.ras)
   page_kb=$(( $(stat -c %s page600.bmp) / 1024 ))
-  echo "page600 peak memory: kovprint $kov_kb KiB, imagetoraster $c1 KiB, rastertolabel $c2 KiB; the page's own bytes $page_kb KiB"
+  if ((have_cups)); then
+    PPD=label600.ppd "$filters/imagetoraster" 1 bench batch 1 ppi=600 page600.ppm > page600.ras 2>/dev/null
+    c1=$(peak env PPD=label600.ppd "$filters/imagetoraster" 1 bench batch 1 ppi=600 page600.ppm)
+    c2=$(peak env PPD=label600.ppd "$filters/rastertolabel" 1 bench batch 1 '' page600.ras)
+    echo "page600 peak memory: kovprint $kov_kb KiB, imagetoraster $c1 KiB, rastertolabel $c2 KiB; the page's own bytes $page_kb KiB"
+  else
+    echo "page600 peak memory: kovprint $kov_kb KiB; the page's own bytes $page_kb KiB"
+  fi
 fi
-# Both sides printed every page.
-"${mono_cups[@]}" > cups_mono.out 2>/dev/null
+# Both sides printed every page: a side that lacks pages fails the run.
 count() { grep -ao "$1" "$2" | wc -l; }
-[ "$(count '~DG000.GRF' kov_mono.out)" = "$pages" ] || echo "warning: kovprint's mono batch lacks pages" >&2
-[ "$(count '~DGR:CUPS.GRF' cups_mono.out)" = "$pages" ] || echo "warning: rastertolabel's mono batch lacks pages" >&2
-[ "$(count '~DGR:CUPS.GRF' cups_color.out)" = "$pages" ] || echo "warning: the colour batch through CUPS lacks pages" >&2
+status=0
+[ "$(count '~DG000.GRF' kov_mono.out)" = "$pages" ] || { echo "kovprint's mono batch lacks pages" >&2; status=1; }
+if ((have_cups)); then
+  "${mono_cups[@]}" > cups_mono.out 2>/dev/null
+  [ "$(count '~DGR:CUPS.GRF' cups_mono.out)" = "$pages" ] || { echo "rastertolabel's mono batch lacks pages" >&2; status=1; }
+  [ "$(count '~DGR:CUPS.GRF' cups_color.out)" = "$pages" ] || { echo "the colour batch through CUPS lacks pages" >&2; status=1; }
+fi
+exit $status

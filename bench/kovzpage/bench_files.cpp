@@ -21,7 +21,11 @@ int main(int argc, char** argv) {
   }
   const uint32_t dpi = static_cast<uint32_t>(std::atoi(argv[1]));
   const std::string dir = argv[2];
-  if (dpi < 100 || dpi > 1200) return 1;
+  const char* model = kov_bench::ModelAt(dpi);
+  if (model == nullptr) {
+    std::fprintf(stderr, "kovzpage_bench_files: DPI is 203, 300 or 600 (a model's resolution)\n");
+    return 1;
+  }
   const kov_bench::LabelPage page = kov_bench::MakeLabelPage(dpi);
   // The printed page is 4 x 6 inches; the page bitmap is padded to 32 dots.
   const uint32_t w = 4 * dpi, h = 6 * dpi;
@@ -29,7 +33,7 @@ int main(int argc, char** argv) {
   if (!Save(dir + "/label.bmp", bmp.data(), bmp.size())) return 2;
 
   const std::string job =
-      "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nResolution=" + std::to_string(dpi) +
+      "[Printer]\nDriver=" + std::string(model) + "\n[Document]\nResolution=" + std::to_string(dpi) +
       "\nPaperWidthMm=101.6\nPaperLengthMm=152.4\n[Settings]\nPIDX_bZip=0\n"
       "[Page1]\nImage=label.bmp\n";
   if (!Save(dir + "/label.ini", job.data(), job.size())) return 2;

@@ -21,9 +21,11 @@ constexpr int kExitValue = 2;
 constexpr int kExitFailed = 3;
 
 constexpr char kUsage[] =
-    "usage: kovmachine --root DIR usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"
+    "usage: kovmachine --root DIR usb add --model NAME [--lang KOVZ|KOVA] [--dpi 203|300|600]\n"
     "                                     [--name TEXT] [--api|--class] [--id N]\n"
     "                                     [--vid HEX] [--pid HEX]\n"
+    "       (NAME: a model of kovprint --models, or the name a printer reports,\n"
+    "        such as TLX-R102, with --lang and --dpi)\n"
     "       kovmachine --root DIR usb list\n"
     "       kovmachine --root DIR usb remove ID...\n";
 
@@ -71,15 +73,40 @@ std::string Shown(const std::string& text) {
   return out;
 }
 
-// The model names a printer answers with: the package's model names up to
-// their language and resolution ("TLX-R102" of "TLX-R102(KOVZ)").
-std::set<std::string> UsbModelNames() {
-  std::set<std::string> names;
+// A model of the package: its registration name, the name its printer
+// reports (the name up to its language and resolution: "TLX-R102" of
+// "TLX-R102(KOVZ)"), its language and its resolution.
+struct UsbModel {
+  std::string name;
+  std::string reported;
+  std::string language;
+  int dpi = 203;
+};
+
+std::vector<UsbModel> UsbModels() {
+  std::vector<UsbModel> models;
   for (const ModelRow& row : kModelCatalogue) {
     const std::string name = kov::Utf16ToUtf8(row.name);
-    names.insert(name.substr(0, name.find('(')));
+    const int dpi = kovhost::ResolutionInName(name);
+    models.push_back({name, name.substr(0, name.find('(')), LanguageOf(row.commandSet) == 2 ? "KOVA" : "KOVZ",
+                      dpi != 0 ? dpi : 203});
   }
-  return names;
+  return models;
+}
+
+// The model a class printer of a reported name, language and resolution
+// names itself to Windows by: the one of that resolution, else the one whose
+// name carries none; nullptr when there is neither.
+const UsbModel* ClassModelOf(const std::vector<UsbModel>& models, const std::string& reported,
+                             const std::string& language, int dpi) {
+  const UsbModel* plain = nullptr;
+  for (const UsbModel& m : models) {
+    if (m.reported != reported || m.language != language) continue;
+    const bool carries = kovhost::ResolutionInName(m.name) != 0;
+    if (carries && m.dpi == dpi) return &m;
+    if (!carries && plain == nullptr) plain = &m;
+  }
+  return plain;
 }
 
 int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -106,8 +133,8 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return ValueError(err, "--lang takes KOVZ or KOVA, not \"" + printer.language + "\"");
     } else if (a == "--dpi") {
       const auto dpi = Number(args[++i]);
-      if (!dpi || (*dpi != 203 && *dpi != 300))
-        return ValueError(err, "--dpi takes 203 or 300, not \"" + args[i] + "\"");
+      if (!dpi || (*dpi != 203 && *dpi != 300 && *dpi != 600))
+        return ValueError(err, "--dpi takes 203, 300 or 600, not \"" + args[i] + "\"");
       printer.dpi = *dpi;
       haveDpi = true;
     } else if (a == "--name") {
@@ -124,15 +151,45 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return UsageError(err, "unknown option \"" + a + "\" of usb add");
     }
   }
-  if (!haveModel || !haveLang || !haveDpi) return UsageError(err, "usb add needs --model, --lang and --dpi");
+  if (!haveModel) return UsageError(err, "usb add needs --model");
   if (api && cls) return UsageError(err, "--api and --class exclude each other");
-  const std::set<std::string> models = UsbModelNames();
-  if (models.count(printer.model) == 0) {
-    const std::string near =
-        kovhost::DidYouMean(kovhost::ClosestNames(printer.model, {models.begin(), models.end()}));
-    return ValueError(err, "--model \"" + printer.model + "\" is none of the package's " +
-                               std::to_string(models.size()) + " models" + (near.empty() ? "" : "; " + near) +
-                               " (a model is a name of kovprint --models without its language, such as TLX-R102)");
+  const std::vector<UsbModel> models = UsbModels();
+  const auto named = std::find_if(models.begin(), models.end(),
+                                  [&](const UsbModel& m) { return m.name == printer.model; });
+  if (named != models.end()) {
+    // A model of the package: the printer reports its name, language and
+    // resolution; a class printer names itself by the model.
+    if (haveLang && printer.language != named->language)
+      return ValueError(err, "--lang " + printer.language + " is not the language of " + named->name + ", " +
+                                 named->language);
+    if (haveDpi && printer.dpi != named->dpi)
+      return ValueError(err, "--dpi " + std::to_string(printer.dpi) + " is not the resolution of " + named->name +
+                                 ", " + std::to_string(named->dpi));
+    printer.model = named->reported;
+    printer.language = named->language;
+    printer.dpi = named->dpi;
+    printer.classModel = named->name;
+  } else {
+    std::set<std::string> reported, all;
+    for (const UsbModel& m : models) reported.insert(m.reported), all.insert(m.reported), all.insert(m.name);
+    if (reported.count(printer.model) == 0) {
+      const std::string near =
+          kovhost::DidYouMean(kovhost::ClosestNames(printer.model, {all.begin(), all.end()}));
+      return ValueError(err, "--model \"" + printer.model + "\" is none of the package's " +
+                                 std::to_string(models.size()) + " models" + (near.empty() ? "" : "; " + near) +
+                                 " (a name of kovprint --models, or one without its language and resolution, "
+                                 "such as TLX-R102, with --lang and --dpi)");
+    }
+    if (!haveLang || !haveDpi)
+      return UsageError(err, "--model " + printer.model + " needs --lang and --dpi (or name the model whole, "
+                             "as kovprint --models lists it)");
+    if (cls) {
+      const UsbModel* m = ClassModelOf(models, printer.model, printer.language, printer.dpi);
+      if (m == nullptr)
+        return ValueError(err, "no model " + printer.model + " speaks " + printer.language + " at " +
+                                   std::to_string(printer.dpi) + " dpi (kovprint --models lists the models)");
+      printer.classModel = m->name;
+    }
   }
   printer.kind = cls ? kov::UsbDriverKind::Class : kov::UsbDriverKind::Api;
   if (!kovhost::MachineChangeable("kovmachine")) return kExitFailed;

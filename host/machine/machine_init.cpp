@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "host/print/output_file.h"
 #include "platform/base/host_io.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/host_machine.h"
@@ -97,10 +100,9 @@ std::string StoredCabinet(const std::vector<std::pair<std::string, std::string>>
   return cab;
 }
 
-void InitMachine(const std::vector<std::string>& args) {
-  kov::MachineSettings s;
-  kov::ServiceSettings spooler;
-  bool stopped = false;
+InitOptions ReadInitOptions(const std::vector<std::string>& args) {
+  InitOptions init;
+  kov::MachineSettings& s = init.settings;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& o = args[i];
     auto value = [&]() -> std::string {
@@ -135,12 +137,37 @@ void InitMachine(const std::vector<std::string>& args) {
       if (dot == std::string::npos) throw std::domain_error("--os " + v + ": give MAJOR.MINOR");
       s.majorVersion = static_cast<DWORD>(Number(o, v.substr(0, dot)));
       s.minorVersion = static_cast<DWORD>(Number(o, v.substr(dot + 1)));
-    } else if (o == "--spooler-start-delay") spooler.startDelayMs = static_cast<DWORD>(Number(o, value()));
-    else if (o == "--spooler-never-starts") spooler.neverStarts = true;
-    else if (o == "--spooler-stopped") stopped = true;
+    } else if (o == "--spooler-start-delay") init.spooler.startDelayMs = static_cast<DWORD>(Number(o, value()));
+    else if (o == "--spooler-never-starts") init.spooler.neverStarts = true;
+    else if (o == "--spooler-stopped") init.stopped = true;
     else throw std::invalid_argument("unknown option " + o);
   }
-  if (!kov::WriteMachineSettings(s)) throw std::runtime_error("cannot write the machine settings");
+  return init;
+}
+
+namespace {
+
+// "cannot write PATH: why" of a write of the layer that failed with error
+// (the errno it left, taken before anything else could change it).
+[[noreturn]] void CannotWrite(const std::string& hostPath, int error) {
+  std::string why = kov::detail::LastWriteRefusal();
+  if (why.empty()) why = std::strerror(error != 0 ? error : EIO);
+  throw std::runtime_error("cannot write " + hostPath + ": " + why);
+}
+
+void MakeFolder(const std::string& windowsPath) {
+  const std::string host = kov::HostPath(windowsPath);
+  errno = 0;
+  if (!kov::EnsureWindowsDirectory(windowsPath)) CannotWrite(host, errno);
+}
+
+}  // namespace
+
+void MakeMachine(const InitOptions& init) {
+  const kov::MachineSettings& s = init.settings;
+  // Nothing below reads the settings this init chooses (the folders are
+  // every machine's), so the settings file comes last: a folder an init
+  // stopped in part-way has none, and is no machine.
   const bool wide = s.processorArchitecture == PROCESSOR_ARCHITECTURE_AMD64 ||
                     s.processorArchitecture == PROCESSOR_ARCHITECTURE_IA64;
   const std::string& win = s.windowsDirectory;
@@ -156,17 +183,16 @@ void InitMachine(const std::vector<std::string>& args) {
                                       win + "\\Fonts",
                                       s.commonDocuments, s.tempDirectory, s.programFiles};
   if (wide) folders.insert(folders.end(), {win + "\\SysWOW64", s.programFilesX86});
-  for (const std::string& f : folders)
-    if (!kov::EnsureWindowsDirectory(f)) throw std::runtime_error("cannot make " + f);
+  for (const std::string& f : folders) MakeFolder(f);
   WCHAR programs[MAX_PATH] = {};
+  errno = 0;
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS | CSIDL_FLAG_CREATE, nullptr, 0, programs)))
-    throw std::runtime_error("cannot make the start menu's programs folder");
+    CannotWrite(kov::MachineRoot() + "/c/ProgramData (the start menu's programs folder)", errno);
 
   auto put = [](const std::string& windowsPath, const std::string& content) {
-    const std::size_t cut = windowsPath.find_last_of('\\');
-    if (!kov::EnsureWindowsDirectory(windowsPath.substr(0, cut)) ||
-        !kov::detail::WriteFileAtomic(kov::HostPath(windowsPath), content))
-      throw std::runtime_error("cannot write " + windowsPath);
+    MakeFolder(windowsPath.substr(0, windowsPath.find_last_of('\\')));
+    const std::string host = kov::HostPath(windowsPath);
+    if (!kov::detail::WriteFileAtomic(host, content)) CannotWrite(host, errno);
   };
   if (s.majorVersion >= 6) {
     const std::string store = win + "\\System32\\DriverStore\\FileRepository\\" +
@@ -178,13 +204,30 @@ void InitMachine(const std::vector<std::string>& args) {
       files.emplace_back(kov::AsciiLower(f), std::string("stand-in: Unidrv ") + f + "\n");
     put(win + (wide ? "\\Driver Cache\\AMD64\\driver.cab" : "\\Driver Cache\\i386\\driver.cab"), StoredCabinet(files));
   }
-  kov::SetServiceSettings(kov::kSpoolerService, spooler);
+  const std::string root = kov::MachineRoot();
+  errno = 0;
+  if (!kov::SetServiceSettings(kov::kSpoolerService, init.spooler)) CannotWrite(root + "/services", errno);
+  errno = 0;
   kov::EnsureSpoolerBasics();
-  kov::SetServiceState(kov::kSpoolerService, stopped || spooler.neverStarts ? SERVICE_STOPPED : SERVICE_RUNNING);
+  const int basics = errno;
+  // Its writes say nothing of themselves: the built-in ports are there, or
+  // the hive was not written.
+  if (kov::PortMonitorOf(u"LPT1:").empty()) CannotWrite(root + "/registry", basics);
+  errno = 0;
+  if (!kov::SetServiceState(kov::kSpoolerService,
+                            init.stopped || init.spooler.neverStarts ? SERVICE_STOPPED : SERVICE_RUNNING))
+    CannotWrite(root + "/services", errno);
+  errno = 0;
+  if (!kov::WriteMachineSettings(s)) CannotWrite(root + "/machine.ini", errno);
 }
 
+void InitMachine(const std::vector<std::string>& args) { MakeMachine(ReadInitOptions(args)); }
+
 int RefuseUnlessMachine(const char* program, const std::string& root) {
-  if (kov::host::IsMachineFolder(root)) return 0;
+  if (kov::host::IsMachineFolder(root)) {
+    KeepOutputsOutOf(root);
+    return 0;
+  }
   std::fprintf(stderr, "%s: %s: not a machine folder (make one with kovmachine --root %s init)\n", program,
                root.c_str(), root.c_str());
   return kExitNotAMachine;

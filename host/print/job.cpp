@@ -318,6 +318,18 @@ void CheckPrinterName(const std::u16string& name, const std::string& where) {
                            "characters and has at most 220 characters");
 }
 
+namespace {
+
+// A driver's name is a name, never a path: it becomes the driver's registry
+// key and the folder its logs go to.
+void CheckDriverName(const std::u16string& name, const std::string& where) {
+  const bool control = std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20 || c == 0x7f; });
+  if (control || name.find_first_of(u"\\/") != std::u16string::npos)
+    throw JobError(where + ": a driver name may not hold '\\', '/' or control characters");
+}
+
+}  // namespace
+
 void ParseSettingKey(const std::string& key, const std::string& where, SettingOverride* out) {
   std::string name = key;
   out->index = 0;
@@ -713,7 +725,10 @@ void ReadPrinterSection(const IniSection& section, const SectionPlace& where, Jo
       CheckPrinterName(job->printerName, where(e));
     }
     else if (EqualNoCase(e.key, "Driver")) { job->model = kov::Utf8ToUtf16(e.value); *haveDriver = true; }
-    else if (EqualNoCase(e.key, "DriverName")) job->driverName = kov::Utf8ToUtf16(e.value);
+    else if (EqualNoCase(e.key, "DriverName")) {
+      job->driverName = kov::Utf8ToUtf16(e.value);
+      CheckDriverName(job->driverName, where(e));
+    }
     else if (EqualNoCase(e.key, "Port")) job->portName = kov::Utf8ToUtf16(e.value);
     else throw JobError(UnknownKey(where(e), e.key, {"Name", "Driver", "DriverName", "Port"}));
   }
@@ -722,7 +737,7 @@ void ReadPrinterSection(const IniSection& section, const SectionPlace& where, Jo
 void ReadDocumentSection(const IniSection& section, const SectionPlace& where, JobContents* job) {
   for (const IniEntry& e : section.entries) {
     if (EqualNoCase(e.key, "Resolution"))
-      job->resolution = static_cast<int>(ParseInteger(e.value, 100, 1200, where(e)));
+      job->resolution = static_cast<int>(ParseInteger(e.value, 100, 1200, where(e))), job->resolutionGiven = true;
     else if (EqualNoCase(e.key, "Orientation")) {
       if (EqualNoCase(e.value, "portrait")) job->orientation = 1;
       else if (EqualNoCase(e.value, "landscape")) job->orientation = 2;
@@ -793,15 +808,21 @@ PageContents ReadPageSection(const IniSection& section, const SectionPlace& wher
   return page;
 }
 
+// The page's dots at the job's resolution: at least one each way, at most
+// kMaxPageDots in all.
+void CheckPageDots(const JobContents& job) {
+  int64_t dots = int64_t{job.PaperWidthDots()} * job.PaperLengthDots();
+  if (dots > kMaxPageDots || job.PaperWidthDots() < 1 || job.PaperLengthDots() < 1)
+    throw JobError(JobPlace(job.file, "Document", "") + ": the page is too large or too small at this resolution");
+}
+
 // After the sections: the driver's name, the page's size, the pages in
 // order and each number once, and a blank page for a job without one.
 void FinishJob(const std::string& file, bool haveDriver, ModelSource source, JobContents* job) {
   if (!haveDriver && source == ModelSource::kJob)
     throw JobError(JobPlace(file, "Printer", "Driver") + ": missing (the model name; kovprint --models lists them)");
   if (job->driverName.empty()) job->driverName = job->model;
-  int64_t dots = int64_t{job->PaperWidthDots()} * job->PaperLengthDots();
-  if (dots > kMaxPageDots || job->PaperWidthDots() < 1 || job->PaperLengthDots() < 1)
-    throw JobError(JobPlace(file, "Document", "") + ": the page is too large or too small at this resolution");
+  CheckPageDots(*job);
   std::vector<PageContents>& pages = job->pages;
   std::sort(pages.begin(), pages.end(),
             [](const PageContents& a, const PageContents& b) { return a.number < b.number; });
@@ -818,6 +839,15 @@ void FinishJob(const std::string& file, bool haveDriver, ModelSource source, Job
 }
 
 }  // namespace
+
+void TakePrinterResolution(JobContents* job, int printerResolution) {
+  if (job->resolutionGiven && job->resolution != printerResolution)
+    throw JobError(JobPlace(job->file, "Document", "Resolution") + ": " + std::to_string(job->resolution) +
+                   " dpi is not the resolution of the model " + kov::Utf16ToUtf8(job->model) + ", " +
+                   std::to_string(printerResolution) + " dpi (name that or none)");
+  job->resolution = printerResolution;
+  CheckPageDots(*job);
+}
 
 JobContents ParseJobText(const std::string& text, const std::string& file, const std::string& baseDir,
                      ModelSource source) {

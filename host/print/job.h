@@ -107,9 +107,10 @@ struct JobContents {
   std::u16string printerName = u"KOV Label Printer";
   std::u16string model;               // [Printer] Driver=
   std::u16string driverName;          // registered driver name; the model when not given
-  std::u16string portName = u"USB001:";
+  std::u16string portName = u"LPT1:";  // [Printer] Port=; a local port every machine has
   std::u16string documentName = u"kovprint job";
-  int resolution = 203;
+  int resolution = 203;                // until the printer's is taken (TakePrinterResolution)
+  bool resolutionGiven = false;       // [Document] named the resolution
   int orientation = 1;                // 1 portrait, 2 landscape
   int copies = 1;
   bool copiesGiven = false;           // [Document] named the copies
@@ -136,6 +137,11 @@ struct JobContents {
 // job printed on a printer the machine has, the printer (Driver= optional,
 // and checked against the printer when given).
 enum class ModelSource { kJob, kJobOrPrinter };
+
+// The job's resolution once its printer's is known: a job that names none
+// prints at the printer's, one that names another is refused (JobError
+// naming the model's), and the page is checked at it.
+void TakePrinterResolution(JobContents* job, int printerResolution);
 
 // Reads and checks a job file (images are loaded too). Throws JobError.
 JobContents ParseJobFile(const std::string& path, ModelSource source = ModelSource::kJob);

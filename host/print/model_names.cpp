@@ -34,22 +34,20 @@ size_t EditDistance(const std::string& a, const std::string& b, size_t limit) {
   return row[b.size()];
 }
 
-// "300" of "TLX-R112(300DPI)(KOVZ)" or "RQ302(300)"; "" when the name has none.
-std::string ResolutionInName(const std::string& name) {
+}  // namespace
+
+int ResolutionInName(const std::string& name) {
   static const std::regex kDpi(R"(\((\d{3})(DPI)?\))");
   std::smatch m;
-  return std::regex_search(name, m, kDpi) ? m[1].str() : std::string();
+  return std::regex_search(name, m, kDpi) ? std::stoi(m[1].str()) : 0;
 }
-
-}  // namespace
 
 std::string FormatModelList() {
   std::string out;
   for (const ModelRow& row : kModelCatalogue) {
     std::string name = kov::Utf16ToUtf8(row.name);
     out += name + "\t" + (LanguageOf(row.commandSet) == 2 ? "KOVA" : "KOVZ");
-    std::string dpi = ResolutionInName(name);
-    if (!dpi.empty()) out += "\t" + dpi + " dpi";
+    if (const int dpi = ResolutionInName(name); dpi != 0) out += "\t" + std::to_string(dpi) + " dpi";
     out += "\n";
   }
   return out;

@@ -13,6 +13,10 @@ namespace kovhost {
 // resolution ("300 dpi").
 std::string FormatModelList();
 
+// The resolution a model's name carries ("TLX-R112(300DPI)(KOVZ)" 300,
+// "RQ302(300)" 300), or 0 when it carries none.
+int ResolutionInName(const std::string& name);
+
 // Up to five model names close to name: names equal to it without regard to
 // case first, then names that hold it (or that it holds), then the nearest
 // by edit distance.

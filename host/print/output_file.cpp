@@ -9,15 +9,21 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "host/machine/picture_name.h"
+#include "host/machine/unreadable_files.h"
 #include "platform/base/host_io.h"
+#include "platform/kernel/host_machine.h"
 #include "platform/gdi/gdi.h"
 
 namespace kovhost {
@@ -229,7 +235,29 @@ std::string FolderProblem(const std::string& target) {
   return {};
 }
 
+std::string& KeptOutOf() {
+  static auto* root = new std::string();  // lives to exit
+  return *root;
+}
+
+// Why target (links followed) cannot be an output: it lies among the own
+// entries of the machine the run uses; "" when it does not.
+std::string InsideMachine(const std::string& target) {
+  if (KeptOutOf().empty()) return {};
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::weakly_canonical(KeptOutOf(), ec);
+  if (ec) return {};
+  const std::filesystem::path at = std::filesystem::weakly_canonical(target, ec);
+  if (ec) return {};
+  const std::string name = at.lexically_relative(root).generic_string();
+  if (name.empty() || name == "." || name.rfind("..", 0) == 0 || !kov::host::IsMachineEntry(name)) return {};
+  return "it is " + name + " of the machine " + KeptOutOf() +
+         ", which only the machine's own programs write: name a file outside the machine";
+}
+
 }  // namespace
+
+void KeepOutputsOutOf(const std::string& machineRoot) { KeptOutOf() = machineRoot; }
 
 std::string CheckOutputFile(const std::string& path) {
   if (path == "-") return {};
@@ -238,6 +266,7 @@ std::string CheckOutputFile(const std::string& path) {
   std::string target;
   struct stat st {};
   if (std::string why = Resolve(path, &target, &st); !why.empty()) return why;
+  if (std::string why = InsideMachine(target); !why.empty()) return why;
   if (st.st_mode == 0 || S_ISREG(st.st_mode)) return FolderProblem(target);
   std::string why;
   const int fd = OpenNode(target, st, &why);
@@ -250,6 +279,7 @@ std::string CheckOutputFile(const std::string& path) {
 
 std::string CheckOutputFolder(const std::string& path) {
   kov::detail::NoteTouched('O', path);
+  if (std::string why = InsideMachine(path); !why.empty()) return why;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISDIR(st.st_mode)) return "not a folder";
@@ -317,5 +347,83 @@ std::string DefaultOutput(bool binary) {
 }
 
 bool OutputOnTerminal(const std::string& path) { return (path.empty() || path == "-") && ::isatty(STDOUT_FILENO); }
+
+std::string OutputName(const std::string& path) { return path.empty() || path == "-" ? "standard output" : path; }
+
+namespace {
+
+// The verbs of the changes, in the order the line says them.
+constexpr const char* kChangeVerbs[] = {"added and left", "removed", "stored"};
+
+struct Changes {
+  std::mutex lock;
+  std::vector<std::pair<std::string, std::string>> noted;  // verb, item
+  std::string name = "the failed run";
+};
+Changes& RunChanges() {
+  static auto* changes = new Changes();  // lives to exit
+  return *changes;
+}
+
+}  // namespace
+
+void StartCommand() {
+  std::signal(SIGPIPE, SIG_IGN);
+  // What the commands print is held whole till the end where it fits, so a
+  // write that fails does so at EndCommand's flush, which has its reason
+  // (a write that fails inside printf leaves only the stream's error flag).
+  // A terminal keeps its lines as they come.
+  static char buffer[1 << 16];
+  if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+void NoteChange(const std::string& verb, const std::string& item) {
+  Changes& c = RunChanges();
+  std::lock_guard<std::mutex> guard(c.lock);
+  const std::pair<std::string, std::string> change{verb, item};
+  if (std::find(c.noted.begin(), c.noted.end(), change) == c.noted.end()) c.noted.push_back(change);
+}
+
+void ForgetChanges() {
+  Changes& c = RunChanges();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.noted.clear();
+}
+
+void NameFailedRun(const std::string& name) {
+  Changes& c = RunChanges();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.name = name;
+}
+
+std::string ChangesSaid() {
+  Changes& c = RunChanges();
+  std::lock_guard<std::mutex> guard(c.lock);
+  std::string said;
+  for (const char* verb : kChangeVerbs) {
+    std::string items;
+    for (const auto& [v, item] : c.noted)
+      if (v == verb) items += (items.empty() ? "" : ", ") + item;
+    if (!items.empty()) said += (said.empty() ? "" : "; ") + std::string(verb) + ": " + items;
+  }
+  return said.empty() ? said : c.name + " " + said;
+}
+
+int EndCommand(const char* command, int code) {
+  // What a run wrote with printf may still wait in the buffer: a write
+  // that fails here (a full disk, a reader gone) fails the run.
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (!flushed || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", command,
+                 error != 0 ? Reason(error).c_str() : "a write failed (more than the command holds at once)");
+    if (code == 0) code = 3;
+  }
+  code = ExitNamingUnreadable(command, code);
+  if (const std::string changes = ChangesSaid(); code == 3 && !changes.empty())
+    std::fprintf(stderr, "%s: %s\n", command, changes.c_str());
+  return code;
+}
 
 }  // namespace kovhost

@@ -42,6 +42,15 @@ std::string WriteOutputFile(const std::string& path, std::string_view bytes);
 // command makes its --root (only kovmachine init does, which writes no -o).
 std::string CheckOutputFile(const std::string& path);
 
+// From now on in this process, an output (CheckOutputFile,
+// CheckOutputFolder) that lies among the own entries of the machine in
+// machineRoot (its drive, hives, spooler, settings ...: those its check
+// knows) is refused, so a run never writes its stream or transcript over a
+// store of the machine it uses. A file the user keeps beside them in the
+// root folder stays an output like any other. RefuseUnlessMachine calls it
+// for the root it accepts.
+void KeepOutputsOutOf(const std::string& machineRoot);
+
 // The same for a folder output pictures go into (made when missing): ""
 // or the reason it cannot be.
 std::string CheckOutputFolder(const std::string& path);
@@ -65,5 +74,36 @@ std::string DefaultOutput(bool binary);
 // where a transcript shares the screen with standard error: an error is
 // then said once, on standard error, and left out of the transcript.
 bool OutputOnTerminal(const std::string& path);
+
+// How a message names an output: "standard output" for "-" (or none given),
+// else the path.
+std::string OutputName(const std::string& path);
+
+// Every command's start: SIGPIPE ignored, so a reader that goes away (a
+// closed pipe, a FIFO's reader gone) is a write error with its reason
+// ("Broken pipe"), not the silent end of the process.
+void StartCommand();
+
+// What the run changed on the machine, noted as it goes: verb "added and
+// left", "removed" or "stored", item what it names ("the port IP_lab", the
+// same item noted twice counts once). Said by EndCommand when the run
+// fails after it, so a user knows what not to do again.
+void NoteChange(const std::string& verb, const std::string& item);
+// A temporary machine's changes go with it: none is said.
+void ForgetChanges();
+// How the line names the run: "the failed installation"; "the failed run"
+// when not set.
+void NameFailedRun(const std::string& name);
+// "NAME added and left: A, B; removed: C; stored: D" with what was noted,
+// verbs in that order; "" when nothing was.
+std::string ChangesSaid();
+
+// Every command's end: standard output flushed and checked ("<command>:
+// cannot write standard output: why", and a run that would end with 0 ends
+// with 3), the stored files it could not use named (ExitNamingUnreadable),
+// and a run that ends failed (3: its machine or output, not its input)
+// says what it changed before (ChangesSaid).
+// Returns the exit code.
+int EndCommand(const char* command, int code);
 
 }  // namespace kovhost

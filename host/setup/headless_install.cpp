@@ -77,7 +77,10 @@ int InstallThroughWizard(const std::u16string& model, const std::u16string& port
     *failure = reason.empty() ? "no printer was made" : reason;
   }
   if (printerName) *printerName = run.installedPrinter;
-  return run.installedPrinter.empty() ? 3 : 0;
+  // A picture that could not be written fails the run, the printer it
+  // installed or not.
+  if (!run.installedPrinter.empty() && !runner.LostPicture().empty()) *failure = runner.LostPicture();
+  return run.installedPrinter.empty() || !runner.LostPicture().empty() ? 3 : 0;
 }
 
 }  // namespace kovhost

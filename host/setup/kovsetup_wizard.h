@@ -4,23 +4,27 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "host/setup/wizard_script.h"
 
 namespace kovhost {
 
 // Whether the text is a script the wizard runs; *error otherwise says which
 // line and why.
 bool CheckWizardScript(const std::string& text, std::string* error);
-// Runs the wizard with the script's steps; the transcript lists the pages
-// shown, the dialogs, the message boxes and the install result. Pictures
-// ("shot=NAME") go to shotsDir. Answers 0 when the script ran to its end, 2
-// when the script cannot be read (no regular file, too large), is no script
-// or a step failed (written to standard error as "[StepN] action: reason"),
+// Runs the wizard with the script's steps (actions, read from the script at
+// scriptPath by ReadScript before the run changed anything); the transcript
+// lists the pages shown, the dialogs, the message boxes and the install
+// result. Pictures ("shot=NAME") go to shotsDir. Answers 0 when the script
+// ran to its end, 2 when a step failed (written to standard error as
+// "[StepN] action: reason"),
 // 3 when the wizard closed before the script's end, or when a step failed
 // after the install the script started failed and no printer was installed
 // (*installFailed set; the installer's last message and the step are said),
 // or the transcript cannot be written.
-int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir,
-                    bool* installFailed = nullptr);
+int RunWizardScript(const std::string& scriptPath, const std::vector<Action>& actions,
+                    const std::string& transcriptPath, const std::string& shotsDir, bool* installFailed = nullptr);
 // An installer's message on one line: its line breaks become blanks.
 std::string OneLine(const std::u16string& text);
 // Installs the model on the port through the wizard's own pages (manual
@@ -30,7 +34,8 @@ std::string OneLine(const std::u16string& text);
 // the installer said last). With a shots folder each page is drawn there as
 // it is left (01-introduction.png, 02-licence.png, 03-printer.png,
 // 04-port.png), the install's wait (05-progress.png) and the installed
-// printer's page (06-installed.png).
+// printer's page (06-installed.png); a picture that cannot be written is 3
+// with *failure naming it, *printerName the printer installed all the same.
 int InstallThroughWizard(const std::u16string& model, const std::u16string& port, bool makeDefault,
                          const std::string& shotsDir, std::u16string* printerName, std::string* failure);
 // Draws one page ("intro", "license", "printer", "port", "param",

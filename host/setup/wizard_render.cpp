@@ -61,7 +61,7 @@ int RenderParamPage(const std::string& pngPath, bool freshMachine, bool pageOnly
     return 3;
   }
   if (const std::string why = WriteOutputFile(pngPath, png); !why.empty()) {
-    std::fprintf(stderr, "kovsetup: cannot draw param into %s: %s\n", pngPath.c_str(), why.c_str());
+    std::fprintf(stderr, "kovsetup: cannot draw param into %s: %s\n", OutputName(pngPath).c_str(), why.c_str());
     return 3;
   }
   return 0;
@@ -175,7 +175,7 @@ int Draw(const std::string& page, const std::string& pngPath, bool freshMachine,
   wizard.DoModalWithFont(u"MS Shell Dlg", 10);
   kov::ui::SetModalScript(nullptr);
   if (!why.empty()) {
-    std::fprintf(stderr, "kovsetup: cannot draw %s into %s: %s\n", page.c_str(), pngPath.c_str(), why.c_str());
+    std::fprintf(stderr, "kovsetup: cannot draw %s into %s: %s\n", page.c_str(), OutputName(pngPath).c_str(), why.c_str());
     return 3;
   }
   return 0;

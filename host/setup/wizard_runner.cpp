@@ -434,6 +434,7 @@ bool Runner::Shot(HWND dialog, const Action& a) {
   if (m_pagesOnly && IsWizard(dialog) && m_wizard->GetActivePage()) shown = m_wizard->GetActivePage()->GetSafeHwnd();
   if (const std::string why = WriteWindowPicture(shown, path); !why.empty()) {
     m_error = "cannot write " + path + ": " + why;
+    if (m_lostPicture.empty()) m_lostPicture = m_error;
     return false;
   }
   Line("picture: " + a.value + ".png");
@@ -524,14 +525,8 @@ WizardRun RunWizard(Runner& runner) {
   return run;
 }
 
-int RunWizardScript(const std::string& scriptPath, const std::string& transcriptPath, const std::string& shotsDir,
-                    bool* installFailed) {
-  std::vector<Action> actions;
-  std::string error;
-  if (!ReadScript(scriptPath, &actions, &error)) {
-    std::fprintf(stderr, "kovsetup: %s: %s\n", scriptPath.c_str(), error.c_str());
-    return 2;
-  }
+int RunWizardScript(const std::string& scriptPath, const std::vector<Action>& actions,
+                    const std::string& transcriptPath, const std::string& shotsDir, bool* installFailed) {
   if (!shotsDir.empty()) {
     std::error_code ec;
     fs::create_directories(shotsDir, ec);
@@ -545,7 +540,13 @@ int RunWizardScript(const std::string& scriptPath, const std::string& transcript
   runner.Line(run.closing);
   if (const std::string failure = WriteOutputFile(transcriptPath.empty() ? "-" : transcriptPath, runner.Transcript());
       !failure.empty()) {
-    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", transcriptPath.c_str(), failure.c_str());
+    std::fprintf(stderr, "kovsetup: cannot write %s: %s\n", OutputName(transcriptPath).c_str(), failure.c_str());
+    return 3;
+  }
+  // A picture that could not be written stops the run as its output's
+  // failure: what the run changed before stays (said as the command ends).
+  if (runner.Failed() && !runner.LostPicture().empty()) {
+    std::fprintf(stderr, "kovsetup: %s %s\n", scriptPath.c_str(), runner.Failure().c_str());
     return 3;
   }
   // A step that could not be played after an install that failed (the

@@ -46,6 +46,9 @@ class Runner {
   bool Failed() const { return m_failed; }
   // The failed step as "[StepN] action=value: reason" (empty when none failed).
   const std::string& Failure() const { return m_failure; }
+  // "cannot write PATH: why" for the first picture that could not be
+  // written ("" when none): the output's failure, not the script's.
+  const std::string& LostPicture() const { return m_lostPicture; }
   bool Finished() const { return m_next >= m_actions.size(); }
   void Line(const std::string& s) { m_text += s + "\n"; }
   // "wizard closed: PAGE -> HOW" (the button's label, Esc or the window's
@@ -100,6 +103,7 @@ class Runner {
   bool m_failureInTranscript = true;
   int m_boxes = 0;
   bool m_failed = false;
+  std::string m_lostPicture;
   std::string m_error;
   std::string m_failure;
   std::string m_text;

@@ -34,6 +34,7 @@
 #include <sstream>
 
 #include "host/machine/picture_name.h"
+#include "host/print/model_names.h"
 #include "host/setup/kovsetup_wizard.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
@@ -100,8 +101,10 @@ bool ParseScript(const std::string& text, std::vector<Action>* actions, std::str
     a.step = steps.back().first;
     const char* action = FindScriptAction(a.key);
     if (action == nullptr) {
-      *error = "line " + std::to_string(lineNo) + ": unknown action '" + a.key + "' (the actions are " +
-               ScriptActionNames() + ")";
+      const std::string near =
+          DidYouMean(ClosestNames(a.key, {std::begin(kScriptActions), std::end(kScriptActions)}));
+      *error = "line " + std::to_string(lineNo) + ": unknown action '" + a.key + "'" +
+               (near.empty() ? "" : "; " + near) + " (the actions are " + ScriptActionNames() + ")";
       return false;
     }
     a.key = action;

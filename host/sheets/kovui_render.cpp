@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "host/machine/machine_init.h"
 #include "host/print/output_file.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/host_io.h"
@@ -181,7 +182,7 @@ bool RenderOne(HMODULE module, int id, const std::u16string& file, const std::ma
   const std::string why = WriteWindowPicture(frame ? frame : dlg, png);
   DestroyWindow(dlg);
   if (frame) DestroyWindow(frame);
-  if (!why.empty()) std::fprintf(stderr, "kovui: cannot write %s: %s\n", png.c_str(), why.c_str());
+  if (!why.empty()) std::fprintf(stderr, "kovui: cannot write %s: %s\n", OutputName(png).c_str(), why.c_str());
   return why.empty();
 }
 
@@ -244,7 +245,7 @@ int RunRenderTemplate(int argc, char** argv) {
     else if (a == "--root") o.root = next("--root");
     else if (a == "-h" || a == "--help") {
       Usage(stdout);
-      return std::fflush(stdout) == 0 ? 0 : kExitRun;
+      return 0;  // standard output is checked as the command ends
     } else {
       std::fprintf(stderr, "kovui: unknown option %s\n", a.c_str());
       Usage();
@@ -263,6 +264,10 @@ int RunRenderTemplate(int argc, char** argv) {
     std::fprintf(stderr, "kovui: --lang is en or zh, not '%s'\n", o.lang.c_str());
     return kExitInput;
   }
+  // A root is a machine kovmachine init made: a mistyped one is refused
+  // before anything is written, never made into a folder.
+  if (!o.root.empty())
+    if (const int code = RefuseUnlessMachine("kovui", o.root); code != 0) return code;
   if (o.runtime.empty()) o.runtime = DefaultRuntimeDir();
   std::filesystem::path modulePath = o.module;
   if (!modulePath.has_parent_path()) modulePath = std::filesystem::path(o.runtime) / o.module;
@@ -282,7 +287,6 @@ int RunRenderTemplate(int argc, char** argv) {
     std::fprintf(stderr, "kovui: cannot make a temporary folder: %s\n", std::strerror(errno));
     return kExitRun;
   }
-  std::filesystem::create_directories(work, ec);
   kov::TemporaryFolderRemoval temporary;
   if (o.root.empty()) temporary.folder = work.string();
   HMODULE module = LoadLibraryW(kov::Utf8ToUtf16(kov::detail::AbsolutePath(modulePath.string())).c_str());

@@ -93,7 +93,7 @@ void RenderSheetPage(const PageRenderOptions& o) {
   SetFocus(nullptr);
   kov::ui::PumpPaint();
   if (const std::string why = WriteWindowPicture(sheet->Window(), o.out); !why.empty())
-    throw HostError("cannot write " + o.out + ": " + why);
+    throw HostError("cannot write " + OutputName(o.out) + ": " + why);
   sheet->Close();
 }
 

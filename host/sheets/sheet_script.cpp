@@ -16,6 +16,7 @@
 #include "core/property/pidx.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/machine/machine_lists.h"
+#include "host/print/model_names.h"
 #include "host/print/output_file.h"
 #include "host/sheets/printer_sheet.h"
 #include "host/machine/picture_name.h"
@@ -121,6 +122,59 @@ int DefaultAnswer(UINT flags) {
   }
 }
 
+// The actions a step may take, as the errors list them.
+constexpr const char* kStepActions[] = {"tab", "click", "pick", "type", "key", "focus",
+                                        "answer", "file", "shot", "apply", "ok", "cancel"};
+
+// A file= value: the machine path and the file type's number after the
+// last ',' when one is given. False when no path is given.
+bool ParseFileAnswer(const std::string& v, kov::ui::FileDialogAnswer* answer) {
+  answer->accept = true;
+  const std::size_t comma = v.rfind(',');
+  std::string path = v;
+  if (comma != std::string::npos && v.find_first_not_of("0123456789", comma + 1) == std::string::npos &&
+      comma + 1 < v.size()) {
+    answer->filterIndex = static_cast<DWORD>(std::stoul(v.substr(comma + 1, 6)));
+    path = v.substr(0, comma);
+  }
+  answer->path = U16(path);
+  return !path.empty();
+}
+
+// What is wrong with a step as written, whatever the sheet shows when it
+// comes ("" when nothing): its action, the names and values it gives. The
+// script is read whole before the sheet opens, so a wrong step stops the
+// run before the steps ahead of it change anything.
+std::string StepProblem(const std::string& action, const std::string& v) {
+  if (std::find_if(std::begin(kStepActions), std::end(kStepActions),
+                   [&](const char* known) { return action == known; }) == std::end(kStepActions)) {
+    std::string names;
+    for (const char* known : kStepActions) names += (names.empty() ? "" : ", ") + std::string(known);
+    return "unknown action (" + names + ")";
+  }
+  std::string first, rest;
+  if ((action == "pick" || action == "type") && !SplitControlText(v, &first, &rest))
+    return "write it as " + action + "=ID,TEXT or " + action + "=ID:TEXT";
+  if ((action == "click" || action == "focus") && v.empty()) return "no control named";
+  if (action == "tab" && v.empty()) return "no tab named (a title or a number from 1)";
+  if (action == "key" && !FindScriptKey(v)) return "unknown key (" + ScriptKeyNames() + ", in any case)";
+  if (action == "answer" && std::none_of(std::begin(kAnswers), std::end(kAnswers),
+                                         [&](const AnswerName& n) { return kov::U8EqualNoCase(v, n.name); }))
+    return "IDOK, IDCANCEL, IDYES, IDNO, IDABORT or IDRETRY";
+  if (action == "file") {
+    kov::ui::FileDialogAnswer answer;
+    if (!ParseFileAnswer(v, &answer)) return "write it as file=PATH[,FILTER]";
+    // A file dialog answers a file of the machine only: the plug-in opens
+    // what the dialog answers on the machine, and a path of the host would
+    // leave the page with no file and no word of why.
+    if (!kov::ui::IsMachineFilePath(answer.path))
+      return "not a path of the machine: file dialogs take machine paths (a drive path such as "
+             "C:\\Users\\Public\\settings.drvs)";
+  }
+  if (action == "shot" && !IsPictureName(v)) return "a picture's name is a plain file name";
+  return {};
+}
+
 std::string AnswerText(int answer) {
   for (const AnswerName& a : kAnswers)
     if (a.answer == answer) return a.name;
@@ -191,8 +245,37 @@ class Session {
   bool m_aside = false;
 };
 
+// The keys of the script's settings sections.
+struct SectionKeys {
+  const char* section;
+  std::vector<std::string> keys;
+};
+const SectionKeys kSectionKeys[] = {
+    {"Printer", {"Name", "Driver", "Port"}},
+    {"Sheet", {"Kind", "Host", "Helper", "Language"}},
+};
+
+// A key its section does not have is refused with the closest keys, as a
+// job file refuses one: a misspelt key would be a setting silently left out.
+void CheckSectionKeys(const std::vector<Section>& sections, const std::string& file) {
+  for (const SectionKeys& known : kSectionKeys) {
+    const Section* section = FindSection(sections, known.section);
+    if (section == nullptr) continue;
+    for (const Entry& e : section->entries)
+      if (std::none_of(known.keys.begin(), known.keys.end(),
+                       [&](const std::string& k) { return kov::U8EqualNoCase(k, e.key); })) {
+        std::string keys;
+        for (const std::string& k : known.keys) keys += (keys.empty() ? "" : ", ") + k;
+        const std::string near = DidYouMean(ClosestNames(e.key, known.keys));
+        throw ScriptError(file + " [" + known.section + "] " + e.key + ": unknown key" +
+                          (near.empty() ? " (the keys are " + keys + ")" : "; " + near));
+      }
+  }
+}
+
 void Session::ReadSetup(const std::vector<Section>& sections) {
   const std::string file = m_options.script;
+  CheckSectionKeys(sections, file);
   const Section* printer = FindSection(sections, "Printer");
   m_printer = Value(printer, "Name");
   m_driver = Value(printer, "Driver");
@@ -226,6 +309,8 @@ void Session::ReadSetup(const std::vector<Section>& sections) {
     const Entry& e = step->entries.front();
     std::string where = file + " [" + name + "] " + e.key + (e.value.empty() ? "" : "=" + e.value);
     m_steps.push_back({where, kov::AsciiLower(e.key), e.value});
+    if (const std::string why = StepProblem(m_steps.back().action, e.value); !why.empty())
+      throw ScriptError(where + ": " + why);
   }
   for (const Section& s : sections) {
     if (kov::U8EqualNoCase(s.name, "Printer") || kov::U8EqualNoCase(s.name, "Sheet")) continue;
@@ -606,22 +691,7 @@ void Session::RunStep(const Step& step, HWND modal) {
     m_answers.push_back(answer->answer);
   } else if (a == "file") {
     kov::ui::FileDialogAnswer answer;
-    answer.accept = true;
-    const std::size_t comma = v.rfind(',');
-    std::string path = v;
-    if (comma != std::string::npos && v.find_first_not_of("0123456789", comma + 1) == std::string::npos &&
-        comma + 1 < v.size()) {
-      answer.filterIndex = static_cast<DWORD>(std::stoul(v.substr(comma + 1, 6)));
-      path = v.substr(0, comma);
-    }
-    if (path.empty()) Fail(step, "write it as file=PATH[,FILTER]");
-    answer.path = U16(path);
-    // A file dialog answers a file of the machine only: the plug-in opens
-    // what the dialog answers on the machine, and a path of the host would
-    // leave the page with no file and no word of why.
-    if (!kov::ui::IsMachineFilePath(answer.path))
-      Fail(step, "not a path of the machine: file dialogs take machine paths (a drive path such as "
-                 "C:\\Users\\Public\\settings.drvs)");
+    ParseFileAnswer(v, &answer);  // checked when the script was read
     m_files.push_back(answer);
   } else if (a == "shot") {
     Shot(step, modal, v);
@@ -786,7 +856,7 @@ void RunSheetScript(const ScriptOptions& options) {
   Session session(options, transcript);
   auto write = [&] {
     const std::string failure = WriteOutputFile(options.transcript, transcript.str());
-    if (!failure.empty()) throw HostError("cannot write " + options.transcript + ": " + failure);
+    if (!failure.empty()) throw HostError("cannot write " + OutputName(options.transcript) + ": " + failure);
   };
   try {
     session.Run();

@@ -14,6 +14,7 @@
 
 #include "host/print/gpd_options.h"
 #include "host/unidrv/job/driver_install.h"
+#include "host/machine/unreadable_files.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/job/job_log.h"
 #include "host/unidrv/job/job_machine.h"
@@ -52,7 +53,7 @@ std::unique_ptr<RootFileLock> InstallDriver(const JobContents& job, const std::s
                                             const std::string& logFolder) {
   std::unique_ptr<RootFileLock> driverInUse =
       InstallDriverFiles(job.model, job.driverName, runtimeDir, keptRoot, printOnly);
-  BindPrinter(job.printerName, job.driverName, job.portName);
+  BindPrinter(job.printerName, job.driverName, job.portName, JobPlace(job.file, "Printer", "Port"));
   if (!logFolder.empty()) SetUpLog(runtimeDir, logFolder);
   return driverInUse;
 }
@@ -70,6 +71,27 @@ bool CheckMapKey(const JobContents& job, std::vector<std::string>* warnings) {
   return mapped;
 }
 
+JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* bound);
+
+// Throws when the job's printer is gone from the machine, or no longer on
+// the job's driver, or that driver is no longer installed. A store that
+// could not be read is said as such instead.
+void ThrowIfPrinterWentAway(const JobContents& job) {
+  const std::u16string driver = PrinterDriver(job.printerName);
+  bool there = kov::U16EqualNoCase(driver, job.driverName);
+  if (there) {
+    try {
+      ReadInstalledDataFile(job.driverName);
+    } catch (const HostError&) {
+      there = false;
+    }
+  }
+  if (!there && StoreTrouble().empty())
+    throw HostError("the printer '" + EchoValue(U8(job.printerName)) + "' or its driver '" +
+                    EchoValue(U8(job.driverName)) + "' went away while the job printed (another program removed "
+                    "it); nothing was printed");
+}
+
 }  // namespace
 
 std::string DefaultRuntimeDir() {
@@ -85,6 +107,11 @@ std::string DefaultRuntimeDir() {
   return (dir / ".." / "runtime").lexically_normal().string();
 }
 
+void SettleResolution(JobContents* job, const RunOptions& options) {
+  CheckModel(job->file, job->model);
+  TakePrinterResolution(job, ModelResolution(job->model, options.runtimeDir));
+}
+
 JobResult RunJob(const JobContents& job, const RunOptions& options) {
   CheckModel(job.file, job.model);
   PrefaultHeap(PageWorkingBytes(job));
@@ -93,6 +120,27 @@ JobResult RunJob(const JobContents& job, const RunOptions& options) {
   // processes printing on the same printer of a kept root wait here, so none
   // re-points the printer or replaces its stored DEVMODE mid-job.
   RootFileLock printerLock(NameLock("printer", job.printerName), false);
+  bool bound = false;
+  if (options.machineRoot.empty()) return RunJobSteps(job, options, &bound);
+  // On a kept machine another program (an uninstaller) may remove the
+  // printer or its driver while the job runs on it: what the job then met is
+  // that removal's doing, not the job file's, and its stream is not the job's.
+  JobResult result;
+  try {
+    result = RunJobSteps(job, options, &bound);
+  } catch (const std::runtime_error&) {
+    if (bound) ThrowIfPrinterWentAway(job);
+    throw;
+  }
+  ThrowIfPrinterWentAway(job);
+  return result;
+}
+
+namespace {
+
+// The steps of a job once its printer is held; *bound once the printer is
+// on the job's driver.
+JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* bound) {
   JobLog log(job.pages, options.logFolder);
   std::unique_ptr<RootFileLock> driverInUse;
   const bool oneJobMachine = options.machineRoot.empty();
@@ -101,6 +149,7 @@ JobResult RunJob(const JobContents& job, const RunOptions& options) {
         InstallDriver(job, options.runtimeDir, !oneJobMachine, oneJobMachine, log.Folder());
   else if (!log.Folder().empty())
     SetUpLog(options.runtimeDir, log.Folder());  // an installer's driver logs as the host's does
+  *bound = true;
   log.MarkStart(job.driverName);
 
   JobResult result;
@@ -149,6 +198,8 @@ JobResult RunJob(const JobContents& job, const RunOptions& options) {
         U8(job.driverName) + "' leads to no model through the driver's map file");
   return result;
 }
+
+}  // namespace
 
 void InstallPrinter(const JobContents& job, const RunOptions& options) {
   CheckModel(job.file, job.model);

@@ -80,6 +80,11 @@ struct JobResult {
 // libraries ("<dir of exe>/../runtime" or "<dir of exe>/runtime").
 std::string DefaultRuntimeDir();
 
+// Gives the job its printer's resolution, as the model's data file in the
+// runtime folder names it (TakePrinterResolution). Throws JobError (unknown
+// model, another resolution named) or HostError.
+void SettleResolution(JobContents* job, const RunOptions& options);
+
 // Runs the job. Throws JobError (bad job: unknown model, unknown face, a
 // setting the printer refuses) or HostError.
 JobResult RunJob(const JobContents& job, const RunOptions& options);

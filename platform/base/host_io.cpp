@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <signal.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +29,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -347,26 +351,33 @@ int OpenRegularForReading(const std::string& path, std::string* why, struct stat
 namespace {
 void NoteRefused(const std::string& path, int error, const std::string& why);
 
-// Whether name is "<prefix>...<marker><pid>" ("_<n>" after the pid when
-// counted) of a process that no longer runs: a temporary its killed writer
-// left between naming and renaming.
-bool DeadWritersTemporary(const std::string& name, std::string_view prefix, std::string_view marker, bool counted) {
-  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+// The writer's process id when name is "<prefix>...<marker><pid>" ("_<n>"
+// after the pid when counted), else 0.
+pid_t WritersPid(std::string_view name, std::string_view prefix, std::string_view marker, bool counted) {
+  if (name.substr(0, prefix.size()) != prefix) return 0;
   const size_t at = name.rfind(marker);
-  if (at == std::string::npos || at < prefix.size()) return false;
+  if (at == std::string::npos || at < prefix.size()) return 0;
   // The process id: the digits after the marker, up to "_" or the end.
   size_t end = at + marker.size();
   long long pid = 0;
   while (end < name.size() && name[end] >= '0' && name[end] <= '9' && pid < (1LL << 31))
     pid = pid * 10 + (name[end++] - '0');
-  if (end == at + marker.size() || pid <= 0 || pid >= (1LL << 31)) return false;
+  if (end == at + marker.size() || pid <= 0 || pid >= (1LL << 31)) return 0;
   if (counted) {
-    if (end + 1 >= name.size() || name[end] != '_') return false;
-    if (name.find_first_not_of("0123456789", end + 1) != std::string::npos) return false;
+    if (end + 1 >= name.size() || name[end] != '_') return 0;
+    if (name.find_first_not_of("0123456789", end + 1) != std::string::npos) return 0;
   } else if (end != name.size()) {
-    return false;
+    return 0;
   }
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  return static_cast<pid_t>(pid);
+}
+
+// Whether name is "<prefix>...<marker><pid>" ("_<n>" after the pid when
+// counted) of a process that no longer runs: a temporary its killed writer
+// left between naming and renaming.
+bool DeadWritersTemporary(const std::string& name, std::string_view prefix, std::string_view marker, bool counted) {
+  const pid_t pid = WritersPid(name, prefix, marker, counted);
+  return pid != 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // Removes from the folder open at dir, and the folders in it (no link
@@ -490,14 +501,21 @@ int OpenFolderToWrite(const std::string& path, std::string* leaf) {
 // A test's stop at a given change of the machine: with KOV_KILL_AFTER_CHANGES=N
 // in the environment the process kills itself outright (SIGKILL, as a power
 // cut or kill -9 would) right after its Nth change (a file written, renamed
-// or removed), so what any step leaves half done can be tried.
-void ChangeMade() {
+// or removed), so what any step leaves half done can be tried. With
+// KOV_PAUSE_AFTER_CHANGE_OF=TEXT it stops itself (SIGSTOP) right after the
+// first change of a path holding TEXT, once, so a test can change what
+// stands in the machine at that moment and let it go on (SIGCONT).
+void ChangeMade(const std::string& path) {
   static const long limit = [] {
     const char* env = std::getenv("KOV_KILL_AFTER_CHANGES");
     return env == nullptr ? 0L : std::strtol(env, nullptr, 10);
   }();
   static std::atomic<long> changes{0};
   if (limit > 0 && ++changes == limit) ::kill(::getpid(), SIGKILL);
+  static const char* pauseAt = std::getenv("KOV_PAUSE_AFTER_CHANGE_OF");
+  static std::atomic<bool> paused{false};
+  if (pauseAt != nullptr && *pauseAt != '\0' && path.find(pauseAt) != std::string::npos && !paused.exchange(true))
+    ::kill(::getpid(), SIGSTOP);
 }
 }  // namespace
 
@@ -636,7 +654,7 @@ bool RemoveStoreFile(const std::string& path) {
     error = errno;
   }
   ::close(folder);
-  if (error == 0) ChangeMade();
+  if (error == 0) ChangeMade(path);
   errno = error;
   return error == 0;
 }
@@ -733,11 +751,11 @@ bool RenameStoreEntry(const std::string& from, const std::string& to, bool repla
   }
   if (replace) {
     if (::renameat(source, fromLeaf.c_str(), target, toLeaf.c_str()) != 0) return done(errno);
-    ChangeMade();
+    ChangeMade(to);
     return done(0);
   }
   if (::renameat2(source, fromLeaf.c_str(), target, toLeaf.c_str(), RENAME_NOREPLACE) == 0) {
-    ChangeMade();
+    ChangeMade(to);
     return done(0);
   }
   // A file system without the one-step form: a second name, which is never
@@ -868,7 +886,7 @@ bool RemoveStoreTree(const std::string& path) {
     if (error == 0 && ::unlinkat(folder, leaf.c_str(), AT_REMOVEDIR) != 0) error = errno;
   }
   ::close(folder);
-  if (error == 0) ChangeMade();
+  if (error == 0) ChangeMade(path);
   errno = error;
   return error == 0;
 }
@@ -1199,7 +1217,7 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
         ::unlinkat(folder, tmp.c_str(), 0);
         return done(false, error);
       }
-      ChangeMade();
+      ChangeMade(hostPath);
       return done(true, 0);
     }
     // No /proc and no right to link by descriptor: a named temporary below.
@@ -1217,7 +1235,7 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
     ::unlinkat(folder, tmp.c_str(), 0);
     return done(false, error);
   }
-  ChangeMade();
+  ChangeMade(hostPath);
   return done(true, 0);
 }
 
@@ -1249,6 +1267,8 @@ bool AppendWhole(const std::string& hostPath, std::string_view data) {
   }
   return ::close(fd) == 0;
 }
+
+bool IsWritersTemporaryName(std::string_view name) { return WritersPid(name, "", ".tmp", true) != 0; }
 
 void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
                             std::string_view marker, bool counted) {
@@ -1334,27 +1354,121 @@ std::string LockHolder(int fd) {
   return "";
 }
 
+// flock(fd, op) until it is taken or fails otherwise than by a signal.
+bool FlockBlocking(int fd, int op) {
+  while (::flock(fd, op) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// The process's watch over its waits for lock files: one thread, made at
+// the first wait that has to sleep, says once on standard error for each
+// wait still going after a quiet second which lock file it waits for and
+// who holds it. So the wait itself sleeps in the kernel and takes the lock
+// the moment its holder lets go, and neither the start nor the end of a
+// wait makes a thread: the end only takes the wait off the list, and wakes
+// nobody.
+class WaitWatch {
+ public:
+  static WaitWatch& Of() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      s_current = new WaitWatch(nullptr);
+      // A child forked without exec has no watching thread, and the lock of
+      // its copy may be held: it starts a watch of its own (the copy stays
+      // reachable from it, never used).
+      ::pthread_atfork(nullptr, nullptr, [] { s_current = new WaitWatch(s_current); });
+    });
+    return *s_current;
+  }
+
+  // A wait that began now, on the lock file at fd; its number for End.
+  uint64_t Begin(int fd, const std::string& file) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const uint64_t id = ++m_last;
+    m_waits.emplace(id, Waiting{fd, file, Clock::now() + kQuietWait, false});
+    if (!m_running) {
+      try {
+        std::thread([this] { Run(); }).detach();
+        m_running = true;
+      } catch (const std::system_error&) {
+        // No thread to be had: the waits go on unsaid.
+      }
+    }
+    // A wait later than every other is due last: the thread, when it waits
+    // for an earlier one, looks at it then, and is woken only when idle.
+    if (m_idle) m_changed.notify_one();
+    return id;
+  }
+  // The wait is over: once this returns, its descriptor is not read and
+  // nothing is said of it (while its line is said, this waits).
+  void End(uint64_t id) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_waits.erase(id);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kQuietWait{1000};
+  struct Waiting {
+    int fd;
+    std::string file;
+    Clock::time_point due;
+    bool said;
+  };
+
+  [[noreturn]] void Run() {
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (true) {
+      Clock::time_point next = Clock::time_point::max();
+      const Clock::time_point now = Clock::now();
+      for (auto& [id, wait] : m_waits) {
+        if (wait.said) continue;
+        if (wait.due > now) {
+          next = std::min(next, wait.due);
+          continue;
+        }
+        wait.said = true;
+        const std::string holder = LockHolder(wait.fd);
+        std::fprintf(stderr, "%s: waiting for the lock %s%s\n", program_invocation_short_name, wait.file.c_str(),
+                     holder.empty() ? " (held by another process)" : (", held by " + holder).c_str());
+      }
+      m_idle = next == Clock::time_point::max();
+      if (m_idle)
+        m_changed.wait(guard);
+      else
+        m_changed.wait_until(guard, next);
+    }
+  }
+
+  explicit WaitWatch(WaitWatch* before) : m_before(before) {}
+
+  static inline WaitWatch* s_current = nullptr;
+  [[maybe_unused]] WaitWatch* m_before;  // keeps a forsaken copy reachable
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::map<uint64_t, Waiting> m_waits;
+  uint64_t m_last = 0;
+  bool m_running = false;
+  bool m_idle = true;  // the thread waits for no wait's second
+};
+
 }  // namespace
 
 bool FlockWaiting(int fd, int op, const std::string& file) {
   // A lock another process holds is waited for without end, as the user
-  // may want it; after a short wait the user is told once what for.
-  constexpr int kQuietWaitMs = 1000, kStepMs = 50;
-  if (!file.empty()) {
-    for (int waited = 0;; waited += kStepMs) {
-      if (::flock(fd, op | LOCK_NB) == 0) return true;
-      if (errno != EWOULDBLOCK && errno != EINTR) return false;
-      if (waited >= kQuietWaitMs) break;
-      const timespec step{0, kStepMs * 1000000L};
-      ::nanosleep(&step, nullptr);
-    }
-    const std::string holder = LockHolder(fd);
-    std::fprintf(stderr, "%s: waiting for the lock %s%s\n", program_invocation_short_name, file.c_str(),
-                 holder.empty() ? " (held by another process)" : (", held by " + holder).c_str());
-  }
-  while (::flock(fd, op) != 0)
-    if (errno != EINTR) return false;
-  return true;
+  // may want it; after a quiet second of waiting the user is told once
+  // what for.
+  if (file.empty() || (op & LOCK_NB) != 0) return FlockBlocking(fd, op);
+  if (::flock(fd, op | LOCK_NB) == 0) return true;
+  if (errno != EWOULDBLOCK && errno != EINTR) return false;
+  WaitWatch& watch = WaitWatch::Of();
+  const uint64_t wait = watch.Begin(fd, file);
+  const bool taken = FlockBlocking(fd, op);
+  const int error = errno;
+  watch.End(wait);
+  errno = error;  // the watch's end keeps the wait's
+  return taken;
 }
 
 StoreLock::StoreLock(const std::string& machineRoot, std::string_view store) {

@@ -208,6 +208,10 @@ bool AppendWhole(const std::string& hostPath, std::string_view data);
 // live processes are kept, so a write in progress is never disturbed.
 void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
                             std::string_view marker, bool counted);
+// Whether name is one a file of the machine has while it is written
+// ("<name>.tmp<pid>_<n>", WriteFileAtomic's and the settings writers'),
+// its writer alive or not: such a file is no record of any store.
+bool IsWritersTemporaryName(std::string_view name);
 
 // The lock file (a file in folder): opened as OpenRegularForWriting opens
 // it, folder made first when missing; where the disk or the file may be

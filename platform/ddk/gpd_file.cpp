@@ -19,6 +19,10 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 1 << 20;
 constexpr int kFirstPaperId = 257;  // 256 is the user-defined paper
 constexpr int kLastPaperId = 32767;
+// A model's resolution when its file names none, and the ones a file may name.
+constexpr int kDefaultResolution = 203;
+constexpr int kLeastResolution = 100;
+constexpr int kMostResolution = 1200;
 
 // The features every file must define, in the order they are checked.
 constexpr std::string_view kRequiredFeatures[] = {"ColorMode", "Halftone", "SpotOption",
@@ -89,6 +93,8 @@ class Parser {
 
   bool Line(std::string_view s, int line) {
     if (s.empty() || s.substr(0, 2) == "*%") return true;
+    const bool afterModel = m_afterModel;  // the entry before this one was a *ModelName
+    m_afterModel = false;
     if (s == "{") {
       if (m_pending == Pending::kNone) return Fail(line, "'{' without a *Feature or *Option");
       m_depth = m_pending == Pending::kFeature ? 1 : 2;
@@ -136,6 +142,17 @@ class Parser {
     if (m_depth == 0) {
       if (key == "ModelName") {
         m_out.models.emplace_back(value);
+        m_out.resolutions.push_back(kDefaultResolution);
+        m_afterModel = true;
+        return true;
+      }
+      if (key == "ModelDPI") {
+        int dpi = 0;
+        if (!afterModel) return Fail(line, "*ModelDPI must follow its *ModelName");
+        if (!ParseInt(value, &dpi) || dpi < kLeastResolution || dpi > kMostResolution)
+          return Fail(line, "*ModelDPI must be " + std::to_string(kLeastResolution) + " to " +
+                                std::to_string(kMostResolution));
+        m_out.resolutions.back() = dpi;
         return true;
       }
       return true;  // other file-level entries are kept by nobody
@@ -207,6 +224,7 @@ class Parser {
   std::string* m_error;
   GpdFile m_out;
   int m_depth = 0;  // 0 file, 1 feature, 2 option
+  bool m_afterModel = false;
   Pending m_pending = Pending::kNone;
 };
 
@@ -230,10 +248,12 @@ const GpdFeature* GpdFile::Feature(std::string_view keyword) const {
   return nullptr;
 }
 
-bool GpdFile::ServesModel(std::u16string_view model) const {
-  for (const std::string& m : models)
-    if (Utf8ToUtf16(m) == model) return true;
-  return false;
+bool GpdFile::ServesModel(std::u16string_view model) const { return ModelResolution(model) != 0; }
+
+int GpdFile::ModelResolution(std::u16string_view model) const {
+  for (size_t i = 0; i < models.size(); ++i)
+    if (Utf8ToUtf16(models[i]) == model) return i < resolutions.size() ? resolutions[i] : kDefaultResolution;
+  return 0;
 }
 
 std::vector<GpdColorMode> GpdFile::ColorModes() const {

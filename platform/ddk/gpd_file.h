@@ -6,6 +6,8 @@
 //
 //   *% any comment
 //   *ModelName: "TLX-R102(KOVZ)"          one line per model the file serves
+//   *ModelDPI: 300                         the resolution of the model just
+//                                          named (100 to 1200); 203 without it
 //   *Feature: ColorMode                    a feature, its block in braces
 //   {
 //       *Name: "Colour mode"               the feature's display name
@@ -87,10 +89,14 @@ struct GpdPaper {
 
 struct GpdFile {
   std::vector<std::string> models;   // *ModelName lines, in file order
+  std::vector<int> resolutions;      // each model's dots an inch, as models
   std::vector<GpdFeature> features;  // in file order
 
   const GpdFeature* Feature(std::string_view keyword) const;
   bool ServesModel(std::u16string_view model) const;
+  // The model's resolution (the dpi its printer prints at), or 0 when the
+  // file does not serve the model.
+  int ModelResolution(std::u16string_view model) const;
   // The colour modes in option order (checked when the file was read).
   std::vector<GpdColorMode> ColorModes() const;
   // The papers in option order, and the default one.

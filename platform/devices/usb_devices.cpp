@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "platform/base/errors.h"
 #include "platform/base/handles.h"
@@ -268,6 +269,8 @@ std::string AnswerFor(const UsbDeviceRecord& r, UsbQuery q) {
   return it != r.answers.end() ? it->second : UsbModelAnswer(r, q);
 }
 
+constexpr std::pair<int, char> kResolutionAnswers[] = {{203, 0x14}, {300, 0x1E}, {600, 0x3C}};
+
 }  // namespace
 
 std::string UsbModelAnswer(const UsbDeviceRecord& r, UsbQuery query) {
@@ -278,8 +281,13 @@ std::string UsbModelAnswer(const UsbDeviceRecord& r, UsbQuery query) {
       const char type = r.language == "KOVA" ? 0x08 : r.language == "KOVZ" ? 0x10 : 0x01;
       return std::string{type, '\0'};
     }
-    case UsbQuery::Resolution:
-      return std::string{'\0', static_cast<char>(r.dpi == 300 ? 0x1E : 0x14)};
+    case UsbQuery::Resolution: {
+      // Second byte: the resolution in tens of dots an inch.
+      char code = 0x14;
+      for (const auto& [dpi, answer] : kResolutionAnswers)
+        if (r.dpi == dpi) code = answer;
+      return std::string{'\0', code};
+    }
     case UsbQuery::NameUsb:
     case UsbQuery::Name:
       return pos ? std::string() : r.name + "\r\n";
@@ -355,8 +363,8 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterToPlug& printer, s
     return fail("a printer needs a model name on one line");
   if (printer.language != "KOVZ" && printer.language != "KOVA" && printer.language != "POS")
     return fail("unknown printer language \"" + printer.language + "\" (KOVZ, KOVA or POS)");
-  if (printer.dpi != 203 && printer.dpi != 300)
-    return fail("unknown resolution " + std::to_string(printer.dpi) + " (203 or 300)");
+  if (printer.dpi != 203 && printer.dpi != 300 && printer.dpi != 600)
+    return fail("unknown resolution " + std::to_string(printer.dpi) + " (203, 300 or 600)");
 
   // From the read of the table to the new device's record, so two printers
   // plugged in at once get two ids, ports and names.
@@ -383,7 +391,9 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterToPlug& printer, s
       if (!used.count(i)) r.apiIndex = i;
     if (r.apiIndex < 0) return fail("eight printers already use the package's USB driver");
   } else {
-    const std::string mdl = printer.model + "(" + printer.language + ")";
+    const std::string mdl =
+        printer.classModel.empty() ? printer.model + "(" + printer.language + ")" : printer.classModel;
+    if (mdl.find_first_of("\r\n") != std::string::npos) return fail("a printer needs a model name on one line");
     std::set<std::string> names;
     std::set<DWORD> ports;
     for (const UsbDeviceRecord& d : devices) {
@@ -398,7 +408,10 @@ std::optional<UsbDeviceRecord> PlugUsbPrinter(const UsbPrinterToPlug& printer, s
     if (r.className.empty()) return fail("four printers of this model already use the class driver");
     for (DWORD n = 1; r.portNumber == 0; ++n)
       if (!ports.count(n)) r.portNumber = n;
-    r.portDescription = Utf8ToUtf16(std::string(kUsbBrandWord) + " " + UsbClassPrinterModelText(mdl));
+    // The description holds the printer's whole name as Tranzo gives it, so
+    // that the installer, which looks for that name's first 15 characters,
+    // finds a printer whose name is shorter too ("RQ301(USB) 1").
+    r.portDescription = Utf8ToUtf16(std::string(kUsbBrandWord) + " " + r.className);
     r.printerHardwareIds = {UsbClassPrinterHardwareId(mdl)};
   }
 

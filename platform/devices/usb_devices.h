@@ -70,7 +70,7 @@ struct UsbDeviceRecord {
   UsbDriverKind kind = UsbDriverKind::Api;
   std::string model;     // "TLX-R102"
   std::string language;  // "KOVZ", "KOVA" or "POS"
-  int dpi = 203;         // 203 or 300
+  int dpi = 203;         // 203, 300 or 600
   std::string name;      // what the printer reports as its name
   int apiIndex = -1;     // TuUsbInt device index (API printers)
   int internalId = 0;    // the id TuUsbInt reports; -1 unknown
@@ -85,6 +85,9 @@ struct UsbPrinterToPlug {
   std::string model;
   std::string language = "KOVZ";
   int dpi = 203;
+  // Class printers: the package's model name the firmware gives Windows
+  // ("TLX-R133(300DPI)(KOVZ)", "RQ301"); empty: the model with its language.
+  std::string classModel;
   std::optional<std::string> name;  // default: the model
   UsbDriverKind kind = UsbDriverKind::Api;
   int internalId = 0;
@@ -108,10 +111,12 @@ bool UnplugUsbDevice(std::string_view id);
 
 // A class printer's firmware names itself to Windows (its IEEE 1284 model
 // text) by the package's model name followed by its interface, "(USB)":
-// "TLX-R102(KOVZ)(USB)". Windows' "Port Description" and the USBPRINT
-// hardware id put the maker's brand word before it, so the model name always
-// stands whole between the maker's "_" and the last "(" of the id. Tranzo
-// names a printer by the model text alone and its number.
+// "TLX-R102(KOVZ)(USB)"; the model name is a name of setup.ini's DEVICENAME
+// list ("TLX-R133(300DPI)(KOVZ)", "RQ301"). The USBPRINT hardware id puts the
+// maker's brand word before it, so the model name always stands whole between
+// the maker's "_" and the last "(" of the id. Tranzo names a printer by the
+// model text alone and its number, and Windows' "Port Description" is that
+// name after the brand word ("TAVR RQ301(USB) 1").
 std::string UsbClassPrinterModelText(std::string_view modelWithLanguage);
 
 // The hardware id of a class printer's USBPRINT devnode for a model with its

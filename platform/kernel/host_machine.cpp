@@ -281,6 +281,9 @@ class MachineWalk {
       return;
     }
     if (S_ISLNK(st.st_mode)) return Trouble(path, "a link, and no link is followed in the machine");
+    // A file another command is writing right now, or one a killed writer
+    // left (gone at the next write beside it), is no store's record.
+    if (S_ISREG(st.st_mode) && detail::IsWritersTemporaryName(name.substr(name.rfind('/') + 1))) return;
     const Place* place = PlaceOf(name);
     if (S_ISDIR(st.st_mode)) {
       if (place != nullptr && place->shape == Shape::kFile) return Trouble(path, "a folder, not a file");
@@ -366,6 +369,14 @@ std::vector<StoreTrouble> UnusableStores(const StoreCheck& check) {
   if (check.earlier)
     for (const detail::UnreadableFile& f : detail::UnreadableFiles()) c.Trouble(f.path, f.why);
   return c.troubles;
+}
+
+bool IsMachineEntry(const std::string& name) {
+  const std::string first = name.substr(0, name.find('/'));
+  if (first.empty()) return false;
+  for (const Place& p : kMachineLayout)
+    if (TopLevel(p) && Matches(p.pattern, first)) return true;
+  return false;
 }
 
 bool IsMachineFolder(const std::string& hostFolder) {

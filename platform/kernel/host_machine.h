@@ -75,6 +75,13 @@ std::vector<StoreTrouble> UnusableStores(const StoreCheck& check);
 // into are no trouble then.
 std::vector<StoreTrouble> UnusableMachine(bool toChange = true);
 
+// Whether name, a path below a machine's root ("registry/HKLM.reg",
+// "c/Users/x.txt"), is one of the machine's own entries or lies below one:
+// its first name is one of the root's entries UnusableMachine looks at (the
+// drive C:, the hives, the spooler, the locks, the settings and logs ...),
+// in any case. Anything else in the root folder is the user's.
+bool IsMachineEntry(const std::string& name);
+
 // Whether the host folder is a machine: kovmachine init made it, so its
 // settings file (machine.ini) stands in it, whatever its kind (a run that
 // changes the machine names something other than a file there, see

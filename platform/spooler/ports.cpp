@@ -3,11 +3,14 @@
 #include "platform/spooler/ports.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/base/handles.h"
@@ -308,6 +311,8 @@ DWORD AddNamedPort(std::u16string_view monitor, const BYTE* in, DWORD size) {
   return ok ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+std::vector<std::string> PortSinks(std::u16string_view storedName);
+
 DWORD DeleteNamedPort(std::u16string_view name) {
   const std::vector<PortEntry> ports = AllPorts();
   const PortEntry* p = FindPort(ports, name);
@@ -317,6 +322,9 @@ DWORD DeleteNamedPort(std::u16string_view name) {
   // that stands at its name (or on the way) stays, is named, and keeps the
   // port, so nothing outside the machine is removed.
   if (!kov::detail::RemoveStoreFile(kov::PortSinkPath(p->name)) && errno != ENOENT) return ERROR_ACCESS_DENIED;
+  // With those a machine kept under other spellings of its name.
+  for (const std::string& sink : PortSinks(p->name))
+    if (!kov::detail::RemoveStoreFile(sink) && errno != ENOENT) return ERROR_ACCESS_DENIED;
   if (kov::U16EqualNoCase(p->monitor, kLocalPortMonitor)) {
     HKEY h = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLocalPortsKey, 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS)
@@ -725,25 +733,106 @@ std::string PortSinkPath(std::u16string_view portName) {
   return root + "/spool/sinks/" + file + ".prn";
 }
 
-std::u16string PortMonitorOf(std::u16string_view portName) {
-  EnsureSpoolerBasics();
+}  // namespace kov
+
+namespace {
+
+// The port a name stands for, in any case, as the machine keeps it (its
+// name as it was added); none for a port it does not have.
+std::optional<PortEntry> LookUpPort(std::u16string_view portName) {
+  kov::EnsureSpoolerBasics();
   PortLock guard;
-  if (guard.Failed()) return {};
+  if (guard.Failed()) return std::nullopt;
   const std::vector<PortEntry> ports = AllPorts();
   const PortEntry* p = FindPort(ports, portName);
+  return p ? std::optional<PortEntry>(*p) : std::nullopt;
+}
+
+// The port name a sink's file name stands for (its escapes undone); "" for
+// a file that is no sink.
+std::u16string SinkPortName(const std::string& file) {
+  constexpr std::string_view kEnding = ".prn";
+  if (file.size() <= kEnding.size() || file.compare(file.size() - kEnding.size(), kEnding.size(), kEnding) != 0)
+    return {};
+  const std::string body = file.substr(0, file.size() - kEnding.size());
+  std::string name;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] != '%') {
+      name += body[i];
+      continue;
+    }
+    if (i + 2 >= body.size() || !std::isxdigit(static_cast<unsigned char>(body[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(body[i + 2])))
+      return {};
+    name += static_cast<char>(std::stoi(body.substr(i + 1, 2), nullptr, 16));
+    i += 2;
+  }
+  return kov::Utf8ToUtf16(name);
+}
+
+// Every sink of a port: the one of its name, and those a machine kept
+// under other spellings of it (its jobs went to a sink named as the
+// printer spelt the port, before sinks took the port's own name), oldest
+// write first.
+std::vector<std::string> PortSinks(std::u16string_view storedName) {
+  const std::string own = kov::PortSinkPath(storedName);
+  if (own.empty()) return {};
+  const std::string folder = own.substr(0, own.find_last_of('/'));
+  std::vector<std::pair<timespec, std::string>> found;
+  if (DIR* d = OpenStoreFolder(folder)) {
+    while (const dirent* e = readdir(d)) {
+      const std::string path = folder + "/" + e->d_name;
+      struct stat st {};
+      if (e->d_name[0] == '.' || !kov::U16EqualNoCase(SinkPortName(e->d_name), storedName) ||
+          !StatStoreEntry(path, &st))
+        continue;
+      found.push_back({st.st_mtim, path});
+    }
+    closedir(d);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    if (a.first.tv_sec != b.first.tv_sec) return a.first.tv_sec < b.first.tv_sec;
+    if (a.first.tv_nsec != b.first.tv_nsec) return a.first.tv_nsec < b.first.tv_nsec;
+    return a.second < b.second;
+  });
+  std::vector<std::string> sinks;
+  for (const auto& f : found) sinks.push_back(f.second);
+  return sinks;
+}
+
+}  // namespace
+
+namespace kov {
+
+std::u16string PortMonitorOf(std::u16string_view portName) {
+  const std::optional<PortEntry> p = LookUpPort(portName);
   return p ? p->monitor : std::u16string();
+}
+
+bool ReadPortData(std::u16string_view portName, std::string* data) {
+  const std::optional<PortEntry> p = LookUpPort(portName);
+  if (!p) return false;
+  data->clear();
+  for (const std::string& sink : PortSinks(p->name)) {
+    std::string bytes;
+    if (detail::ReadWholeFile(sink, &bytes)) *data += bytes;
+  }
+  return true;
 }
 
 bool SendToPort(std::u16string_view portName, const void* data, std::size_t size) {
   if (!SpoolerAvailable()) return false;
-  const std::u16string monitor = PortMonitorOf(portName);
-  if (monitor.empty()) {
+  const std::optional<PortEntry> port = LookUpPort(portName);
+  if (!port) {
     SetLastError(ERROR_UNKNOWN_PORT);
     return false;
   }
+  const std::u16string& monitor = port->monitor;
   if (IsUsbApiMonitor(monitor)) return SendToUsbApiPrinter(portName, data, size);
   if (IsUsbClassMonitor(monitor)) return SendToUsbClassPrinter(portName, data, size);
-  const std::string sink = PortSinkPath(portName);
+  // One port, one sink, named as the port was added whatever the case the
+  // printer spells it in.
+  const std::string sink = PortSinkPath(port->name);
   if (!detail::MakeDirs(MachineRoot() + "/spool/sinks")) {
     SetLastError(detail::ErrorFromErrno(errno));
     return false;

@@ -163,6 +163,10 @@ bool SendToPort(std::u16string_view portName, const void* data, std::size_t size
 bool SendToPrinter(std::u16string_view printerName, const void* data, std::size_t size);
 // The monitor behind a port (empty when the port is unknown).
 std::u16string PortMonitorOf(std::u16string_view portName);
+// What a port received: the bytes of its sink, the port named in any case
+// (sinks a machine kept under other spellings of its name are read too,
+// oldest write first). False when the port is unknown.
+bool ReadPortData(std::u16string_view portName, std::string* data);
 // Makes the built-in monitors and local ports when the machine lacks them.
 void EnsureSpoolerBasics();
 

@@ -20,6 +20,7 @@ using namespace kov::detail;
 
 namespace kov::detail {
 std::atomic<kov::NewPrinterDevModeProvider> g_devModeProvider{nullptr};
+std::atomic<kov::PrinterOpenedHook> g_printerOpened{nullptr};
 }  // namespace kov::detail
 
 namespace {
@@ -86,7 +87,15 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
     printers = only;
   }
   std::vector<std::vector<BYTE>> records;
-  for (const PrinterEntry& p : printers) records.push_back(Level2(p.name));
+  {
+    std::optional<kov::detail::PrinterRecordsWithoutJobs> uncounted;
+    if (Level != 2) uncounted.emplace();
+    for (const PrinterEntry& p : printers) records.push_back(Level2(p.name));
+  }
+  // A printer whose record cannot be read fails the listing (its error
+  // set), rather than standing in it as an empty record.
+  for (const std::vector<BYTE>& r : records)
+    if (r.empty()) return FALSE;
   const std::size_t size = Level == 1 ? sizeof(PRINTER_INFO_1W) : Level == 2 ? sizeof(PRINTER_INFO_2W)
                            : Level == 4 ? sizeof(PRINTER_INFO_4W) : sizeof(PRINTER_INFO_5W);
   RecordPacker pk(size, printers.size());
@@ -184,6 +193,8 @@ namespace kov {
 
 void SetNewPrinterDevModeProvider(NewPrinterDevModeProvider provider) { detail::g_devModeProvider = provider; }
 
+void SetPrinterOpenedHook(PrinterOpenedHook hook) { detail::g_printerOpened = hook; }
+
 bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
   detail::StoreLock guard(MachineRoot(), "spooler");
   const std::vector<PrinterEntry> printers = ListPrinters();
@@ -227,6 +238,10 @@ void PrinterAdded(const std::u16string& name, const std::u16string& port, const 
   kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Name", name);
   kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Port", port);
   kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Printer Driver", driver);
+}
+
+void PrinterOpened(const std::u16string& name) {
+  if (const kov::PrinterOpenedHook hook = g_printerOpened.load()) hook(name);
 }
 
 bool ApplyNewPrinterDevMode(HANDLE printer, const std::u16string& name) {

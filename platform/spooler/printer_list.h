@@ -57,6 +57,12 @@ namespace kov {
 using NewPrinterDevModeProvider = std::vector<BYTE> (*)(const std::u16string& printerName);
 void SetNewPrinterDevModeProvider(NewPrinterDevModeProvider provider);
 
+// A test's stop in a run: called once a printer is opened (its name), with
+// no store of the machine held, so a test can change the machine at that
+// point of a run. Null (the default) for none.
+using PrinterOpenedHook = void (*)(const std::u16string& printerName);
+void SetPrinterOpenedHook(PrinterOpenedHook hook);
+
 // The number of queued jobs the spooler reports for a printer: the count a
 // test set, plus the documents being written to it (jobs.h).
 bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs);

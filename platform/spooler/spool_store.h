@@ -92,4 +92,15 @@ class RecordPacker {
 // Text of a nullable wide pointer.
 inline std::u16string Text16(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
 
+// While one stands on a thread, GetPrinterW's level-2 record leaves its
+// jobs uncounted (cJobs 0) and takes no jobs' lock: a listing at a level
+// without the count (EnumPrintersW at 1, 4 and 5) reads the records alone.
+struct PrinterRecordsWithoutJobs {
+  PrinterRecordsWithoutJobs();
+  ~PrinterRecordsWithoutJobs();
+  PrinterRecordsWithoutJobs(const PrinterRecordsWithoutJobs&) = delete;
+  PrinterRecordsWithoutJobs& operator=(const PrinterRecordsWithoutJobs&) = delete;
+  static bool Active();
+};
+
 }  // namespace kov::detail

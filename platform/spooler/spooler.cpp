@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "platform/base/handles.h"
 #include "platform/base/file_copy.h"
@@ -27,8 +28,16 @@
 #include "platform/spooler/spool_store.h"
 
 namespace kov::detail {
+namespace {
+thread_local int t_withoutJobs = 0;
+}  // namespace
+PrinterRecordsWithoutJobs::PrinterRecordsWithoutJobs() { ++t_withoutJobs; }
+PrinterRecordsWithoutJobs::~PrinterRecordsWithoutJobs() { --t_withoutJobs; }
+bool PrinterRecordsWithoutJobs::Active() { return t_withoutJobs > 0; }
+
 // Port check and Printers key of printer_list.cpp.
 DWORD CheckNewPrinterPort(std::u16string_view port);
+void PrinterOpened(const std::u16string& name);
 void PrinterAdded(const std::u16string& name, const std::u16string& port, const std::u16string& driver);
 void PrinterDeleted(const std::u16string& name);
 // False (the error set) when the default could not be stored.
@@ -315,23 +324,26 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, LPPRINTER_DEFAULTSW pD
   // ",XcvMonitor <monitor>" and ",XcvPort <port>" open a monitor's channel.
   if (pPrinterName != nullptr && pPrinterName[0] == u',')
     return kov::detail::OpenXcv(Text(pPrinterName + 1), phPrinter);
-  kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
-  if (guard.Failed()) return FALSE;
-  const std::string folder = pPrinterName ? FindPrinter(Text(pPrinterName)) : std::string();
-  if (folder.empty()) {
-    SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return FALSE;
-  }
-  const DWORD access =
-      pDefault != nullptr && pDefault->DesiredAccess != 0 ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
-  if ((access & ~PRINTER_ACCESS_USE) != 0) {
-    const std::u16string refused = kov::ReadSpoolerSettings().refuseAdminister;
-    if (!refused.empty() && kov::U16EqualNoCase(refused, Text(pPrinterName))) {
-      SetLastError(ERROR_ACCESS_DENIED);
+  {
+    kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
+    if (guard.Failed()) return FALSE;
+    const std::string folder = pPrinterName ? FindPrinter(Text(pPrinterName)) : std::string();
+    if (folder.empty()) {
+      SetLastError(ERROR_INVALID_PRINTER_NAME);
       return FALSE;
     }
+    const DWORD access =
+        pDefault != nullptr && pDefault->DesiredAccess != 0 ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
+    if ((access & ~PRINTER_ACCESS_USE) != 0) {
+      const std::u16string refused = kov::ReadSpoolerSettings().refuseAdminister;
+      if (!refused.empty() && kov::U16EqualNoCase(refused, Text(pPrinterName))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+      }
+    }
+    *phPrinter = NewPrinterHandle(folder, access);
   }
-  *phPrinter = NewPrinterHandle(folder, access);
+  kov::detail::PrinterOpened(Text(pPrinterName));
   return TRUE;
 }
 
@@ -361,8 +373,9 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
   }
   if (Level == 2) {
     // The printer's jobs are counted in one state of them.
-    kov::detail::StoreLock jobs(kov::MachineRoot(), "jobs");
-    if (jobs.Failed()) return FALSE;
+    const bool counted = !kov::detail::PrinterRecordsWithoutJobs::Active();
+    std::optional<kov::detail::StoreLock> jobs;
+    if (counted && jobs.emplace(kov::MachineRoot(), "jobs").Failed()) return FALSE;
     std::size_t units = 0;
     for (const char* f : kTextFields) units += rec.text[f].size() + 1;
     InfoBuilder b(sizeof(PRINTER_INFO_2W), units, rec.devMode.size());
@@ -392,7 +405,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     info->StartTime = rec.numbers["StartTime"];
     info->UntilTime = rec.numbers["UntilTime"];
     info->Status = rec.numbers["Status"];
-    info->cJobs = kov::PrinterJobCount(rec.text["Name"]);  // as EnumPrintersW counts them
+    info->cJobs = counted ? kov::PrinterJobCount(rec.text["Name"]) : 0;  // as EnumPrintersW counts them
     info->AveragePPM = 0;
     return TRUE;
   }
@@ -624,6 +637,12 @@ bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverN
 
 bool InstallTestDriver(std::u16string_view environment, std::u16string_view driverName,
                        const std::vector<DriverFile>& dependentFiles) {
+  // A driver's name is one registry key, never a path of them.
+  if (driverName.empty() || HasControlChar(driverName) ||
+      driverName.find_first_of(u"\\/") != std::u16string_view::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   detail::StoreLock guard(MachineRoot(), "drivers");
   if (!guard.ok()) return false;
   const std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" +

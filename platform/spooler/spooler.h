@@ -119,7 +119,8 @@ bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverN
 // "SYSTEM\CurrentControlSet\Control\Print\Environments\<environment>\Drivers\Version-3\<driver>"
 // under HKLM with "Dependent Files" (REG_MULTI_SZ of the
 // file names) and writes each file into the environment's driver folder
-// (<Windows>\system32\spool\drivers\x64\3\ or ...\w32x86\3\).
+// (<Windows>\system32\spool\drivers\x64\3\ or ...\w32x86\3\). A driver
+// name holding '\', '/' or a control character is refused (false).
 struct DriverFile {
   std::u16string name;
   std::string content;

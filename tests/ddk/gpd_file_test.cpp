@@ -115,6 +115,26 @@ TEST(GpdFile, EveryModelIsServedByOneFileWhosePapersFitIt) {
   }
 }
 
+// Every model prints at the resolution its name carries, else at 203 dpi.
+TEST(GpdFile, EveryModelsFileGivesItsResolution) {
+  std::vector<kov::GpdFile> files;
+  for (const std::string& path : ShippedFiles()) files.push_back(*kov::ReadGpdFile(path, nullptr));
+  constexpr struct {
+    const char* mark;
+    int dpi;
+  } kMarks[] = {{"(203DPI)", 203}, {"(300DPI)", 300}, {"(600DPI)", 600}, {"(203)", 203}, {"(300)", 300}};
+  for (size_t i = 0; i < kModelCount; ++i) {
+    const ModelRow& row = kModelCatalogue[i];
+    const std::string name = kov::Utf16ToUtf8(row.name);
+    int expected = 203;
+    for (const auto& m : kMarks)
+      if (name.find(m.mark) != std::string::npos) expected = m.dpi;
+    int given = 0;
+    for (const kov::GpdFile& f : files) given = std::max(given, f.ModelResolution(row.name));
+    EXPECT_EQ(given, expected) << "row " << i << " " << name;
+  }
+}
+
 constexpr char kGood[] = R"(*% a family
 *ModelName: "M1"
 *Feature: ColorMode
@@ -183,6 +203,18 @@ TEST(GpdFile, ReadsAWellFormedFile) {
   EXPECT_EQ(f->models, std::vector<std::string>{"M1"});
   EXPECT_TRUE(f->ServesModel(u"M1"));
   EXPECT_FALSE(f->ServesModel(u"m1"));
+  // A model prints at 203 dpi unless the line after its name says otherwise.
+  EXPECT_EQ(f->ModelResolution(u"M1"), 203);
+  EXPECT_EQ(f->ModelResolution(u"m1"), 0);
+  f = kov::ParseGpdText(Replace(kGood, "*ModelName: \"M1\"\n",
+                                "*ModelName: \"M1\"\n*ModelDPI: 600\n*% a comment\n\n*ModelName: \"M2\"\n"
+                                "*ModelName: \"M3\"\n*ModelDPI: 300\n"),
+                        "t.gpd", &error);
+  ASSERT_TRUE(f) << error;
+  EXPECT_EQ(f->ModelResolution(u"M1"), 600);
+  EXPECT_EQ(f->ModelResolution(u"M2"), 203);
+  EXPECT_EQ(f->ModelResolution(u"M3"), 300);
+  f = kov::ParseGpdText(kGood, "t.gpd", &error);
   EXPECT_EQ(f->Feature("Orientation")->Default().keyword, "Option2");
   kov::GpdPaper p = f->DefaultPaper();
   EXPECT_EQ(p.name, "b b");
@@ -226,6 +258,13 @@ TEST(GpdFile, RefusesBrokenFilesNamingTheLine) {
       /*19*/ {"*DevBPP: 1", "*DevBPP: 1\n        *DevBPP: 1", "*DevBPP appears twice in option Option1"},
       /*20*/ {"*Option: Option1\n    {\n        *Name: \"Mono\"", "*Option: Option1\n    {\n        *Option: X", "*Option outside a feature"},
       /*21*/ {"*ModelName: \"M1\"", "*ModelName:", "*ModelName has no value"},
+      /*22*/ {"*ModelName: \"M1\"\n", "*ModelName: \"M1\"\n*ModelDPI: 99\n", "t.gpd:3: *ModelDPI must be 100 to 1200"},
+      /*23*/ {"*ModelName: \"M1\"\n", "*ModelName: \"M1\"\n*ModelDPI: 1201\n", "*ModelDPI must be 100 to 1200"},
+      /*24*/ {"*ModelName: \"M1\"\n", "*ModelName: \"M1\"\n*ModelDPI: 300 dpi\n", "*ModelDPI must be 100 to 1200"},
+      /*25*/ {"*ModelName: \"M1\"\n", "*ModelDPI: 300\n*ModelName: \"M1\"\n", "t.gpd:2: *ModelDPI must follow its *ModelName"},
+      /*26*/ {"*ModelName: \"M1\"\n", "*ModelName: \"M1\"\n*ModelDPI: 300\n*ModelDPI: 300\n",
+              "t.gpd:4: *ModelDPI must follow its *ModelName"},
+      /*27*/ {"*Feature: Halftone", "*ModelDPI: 300\n*Feature: Halftone", "t.gpd:13: *ModelDPI must follow its *ModelName"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     std::string error;

@@ -83,7 +83,8 @@ bool IsKova(const ModelRow& row) {
   return row.commandSet == CommandSetKind::kKOVA || row.commandSet == CommandSetKind::kRWO;
 }
 
-// What a model offers the job: device fonts at 203 dpi, and barcode fonts.
+// What a model offers the job: device fonts, and barcode fonts. The job
+// names no resolution: each model prints at its own.
 struct Offer {
   bool deviceFonts = false;
   bool barcodes = false;
@@ -91,7 +92,7 @@ struct Offer {
 
 std::string JobText(const ModelRow& row, Offer offer) {
   std::string text = "[Printer]\nName=Golden Printer\nDriver=" + kov::Utf16ToUtf8(row.name) +
-                     "\n\n[Document]\nResolution=203\nOrientation=portrait\nCopies=1\n"
+                     "\n\n[Document]\nOrientation=portrait\nCopies=1\n"
                      "PaperWidthMm=20\nPaperLengthMm=12\n\n";
   text += "[Settings]\n";
   // KOVZ printers send the page graphic inline (Z64), except the bitmap-card

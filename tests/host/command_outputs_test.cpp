@@ -3,15 +3,20 @@
 // command up); a temporary machine is a folder of its own, never a link
 // planted at a name it could guess, and is gone at the end; a driver library
 // that does not load fails the job by its name; a wizard script whose install
-// fails on a full disk says so and what the install left.
+// fails on a full disk says so and what the install left; an output that
+// fails when written (standard output too) is exit 3 with what the run
+// changed before it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -348,6 +353,195 @@ TEST(CommandOutputs, AWizardScriptWhoseInstallFailsOnAFullDiskSaysWhatWasLeft) {
             std::string::npos)
       << err;
   EXPECT_NE(err.find("kovsetup: the failed installation added and left: the port IP_lab\n"), std::string::npos) << err;
+}
+
+// A shell command line's exit code, its standard output the descriptor out
+// (-1: the test's own); run with KOV_PAUSE_AFTER_CHANGE_OF=pauseAt (when
+// given) it stops itself after that change of the machine, and
+// whilePaused runs before it goes on. -1 when it did not end by itself or
+// never stopped where a pause was asked for.
+int Spawn(const std::string& line, int out, const std::string& pauseAt = "",
+          const std::function<void()>& whilePaused = nullptr) {
+  const std::string command = (pauseAt.empty() ? "" : "KOV_PAUSE_AFTER_CHANGE_OF='" + pauseAt + "' ") + "exec " + line;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (out >= 0 && ::dup2(out, STDOUT_FILENO) < 0) ::_exit(126);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, WUNTRACED) != pid) return -1;
+  bool paused = false;
+  if (WIFSTOPPED(status)) {
+    paused = true;
+    if (whilePaused) whilePaused();
+    ::kill(pid, SIGCONT);
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+  }
+  if (!pauseAt.empty() && !paused) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An output that fails when it is written, after the check before the work
+// passed: a full device (/dev/full as -o, or a script's picture), or a FIFO
+// whose reader leaves while the command works (forced: the command stops
+// after its change of the machine, the reader goes, the command goes on).
+// Every command says the write's failure and what the run changed before
+// it, exit 3; none dies of SIGPIPE.
+TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
+  const std::string session =
+      "[Printer]\nName=Label 1\nDriver=TLX-R102(KOVZ)\n[Step1]\ntab=Advanced\n[Step2]\n"
+      "pick=IDC_ADVANCED_COMBO_DARKNESS,12\n[Step3]\napply\n[Step4]\nshot=stored\n[Step5]\nok\n";
+  const std::string sessionChanges =
+      "kovui: the failed run added and left: the printer \"Label 1\"; stored: the settings of the printer "
+      "\"Label 1\" (the user's)\n";
+  const std::string tcpip = (kExamples / "setup" / "manual_tcpip.ini").string();
+  enum class Out { kFull, kFifo, kShotFull };
+  const struct {
+    bool installed;     // a KOVZ printer on LPT1: before the run
+    std::string program;
+    std::string args;   // the output follows (-o or --shots)
+    Out out;
+    std::string said;   // the write's failure, after "cannot write OUT: "
+    std::string changes;
+  } rows[] = {
+      /*0*/ {false, kKovsetup, "--install 'TLX-R102(KOVZ)' --port LPT1: -o", Out::kFull, "No space left on device",
+             "kovsetup: the failed run added and left: the printer TLX-R102(KOVZ)(P), the printer driver TLX-R102(KOVZ)\n"},
+      /*1*/ {true, kKovsetup, "--uninstall all -o", Out::kFull, "No space left on device",
+             "kovsetup: the failed run removed: the printer TLX-R102(KOVZ)(P), the printer driver TLX-R102(KOVZ)\n"},
+      /*2*/ {false, kKovsetup, tcpip + " -o /dev/null --shots", Out::kShotFull, "No space left on device",
+             "kovsetup: the failed run added and left: the printer TLX-R102(KOVZ), the port IP_lab, the printer driver "
+             "TLX-R102(KOVZ)\n"},
+      /*3*/ {false, kKovui, "SESSION -o", Out::kFull, "No space left on device", sessionChanges},
+      /*4*/ {false, kKovui, "SESSION -o /dev/null --shots", Out::kShotFull, "No space left on device", sessionChanges},
+      /*5*/ {false, kKovsetup, "--install 'TLX-R102(KOVA)' --port COM1: -o", Out::kFifo, "Broken pipe",
+             "kovsetup: the failed run added and left: the printer TLX-R102(KOVA)(S), the printer driver TLX-R102(KOVA)\n"},
+      /*6*/ {false, kKovui, "SESSION -o", Out::kFifo, "Broken pipe", sessionChanges},
+      /*7*/ {false, kKovui, "--printer P --driver 'TLX-R102(KOVZ)' --render 0 -o", Out::kFifo, "Broken pipe",
+             "kovui: the failed run added and left: the printer \"P\"\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    if (rows[i].installed) {
+      ASSERT_NO_FATAL_FAILURE(InstallOnLpt1(m, "TLX-R102(KOVZ)")) << "row " << i;
+    }
+    const fs::path dir = m.path;
+    std::string args = rows[i].args;
+    if (const std::size_t at = args.find("SESSION"); at != std::string::npos)
+      args.replace(at, 7, m.File("session.ini", session).string());
+    std::string out = "/dev/full";
+    int reader = -1;
+    if (rows[i].out == Out::kShotFull) {
+      // The last picture the script takes is the device.
+      fs::create_directory(dir / "shots");
+      const std::string last = rows[i].program == kKovsetup ? "07-installed" : "stored";
+      fs::create_symlink("/dev/full", dir / "shots" / (last + ".png"));
+      out = (dir / "shots").string();
+    } else if (rows[i].out == Out::kFifo) {
+      out = (dir / "fifo").string();
+      ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+      reader = ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+    }
+    const std::string err = (dir / "err.txt").string();
+    // No timeout in front: a pause stops the command, whose process id it
+    // takes (exec).
+    const std::string line =
+        rows[i].program + " --root " + m.path + " " + args + " " + out + " > /dev/null 2> " + err;
+    // The FIFO's reader goes once the printer's record is written: after
+    // the check, before the write.
+    const int code = reader < 0 ? Spawn(line, -1)
+                                : Spawn(line, -1, "spool/printers/", [&] { ::close(reader); });
+    const std::string said = host_test::SaidOnError(err);
+    EXPECT_EQ(code, 3) << "row " << i << "\n" << said;
+    const std::string failed = rows[i].out == Out::kShotFull
+                                   ? "cannot write " + out + "/" + (rows[i].program == kKovsetup ? "07-installed" : "stored") +
+                                         ".png: " + rows[i].said
+                                   : ": cannot write " + out + ": " + rows[i].said + "\n";
+    EXPECT_NE(said.find(failed), std::string::npos) << "row " << i << "\n" << said;
+    EXPECT_NE(said.find(rows[i].changes), std::string::npos) << "row " << i << "\n" << said;
+  }
+}
+
+// Standard output that cannot be written (a full device, a pipe whose
+// reader is gone) is exit 3 naming it, whatever the command wrote there.
+TEST(CommandOutputs, StandardOutputThatCannotBeWrittenIsAnError) {
+  KeptMachine m;
+  ASSERT_NO_FATAL_FAILURE(InstallOnLpt1(m, "TLX-R102(KOVZ)"));
+  Outcome r = m.Run(kKovmachine, "usb add --model TLX-R102 --lang KOVA --dpi 203");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string job = (fs::path(KOV_BINARY_DIR) / "examples" / "shipping_label.ini").string();
+  r = m.Run(kKovprint, "--printer 'TLX-R102(KOVZ)(P)' " + job);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string root = " --root " + m.path + " ";
+  const struct {
+    std::string program;
+    std::string args;
+  } rows[] = {
+      /*0*/ {kKovui, root + "--printer 'TLX-R102(KOVZ)(P)' --get PIDX_bDarkness"},
+      /*1*/ {kKovui, root + "--printer 'TLX-R102(KOVZ)(P)' --devcaps papernames"},
+      /*2*/ {kKovmachine, root + "list printers"},
+      /*3*/ {kKovmachine, root + "list forms"},
+      /*4*/ {kKovmachine, root + "usb list"},
+      /*5*/ {kKovmachine, root + "port-data LPT1:"},
+      /*6*/ {kKovsetup, root + "--uninstall-list"},
+      /*7*/ {kKovprint, " --models"},
+      /*8*/ {kKovprint, " " + job + " -o -"},
+  };
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const std::string err = m.path + "/err.txt";
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string name = rows[i].program.substr(rows[i].program.rfind('/') + 1);
+    const std::string line = "timeout 120 " + rows[i].program + rows[i].args + " 2> " + err;
+    EXPECT_EQ(Spawn(line, full), 3) << "row " << i << "\n" << ReadFile(err);
+    EXPECT_NE(ReadFile(err).find(name + ": cannot write standard output: No space left on device\n"), std::string::npos)
+        << "row " << i << "\n" << ReadFile(err);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ::close(ends[0]);
+    EXPECT_EQ(Spawn(line, ends[1]), 3) << "row " << i << "\n" << ReadFile(err);
+    ::close(ends[1]);
+    EXPECT_NE(ReadFile(err).find(name + ": cannot write standard output: Broken pipe\n"), std::string::npos)
+        << "row " << i << "\n" << ReadFile(err);
+  }
+  ::close(full);
+}
+
+// A stored file of the machine replaced by a FIFO while an install runs
+// (forced: the install stops once the printer's record is written): the
+// command names the file, exits 3 and says what the install added and left,
+// so it is not run again over it.
+TEST(CommandOutputs, AStoreReplacedDuringAnInstallSaysWhatWasLeft) {
+  const struct {
+    const char* file;
+    const char* said;
+  } rows[] = {
+      /*0*/ {"spool/forms.txt", "cannot read"},
+      /*1*/ {"services/Spooler.ini", "cannot read"},
+      /*2*/ {"launch.log", "did not write"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    const fs::path file = fs::path(m.path) / rows[i].file;
+    const std::string err = m.path + "/err.txt";
+    const int code = Spawn(kKovsetup + " --root " + m.path +
+                               " --install 'TLX-R102(KOVZ)' --port TUIP_lab --ip 192.0.2.15 > /dev/null 2> " + err,
+                           -1, "spool/printers/", [&] {
+                             fs::remove(file);
+                             ::mkfifo(file.c_str(), 0600);
+                           });
+    const std::string said = host_test::SaidOnError(err);
+    EXPECT_EQ(code, 3) << "row " << i << "\n" << said;
+    EXPECT_NE(said.find("kovsetup: " + std::string(rows[i].said) + " " + file.string() +
+                        ": not a regular file (a device, FIFO or socket)\n"),
+              std::string::npos)
+        << "row " << i << "\n" << said;
+    EXPECT_NE(said.find("kovsetup: the failed run added and left: the printer TLX-R102(KOVZ)(E), the port TUIP_lab, "
+                        "the printer driver TLX-R102(KOVZ)\n"),
+              std::string::npos)
+        << "row " << i << "\n" << said;
+  }
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
     Plant plant;
     std::string program, args;
     std::string said;  // on standard error, ROOT the machine folder
-    int code = 3;      // 2: the machine's folders cannot be made (kovmachine init)
+    int code = 3;
   } rows[] = {
       /*0*/ {&machines.fresh, "c/Windows/system32/spool/drivers/x64/KOVZUI.DLL", Plant::kFolder, kKovsetup, install,
              "kovsetup: nothing was changed: ROOT/" + drivers + "KOVZUI.DLL cannot be used: a folder, not a file"},
@@ -238,8 +238,7 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
       /*11*/ {&machines.tcp, "spool", Plant::kFolderLinkOut, kKovprint, tcpPrinter + "job.ini -o out.kovz",
               "kovprint: nothing was changed: ROOT/spool cannot be used: a link"},
       /*12*/ {&machines.fresh, "c/Program Files", Plant::kUnreadable, kKovmachine, "init --arch 9",
-              "kovmachine: init: cannot make C:\\Program Files\nkovmachine: cannot read ROOT/c/Program Files: "
-              "Permission denied\n", 2},
+              "kovmachine: init: nothing was made: ROOT/c/Program Files cannot be used: Permission denied\n"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;

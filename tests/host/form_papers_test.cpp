@@ -155,6 +155,56 @@ TEST(FormPapersTest, DeviceCapabilitiesListsAFittingFormBeforeTheUserPaper) {
   EXPECT_EQ(std::memcmp(spooled.data(), names.data(), spooled.size() * sizeof(char16_t)), 0);
 }
 
+// Forms another process adds between a caller's count query and its
+// fetches (forced here between the two): every list the caller fetches
+// into buffers sized by its count holds that count, as the forms were at
+// the query, and writes nothing past it; its next count sees the new forms.
+TEST(FormPapersTest, FormsAddedBetweenTheCountAndTheFetchWaitForTheNextCount) {
+  kov::TestMachineRoot machine;
+  InstallPrinterP();
+  kovhost::UiHostOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  kovhost::UnidrvUiHost host(u"P", options);
+  const std::u16string device = u"P";
+  constexpr BYTE kGuard = 0xAB;
+  constexpr std::size_t kGuardBytes = 4 * kPaperNameChars * sizeof(WCHAR);
+  const struct {
+    WORD capability;
+    std::size_t slot;
+  } rows[] = {
+      /* 0*/ {DC_PAPERNAMES, kPaperNameChars * sizeof(WCHAR)},
+      /* 1*/ {DC_PAPERSIZE, 2 * sizeof(LONG)},
+      /* 2*/ {DC_PAPERS, sizeof(WORD)},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::vector<BYTE> before;
+    const LONG was = host.DeviceCapabilities(rows[i].capability, &before);
+    const int count = DeviceCapabilitiesW(device.c_str(), nullptr, rows[i].capability, nullptr, nullptr);
+    ASSERT_EQ(count, was) << "row " << i;
+    for (int n = 0; n < 3; ++n) {
+      const std::string name = "Added" + std::to_string(i) + "_" + std::to_string(n);
+      ASSERT_TRUE(kov::AddPrinterForm(Form(kov::Utf8ToUtf16(name).c_str(), 50000, 30000 + n))) << "row " << i;
+    }
+    // Each list of the read, fetched into the count's buffer and a guard.
+    for (const auto& fetched : rows) {
+      const std::size_t bytes = fetched.slot * static_cast<std::size_t>(count);
+      std::vector<BYTE> buffer(bytes + kGuardBytes, kGuard);
+      EXPECT_EQ(DeviceCapabilitiesW(device.c_str(), nullptr, fetched.capability,
+                                    reinterpret_cast<LPWSTR>(buffer.data()), nullptr),
+                count)
+          << "row " << i << ", capability " << fetched.capability;
+      EXPECT_EQ(std::count(buffer.begin() + static_cast<std::ptrdiff_t>(bytes), buffer.end(), kGuard),
+                static_cast<std::ptrdiff_t>(kGuardBytes))
+          << "row " << i << ", written past the count, capability " << fetched.capability;
+      if (fetched.capability == rows[i].capability) {
+        EXPECT_EQ(std::memcmp(buffer.data(), before.data(), bytes), 0) << "row " << i;
+      }
+    }
+    EXPECT_EQ(DeviceCapabilitiesW(device.c_str(), nullptr, rows[i].capability, nullptr, nullptr), count + 3)
+        << "row " << i;
+  }
+}
+
 // Two UI sides of one printer in one process (two sheets of it open): the
 // spooler's DeviceCapabilitiesW is answered while either lives, and the one
 // that stays answers after the other has gone.

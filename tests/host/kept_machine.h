@@ -55,7 +55,17 @@ struct KeptMachine {
   KeptMachine& operator=(const KeptMachine&) = delete;
 
   std::string Arg() const { return "--root " + path; }
-  // Runs a command line of the build on this machine, stdout and stderr captured.
+  // The root argument of a test's own kovmachine init: init makes a machine
+  // only in a folder that is none, so the machine the constructor made is
+  // forgotten first (its settings file removed; the rest stays, as an init
+  // that stopped part-way leaves it, and the new init makes it whole).
+  std::string ForInit() const {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(path) / "machine.ini", ec);
+    return Arg();
+  }
+  // Runs a command line of the build on this machine, stdout and stderr
+  // captured (kovmachine init as ForInit gives it the machine).
   Outcome Run(const std::string& program, const std::string& args) const {
     const int status = std::system(Line(program, args).c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(OutFile()), SaidOnError(ErrFile())};
@@ -78,6 +88,9 @@ struct KeptMachine {
 
  private:
   std::string Line(const std::string& program, const std::string& args) const {
+#ifdef KOVMACHINE_PATH
+    if (program.find(KOVMACHINE_PATH) != std::string::npos && args.rfind("init", 0) == 0) ForInit();
+#endif
     return program + " " + Arg() + " " + args + " >" + OutFile().string() + " 2>" + ErrFile().string();
   }
 };

@@ -660,6 +660,14 @@ TEST(Kovprint, MessagesSayWhatIsWrong) {
       /* 6*/ {"[Printer]\nDriver=TLX-R102(KOVZ)\n[Settings]\nPIDX_bBarCodeFontNumber=0\n"
               "[Page1]\nText1=1,1,20,#CODE128,A\n",
               "job.ini: [Page1] Text1: unknown face '#CODE128' (the job defines no barcode fonts)"},
+      // A driver's name is a name, never a path of registry keys or folders.
+      /* 7*/ {"[Printer]\nDriver=TLX-R102(KOVZ)\nDriverName=..\\..\\..\\Windows\\system32\\x\n",
+              "job.ini: [Printer] DriverName: a driver name may not hold '\\', '/' or control characters"},
+      /* 8*/ {"[Printer]\nDriver=TLX-R102(KOVZ)\nDriverName=../x\n", "a driver name may not hold"},
+      /* 9*/ {"[Printer]\nDriver=TLX-R102(KOVZ)\nDriverName=A\x01" "B\n", "a driver name may not hold"},
+      // The printer sits on a port the machine has.
+      /*10*/ {"[Printer]\nDriver=TLX-R102(KOVZ)\nPort=USB001:\n[Page1]\nText1=1,1,20,@1,A\n",
+              "job.ini: [Printer] Port: no port 'USB001:' in the machine (kovmachine list ports shows its ports)"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     try {

@@ -129,6 +129,51 @@ TEST(SettingsTogether, ASheetsOkStoresOnlyHoldingThePrinter) {
   EXPECT_EQ(r.out, "25\n") << r.err;
 }
 
+// Two --set runs that both find the printer held wait for it before they
+// read its DEVMODE: once it is let go, each stores over the other's change
+// and keeps it. (Held from before either starts until both say they wait, so
+// a run that read first and waited only to store would lose the other's
+// value every time.)
+TEST(SettingsTogether, SetRunsFindingThePrinterHeldReadOnlyOnceTheyHoldIt) {
+  namespace fs = std::filesystem;
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=1");
+  ASSERT_EQ(r.code, 0) << r.err;
+  fs::path lock;
+  for (const auto& e : fs::directory_iterator(fs::path(m.path) / "locks"))
+    if (e.path().filename().string().rfind("printer-", 0) == 0) lock = e.path();
+  ASSERT_FALSE(lock.empty()) << "no printer lock after a --set";
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << lock;
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const std::string sets[] = {"PIDX_bDarkness=24", "PIDX_iCopies=6"};
+  std::vector<pid_t> children;
+  for (int i = 0; i < 2; ++i) {
+    const std::string line = SetLine(m, sets[i], i);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    children.push_back(child);
+  }
+  const auto said = [&](int i) { return host_test::ReadFile(m.path + "/err" + std::to_string(i) + ".txt"); };
+  for (int tries = 0; tries < 600 && (said(0).find("waiting for the lock") == std::string::npos ||
+                                      said(1).find("waiting for the lock") == std::string::npos);
+       ++tries)
+    ::usleep(100 * 1000);
+  ::close(fd);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    int status = 0;
+    ::waitpid(children[i], &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << i << "\n" << said(static_cast<int>(i));
+  }
+  r = m.Run(kKovui, "--printer Kvz --get PIDX_bDarkness");
+  EXPECT_EQ(r.out, "24\n") << r.err;
+  r = m.Run(kKovui, "--printer Kvz --get PIDX_iCopies");
+  EXPECT_EQ(r.out, "6\n") << r.err;
+}
+
 // Each run reads the device table and picks the next id, port and name: the
 // table's lock keeps a second run from picking the same ones meanwhile.
 TEST(DevicesTogether, PrintersPluggedInAtOnceGetADeviceEach) {

@@ -83,25 +83,36 @@ TEST(Kovui, DevcapsListTheDataFilesPapersThenTheUserPaper) {
   EXPECT_EQ(r.err.rfind("kovmachine: list tables: no such list (printers, drivers, ", 0), 0u) << r.err;
 }
 
-// The README's two example jobs on a printer whose preferences chose a
+// The README's two example jobs on printers whose preferences chose a
 // paper: examples/preferences_job.ini prints on that paper,
-// examples/printer_job.ini on its own 50 x 30 mm.
-TEST(Kovui, TheExampleJobsPrintOnTheirPaperOrThePreferences) {
+// examples/printer_job.ini on its own 50 x 30 mm, each at the printer's own
+// resolution, which its stored settings hold.
+TEST(Kovui, TheExampleJobsPrintOnTheirPaperOrThePreferencesAtThePrintersResolution) {
   KeptMachine m;
-  Outcome r = Command(kKovui, m.Arg() + " --printer P --driver 'TLX-R102(KOVZ)' --set PIDX_strFormName=60x40mm");
-  ASSERT_EQ(r.code, 0) << r.err;
   const struct {
+    const char* model;
+    const char* stored;  // PIDX_iYResolution
     const char* job;
     const char* width;
     const char* length;
   } rows[] = {
-      {"preferences_job.ini", "^PW480", "^LL0320"},
-      {"printer_job.ini", "^PW400", "^LL0240"},
+      /*0*/ {"TLX-R102(KOVZ)", "203\n", "preferences_job.ini", "^PW480", "^LL0320"},
+      /*1*/ {"TLX-R102(KOVZ)", "203\n", "printer_job.ini", "^PW400", "^LL0240"},
+      /*2*/ {"TLX-R114(300DPI)(KOVZ)", "300\n", "preferences_job.ini", "^PW709", "^LL0472"},
+      /*3*/ {"TLX-R114(300DPI)(KOVZ)", "300\n", "printer_job.ini", "^PW591", "^LL0354"},
+      /*4*/ {"TLX-R114(600DPI)(KOVZ)", "600\n", "preferences_job.ini", "^PW1417", "^LL0945"},
+      /*5*/ {"TLX-R114(600DPI)(KOVZ)", "600\n", "printer_job.ini", "^PW1181", "^LL0709"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string printer = "'" + std::string(rows[i].model) + "'";
+    Outcome r = Command(kKovui, m.Arg() + " --printer " + printer + " --driver " + printer +
+                                    " --set PIDX_strFormName=60x40mm");
+    ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+    r = Command(kKovui, m.Arg() + " --printer " + printer + " --get PIDX_iYResolution");
+    EXPECT_EQ(r.out, rows[i].stored) << "row " << i;
     const fs::path out = fs::path(m.path) / "job.kovz";
-    r = Command(kKovprint, m.Arg() + " --printer P " + std::string(KOV_SOURCE_DIR) + "/examples/" + rows[i].job +
-                               " -o " + out.string());
+    r = Command(kKovprint, m.Arg() + " --printer " + printer + " " + std::string(KOV_SOURCE_DIR) + "/examples/" +
+                               rows[i].job + " -o " + out.string());
     ASSERT_EQ(r.code, 0) << "row " << i << ": " << r.err;
     const std::string stream = ReadFile(out);
     EXPECT_NE(stream.find(rows[i].width), std::string::npos) << "row " << i;
@@ -171,7 +182,7 @@ TEST(Kovprint, TheLogIsInTheMachinesCodePage) {
               {"init --acp 936", "\xD6\xD0\xCE\xC4\xB1\xEA\xC7\xA9"}};
   for (size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
-    ASSERT_EQ(Command(kKovmachine, m.Arg() + " " + rows[i].init).code, 0) << "row " << i;
+    ASSERT_EQ(Command(kKovmachine, m.ForInit() + " " + rows[i].init).code, 0) << "row " << i;
     const fs::path job = fs::path(m.path) / "job.ini";
     // "中文标签" (Chinese label) as the job file's UTF-8.
     std::ofstream(job) << "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nName=\xE4\xB8\xAD\xE6\x96\x87"
@@ -202,7 +213,7 @@ TEST(Kovprint, TheLogLibraryLoadsByItsPathInTheMachinesCodePage) {
   } rows[] = {{"936", true}, {"65001", true}, {"1252", false}};
   for (size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
-    ASSERT_EQ(Command(kKovmachine, m.Arg() + " init --acp " + rows[i].codePage).code, 0) << "row " << i;
+    ASSERT_EQ(Command(kKovmachine, m.ForInit() + " init --acp " + rows[i].codePage).code, 0) << "row " << i;
     // "C:\Users\Public\文档" (documents).
     std::ofstream(fs::path(m.path) / "machine.ini", std::ios::app)
         << "CommonDocuments=C:\\Users\\Public\\\xE6\x96\x87\xE6\xA1\xA3\n";
@@ -350,8 +361,8 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
       /*21*/ {kKovmachine + " " + m.Arg() + " init --build -1", 2, false,
               "kovmachine: init: --build -1: a number from 0 to 4294967295\n"},
       /*22*/ {kKovmachine + " " + m.Arg() + " list tables", 2, false, "kovmachine: list tables: no such list ("},
-      /*23*/ {kKovmachine + " " + m.Arg() + " usb add --model TLX-R102 --lang KOVZ --dpi 600", 2, false,
-              "kovmachine usb: --dpi takes 203 or 300, not \"600\"\n"},
+      /*23*/ {kKovmachine + " " + m.Arg() + " usb add --model TLX-R102 --lang KOVZ --dpi 400", 2, false,
+              "kovmachine usb: --dpi takes 203, 300 or 600, not \"400\"\n"},
       /*24*/ {kKovmachine + " " + m.Arg() + " lists", 1, false, "kovmachine: unexpected argument 'lists'\nusage:"},
       /*25*/ {kKovprint + " --models --bogus", 1, false, "kovprint: unknown option --bogus\nusage: kovprint"},
       /*26*/ {kKovprint + " --models " + job, 1, false, "kovprint: --models lists the models and prints no job\n"},
@@ -363,6 +374,11 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
                                                     "PIDX_strBarCodeFontName[12]=QR\n").string() + " -o " + m.path + "/x",
               2, false, "[Settings] PIDX_strBarCodeFontName[12] (the index of a record of the barcode-font table): "
                         "12 is out of range (0 to 11)\n"},
+      // --index takes up to three digits: the table's range judges them.
+      /*30*/ {kKovui + " --printer P --driver \"TLX-R102(KOVZ)\" --index 100 --get PIDX_strBarCodeFontName", 2, false,
+              "kovui: --index 100 (the index of a record of the barcode-font table): 100 is out of range (0 to 11)\n"},
+      /*31*/ {kKovui + " --printer P --index 1000 --get PIDX_strBarCodeFontName", 2, false,
+              "kovui: --index: '1000' is not a record index (0 to 999)\n"},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     const Outcome r = Command(rows[i].command, "");
@@ -417,7 +433,7 @@ TEST(KovuiScript, AChineseMachineFramesTheSheetInChinese) {
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
-    Outcome r = Command(kKovmachine, m.Arg() + " init --lang 2052 --acp 936");
+    Outcome r = Command(kKovmachine, m.ForInit() + " init --lang 2052 --acp 936");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string script =
         Script(m, "frame", "[Step1]\nclick=?\n",
@@ -604,6 +620,32 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
   }
 }
 
+// A misspelt key of [Printer] or [Sheet] is refused with the closest key
+// before anything is changed: no printer is made, nothing is stored.
+TEST(KovuiScript, AnUnknownKeyIsRefusedWithTheClosestBeforeAnyChange) {
+  const struct {
+    const char* printer;
+    const char* sheet;
+    const char* message;
+  } rows[] = {
+      /* 0*/ {"Name=P\nDriver=TLX-R102(KOVZ)\n", "Knd=device\n", "bad.ini [Sheet] Knd: unknown key; did you mean 'Kind'?"},
+      /* 1*/ {"Name=P\nDriver=TLX-R102(KOVZ)\n", "Langauge=zh\n",
+              "bad.ini [Sheet] Langauge: unknown key; did you mean 'Language'?"},
+      /* 2*/ {"Name=P\nDrver=TLX-R102(KOVZ)\n", "", "bad.ini [Printer] Drver: unknown key; did you mean 'Driver'?"},
+      /* 3*/ {"Name=P\nDriver=TLX-R102(KOVZ)\nColour=red\n", "",
+              "bad.ini [Printer] Colour: unknown key (the keys are Name, Driver, Port)"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    const fs::path script = fs::path(m.path) / "bad.ini";
+    std::ofstream(script) << "[printer]\n" << rows[i].printer << "[SHEET]\n" << rows[i].sheet << "[Step1]\napply\n";
+    const Outcome r = Command(kKovui, script.string() + " " + m.Arg() + " -o " + m.path + "/t.txt");
+    EXPECT_EQ(r.code, 2) << "row " << i << ": " << r.err;
+    EXPECT_NE(r.err.find(rows[i].message), std::string::npos) << "row " << i << ": " << r.err;
+    EXPECT_EQ(Command(kKovmachine, m.Arg() + " list printers").out, "") << "row " << i;
+  }
+}
+
 // A pick names an entry by its text (in any case), or by its index only as
 // "#N": a number is a text like any other, so "31" in the darkness list
 // (entries "Default", "0" ... "30") is refused with the entries, never taken
@@ -785,6 +827,16 @@ TEST(KovuiScript, KeysDriveTheSheetAsAPersonWould) {
       << t;
 }
 
+// A disabled control takes no focus: the step fails naming why (the paper
+// page's left margin is disabled on its default paper).
+TEST(KovuiScript, ADisabledControlTakesNoFocus) {
+  KeptMachine m;
+  const std::string script = Script(m, "focus", "[Step1]\nfocus=IDC_STOCKS_EDIT_LEFT\n[Step2]\nok\n");
+  const Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("focus=IDC_STOCKS_EDIT_LEFT: the control cannot take the focus"), std::string::npos) << r.err;
+}
+
 // The version page's link opens the address through the shell: the launch
 // is recorded, never run.
 TEST(KovuiScript, ClickingTheLinkOpensTheAddress) {
@@ -902,7 +954,7 @@ TEST(KovuiScript, ATranscriptSaysTheSessionLineByLine) {
   } rows[] = {{"driverui", false}, {"none", false}, {"core", true}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
-    Outcome r = Command(kKovmachine, m.Arg() + " init");
+    Outcome r = Command(kKovmachine, m.ForInit() + " init");
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string script =
         Script(m, "lines", "[Step1]\nshot=first\n[Step2]\ntab=page setup\n[Step3]\ncancel\n",
@@ -942,7 +994,7 @@ TEST(KovuiScript, ATranscriptSaysTheSessionLineByLine) {
 // in the order they happened.
 TEST(KovuiScript, AnApplyIsSaidInTheOrderItHappened) {
   KeptMachine m;
-  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  Outcome r = Command(kKovmachine, m.ForInit() + " init");
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string script = Script(m, "apply",
                                     "[Step1]\ntab=Dithering\n[Step2]\ntab=Advanced\n"
@@ -975,7 +1027,7 @@ TEST(KovuiScript, AnApplyIsSaidInTheOrderItHappened) {
 // says so and no picture is made.
 TEST(KovuiScript, AShotAfterTheSheetClosedIsRefused) {
   KeptMachine m;
-  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  Outcome r = Command(kKovmachine, m.ForInit() + " init");
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string script = Script(m, "late", "[Step1]\nok\n[Step2]\nshot=after\n");
   r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt --shots " + m.path + "/shots");
@@ -989,7 +1041,7 @@ TEST(KovuiScript, AShotAfterTheSheetClosedIsRefused) {
 // never opened, before the run or during it.
 TEST(KovuiScript, AShotNamedOutOfItsFolderIsRefusedAndWhatStandsThereUntouched) {
   KeptMachine m;
-  Outcome r = Command(kKovmachine, m.Arg() + " init");
+  Outcome r = Command(kKovmachine, m.ForInit() + " init");
   ASSERT_EQ(r.code, 0) << r.err;
   const fs::path fifo = fs::path(m.path) / "outside.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -1021,7 +1073,7 @@ TEST(KovuiScript, AnImportedCustomPaperIsThePaperPrinted) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("^PW500"), std::string::npos) << r.out;
 
-  r = Command(kKovmachine, b.Arg() + " init");
+  r = Command(kKovmachine, b.ForInit() + " init");
   ASSERT_EQ(r.code, 0) << r.err;
   fs::copy_file(fs::path(a.path) / "c/Users/Public/tag.drvs", fs::path(b.path) / "c/Users/Public/tag.drvs");
   const std::string importing =

@@ -1,12 +1,14 @@
 // The spooler's forms: listing, reading, adding, changing and deleting, every
 // refusal with its error code, the store under the machine root, and the
 // test hooks (injected failures, call counts).
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -287,6 +289,45 @@ TEST_F(FormsTest, InjectedFailuresFailBeforeAnythingIsDoneAndCallsAreCounted) {
   const ReadForm r = Get(h, u"Label50x30");
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.size.cx, 50000);
+}
+
+// A store that cannot be written (a file size limit of one byte, in a
+// child process) fails each change with ERROR_ACCESS_DENIED, whatever the
+// last error was before, and keeps the forms as they were.
+TEST_F(FormsTest, AStoreThatCannotBeWrittenFailsEachChangeAsDenied) {
+  // Two forms, so that the store is never empty after a change.
+  FORM_INFO_1W label = Label(), kept = Label(u"Kept");
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&label)));
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&kept)));
+  FORM_INFO_1W other = Label(u"Other"), wider = Info(u"Label50x30", 60000, 30000, {0, 0, 60000, 30000});
+  const struct {
+    const char* what;
+    std::function<BOOL()> change;
+  } rows[] = {
+      /*0*/ {"add", [&] { return AddFormW(h, 1, Bytes(&other)); }},
+      /*1*/ {"set", [&] { return SetFormW(h, W(u"Label50x30"), 1, Bytes(&wider)); }},
+      /*2*/ {"delete", [&] { return DeleteFormW(h, W(u"Label50x30")); }},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1, 1};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      SetLastError(ERROR_INVALID_DATA);
+      if (rows[i].change()) ::_exit(1);
+      ::_exit(GetLastError() == static_cast<DWORD>(ERROR_ACCESS_DENIED) ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "row " << i << " (" << rows[i].what << "): 1 it succeeded, 2 another error; status " << status;
+    const ReadForm kept = Get(h, u"Label50x30");
+    EXPECT_TRUE(kept.ok) << "row " << i;
+    EXPECT_EQ(kept.size.cx, 50000) << "row " << i;
+    EXPECT_FALSE(Get(h, u"Other").ok) << "row " << i;
+  }
 }
 
 // Eight processes adding forms at once: every form of every process is kept.

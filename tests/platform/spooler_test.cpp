@@ -197,6 +197,22 @@ TEST_F(SpoolerTest, InstalledDriverListsItsDependentFiles) {
   EXPECT_EQ(s.str(), "[PrinterMap]\r\nx=y\r\n");
 }
 
+// A driver's name is one registry key: a name holding a path separator or a
+// control character is refused, and nothing is registered.
+TEST_F(SpoolerTest, ADriverNameThatIsAPathIsRefused) {
+  const char16_t* names[] = {u"..\\..\\Windows\\x", u"a/b", u"a\x01" u"b", u""};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    EXPECT_FALSE(kov::InstallTestDriver(kov::kEnvironmentX64, names[i], {{u"A.DLL", "a"}})) << "row " << i;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "row " << i;
+  }
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                          u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\..",
+                          0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  EXPECT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX64, u"TLX (a) 2", {{u"A.DLL", "a"}}));
+}
+
 TEST_F(SpoolerTest, TestPrinterRefusesADevModeWhoseSizeFieldsDisagree) {
   std::vector<BYTE> image = kov::MakeDevMode(PublicPart(1), Pattern(40, 1).data(), 40);
   image.pop_back();  // one byte shorter than dmSize + dmDriverExtra

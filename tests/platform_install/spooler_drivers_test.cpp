@@ -211,6 +211,9 @@ TEST_F(DriverTest, RefusalsGiveTheSystemsCodes) {
       {"unknown environment", [](DriverTest&, DRIVER_INFO_3W& d) {
          d.pEnvironment = const_cast<LPWSTR>(u"Windows 4.0");
        }, 3, ERROR_INVALID_ENVIRONMENT},
+      {"a name that is a path", [](DriverTest&, DRIVER_INFO_3W& d) {
+         d.pName = const_cast<LPWSTR>(u"..\\..\\Windows\\x");
+       }, 3, ERROR_INVALID_PARAMETER},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     DRIVER_INFO_3W d = Info3();

@@ -1,10 +1,13 @@
 // Ports, monitors, the Xcv channel and the port sinks of the spooler stand-in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <utility>
 
+#include "platform/base/host_io.h"
 #include "platform/kernel/files.h"
 #include "platform/registry/registry.h"
 #include "platform/services/services.h"
@@ -95,6 +98,40 @@ TEST_F(PortTest, TcpPortThroughXcvComesBackByteForByte) {
   EXPECT_FALSE(DeletePortW(nullptr, nullptr, const_cast<LPWSTR>(u"TUIP_lab")));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
   EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor No Monitor"), &x, nullptr));
+}
+
+// One port, one sink, whatever the case a printer spells the port in: the
+// bytes go to the sink of the port's own name, every spelling reads them
+// back (with a sink a machine kept under another spelling, older first), and
+// deleting the port removes every sink of it.
+TEST_F(PortTest, APortsSinkIsOneWhateverTheCaseOfItsName) {
+  HANDLE x = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
+  PORT_DATA_1 in = TcpRecord(u"TUIP_lab", u"192.0.2.15");
+  DWORD needed = 0, status = 99;
+  ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&in), sizeof in, nullptr, 0, &needed, &status));
+  ClosePrinter(x);
+  const std::string stray = kov::PortSinkPath(u"tuip_LAB");
+  ASSERT_NE(stray, kov::PortSinkPath(u"TUIP_lab"));
+  ASSERT_TRUE(kov::detail::MakeDirs(stray.substr(0, stray.rfind('/'))));
+  ASSERT_TRUE(kov::detail::WriteFileAtomic(stray, "old"));
+  std::filesystem::last_write_time(stray, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  ASSERT_TRUE(kov::SendToPort(u"tuip_LAB", "A", 1));
+  ASSERT_TRUE(kov::SendToPort(u"TUIP_LAB", "B", 1));
+  std::string sink;
+  ASSERT_TRUE(kov::detail::ReadWholeFile(kov::PortSinkPath(u"TUIP_lab"), &sink));
+  EXPECT_EQ(sink, "AB");
+  const char16_t* spellings[] = {u"TUIP_lab", u"tuip_LAB", u"Tuip_Lab"};
+  for (std::size_t i = 0; i < std::size(spellings); ++i) {
+    std::string data = "x";
+    ASSERT_TRUE(kov::ReadPortData(spellings[i], &data)) << "row " << i;
+    EXPECT_EQ(data, "oldAB") << "row " << i;
+  }
+  std::string none;
+  EXPECT_FALSE(kov::ReadPortData(u"TUIP_other", &none));
+  ASSERT_TRUE(DeletePortW(nullptr, nullptr, const_cast<LPWSTR>(u"tuip_lab")));
+  EXPECT_FALSE(std::filesystem::exists(stray));
+  EXPECT_FALSE(std::filesystem::exists(kov::PortSinkPath(u"TUIP_lab")));
 }
 
 // A port's description (EnumPorts level 2) is its built-in monitor's word

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/strings.h"
+#include "tests/support/picture_match.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/machine.h"
 #include "platform/kernel/process.h"
@@ -174,6 +176,39 @@ TEST_F(EndToEnd, UsbPrinterOfEveryIdIsInstalledOnItsOwnPortAndPrints) {
   }
 }
 
+// A class printer of every model setup.ini lists, whatever its name carries
+// (a resolution, no language), is installed automatically as that model, its
+// class driver bound to the hardware id setup.ini lists for it.
+TEST_F(EndToEnd, ClassPrinterOfEveryListedModelIsInstalledAutomatically) {
+  std::string ini = ReadAll(fs::path(KOV_PACKAGE_DIR) / "DRVCONFIG" / "setup.ini");
+  ini.erase(std::remove(ini.begin(), ini.end(), '\r'), ini.end());
+  auto value = [&ini](const std::string& key) {
+    const size_t at = ini.find("\n" + key + "=");
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + key.size() + 2;
+    return ini.substr(from, ini.find('\n', from) - from);
+  };
+  const int count = std::atoi(value("DEVICENUMBER").c_str());
+  ASSERT_GT(count, 0);
+  const std::string setup = (fs::path(KOV_PACKAGE_DIR) / "kovsetup").string();
+  for (int i = 1; i <= count; ++i) {
+    const std::string model = value("DEVICENAME" + std::to_string(i));
+    const std::string hardwareId = value(model + "(U)1");
+    SCOPED_TRACE("row " + std::to_string(i) + " " + model);
+    ASSERT_FALSE(hardwareId.empty());
+    root_ = dir_ / ("machine" + std::to_string(i));
+    const std::string machine = std::string(KOVMACHINE) + " --root " + Q(root_);
+    ASSERT_EQ(Run(machine + " init --arch 9"), 0) << Output();
+    ASSERT_EQ(Run(machine + " usb add --class --model " + Q(model)), 0) << Output();
+    ASSERT_EQ(Run(setup + " --root " + Q(root_) + " --install-usb -o " + Q(dir_ / "transcript.txt")), 0) << Output();
+    EXPECT_NE(Output().find("installed printer: " + model + "(U)1 on TUUSBC_" + model + "_1"), std::string::npos)
+        << Output();
+    ASSERT_EQ(Run(machine + " list launches"), 0);
+    EXPECT_NE(Output().find(" \"" + hardwareId + "\" 1 \"" + model + "(U)1\""), std::string::npos) << Output();
+    fs::remove_all(root_);
+  }
+}
+
 // The installer logs the version of its own program file, read from the
 // program's version resource (the file's fixed version, 3.0.1.2), and makes
 // its profile key under the user's hive.
@@ -208,7 +243,7 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
              "kovsetup: --install TLX-R102(KOVQ): the package has no such model; did you mean 'TLX-R102(KOVZ)'"},
       /*1*/ {"--install 'TLX-R102(KOVZ)' --port LPT9:", 2,
              "kovsetup: --port LPT9:: no such port on the machine; its ports: "},
-      /*2*/ {"--install-usb", 3, "usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"},
+      /*2*/ {"--install-usb", 3, "usb add --model NAME   (a model of kovprint --models)\n"},
       /*3*/ {"--uninstall all", 0, "nothing to remove: no printer, monitor or status monitor of the package is installed\n"},
       /*4*/ {"--render intro --lang zh -o " + Q(dir_ / "intro.png"), 2,
              "kovsetup: --lang zh: the installer shows the machine's language, and the machine at "},
@@ -224,6 +259,10 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
               "kovsetup: --render front: pages are intro, license, printer, port, param, "},
       /*12*/ {"--bogus", 1, "kovsetup: unexpected argument '--bogus'\nusage: kovsetup"},
       /*13*/ {"--install", 1, "kovsetup: --install needs a value\n"},
+      // A name the port monitor refuses is the caller's (a full disk is the
+      // machine's: exit 3, AnInstallOnAFullDisk...).
+      /*14*/ {"--install 'TLX-R102(KOVZ)' --port 'TUIP_a,b' --ip 192.0.2.1", 2,
+              "kovsetup: --port TUIP_a,b: the TCP/IP port could not be added: "},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(Run(setup + " " + rows[i].args), rows[i].exitCode) << "row " << i << ": " << Output();
@@ -240,7 +279,8 @@ TEST_F(EndToEnd, KovsetupSaysWhatIsWrongAndWhatThereIs) {
       << Output();
   std::ofstream(dir_ / "typo.ini") << "[Step1]\nnxt\n";
   EXPECT_EQ(Run(setup + " " + Q(dir_ / "typo.ini")), 2) << Output();
-  EXPECT_NE(Output().find("line 2: unknown action 'nxt' (the actions are next, back, finish, cancel, click, check, uncheck, pick, "),
+  EXPECT_NE(Output().find("line 2: unknown action 'nxt'; did you mean 'next' or 'set'? (the actions are next, back, finish, "
+                          "cancel, click, check, uncheck, pick, "),
             std::string::npos)
       << Output();
 }
@@ -284,7 +324,8 @@ TEST_F(EndToEnd, KovsetupUsageMistakesSayWhatIsMissing) {
 }
 
 // --install with --shots draws each page of the wizard as it is left, the
-// install's wait and the installed printer's page.
+// install's wait and the installed printer's page; the licence page as
+// accepted, against its reviewed picture.
 TEST_F(EndToEnd, KovsetupInstallDrawsItsPagesWithShots) {
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
   ASSERT_EQ(Run((fs::path(KOV_PACKAGE_DIR) / "kovsetup").string() + " --root " + Q(root_) +
@@ -295,6 +336,9 @@ TEST_F(EndToEnd, KovsetupInstallDrawsItsPagesWithShots) {
     const std::string png = ReadAll(dir_ / "shots" / (std::string(name) + ".png"));
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n") << name;
   }
+  kovtest::ExpectSamePicture(dir_ / "shots" / "02-licence.png",
+                             fs::path(KOV_SOURCE_DIR) / "tests/setup/fixtures/wizard/install-licence_en.png",
+                             "02-licence");
 }
 
 // A picture goes where the other commands' output goes: "-o -" and no -o
@@ -519,7 +563,8 @@ TEST_F(EndToEnd, ASpoolerThatNeverStartsEndsTheSetupWithItsMessage) {
   EXPECT_EQ(ReadAll(dir_ / "t.txt"),
             "TAVR Label Printer Driver Setup: The print spooler service could not be started.\r\nStart it in the "
             "service manager and run the setup again. -> ok\n");
-  // One that starts after 3 s (virtual) is waited for.
+  // One that starts after 3 s (virtual) is waited for, on a machine made afresh.
+  fs::remove_all(root_);
   ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --spooler-stopped --spooler-start-delay 3000"), 0);
   EXPECT_EQ(Run(setup + " --root " + Q(root_) + " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")), 0)
       << Output();

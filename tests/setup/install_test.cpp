@@ -726,8 +726,9 @@ TEST_F(UsbInstall, AutomaticClassInstallWithoutItsClassDriverSaysNotInstalled) {
   EXPECT_EQ(count, 0u);
 }
 
-// The same class port again is not renumbered (TOOMANY), and the class port
-// an existing one names in another letter case is that port.
+// The same class port again is not renumbered (TOOMANY), the class port an
+// existing one names in another letter case is that port, and a port name
+// the monitor refuses is logged with why.
 TEST_F(UsbInstall, ClassPortIsNotRenumberedAndItsNameIsComparedWithoutCase) {
   ASSERT_TRUE(PlugClass());
   setup::CInstallService service;
@@ -735,6 +736,12 @@ TEST_F(UsbInstall, ClassPortIsNotRenumberedAndItsNameIsComparedWithoutCase) {
       << SetupLog();
   std::u16string text;
   EXPECT_EQ(service.QtuAddUSBClassPort(u"tuusbc_tlx-r102(kovz)_1", &text), 3);
+  // A name the monitor refuses: the failure and the system's words are logged.
+  text.clear();
+  EXPECT_EQ(service.QtuAddUSBClassPort(u"TUUSBC_TLX-R102(KOVZ),2", &text), 2);
+  EXPECT_NE(SetupLog().find("CInstallService::QtuAddUSBClassPort---XcvData AddPort failed:" + kov::Utf16ToUtf8(text)),
+            std::string::npos)
+      << SetupLog();
   setup::CInstallService again;
   EXPECT_EQ(again.Install(kModelZ, u"TUUSBC_TLX-R102(KOVZ)_1", setup::kPortUsbClass, 0, nullptr, 0), -1);
   EXPECT_EQ(LastMessage(), u"There are too many printers of this model on this port.");

@@ -88,6 +88,21 @@ TEST_F(UninstallCommand, ALinkedSinkFolderIsNamedAndWhatItLeadsToStays) {
   EXPECT_TRUE(fs::is_symlink(sinks));
 }
 
+// An item is named in any case, as Windows names printers; a name the list
+// lacks is still refused with the closest, and nothing is changed.
+TEST_F(UninstallCommand, ItemsAreNamedInAnyCase) {
+  ASSERT_EQ(Run(Machine(root_) + " init --arch 9"), 0) << Output();
+  ASSERT_EQ(Run(Installer(root_) + " --install 'TLX-R102(KOVA)' --port TUIP_lab --ip 192.0.2.15"), 0) << Output();
+  const std::string before = Lists(root_);
+  EXPECT_EQ(Run(Installer(root_) + " --uninstall 'tlx-r102(kova)(x)'"), 2) << Output();
+  EXPECT_NE(Output().find("no such item; did you mean 'TLX-R102(KOVA)(E)'?"), std::string::npos) << Output();
+  EXPECT_EQ(Lists(root_), before);
+  EXPECT_EQ(Run(Installer(root_) + " --uninstall 'tlx-r102(kova)(e)'"), 0) << Output();
+  EXPECT_NE(Output().find("TLX-R102(KOVA)(E) was removed."), std::string::npos) << Output();
+  EXPECT_EQ(Run(Machine(root_) + " list printers"), 0) << Output();
+  EXPECT_EQ(Output(), "");
+}
+
 // A store the uninstall reads that cannot be read (a FIFO; a file of mode
 // 000 to its non-root owner) stops it before its first change: exit 3, the
 // file named, the machine as it was and the store not written over; also

@@ -1,6 +1,8 @@
 // The wizard sheet (its title, window menu and font) and the uninstall page
 // on it: its controls, the run on its own thread with the wizard locked, the
 // message list, the reboot dialog and the restart it asks for.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -73,8 +75,9 @@ class UninstallPage : public InstallerMachine {
 
   // Shows the uninstall page, checks every item, presses Uninstall and
   // answers the reboot dialog with `answer`; body sees the page after the run.
+  // A page whose check stops the press (runs false) starts no run.
   DuringRun RunPage(INT_PTR answer, const std::function<void(setup::CInstallWizard&, HWND page)>& before,
-                    const std::function<void(setup::CInstallWizard&, HWND page)>& after) {
+                    const std::function<void(setup::CInstallWizard&, HWND page)>& after, bool runs = true) {
     DuringRun seen;
     const std::thread::id windowThread = std::this_thread::get_id();
     setup::CInstallWizard wizard;
@@ -104,7 +107,7 @@ class UninstallPage : public InstallerMachine {
       EXPECT_TRUE(kov::ui::Click(GetDlgItem(dialog, setup::kIdFinish)));  // "SelectAll"
       EXPECT_TRUE(kov::ui::Click(GetDlgItem(dialog, IDCANCEL)));          // "Uninstall"
       // The run goes on by itself: its first line waits for this thread.
-      EXPECT_FALSE(wizard.UninstallPage().CanClose());
+      EXPECT_EQ(wizard.UninstallPage().CanClose(), !runs);
       for (int i = 0; i < 20000 && !wizard.UninstallPage().CanClose(); ++i) {
         Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -239,6 +242,28 @@ TEST_F(UninstallPage, ARunThatLeavesItemsGivesThePageBack) {
       });
   EXPECT_FALSE(seen.dialogShown);
   EXPECT_TRUE(kov::ExitWindowsRequests().empty());
+}
+
+// The page makes the run's check itself (no command made it before): an
+// INF file that cannot be read whole stops the press before the first
+// change, the line naming it, the printer still there.
+TEST_F(UninstallPage, AStoreThatCannotBeUsedStopsThePressBeforeAnyChange) {
+  AddTcpPort(u"TUIP_lab");
+  InstallOn(u"TUIP_lab", setup::kPortTcp);
+  const std::string fifo = kov::HostPath("C:\\Windows\\INF\\oem99.inf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  const DuringRun seen = RunPage(
+      IDCANCEL, [](setup::CInstallWizard&, HWND) {},
+      [&](setup::CInstallWizard& wizard, HWND page) {
+        EXPECT_EQ(wizard.UninstallPage().List().GetItemCount(), 1);
+        EXPECT_EQ(Lines(GetDlgItem(page, IDC_UNINSTALLMESSAGES)).back(),
+                  "C:\\Windows\\INF\\oem99.inf could not be used, so nothing was removed.");
+      },
+      false);
+  EXPECT_FALSE(seen.dialogShown);
+  HANDLE printer = nullptr;
+  EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"TLX-R102(KOVZ)(E)"), &printer, nullptr));
+  if (printer != nullptr) ClosePrinter(printer);
 }
 
 // The sheet opens with its first page's title, offers "Minimize" on its

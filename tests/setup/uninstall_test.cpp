@@ -2,7 +2,10 @@
 // stops it, and what each removal takes with it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -352,6 +355,20 @@ TEST_F(Uninstall, JobsAnywhereStopTheRun) {
   EXPECT_FALSE(u.RebootOffered());
 }
 
+// A printer whose record cannot be read (its jobs are counted under the
+// jobs' lock, which is a FIFO here) stops the check, saying so.
+TEST_F(Uninstall, APrinterThatCannotBeReadStopsTheCheckSayingSo) {
+  InstallOn(u"LPT1:", setup::kPortParallel);
+  const std::string lock = machine_->Path() + "/locks/jobs.lock";
+  std::filesystem::remove(lock);
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  setup::CUninstallService u;
+  EXPECT_FALSE(u.CheckBeforeRun());
+  EXPECT_EQ(Lines(u), "The printer's settings could not be read.\n");
+  EXPECT_NE(SetupLog().find("CUninstall::Uninstall Failed:The printer's settings could not be read."), std::string::npos)
+      << SetupLog();
+}
+
 // Two printers on one "TUIP_" port: the driver and the port go with the
 // last printer only; the reboot is offered and declined.
 TEST_F(Uninstall, ASharedTcpPortAndDriverGoWithTheirLastPrinter) {
@@ -683,13 +700,15 @@ TEST_F(Uninstall, APrinterTheSpoolerKeepsIsAFailure) {
 
 // A driver that came with a driver package (its level-8 record names the
 // package's INF) loses the package with it on the systems that have
-// packages; on Windows XP and Server 2003 the INF path is not read and the
-// file stays.
+// packages, whether it goes with its printer or as a leftover (its printer
+// deleted before); on Windows XP and Server 2003 the INF path is not read
+// and the file stays.
 TEST_F(Uninstall, TheDriversPackageGoesWithItOnSystemsThatHavePackages) {
   const struct {
     const char* os;
-    bool infRemoved;
-  } rows[] = {{"10.0", true}, {"6.1", true}, {"5.2", false}};
+    bool leftover, infRemoved;
+  } rows[] = {{"10.0", false, true}, {"6.1", false, true}, {"5.2", false, false},
+              {"10.0", true, true},  {"6.1", true, true},  {"5.2", true, false}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE("row " + std::to_string(i));
     Boot({"--os", rows[i].os});
@@ -704,12 +723,20 @@ TEST_F(Uninstall, TheDriversPackageGoesWithItOnSystemsThatHavePackages) {
         std::u16string(kov::detail::kEnvironmentsKey) + u"\\Windows x64\\Drivers\\Version-3\\TLX-R102(KOVZ)";
     ASSERT_TRUE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE, driverKey));
     ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, driverKey, u"InfPath", u"C:\\Windows\\INF\\oem9.inf"));
+    if (rows[i].leftover) {
+      ASSERT_NO_FATAL_FAILURE(RemovePrinter(u"TLX-R102(KOVZ)(E)"));
+    }
     setup::CUninstallService u;
     u.FillList();
-    Check(u, u"TLX-R102(KOVZ)(E)");
+    Check(u, rows[i].leftover ? u"TLX-R102(KOVZ)" : u"TLX-R102(KOVZ)(E)");
     ASSERT_TRUE(u.Uninstall(false));
     EXPECT_NE(Lines(u).find("The printer driver was removed."), std::string::npos) << Lines(u);
+    EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE, driverKey));
     EXPECT_EQ(Exists("C:\\Windows\\INF\\oem9.inf"), !rows[i].infRemoved);
+    EXPECT_EQ(SetupLog().find("f_DeletePrinterDriverPackage::wstrInfPath:C:\\Windows\\INF\\oem9.inf") !=
+                  std::string::npos,
+              rows[i].infRemoved)
+        << SetupLog();
   }
 }
 

@@ -128,7 +128,7 @@ TEST(UsbDevices, PluggedPrintersShowAsDevnodesWithTheirDriversIdsAndInterface) {
   DWORD size = sizeof description, type = 0, port = 0;
   EXPECT_EQ(RegQueryValueExW(hkey, u"Port Description", nullptr, &type,
                              reinterpret_cast<BYTE*>(description), &size), ERROR_SUCCESS);
-  EXPECT_EQ(std::u16string(description), u"TAVR TLX-R102(KOVA)(USB)");
+  EXPECT_EQ(std::u16string(description), u"TAVR TLX-R102(KOVA)(USB) 1");
   size = sizeof port;
   EXPECT_EQ(RegQueryValueExW(hkey, u"Port Number", nullptr, &type, reinterpret_cast<BYTE*>(&port),
                              &size), ERROR_SUCCESS);
@@ -153,7 +153,7 @@ TEST(UsbDevices, RefusesWhatNoPrinterCouldBe) {
     const char* model;
     const char* lang;
     int dpi;
-  } rows[] = {{"", "KOVZ", 203}, {"TLX-R102", "PCL", 203}, {"TLX-R102", "KOVZ", 600},
+  } rows[] = {{"", "KOVZ", 203}, {"TLX-R102", "PCL", 203}, {"TLX-R102", "KOVZ", 400},
               {"TLX\nR102", "KOVZ", 203}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     UsbPrinterToPlug printer;
@@ -190,16 +190,17 @@ TEST(UsbDevices, PrintersAnswerTheIdentificationQueriesAsTheirModelOrTheScript) 
       /* 1*/ {"KOVA", 300, nullptr, "", kType, std::string("\x08\x00", 2)},
       /* 2*/ {"KOVZ", 203, nullptr, "", kDpi, std::string("\x00\x14", 2)},
       /* 3*/ {"KOVA", 300, nullptr, "", kDpi, std::string("\x00\x1E", 2)},
-      /* 4*/ {"KOVZ", 203, nullptr, "", kNameUsb, "LBL\r\n"},
-      /* 5*/ {"KOVZ", 203, nullptr, "", kName, "LBL\r\n"},
-      /* 6*/ {"KOVZ", 203, nullptr, "", kPos, ""},
-      /* 7*/ {"POS", 203, nullptr, "", kPos, "LBL"},
-      /* 8*/ {"KOVZ", 203, "PrinterNameUSB", "\r\n", kNameUsb, "\r\n"},
-      /* 9*/ {"KOVZ", 203, "PrinterNameUSB", "", kNameUsb, ""},
-      /*10*/ {"KOVZ", 203, "PrinterName", longName, kName, longName},
-      /*11*/ {"KOVA", 203, "CommandType", std::string("\x18\x00", 2), kType, std::string("\x18\x00", 2)},
-      /*12*/ {"KOVZ", 203, nullptr, "", kType + kDpi, std::string("\x10\x00\x00\x14", 4)},
-      /*13*/ {"KOVZ", 203, nullptr, "", "job bytes", ""},
+      /* 4*/ {"KOVZ", 600, nullptr, "", kDpi, std::string("\x00\x3C", 2)},
+      /* 5*/ {"KOVZ", 203, nullptr, "", kNameUsb, "LBL\r\n"},
+      /* 6*/ {"KOVZ", 203, nullptr, "", kName, "LBL\r\n"},
+      /* 7*/ {"KOVZ", 203, nullptr, "", kPos, ""},
+      /* 8*/ {"POS", 203, nullptr, "", kPos, "LBL"},
+      /* 9*/ {"KOVZ", 203, "PrinterNameUSB", "\r\n", kNameUsb, "\r\n"},
+      /*10*/ {"KOVZ", 203, "PrinterNameUSB", "", kNameUsb, ""},
+      /*11*/ {"KOVZ", 203, "PrinterName", longName, kName, longName},
+      /*12*/ {"KOVA", 203, "CommandType", std::string("\x18\x00", 2), kType, std::string("\x18\x00", 2)},
+      /*13*/ {"KOVZ", 203, nullptr, "", kType + kDpi, std::string("\x10\x00\x00\x14", 4)},
+      /*14*/ {"KOVZ", 203, nullptr, "", "job bytes", ""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     auto r = Plug("TLX-R102", rows[i].lang, rows[i].dpi, UsbDriverKind::Api, "LBL");

@@ -18,6 +18,8 @@
 #include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/forms.h"
+#include "platform/spooler/ports.h"
+#include "platform/base/errors.h"
 #include "platform/spooler/spooler.h"
 #include "platform/win.h"
 
@@ -247,7 +249,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
 // driver, as an administrator would with SetPrinter: a printer prints with
 // its own driver, and the job must come out in its model's language.
 void BindPrinter(const std::u16string& printerName, const std::u16string& driverName,
-                 const std::u16string& portName) {
+                 const std::u16string& portName, const std::string& portWhere) {
   std::u16string name = printerName;
   PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE existing = nullptr;
@@ -256,8 +258,23 @@ void BindPrinter(const std::u16string& printerName, const std::u16string& driver
     // second one is made beside it.
     if (!StoreTrouble().empty())
       throw HostError("the printer '" + EchoValue(U8(printerName)) + "' cannot be opened" + StoreTrouble());
-    if (!kov::AddTestPrinter(printerName, driverName, portName, {}))
-      throw HostError("cannot add the printer '" + EchoValue(U8(printerName)) + "'" + StoreTrouble());
+    // Added as an administrator adds one, on a port the machine has: a
+    // printer on a port it lacks could never print.
+    std::u16string port = portName, driver = driverName, processor = u"winprint", datatype = u"RAW";
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name.data();
+    info.pPortName = port.data();
+    info.pDriverName = driver.data();
+    info.pPrintProcessor = processor.data();
+    info.pDatatype = datatype.data();
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    if (added == nullptr && GetLastError() == ERROR_UNKNOWN_PORT && StoreTrouble().empty())
+      throw JobError(portWhere + ": no port '" + EchoValue(U8(portName)) +
+                     "' in the machine (kovmachine list ports shows its ports)");
+    if (added == nullptr)
+      throw HostError("cannot add the printer '" + EchoValue(U8(printerName)) + "': " +
+                      kov::ErrorReason(GetLastError()) + StoreTrouble());
+    ClosePrinter(added);
     return;
   }
   DWORD needed = 0;
@@ -266,16 +283,35 @@ void BindPrinter(const std::u16string& printerName, const std::u16string& driver
   bool ok = GetPrinterW(existing, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
   auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
   const std::u16string stored = info->pDriverName ? info->pDriverName : u"";
-  if (ok && !kov::U16EqualNoCase(stored, driverName)) {
-    std::u16string driver = driverName;
-    info->pDriverName = driver.data();
-    info->pDevMode = nullptr;  // the old driver's settings go with it
+  // A printer kept on a port the machine does not have (one made before new
+  // printers were checked) could never print: it moves to the job's port.
+  const std::u16string storedPort = ok && info->pPortName ? info->pPortName : u"";
+  const bool portGone = ok && kov::PortMonitorOf(storedPort).empty() && StoreTrouble().empty();
+  if (portGone && kov::PortMonitorOf(portName).empty() && StoreTrouble().empty()) {
+    ClosePrinter(existing);
+    throw JobError(portWhere + ": no port '" + EchoValue(U8(portName)) +
+                   "' in the machine (kovmachine list ports shows its ports)");
+  }
+  std::u16string driver = driverName, port = portName;
+  if (ok && (portGone || !kov::U16EqualNoCase(stored, driverName))) {
+    if (portGone) info->pPortName = port.data();
+    if (!kov::U16EqualNoCase(stored, driverName)) {
+      info->pDriverName = driver.data();
+      info->pDevMode = nullptr;  // the old driver's settings go with it
+    }
     ok = SetPrinterW(existing, 2, buffer.data(), 0);
   }
   ClosePrinter(existing);
   if (!ok)
     throw HostError("cannot point the printer '" + EchoValue(U8(printerName)) +
                     "' at the driver '" + EchoValue(U8(driverName)) + "'" + StoreTrouble());
+}
+
+int ModelResolution(const std::u16string& model, const std::string& runtimeDir) {
+  std::string error;
+  const std::optional<kov::GpdFile> file = kov::ReadGpdFile(ModelDataFile(runtimeDir, model).string(), &error);
+  if (!file) throw HostError(error);
+  return file->ModelResolution(model);
 }
 
 void CheckModel(const std::string& jobFile, const std::u16string& model) {

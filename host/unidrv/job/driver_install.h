@@ -19,6 +19,10 @@ constexpr char kPluginFile[] = "KOVZUNI.dll";
 // Throws JobError naming the job file when no model has this name.
 void CheckModel(const std::string& jobFile, const std::u16string& model);
 
+// The resolution the runtime folder's data file gives the model. Throws
+// HostError when no data file there serves it.
+int ModelResolution(const std::u16string& model, const std::string& runtimeDir);
+
 // The runtime folder's libraries the driver gets, sorted by name. A driver
 // for printing only (a machine made for one job) goes without those no print
 // loads: the UI plug-in, the installer's libraries and the log library;
@@ -37,10 +41,11 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
                                                  const std::string& runtimeDir, bool keptRoot,
                                                  bool printOnly);
 
-// Adds the printer on driverName, or points a kept printer of that name at
-// it. Throws HostError.
+// Adds the printer on driverName and portName, or points a kept printer of
+// that name at it. Throws HostError, or JobError starting with portWhere for
+// a port the machine does not have.
 void BindPrinter(const std::u16string& printerName, const std::u16string& driverName,
-                 const std::u16string& portName);
+                 const std::u16string& portName, const std::string& portWhere);
 
 // The data file driverName registered, read from the driver folder.
 // Throws HostError.

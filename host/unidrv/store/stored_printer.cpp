@@ -13,6 +13,7 @@
 #include "host/unidrv/store/property_text.h"
 #include "host/unidrv/ui/unidrv_ui_host.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/host_machine.h"
 #include "platform/services/services.h"
 #include "platform/spooler/devcaps.h"
 #include "platform/spooler/forms.h"
@@ -86,7 +87,13 @@ void UseExistingPrinter(const std::u16string& printer, JobContents* job, RunOpti
   // A driver an installer put there is used as it is; the host installs its
   // own only for printers it made.
   options->installedPlugin = InstalledPluginPath(printer);
-  if (options->installedPlugin.empty()) InstallPrinter(*job, *options);
+  if (options->installedPlugin.empty()) {
+    // Installing (or bringing up to date) the host's own driver changes the
+    // machine: it must be usable for a change, as any other change's is.
+    if (const auto troubles = kov::host::UnusableMachine(true); !troubles.empty())
+      throw HostError("nothing was changed: " + U8(troubles.front().path) + " cannot be used: " + troubles.front().why);
+    InstallPrinter(*job, *options);
+  }
 
   UiHostOptions uiOptions;
   uiOptions.runtimeDir = options->runtimeDir;

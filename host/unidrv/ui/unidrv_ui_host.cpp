@@ -27,6 +27,8 @@ constexpr char kUIPluginFile[] = "KOVZUI.dll";
 // The features the printer core mirrors through list items.
 constexpr const char* kListFeatures[] = {"ColorMode", "Halftone", "SpotOption"};
 constexpr DWORD kPrinterInfoFirstGuess = 260;
+// A printer whose data file does not name its model prints at this resolution.
+constexpr int kFallbackResolution = 203;
 
 std::u16string U16(const std::string& s) { return kov::Utf8ToUtf16(s); }
 std::string U8(const std::u16string& s) { return kov::Utf16ToUtf8(s); }
@@ -397,7 +399,10 @@ std::vector<BYTE> UnidrvUiHost::DefaultDevMode(IPrintOemUI2* plugin) {
   }
   pub->dmScale = 100;
   pub->dmCopies = 1;
-  pub->dmPrintQuality = pub->dmYResolution = 203;
+  // The printer's own resolution, as its data file gives it for the model.
+  const kov::GpdFile* data = DataFile();
+  const int dpi = data != nullptr ? data->ModelResolution(ResolveModelKey(m_driverName.c_str())) : 0;
+  pub->dmPrintQuality = pub->dmYResolution = static_cast<SHORT>(dpi != 0 ? dpi : kFallbackResolution);
   if (DevMode(plugin, OEMDM_DEFAULT, &dm) != S_OK) throw HostError("DevMode (defaults) failed");
   return dm;
 }
@@ -444,22 +449,49 @@ void UnidrvUiHost::StoreDevMode(const std::vector<BYTE>& dm) {
 int UnidrvUiHost::DeviceCapabilitiesInto(WORD capability, LPWSTR output) {
   try {
     std::vector<BYTE> list;
-    const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr);
-    if (output != nullptr && result > 0) std::memcpy(output, list.data(), list.size());
-    return static_cast<int>(result);
+    if (capability != DC_PAPERS && capability != DC_PAPERSIZE && capability != DC_PAPERNAMES) {
+      const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr);
+      if (output != nullptr && result > 0) std::memcpy(output, list.data(), list.size());
+      return static_cast<int>(result);
+    }
+    // A caller sizes its buffers by a count query and then fetches, maybe
+    // three lists: all of them come from the forms of that query, so a form
+    // another process adds in between neither runs past the buffers nor
+    // makes the lists' lengths differ.
+    const std::thread::id caller = std::this_thread::get_id();
+    PaperRead read;
+    {
+      std::lock_guard<std::mutex> guard(m_paperReadsLock);
+      if (const auto it = m_paperReads.find(caller); output != nullptr && it != m_paperReads.end()) read = it->second;
+    }
+    if (!read.forms) read.forms = std::make_shared<const std::vector<kov::Form>>(kov::ListForms());
+    const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr, read.forms.get());
+    if (output == nullptr) {
+      std::lock_guard<std::mutex> guard(m_paperReadsLock);
+      m_paperReads[caller] = PaperRead{read.forms, result};
+      return static_cast<int>(result);
+    }
+    if (result <= 0) return static_cast<int>(result);
+    const LONG given = read.count >= 0 ? std::min(result, read.count) : result;
+    const std::size_t slot = capability == DC_PAPERS       ? sizeof(WORD)
+                             : capability == DC_PAPERSIZE ? 2 * sizeof(LONG)
+                                                          : kPaperNameChars * sizeof(WCHAR);
+    std::memcpy(output, list.data(), std::min(list.size(), slot * static_cast<std::size_t>(given)));
+    return static_cast<int>(given);
   } catch (...) {
     return -1;  // nothing thrown crosses the spooler's call
   }
 }
 
-void UnidrvUiHost::AppendFormPapers(std::vector<kov::GpdPaper>* papers) {
+void UnidrvUiHost::AppendFormPapers(std::vector<kov::GpdPaper>* papers, const std::vector<kov::Form>* forms) {
   const LONG minExtent = DeviceCapabilities(DC_MINEXTENT, nullptr);
   const LONG maxExtent = DeviceCapabilities(DC_MAXEXTENT, nullptr);
   if (minExtent == -1 || maxExtent == -1) return;  // no limits, no forms
   std::vector<uint16_t> taken;
   for (const kov::GpdPaper& p : *papers) taken.push_back(p.id);
   const std::size_t own = papers->size();
-  for (kov::GpdPaper& p : FormPapers(kov::ListForms(),
+  const std::vector<kov::Form> now = forms == nullptr ? kov::ListForms() : std::vector<kov::Form>();
+  for (kov::GpdPaper& p : FormPapers(forms == nullptr ? now : *forms,
                                      LimitsFromExtents(static_cast<DWORD>(minExtent),
                                                        static_cast<DWORD>(maxExtent)),
                                      taken)) {
@@ -472,12 +504,13 @@ void UnidrvUiHost::AppendFormPapers(std::vector<kov::GpdPaper>* papers) {
   }
 }
 
-LONG UnidrvUiHost::DeviceCapabilities(WORD capability, std::vector<BYTE>* output) {
+LONG UnidrvUiHost::DeviceCapabilities(WORD capability, std::vector<BYTE>* output,
+                                      const std::vector<kov::Form>* forms) {
   std::vector<kov::GpdPaper> papers;
   if (const kov::GpdFile* data = DataFile()) papers = data->Papers();
   // The spooler's forms that fit the model come next.
   if (capability == DC_PAPERS || capability == DC_PAPERSIZE || capability == DC_PAPERNAMES)
-    AppendFormPapers(&papers);
+    AppendFormPapers(&papers, forms);
   const DWORD count = static_cast<DWORD>(papers.size());
   std::size_t slot = 0;
   switch (capability) {

@@ -10,12 +10,15 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ddk/gpd_file.h"
 #include "platform/ddk/unidrv_ui.h"
+#include "platform/spooler/forms.h"
 
 namespace kovhost {
 
@@ -140,15 +143,21 @@ class UnidrvUiHost {
   void StoreDevMode(const std::vector<BYTE>& dm);
 
   // DeviceCapabilitiesW for the printer: the data file's papers, then the
-  // spooler's forms that fit the model, then the plug-in on a
-  // fresh object with the stored DEVMODE. Output as the system lays it out
-  // (null: the count only). -1 when the plug-in does not answer.
-  LONG DeviceCapabilities(WORD capability, std::vector<BYTE>* output);
-  // Appends the spooler's forms within the model's extents (asked of the
-  // plug-in) to the data file's papers, with ids that collide with none.
-  void AppendFormPapers(std::vector<kov::GpdPaper>* papers);
+  // spooler's forms that fit the model (of forms, or as listed now), then
+  // the plug-in on a fresh object with the stored DEVMODE. Output as the
+  // system lays it out (null: the count only). -1 when the plug-in does not
+  // answer.
+  LONG DeviceCapabilities(WORD capability, std::vector<BYTE>* output,
+                          const std::vector<kov::Form>* forms = nullptr);
+  // Appends the spooler's forms (of forms, or as listed now) within the
+  // model's extents (asked of the plug-in) to the data file's papers, with
+  // ids that collide with none.
+  void AppendFormPapers(std::vector<kov::GpdPaper>* papers, const std::vector<kov::Form>* forms = nullptr);
   // DeviceCapabilitiesW's answer for this printer, into the caller's buffer
-  // (sized by a count query first, as the system's callers do).
+  // (sized by a count query first, as the system's callers do). The paper
+  // lists a caller fetches after its count query are answered from the
+  // forms as they were at that query, and never longer than the count it
+  // was given: forms another process adds meanwhile wait for its next count.
   int DeviceCapabilitiesInto(WORD capability, LPWSTR output);
 
   HANDLE Printer() const { return m_printer; }
@@ -173,6 +182,14 @@ class UnidrvUiHost {
   std::unique_ptr<HostCoreHelper> m_core;
   HostDriverUI m_ui;
   int m_uiObject = 0;
+  // Each calling thread's last count query of a paper list through
+  // DeviceCapabilitiesInto: the forms it was answered from and the count.
+  struct PaperRead {
+    std::shared_ptr<const std::vector<kov::Form>> forms;
+    LONG count = -1;
+  };
+  std::mutex m_paperReadsLock;
+  std::map<std::thread::id, PaperRead> m_paperReads;
 };
 
 // A document sheet of Unidrv's: its own DEVMODE buffers (live until the
