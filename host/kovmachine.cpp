@@ -46,6 +46,13 @@ constexpr int kExitOutput = 3;   // standard output cannot be written
 int PrintPortData(const std::string& port) {
   std::string data;
   if (!kov::ReadPortData(kov::Utf8ToUtf16(port), &data)) {
+    // A store the look-up could not read is why the port was not found:
+    // that file is named, not a port the machine may well have.
+    if (const std::string trouble = kovhost::StoreTrouble(); !trouble.empty()) {
+      std::fprintf(stderr, "kovmachine: port-data %s: the machine's ports could not be looked at%s\n", port.c_str(),
+                   trouble.c_str());
+      return kExitMachine;
+    }
     std::fprintf(stderr, "kovmachine: no port '%s' in the machine (kovmachine list ports)\n", port.c_str());
     return kExitUnknownPort;
   }
