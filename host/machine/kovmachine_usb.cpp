@@ -10,6 +10,7 @@
 
 #include "core/models/model_catalogue.h"
 #include "host/print/model_names.h"
+#include "host/print/output_file.h"
 #include "platform/base/strings.h"
 #include "platform/devices/usb_devices.h"
 
@@ -199,6 +200,7 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "kovmachine usb add: " << error << "\n";
     return kExitFailed;
   }
+  kovhost::NoteChange("added and left", "the USB device " + device->id);
   out << "plugged in device " << device->id << ": "
       << (cls ? "class printer \"" + device->className + "\" on USB" +
                     (device->portNumber < 10 ? "00" : device->portNumber < 100 ? "0" : "") +
@@ -232,6 +234,7 @@ int Remove(const std::vector<std::string>& args, std::ostream& out, std::ostream
   int result = kExitDone;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (kov::UnplugUsbDevice(args[i])) {
+      kovhost::NoteChange("removed", "the USB device " + args[i]);
       out << "unplugged device " << args[i] << "\n";
     } else {
       err << "kovmachine usb remove: no device \"" << args[i] << "\" (see usb list)\n";
