@@ -3,6 +3,7 @@
 #include "platform/spooler/spool_store.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,11 +45,18 @@ std::u16string DriverKey(std::u16string_view environment, std::u16string_view dr
 std::string NativeSystemDirectory() { return ReadMachineSettings().windowsDirectory + "\\system32"; }
 
 bool ReadPrinterRecord(const std::string& folder, std::string* ini) {
-  if (ReadWholeFile(folder + "/printer.ini", ini)) return true;
   // Only a name the spooler gives its printers' folders (a number) stands
   // for a printer; any other file beside them is nobody's printer.
   const std::string name = folder.substr(folder.rfind('/') + 1);
   const bool printersName = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+  // A printer's folder its user may not enter is the trouble, not the
+  // record inside it.
+  struct stat st {};
+  if (printersName && !kov::detail::StatStoreEntry(folder + "/printer.ini", &st) && errno == EACCES) {
+    NoteUnreadable(folder, std::strerror(EACCES));
+    return false;
+  }
+  if (ReadWholeFile(folder + "/printer.ini", ini)) return true;
   if (errno == ENOTDIR && printersName) NoteUnreadable(folder, "not a folder");
   return false;
 }
