@@ -10,7 +10,8 @@
 // of trouble naming the path exactly with the reason of its kind, with every
 // file of the machine (modes too), what its ports received, every output and
 // everything outside the root as they were before it: a failed run may only
-// take locks and append its failure to the installer's or the driver's log.
+// take locks (a lock file, a named object's state) and append its failure to
+// the installer's or the driver's log.
 // How many paths each form's reference runs record, by how, is kept in
 // touched_files.golden (KOV_TOUCHED_GOLDEN=update writes it), so a recorder
 // that records less fails.
@@ -310,9 +311,14 @@ Files Listing(const std::string& folder) {
   return all;
 }
 
-// What a failed run may leave changed at name: a lock file it made, and a
-// failure log it appended to.
+// The state of a named kernel object (a mutex, an event): what its last
+// holder left, which no one reads once no process holds the name.
+bool KernelObjectState(const std::string& name) { return name.rfind("objects/", 0) == 0 && EndsWith(name, ".state"); }
+
+// What a failed run may leave changed at name: a lock file it made, a
+// named object it held, and a failure log it appended to.
 bool FailureMayChange(const std::string& name, const std::string* was, const std::string& is) {
+  if (KernelObjectState(name)) return true;
   if (was == nullptr) return LockFile(name) && is.rfind("file of 0 bytes", 0) == 0;
   if (!FailureLog(name)) return false;
   const auto text = [](const std::string& what) { return what.substr(what.find('\n') + 1); };
