@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/machine/unreadable_files.h"
 #include "host/sheets/kovui_render.h"
 #include "host/unidrv/store/property_text.h"
 #include "host/sheets/printer_sheet.h"
@@ -86,6 +87,10 @@ void RenderSheetPage(const PageRenderOptions& o) {
     sheet = std::make_unique<PrinterSheet>(kov::Utf8ToUtf16(o.printer), setup);
     sheet->Open();
   }
+  // A page the machine kept the sheet from making (its strings not
+  // written, a store not read) is the machine's trouble, named.
+  if (const std::string trouble = StoreTrouble(); index < 0 && !trouble.empty())
+    throw HostError("the sheet's pages could not be made" + trouble);
   if (index < 0)
     throw InputError("the sheet has no page \"" + o.page + "\" (tabs: " + QuotedList(titles) +
                      "; or a page slot 0-9 it has)");
