@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/host_io.h"
+#include "platform/kernel/machine.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ constexpr int kTurnsEach = 20;
 // A folder of this run, removed when the program ends.
 struct BenchFolder {
   BenchFolder() {
-    char tmpl[] = "/tmp/kov_host_locks.XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) std::abort();
-    dir = tmpl;
+    // A folder of this run alone, never one a link could be planted at.
+    dir = kov::MakeTemporaryFolder("kov_host_locks");
+    if (dir.empty()) std::abort();
   }
   ~BenchFolder() {
     std::error_code ec;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/property/pidx.h"
@@ -31,6 +33,7 @@
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/process.h"
+#include "platform/spooler/forms.h"
 #include "platform/user/commdlg.h"
 #include "platform/user/user.h"
 
@@ -237,6 +240,7 @@ class Session {
   // DEVMODE's differences leave them out (their lines are out already).
   std::set<std::pair<int, int>> m_written;
   std::map<std::string, std::vector<std::string>> m_lists;
+  kov::FormsMark m_formsMark;  // the forms store when m_lists["forms"] was last read by CatchUp
   std::vector<std::string> m_pending;  // the step's lines not yet written, in order
   bool m_started = false;              // the sheet is open and its first look taken
   // The tab titles of the sheet in each language (PIDX_bLanguage), as
@@ -609,16 +613,27 @@ void Session::CatchUp() {
     m_written.clear();
   }
   for (const char* list : {"jobs", "forms", "launches"}) {
+    const bool forms = std::string_view(list) == "forms";
+    // The forms are read again only when their store may have changed: an
+    // import adds thousands and writes hundreds of settings after them.
+    if (forms) {
+      const kov::FormsMark now = kov::MarkForms();
+      if (!kov::FormsChanged(m_formsMark, now)) continue;
+      m_formsMark = now;
+    }
     std::vector<std::string> lines;
     MachineList(list, &lines);
     std::vector<std::string>& before = m_lists[list];
-    const std::string kind = std::string(list) == "jobs" ? "raw job" : std::string(list) == "forms" ? "form" : "launch";
+    const std::string kind = std::string(list) == "jobs" ? "raw job" : forms ? "form" : "launch";
+    const std::unordered_set<std::string_view> had(before.begin(), before.end());
     for (const std::string& l : lines)
-      if (std::find(before.begin(), before.end(), l) == before.end()) m_pending.push_back(kind + " " + l);
-    for (const std::string& l : before)
-      if (std::string(list) == "forms" && std::find(lines.begin(), lines.end(), l) == lines.end())
-        m_pending.push_back("form removed " + l);
-    before = lines;
+      if (!had.contains(l)) m_pending.push_back(kind + " " + l);
+    if (forms) {
+      const std::unordered_set<std::string_view> has(lines.begin(), lines.end());
+      for (const std::string& l : before)
+        if (!has.contains(l)) m_pending.push_back("form removed " + l);
+    }
+    before = std::move(lines);
   }
 }
 

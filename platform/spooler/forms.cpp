@@ -13,6 +13,8 @@
 #include <optional>
 #include <set>
 
+#include <time.h>
+
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/ddk/gpd_file.h"
@@ -128,12 +130,32 @@ std::vector<kov::Form> ReadStore() {
   return kov::detail::ParseFormStore(text);
 }
 
+// This process's writes of the store, for MarkForms: their count and the
+// stamp of the file the last one left.
+struct OwnWrites {
+  std::mutex lock;
+  uint64_t count = 0;
+  kov::detail::FileStamp last;
+};
+
+OwnWrites& Own() {
+  static OwnWrites own;
+  return own;
+}
+
+// The caller holds the store's lock, so the stamp taken after the write is
+// the file this write made.
 bool WriteStore(const std::vector<kov::Form>& forms) {
   const std::string path = StorePath();
   if (path.empty()) return false;
   const std::size_t slash = path.rfind('/');
-  return kov::detail::MakeDirs(path.substr(0, slash)) &&
-         kov::detail::WriteFileAtomic(path, kov::detail::FormatFormStore(forms));
+  const bool written = kov::detail::MakeDirs(path.substr(0, slash)) &&
+                       kov::detail::WriteFileAtomic(path, kov::detail::FormatFormStore(forms));
+  OwnWrites& own = Own();
+  std::lock_guard<std::mutex> guard(own.lock);
+  ++own.count;  // a failed write may have changed the file all the same
+  if (!written || !kov::detail::StampOf(path, &own.last)) own.last = {};
+  return written;
 }
 
 const kov::Form* FindBuiltin(std::u16string_view name) {
@@ -349,6 +371,30 @@ std::vector<Form> ListForms() {
   for (Form& f : stored)
     if (FindBuiltin(f.name) == nullptr) forms.push_back(std::move(f));
   return forms;
+}
+
+FormsMark MarkForms() {
+  FormsMark mark;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const std::string path = StorePath();
+  OwnWrites& own = Own();
+  std::lock_guard<std::mutex> guard(own.lock);
+  mark.ownWrites = own.count;
+  if (path.empty()) return mark;
+  errno = 0;
+  if (!detail::StampOf(path, &mark.stamp)) {
+    mark.stamp = {};
+    mark.sure = errno == ENOENT;  // none yet: the first write makes one
+    return mark;
+  }
+  // File times come from a clock coarser than this; a tenth of a second is
+  // more than any file system's tick.
+  constexpr int64_t kTickNs = 100'000'000;
+  const int64_t age = (static_cast<int64_t>(now.tv_sec) - mark.stamp.seconds) * 1'000'000'000 +
+                      (static_cast<int64_t>(now.tv_nsec) - mark.stamp.nanoseconds);
+  mark.sure = age > kTickNs || (own.count != 0 && mark.stamp == own.last);
+  return mark;
 }
 
 int FindNamedForm(const std::vector<std::u16string>& names, std::u16string_view field) {

@@ -8,11 +8,13 @@
 // handle (OpenPrinterW); the forms do not depend on which printer it is.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/base/host_io.h"
 #include "platform/base/win_types.h"
 #include "platform/ddk/gdi_records.h"
 
@@ -90,6 +92,24 @@ bool AddPrinterForm(const Form& form);
 // keeps its form. False when the file cannot be read or the store not
 // written.
 bool AddDriverForms(const std::string& dataFileHostPath);
+
+// A mark of the forms store as it stands, for a reader that keeps the forms
+// and looks again only when they may have changed (FormsChanged).
+struct FormsMark {
+  detail::FileStamp stamp;  // the store file's identity, size and time; zero: no file
+  uint64_t ownWrites = 0;   // the store writes this process had made
+  // The stamp will differ after any later write: the file was written a
+  // clock tick or more before the mark (a later write has a later time), or
+  // it is the file this process wrote last, or there is no file.
+  bool sure = false;
+  bool operator==(const FormsMark&) const = default;
+};
+FormsMark MarkForms();
+// False only when the forms are as they were at the mark earlier: the mark
+// now is the same, and earlier was sure. A write by another process within
+// one clock tick of this process's last write, that gets the same inode
+// number and size, is the case it cannot tell.
+inline bool FormsChanged(const FormsMark& earlier, const FormsMark& now) { return !earlier.sure || !(now == earlier); }
 
 // The five form calls, for failure injection and call counting in tests.
 enum class FormCall { kEnum, kGet, kAdd, kSet, kDelete, kCount };

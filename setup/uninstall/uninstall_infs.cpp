@@ -26,11 +26,13 @@ bool CUninstallService::InfListsPrinter(const std::u16string& infPath, const std
 }
 
 void CUninstallService::DeletePackageInfs(const std::u16string& printerName) {
-  // Only the INF files the system made for installed packages ("oem*.inf"):
-  // the system's own INF files are never candidates.
+  // Every INF file of the folder: one goes only when the maker's section
+  // lists this printer, which no INF file of the system does. The file layer
+  // neither reads nor deletes through a link, so a link planted in the folder
+  // is left as it stands, and nothing outside the machine is touched.
   const std::u16string folder = GetWindowsDir() + u"\\inf\\";
   WIN32_FIND_DATAW found{};
-  HANDLE find = FindFirstFileW((folder + u"oem*.inf").c_str(), &found);
+  HANDLE find = FindFirstFileW((folder + u"*.inf").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) {
     // Logged whatever the reason, no matching file (ERROR_FILE_NOT_FOUND)
     // included: the log then says the INF files were looked for.

@@ -101,9 +101,12 @@ void CUninstallService::AddLeftovers() {
 }
 
 std::u16string CUninstallService::MonitorFileOf(const std::u16string& section, const char16_t* key) {
+  // The field holds 63 units and a terminator. One unit more is read, so
+  // that a name of 63 is told from a longer one cut to the field: a cut
+  // name is no name, and the file it would name is not the monitor's.
   constexpr DWORD kField = 64;
-  const std::u16string file = UninstallIni(section.c_str(), key, u"0", kField);
-  if (file == u"0" || file.size() >= kField - 1 || !IsPlainFileName(file)) return {};
+  const std::u16string file = UninstallIni(section.c_str(), key, u"0", kField + 1);
+  if (file == u"0" || file.size() >= kField || !IsPlainFileName(file)) return {};
   return file;
 }
 

@@ -236,7 +236,7 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
       /*10*/ {&machines.fresh, "devices", Plant::kFolderLinkOut, kKovsetup, "--install-usb -o setup2.txt",
               "kovsetup: nothing was changed: ROOT/devices cannot be used: a link"},
       /*11*/ {&machines.tcp, "spool", Plant::kFolderLinkOut, kKovprint, tcpPrinter + "job.ini -o out.kovz",
-              "kovprint: nothing was changed: ROOT/spool cannot be used: a link"},
+              "kovprint: ROOT/spool cannot be used: a link, and no link is followed in the machine"},
       /*12*/ {&machines.fresh, "c/Program Files", Plant::kUnreadable, kKovmachine, "init --arch 9",
               "kovmachine: init: nothing was made: ROOT/c/Program Files cannot be used: Permission denied\n"},
   };

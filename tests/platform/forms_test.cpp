@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -363,6 +365,45 @@ TEST_F(FormsTest, FormsAddedByConcurrentProcessesAreAllKept) {
                               [&](const kov::Form& f) { return f.name == wide; }))
           << name;
     }
+}
+
+// The store's mark tells a reader when to list the forms again: never after
+// a change (this process's or another's), and not again while nothing
+// changed, also right after this process's own write; a file another
+// process wrote moments ago is not trusted until a clock tick has passed.
+TEST_F(FormsTest, TheStoresMarkChangesWithEveryWrite) {
+  const auto addInChild = [&](const char16_t* name) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      FORM_INFO_1W f = Label(name);
+      _exit(AddFormW(h, 1, Bytes(&f)) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const kov::FormsMark none = kov::MarkForms();
+  EXPECT_TRUE(none.sure);
+  EXPECT_FALSE(kov::FormsChanged(none, kov::MarkForms()));
+  FORM_INFO_1W a = Label(u"Own");
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&a)));
+  EXPECT_TRUE(kov::FormsChanged(none, kov::MarkForms()));
+  const kov::FormsMark own = kov::MarkForms();
+  EXPECT_TRUE(own.sure);
+  EXPECT_FALSE(kov::FormsChanged(own, kov::MarkForms()));
+
+  ASSERT_TRUE(addInChild(u"Other"));
+  EXPECT_TRUE(kov::FormsChanged(own, kov::MarkForms()));
+  const kov::FormsMark young = kov::MarkForms();
+  EXPECT_FALSE(young.sure);
+  EXPECT_TRUE(kov::FormsChanged(young, kov::MarkForms()));
+  const std::filesystem::path store = machine.Path() + "/spool/forms.txt";
+  std::filesystem::last_write_time(store, std::filesystem::last_write_time(store) - std::chrono::seconds(1));
+  const kov::FormsMark settled = kov::MarkForms();
+  EXPECT_TRUE(settled.sure);
+  EXPECT_FALSE(kov::FormsChanged(settled, kov::MarkForms()));
+  ASSERT_TRUE(addInChild(u"Third"));
+  EXPECT_TRUE(kov::FormsChanged(settled, kov::MarkForms()));
 }
 
 // The store file is outside input: a damaged line is skipped, not trusted;

@@ -52,6 +52,19 @@ PORT_DATA_1 TcpRecord(const char16_t* name, const char16_t* address) {
   return d;
 }
 
+// Adds the TCP/IP port "TUIP_lab" through the monitor's Xcv channel, as the
+// installer does; whether the monitor took it.
+bool AddLabPort() {
+  HANDLE x = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr)) return false;
+  PORT_DATA_1 in = TcpRecord(u"TUIP_lab", u"192.0.2.15");
+  DWORD needed = 0, status = 99;
+  const bool added =
+      XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&in), sizeof in, nullptr, 0, &needed, &status) && status == 0;
+  ClosePrinter(x);
+  return added;
+}
+
 TEST_F(PortTest, TcpPortThroughXcvComesBackByteForByte) {
   HANDLE x = nullptr;
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
@@ -105,12 +118,7 @@ TEST_F(PortTest, TcpPortThroughXcvComesBackByteForByte) {
 // back (with a sink a machine kept under another spelling, older first), and
 // deleting the port removes every sink of it.
 TEST_F(PortTest, APortsSinkIsOneWhateverTheCaseOfItsName) {
-  HANDLE x = nullptr;
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
-  PORT_DATA_1 in = TcpRecord(u"TUIP_lab", u"192.0.2.15");
-  DWORD needed = 0, status = 99;
-  ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&in), sizeof in, nullptr, 0, &needed, &status));
-  ClosePrinter(x);
+  ASSERT_TRUE(AddLabPort());
   const std::string stray = kov::PortSinkPath(u"tuip_LAB");
   ASSERT_NE(stray, kov::PortSinkPath(u"TUIP_lab"));
   ASSERT_TRUE(kov::detail::MakeDirs(stray.substr(0, stray.rfind('/'))));
@@ -146,12 +154,7 @@ TEST_F(PortTest, PortDescriptionsFollowTheMachinesLanguage) {
       {1033, u"Local Port", u"Standard TCP/IP Port"},
       {2052, u"本地端口", u"标准 TCP/IP 端口"},
   };
-  HANDLE x = nullptr;
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Standard TCP/IP Port"), &x, nullptr));
-  PORT_DATA_1 in = TcpRecord(u"TUIP_lab", u"192.0.2.15");
-  DWORD needed = 0, status = 99;
-  ASSERT_TRUE(XcvDataW(x, u"AddPort", reinterpret_cast<LPBYTE>(&in), sizeof in, nullptr, 0, &needed, &status));
-  ClosePrinter(x);
+  ASSERT_TRUE(AddLabPort());
   const std::string dll = "C:\\Windows\\system32\\tuport.dll";
   ASSERT_TRUE(PutFile(dll, "v1"));
   std::u16string name = u"TU Port", file = u"tuport.dll";

@@ -277,32 +277,30 @@ TEST_F(Uninstall, MonitorFilesOutsideTheSystemFolderAreLeft) {
   }
 }
 
-// A monitor's file names are read as 64-character fields: a name of 62
-// characters is removed; one that fills the field is not.
-TEST_F(Uninstall, MonitorFileNamesAreReadUpTo63Characters) {
-  // A name that fills the field of 64 units (63 and a terminator) may be a
-  // longer one read cut short: neither it nor the file of its cut name is
-  // removed.
+// A monitor's file name is a field of 63 characters and a terminator: a
+// name of 62 or 63 is removed; a longer one, which the field would hold cut,
+// is not, nor is a file named by its first 63 or 64 characters.
+TEST_F(Uninstall, MonitorFileNamesOfUpTo63CharactersAreRemoved) {
   const struct {
     std::size_t length;
     bool removed;
-  } rows[] = {{62, true}, {63, false}, {64, false}};
+  } rows[] = {{62, true}, {63, true}, {64, false}, {65, false}};
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const std::string name = std::string(rows[i].length - 4, 'm') + ".dll";
     ASSERT_TRUE(WritePrivateProfileStringW(u"TUSerialPort", u"MONitorPUIDLLName", kov::Utf8ToUtf16(name).c_str(),
                                            OwnPackageFile("DRVCONFIG/Uninstall.ini").c_str()));
-    const std::string path = "C:\\Windows\\system32\\" + name;
-    const std::string cut = "C:\\Windows\\system32\\" + name.substr(0, 63);
+    const std::string folder = "C:\\Windows\\system32\\", path = folder + name;
+    std::vector<std::string> cuts;
+    for (std::size_t cut : {63, 64})
+      if (name.size() > cut) cuts.push_back(folder + name.substr(0, cut));
     {
       kov::detail::NativePathScope native;
       std::ofstream(kov::HostPath(path)) << "monitor";
-      std::ofstream(kov::HostPath(cut)) << "another file";
+      for (const std::string& cut : cuts) std::ofstream(kov::HostPath(cut)) << "another file";
     }
     ASSERT_NO_FATAL_FAILURE(InstallAndRemoveSerialMonitor(i));
     EXPECT_EQ(Exists(path), !rows[i].removed) << "row " << i;
-    if (name.size() > 63) {
-      EXPECT_TRUE(Exists(cut)) << "row " << i;
-    }
+    for (const std::string& cut : cuts) EXPECT_TRUE(Exists(cut)) << "row " << i << ": " << cut.size() - folder.size();
   }
 }
 
@@ -537,11 +535,13 @@ TEST_F(Uninstall, TheStatusMonitorAloneOffersNoReboot) {
 }
 
 // A USB printer's INF files (a class port "TUUSBC_..." or a system USB port
-// "USB00..."): only the system's "oem*.inf" copies that list the printer in
-// the maker's section (MANUFACTURER, or its ".NTamd64" form) go, with their
-// compiled companions; other INF files stay, and a printer on another port
-// leaves every INF file alone.
-TEST_F(Uninstall, OnlyTheOemInfsListingAUsbPrinterAreDeleted) {
+// "USB00..."): every INF file of the Windows folder's inf\ that lists the
+// printer in the maker's section (MANUFACTURER, or its ".NTamd64" form) goes,
+// whatever its name, with its compiled companion; an INF file that lists
+// another printer stays, and a printer on another port leaves every INF file
+// alone. A compiled companion that is a link is neither deleted nor made
+// writable: what it leads to, outside the machine, stays as it was.
+TEST_F(Uninstall, TheInfsListingAUsbPrinterAreDeleted) {
   struct Row {
     const char16_t* port;  // null: a class printer plugged and installed
     const char* section;
@@ -570,19 +570,30 @@ TEST_F(Uninstall, OnlyTheOemInfsListingAUsbPrinterAreDeleted) {
     ASSERT_TRUE(kov::EnsureWindowsDirectory("C:\\Windows\\inf"));
     const std::string listing =
         "[" + std::string(rows[i].section) + "]\r\n\"TLX-R102(KOVZ)(U)1\"=TLX,USBPRINT\\TAVRTLX\r\n";
-    for (const char* f : {"oem7.inf", "printer.inf"}) std::ofstream(kov::HostPath(inf + f)) << listing;
+    for (const char* f : {"oem7.inf", "tavr.inf"}) std::ofstream(kov::HostPath(inf + f)) << listing;
     std::ofstream(kov::HostPath(inf + "oem7.PNF")) << "compiled";
     std::ofstream(kov::HostPath(inf + "oem8.inf")) << "[TAVR]\r\n\"Another\"=X,Y\r\n";
+    // Outside the machine: a read-only compiled file, linked as tavr.inf's.
+    const fs::path root = machine_->Path(), outside = root.parent_path() / (root.filename().string() + "-outside");
+    fs::create_directories(outside);
+    std::ofstream(outside / "linked.PNF") << "compiled outside";
+    fs::permissions(outside / "linked.PNF", fs::perms::owner_read);
+    fs::create_symlink(outside / "linked.PNF", kov::HostPath(inf + "tavr.PNF"));
     setup::CUninstallService u;
     u.FillList();
     ASSERT_EQ(std::ranges::count(Names(u), name), 1);
     Check(u, name);
-    ASSERT_TRUE(u.Uninstall(false));
+    ASSERT_TRUE(u.Uninstall(false)) << Lines(u);
     EXPECT_EQ(std::ranges::count(Names(u), name), 0) << Lines(u);
-    EXPECT_EQ(Exists(inf + "oem7.inf"), !rows[i].deleted);
-    EXPECT_EQ(Exists(inf + "oem7.PNF"), !rows[i].deleted);
+    for (const char* f : {"oem7.inf", "oem7.PNF", "tavr.inf"}) EXPECT_EQ(Exists(inf + f), !rows[i].deleted) << f;
     EXPECT_TRUE(Exists(inf + "oem8.inf"));
-    EXPECT_TRUE(Exists(inf + "printer.inf"));
+    EXPECT_TRUE(fs::is_symlink(kov::HostPath(inf + "tavr.PNF")));
+    std::string text;
+    ASSERT_TRUE(kov::detail::ReadWholeFile((outside / "linked.PNF").string(), &text));
+    EXPECT_EQ(text, "compiled outside");
+    EXPECT_EQ(fs::status(outside / "linked.PNF").permissions() & fs::perms::all, fs::perms::owner_read);
+    fs::permissions(outside / "linked.PNF", fs::perms::owner_all);
+    fs::remove_all(outside);
   }
 }
 
@@ -621,8 +632,8 @@ TEST_F(Uninstall, AFailedInfSearchIsLoggedWithItsError) {
     const char* line;   // "": none
   } rows[] = {
       /*0*/ {u"USB001", "", "Invalid File Handle. Get Last Error reports 2"},
-      /*1*/ {u"USB001", "printer.inf oem7.PNF", "Invalid File Handle. Get Last Error reports 2"},
-      /*2*/ {u"USB001", "oem8.inf", ""},
+      /*1*/ {u"USB001", "oem7.PNF readme.txt", "Invalid File Handle. Get Last Error reports 2"},
+      /*2*/ {u"USB001", "printer.inf", ""},
       /*3*/ {u"LPT1:", "", ""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
