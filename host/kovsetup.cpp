@@ -458,14 +458,29 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
   SYSTEM_INFO native{};
   GetNativeSystemInfo(&native);
   kov::SetCurrentProcess("kovsetup.exe", 0, true, native.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64);
-  // The package is reached as a drive of the machine, as an installer runs
-  // from a disc: its names then resolve without regard to case.
-  const std::u16string drive = kov::host::MountFolderAsDrive(fs::path(kov::detail::AbsolutePath(o->package)).lexically_normal().string());
-  if (drive.empty()) {
-    std::fprintf(stderr, "kovsetup: %s: cannot reach the package from the machine\n", o->package.c_str());
-    return kExitInput;
+  return -1;
+}
+
+// The package's folder on the host, as its drive reaches it.
+std::string PackageFolder(const Options& o) {
+  return fs::path(kov::detail::AbsolutePath(o.package)).lexically_normal().string();
+}
+
+// The package reached as a drive of the machine, as an installer runs from
+// a disc: its names then resolve without regard to case. The drive is the
+// run's first change to the machine; *drive says it when the run made it.
+// Answers -1 to go on, else the exit code.
+int ReachPackage(const Options& o, std::u16string* drive) {
+  std::error_code ec;
+  bool made = false;
+  const std::u16string letter = kov::host::MountFolderAsDrive(PackageFolder(o), &made);
+  if (letter.empty()) {
+    std::fprintf(stderr, "kovsetup: %s: cannot reach the package from the machine %s (no drive letter free, or its root cannot be written)\n",
+                 o.package.c_str(), o.root.c_str());
+    return kExitFailed;
   }
-  setup::SetExeDir(drive);
+  if (made) *drive = letter;
+  setup::SetExeDir(letter);
   // From here the installer reaches the package through its drive; no other
   // host file but its own program (its version resource) and the libraries'
   // folder.
@@ -671,7 +686,6 @@ int CheckModel(const Options& o) {
 // log and, for a removal, every store it reads. Nothing on the machine is
 // changed otherwise; each is named again when the command ends.
 bool StoresUsable(bool removal) {
-  if (!kovhost::MachineChangeable("kovsetup")) return false;
   const std::vector<kov::host::StoreTrouble> unusable = setup::UnusableMachineStores(removal);
   if (unusable.empty()) return true;
   std::fprintf(stderr, "kovsetup: nothing was changed: %s cannot be used: %s\n",
@@ -824,8 +838,15 @@ int Run(int argc, char** argv) {
   const std::string& temporaryRoot = temporary.folder;
   // The installer's start writes its log and its profile key and starts the
   // spooler: a run that could not finish (an install, an uninstall, a
-  // wizard's script) stops before them.
-  if (!o.Drawing() && !o.uninstallList && !StoresUsable(o.Removing())) return kExitFailed;
+  // wizard's script) stops before them, and before the package's drive.
+  const bool changes = !o.Drawing() && !o.uninstallList;
+  if (changes && !kovhost::MachineChangeable("kovsetup")) return kExitFailed;
+  std::u16string drive;
+  if (const int r = ReachPackage(o, &drive); r >= 0) return r;
+  if (changes && !StoresUsable(o.Removing())) {
+    if (!drive.empty()) kov::host::UnmountDrive(drive, PackageFolder(o));
+    return kExitFailed;
+  }
   mfc::CWinApp app(u"kovsetup");
   if (const int r = StartInstaller(o, &app); r >= 0) return r;
   if (o.Drawing()) return DrawPicture(o, temporaryRoot);

@@ -93,15 +93,18 @@ void Settle() {
 
 void Runner::Run(HWND dialog) {
   if (IsProgressDialog(dialog)) {
-    // A wait: time passes until the worker is done and the bar has run.
+    // A wait's picture is the wait as it comes up, its bar empty: how far
+    // the bar has run at any later moment depends on how fast the worker
+    // goes.
+    if (!m_progressShot.empty() && !m_shots.empty()) {
+      const Action picture{"shot", m_progressShot, 0};
+      m_progressShot.clear();
+      if (!Shot(dialog, picture)) Line("picture not taken: " + m_error);
+    }
+    // Then time passes until the worker is done and the bar has run.
     for (int i = 0; i < 100000 && !kov::ui::DialogEnded(dialog); ++i) {
       kov::ui::AdvanceClock(50);
       Pump();
-      if (i == 0 && !m_progressShot.empty() && !m_shots.empty()) {
-        const Action picture{"shot", m_progressShot, 0};
-        m_progressShot.clear();
-        if (!Shot(dialog, picture)) Line("picture not taken: " + m_error);
-      }
     }
     return;
   }

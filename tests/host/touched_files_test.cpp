@@ -327,6 +327,23 @@ bool FailureMayChange(const std::string& name, const std::string* was, const std
          text(is).rfind(text(*was), 0) == 0;
 }
 
+// Whether two listings of a log hold the same lines with the same mode, in
+// any order: the installer's threads (the search, the install's worker)
+// write their lines as each gets on.
+bool SameLines(const std::string& was, const std::string& is) {
+  const std::size_t wasText = was.find('\n'), isText = is.find('\n');
+  if (wasText == std::string::npos || isText == std::string::npos) return false;
+  const auto mode = [](const std::string& what) { return what.substr(what.find(" mode "), 10); };
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  return mode(was) == mode(is) && lines(was.substr(wasText + 1)) == lines(is.substr(isText + 1));
+}
+
 // What differs between two listings of a machine, but for the captures, the
 // planted name and what is below it and (for names in loose) the content
 // of files that are there in both; after a failed run, what it may change.
@@ -343,7 +360,7 @@ std::string Differences(const Files& was, const Files& is, const std::string& pl
     if (it == is.end())
       diff += "  gone: " + name + "\n";
     else if (it->second != what && !(loose.count(name) && it->second.rfind("file", 0) == 0) &&
-             !(failed && FailureMayChange(name, &what, it->second)))
+             !SameLines(what, it->second) && !(failed && FailureMayChange(name, &what, it->second)))
     {
       diff += "  changed: " + name + " (" + what.substr(0, what.find('\n')) + " -> " +
               it->second.substr(0, it->second.find('\n')) + ")\n";
