@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -103,6 +104,8 @@ int LinkInto(int fd, const std::string& path, bool replacing) {
   return error;
 }
 
+std::atomic<bool> g_namedFilesOnly{false};
+
 std::string ReplaceFile(const std::string& path, std::string_view bytes,
                         const struct stat* existing) {
   // A run killed between naming its file and renaming it left that name:
@@ -112,6 +115,7 @@ std::string ReplaceFile(const std::string& path, std::string_view bytes,
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     kov::detail::RemoveStaleTemporaries(FolderOf(path), "." + name, ".kovprint-", false);
   }
+  if (g_namedFilesOnly.load()) return ReplaceThroughNamedFile(path, bytes, existing);
   const int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
@@ -307,6 +311,10 @@ std::string CheckPictures(const std::string& folder, const std::vector<std::stri
   }
   return {};
 }
+
+namespace detail {
+void WriteThroughNamedFiles(bool named) { g_namedFilesOnly = named; }
+}  // namespace detail
 
 std::string WriteOutputFile(const std::string& path, std::string_view bytes) {
   if (path != "-") kov::detail::NoteTouched('o', path);

@@ -33,6 +33,13 @@ namespace kovhost {
 // SIGPIPE must be ignored by the caller so a closed reader is EPIPE.
 std::string WriteOutputFile(const std::string& path, std::string_view bytes);
 
+namespace detail {
+// Whether files are written as on a file system without unnamed files (a
+// named temporary renamed over the target) even where it has them; the
+// tests take both ways.
+void WriteThroughNamedFiles(bool named);
+}  // namespace detail
+
 // Whether WriteOutputFile(path) can be expected to succeed, asked before the
 // work starts so a command refuses before its first change: "" or the reason
 // (a missing folder, a folder, a disk, a FIFO no process reads, a socket

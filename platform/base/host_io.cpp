@@ -97,6 +97,7 @@ std::string Joined(const std::string& root, const std::vector<std::string>& part
 // makes a process walk every path (the tests run the layer's tests both
 // ways); a kernel without openat2 makes it walk from its first ENOSYS on.
 std::atomic<bool> g_noOpenat2{false};
+std::atomic<std::size_t> g_openat2Calls{0};
 
 bool OneCallResolve() {
   static const bool walk = [] {
@@ -112,6 +113,7 @@ long Openat2(int dir, const char* path, int flags, uint64_t resolve) {
   how.resolve = resolve;
   // A mode only where a file is made (O_TMPFILE carries O_DIRECTORY's bit).
   if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) how.mode = 0666;
+  g_openat2Calls.fetch_add(1, std::memory_order_relaxed);
   const long fd = ::syscall(SYS_openat2, dir, path, &how, sizeof how);
   if (fd < 0 && errno == ENOSYS) g_noOpenat2.store(true, std::memory_order_relaxed);
   return fd;
@@ -1654,6 +1656,8 @@ bool Exists(const std::string& hostPath) {
   struct stat st {};
   return StatStoreEntry(hostPath, &st);
 }
+
+std::size_t OneCallResolves() { return g_openat2Calls.load(std::memory_order_relaxed); }
 
 std::string Narrow(LPCWSTR text) {
   return text == nullptr ? std::string() : Utf16ToUtf8(std::u16string_view(text, U16Len(text)));

@@ -323,6 +323,10 @@ void NoteNonFolderOnTheWay(const std::string& hostPath);
 bool IsDirectory(const std::string& hostPath);
 bool Exists(const std::string& hostPath);
 
+// How many paths this process has had the kernel resolve in one call
+// (openat2) rather than walk a folder at a time: none with KOV_FILE_WALK=1.
+std::size_t OneCallResolves();
+
 // UTF-16 text of a nullable wide pointer as UTF-8.
 std::string Narrow(LPCWSTR text);
 // A path a narrow (A) call was given, in the machine's ANSI code page, as the

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "host/print/output_file.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -64,18 +65,46 @@ class OutputFile : public ::testing::Test {
   void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
 };
 
+// Both ways a file is written: through an unnamed file, and through a named
+// temporary as on a file system without unnamed files.
 TEST_F(OutputFile, NewAndExistingFilesAreWrittenWholeAndKeepTheirMode) {
-  Folder f;
-  EXPECT_EQ(WriteOutputFile((f.dir / "new.kovz").string(), "^XA^XZ"), "");
-  EXPECT_EQ(ReadAll(f.dir / "new.kovz"), "^XA^XZ");
-  std::ofstream(f.dir / "old.kovz") << "a much longer old content";
-  fs::permissions(f.dir / "old.kovz", fs::perms::owner_read | fs::perms::owner_write |
-                                          fs::perms::group_read);
-  EXPECT_EQ(WriteOutputFile((f.dir / "old.kovz").string(), "new"), "");
-  EXPECT_EQ(ReadAll(f.dir / "old.kovz"), "new");
-  EXPECT_EQ(fs::status(f.dir / "old.kovz").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(f.Names(), (std::vector<std::string>{"new.kovz", "old.kovz"}));
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "through a named temporary" : "through an unnamed file");
+    kovhost::detail::WriteThroughNamedFiles(named);
+    Folder f;
+    EXPECT_EQ(WriteOutputFile((f.dir / "new.kovz").string(), "^XA^XZ"), "");
+    EXPECT_EQ(ReadAll(f.dir / "new.kovz"), "^XA^XZ");
+    std::ofstream(f.dir / "old.kovz") << "a much longer old content";
+    fs::permissions(f.dir / "old.kovz", fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read);
+    EXPECT_EQ(WriteOutputFile((f.dir / "old.kovz").string(), "new"), "");
+    EXPECT_EQ(ReadAll(f.dir / "old.kovz"), "new");
+    EXPECT_EQ(fs::status(f.dir / "old.kovz").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"new.kovz", "old.kovz"}));
+  }
+  kovhost::detail::WriteThroughNamedFiles(false);
+}
+
+// A file that does not fit on its disk: the reason said, the old file as it
+// was and no temporary left, both ways.
+TEST_F(OutputFile, AFileThatDoesNotFitLeavesTheOldOneAndNoTemporary) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "through a named temporary" : "through an unnamed file");
+    Folder f;
+    const std::string disk = (f.dir / "disk").string();
+    fs::create_directory(disk);
+    const int code = small_disk::RunOnSmallDisk(disk, 1 << 20, [&] {
+      kovhost::detail::WriteThroughNamedFiles(named);
+      std::ofstream(disk + "/old.kovz") << "old";
+      if (WriteOutputFile(disk + "/old.kovz", std::string(2 << 20, 's')) != std::strerror(ENOSPC)) return 1;
+      if (ReadAll(disk + "/old.kovz") != "old") return 2;
+      if (std::distance(fs::directory_iterator(disk), fs::directory_iterator()) != 1) return 3;
+      return 0;
+    });
+    if (code < 0) GTEST_SKIP() << "no small file system can be made here";
+    EXPECT_EQ(code, 0) << "1: not the disk's reason, 2: the old file changed, 3: a temporary left";
+  }
 }
 
 TEST_F(OutputFile, FailuresNameTheReasonAndChangeNothing) {

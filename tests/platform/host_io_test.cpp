@@ -329,6 +329,39 @@ TEST(MachineRootRule, AnythingButAFolderOnTheWayIsNamedAndAMissingFolderIsNot) {
   EXPECT_TRUE(fs::is_empty(outside.path));
 }
 
+// A root of "/" (every path is the machine's): each name is reached
+// whole, one call or walked.
+TEST(MachineRootRule, ARootOfTheWholeFileSystemReachesEveryName) {
+  namespace fs = std::filesystem;
+  Folder f;
+  for (fs::path on = f.path; on != on.root_path(); on = on.parent_path())
+    if (fs::is_symlink(on)) GTEST_SKIP() << on << " is a link, and no link is followed below a root";
+  RootScope scope("/");
+  EXPECT_TRUE(kov::detail::MakeDirs(f.path + "/c/a"));
+  EXPECT_TRUE(kov::detail::WriteFileAtomic(f.path + "/c/a/f.txt", "whole"));
+  std::string text;
+  EXPECT_TRUE(kov::detail::ReadWholeFile(f.path + "/c/a/f.txt", &text));
+  EXPECT_EQ(text, "whole");
+  EXPECT_EQ(Slurp(f.path + "/c/a/f.txt"), "whole");
+}
+
+// KOV_FILE_WALK=1 makes every path walked (the tests' second way), else
+// the kernel resolves a path in one call where it can.
+TEST(MachineRootRule, TheWalkSwitchDecidesTheWayPathsAreReached) {
+  Folder root;
+  RootScope scope(root.path);
+  const char* env = std::getenv("KOV_FILE_WALK");
+  const bool walk = env != nullptr && *env != 0 && std::string(env) != "0";
+  const std::size_t before = kov::detail::OneCallResolves();
+  ASSERT_TRUE(kov::detail::WriteFileAtomic(root.path + "/f.txt", "x"));
+  std::string text;
+  ASSERT_TRUE(kov::detail::ReadWholeFile(root.path + "/f.txt", &text));
+  if (walk)
+    EXPECT_EQ(kov::detail::OneCallResolves(), before);
+  else
+    EXPECT_GT(kov::detail::OneCallResolves(), before);
+}
+
 TEST(CopyOut, NoBufferOrTooSmallAnswersTheSizeNeeded) {
   char16_t wide[4] = {u'x', u'x', u'x', u'x'};
   char narrow[4] = {'x', 'x', 'x', 'x'};
