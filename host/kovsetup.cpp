@@ -461,25 +461,22 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
   return -1;
 }
 
-// The package's folder on the host, as its drive reaches it.
-std::string PackageFolder(const Options& o) {
-  return fs::path(kov::detail::AbsolutePath(o.package)).lexically_normal().string();
-}
-
 // The package reached as a drive of the machine, as an installer runs from
 // a disc: its names then resolve without regard to case. The drive is the
-// run's first change to the machine; *drive says it when the run made it.
-// Answers -1 to go on, else the exit code.
-int ReachPackage(const Options& o, std::u16string* drive) {
+// run's first change to the machine, made once the machine's check has
+// passed (the installer's own check of its stores finds nothing that check
+// has not). Answers -1 to go on, else the exit code.
+int ReachPackage(const Options& o) {
   std::error_code ec;
-  bool made = false;
-  const std::u16string letter = kov::host::MountFolderAsDrive(PackageFolder(o), &made);
+  const std::u16string letter =
+      kov::host::MountFolderAsDrive(fs::path(kov::detail::AbsolutePath(o.package)).lexically_normal().string());
   if (letter.empty()) {
-    std::fprintf(stderr, "kovsetup: %s: cannot reach the package from the machine %s (no drive letter free, or its root cannot be written)\n",
+    std::fprintf(stderr,
+                 "kovsetup: %s: cannot reach the package from the machine %s (no drive letter free, or its root "
+                 "cannot be written)\n",
                  o.package.c_str(), o.root.c_str());
     return kExitFailed;
   }
-  if (made) *drive = letter;
   setup::SetExeDir(letter);
   // From here the installer reaches the package through its drive; no other
   // host file but its own program (its version resource) and the libraries'
@@ -841,12 +838,8 @@ int Run(int argc, char** argv) {
   // wizard's script) stops before them, and before the package's drive.
   const bool changes = !o.Drawing() && !o.uninstallList;
   if (changes && !kovhost::MachineChangeable("kovsetup")) return kExitFailed;
-  std::u16string drive;
-  if (const int r = ReachPackage(o, &drive); r >= 0) return r;
-  if (changes && !StoresUsable(o.Removing())) {
-    if (!drive.empty()) kov::host::UnmountDrive(drive, PackageFolder(o));
-    return kExitFailed;
-  }
+  if (const int r = ReachPackage(o); r >= 0) return r;
+  if (changes && !StoresUsable(o.Removing())) return kExitFailed;
   mfc::CWinApp app(u"kovsetup");
   if (const int r = StartInstaller(o, &app); r >= 0) return r;
   if (o.Drawing()) return DrawPicture(o, temporaryRoot);

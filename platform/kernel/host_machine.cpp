@@ -18,9 +18,8 @@
 
 namespace kov::host {
 
-std::u16string MountFolderAsDrive(const std::string& hostFolder, bool* made) {
+std::u16string MountFolderAsDrive(const std::string& hostFolder) {
   namespace fs = std::filesystem;
-  if (made != nullptr) *made = false;
   const fs::path root = MachineRoot();
   if (root.empty()) return std::u16string();
   const fs::path folder = fs::path(detail::AbsolutePath(hostFolder)).lexically_normal();
@@ -36,22 +35,10 @@ std::u16string MountFolderAsDrive(const std::string& hostFolder, bool* made) {
     } else {
       fs::create_directory_symlink(folder, link, ec);
       mine = !ec;
-      if (made != nullptr) *made = mine;
     }
     if (mine) return std::u16string(1, static_cast<char16_t>(letter - 'a' + 'A')) + u":\\";
   }
   return std::u16string();
-}
-
-void UnmountDrive(const std::u16string& drive, const std::string& hostFolder) {
-  namespace fs = std::filesystem;
-  const fs::path root = MachineRoot();
-  if (root.empty() || drive.size() != 3 || drive[0] < u'A' || drive[0] > u'Z') return;
-  const fs::path link = root / std::string(1, static_cast<char>(drive[0] - u'A' + 'a'));
-  std::error_code ec;
-  if (fs::is_symlink(link, ec) &&
-      fs::read_symlink(link, ec) == fs::path(detail::AbsolutePath(hostFolder)).lexically_normal())
-    fs::remove(link, ec);
 }
 
 namespace {

@@ -14,12 +14,8 @@ namespace kov::host {
 
 // Reaches the host folder as a drive of the machine (the first free letter
 // from D:, or the one that reaches it already): "D:\", or "" when no letter
-// is free or there is no machine root. *made (when given) says whether the
-// drive is new, which a run that then fails takes back with UnmountDrive.
-std::u16string MountFolderAsDrive(const std::string& hostFolder, bool* made = nullptr);
-// Takes back the drive ("D:\") MountFolderAsDrive made for hostFolder: its
-// link goes if it still reaches that folder; anything else stays.
-void UnmountDrive(const std::u16string& drive, const std::string& hostFolder);
+// is free or there is no machine root.
+std::u16string MountFolderAsDrive(const std::string& hostFolder);
 
 // The stores of the machine, as bits of StoreCheck below.
 enum Store : unsigned {
