@@ -1061,6 +1061,13 @@ std::vector<UnreadableFile> UnreadableFiles() {
   return Unreadable();
 }
 
+std::string WhyUnreadable(const std::string& hostPath) {
+  std::lock_guard<std::mutex> guard(UnreadableLock());
+  for (const UnreadableFile& f : Unreadable())
+    if (f.path == hostPath) return f.why;
+  return std::string();
+}
+
 std::string ReadStoredFile(const std::string& hostPath, uint64_t maxBytes, std::string* out,
                            FileStamp* stamp) {
   std::string failure = ReadRegularFile(hostPath, maxBytes, 0, out, nullptr, stamp);

@@ -163,6 +163,8 @@ struct UnreadableFile {
 };
 void NoteUnreadable(const std::string& hostPath, const std::string& why);
 std::vector<UnreadableFile> UnreadableFiles();
+// Why the file at hostPath could not be read, as noted; "" if it was not.
+std::string WhyUnreadable(const std::string& hostPath);
 // Whether the file at hostPath is one this process found there and could
 // not read (and it is still the same file): such a file is never replaced
 // or appended to, since what it held would be lost without anyone knowing.

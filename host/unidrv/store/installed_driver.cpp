@@ -37,7 +37,8 @@ std::string InstalledPluginPath(const std::u16string& printerName) {
     // the installer's.
     const std::string hostFile = kov::HostPath(kov::Utf16ToUtf8(file));
     if (value.empty() && kov::detail::WasUnreadable(hostFile))
-      throw HostError("cannot read the driver's plug-in settings " + hostFile);
+      throw HostError("cannot read the driver's plug-in settings " + hostFile + ": " +
+                      kov::detail::WhyUnreadable(hostFile));
     // A plain file name beside the INI, never a path of its own.
     if (value.empty() || value.find_first_of(u"\\/:") != std::u16string::npos) continue;
     return kov::Utf16ToUtf8(file.substr(0, file.find_last_of(u'\\') + 1) + value);
