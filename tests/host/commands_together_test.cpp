@@ -5,13 +5,15 @@
 // the machine and the outputs, B's standard output): run together, the pair
 // must end as it ends run one after the other, in one order or the other.
 // A row runs a few times started together (a race need not show each time)
-// and, where it names a change to stop at, once with A stopped right after
-// that change while B runs (to its end, or until it waits for a lock A
-// holds), A let go then.
+// and, for each change it names to stop A at (right after it, or right
+// before a store: between A's read and its write), once with A stopped there
+// while B runs (to its end, or until it waits for a lock A holds), A let go
+// then.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -43,7 +45,9 @@ struct Row {
   // paper the machine lacks) or "machine" (host_test::MakeMachine).
   const char* base;
   Command a, b;
-  // A change of A's to stop it at (a text of the path), "" for none.
+  // Where A is stopped, '|' between, a run each: "after TEXT" right after
+  // its first change of a path holding TEXT, "before TEXT" right before its
+  // first store of one (host_test::RunWithFirstPaused).
   const char* pauseAt;
   // What is compared afterwards, '|' between: commands ("kovmachine ...",
   // "kovui ..."), whose standard output is compared, and files ("{M}/...",
@@ -55,45 +59,46 @@ struct Row {
 #define KVZ "--printer \"TLX-R102(KOVZ)(E)\" "
 #define INSTALL_KOVA "--install \"TLX-R102(KOVA)\" --port TUIP_two --ip 192.0.2.16 -o {O}/setup.txt"
 #define LOG_A "{M}/c/logs1/TLX-R102(KOVZ)/DrvLog.log"
-#define LOG_B "{M}/c/logs2/TLX-R102(KOVZ)/DrvLog.log"
+#define LOG_B "{M}/c/logs2/TLX-R112(203DPI)(KOVZ)/DrvLog.log"
 constexpr Row kRows[] = {
     // Two sessions each adding a custom paper (a form) and choosing it.
     {"two_sessions_add_papers", "labels", {Program::kKovui, "{M}/paper_a.ini -o {O}/a.txt"},
-     {Program::kKovui, "{M}/paper_b.ini -o {O}/b.txt"}, "spool/forms",
+     {Program::kKovui, "{M}/paper_b.ini -o {O}/b.txt"}, "before spool/forms.txt|after devmode",
      "kovmachine list forms|kovui --printer \"Label A\" --get PIDX_strFormName|"
      "kovui --printer \"Label B\" --get PIDX_strFormName"},
     // An import adding the file's paper while a session adds another.
     {"import_and_paper_session", "labels", {Program::kKovui, "{M}/import.ini -o {O}/a.txt"},
-     {Program::kKovui, "{M}/paper_b.ini -o {O}/b.txt"}, "spool/forms",
+     {Program::kKovui, "{M}/paper_b.ini -o {O}/b.txt"}, "before spool/forms.txt|after devmode",
      "kovmachine list forms|kovui --printer \"Label A\" --get PIDX_strFormName|"
      "kovui --printer \"Label B\" --get PIDX_strFormName"},
-    // Two logged jobs: the log settings are the machine's, one job logs at a
-    // time, each into its own folder.
+    // Two logged jobs on two printers: the log settings are the machine's,
+    // one job logs at a time, each into its own folder.
     {"two_logged_jobs", "machine", {Program::kKovprint, "--log 'C:\\logs1' " KVZ "{M}/printer_job.ini -o {O}/a.kovz"},
-     {Program::kKovprint, "--log 'C:\\logs2' " KVZ "{M}/printer_job.ini -o {O}/b.kovz"}, "DrvLogSet.ini",
+     {Program::kKovprint, "--log 'C:\\logs2' {M}/job.ini -o {O}/b.kovz"}, "after DrvLogSet.ini",
      "{O}/a.kovz|{O}/b.kovz|" LOG_A "|" LOG_B "|{M}/c/Users/Public/Documents/DrvLogSet/DrvLogSet.ini"},
-    // Two printers plugged in: a device, port and printer each.
-    {"two_usb_adds", "plain", {Program::kKovmachine, "usb add --model TLX-R102 --lang KOVZ --dpi 203"},
-     {Program::kKovmachine, "usb add --model TLX-R105 --lang KOVA --dpi 300 --class"}, "devices/usb",
+    // Two printers of one model plugged in for the class driver: a device,
+    // a port number and a printer name each.
+    {"two_usb_adds", "plain", {Program::kKovmachine, "usb add --model TLX-R105 --lang KOVA --dpi 300 --class"},
+     {Program::kKovmachine, "usb add --model TLX-R105 --lang KOVA --dpi 203 --class"}, "before devices/usb|after registry",
      "kovmachine usb list|kovmachine list ports|kovmachine list printers"},
     // A job to a file while another printer is installed.
     {"print_during_install", "machine", {Program::kKovsetup, INSTALL_KOVA},
-     {Program::kKovprint, KVZ "{M}/printer_job.ini -o {O}/b.kovz"}, "spool/printers",
+     {Program::kKovprint, KVZ "{M}/printer_job.ini -o {O}/b.kovz"}, "after x64/3/UNIDRV.DLL|after printers/2/devmode.bin",
      "{O}/b.kovz|kovmachine list printers|kovmachine list drivers|kovmachine list ports"},
     // A job to the printer's port while another printer is installed.
     {"print_to_port_during_install", "machine", {Program::kKovsetup, INSTALL_KOVA},
-     {Program::kKovprint, KVZ "{M}/printer_job.ini"}, "registry",
+     {Program::kKovprint, KVZ "{M}/printer_job.ini"}, "after x64/3/UNIDRV.DLL|after printers/2/devmode.bin",
      "kovmachine port-data TUIP_lab|kovmachine list printers|kovmachine list ports"},
     // A setting of one printer while another is installed.
     {"set_during_install", "machine", {Program::kKovsetup, INSTALL_KOVA},
-     {Program::kKovui, KVZ "--set PIDX_bDarkness=12"}, "spool/printers",
+     {Program::kKovui, KVZ "--set PIDX_bDarkness=12"}, "after printers/2/devmode.bin",
      "kovui " KVZ "--get PIDX_bDarkness|kovui " KVZ "--get PIDX_iCopies|kovmachine list printers"},
     // The printers listed while one is installed: the list before it or after.
     {"list_printers_during_install", "machine", {Program::kKovsetup, INSTALL_KOVA},
-     {Program::kKovmachine, "list printers"}, "spool/printers", "kovmachine list printers", true},
+     {Program::kKovmachine, "list printers"}, "after x64/3/UNIDRV.DLL|after printers/2/devmode.bin", "kovmachine list printers", true},
     // A job while a printer is plugged in.
     {"print_during_usb_add", "machine", {Program::kKovmachine, "usb add --model TLX-R105 --lang KOVA --dpi 300"},
-     {Program::kKovprint, KVZ "{X}/preferences_job.ini -o {O}/b.kovz"}, "devices/usb",
+     {Program::kKovprint, KVZ "{X}/preferences_job.ini -o {O}/b.kovz"}, "after devices/usb",
      "{O}/b.kovz|kovmachine usb list|kovmachine list printers"},
 };
 #undef KVZ
@@ -218,10 +223,16 @@ Result OneAfterTheOther(const Row& row, const KeptMachine& base, bool aFirst) {
   return Collect(row, t, {codeA, codeB});
 }
 
+// A text as a failure shows it: its first 300 bytes, its size and a digest.
+std::string Shown(const std::string& text) {
+  return text.substr(0, 300) + (text.size() > 300 ? "..." : "") + " (" + std::to_string(text.size()) +
+         " bytes, digest " + std::to_string(std::hash<std::string>{}(text)) + ")\n";
+}
+
 std::string Described(const Result& r) {
-  std::string text = "exits " + std::to_string(r.codes[0]) + ", " + std::to_string(r.codes[1]) + "\nA said:\n" + r.errA +
-                     "B said:\n" + r.errB;
-  for (const std::string& c : r.compared) text += c + "\n";
+  std::string text = "exits " + std::to_string(r.codes[0]) + ", " + std::to_string(r.codes[1]) + "\nA said: " +
+                     Shown(r.errA) + "B said: " + Shown(r.errB);
+  for (const std::string& c : r.compared) text += Shown(c);
   return text;
 }
 
@@ -235,10 +246,18 @@ std::string Judged(const Row& row, const Result& got, const Result& ab, const Re
   for (const char* crash : {"terminate", "Sanitizer", "runtime error", "Assertion", "Segmentation", "Aborted"})
     if (got.errA.find(crash) != std::string::npos || got.errB.find(crash) != std::string::npos)
       wrong += std::string("\"") + crash + "\" on standard error\n";
-  const auto same = [&](const Result& serial) {
-    return got.errA == serial.errA && got.errB == serial.errB && got.compared == serial.compared;
+  const auto differences = [&](const Result& serial) {
+    std::string which;
+    if (got.errA != serial.errA) which += " A's standard error;";
+    if (got.errB != serial.errB) which += " B's standard error;";
+    for (std::size_t i = 0; i < got.compared.size() && i < serial.compared.size(); ++i)
+      if (got.compared[i] != serial.compared[i]) which += " " + got.compared[i].substr(0, got.compared[i].find('\n')) + ";";
+    return which;
   };
-  if (!same(ab) && !same(ba)) wrong += "ended otherwise than one command after the other\n";
+  const std::string fromAb = differences(ab), fromBa = differences(ba);
+  if (!fromAb.empty() && !fromBa.empty())
+    wrong += "ended otherwise than one command after the other: differs from A, then B in" + fromAb +
+             " from B, then A in" + fromBa + "\n";
   if (wrong.empty()) return "";
   return wrong + "--- together:\n" + Described(got) + "--- A, then B:\n" + Described(ab) + "--- B, then A:\n" +
          Described(ba);
@@ -308,16 +327,17 @@ TEST_P(CommandsTogether, EndAsOneAfterTheOther) {
     ASSERT_EQ(codes.size(), 2u);
     EXPECT_EQ(Judged(row, Collect(row, t, codes), ab, ba), "") << row.name << ", started together, trial " << trial;
   }
-  if (*row.pauseAt == '\0') return;
-  Trial t(base);
-  ASSERT_TRUE(t.copied);
-  bool paused = false;
-  const std::vector<int> codes = host_test::RunWithFirstPaused(
-      t.Line(row.a, "a"), t.Line(row.b, "b"), row.pauseAt,
-      [&] { return t.Said("b").find("waiting for the lock") != std::string::npos; }, &paused);
-  EXPECT_TRUE(paused) << row.name << ": A made no change of a path holding " << row.pauseAt;
-  EXPECT_EQ(Judged(row, Collect(row, t, codes), ab, ba), "") << row.name << ", A stopped after a change of "
-                                                             << row.pauseAt;
+  for (const std::string& pauseAt : Split(row.pauseAt, '|')) {
+    Trial t(base);
+    ASSERT_TRUE(t.copied);
+    bool paused = false;
+    const std::vector<int> codes = host_test::RunWithFirstPaused(
+        t.Line(row.a, "a"), t.Line(row.b, "b"), pauseAt,
+        [&] { return t.Said("b").find("waiting for the lock") != std::string::npos; }, &paused);
+    EXPECT_TRUE(paused) << row.name << ": A never stopped " << pauseAt;
+    EXPECT_EQ(Judged(row, Collect(row, t, codes), ab, ba), "") << row.name << ", A stopped "
+                                                               << pauseAt;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CommandsTogether, testing::ValuesIn(kRows),

@@ -49,15 +49,21 @@ inline std::vector<int> RunTogether(const std::vector<std::string>& lines) {
   return codes;
 }
 
-// The exit codes of first and second, with first stopped right after its
-// first change of a path holding pauseAt (KOV_PAUSE_AFTER_CHANGE_OF) and
-// second started then. Second runs to its end, or (when it waits for a lock
-// first holds) until blocked() says so or half a minute passes; first goes on
-// then. paused tells whether first stopped where it was asked to (a first
-// that never made that change ran alone, then second).
+// The exit codes of first and second, with first stopped at a change of
+// the machine and second started then. pauseAt is "after TEXT" (right after
+// first's first change of a path holding TEXT: KOV_PAUSE_AFTER_CHANGE_OF) or
+// "before TEXT" (right before its first store of such a path takes its
+// name, what it read and will write settled: KOV_PAUSE_BEFORE_CHANGE_OF).
+// Second runs to its end, or (when it waits for a lock first holds) until
+// blocked() says so or half a minute passes; first goes on then. paused
+// tells whether first stopped where it was asked to (a first that never
+// made that change ran alone, then second).
 inline std::vector<int> RunWithFirstPaused(const std::string& first, const std::string& second,
                                            const std::string& pauseAt, const std::function<bool()>& blocked,
                                            bool* paused) {
+  const bool before = pauseAt.rfind("before ", 0) == 0;
+  const std::string text = pauseAt.substr(pauseAt.find(' ') + 1);
+  const std::string variable = before ? "KOV_PAUSE_BEFORE_CHANGE_OF" : "KOV_PAUSE_AFTER_CHANGE_OF";
   const auto start = [](const std::string& line) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -66,7 +72,7 @@ inline std::vector<int> RunWithFirstPaused(const std::string& first, const std::
     }
     return pid;
   };
-  const pid_t a = start("KOV_PAUSE_AFTER_CHANGE_OF='" + pauseAt + "' exec " + first);
+  const pid_t a = start(variable + "='" + text + "' exec " + first);
   int statusA = 0, statusB = 0;
   ::waitpid(a, &statusA, WUNTRACED);
   *paused = WIFSTOPPED(statusA);
