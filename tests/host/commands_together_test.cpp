@@ -95,7 +95,9 @@ constexpr Row kRows[] = {
      "kovui " KVZ "--get PIDX_bDarkness|kovui " KVZ "--get PIDX_iCopies|kovmachine list printers"},
     // The printers listed while one is installed: the list before it or after.
     {"list_printers_during_install", "machine", {Program::kKovsetup, INSTALL_KOVA},
-     {Program::kKovmachine, "list printers"}, "after x64/3/UNIDRV.DLL|after printers/2/devmode.bin", "kovmachine list printers", true},
+     {Program::kKovmachine, "list printers"},
+     "after x64/3/UNIDRV.DLL|before printers/2/printer.ini|after printers/2/devmode.bin", "kovmachine list printers",
+     true},
     // A job while a printer is plugged in.
     {"print_during_usb_add", "machine", {Program::kKovmachine, "usb add --model TLX-R105 --lang KOVA --dpi 300"},
      {Program::kKovprint, KVZ "{X}/preferences_job.ini -o {O}/b.kovz"}, "after devices/usb",
