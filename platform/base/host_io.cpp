@@ -519,6 +519,18 @@ void ChangeMade(const std::string& path) {
   if (pauseAt != nullptr && *pauseAt != '\0' && path.find(pauseAt) != std::string::npos && !paused.exchange(true))
     ::kill(::getpid(), SIGSTOP);
 }
+
+// The same stop before a store's new content takes its name: with
+// KOV_PAUSE_BEFORE_CHANGE_OF=TEXT the process stops itself right before the
+// first such change of a path holding TEXT, once, what it read and will
+// write settled and nothing of it written yet, so a test can run another
+// command in between.
+void ChangeComing(const std::string& path) {
+  static const char* pauseAt = std::getenv("KOV_PAUSE_BEFORE_CHANGE_OF");
+  static std::atomic<bool> paused{false};
+  if (pauseAt != nullptr && *pauseAt != '\0' && path.find(pauseAt) != std::string::npos && !paused.exchange(true))
+    ::kill(::getpid(), SIGSTOP);
+}
 }  // namespace
 
 void NoteTouched(char how, const std::string& path) {
@@ -1221,6 +1233,7 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
     ::close(fd);
     if (!ok) return done(false, writeError);  // a full disk is said as such
     if (linked) {
+      ChangeComing(hostPath);
       if (::renameat(folder, tmp.c_str(), folder, leaf.c_str()) != 0) {
         const int error = errno;
         ::unlinkat(folder, tmp.c_str(), 0);
@@ -1238,6 +1251,7 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
   errno = 0;
   bool ok = fill(named);
   ok = ::close(named) == 0 && ok;
+  if (ok) ChangeComing(hostPath);
   if (ok) ok = ::renameat(folder, tmp.c_str(), folder, leaf.c_str()) == 0;
   if (!ok) {
     const int error = errno != 0 ? errno : EIO;

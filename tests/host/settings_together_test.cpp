@@ -17,43 +17,15 @@
 
 #include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
+#include "tests/host/run_together.h"
 
 namespace {
 
 using host_test::KeptMachine;
 using host_test::Outcome;
+using host_test::RunTogether;
 using host_test::kKovmachine;
 using host_test::kKovui;
-
-// Runs the shell lines at once, each in a process of its own: all of them
-// wait on one pipe until every one is started, so their reads and stores
-// meet. Answers their exit codes in order.
-std::vector<int> RunTogether(const std::vector<std::string>& lines) {
-  int gate[2];
-  if (::pipe(gate) != 0) return {};
-  std::vector<pid_t> children;
-  for (const std::string& line : lines) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(gate[1]);
-      char byte;
-      while (::read(gate[0], &byte, 1) > 0) {
-      }
-      ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    children.push_back(pid);
-  }
-  ::close(gate[0]);
-  ::close(gate[1]);  // every child reads the end of the pipe and runs
-  std::vector<int> codes;
-  for (pid_t pid : children) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  }
-  return codes;
-}
 
 std::string SetLine(const KeptMachine& m, const std::string& setting, int n) {
   return kKovui + " " + m.Arg() + " --printer Kvz --set '" + setting + "' >/dev/null 2>" + m.path + "/err" +
