@@ -23,6 +23,7 @@
 #include "host/unidrv/store/property_text.h"
 #include "host/unidrv/engine/unidrv_engine.h"
 #include "platform/base/strings.h"
+#include "platform/kernel/host_machine.h"
 #include "platform/kernel/loader.h"
 
 namespace kovhost {
@@ -142,6 +143,18 @@ namespace {
 // on the job's driver.
 JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* bound) {
   JobLog log(job.pages, options.logFolder);
+  // The log's folders and file are looked at before the driver, the printer
+  // or the log's settings change: one that cannot be used stops the job
+  // before them.
+  if (!log.Folder().empty()) {
+    kov::host::StoreCheck check;
+    const std::u16string folder = kov::Utf8ToUtf16(log.Folder()), own = folder + u"\\" + job.driverName;
+    check.folders = {folder, own};
+    check.files = {own + u"\\DrvLog.log"};
+    if (const auto troubles = kov::host::UnusableStores(check); !troubles.empty())
+      throw HostError("the driver's log cannot be kept: " + kov::Utf16ToUtf8(troubles.front().path) +
+                      " cannot be used: " + troubles.front().why);
+  }
   std::unique_ptr<RootFileLock> driverInUse;
   const bool oneJobMachine = options.machineRoot.empty();
   if (options.installedPlugin.empty())

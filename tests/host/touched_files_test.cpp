@@ -146,12 +146,14 @@ struct Kind {
 };
 #define NOT_REGULAR "not a regular file (a device, FIFO or socket)"
 #define A_LINK "a link, and no link is followed in the machine|a link, and no link is followed out of the machine"
+// A name the run only looked for may be one the machine keeps a folder at:
+// a FIFO or a file there is then "not a folder".
 const Kind kFileKinds[] = {
-    {"FIFO", host_test::plants::Fifo, NOT_REGULAR},
+    {"FIFO", host_test::plants::Fifo, NOT_REGULAR "|not a folder"},
     {"folder", host_test::plants::Folder, "a folder, not a file"},
     {"dangling link", host_test::plants::Dangling, A_LINK},
     {"link out of the root", host_test::plants::LinkOut, A_LINK},
-    {"file its user cannot read", host_test::plants::Unreadable, "Permission denied", true},
+    {"file its user cannot read", host_test::plants::Unreadable, "Permission denied|not a folder", true},
 };
 const Kind kFolderKinds[] = {
     {"file", host_test::plants::File, "not a folder|Not a directory"},
@@ -893,7 +895,9 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
           wrong += "exit " + std::to_string(o.code) + ", not " + std::to_string(kTroubleExit) + "; ";
         if (o.code != 0)
           wrong += readOnly ? TroubleSaid(o.err, p.root, p.root, "Read-only file system", true)
-                            : TroubleSaid(o.err, fullStdout ? "standard output" : at.string(), p.root, kind.reasons);
+                            : TroubleSaid(o.err, fullStdout ? "standard output" : at.string(), p.root, kind.reasons,
+                                          // a folder its user cannot enter: the first file below it met
+                                          kind.plant == host_test::plants::UnreadableFolder);
         if (o.code != 0) {
           // An output that fails when written may fail after the run's
           // changes: the run then says what it changed.
