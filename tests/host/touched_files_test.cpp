@@ -170,7 +170,8 @@ constexpr const char* kHeld = "held by another process";
 
 // Rows every run takes: a form, a path under the root (a name holding the
 // text; each must be among the form's paths, but for a name ending in "!",
-// planted at that name whether the run touches it or not) and the kind
+// planted at that name whether the run touches it or not; ending in "$",
+// only the names that end with the text) and the kind
 // planted there.
 struct Pinned {
   const char* form;
@@ -179,6 +180,11 @@ struct Pinned {
 };
 const Pinned kPinned[] = {
     {"kovsetup_install", "objects/n_kovsetup.lock", "FIFO"},
+    {"kovsetup_first_install", "registry/HKLM.reg", "FIFO"},
+    {"kovprint_log", "c/logs/TLX-R112(203DPI)(KOVZ)$", "file"},
+    {"kovui_get", "x64/3/KOVZ.INI", "link out of the root"},
+    {"kovui_get", "x64/3$", "folder its user cannot read"},
+    {"kovsetup_uninstall_list", "Program Files (x86)/TUMonitorService$", "file its user cannot read"},
     {"kovsetup_install", "launch.log", "folder"},
     {"kovsetup_install", "registry/HKCU.reg", "dangling link"},
     {"kovsetup_install", "services/Spooler.ini", "FIFO"},
@@ -656,9 +662,13 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       want.pop_back();
       touched.emplace(want, "");
     }
+    const bool atEnd = want.back() == '$';
+    if (atEnd) want.pop_back();
     bool found = false;
     for (const auto& [name, hows] : touched) {
-      if (name.find(want) == std::string::npos || (only != nullptr && name.find(only) == std::string::npos)) continue;
+      if ((atEnd ? !EndsWith(name, want) : name.find(want) == std::string::npos) ||
+          (only != nullptr && name.find(only) == std::string::npos))
+        continue;
       found = true;
       pinned.insert(name);
       const bool folder = isFolder(name, hows);
