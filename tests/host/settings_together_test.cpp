@@ -70,6 +70,21 @@ TEST(SettingsTogether, TwoOrEightSetRunsAtOnceKeepEveryValue) {
   }
 }
 
+// The printer Kvz made by a --set of setting, and the lock file that run
+// left for it; "" (the failure said) when either is missing.
+std::filesystem::path PrinterKvzWithItsLock(const KeptMachine& m, const std::string& setting) {
+  namespace fs = std::filesystem;
+  const Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set " + setting);
+  if (r.code != 0) {
+    ADD_FAILURE() << r.err;
+    return {};
+  }
+  for (const auto& e : fs::directory_iterator(fs::path(m.path) / "locks"))
+    if (e.path().filename().string().rfind("printer-", 0) == 0) return e.path();
+  ADD_FAILURE() << "no printer lock after a --set";
+  return {};
+}
+
 // A sheet's OK stores while it holds the printer, as --set and a job do (so
 // it never lands between a --set's read and its store): with the printer's
 // lock file unusable (a FIFO there) the OK stores nothing, names the lock
@@ -77,12 +92,9 @@ TEST(SettingsTogether, TwoOrEightSetRunsAtOnceKeepEveryValue) {
 TEST(SettingsTogether, ASheetsOkStoresOnlyHoldingThePrinter) {
   namespace fs = std::filesystem;
   KeptMachine m;
-  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_bDarkness=20");
-  ASSERT_EQ(r.code, 0) << r.err;
-  fs::path lock;
-  for (const auto& e : fs::directory_iterator(fs::path(m.path) / "locks"))
-    if (e.path().filename().string().rfind("printer-", 0) == 0) lock = e.path();
-  ASSERT_FALSE(lock.empty()) << "no printer lock after a --set";
+  const std::filesystem::path lock = PrinterKvzWithItsLock(m, "PIDX_bDarkness=20");
+  ASSERT_FALSE(lock.empty());
+  Outcome r;
   const fs::path script = m.File("darker.ini", "[Printer]\nName=Kvz\n[Step1]\ntab=Advanced\n"
                                                "[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,25\n[Step3]\nok\n");
   fs::remove(lock);
@@ -109,12 +121,9 @@ TEST(SettingsTogether, ASheetsOkStoresOnlyHoldingThePrinter) {
 TEST(SettingsTogether, SetRunsFindingThePrinterHeldReadOnlyOnceTheyHoldIt) {
   namespace fs = std::filesystem;
   KeptMachine m;
-  Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=1");
-  ASSERT_EQ(r.code, 0) << r.err;
-  fs::path lock;
-  for (const auto& e : fs::directory_iterator(fs::path(m.path) / "locks"))
-    if (e.path().filename().string().rfind("printer-", 0) == 0) lock = e.path();
-  ASSERT_FALSE(lock.empty()) << "no printer lock after a --set";
+  const std::filesystem::path lock = PrinterKvzWithItsLock(m, "PIDX_iCopies=1");
+  ASSERT_FALSE(lock.empty());
+  Outcome r;
   const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0) << lock;
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
