@@ -54,6 +54,33 @@ struct KeyObject : kov::detail::KernelObject {
 };
 
 constexpr const char* kHiveFiles[] = {"HKCR.reg", "HKCU.reg", "HKLM.reg", "HKU.reg"};
+constexpr std::size_t kHives = std::size(kHiveFiles);
+
+// What this thread holds of the registry (RegistryHold): how deep its holds
+// go and, for each hive file looked at during them, the hive as found. Only
+// the holding thread touches it (the lock keeps the process's other threads
+// out), and no other process writes a hive while the lock is held, so a
+// hive looked at once stays as found, or as this thread's writes left it.
+// While holds for one operation stand (oneWrite), a change is made on the
+// hive as seen and the hive marked changed, to be written when they end.
+struct Holding {
+  int depth = 0;
+  int oneWrite = 0;
+  std::string root;  // the machine whose registry the outermost hold took
+  bool ok = true;    // and what came of taking it
+  DWORD error = 0;
+  std::string files[kHives];
+  std::shared_ptr<const Hive> seen[kHives];
+  bool changed[kHives] = {};
+  void Forget() {
+    for (std::size_t i = 0; i < kHives; ++i) {
+      files[i].clear();
+      seen[i].reset();
+      changed[i] = false;
+    }
+  }
+};
+thread_local Holding t_holding;
 
 std::u16string Upper(std::u16string_view s) {
   std::u16string out(s);
@@ -336,10 +363,20 @@ std::string KeepDamagedHive(const std::string& file) {
 // A missing hive is empty. One that cannot be read or has damaged lines is
 // named for the command (NoteUnreadable); its readable lines still load, and
 // the damaged file is kept beside it (KeepDamagedHive).
+// Keeps the hive as this thread found or wrote it while it holds the registry.
+void Seen(int hive, const std::string& file, std::shared_ptr<const Hive> data) {
+  Holding& held = t_holding;
+  if (held.depth == 0) return;
+  held.files[hive] = file;
+  held.seen[hive] = std::move(data);
+}
+
 std::shared_ptr<const Hive> LoadHive(int hive) {
   static const auto empty = std::make_shared<const Hive>(ParseHive("", nullptr, nullptr));
   const std::string file = HiveFile(hive);
   if (file.empty()) return empty;
+  const Holding& held = t_holding;
+  if (held.depth > 0 && held.seen[hive] && held.files[hive] == file) return held.seen[hive];
   std::string failure;
   auto parsed = KeptHives().Get(file, kov::detail::kMaxSettingsFileBytes, [&](const std::string& text) {
     std::size_t damaged = 0, first = 0;
@@ -354,12 +391,13 @@ std::shared_ptr<const Hive> LoadHive(int hive) {
     }
     return kov::detail::KeptFiles::Parsed(std::move(h));
   }, &failure);
-  return parsed ? std::static_pointer_cast<const Hive>(parsed) : empty;
+  std::shared_ptr<const Hive> found = parsed ? std::static_pointer_cast<const Hive>(parsed) : empty;
+  Seen(hive, file, found);
+  return found;
 }
 
-bool SaveHive(int hive, Hive data) {
-  const std::string file = HiveFile(hive);
-  if (file.empty()) return false;
+// Writes the hive file (whole, by rename) and keeps what it holds.
+bool WriteHive(int hive, const std::string& file, std::shared_ptr<const Hive> data) {
   // A hive too large to read is not replaced by what could be made of it.
   struct stat st {};
   if (kov::detail::StatStoreEntry(file, &st) && S_ISREG(st.st_mode) &&
@@ -371,10 +409,44 @@ bool SaveHive(int hive, Hive data) {
   // first write into the folder (the file layer's rule for every store).
   const std::string root = kov::MachineRoot();
   if (!kov::detail::MakeDirs(root + "/registry") ||
-      !kov::detail::WriteFileAtomic(file, FormatHive(data)))
+      !kov::detail::WriteFileAtomic(file, FormatHive(*data)))
     return false;
-  KeptHives().Put(file, std::make_shared<const Hive>(std::move(data)));
+  KeptHives().Put(file, data);
+  Seen(hive, file, std::move(data));
   return true;
+}
+
+// A change of the hive: written now, or within a hold for one operation
+// kept on the hive as held until the hold writes it.
+bool SaveHive(int hive, Hive data) {
+  const std::string file = HiveFile(hive);
+  if (file.empty()) return false;
+  auto changed = std::make_shared<const Hive>(std::move(data));
+  Holding& held = t_holding;
+  if (held.oneWrite > 0) {
+    Seen(hive, file, std::move(changed));
+    held.changed[hive] = true;
+    return true;
+  }
+  return WriteHive(hive, file, std::move(changed));
+}
+
+// Writes the hives changed within a hold for one operation.
+LSTATUS WriteChangedHives() {
+  Holding& held = t_holding;
+  LSTATUS status = ERROR_SUCCESS;
+  for (std::size_t i = 0; i < kHives; ++i) {
+    if (!held.changed[i]) continue;
+    held.changed[i] = false;
+    const int hive = static_cast<int>(i);
+    // What the failed write held is forgotten: the file is as it was.
+    if (!WriteHive(hive, held.files[i], held.seen[i])) {
+      if (status == ERROR_SUCCESS) status = static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+      held.seen[i].reset();
+      held.files[i].clear();
+    }
+  }
+  return status;
 }
 
 // ---- handles ----
@@ -512,7 +584,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM s
                       PHKEY phkResult) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   int hive;
   std::u16string base;
@@ -533,7 +605,7 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDes
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
                          LPBYTE lpData, LPDWORD lpcbData) {
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_QUERY_VALUE, false);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -556,7 +628,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
                         LPDWORD lpdwDisposition) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, 0, false);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -581,7 +653,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
                        const BYTE* lpData, DWORD cbData) {
   if (lpData == nullptr && cbData > 0) return ERROR_INVALID_PARAMETER;
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_SET_VALUE, true);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -597,7 +669,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_SET_VALUE, true);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -609,29 +681,40 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 
 namespace {
 
+// The keys below the key at upperPath (not the key itself).
+std::vector<std::u16string> KeysBelow(const Hive& data, const std::u16string& upperPath) {
+  const std::u16string prefix = upperPath.empty() ? u"" : upperPath + u'\\';
+  std::vector<std::u16string> below;
+  for (auto c = data.lower_bound(prefix); c != data.end(); ++c) {
+    if (c->first.compare(0, prefix.size(), prefix) != 0) break;
+    if (c->first.size() > prefix.size()) below.push_back(c->first);
+  }
+  return below;
+}
+
+// Removes the keys below upperPath and the key itself, or with keepKey only
+// its values.
+void RemoveTree(Hive& data, const std::u16string& upperPath, const std::vector<std::u16string>& below,
+                bool keepKey) {
+  for (const auto& p : below) data.erase(p);
+  if (keepKey)
+    data[upperPath].values.clear();
+  else
+    data.erase(upperPath);
+}
+
 // Removes path and (when tree) everything below it. ERROR_ACCESS_DENIED for
 // a key with subkeys when not tree, as the system answers.
 LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, 0, true);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::u16string path = Upper(JoinPath(k.key->path, lpSubKey));
-  auto it = k.data.find(path);
-  if (it == k.data.end()) return ERROR_FILE_NOT_FOUND;
-  const std::u16string prefix = path.empty() ? u"" : path + u'\\';
-  std::vector<std::u16string> below;
-  for (auto c = k.data.lower_bound(prefix); c != k.data.end(); ++c) {
-    if (c->first.compare(0, prefix.size(), prefix) != 0) break;
-    if (c->first.size() > prefix.size()) below.push_back(c->first);
-  }
-  const bool keepKey = tree && (lpSubKey == nullptr || path.empty());
+  if (k.data.find(path) == k.data.end()) return ERROR_FILE_NOT_FOUND;
+  const std::vector<std::u16string> below = KeysBelow(k.data, path);
   if (!tree && (!below.empty() || path.empty())) return ERROR_ACCESS_DENIED;
-  for (const auto& p : below) k.data.erase(p);
-  if (keepKey)
-    k.data[path].values.clear();
-  else
-    k.data.erase(path);
+  RemoveTree(k.data, path, below, tree && (lpSubKey == nullptr || path.empty()));
   return SaveHive(k.hive, std::move(k.data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
 }
 
@@ -647,7 +730,7 @@ LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) { return DeleteKey(hKey, lpS
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
                       LPDWORD /*lpReserved*/, LPWSTR lpClass, LPDWORD lpcchClass,
                       PFILETIME lpftLastWriteTime) {
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_ENUMERATE_SUB_KEYS, false);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -663,7 +746,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
 
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                       LPDWORD /*lpReserved*/, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_QUERY_VALUE, false);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -676,45 +759,127 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
 
 namespace kov {
 
-namespace {
-
-bool WriteValue(HKEY root, std::u16string_view keyPath, std::u16string_view name, DWORD type,
-                const std::vector<BYTE>& data) {
-  const std::u16string path(keyPath);
-  const std::u16string valueName(name);
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  const LSTATUS status = RegSetValueExW(key, valueName.c_str(), 0, type, data.data(),
-                                        static_cast<DWORD>(data.size()));
-  RegCloseKey(key);
-  return status == ERROR_SUCCESS;
+RegistryHold::RegistryHold(RegistryWrites writes) : m_oneWrite(writes == RegistryWrites::kOneWrite) {
+  Holding& held = t_holding;
+  std::string root = MachineRoot();
+  if (held.depth > 0 && held.root == root) {
+    m_ok = held.ok;
+    m_error = held.error;
+  } else {
+    m_lock.emplace(root, "registry");
+    m_ok = m_lock->ok();
+    m_error = m_ok ? 0 : m_lock->error();
+  }
+  if (held.depth++ == 0) {
+    held.Forget();
+    held.root = std::move(root);
+    held.ok = m_ok;
+    held.error = m_error;
+  }
+  if (m_oneWrite) ++held.oneWrite;
 }
 
-}  // namespace
+RegistryHold::~RegistryHold() {
+  // The operation's changes are written, and what was seen forgotten,
+  // before the lock goes (m_lock ends after this).
+  if (m_oneWrite && --t_holding.oneWrite == 0) WriteChangedHives();
+  if (--t_holding.depth == 0) t_holding.Forget();
+}
 
-bool RegWriteString(HKEY root, std::u16string_view keyPath, std::u16string_view name,
-                    std::u16string_view value) {
+LSTATUS RegistryHold::Write() {
+  if (!m_ok) return static_cast<LSTATUS>(m_error);
+  // An outer hold for one operation writes them as it ends.
+  return t_holding.oneWrite == 1 && m_oneWrite ? WriteChangedHives() : ERROR_SUCCESS;
+}
+
+RegChange& RegChange::Set(std::u16string_view key, std::u16string_view name, DWORD type, const void* data,
+                          DWORD size) {
+  const auto* bytes = static_cast<const BYTE*>(data);
+  m_steps.push_back({false, std::u16string(key), std::u16string(name), type,
+                     bytes == nullptr ? std::vector<BYTE>() : std::vector<BYTE>(bytes, bytes + size)});
+  return *this;
+}
+
+RegChange& RegChange::SetString(std::u16string_view key, std::u16string_view name, std::u16string_view value) {
   std::vector<BYTE> data;
   AppendUnits(data, value);
-  return WriteValue(root, keyPath, name, REG_SZ, data);
+  return Set(key, name, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
 }
 
-bool RegWriteDword(HKEY root, std::u16string_view keyPath, std::u16string_view name,
-                   DWORD value) {
-  std::vector<BYTE> data(4);
-  std::memcpy(data.data(), &value, 4);
-  return WriteValue(root, keyPath, name, REG_DWORD, data);
+RegChange& RegChange::SetDword(std::u16string_view key, std::u16string_view name, DWORD value) {
+  return Set(key, name, REG_DWORD, &value, sizeof value);
 }
 
-bool RegWriteMultiString(HKEY root, std::u16string_view keyPath, std::u16string_view name,
-                         const std::vector<std::u16string>& values) {
+RegChange& RegChange::SetMultiString(std::u16string_view key, std::u16string_view name,
+                                     const std::vector<std::u16string>& values) {
   std::vector<BYTE> data;
   for (const auto& v : values) AppendUnits(data, v);
   data.push_back(0);
   data.push_back(0);
-  return WriteValue(root, keyPath, name, REG_MULTI_SZ, data);
+  return Set(key, name, REG_MULTI_SZ, data.data(), static_cast<DWORD>(data.size()));
+}
+
+RegChange& RegChange::DeleteTree(std::u16string_view key) {
+  m_steps.push_back({true, std::u16string(key), {}, REG_NONE, {}});
+  return *this;
+}
+
+LSTATUS RegChange::Apply() const {
+  const auto root = reinterpret_cast<ULONG_PTR>(m_root);
+  if (root < 0x80000000u || root > 0x80000003u) return ERROR_INVALID_HANDLE;
+  const int hive = static_cast<int>(root - 0x80000000u);
+  // Key paths are lines of the hive file; a control character would break one.
+  for (const Step& step : m_steps)
+    for (char16_t c : step.key)
+      if (c < 0x20) return ERROR_INVALID_PARAMETER;
+  RegistryHold guard;
+  if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
+  Hive data = *LoadHive(hive);
+  for (const Step& step : m_steps) {
+    const std::u16string shown = JoinPath(u"", step.key.c_str());
+    const std::u16string path = Upper(shown);
+    if (step.remove) {
+      if (data.find(path) != data.end()) RemoveTree(data, path, KeysBelow(data, path), path.empty());
+      continue;
+    }
+    auto at = data.find(path);
+    if (at == data.end()) {
+      AddKeyWithParents(data, shown);
+      at = data.find(path);
+    }
+    RegKeyData& key = at->second;
+    RegValue* v = FindValue(key, step.name.c_str());
+    if (v == nullptr) {
+      key.values.push_back(RegValue{step.name, REG_NONE, {}});
+      v = &key.values.back();
+    }
+    v->type = step.type;
+    v->data = step.data;
+  }
+  return SaveHive(hive, std::move(data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(detail::ErrorFromErrno(errno));
+}
+
+std::shared_ptr<const void> detail::RegistryMark(HKEY root) {
+  const auto v = reinterpret_cast<ULONG_PTR>(root);
+  if (v < 0x80000000u || v > 0x80000003u) return nullptr;
+  RegistryHold guard;
+  if (!guard.ok()) return nullptr;
+  return LoadHive(static_cast<int>(v - 0x80000000u));
+}
+
+bool RegWriteString(HKEY root, std::u16string_view keyPath, std::u16string_view name,
+                    std::u16string_view value) {
+  return RegChange(root).SetString(keyPath, name, value).Apply() == ERROR_SUCCESS;
+}
+
+bool RegWriteDword(HKEY root, std::u16string_view keyPath, std::u16string_view name,
+                   DWORD value) {
+  return RegChange(root).SetDword(keyPath, name, value).Apply() == ERROR_SUCCESS;
+}
+
+bool RegWriteMultiString(HKEY root, std::u16string_view keyPath, std::u16string_view name,
+                         const std::vector<std::u16string>& values) {
+  return RegChange(root).SetMultiString(keyPath, name, values).Apply() == ERROR_SUCCESS;
 }
 
 }  // namespace kov
