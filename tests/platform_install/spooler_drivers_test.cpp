@@ -1,7 +1,12 @@
 // Printer drivers and printers in the spooler stand-in.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -291,6 +296,36 @@ TEST_F(DriverTest, AddPrinterChecksNamePortAndDriverAndEnumeratesWithJobs) {
   EXPECT_EQ(std::u16string(def), u"Second");
   EXPECT_FALSE(SetDefaultPrinterW(u"Nobody"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+}
+
+// A printer is added with its key in the registry, in one write of the hive
+// (with the built-in ports its port's look-up adds): where that write fails
+// (a process whose files may not grow) the printer is not added at all.
+TEST_F(DriverTest, APrinterWhoseKeyCannotBeWrittenIsNotAdded) {
+  DRIVER_INFO_3W d = Info3();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+  const std::string hive = machine.Path() + "/registry/HKLM.reg";
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(hive));
+    const rlimit limit{size, size};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::u16string name = u"Label", port = u"COM1:", driver = u"TLX", processor = u"WinPrint";
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name.data();
+    info.pPortName = port.data();
+    info.pDriverName = driver.data();
+    info.pPrintProcessor = processor.data();
+    ::_exit(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)) == nullptr ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "added: status " << status;
+  EXPECT_EQ(kov::PrinterNames(), std::vector<std::u16string>{});
+  EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
+                                         u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Printers\\Label"));
 }
 
 }  // namespace
