@@ -341,16 +341,19 @@ bool MapKeyExpressible(const std::u16string& name) {
 // the driver folder.
 kov::GpdFile ReadInstalledDataFile(const std::u16string& driverName) {
   const char16_t* environment = Environment();
-  HKEY key = nullptr;
   char16_t name[MAX_PATH] = {};
-  DWORD type = 0, bytes = sizeof(name) - sizeof(char16_t);
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, driverName).c_str(), 0,
-                    KEY_READ, &key) != ERROR_SUCCESS)
-    throw HostError("the driver is not installed");
-  LSTATUS rc = RegQueryValueExW(key, u"Data File", nullptr, &type, reinterpret_cast<LPBYTE>(name),
-                                &bytes);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || type != REG_SZ) throw HostError("the driver names no data file");
+  {
+    const kov::RegistryHold registry;  // the key and its value from one look at the hive
+    HKEY key = nullptr;
+    DWORD type = 0, bytes = sizeof(name) - sizeof(char16_t);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, driverName).c_str(), 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
+      throw HostError("the driver is not installed");
+    LSTATUS rc = RegQueryValueExW(key, u"Data File", nullptr, &type, reinterpret_cast<LPBYTE>(name),
+                                  &bytes);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || type != REG_SZ) throw HostError("the driver names no data file");
+  }
   std::string error;
   std::optional<kov::GpdFile> file =
       kov::ReadGpdFile(kov::HostPath(DriverFolder() + U8(name)), &error);
