@@ -25,7 +25,8 @@
 # printer exported, its papers replaced); each side runs its own commands
 # (host/ and package/ of its build) on machines its own kovmachine init
 # made. Needs strace, perf (or GNU time) and python3; a column whose tool
-# is missing is -. KOV_BENCH_AS_IS=1 builds nothing (the test that runs the
+# is missing is -. KOV_BENCH_ROWS names the parts to run (default "cold
+# stores import"). KOV_BENCH_AS_IS=1 builds nothing (the test that runs the
 # script once, bench_compare_builds, sets it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -39,6 +40,8 @@ papers=("$@")
   cmake --build "$this" --target kovprint kovmachine kovui kovsetup batch_bench_files >/dev/null
 filter=/usr/lib/cups/filter/rastertolabel
 have() { command -v "$1" >/dev/null 2>&1; }
+rows=" ${KOV_BENCH_ROWS:-cold stores import} "
+wants() { [[ $rows == *" $1 "* ]]; }
 
 work=$(mktemp -d)
 trap '[ -n "${KOV_BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
@@ -98,8 +101,9 @@ cold_args() {
 }
 cold_sides=("${sides[@]}")
 [[ -x $filter && -x ${filter%/*}/imagetoraster ]] && cold_sides+=(cups)
-printf '%-8s %-6s %10s %10s %10s\n' row side calls cpu_ms wall_ms
+wants cold && printf '%-8s %-6s %10s %10s %10s\n' row side calls cpu_ms wall_ms
 for row in cold cold24; do
+  wants cold || break
   for s in "${cold_sides[@]}"; do : >"$work/$row.$s"; done
   for ((r = 0; r < runs; r++)); do
     for s in $(rotated "$r" "${cold_sides[@]}"); do
@@ -126,8 +130,9 @@ traced() {
        "$(grep -c "$machine/registry/HKLM.reg\"" "$work/trace.txt" || true)" >>"$work/$name.$side"
 }
 steps=(install list set uninst)
+wants stores || steps=()
 for s in "${sides[@]}"; do for n in "${steps[@]}"; do : >"$work/$n.$s"; done; done
-for ((r = 0; r < runs; r++)); do
+for ((r = 0; r < runs && ${#steps[@]} > 0; r++)); do
   for s in $(rotated "$r" "${sides[@]}"); do
     b=${build[$s]} m="$work/m.$s.$r"
     "$b/host/kovmachine" --root "$m" init --arch 9 >/dev/null
@@ -139,7 +144,7 @@ for ((r = 0; r < runs; r++)); do
     rm -rf "$m"
   done
 done
-printf '\n%-8s %-6s %14s %14s %14s\n' row side calls registry.lock HKLM.reg
+((${#steps[@]} == 0)) || printf '\n%-8s %-6s %14s %14s %14s\n' row side calls registry.lock HKLM.reg
 for n in "${steps[@]}"; do
   for s in "${sides[@]}"; do
     printf '%-8s %-6s %14s %14s %14s\n' "$n" "$s" "$(awk '{print $1}' "$work/$n.$s" | range)" \
@@ -148,6 +153,7 @@ for n in "${steps[@]}"; do
 done
 
 # ---- import: a settings file of N papers through a kovui session ----
+wants import || exit 0
 script_head=$'[Printer]\nName=P\n[Sheet]\nKind=document\nLanguage=en\n[Step1]\ntab=Import/Export\n'
 # fresh SIDE MACHINE: a machine of that side with the printer P.
 fresh() {

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,6 +13,7 @@
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
+#include "tests/support/files_cannot_grow.h"
 
 namespace {
 
@@ -278,23 +276,6 @@ std::u16string ReadText(HKEY root, const char16_t* key, const char16_t* name) {
   return status == ERROR_SUCCESS ? std::u16string(text) : u"(none)";
 }
 
-// Whether a change made in a child process whose files may not grow (the
-// hive's write fails) reported the failure.
-bool FailsWhereFilesCannotGrow(const std::string& hive, const std::function<bool()>& change) {
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const auto size = static_cast<rlim_t>(std::filesystem::file_size(hive));
-    const rlimit limit{size, size};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(change() ? 1 : 0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Changes made as one operation reach the hive file together or not at all:
 // a change of several values and keys (RegChange), and the writes of the
 // calls inside a hold for one operation, which the calls inside see at once
@@ -313,7 +294,7 @@ TEST(Registry, ChangesOfOneOperationReachTheHiveTogetherOrNotAtAll) {
   std::string before = HiveText(hive);
   EXPECT_EQ(change().SetString(u"Software\\Bad\nKey", u"C", u"c").Apply(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(HiveText(hive), before);
-  EXPECT_TRUE(FailsWhereFilesCannotGrow(hive, [&] { return change().Apply() == ERROR_SUCCESS; }));
+  EXPECT_TRUE(test_support::FailsWhereFilesCannotGrow(hive, [&] { return change().Apply() == ERROR_SUCCESS; }));
   EXPECT_EQ(HiveText(hive), before);
   ASSERT_EQ(change().Apply(), ERROR_SUCCESS);
   EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, u"Software\\Op", u"A"), u"a");
@@ -324,7 +305,7 @@ TEST(Registry, ChangesOfOneOperationReachTheHiveTogetherOrNotAtAll) {
     return kov::RegWriteString(HKEY_LOCAL_MACHINE, u"Software\\Held", u"First", u"1") &&
            kov::RegWriteString(HKEY_LOCAL_MACHINE, u"Software\\Held", u"Second", u"2");
   };
-  EXPECT_TRUE(FailsWhereFilesCannotGrow(hive, [&] {
+  EXPECT_TRUE(test_support::FailsWhereFilesCannotGrow(hive, [&] {
     kov::RegistryHold hold(kov::RegistryWrites::kOneWrite);
     return twoWrites() && hold.Write() == ERROR_SUCCESS;
   }));

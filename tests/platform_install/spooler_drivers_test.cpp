@@ -1,12 +1,7 @@
 // Printer drivers and printers in the spooler stand-in.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +16,7 @@
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
 #include "tests/platform_install/test_support.h"
+#include "tests/support/files_cannot_grow.h"
 
 namespace {
 
@@ -55,6 +51,18 @@ class DriverTest : public ::testing::Test {
                  m_config = u"UNIDRVUI.DLL", m_help = u"UNIDRV.HLP", m_monitor;
   std::u16string m_dependent{u"TLX.GPD\0KOVZUNI.DLL\0KOVLABEL.lbpm\0\0", 35};
 };
+
+// Adds a printer as an administrator adds one (level 2): its handle, or
+// null with the error set.
+HANDLE AddPrinter(std::u16string name, std::u16string port, std::u16string driver) {
+  std::u16string processor = u"WinPrint";
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = name.data();
+  info.pPortName = port.data();
+  info.pDriverName = driver.data();
+  info.pPrintProcessor = processor.data();
+  return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+}
 
 TEST_F(DriverTest, Level8CopiesTheFilesAndRegistersTheDriverAsTheCoreReadsIt) {
   DRIVER_INFO_8W d8{};
@@ -251,17 +259,8 @@ TEST_F(DriverTest, RefusalsGiveTheSystemsCodes) {
 TEST_F(DriverTest, AddPrinterChecksNamePortAndDriverAndEnumeratesWithJobs) {
   DRIVER_INFO_3W d = Info3();
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-  std::u16string name = u"Label", port = u"COM1:", processor = u"WinPrint", driver = u"TLX";
-  auto add = [&](const char16_t* n, const char16_t* p, const char16_t* drv) {
-    name = n;
-    port = p;
-    driver = drv;
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = name.data();
-    info.pPortName = port.data();
-    info.pDriverName = driver.data();
-    info.pPrintProcessor = processor.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  auto add = [](const char16_t* n, const char16_t* p, const char16_t* drv) {
+    HANDLE h = AddPrinter(n, p, drv);
     if (h) ClosePrinter(h);
     return h != nullptr ? DWORD{0} : GetLastError();
   };
@@ -304,25 +303,11 @@ TEST_F(DriverTest, AddPrinterChecksNamePortAndDriverAndEnumeratesWithJobs) {
 TEST_F(DriverTest, APrinterWhoseKeyCannotBeWrittenIsNotAdded) {
   DRIVER_INFO_3W d = Info3();
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-  const std::string hive = machine.Path() + "/registry/HKLM.reg";
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const auto size = static_cast<rlim_t>(std::filesystem::file_size(hive));
-    const rlimit limit{size, size};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::u16string name = u"Label", port = u"COM1:", driver = u"TLX", processor = u"WinPrint";
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = name.data();
-    info.pPortName = port.data();
-    info.pDriverName = driver.data();
-    info.pPrintProcessor = processor.data();
-    ::_exit(AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info)) == nullptr ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "added: status " << status;
+  EXPECT_TRUE(test_support::FailsWhereFilesCannotGrow(machine.Path() + "/registry/HKLM.reg", [] {
+    HANDLE added = AddPrinter(u"Label", u"COM1:", u"TLX");
+    if (added != nullptr) ClosePrinter(added);
+    return added != nullptr;
+  })) << "added";
   EXPECT_EQ(kov::PrinterNames(), std::vector<std::u16string>{});
   EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
                                          u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Printers\\Label"));
@@ -345,15 +330,7 @@ std::u16string DefaultDevice() {
 TEST_F(DriverTest, DeletingTheDefaultPrinterMovesOrClearsTheDefault) {
   DRIVER_INFO_3W d = Info3();
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-  std::u16string processor = u"WinPrint";
-  auto add = [&](std::u16string name, std::u16string port) {
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = name.data();
-    info.pPortName = port.data();
-    info.pDriverName = m_name.data();
-    info.pPrintProcessor = processor.data();
-    return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  };
+  auto add = [&](const char16_t* name, const char16_t* port) { return AddPrinter(name, port, m_name); };
   HANDLE first = add(u"Alpha", u"LPT1:"), second = add(u"Beta", u"COM1:");
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
