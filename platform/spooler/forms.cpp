@@ -189,12 +189,12 @@ void Keep(KeptStore& k, std::vector<kov::Form> forms) {
 // (then nothing is kept and no form is listed).
 bool LookAtStore(KeptStore& k) {
   const std::string path = StorePath();
-  kov::detail::FileStamp now{};
-  const bool there = !path.empty() && kov::detail::StampOf(path, &now);
+  kov::detail::FileStamp now{};  // zero when there is no file
+  if (!path.empty()) kov::detail::StampOf(path, &now);
   if (!k.path.empty() && k.path == path && k.trusted && now == k.stamp) return true;
   std::string text;
   kov::detail::FileStamp read{};
-  if (there || !path.empty()) {
+  if (!path.empty()) {
     const std::string failure = kov::detail::ReadStoredFile(path, kov::detail::kMaxStoredFileBytes, &text, &read);
     if (!failure.empty() && errno != ENOENT) {
       k.path.clear();
@@ -492,8 +492,8 @@ std::vector<Form> ListForms() {
     if (!guard.Failed()) {
       KeptStore& k = Kept();
       std::lock_guard<std::mutex> kept(k.lock);
-      bool readable = false;
-      stored = StoredForms(k, &readable);
+      LookAtStore(k);  // a store that cannot be read lists no form
+      stored = k.forms;
     }
   }
   // A stored form may not shadow a built-in one.
