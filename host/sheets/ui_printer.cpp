@@ -54,7 +54,9 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   // own in the driver folder that no uninstall knows of. Nor is a printer
   // (or driver) another program is removing made again.
   if (!driverName.empty()) {
-    NotePrinterInUse(name, driverName);
+    // Only a kept machine has another program beside; a temporary one is
+    // gone before the command's failure is said.
+    if (!machineRoot.empty()) NotePrinterInUse(name, driverName);
     std::string plugin;
     const DriverStanding standing = FindInstalledPlugin(name, &plugin);
     if (standing == DriverStanding::kGone) ThrowPrinterGone(name, driverName, kUiUsing);
@@ -76,7 +78,7 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   InstallPrinter(job, options);
   if (driverName.empty()) {
     NoteChange("added and left", "the printer \"" + printer + "\"");
-    NotePrinterInUse(name, job.driverName);
+    if (!machineRoot.empty()) NotePrinterInUse(name, job.driverName);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "host/machine/unreadable_files.h"
 #include "host/print/job.h"
+#include "host/unidrv/job/driver_install.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/host_io.h"
 #include "platform/base/strings.h"
@@ -39,10 +40,6 @@ std::vector<BYTE> PrinterDriverRecord(const std::u16string& printerName) {
   return buffer;
 }
 
-bool FileThere(const WCHAR* windowsPath) {
-  return windowsPath == nullptr || *windowsPath == 0 || kov::detail::Exists(kov::HostPath(kov::Utf16ToUtf8(windowsPath)));
-}
-
 // The printer the command works on, and the driver it found it on.
 struct InUse {
   std::u16string printer, driver;
@@ -61,24 +58,21 @@ DriverStanding FindInstalledPlugin(const std::u16string& printerName, std::strin
   for (const WCHAR* p = info->pDependentFiles; p && *p; p += kov::U16Len(p) + 1) {
     const std::u16string file = p;
     if (file.size() < 4 || !kov::U16EqualNoCase(file.substr(file.size() - 4), u".INI")) continue;
-    // An INI the driver lists that is no longer there went with its driver:
-    // the driver is an installer's, being removed.
-    if (!FileThere(file.c_str())) return DriverStanding::kGone;
     WCHAR named[MAX_PATH] = {};
     GetPrivateProfileStringW(u"OEMFiles", u"OEMDriverFile1", u"", named, MAX_PATH, file.c_str());
     const std::u16string value = named;
     // An INI that is there and cannot be read is no driver without a
     // plug-in: taken as one, the host's own driver would be installed over
-    // the installer's.
+    // the installer's. Nor is one the driver lists that is no longer there:
+    // it went with its driver, which another program is removing.
     const std::string hostFile = kov::HostPath(kov::Utf16ToUtf8(file));
     if (value.empty() && kov::detail::WasUnreadable(hostFile))
       throw HostError("cannot read the driver's plug-in settings " + hostFile + ": " +
                       kov::detail::WhyUnreadable(hostFile));
+    if (value.empty() && !kov::detail::Exists(hostFile)) return DriverStanding::kGone;
     // A plain file name beside the INI, never a path of its own.
     if (value.empty() || value.find_first_of(u"\\/:") != std::u16string::npos) continue;
-    const std::u16string path = file.substr(0, file.find_last_of(u'\\') + 1) + value;
-    if (!FileThere(path.c_str())) return DriverStanding::kGone;
-    *plugin = kov::Utf16ToUtf8(path);
+    *plugin = kov::Utf16ToUtf8(file.substr(0, file.find_last_of(u'\\') + 1) + value);
     return DriverStanding::kInstallers;
   }
   return DriverStanding::kHostsOwn;
@@ -102,14 +96,18 @@ std::string PrinterGone(const std::u16string& printer, const std::u16string& dri
   if (const std::string down = kov::SpoolerDownReason(); !down.empty())
     return "the printer '" + EchoValue(U8(printer)) + "' or its driver '" + EchoValue(U8(driver)) +
            "' may be being removed by another program: " + down;
+  // The driver's files go after the printer (a driver in use is never
+  // removed), so a printer on its driver with its data file there is whole.
+  // A data file that is there and cannot be read is no removal.
   bool there = kov::U16EqualNoCase(PrinterDriver(printer), driver);
   if (there) {
-    const std::vector<BYTE> buffer = PrinterDriverRecord(printer);
-    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data());
-    there = !buffer.empty() && kov::U16EqualNoCase(info->pName ? info->pName : u"", driver) &&
-            FileThere(info->pDriverPath) && FileThere(info->pDataFile) && FileThere(info->pConfigFile);
-    for (const WCHAR* p = there ? info->pDependentFiles : nullptr; p && *p && there; p += kov::U16Len(p) + 1)
-      there = FileThere(p);
+    try {
+      ReadInstalledDataFile(driver);
+    } catch (const HostError&) {
+      const std::vector<BYTE> record = PrinterDriverRecord(printer);
+      const WCHAR* data = record.empty() ? nullptr : reinterpret_cast<const DRIVER_INFO_3W*>(record.data())->pDataFile;
+      there = data != nullptr && *data != 0 && kov::detail::Exists(kov::HostPath(kov::Utf16ToUtf8(data)));
+    }
   }
   if (there || !StoreTrouble().empty()) return std::string();
   return WentAway(printer, driver, use);

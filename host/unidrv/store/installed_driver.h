@@ -11,8 +11,8 @@ namespace kovhost {
 
 // How a printer's driver stands, as a command finds the printer.
 enum class DriverStanding {
-  // The printer, its driver, a plug-in INI the driver lists or the plug-in
-  // it names is not there: another program is removing them.
+  // The printer, its driver or a plug-in INI the driver lists is not there:
+  // another program is removing them.
   kGone,
   // A driver the host itself installs: no plug-in INI among its files.
   kHostsOwn,
@@ -34,9 +34,9 @@ inline constexpr PrinterUse kJobPrinting{"the job printed", "nothing was printed
 inline constexpr PrinterUse kUiUsing{"kovui used it", ""};
 
 // Why a command cannot go on with printer on driver: "" while the printer
-// stands on that driver, every file the driver lists (but its help) is there
-// and the spooler runs, or when a store could not be read (said as such
-// elsewhere); otherwise that the printer or its driver went away while the
+// stands on that driver, the driver's data file is there and the spooler
+// runs (waited for a little when down), or when a store could not be read
+// (said as such elsewhere); otherwise that the printer or its driver went away while the
 // command used it (another program removed it), or, the spooler being down,
 // that they may be being removed. A failed step of a command on a kept
 // machine asks this first: what it met is then the removal's doing, not a
