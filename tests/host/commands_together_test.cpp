@@ -41,9 +41,10 @@ struct Command {
   // Its exit run after the other command (-1: exit): a print or a setting
   // of a printer the other removed finds none.
   int exitAfter = -1;
-  // Run together with the other, it may refuse with exit 3 saying this on
-  // standard error (the other took its printer away under it; null: it
-  // never may): the machine then ends as it ends with the other first.
+  // Run together with the other, it may refuse with exit 3 saying one of
+  // these ('|' between) on standard error (the other took its printer away
+  // under it; null: it never may): the machine then ends as it ends with
+  // the other first.
   const char* refusal = nullptr;
 };
 
@@ -70,7 +71,7 @@ struct Row {
 #define LOG_A "{M}/c/logs1/TLX-R102(KOVZ)/DrvLog.log"
 #define LOG_B "{M}/c/logs2/TLX-R112(203DPI)(KOVZ)/DrvLog.log"
 #define UNINSTALL "--uninstall \"TLX-R102(KOVZ)(E)\" -o {O}/uninstall.txt"
-#define WENT_AWAY "the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' went away while"
+#define WENT_AWAY "the print spooler of the machine is|the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' went away while"
 constexpr Row kRows[] = {
     // Two sessions each adding a custom paper (a form) and choosing it.
     {"two_sessions_add_papers", "labels", {Program::kKovui, "{M}/paper_a.ini -o {O}/a.txt"},
@@ -292,7 +293,12 @@ std::string Judged(const Row& row, const Result& got, const Result& ab, const Re
       const std::string& said = i == 0 ? got.errA : got.errB;
       const char* who = i == 0 ? " A's" : " B's";
       if (got.codes[i] != (i == refused ? 3 : serial.codes[i])) which += who + std::string(" exit;");
-      if (i == refused ? said.find(c.refusal) == std::string::npos : said != (i == 0 ? serial.errA : serial.errB))
+      const auto refusedSo = [&] {
+        for (const std::string& text : Split(c.refusal, '|'))
+          if (said.find(text) != std::string::npos) return true;
+        return false;
+      };
+      if (i == refused ? !refusedSo() : said != (i == 0 ? serial.errA : serial.errB))
         which += who + std::string(" standard error;");
     }
     for (std::size_t i = 0; i < got.compared.size() && i < serial.compared.size(); ++i)

@@ -137,14 +137,31 @@ std::string FailureReason(const std::string& what, const PrinterUse& use, int* e
 }
 
 bool SpoolerRunsSoon() {
-  const auto runs = [] {
-    const DWORD state = kov::SpoolerState();
-    return state == 0 || state == SERVICE_RUNNING;
-  };
+  // A spooler stopping or starting is being restarted: waited for longer
+  // than one stopped, which may have been left so.
   constexpr auto kPoll = std::chrono::milliseconds(10);
-  constexpr int kPolls = 200;
-  for (int i = 0; i < kPolls && !runs(); ++i) std::this_thread::sleep_for(kPoll);
-  return runs();
+  constexpr auto kStopped = std::chrono::seconds(2), kPending = std::chrono::seconds(30);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const DWORD state = kov::SpoolerState();
+    if (state == 0 || state == SERVICE_RUNNING) return true;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= kPending || (state == SERVICE_STOPPED && waited >= kStopped)) return false;
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
+std::u16string FindPrinterDriver(const std::u16string& printer) {
+  constexpr int kLookups = 8;
+  std::u16string driver = PrinterDriver(printer);
+  // The first miss is looked at again (the spooler may have come back
+  // before it is asked); later ones only while it went down again.
+  for (int i = 0; driver.empty() && i < kLookups; ++i) {
+    if (i > 0 && kov::SpoolerDownReason().empty()) break;
+    if (!SpoolerRunsSoon()) break;
+    driver = PrinterDriver(printer);
+  }
+  return driver;
 }
 
 std::u16string PrinterDriver(const std::u16string& printer) {
