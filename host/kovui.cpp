@@ -32,6 +32,7 @@
 #include "host/machine/machine_init.h"
 #include "host/print/output_file.h"
 #include "host/sheets/kovui_render.h"
+#include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/store/property_text.h"
 #include "host/sheets/page_render.h"
 #include "host/sheets/sheet_script.h"
@@ -185,6 +186,15 @@ struct TemporaryChanges {
   }
 };
 
+// A failure said on stderr, with its exit code: the printer the command used
+// going away meanwhile (another program removing it) is said instead, with
+// 3, never as a wrong script or value.
+int Failed(const std::string& what, int code) {
+  const std::string said = kovhost::FailureReason(what, kovhost::kUiUsing, &code);
+  std::fprintf(stderr, "kovui: %s\n", said.c_str());
+  return code;
+}
+
 // Runs a command's work and answers its exit code: a wrong script, printer,
 // model, property or value is said on stderr with 2, any other failure with 3.
 template <class Work>
@@ -192,17 +202,13 @@ int Reporting(Work work) {
   try {
     return work();
   } catch (const kovhost::ScriptError& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitInput;
+    return Failed(e.what(), kExitInput);
   } catch (const InputError& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitInput;
+    return Failed(e.what(), kExitInput);
   } catch (const kovhost::JobError& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitInput;
+    return Failed(e.what(), kExitInput);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitRun;
+    return Failed(e.what(), kExitRun);
   }
 }
 

@@ -48,13 +48,14 @@ uint64_t PageWorkingBytes(const JobContents& job) {
 // Installs the driver's files (printOnly: those a print loads, for a
 // machine made for one job), points the printer at the driver and sets the
 // log up when one is asked for; the returned lock keeps the job's driver
-// name in use until the job ends.
+// name in use until the job ends. A printer found in the machine
+// (printerFound) that is gone meanwhile is not made again, nor its driver.
 std::unique_ptr<RootFileLock> InstallDriver(const JobContents& job, const std::string& runtimeDir,
                                             bool keptRoot, bool printOnly,
-                                            const std::string& logFolder) {
+                                            const std::string& logFolder, bool printerFound) {
   std::unique_ptr<RootFileLock> driverInUse =
-      InstallDriverFiles(job.model, job.driverName, runtimeDir, keptRoot, printOnly);
-  BindPrinter(job.printerName, job.driverName, job.portName, JobPlace(job.file, "Printer", "Port"));
+      InstallDriverFiles(job.model, job.driverName, runtimeDir, keptRoot, printOnly, printerFound);
+  BindPrinter(job.printerName, job.driverName, job.portName, JobPlace(job.file, "Printer", "Port"), printerFound);
   if (!logFolder.empty()) SetUpLog(runtimeDir, logFolder);
   return driverInUse;
 }
@@ -75,22 +76,11 @@ bool CheckMapKey(const JobContents& job, std::vector<std::string>* warnings) {
 JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* bound);
 
 // Throws when the job's printer is gone from the machine, or no longer on
-// the job's driver, or that driver is no longer installed. A store that
-// could not be read is said as such instead.
+// the job's driver, or that driver is no longer installed whole. A store
+// that could not be read is said as such instead.
 void ThrowIfPrinterWentAway(const JobContents& job) {
-  const std::u16string driver = PrinterDriver(job.printerName);
-  bool there = kov::U16EqualNoCase(driver, job.driverName);
-  if (there) {
-    try {
-      ReadInstalledDataFile(job.driverName);
-    } catch (const HostError&) {
-      there = false;
-    }
-  }
-  if (!there && StoreTrouble().empty())
-    throw HostError("the printer '" + EchoValue(U8(job.printerName)) + "' or its driver '" +
-                    EchoValue(U8(job.driverName)) + "' went away while the job printed (another program removed "
-                    "it); nothing was printed");
+  if (const std::string gone = PrinterGone(job.printerName, job.driverName, kJobPrinting); !gone.empty())
+    throw HostError(gone);
 }
 
 }  // namespace
@@ -159,7 +149,7 @@ JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* b
   const bool oneJobMachine = options.machineRoot.empty();
   if (options.installedPlugin.empty())
     driverInUse =
-        InstallDriver(job, options.runtimeDir, !oneJobMachine, oneJobMachine, log.Folder());
+        InstallDriver(job, options.runtimeDir, !oneJobMachine, oneJobMachine, log.Folder(), options.printerFound);
   else if (!log.Folder().empty())
     SetUpLog(options.runtimeDir, log.Folder());  // an installer's driver logs as the host's does
   *bound = true;
@@ -216,7 +206,7 @@ JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* b
 
 void InstallPrinter(const JobContents& job, const RunOptions& options) {
   CheckModel(job.file, job.model);
-  InstallDriver(job, options.runtimeDir, !options.machineRoot.empty(), false, options.logFolder);
+  InstallDriver(job, options.runtimeDir, !options.machineRoot.empty(), false, options.logFolder, options.printerFound);
 }
 
 std::string FormatListing(const JobResult& result) {

@@ -3,7 +3,9 @@
 // names a machine to start from, commands A and B, and what is compared
 // afterwards (the lists and values commands give of the machine, files of
 // the machine and the outputs, B's standard output): run together, the pair
-// must end as it ends run one after the other, in one order or the other.
+// must end as it ends run one after the other, in one order or the other;
+// a command whose printer the other removes may instead refuse, saying its
+// printer went away, and the pair then ends as the removal before it.
 // A row runs a few times started together (a race need not show each time)
 // and, for each change it names to stop A at (right after it, or right
 // before a store: between A's read and its write), once with A stopped there
@@ -36,6 +38,14 @@ struct Command {
   Program program;
   const char* args;  // {M} the machine root, {O} the folder outputs go to, {X} the examples
   int exit = 0;
+  // Its exit run after the other command (-1: exit): a print or a setting
+  // of a printer the other removed finds none.
+  int exitAfter = -1;
+  // Run together with the other, it may refuse with exit 3 saying one of
+  // these ('|' between) on standard error (the other took its printer away
+  // under it; null: it never may): the machine then ends as it ends with
+  // the other first.
+  const char* refusal = nullptr;
 };
 
 struct Row {
@@ -60,6 +70,8 @@ struct Row {
 #define INSTALL_KOVA "--install \"TLX-R102(KOVA)\" --port TUIP_two --ip 192.0.2.16 -o {O}/setup.txt"
 #define LOG_A "{M}/c/logs1/TLX-R102(KOVZ)/DrvLog.log"
 #define LOG_B "{M}/c/logs2/TLX-R112(203DPI)(KOVZ)/DrvLog.log"
+#define UNINSTALL "--uninstall \"TLX-R102(KOVZ)(E)\" -o {O}/uninstall.txt"
+#define WENT_AWAY "the print spooler of the machine is|the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' went away while"
 constexpr Row kRows[] = {
     // Two sessions each adding a custom paper (a form) and choosing it.
     {"two_sessions_add_papers", "labels", {Program::kKovui, "{M}/paper_a.ini -o {O}/a.txt"},
@@ -102,11 +114,30 @@ constexpr Row kRows[] = {
     {"print_during_usb_add", "machine", {Program::kKovmachine, "usb add --model TLX-R105 --lang KOVA --dpi 300"},
      {Program::kKovprint, KVZ "{X}/preferences_job.ini -o {O}/b.kovz"}, "after devices/usb",
      "{O}/b.kovz|kovmachine usb list|kovmachine list printers"},
+    // A printer installed while a session adds a paper (a form) the new
+    // printer's paper list then counts and fetches.
+    {"install_beside_paper_session", "plain", {Program::kKovsetup, INSTALL_KOVA},
+     {Program::kKovui, "{X}/paper_stock_session.ini -o {O}/b.txt"}, "after printers/1/devmode.bin|after forms",
+     "kovmachine list printers|kovmachine list forms|kovui --printer \"Label 1\" --get PIDX_strFormName"},
+    // A job to the printer's port while the printer is uninstalled: printed
+    // before the removal, or refused as gone, never to a printer made again.
+    {"print_beside_uninstall", "machine", {Program::kKovsetup, UNINSTALL},
+     {Program::kKovprint, KVZ "{M}/printer_job.ini", 0, 2, WENT_AWAY " the job printed"},
+     "after spool/printers/1|after x64/3/UNIDRV.DLL",
+     "kovmachine list printers|kovmachine list drivers|kovmachine list ports|kovmachine port-data TUIP_lab|"
+     "kovmachine port-data LPT1:"},
+    // A setting of the printer while it is uninstalled, stopped before its
+    // store: stored before the removal, or refused as gone.
+    {"set_beside_uninstall", "machine", {Program::kKovui, KVZ "--set PIDX_bDarkness=12", 0, 2, WENT_AWAY " kovui used it"},
+     {Program::kKovsetup, UNINSTALL}, "before devmode",
+     "kovmachine list printers|kovmachine list drivers|kovmachine list ports"},
 };
 #undef KVZ
 #undef INSTALL_KOVA
 #undef LOG_A
 #undef LOG_B
+#undef UNINSTALL
+#undef WENT_AWAY
 
 // Times a row runs started together.
 constexpr int kTrials = 3;
@@ -238,28 +269,60 @@ std::string Described(const Result& r) {
   return text;
 }
 
+// The exits a pair run one after the other must end with: A's then B's.
+std::vector<int> SerialExits(const Row& row, bool aFirst) {
+  const auto after = [](const Command& c) { return c.exitAfter >= 0 ? c.exitAfter : c.exit; };
+  return aFirst ? std::vector<int>{row.a.exit, after(row.b)} : std::vector<int>{after(row.a), row.b.exit};
+}
+
 // "" when the pair run together ended as it does one after the other (in
-// either order), with the row's exits and no crash; else what differs.
+// either order: exits, standard errors, what the row compares), or with a
+// command that may refuse refused, the rest as with the other first; and
+// with no crash. Else what differs.
 std::string Judged(const Row& row, const Result& got, const Result& ab, const Result& ba) {
   std::string wrong;
-  if (got.codes != std::vector<int>{row.a.exit, row.b.exit})
-    wrong += "exits " + std::to_string(got.codes[0]) + ", " + std::to_string(got.codes[1]) + " (expected " +
-             std::to_string(row.a.exit) + ", " + std::to_string(row.b.exit) + ")\n";
   for (const char* crash : {"terminate", "Sanitizer", "runtime error", "Assertion", "Segmentation", "Aborted"})
     if (got.errA.find(crash) != std::string::npos || got.errB.find(crash) != std::string::npos)
       wrong += std::string("\"") + crash + "\" on standard error\n";
-  const auto differences = [&](const Result& serial) {
+  // What differs from serial, with command `refused` (0 A, 1 B, -1 none)
+  // refused instead of running as it did there.
+  const auto differences = [&](const Result& serial, int refused) {
     std::string which;
-    if (got.errA != serial.errA) which += " A's standard error;";
-    if (got.errB != serial.errB) which += " B's standard error;";
+    for (int i = 0; i < 2; ++i) {
+      const Command& c = i == 0 ? row.a : row.b;
+      const std::string& said = i == 0 ? got.errA : got.errB;
+      const char* who = i == 0 ? " A's" : " B's";
+      if (got.codes[i] != (i == refused ? 3 : serial.codes[i])) which += who + std::string(" exit;");
+      const auto refusedSo = [&] {
+        for (const std::string& text : Split(c.refusal, '|'))
+          if (said.find(text) != std::string::npos) return true;
+        return false;
+      };
+      if (i == refused ? !refusedSo() : said != (i == 0 ? serial.errA : serial.errB))
+        which += who + std::string(" standard error;");
+    }
     for (std::size_t i = 0; i < got.compared.size() && i < serial.compared.size(); ++i)
       if (got.compared[i] != serial.compared[i]) which += " " + got.compared[i].substr(0, got.compared[i].find('\n')) + ";";
     return which;
   };
-  const std::string fromAb = differences(ab), fromBa = differences(ba);
-  if (!fromAb.empty() && !fromBa.empty())
-    wrong += "ended otherwise than one command after the other: differs from A, then B in" + fromAb +
-             " from B, then A in" + fromBa + "\n";
+  struct Way {
+    const char* name;
+    const Result& serial;
+    int refused;
+  };
+  std::vector<Way> ways = {{"A, then B", ab, -1}, {"B, then A", ba, -1}};
+  if (row.a.refusal != nullptr) ways.push_back({"A refused, as B, then A", ba, 0});
+  if (row.b.refusal != nullptr) ways.push_back({"B refused, as A, then B", ab, 1});
+  std::string otherwise;
+  for (const Way& way : ways) {
+    const std::string which = differences(way.serial, way.refused);
+    if (which.empty()) {
+      otherwise.clear();
+      break;
+    }
+    otherwise += std::string(otherwise.empty() ? "" : ";") + " from " + way.name + " in" + which;
+  }
+  if (!otherwise.empty()) wrong += "ended otherwise than one command after the other: differs" + otherwise + "\n";
   if (wrong.empty()) return "";
   return wrong + "--- together:\n" + Described(got) + "--- A, then B:\n" + Described(ab) + "--- B, then A:\n" +
          Described(ba);
@@ -320,8 +383,8 @@ TEST_P(CommandsTogether, EndAsOneAfterTheOther) {
   const KeptMachine base;
   ASSERT_NO_FATAL_FAILURE(MakeBase(base, row.base));
   const Result ab = OneAfterTheOther(row, base, true), ba = OneAfterTheOther(row, base, false);
-  ASSERT_EQ(ab.codes, (std::vector<int>{row.a.exit, row.b.exit})) << "A, then B:\n" << Described(ab);
-  ASSERT_EQ(ba.codes, (std::vector<int>{row.a.exit, row.b.exit})) << "B, then A:\n" << Described(ba);
+  ASSERT_EQ(ab.codes, SerialExits(row, true)) << "A, then B:\n" << Described(ab);
+  ASSERT_EQ(ba.codes, SerialExits(row, false)) << "B, then A:\n" << Described(ba);
   for (int trial = 0; trial < kTrials; ++trial) {
     Trial t(base);
     ASSERT_TRUE(t.copied);

@@ -224,7 +224,7 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
       /*5*/ {&machines.fresh, "registry/HKLM.reg", Plant::kZeroLink, kKovsetup, install,
              "kovsetup: nothing was changed: ROOT/registry/HKLM.reg cannot be used: a link"},
       /*6*/ {&machines.tcp, "registry/HKLM.reg", Plant::kUnreadable, kKovui, tcpPrinter + "--get PIDX_iCopies",
-             "kovui: cannot install the driver into the machine root: cannot read ROOT/registry/HKLM.reg: Permission "
+             "kovui: the printer 'TLX-R102(KOVZ)(E)' cannot be opened: cannot read ROOT/registry/HKLM.reg: Permission "
              "denied"},
       /*7*/ {&machines.tcp, "spool", Plant::kFolderLinkOut, kKovmachine, "list printers",
              "kovmachine: cannot read ROOT/spool/printers: the folder ROOT/spool is a link, and no link is followed "

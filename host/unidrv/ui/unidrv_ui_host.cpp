@@ -313,7 +313,9 @@ UnidrvUiHost::UnidrvUiHost(const std::u16string& printerName, const UiHostOption
   // leaves this one answering when it goes.
   kov::SetDeviceCapabilitiesHandler(
       m_printerName,
-      [this](WORD capability, LPWSTR output, const DEVMODEW*) { return DeviceCapabilitiesInto(capability, output); },
+      [this](WORD capability, std::vector<BYTE>* output, const DEVMODEW*, const std::vector<kov::Form>* forms) {
+        return DeviceCapabilitiesAnswer(capability, output, forms);
+      },
       this);
 }
 
@@ -446,38 +448,10 @@ void UnidrvUiHost::StoreDevMode(const std::vector<BYTE>& dm) {
     throw HostError("the spooler refused the printer's settings: " + kov::ErrorReason(GetLastError()));
 }
 
-int UnidrvUiHost::DeviceCapabilitiesInto(WORD capability, LPWSTR output) {
+int UnidrvUiHost::DeviceCapabilitiesAnswer(WORD capability, std::vector<BYTE>* output,
+                                           const std::vector<kov::Form>* forms) {
   try {
-    std::vector<BYTE> list;
-    if (capability != DC_PAPERS && capability != DC_PAPERSIZE && capability != DC_PAPERNAMES) {
-      const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr);
-      if (output != nullptr && result > 0) std::memcpy(output, list.data(), list.size());
-      return static_cast<int>(result);
-    }
-    // A caller sizes its buffers by a count query and then fetches, maybe
-    // three lists: all of them come from the forms of that query, so a form
-    // another process adds in between neither runs past the buffers nor
-    // makes the lists' lengths differ.
-    const std::thread::id caller = std::this_thread::get_id();
-    PaperRead read;
-    {
-      std::lock_guard<std::mutex> guard(m_paperReadsLock);
-      if (const auto it = m_paperReads.find(caller); output != nullptr && it != m_paperReads.end()) read = it->second;
-    }
-    if (!read.forms) read.forms = std::make_shared<const std::vector<kov::Form>>(kov::ListForms());
-    const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr, read.forms.get());
-    if (output == nullptr) {
-      std::lock_guard<std::mutex> guard(m_paperReadsLock);
-      m_paperReads[caller] = PaperRead{read.forms, result};
-      return static_cast<int>(result);
-    }
-    if (result <= 0) return static_cast<int>(result);
-    const LONG given = read.count >= 0 ? std::min(result, read.count) : result;
-    const std::size_t slot = capability == DC_PAPERS       ? sizeof(WORD)
-                             : capability == DC_PAPERSIZE ? 2 * sizeof(LONG)
-                                                          : kPaperNameChars * sizeof(WCHAR);
-    std::memcpy(output, list.data(), std::min(list.size(), slot * static_cast<std::size_t>(given)));
-    return static_cast<int>(given);
+    return static_cast<int>(DeviceCapabilities(capability, output, forms));
   } catch (...) {
     return -1;  // nothing thrown crosses the spooler's call
   }

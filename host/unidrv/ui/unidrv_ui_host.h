@@ -10,10 +10,8 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ddk/gpd_file.h"
@@ -153,12 +151,10 @@ class UnidrvUiHost {
   // model's extents (asked of the plug-in) to the data file's papers, with
   // ids that collide with none.
   void AppendFormPapers(std::vector<kov::GpdPaper>* papers, const std::vector<kov::Form>* forms = nullptr);
-  // DeviceCapabilitiesW's answer for this printer, into the caller's buffer
-  // (sized by a count query first, as the system's callers do). The paper
-  // lists a caller fetches after its count query are answered from the
-  // forms as they were at that query, and never longer than the count it
-  // was given: forms another process adds meanwhile wait for its next count.
-  int DeviceCapabilitiesInto(WORD capability, LPWSTR output);
+  // DeviceCapabilitiesW's answer for this printer (DeviceCapabilities, of
+  // forms for a paper list, or as listed now); -1 for what fails.
+  int DeviceCapabilitiesAnswer(WORD capability, std::vector<BYTE>* output,
+                               const std::vector<kov::Form>* forms = nullptr);
 
   HANDLE Printer() const { return m_printer; }
   // The loaded UI plug-in (its resources name the controls and templates).
@@ -182,14 +178,6 @@ class UnidrvUiHost {
   std::unique_ptr<HostCoreHelper> m_core;
   HostDriverUI m_ui;
   int m_uiObject = 0;
-  // Each calling thread's last count query of a paper list through
-  // DeviceCapabilitiesInto: the forms it was answered from and the count.
-  struct PaperRead {
-    std::shared_ptr<const std::vector<kov::Form>> forms;
-    LONG count = -1;
-  };
-  std::mutex m_paperReadsLock;
-  std::map<std::thread::id, PaperRead> m_paperReads;
 };
 
 // A document sheet of Unidrv's: its own DEVMODE buffers (live until the
