@@ -23,7 +23,7 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
                      const std::string& machineRoot, const std::string& port, const std::string& driverWhere) {
   const std::u16string name = kov::Utf8ToUtf16(printer);
   const std::u16string model = kov::Utf8ToUtf16(driver);
-  const std::u16string driverName = machineRoot.empty() ? PrinterDriver(name) : FindPrinterDriver(name);
+  const std::u16string driverName = PrinterDriver(name);
   // A spooler that is down answers no printer: said as such, trouble in the
   // machine, not as a printer missing (nor one to create).
   if (const std::string down = driverName.empty() && !machineRoot.empty() ? kov::SpoolerDownReason() : std::string();

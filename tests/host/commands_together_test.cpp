@@ -52,7 +52,8 @@ struct Row {
   const char* name;
   // The machine the pair starts from: "plain" (kovmachine init), "labels"
   // (two printers, Label A and Label B, and a settings file to import with a
-  // paper the machine lacks) or "machine" (host_test::MakeMachine).
+  // paper the machine lacks), "machine" (host_test::MakeMachine) or "other"
+  // (that machine and a printer Other of the driver TLX-R112(203DPI)(KOVZ)).
   const char* base;
   Command a, b;
   // Where A is stopped, '|' between, a run each: "after TEXT" right after
@@ -131,6 +132,14 @@ constexpr Row kRows[] = {
     {"set_beside_uninstall", "machine", {Program::kKovui, KVZ "--set PIDX_bDarkness=12", 0, 2, WENT_AWAY " kovui used it"},
      {Program::kKovsetup, UNINSTALL}, "before devmode",
      "kovmachine list printers|kovmachine list drivers|kovmachine list ports"},
+    // A job on a printer of another driver while the installed printer is
+    // uninstalled: the uninstall's restarts of the spooler are waited out,
+    // and the files the job's driver names stay.
+    {"print_on_other_driver_during_uninstall", "other",
+     {Program::kKovsetup, "--uninstall \"TLX-R102(KOVZ)(E)\" -o {O}/setup.txt"},
+     {Program::kKovprint, "--printer Other {M}/printer_job.ini -o {O}/b.kovz"},
+     "after services/Spooler|after x64/3/UNIDRV.DLL",
+     "{O}/b.kovz|kovmachine list printers|kovmachine list drivers"},
 };
 #undef KVZ
 #undef INSTALL_KOVA
@@ -348,8 +357,14 @@ std::string ImportExport(const std::string& printer, bool import, const std::str
 }
 
 void MakeBase(const KeptMachine& m, const std::string& name) {
-  if (name == "machine") {
+  if (name == "machine" || name == "other") {
     ASSERT_NO_FATAL_FAILURE(host_test::MakeMachine(m, false));
+    // "other": the printer Other beside it, of another model's driver.
+    if (name == "other") {
+      const Outcome r =
+          m.Run(host_test::kKovui, "--printer Other --driver \"TLX-R112(203DPI)(KOVZ)\" --set PIDX_iCopies=1");
+      ASSERT_EQ(r.code, 0) << r.err;
+    }
     return;
   }
   Outcome r = m.Run(host_test::kKovmachine, "init --arch 9");

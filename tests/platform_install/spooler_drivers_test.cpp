@@ -109,6 +109,24 @@ TEST_F(DriverTest, Level8CopiesTheFilesAndRegistersTheDriverAsTheCoreReadsIt) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
 }
 
+// A driver removed with its unused files keeps those another driver of the
+// machine names, in any case and in any of its roles (driver, data file,
+// dependent file); the others go.
+TEST_F(DriverTest, FilesAnotherDriverNamesStayWhenADriverGoes) {
+  DRIVER_INFO_3W d3 = Info3();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d3))) << GetLastError();
+  ASSERT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX64, u"Other", {{u"kovzuni.dll", "other's"}}));
+  const std::u16string other =
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\Other";
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, other, u"Driver", u"unidrv.dll"));
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, other, u"Data File", u"Tlx.Gpd"));
+  ASSERT_TRUE(DeletePrinterDriverExW(nullptr, nullptr, m_name.data(), DPD_DELETE_UNUSED_FILES, 0)) << GetLastError();
+  for (const char* kept : {"UNIDRV.DLL", "TLX.GPD", "KOVZUNI.DLL"})
+    EXPECT_TRUE(HasFile(std::string(kDriverDir) + "\\3\\" + kept)) << kept;
+  for (const char* gone : {"UNIDRVUI.DLL", "UNIDRV.HLP", "KOVLABEL.lbpm"})
+    EXPECT_FALSE(HasFile(std::string(kDriverDir) + "\\3\\" + gone)) << gone;
+}
+
 // A driver's data file: two label papers and one named as a built-in form.
 constexpr char kPapersData[] = R"(*ModelName: "TLX"
 *Feature: ColorMode

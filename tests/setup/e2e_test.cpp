@@ -605,10 +605,12 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
   };
   const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
   const auto zero = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
-  std::string printers = uninstallIni;
-  printers.replace(printers.find("PRINTERNUM=2"), 12, "PRINTERNUM=-1");
-  std::string tooMany = uninstallIni;
-  tooMany.replace(tooMany.find("PRINTERNUM=2"), 12, "PRINTERNUM=4096");
+  // The list file with its printer count's value replaced; the count it has.
+  const std::size_t countAt = uninstallIni.find("PRINTERNUM=") + 11;
+  const std::size_t countSize = uninstallIni.find_first_of("\r\n", countAt) - countAt;
+  const std::string printerCount = uninstallIni.substr(countAt, countSize);
+  auto printerNum = [&](const std::string& value) { return std::string(uninstallIni).replace(countAt, countSize, value); };
+  const std::string printers = printerNum("-1"), tooMany = printerNum("4096");
   std::string unnamed = uninstallIni;
   unnamed.replace(unnamed.find("PRINTERNAME2="), 13, "PRINTERNAMEX=");
   const std::string install = " --install 'TLX-R102(KOVZ)' --port LPT1:";
@@ -639,7 +641,7 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
       /*8*/ {uninstallIniPath, text(printers), uninstalls, 2,
              "Uninstall.ini: [TUPRINTER] PRINTERNUM=-1: not a count from 0 to 4095"},
       /*9*/ {uninstallIniPath, text(unnamed), uninstalls, 2,
-             "Uninstall.ini: [TUPRINTER] PRINTERNAME2 is missing (PRINTERNUM=2)"},
+             "Uninstall.ini: [TUPRINTER] PRINTERNAME2 is missing (PRINTERNUM=" + printerCount + ")"},
       /*10*/ {uninstallIniPath, fifo, uninstalls, 2, "Uninstall.ini" + notRegular},
       /*11*/ {uninstallIniPath, zero, uninstalls, 2, "Uninstall.ini" + notRegular},
       /*12*/ {setupIniPath, count("4096"), {install}, 2, "DEVICENUMBER=4096: not a count from 0 to 4095"},

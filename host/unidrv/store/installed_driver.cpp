@@ -2,8 +2,6 @@
 // the driver a printer was added with, and where installed drivers are kept.
 #include "host/unidrv/store/installed_driver.h"
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "host/machine/unreadable_files.h"
@@ -90,9 +88,8 @@ std::string WentAway(const std::u16string& printer, const std::u16string& driver
 
 std::string PrinterGone(const std::u16string& printer, const std::u16string& driver, const PrinterUse& use) {
   if (!StoreTrouble().empty()) return std::string();
-  // A spooler an uninstall stopped answers nothing of the printer: it is
-  // looked at once the spooler runs again.
-  SpoolerRunsSoon();
+  // A restart an install or uninstall makes is waited out by the look at
+  // the spooler; one left down is said as such.
   if (const std::string down = kov::SpoolerDownReason(); !down.empty())
     return "the printer '" + EchoValue(U8(printer)) + "' or its driver '" + EchoValue(U8(driver)) +
            "' may be being removed by another program: " + down;
@@ -134,34 +131,6 @@ std::string FailureReason(const std::string& what, const PrinterUse& use, int* e
   if (gone.empty()) return what;
   *exitCode = 3;
   return gone;
-}
-
-bool SpoolerRunsSoon() {
-  // A spooler stopping or starting is being restarted: waited for longer
-  // than one stopped, which may have been left so.
-  constexpr auto kPoll = std::chrono::milliseconds(10);
-  constexpr auto kStopped = std::chrono::seconds(2), kPending = std::chrono::seconds(30);
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    const DWORD state = kov::SpoolerState();
-    if (state == 0 || state == SERVICE_RUNNING) return true;
-    const auto waited = std::chrono::steady_clock::now() - start;
-    if (waited >= kPending || (state == SERVICE_STOPPED && waited >= kStopped)) return false;
-    std::this_thread::sleep_for(kPoll);
-  }
-}
-
-std::u16string FindPrinterDriver(const std::u16string& printer) {
-  constexpr int kLookups = 8;
-  std::u16string driver = PrinterDriver(printer);
-  // The first miss is looked at again (the spooler may have come back
-  // before it is asked); later ones only while it went down again.
-  for (int i = 0; driver.empty() && i < kLookups; ++i) {
-    if (i > 0 && kov::SpoolerDownReason().empty()) break;
-    if (!SpoolerRunsSoon()) break;
-    driver = PrinterDriver(printer);
-  }
-  return driver;
 }
 
 std::u16string PrinterDriver(const std::u16string& printer) {

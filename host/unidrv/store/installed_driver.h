@@ -57,15 +57,6 @@ std::string FailureReason(const std::string& what, const PrinterUse& use, int* e
 
 // The printer's driver name, or empty when the printer does not exist.
 std::u16string PrinterDriver(const std::u16string& printer);
-// Whether the spooler runs, now or soon: an install or uninstall stops it
-// and starts it again at once while it changes the machine's printers, so a
-// command that met it down looks again then. One stopped is waited for two
-// seconds, one stopping or starting (being restarted) thirty.
-bool SpoolerRunsSoon();
-// PrinterDriver as a command finds its printer: a lookup the spooler was
-// down for is made again once it runs (SpoolerRunsSoon), as often as an
-// install or uninstall restarts it meanwhile (a few times at most).
-std::u16string FindPrinterDriver(const std::u16string& printer);
 
 // Whether the machine is a 64-bit one (the x64 driver environment).
 bool WideArchitecture();

@@ -62,7 +62,7 @@ std::vector<PrinterPaper> PrinterPapers(UnidrvUiHost& host) {
 void UseExistingPrinter(const std::u16string& printer, JobContents* job, RunOptions* options) {
   if (!options->machineRoot.empty())
     setenv("KOV_ROOT", kov::detail::AbsolutePath(options->machineRoot).c_str(), 1);
-  const std::u16string driver = FindPrinterDriver(printer);
+  const std::u16string driver = PrinterDriver(printer);
   // A spooler that is down is trouble in the machine, not the job's fault.
   if (const std::string down = driver.empty() ? kov::SpoolerDownReason() : std::string(); !down.empty())
     throw HostError("the printer '" + U8(printer) + "' cannot be opened: " + down);
