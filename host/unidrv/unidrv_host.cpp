@@ -46,16 +46,15 @@ uint64_t PageWorkingBytes(const JobContents& job) {
 }
 
 // Installs the driver's files (printOnly: those a print loads, for a
-// machine made for one job), points the printer at the driver and sets the
-// log up when one is asked for; the returned lock keeps the job's driver
-// name in use until the job ends.
+// machine made for one job) and points the printer at the driver; the
+// returned lock keeps the job's driver name in use until the job ends. The
+// log is no part of it: its settings are written by the job that holds the
+// log lock, right before its plug-in reads them.
 std::unique_ptr<RootFileLock> InstallDriver(const JobContents& job, const std::string& runtimeDir,
-                                            bool keptRoot, bool printOnly,
-                                            const std::string& logFolder) {
+                                            bool keptRoot, bool printOnly) {
   std::unique_ptr<RootFileLock> driverInUse =
       InstallDriverFiles(job.model, job.driverName, runtimeDir, keptRoot, printOnly);
   BindPrinter(job.printerName, job.driverName, job.portName, JobPlace(job.file, "Printer", "Port"));
-  if (!logFolder.empty()) SetUpLog(runtimeDir, logFolder);
   return driverInUse;
 }
 
@@ -158,10 +157,9 @@ JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* b
   std::unique_ptr<RootFileLock> driverInUse;
   const bool oneJobMachine = options.machineRoot.empty();
   if (options.installedPlugin.empty())
-    driverInUse =
-        InstallDriver(job, options.runtimeDir, !oneJobMachine, oneJobMachine, log.Folder());
-  else if (!log.Folder().empty())
-    SetUpLog(options.runtimeDir, log.Folder());  // an installer's driver logs as the host's does
+    driverInUse = InstallDriver(job, options.runtimeDir, !oneJobMachine, oneJobMachine);
+  // An installer's driver logs as the host's does.
+  if (!log.Folder().empty()) SetUpLog(options.runtimeDir, log.Folder());
   *bound = true;
   log.MarkStart(job.driverName);
 
@@ -216,7 +214,7 @@ JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* b
 
 void InstallPrinter(const JobContents& job, const RunOptions& options) {
   CheckModel(job.file, job.model);
-  InstallDriver(job, options.runtimeDir, !options.machineRoot.empty(), false, options.logFolder);
+  InstallDriver(job, options.runtimeDir, !options.machineRoot.empty(), false);
 }
 
 std::string FormatListing(const JobResult& result) {
