@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -323,6 +325,75 @@ TEST(MachineRoot, EightProcessesPrintingLoggedJobsKeepTheirStreamsAndWarnings) {
       EXPECT_EQ(err, soloErrors[j]) << "worker " << w << " job " << j;
     }
   EXPECT_EQ(ReadAll(settings), settingsBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// The exit code of a shell line (128 + N for a process ended by signal N).
+int Shell(const std::string& line) {
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The files named name anywhere under folder.
+std::vector<std::string> FilesNamed(const fs::path& folder, const std::string& name) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename() == name) found.push_back(it->path().lexically_relative(folder).string());
+  return found;
+}
+
+// A job with barcode fonts has the plug-in log into a folder of kovprint's
+// own meanwhile, replacing the machine's log settings. Killed at any of its
+// changes, it leaves nothing that outlives it: the next job (a plain one)
+// finds the user's settings as they were (or none, as there were none) and
+// logs nowhere.
+TEST(MachineRoot, AJobKilledWhileItLoggedForItselfLeavesTheNextJobTheUsersLogSettings) {
+  Folder f;
+  const std::string base = (f.dir / "base").string();
+  InitRoot(base);
+  const fs::path barcode = f.Write("barcode.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                                                  "PaperLengthMm=30\n[Page1]\nText1=10,10,40,#CODE128,OK123\n");
+  const fs::path plain = f.Write("plain.ini", Job("TLX-R102(KOVZ)", "", "", ""));
+  const std::string kovprint = std::string(KOVPRINT_PATH) + " --root ";
+  // The driver installed first, so the kills fall on the job's own changes.
+  ASSERT_EQ(Shell(kovprint + base + " " + plain.string() + " -o " + (f.dir / "first").string()), 0);
+  const std::string settingsFile = "c/Users/Public/Documents/DrvLogSet/DrvLogSet.ini";
+  const struct {
+    bool had;
+    std::string settings;
+  } rows[] = {
+      /*0*/ {false, ""},
+      /*1*/ {true, "[DrvLog]\r\nlogpath=C:\\mylogs\r\ndrvName=Other\r\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    bool ended = false;
+    for (int kill = 1; kill < 100 && !ended; ++kill) {
+      const std::string root = (f.dir / "root").string();
+      fs::remove_all(root);
+      ASSERT_EQ(Shell("cp -a " + base + " " + root), 0);
+      if (rows[i].had) {
+        fs::create_directories(fs::path(root + "/" + settingsFile).parent_path());
+        std::ofstream(root + "/" + settingsFile, std::ios::binary) << rows[i].settings;
+      }
+      const int code = Shell("KOV_KILL_AFTER_CHANGES=" + std::to_string(kill) + " " + kovprint + root + " " +
+                             barcode.string() + " -o " + (f.dir / "out").string() + " 2>/dev/null");
+      ended = code == 0;
+      ASSERT_TRUE(ended || code == 128 + SIGKILL) << "row " << i << ", killed at change " << kill << ": " << code;
+      ASSERT_EQ(Shell(kovprint + root + " " + plain.string() + " -o " + (f.dir / "next").string()), 0)
+          << "row " << i << ", killed at change " << kill;
+      const std::string where = "row " + std::to_string(i) + ", killed at change " + std::to_string(kill);
+      EXPECT_EQ(fs::exists(root + "/" + settingsFile), rows[i].had) << where;
+      EXPECT_EQ(ReadAll(root + "/" + settingsFile), rows[i].settings) << where;
+      EXPECT_EQ(FilesNamed(root, "DrvLog.log"), std::vector<std::string>{}) << where;
+      EXPECT_EQ(FilesNamed(root, "KeptDrvLogSet.ini"), std::vector<std::string>{}) << where;
+    }
+    EXPECT_TRUE(ended) << "row " << i << ": the job never ran to its end";
+  }
 }
 
 }  // namespace
