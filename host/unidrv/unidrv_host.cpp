@@ -22,9 +22,11 @@
 #include "host/unidrv/engine/plugin_session.h"
 #include "host/unidrv/store/property_text.h"
 #include "host/unidrv/engine/unidrv_engine.h"
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/host_machine.h"
 #include "platform/kernel/loader.h"
+#include "platform/kernel/machine.h"
 
 namespace kovhost {
 namespace {
@@ -92,6 +94,20 @@ void ThrowIfPrinterWentAway(const JobContents& job) {
                     "it); nothing was printed");
 }
 
+// Throws when a file the job wrote (the driver's log or picture dumps,
+// which the plug-in goes on without) could not be written whole on the
+// disk: the job fails as for any output, naming the file and why. A store
+// the job could not use is the caller's to name.
+void ThrowIfAWriteFailed() {
+  const std::vector<kov::detail::UnreadableFile> failed = kov::detail::FailedWrites();
+  if (failed.empty() || !StoreTrouble().empty()) return;
+  std::string others;
+  for (std::size_t i = 1; i < failed.size(); ++i)
+    others += (i == 1 ? " (nor " : ", ") + kov::WindowsPathOf(failed[i].path) + (i + 1 == failed.size() ? ")" : "");
+  throw HostError("cannot write " + kov::WindowsPathOf(failed.front().path) + ": " + failed.front().why + others +
+                  "; the stream was not written");
+}
+
 }  // namespace
 
 std::string DefaultRuntimeDir() {
@@ -121,18 +137,23 @@ JobResult RunJob(const JobContents& job, const RunOptions& options) {
   // re-points the printer or replaces its stored DEVMODE mid-job.
   RootFileLock printerLock(NameLock("printer", job.printerName), false);
   bool bound = false;
-  if (options.machineRoot.empty()) return RunJobSteps(job, options, &bound);
-  // On a kept machine another program (an uninstaller) may remove the
-  // printer or its driver while the job runs on it: what the job then met is
-  // that removal's doing, not the job file's, and its stream is not the job's.
   JobResult result;
-  try {
+  if (options.machineRoot.empty()) {
     result = RunJobSteps(job, options, &bound);
-  } catch (const std::runtime_error&) {
-    if (bound) ThrowIfPrinterWentAway(job);
-    throw;
+  } else {
+    // On a kept machine another program (an uninstaller) may remove the
+    // printer or its driver while the job runs on it: what the job then met
+    // is that removal's doing, not the job file's, and its stream is not the
+    // job's.
+    try {
+      result = RunJobSteps(job, options, &bound);
+    } catch (const std::runtime_error&) {
+      if (bound) ThrowIfPrinterWentAway(job);
+      throw;
+    }
+    ThrowIfPrinterWentAway(job);
   }
-  ThrowIfPrinterWentAway(job);
+  ThrowIfAWriteFailed();
   return result;
 }
 

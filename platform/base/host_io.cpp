@@ -953,6 +953,27 @@ std::vector<UnreadableFile> RefusedWrites() {
 }
 
 namespace {
+std::vector<UnreadableFile>& Failed() {
+  static std::vector<UnreadableFile> files;
+  return files;
+}
+}  // namespace
+
+void NoteFailedWrite(const std::string& hostPath, int error) {
+  if (error != ENOSPC && error != EDQUOT && error != EFBIG) return;
+  std::lock_guard<std::mutex> guard(RefusedLock());
+  for (const UnreadableFile& f : Failed())
+    if (f.path == hostPath) return;
+  Failed().push_back({hostPath, std::strerror(error)});
+  errno = error;
+}
+
+std::vector<UnreadableFile> FailedWrites() {
+  std::lock_guard<std::mutex> guard(RefusedLock());
+  return Failed();
+}
+
+namespace {
 
 // Reads the regular file at path into the buffer sized by resize (which
 // returns where the bytes go, or null when it cannot hold them).
@@ -1207,8 +1228,9 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
   std::string leaf;
   const int folder = OpenFolderToWrite(hostPath, &leaf);
   if (folder < 0) return false;
-  auto done = [folder](bool ok, int error) {
+  auto done = [folder, &hostPath](bool ok, int error) {
     ::close(folder);
+    if (!ok) NoteFailedWrite(hostPath, error);
     errno = error;
     return ok;
   };
@@ -1271,9 +1293,13 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
 bool AppendWhole(const std::string& hostPath, std::string_view data) {
   t_writeRefusal.clear();
   const int fd = OpenRegularForWriting(hostPath, O_WRONLY | O_APPEND);
-  if (fd < 0) return false;
-  auto fail = [fd](int error) {
+  if (fd < 0) {
+    NoteFailedWrite(hostPath, errno);
+    return false;
+  }
+  auto fail = [fd, &hostPath](int error) {
     ::close(fd);
+    NoteFailedWrite(hostPath, error);
     errno = error;
     return false;
   };

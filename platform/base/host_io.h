@@ -175,6 +175,15 @@ bool WasUnreadable(const std::string& hostPath);
 // the writer), first refused first, each with why: a
 // command names them as it names the files it could not read.
 std::vector<UnreadableFile> RefusedWrites();
+// Files of the machine whose writing failed on the disk (no space left,
+// over a quota or the largest file), noted by the layer's writers and by
+// those that write through a descriptor of their own (the Win32 file calls,
+// the log library), each file once, first failed first: many writers go on
+// without what failed, as a driver's log and picture dumps do by design,
+// and the command that ran them names the file and fails. Other errors are
+// not noted here (a refusal of the rule is RefusedWrites').
+void NoteFailedWrite(const std::string& hostPath, int error);
+std::vector<UnreadableFile> FailedWrites();
 // The stamp of the regular file at hostPath; false when there is none.
 bool StampOf(const std::string& hostPath, FileStamp* stamp);
 // Replaces the file at hostPath with data, so readers see the old or the new
