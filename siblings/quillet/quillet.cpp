@@ -174,13 +174,10 @@ int32_t WriteLine(uint64_t handle, const char* text, int level) {
     if (!OpenFile(log)) return Failed(log.path);
     ::fstat(log.fd, &st);
   }
-  // The room first, so a full disk is known before a byte goes in; a line
-  // that still fails is cut back off, as the file layer's appends are: the
-  // log keeps whole lines. The caller goes on without it; the command is
-  // told through the file layer.
-  if (::fallocate(log.fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(line.size())) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR)
-    return Failed(log.path);
+  // A line the disk cuts short is cut back off, as the file layer's appends
+  // are: the log keeps whole lines. The caller goes on without it; the
+  // command is told through the file layer. (No room is reserved first: a
+  // call more for every line costs a logged job a tenth of its time.)
   errno = 0;
   if (!WriteAll(log.fd, line)) {
     const int error = errno != 0 ? errno : EIO;

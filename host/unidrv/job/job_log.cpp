@@ -120,6 +120,10 @@ bool HostsOwnSettings(const std::string& settingsFile) {
 // gone. Run under the log lock, shared or not: while it is held no own log
 // runs, so settings of the host's found then are a dead run's.
 void UndoLeftOwnLog() {
+  // A machine without the settings folder has nothing to undo (a machine
+  // made for the job, one nobody logged on): looked at once.
+  struct stat st {};
+  if (!kov::detail::StatStoreEntry(kov::HostPath(LogSettingsFolder()), &st)) return;
   const std::string settings = kov::HostPath(LogSettingsFile()), kept = kov::HostPath(KeptSettingsFile());
   std::string earlier, why;
   if (kov::detail::ReadWholeFile(kept, &earlier, &why, kov::detail::kMaxSettingsFileBytes)) {
@@ -127,7 +131,7 @@ void UndoLeftOwnLog() {
                                       : kov::detail::WriteFileAtomic(settings, earlier);
     // Kept until the settings are back, so a failure here is tried again.
     if (back) kov::detail::RemoveStoreFile(kept);
-  } else if (errno == ENOENT && HostsOwnSettings(LogSettingsFile())) {
+  } else if (errno == ENOENT && kov::detail::StatStoreEntry(settings, &st) && HostsOwnSettings(LogSettingsFile())) {
     kov::detail::RemoveStoreFile(settings);
   } else {
     return;
