@@ -344,7 +344,7 @@ int Run(int argc, char** argv) {
       if (!get.empty()) {
         std::printf("%s\n", GetValue(core.get(), id, index).c_str());
       } else {
-        SetValue(core.get(), id, index, set.substr(set.find('=') + 1));
+        SetValue(core.get(), host.Model(), id, index, set.substr(set.find('=') + 1));
         host.StoreDevMode(sheet.Image());
         kovhost::NoteChange("stored", "the settings of the printer \"" + printer + "\" (the user's)");
       }

@@ -262,7 +262,8 @@ void PrinterSheet::Open() {
   const bool document = m_setup.kind == SheetKind::kDocument;
   std::vector<BYTE> dm = document ? m_host->StoredDevMode() : PrinterDevMode(*m_host);
   if (m_setup.language >= 0 &&
-      !WriteProperty(m_printerName, m_host->DriverName(), &dm, PIDX_bLanguage, 0, std::to_string(m_setup.language)))
+      !WriteProperty(m_printerName, m_host->DriverName(), m_host->Model(), &dm, PIDX_bLanguage, 0,
+                     std::to_string(m_setup.language)))
     throw HostError("the printer's DEVMODE has no UI language");
   m_plugin = m_host->CreatePlugin();
   m_dm = std::make_unique<DocumentSheet>(*m_host, m_plugin, dm);

@@ -676,8 +676,10 @@ bool RemoveStoreFile(const std::string& path) {
 namespace {
 
 // Empties the folder open at dir (a descriptor of it) and what it holds,
-// opening nothing through a link. path names it for the messages.
-bool EmptyFolder(int dir, const std::string& path) {
+// opening nothing through a link. path names it for the messages. A link,
+// FIFO or device in it stays and is named, or with whole goes too (the entry
+// itself, never what a link leads to).
+bool EmptyFolder(int dir, const std::string& path, bool whole = false) {
   const int listing = ::dup(dir);
   if (listing < 0) return false;
   DIR* d = ::fdopendir(listing);
@@ -703,7 +705,7 @@ bool EmptyFolder(int dir, const std::string& path) {
       ok = false;
     } else if (S_ISDIR(st.st_mode)) {
       const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      const bool emptied = sub >= 0 && EmptyFolder(sub, at);
+      const bool emptied = sub >= 0 && EmptyFolder(sub, at, whole);
       if (sub < 0 && firstError == 0) firstError = errno;
       if (sub >= 0) {
         if (!emptied && firstError == 0) firstError = errno;
@@ -711,6 +713,10 @@ bool EmptyFolder(int dir, const std::string& path) {
       }
       if (emptied && ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) continue;
       if (emptied && firstError == 0) firstError = errno;
+      ok = false;
+    } else if (whole) {
+      if (::unlinkat(dir, name.c_str(), 0) == 0) continue;
+      if (firstError == 0) firstError = errno;
       ok = false;
     } else {
       NoteRefused(at, S_ISLNK(st.st_mode) ? ELOOP : EINVAL, KindOf(st.st_mode));
@@ -944,6 +950,27 @@ void ForgetRefused(const std::string& path) {
 std::vector<UnreadableFile> RefusedWrites() {
   std::lock_guard<std::mutex> guard(RefusedLock());
   return Refused();
+}
+
+namespace {
+std::vector<UnreadableFile>& Failed() {
+  static std::vector<UnreadableFile> files;
+  return files;
+}
+}  // namespace
+
+void NoteFailedWrite(const std::string& hostPath, int error) {
+  if (error != ENOSPC && error != EDQUOT && error != EFBIG) return;
+  std::lock_guard<std::mutex> guard(RefusedLock());
+  for (const UnreadableFile& f : Failed())
+    if (f.path == hostPath) return;
+  Failed().push_back({hostPath, std::strerror(error)});
+  errno = error;
+}
+
+std::vector<UnreadableFile> FailedWrites() {
+  std::lock_guard<std::mutex> guard(RefusedLock());
+  return Failed();
 }
 
 namespace {
@@ -1201,8 +1228,9 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
   std::string leaf;
   const int folder = OpenFolderToWrite(hostPath, &leaf);
   if (folder < 0) return false;
-  auto done = [folder](bool ok, int error) {
+  auto done = [folder, &hostPath](bool ok, int error) {
     ::close(folder);
+    if (!ok) NoteFailedWrite(hostPath, error);
     errno = error;
     return ok;
   };
@@ -1265,9 +1293,13 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
 bool AppendWhole(const std::string& hostPath, std::string_view data) {
   t_writeRefusal.clear();
   const int fd = OpenRegularForWriting(hostPath, O_WRONLY | O_APPEND);
-  if (fd < 0) return false;
-  auto fail = [fd](int error) {
+  if (fd < 0) {
+    NoteFailedWrite(hostPath, errno);
+    return false;
+  }
+  auto fail = [fd, &hostPath](int error) {
     ::close(fd);
+    NoteFailedWrite(hostPath, error);
     errno = error;
     return false;
   };
@@ -1301,6 +1333,58 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
     std::error_code removeError;
     std::filesystem::remove(it->path(), removeError);
   }
+}
+
+int HoldFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat held {}, named {};
+  int error = 0;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    error = errno;
+  else if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+           held.st_ino != named.st_ino)
+    error = ENOENT;  // removed by another run's sweep before the lock was taken
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+void RemoveUnheldFolders(const std::string& folder, std::string_view prefix) {
+  const int saved = errno;
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listing = dir < 0 ? -1 : ::dup(dir);
+  DIR* d = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (d == nullptr) {
+    if (listing >= 0) ::close(listing);
+    if (dir >= 0) ::close(dir);
+    errno = saved;
+    return;
+  }
+  // The names mkdtemp gives: the prefix, a dot and six characters.
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() == prefix.size() + 7 && name.substr(0, prefix.size()) == prefix && name[prefix.size()] == '.')
+      names.emplace_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : names) {
+    const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    // Another user's folder, or one a live process holds, stays; the lock
+    // taken here keeps a new owner out while it goes, and the name is
+    // checked to be still this folder.
+    struct stat st {}, named {};
+    if (::fstat(sub, &st) == 0 && st.st_uid == ::geteuid() && ::flock(sub, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+        named.st_ino == st.st_ino && EmptyFolder(sub, folder + "/" + name, true))
+      ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+    ::close(sub);
+  }
+  ::close(dir);
+  errno = saved;
 }
 
 // One per lock file in this process: the threads' recursive lock, and the

@@ -175,6 +175,15 @@ bool WasUnreadable(const std::string& hostPath);
 // the writer), first refused first, each with why: a
 // command names them as it names the files it could not read.
 std::vector<UnreadableFile> RefusedWrites();
+// Files of the machine whose writing failed on the disk (no space left,
+// over a quota or the largest file), noted by the layer's writers and by
+// those that write through a descriptor of their own (the Win32 file calls,
+// the log library), each file once, first failed first: many writers go on
+// without what failed, as a driver's log and picture dumps do by design,
+// and the command that ran them names the file and fails. Other errors are
+// not noted here (a refusal of the rule is RefusedWrites').
+void NoteFailedWrite(const std::string& hostPath, int error);
+std::vector<UnreadableFile> FailedWrites();
 // The stamp of the regular file at hostPath; false when there is none.
 bool StampOf(const std::string& hostPath, FileStamp* stamp);
 // Replaces the file at hostPath with data, so readers see the old or the new
@@ -214,6 +223,23 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
 // ("<name>.tmp<pid>_<n>", WriteFileAtomic's and the settings writers'),
 // its writer alive or not: such a file is no record of any store.
 bool IsWritersTemporaryName(std::string_view name);
+
+// Folders a process makes for itself outside any machine (the machine of a
+// run given no root, in the system's temporary folder), which a kill would
+// leave: the owner holds a lock (flock) on the folder itself while it
+// lives, so a later run tells a dead owner's from a live one's by the lock,
+// never by a process id that may be another process's by then.
+//
+// Takes that lock on the folder at path for this process: the descriptor
+// holding it (closed when the folder goes), or -1 with errno set:
+// EWOULDBLOCK when another holds it, ENOENT when the folder is gone or is no
+// longer the one found there (a sweep removed it first: make another).
+int HoldFolder(const std::string& path);
+// Removes from folder the folders "<prefix>.XXXXXX" (MakeTemporaryFolder's
+// names) of this user that no process holds, with all they hold, never
+// through a link: a link in them goes, never what it leads to. What a live
+// process holds, and anything else, stays.
+void RemoveUnheldFolders(const std::string& folder, std::string_view prefix);
 
 // The lock file (a file in folder): opened as OpenRegularForWriting opens
 // it, folder made first when missing; where the disk or the file may be

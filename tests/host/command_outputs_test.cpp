@@ -19,6 +19,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -460,6 +461,73 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
                                    : ": cannot write " + out + ": " + rows[i].said + "\n";
     EXPECT_NE(said.find(failed), std::string::npos) << "row " << i << "\n" << said;
     EXPECT_NE(said.find(rows[i].changes), std::string::npos) << "row " << i << "\n" << said;
+  }
+}
+
+// A --log folder whose disk fills while the job logs, at several sizes (the
+// log itself cut, the picture dumps, nothing: room enough): every file of
+// the log that is not whole is named with why, exit 3, the stream is not
+// written, and the run says the log it left; what stays of the log is whole
+// lines and whole pictures. With room enough the job ends as it does
+// without a small disk.
+TEST(CommandOutputs, ALogFolderThatFillsDuringTheJobFailsItNamingTheFile) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer 'Label 1' --driver 'TLX-R102(KOVZ)' --set PIDX_iCopies=1");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path logs = fs::path(m.path) / "c" / "logs1", saved = fs::path(m.path) / "saved";
+  const std::string folder = "C:\\logs1\\TLX-R102(KOVZ)\\", out = m.path + "/out.kovz", err = m.path + "/err.txt";
+  const std::string job = "--log 'C:\\logs1' --printer 'Label 1' " + (kExamples / "printer_job.ini").string();
+  r = m.Run(kKovprint, job + " -o " + out);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string stream = ReadFile(out);
+  std::map<std::string, std::string> whole;  // the log's files as the job leaves them with room enough
+  for (const fs::directory_entry& e : fs::directory_iterator(logs / "TLX-R102(KOVZ)"))
+    whole[e.path().filename().string()] = ReadFile(e.path());
+  ASSERT_EQ(whole.size(), 4u);  // DrvLog.log, BmpSet.ini and the two pictures
+  for (const std::size_t room : {8u << 10, 16u << 10, 48u << 10, 64u << 10, 256u << 10}) {
+    fs::remove_all(logs);
+    fs::remove_all(saved);
+    fs::remove(out);
+    fs::create_directories(logs);
+    const int code = small_disk::RunCommandOnSmallDisk(
+        logs.string(), room,
+        kKovprint + " --root " + m.path + " " + job + " -o " + out + " 2>" + err + "; code=$?; cp -a " +
+            logs.string() + " " + saved.string() + "; exit $code");
+    if (code < 0) GTEST_SKIP() << "no small file system can be made here";
+    const std::string said = host_test::SaidOnError(err), where = std::to_string(room >> 10) + " KiB:\n" + said;
+    std::map<std::string, std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(saved / "TLX-R102(KOVZ)"))
+      left[e.path().filename().string()] = ReadFile(e.path());
+    if (left.size() == whole.size() && left["DrvLog.log"].size() == whole["DrvLog.log"].size() &&
+        left["Source_1.bmp"] == whole["Source_1.bmp"] && left["Print_1.bmp"] == whole["Print_1.bmp"] &&
+        left["BmpSet.ini"] == whole["BmpSet.ini"]) {
+      EXPECT_EQ(code, 0) << where;
+      EXPECT_EQ(ReadFile(out), stream) << where;
+      continue;
+    }
+    EXPECT_EQ(code, 3) << where;
+    EXPECT_FALSE(fs::exists(out)) << where;
+    EXPECT_NE(said.find("kovprint: cannot write " + folder), std::string::npos) << where;
+    EXPECT_NE(said.find(": No space left on device"), std::string::npos) << where;
+    EXPECT_NE(said.find("kovprint: the failed run added and left: the driver's log in C:\\logs1"), std::string::npos)
+        << where;
+    for (const auto& [name, bytes] : whole) {
+      const auto it = left.find(name);
+      // The log's lines begin with the time: its size tells it whole.
+      const bool asWhole = it != left.end() && (name == "DrvLog.log" ? it->second.size() == bytes.size()
+                                                                     : it->second == bytes);
+      if (!asWhole) {
+        EXPECT_NE(said.find(folder + name), std::string::npos) << name << " is not whole, and not named: " << where;
+      }
+      if (it == left.end() || asWhole) continue;
+      if (name == "DrvLog.log") {
+        EXPECT_TRUE(it->second.empty() || it->second.substr(it->second.size() - 2) == "\r\n")
+            << "the log ends in a part of a line: " << where;
+      } else if (name != "BmpSet.ini") {
+        ADD_FAILURE() << "a part of a picture is left: " << name << " of " << it->second.size() << " bytes, "
+                      << where;
+      }
+    }
   }
 }
 

@@ -51,9 +51,10 @@ struct Command {
 struct Row {
   const char* name;
   // The machine the pair starts from: "plain" (kovmachine init), "labels"
-  // (two printers, Label A and Label B, and a settings file to import with a
-  // paper the machine lacks), "machine" (host_test::MakeMachine) or "other"
-  // (that machine and a printer Other of the driver TLX-R112(203DPI)(KOVZ)).
+  // (two printers, Label A and Label B, of one driver, a job naming that
+  // driver, and a settings file to import with a paper the machine lacks),
+  // "machine" (host_test::MakeMachine) or "other" (that machine and a
+  // printer Other of the driver TLX-R112(203DPI)(KOVZ)).
   const char* base;
   Command a, b;
   // Where A is stopped, '|' between, a run each: "after TEXT" right after
@@ -73,6 +74,7 @@ struct Row {
 #define LOG_B "{M}/c/logs2/TLX-R112(203DPI)(KOVZ)/DrvLog.log"
 #define UNINSTALL "--uninstall \"TLX-R102(KOVZ)(E)\" -o {O}/uninstall.txt"
 #define WENT_AWAY "the print spooler of the machine is|the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' went away while"
+#define LOG_R102(n) "{M}/c/logs" n "/TLX-R102(KOVZ)/"
 constexpr Row kRows[] = {
     // Two sessions each adding a custom paper (a form) and choosing it.
     {"two_sessions_add_papers", "labels", {Program::kKovui, "{M}/paper_a.ini -o {O}/a.txt"},
@@ -89,6 +91,15 @@ constexpr Row kRows[] = {
     {"two_logged_jobs", "machine", {Program::kKovprint, "--log 'C:\\logs1' " KVZ "{M}/printer_job.ini -o {O}/a.kovz"},
      {Program::kKovprint, "--log 'C:\\logs2' {M}/job.ini -o {O}/b.kovz"}, "after DrvLogSet.ini",
      "{O}/a.kovz|{O}/b.kovz|" LOG_A "|" LOG_B "|{M}/c/Users/Public/Documents/DrvLogSet/DrvLogSet.ini"},
+    // Two logged jobs on two printers of one driver: a job's log settings
+    // stay its own from when it writes them until its log is done, though
+    // the other job comes to its own log meanwhile.
+    {"two_logged_jobs_one_driver", "labels",
+     {Program::kKovprint, "--log 'C:\\logs1' {M}/logged_job.ini -o {O}/a.kovz"},
+     {Program::kKovprint, "--log 'C:\\logs2' --printer \"Label B\" {X}/printer_job.ini -o {O}/b.kovz"},
+     "after DrvLogSet.ini",
+     "{O}/a.kovz|{O}/b.kovz|" LOG_R102("1") "DrvLog.log|" LOG_R102("2") "DrvLog.log|" LOG_R102("1") "BmpSet.ini|"
+     LOG_R102("2") "BmpSet.ini|{M}/c/Users/Public/Documents/DrvLogSet/DrvLogSet.ini"},
     // Two printers of one model plugged in for the class driver: a device,
     // a port number and a printer name each.
     {"two_usb_adds", "plain", {Program::kKovmachine, "usb add --model TLX-R105 --lang KOVA --dpi 300 --class"},
@@ -147,6 +158,7 @@ constexpr Row kRows[] = {
 #undef LOG_B
 #undef UNINSTALL
 #undef WENT_AWAY
+#undef LOG_R102
 
 // Times a row runs started together.
 constexpr int kTrials = 3;
@@ -374,6 +386,9 @@ void MakeBase(const KeptMachine& m, const std::string& name) {
     r = m.Run(host_test::kKovui, std::string("--printer \"") + printer + "\" --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=1");
     ASSERT_EQ(r.code, 0) << r.err;
   }
+  // A job on a printer of its own, of the labels' driver.
+  m.File("logged_job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n"
+                           "[Page1]\nText1=20,20,30,@1,LOGGED\n");
   m.File("paper_a.ini", PaperSession("Label A", "PaperA", 51));
   m.File("paper_b.ini", PaperSession("Label B", "PaperB", 52));
   m.File("import.ini", ImportExport("Label A", true, "C:\\Users\\Public\\i.drvs"));

@@ -120,6 +120,73 @@ TEST(Kovui, TheExampleJobsPrintOnTheirPaperOrThePreferencesAtThePrintersResoluti
   }
 }
 
+// A resolution other than the printer's model's is refused wherever it is
+// given, as [Document] Resolution= is: the DEVMODE's two resolutions in
+// kovui --set (nothing stored) and in a job's [Settings], on the printer or
+// naming the model (exit 2, naming the model's resolution). The model's own
+// passes, and the job prints at it.
+TEST(Kovui, AResolutionOtherThanTheModelsIsRefusedInSetAndSettings) {
+  KeptMachine m;
+  const std::string p600 = "'TLX-R114(600DPI)(KOVZ)'", p203 = "'TLX-R102(KOVZ)'";
+  for (const std::string& printer : {p600, p203}) {
+    const Outcome r = Command(kKovui, m.Arg() + " --printer " + printer + " --driver " + printer + " --set PIDX_iCopies=1");
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  const fs::path job = fs::path(m.path) / "job.ini", out = fs::path(m.path) / "job.kovz";
+  enum class Place { kSet, kSettingsOnPrinter, kSettingsNamingModel };
+  const struct {
+    Place place;
+    const std::string& printer;
+    const char* setting;
+    const char* refusal;  // "": passes
+  } rows[] = {
+      /*0*/ {Place::kSet, p600, "PIDX_iYResolution=300", "allowed: 600, the resolution of the model TLX-R114(600DPI)(KOVZ)"},
+      /*1*/ {Place::kSet, p600, "PIDX_iPrintQuality=300", "allowed: 600, the resolution of the model TLX-R114(600DPI)(KOVZ)"},
+      /*2*/ {Place::kSet, p600, "PIDX_iPrintQuality=-4", "allowed: 600, the resolution of the model TLX-R114(600DPI)(KOVZ)"},
+      /*3*/ {Place::kSet, p203, "PIDX_iYResolution=300", "allowed: 203, the resolution of the model TLX-R102(KOVZ)"},
+      /*4*/ {Place::kSet, p600, "PIDX_iYResolution=600", ""},
+      /*5*/ {Place::kSettingsOnPrinter, p600, "PIDX_iYResolution=300",
+             "[Settings] PIDX_iYResolution: '300' is not allowed (allowed: 600, the resolution of the model "
+             "TLX-R114(600DPI)(KOVZ))"},
+      /*6*/ {Place::kSettingsOnPrinter, p600, "PIDX_iPrintQuality=300",
+             "[Settings] PIDX_iPrintQuality: '300' is not allowed (allowed: 600, the resolution of the model "
+             "TLX-R114(600DPI)(KOVZ))"},
+      /*7*/ {Place::kSettingsNamingModel, p600, "PIDX_iYResolution=300",
+             "[Settings] PIDX_iYResolution: '300' is not allowed (allowed: 600, the resolution of the model "
+             "TLX-R114(600DPI)(KOVZ))"},
+      /*8*/ {Place::kSettingsOnPrinter, p600, "PIDX_iPrintQuality=600", ""},
+      /*9*/ {Place::kSettingsNamingModel, p600, "PIDX_iYResolution=600", ""},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string& printer = rows[i].printer;
+    const std::string key = std::string(rows[i].setting).substr(0, std::string(rows[i].setting).find('='));
+    Outcome r;
+    if (rows[i].place == Place::kSet) {
+      r = Command(kKovui, m.Arg() + " --printer " + printer + " --set " + rows[i].setting);
+    } else {
+      std::ofstream(job) << (rows[i].place == Place::kSettingsNamingModel ? "[Printer]\nDriver=TLX-R114(600DPI)(KOVZ)\n" : "")
+                         << "[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n[Settings]\n" << rows[i].setting
+                         << "\n[Page1]\nText1=10,10,30,@1,HELLO\n";
+      fs::remove(out);
+      r = Command(kKovprint, (rows[i].place == Place::kSettingsNamingModel ? "" : m.Arg() + " --printer " + printer) +
+                                 " " + job.string() + " -o " + out.string());
+    }
+    if (*rows[i].refusal == '\0') {
+      EXPECT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+      if (rows[i].place != Place::kSet) {
+        EXPECT_NE(ReadFile(out).find("^PW1181"), std::string::npos) << "row " << i;
+      }
+    } else {
+      EXPECT_EQ(r.code, 2) << "row " << i << ": " << r.err;
+      EXPECT_NE(r.err.find(rows[i].refusal), std::string::npos) << "row " << i << ": " << r.err;
+      EXPECT_FALSE(fs::exists(out)) << "row " << i;
+    }
+    // Nothing other than the model's is ever stored.
+    r = Command(kKovui, m.Arg() + " --printer " + printer + " --get " + key);
+    EXPECT_EQ(r.out, printer == p600 ? "600\n" : "203\n") << "row " << i;
+  }
+}
+
 // A setting changed with kovui reaches the stream kovprint sends.
 TEST(Kovui, SetDarknessThenPrintOnThePrinter) {
   KeptMachine m;

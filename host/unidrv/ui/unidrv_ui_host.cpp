@@ -382,6 +382,15 @@ HRESULT UnidrvUiHost::DevMode(IPrintOemUI2* plugin, DWORD mode, std::vector<BYTE
   return hr;
 }
 
+PrinterModel UnidrvUiHost::Model() const {
+  PrinterModel model;
+  model.name = ResolveModelKey(m_driverName.c_str());
+  const kov::GpdFile* data = DataFile();
+  const int dpi = data != nullptr ? data->ModelResolution(model.name) : 0;
+  model.dpi = dpi != 0 ? dpi : kFallbackResolution;
+  return model;
+}
+
 std::vector<BYTE> UnidrvUiHost::DefaultDevMode(IPrintOemUI2* plugin) {
   std::vector<BYTE> dm(sizeof(DEVMODEW), 0);
   auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
@@ -402,9 +411,7 @@ std::vector<BYTE> UnidrvUiHost::DefaultDevMode(IPrintOemUI2* plugin) {
   pub->dmScale = 100;
   pub->dmCopies = 1;
   // The printer's own resolution, as its data file gives it for the model.
-  const kov::GpdFile* data = DataFile();
-  const int dpi = data != nullptr ? data->ModelResolution(ResolveModelKey(m_driverName.c_str())) : 0;
-  pub->dmPrintQuality = pub->dmYResolution = static_cast<SHORT>(dpi != 0 ? dpi : kFallbackResolution);
+  pub->dmPrintQuality = pub->dmYResolution = static_cast<SHORT>(Model().dpi);
   if (DevMode(plugin, OEMDM_DEFAULT, &dm) != S_OK) throw HostError("DevMode (defaults) failed");
   return dm;
 }

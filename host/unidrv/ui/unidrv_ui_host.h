@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/unidrv/store/property_text.h"
 #include "platform/ddk/gpd_file.h"
 #include "platform/ddk/unidrv_ui.h"
 #include "platform/spooler/forms.h"
@@ -162,6 +163,9 @@ class UnidrvUiHost {
   const std::u16string& PrinterName() const { return m_printerName; }
   const std::u16string& DriverName() const { return m_driverName; }
   const kov::GpdFile* DataFile() const { return m_data ? &*m_data : nullptr; }
+  // The printer's model and the resolution it prints at: the data file's
+  // for the model, as a fresh DEVMODE gets it.
+  PrinterModel Model() const;
   HostCoreHelper& CoreHelper() { return *m_core; }
   HostDriverUI& DriverUI() { return m_ui; }
   // The UI object Unidrv hands the plug-in with each call.
