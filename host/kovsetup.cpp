@@ -476,10 +476,12 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
 }
 
 // The package reached as a drive of the machine, as an installer runs from
-// a disc: its names then resolve without regard to case. The drive is the
-// run's first change to the machine, made once the machine's check has
-// passed (the installer's own check of its stores finds nothing that check
-// has not). Answers -1 to go on, else the exit code.
+// a disc: its names then resolve without regard to case. The drive is made
+// once the machine's check has passed; the installer's own check of its
+// stores, which reads the package's log settings, follows it (a file it
+// reads whole and cannot, such as one too large, only that check finds; the
+// drive, a host folder and not the machine's, then stays). Answers -1 to go
+// on, else the exit code.
 int ReachPackage(const Options& o) {
   std::error_code ec;
   const std::u16string letter =
