@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -246,17 +247,30 @@ std::string ItemsLeft(const std::vector<std::string>& before) {
   return left;
 }
 
+// How many transfers each USB device of the machine has received, by its
+// id: the installer asks a printer plugged in for its identity (the
+// wizard's USB search does so as it starts), and may set its id.
+std::map<std::string, std::size_t> UsbTransfers() {
+  std::map<std::string, std::size_t> sent;
+  for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices()) sent[d.id] = kov::UsbPrinterTransfers(d.id).size();
+  return sent;
+}
+
 // What the run added to the machine and removed from it (InstalledItems
-// against before), noted as its changes: a run that then fails says them
-// as it ends (the port a command line asked for stays, as the wizard keeps
-// the port it added; a monitor or driver stays as the installer's steps
-// leave them; an output that fails after the work leaves it all).
-void NoteWhatChanged(const std::vector<std::string>& before) {
+// against before), and the USB printers it sent anything (UsbTransfers
+// against sentBefore), noted as its changes: a run that then fails says
+// them as it ends (the port a command line asked for stays, as the wizard
+// keeps the port it added; a monitor or driver stays as the installer's
+// steps leave them; an output that fails after the work leaves it all).
+void NoteWhatChanged(const std::vector<std::string>& before, const std::map<std::string, std::size_t>& sentBefore) {
   const std::vector<std::string> after = InstalledItems();
   for (const std::string& item : after)
     if (std::find(before.begin(), before.end(), item) == before.end()) kovhost::NoteChange("added and left", item);
   for (const std::string& item : before)
     if (std::find(after.begin(), after.end(), item) == after.end()) kovhost::NoteChange("removed", item);
+  for (const auto& [id, count] : UsbTransfers())
+    if (const auto was = sentBefore.find(id); count > (was == sentBefore.end() ? 0 : was->second))
+      kovhost::NoteChange("stored", "what the USB device " + id + " was sent");
 }
 
 // Whether any USB printer is plugged into the machine.
@@ -462,10 +476,12 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
 }
 
 // The package reached as a drive of the machine, as an installer runs from
-// a disc: its names then resolve without regard to case. The drive is the
-// run's first change to the machine, made once the machine's check has
-// passed (the installer's own check of its stores finds nothing that check
-// has not). Answers -1 to go on, else the exit code.
+// a disc: its names then resolve without regard to case. The drive is made
+// once the machine's check has passed; the installer's own check of its
+// stores, which reads the package's log settings, follows it (a file it
+// reads whole and cannot, such as one too large, only that check finds; the
+// drive, a host folder and not the machine's, then stays). Answers -1 to go
+// on, else the exit code.
 int ReachPackage(const Options& o) {
   std::error_code ec;
   const std::u16string letter =
@@ -847,6 +863,7 @@ int Run(int argc, char** argv) {
   // What the machine holds before the run: what the run changed is said
   // when it fails, however late (its output, a store met at the end).
   const std::vector<std::string> before = InstalledItems();
+  const std::map<std::string, std::size_t> sentBefore = UsbTransfers();
   int code = 0;
   if (!o.script.empty()) {
     if (!InputsReadable("", setup::kPortTcp)) return kExitFailed;  // no model: no port type looked at
@@ -859,7 +876,7 @@ int Run(int argc, char** argv) {
     if (const int r = CheckModel(o); r >= 0) return r;
     code = o.usb ? InstallUsb(o) : InstallOnPort(o);
   }
-  NoteWhatChanged(before);
+  NoteWhatChanged(before, sentBefore);
   return code;
 }
 

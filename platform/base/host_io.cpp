@@ -382,6 +382,9 @@ bool DeadWritersTemporary(const std::string& name, std::string_view prefix, std:
   return pid != 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// ListWithoutEntryTypes's switch.
+std::atomic<bool> g_listWithoutTypes{false};
+
 // Removes from the folder open at dir, and the folders in it (no link
 // followed), the temporaries of the atomic write ("<name>.tmp<pid>_<n>")
 // whose process no longer runs; only regular files go.
@@ -397,13 +400,19 @@ void SweepFolder(int dir, int depth) {
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (e->d_type == DT_DIR) {
+    unsigned char type = g_listWithoutTypes.load(std::memory_order_relaxed) ? static_cast<unsigned char>(DT_UNKNOWN)
+                                                                            : e->d_type;
+    struct stat st {};
+    // A file system whose listing gives no types: a folder is known by a
+    // look at the entry itself.
+    if (type == DT_UNKNOWN && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      type = DT_DIR;
+    if (type == DT_DIR) {
       folders.push_back(name);
       continue;
     }
-    if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+    if (type != DT_REG && type != DT_UNKNOWN) continue;
     if (name.find(".tmp") == std::string::npos || !DeadWritersTemporary(name, "", ".tmp", true)) continue;
-    struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
       ::unlinkat(dir, name.c_str(), 0);
   }
@@ -728,6 +737,9 @@ bool EmptyFolder(int dir, const std::string& path, bool whole = false) {
   return ok;
 }
 
+// RenameBySecondName's switch.
+std::atomic<bool> g_renameBySecondName{false};
+
 }  // namespace
 
 bool RenameStoreEntry(const std::string& from, const std::string& to, bool replace) {
@@ -774,7 +786,9 @@ bool RenameStoreEntry(const std::string& from, const std::string& to, bool repla
     ChangeMade(to);
     return done(0);
   }
-  if (::renameat2(source, fromLeaf.c_str(), target, toLeaf.c_str(), RENAME_NOREPLACE) == 0) {
+  const bool oneStep = !g_renameBySecondName.load(std::memory_order_relaxed);
+  if (!oneStep) errno = EINVAL;
+  if (oneStep && ::renameat2(source, fromLeaf.c_str(), target, toLeaf.c_str(), RENAME_NOREPLACE) == 0) {
     ChangeMade(to);
     return done(0);
   }
@@ -789,8 +803,13 @@ bool RenameStoreEntry(const std::string& from, const std::string& to, bool repla
     ::unlinkat(target, toLeaf.c_str(), 0);
     return done(error);
   }
+  ChangeMade(to);
   return done(0);
 }
+
+void ListWithoutEntryTypes(bool withoutTypes) { g_listWithoutTypes.store(withoutTypes, std::memory_order_relaxed); }
+
+void RenameBySecondName(bool bySecondName) { g_renameBySecondName.store(bySecondName, std::memory_order_relaxed); }
 
 bool LinkStoreFile(const std::string& from, const std::string& to) {
   NoteTouched('r', from);

@@ -99,6 +99,11 @@ bool RemoveStoreFile(const std::string& path);
 // anything at to (a link too) stops the rename with EEXIST, checked and
 // renamed in one step, so a file made there meanwhile is never lost.
 bool RenameStoreEntry(const std::string& from, const std::string& to, bool replace = true);
+// Whether a rename without replace takes the way of a file system that has
+// no one-step form of it (a second name, never made over another, then the
+// first one removed; regular files only) even where it has one: the tests
+// take both ways.
+void RenameBySecondName(bool bySecondName);
 // Gives the regular file at from a second name to (a hard link), both walked
 // as a write is; what stands at to is never replaced (EEXIST).
 bool LinkStoreFile(const std::string& from, const std::string& to);
@@ -211,6 +216,11 @@ bool AppendWhole(const std::string& hostPath, std::string_view data);
 // writers use). A test may have a process killed outright (SIGKILL) right
 // after its Nth change of files (written, renamed or removed) with
 // KOV_KILL_AFTER_CHANGES=N in its environment.
+//
+// Whether that sweep reads folders as on a file system whose listing gives
+// no entry's type (DT_UNKNOWN), as some do, even where it gives them: the
+// tests take both ways.
+void ListWithoutEntryTypes(bool withoutTypes);
 //
 // Removes the named temporaries in folder that a writer killed between
 // naming and renaming left behind: names "<prefix>...<marker><pid>", with

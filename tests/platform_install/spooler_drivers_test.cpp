@@ -307,6 +307,20 @@ TEST_F(DriverTest, AddPrinterChecksNamePortAndDriverAndEnumeratesWithJobs) {
   DWORD cch = 64;
   ASSERT_TRUE(GetDefaultPrinterW(def, &cch));
   EXPECT_EQ(std::u16string(def), u"Second");
+  // The count is the name's units with its terminator, asked for and
+  // answered alike; a buffer of exactly that takes it and nothing past it.
+  EXPECT_EQ(cch, 7u);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetDefaultPrinterW(nullptr, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, 7u);
+  std::u16string exact(needed + 2, u'#');
+  DWORD size = needed - 1;
+  EXPECT_FALSE(GetDefaultPrinterW(exact.data(), &size));
+  EXPECT_EQ(size, needed);
+  ASSERT_TRUE(GetDefaultPrinterW(exact.data(), &size));
+  EXPECT_EQ(size, needed);
+  EXPECT_EQ(exact, std::u16string(u"Second\0##", needed + 2));
   EXPECT_FALSE(SetDefaultPrinterW(u"Nobody"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 }

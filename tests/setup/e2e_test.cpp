@@ -896,6 +896,9 @@ TEST_F(EndToEnd, CommandErrorsNameWhatIsWrong) {
       {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 192.0.2", 2, "not an IPv4 address"},
       {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 192.0.2.15.1", 2, "not an IPv4 address"},
       {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 0.0.0.0", 2, "not an IPv4 address"},
+      // A letter in a part, where a hexadecimal or mistyped address has one.
+      {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 192.0.2.1a", 2, "not an IPv4 address"},
+      {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 192.b.2.1", 2, "not an IPv4 address"},
       {"--install 'TLX-R102(KOVZ)'", 1, "usage"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
