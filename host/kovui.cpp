@@ -340,7 +340,6 @@ int Run(int argc, char** argv) {
       } else {
         SetValue(core.get(), id, index, set.substr(set.find('=') + 1));
         host.StoreDevMode(sheet.Image());
-        kovhost::NoteChange("stored", "the settings of the printer \"" + printer + "\" (the user's)");
       }
     } catch (const InputError& e) {
       failure = (get.empty() ? "--set " + set + ": " : "") + e.what();

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "core/property/pidx.h"
-#include "host/print/output_file.h"
 #include "host/sheets/property_snapshot.h"
 #include "host/unidrv/job/job_machine.h"
 #include "host/unidrv/unidrv_host.h"
@@ -335,8 +334,6 @@ void PrinterSheet::OnApplied(bool closing) {
     Say(std::string(closing ? "OK" : "Apply") + ": the DEVMODE stored as the printer's (level 2)");
   }
   ++m_stores;
-  NoteChange("stored", "the settings of the printer \"" + kov::Utf16ToUtf8(m_printerName) + "\" (" +
-                           (m_setup.kind == SheetKind::kDocument ? "the user's" : "the printer's") + ")");
 }
 
 bool PrinterSheet::SelectTab(int index) {

@@ -8,7 +8,6 @@
 #include "core/printer/printer.h"
 #include "host/machine/unreadable_files.h"
 #include "host/print/model_names.h"
-#include "host/print/output_file.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/print/job.h"
 #include "host/unidrv/store/property_text.h"
@@ -64,7 +63,6 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   options.runtimeDir = runtimeDir;
   options.machineRoot = machineRoot;
   InstallPrinter(job, options);
-  if (driverName.empty()) NoteChange("added and left", "the printer \"" + printer + "\"");
 }
 
 }  // namespace kovhost

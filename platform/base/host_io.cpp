@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -41,6 +42,12 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   return ec ? path : absolute.string();
+}
+
+std::string OwnProgramFile() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
 namespace {
@@ -198,6 +205,9 @@ bool TryOneCall(const std::string& root, const std::vector<std::string>& parts) 
 }
 
 void NoteMadeFolder(const std::string& path);
+// Keeps path among the paths this process changed (ChangedPaths), with what
+// stands there now (nothing, when made says the layer has just made it).
+void RecordChange(const std::string& path, bool made = false);
 
 // A descriptor (O_PATH) of the folder that holds path, walked from the machine
 // root without following a link; *leaf gets the last component and *inside
@@ -432,7 +442,10 @@ bool FirstTimeSwept(const std::string& folder) {
   return g_sweptFolders.insert(folder).second;
 }
 
-void NoteMadeFolder(const std::string& path) { FirstTimeSwept(path); }
+void NoteMadeFolder(const std::string& path) {
+  FirstTimeSwept(path);
+  RecordChange(path, true);
+}
 
 // The one rule for what killed writers leave in every store: at the first
 // write into a machine in this process, the temporaries of the atomic write
@@ -533,7 +546,173 @@ void ChangeComing(const std::string& path) {
 }
 }  // namespace
 
+// ---- What this process changed ----
+
+namespace {
+
+struct ChangeRecord {
+  std::mutex lock;
+  std::map<std::string, EntryState> states;
+  std::vector<std::string> order;
+  std::map<std::tuple<std::string, char, std::u16string, std::u16string>, ChangedItem> items;
+  std::vector<std::tuple<std::string, char, std::u16string, std::u16string>> itemOrder;
+};
+ChangeRecord& Changes() {
+  static auto* record = new ChangeRecord();  // lives to exit
+  return *record;
+}
+
+// FNV-1a, 64 bits: enough to tell a file rewritten with other bytes.
+uint64_t Digest(std::string_view bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// The regular file leaf in the folder open at folder: its descriptor, or -1.
+int OpenRegularIn(int folder, const std::string& leaf, struct stat* st) {
+  const int fd = ::openat(folder, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadAllOf(int fd, uint64_t size, std::string* out) {
+  out->resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < out->size()) {
+    const ssize_t n = ::read(fd, out->data() + done, out->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  out->resize(done);
+  return done == size;
+}
+
+}  // namespace
+
+EntryState StateOf(const std::string& hostPath) {
+  const int saved = errno;
+  EntryState state;
+  std::string leaf, why;
+  bool inside = false;
+  const int folder = OpenFolderOf(hostPath, false, false, &leaf, &inside, &why);
+  if (folder < 0) {
+    // Nothing on the way is nothing at the path; a way that cannot be
+    // walked may hide anything.
+    state.kind = errno == ENOENT ? 0 : 'o';
+    errno = saved;
+    return state;
+  }
+  struct stat st {};
+  if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    state.kind = errno == ENOENT ? 0 : 'o';
+  } else if (S_ISDIR(st.st_mode)) {
+    state.kind = 'd';
+  } else if (!S_ISREG(st.st_mode)) {
+    state.kind = 'o';
+  } else {
+    state.kind = 'f';
+    struct stat opened {};
+    const int fd = static_cast<uint64_t>(st.st_size) <= kStateDigestBytes ? OpenRegularIn(folder, leaf, &opened) : -1;
+    std::string bytes;
+    if (fd >= 0 && static_cast<uint64_t>(opened.st_size) <= kStateDigestBytes &&
+        ReadAllOf(fd, static_cast<uint64_t>(opened.st_size), &bytes)) {
+      state.digested = true;
+      state.digest = Digest(bytes);
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  ::close(folder);
+  errno = saved;
+  return state;
+}
+
+bool ReadQuietly(const std::string& hostPath, uint64_t maxBytes, std::string* out) {
+  const int saved = errno;
+  std::string leaf, why;
+  bool inside = false;
+  const int folder = OpenFolderOf(hostPath, false, false, &leaf, &inside, &why);
+  bool read = false;
+  if (folder >= 0) {
+    struct stat st {};
+    const int fd = OpenRegularIn(folder, leaf, &st);
+    read = fd >= 0 && static_cast<uint64_t>(st.st_size) <= maxBytes &&
+           ReadAllOf(fd, static_cast<uint64_t>(st.st_size), out);
+    if (fd >= 0) ::close(fd);
+    ::close(folder);
+  }
+  errno = saved;
+  return read;
+}
+
+namespace {
+
+void RecordChange(const std::string& path, bool made) {
+  const std::string root = RootFolder();
+  std::vector<std::string> parts;
+  if (!PartsBelowRoot(path, root, &parts) || IsWritersTemporaryName(parts.back())) return;
+  const std::string name = Joined(root, parts, parts.size());
+  ChangeRecord& c = Changes();
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.states.count(name) != 0) return;
+  }
+  // Looked at outside the record's lock; the caller's store lock keeps
+  // other writers of the path away meanwhile.
+  const EntryState before = made ? EntryState{} : StateOf(name);
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.states.emplace(name, before).second) c.order.push_back(name);
+}
+
+}  // namespace
+
+std::vector<ChangedPath> ChangedPaths() {
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  std::vector<ChangedPath> paths;
+  paths.reserve(c.order.size());
+  for (const std::string& name : c.order) paths.push_back({name, c.states.at(name)});
+  return paths;
+}
+
+void NoteItemChange(const std::string& storePath, char kind, const std::u16string& key, const std::u16string& value,
+                    ItemChange how) {
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  const auto upper = [](std::u16string text) {
+    for (char16_t& unit : text) unit = U16ToUpper(unit);
+    return text;
+  };
+  // Store names match in any case, as Windows names keys and forms.
+  const auto id = std::make_tuple(std::filesystem::path(storePath).lexically_normal().string(), kind, upper(key),
+                                  upper(value));
+  auto [it, first] = c.items.try_emplace(id);
+  ChangedItem& item = it->second;
+  if (first) {
+    c.itemOrder.push_back(id);
+    item = {std::get<0>(id), kind, key, value, how != ItemChange::kAdded, false, false};
+  }
+  item.now = how != ItemChange::kRemoved;
+  item.changed = item.changed || how == ItemChange::kChanged;
+  if (how != ItemChange::kRemoved) item.key = key, item.value = value;  // as last written
+}
+
+std::vector<ChangedItem> ChangedItems() {
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  std::vector<ChangedItem> items;
+  items.reserve(c.itemOrder.size());
+  for (const auto& id : c.itemOrder) items.push_back(c.items.at(id));
+  return items;
+}
+
 void NoteTouched(char how, const std::string& path) {
+  if (!path.empty() && (how == 'w' || how == 'a' || how == 'd' || how == 'm')) RecordChange(path);
   static const int log = [] {
     const char* env = std::getenv("KOV_TOUCHED_LOG");
     return env == nullptr || *env == '\0' ? -1 : ::open(env, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

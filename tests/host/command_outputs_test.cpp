@@ -352,7 +352,7 @@ TEST(CommandOutputs, AWizardScriptWhoseInstallFailsOnAFullDiskSaysWhatWasLeft) {
   EXPECT_NE(err.find("; the script stopped at [Step7] finish: the button is not there or not enabled\n"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("kovsetup: the failed installation added and left: the port IP_lab\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("kovsetup: the failed installation added and left: the port \"IP_lab\"\n"), std::string::npos) << err;
 }
 
 // A shell command line's exit code, its standard output the descriptor out
@@ -393,8 +393,7 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
       "[Printer]\nName=Label 1\nDriver=TLX-R102(KOVZ)\n[Step1]\ntab=Advanced\n[Step2]\n"
       "pick=IDC_ADVANCED_COMBO_DARKNESS,12\n[Step3]\napply\n[Step4]\nshot=stored\n[Step5]\nok\n";
   const std::string sessionChanges =
-      "kovui: the failed run added and left: the printer \"Label 1\"; stored: the settings of the printer "
-      "\"Label 1\" (the user's)\n";
+      "kovui: the failed run added and left: the printer \"Label 1\", the printer driver \"TLX-R102(KOVZ)\"\n";
   const std::string tcpip = (kExamples / "setup" / "manual_tcpip.ini").string();
   enum class Out { kFull, kFifo, kShotFull };
   const struct {
@@ -406,19 +405,21 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
     std::string changes;
   } rows[] = {
       /*0*/ {false, kKovsetup, "--install 'TLX-R102(KOVZ)' --port LPT1: -o", Out::kFull, "No space left on device",
-             "kovsetup: the failed run added and left: the printer TLX-R102(KOVZ)(P), the printer driver TLX-R102(KOVZ)\n"},
+             "kovsetup: the failed run added and left: the printer \"TLX-R102(KOVZ)(P)\", the printer driver "
+             "\"TLX-R102(KOVZ)\"\n"},
       /*1*/ {true, kKovsetup, "--uninstall all -o", Out::kFull, "No space left on device",
-             "kovsetup: the failed run removed: the printer TLX-R102(KOVZ)(P), the printer driver TLX-R102(KOVZ)\n"},
+             "kovsetup: the failed run removed: the printer \"TLX-R102(KOVZ)(P)\", the printer driver \"TLX-R102(KOVZ)\"\n"},
       /*2*/ {false, kKovsetup, tcpip + " -o /dev/null --shots", Out::kShotFull, "No space left on device",
-             "kovsetup: the failed run added and left: the printer TLX-R102(KOVZ), the port IP_lab, the printer driver "
-             "TLX-R102(KOVZ)\n"},
+             "kovsetup: the failed run added and left: the printer \"TLX-R102(KOVZ)\", the printer driver "
+             "\"TLX-R102(KOVZ)\", the port \"IP_lab\"; stored: the default printer\n"},
       /*3*/ {false, kKovui, "SESSION -o", Out::kFull, "No space left on device", sessionChanges},
       /*4*/ {false, kKovui, "SESSION -o /dev/null --shots", Out::kShotFull, "No space left on device", sessionChanges},
       /*5*/ {false, kKovsetup, "--install 'TLX-R102(KOVA)' --port COM1: -o", Out::kFifo, "Broken pipe",
-             "kovsetup: the failed run added and left: the printer TLX-R102(KOVA)(S), the printer driver TLX-R102(KOVA)\n"},
+             "kovsetup: the failed run added and left: the printer \"TLX-R102(KOVA)(S)\", the printer driver "
+             "\"TLX-R102(KOVA)\"; stored: the settings of the port \"COM1:\"\n"},
       /*6*/ {false, kKovui, "SESSION -o", Out::kFifo, "Broken pipe", sessionChanges},
       /*7*/ {false, kKovui, "--printer P --driver 'TLX-R102(KOVZ)' --render 0 -o", Out::kFifo, "Broken pipe",
-             "kovui: the failed run added and left: the printer \"P\"\n"},
+             "kovui: the failed run added and left: the printer \"P\", the printer driver \"TLX-R102(KOVZ)\"\n"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
@@ -537,8 +538,8 @@ TEST(CommandOutputs, AStoreReplacedDuringAnInstallSaysWhatWasLeft) {
                         ": not a regular file (a device, FIFO or socket)\n"),
               std::string::npos)
         << "row " << i << "\n" << said;
-    EXPECT_NE(said.find("kovsetup: the failed run added and left: the printer TLX-R102(KOVZ)(E), the port TUIP_lab, "
-                        "the printer driver TLX-R102(KOVZ)\n"),
+    EXPECT_NE(said.find("kovsetup: the failed run added and left: the printer \"TLX-R102(KOVZ)(E)\", the printer driver "
+                        "\"TLX-R102(KOVZ)\", the port \"TUIP_lab\"\n"),
               std::string::npos)
         << "row " << i << "\n" << said;
   }

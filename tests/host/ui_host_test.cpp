@@ -391,6 +391,50 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
   }
 }
 
+// kovmachine's help names the languages and resolutions usb add takes: each
+// value it lists is taken (with a name a printer reports, which needs both),
+// as is a model's whole name without either; a value next to them is
+// refused naming the same values.
+TEST(Commands, KovmachineHelpNamesWhatUsbAddTakes) {
+  KeptMachine m;
+  ASSERT_EQ(m.Run(kKovmachine, "init --arch 9").code, 0);
+  const std::string help = Command(kKovmachine, "--help").out;
+  const auto listed = [&](const std::string& option) {
+    const std::size_t at = help.find("[" + option + " ");
+    EXPECT_NE(at, std::string::npos) << option << " is not in the help:\n" << help;
+    if (at == std::string::npos) return std::vector<std::string>();
+    const std::size_t from = at + option.size() + 2;
+    std::vector<std::string> values;
+    std::istringstream in(help.substr(from, help.find(']', from) - from));
+    for (std::string v; std::getline(in, v, '|');) values.push_back(v);
+    return values;
+  };
+  const std::vector<std::string> languages = listed("--lang"), dpis = listed("--dpi");
+  ASSERT_FALSE(languages.empty());
+  ASSERT_FALSE(dpis.empty());
+  const auto prose = [](const std::vector<std::string>& values) {
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      text += (i == 0 ? "" : i + 1 == values.size() ? " or " : ", ") + values[i];
+    return text;
+  };
+  for (const std::string& language : languages)
+    for (const std::string& dpi : dpis) {
+      const Outcome r = m.Run(kKovmachine, "usb add --model TLX-R102 --lang " + language + " --dpi " + dpi);
+      EXPECT_EQ(r.code, 0) << language << " " << dpi << ": " << r.err;
+    }
+  Outcome r = m.Run(kKovmachine, "usb add --model 'TLX-R114(600DPI)(KOVZ)'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = m.Run(kKovmachine, "usb add --model TLX-R102 --lang KOVX --dpi " + dpis.front());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "kovmachine usb: --lang takes " + prose(languages) + ", not \"KOVX\"\n");
+  for (const char* dpi : {"150", "1200"}) {
+    r = m.Run(kKovmachine, "usb add --model TLX-R102 --lang " + languages.front() + " --dpi " + dpi);
+    EXPECT_EQ(r.code, 2) << dpi;
+    EXPECT_EQ(r.err, "kovmachine usb: --dpi takes " + prose(dpis) + ", not \"" + dpi + "\"\n");
+  }
+}
+
 // A QR barcode font defined as the README shows it, record indexes written
 // as a job file's [Settings] writes them, and a job printing with it.
 TEST(Kovui, BarcodeFontDefinedWithRecordIndexesInTheNames) {
