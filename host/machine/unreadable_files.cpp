@@ -17,7 +17,10 @@ int ExitNamingUnreadable(const char* command, int code) {
   const auto refused = kov::detail::RefusedWrites();
   for (const kov::detail::UnreadableFile& f : refused)
     std::fprintf(stderr, "%s: did not write %s: %s\n", command, f.path.c_str(), f.why.c_str());
-  return (files.empty() && refused.empty()) || code != 0 ? code : 3;
+  const auto failed = kov::detail::FailedWrites();
+  for (const kov::detail::UnreadableFile& f : failed)
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", command, f.path.c_str(), f.why.c_str());
+  return (files.empty() && refused.empty() && failed.empty()) || code != 0 ? code : 3;
 }
 
 std::string StoreTrouble() {

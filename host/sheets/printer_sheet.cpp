@@ -134,6 +134,11 @@ std::vector<std::u16string> TabTitles(HWND sheet) {
   return titles;
 }
 
+std::vector<std::u16string> StandardTabTitles(SheetKind kind) {
+  if (kind == SheetKind::kDocument) return {u"Layout", u"Paper/Quality"};
+  return {u"General", u"Device Settings"};
+}
+
 std::vector<std::u16string> TabTitlesIn(const std::u16string& printerName, SheetSetup setup, int language) {
   setup.language = language;
   PrinterSheet sheet(printerName, setup);
@@ -181,12 +186,13 @@ void PrinterSheet::StandardPages(std::vector<HPROPSHEETPAGE>* pages) {
     for (const kov::GpdPaper& p : data->Papers())
       if (dm && p.id == static_cast<uint16_t>(dm->dmPaperSize)) paper = kov::Utf8ToUtf16(p.name);
   if (dm && dm->dmPaperSize == 256) paper = u"User defined";
+  const std::vector<std::u16string> titles = StandardTabTitles(m_setup.kind);
   if (m_setup.kind == SheetKind::kDocument) {
-    standard.push_back({u"Layout", {{u"Orientation:", OrientationText(dm)}}});
-    standard.push_back({u"Paper/Quality", {{u"Paper size:", paper}}});
+    standard.push_back({titles[0], {{u"Orientation:", OrientationText(dm)}}});
+    standard.push_back({titles[1], {{u"Paper size:", paper}}});
   } else {
-    standard.push_back({u"General", {{u"Printer:", m_printerName}, {u"Driver:", m_host->DriverName()}}});
-    standard.push_back({u"Device Settings", {{u"Default paper:", paper}, {u"Orientation:", OrientationText(dm)}}});
+    standard.push_back({titles[0], {{u"Printer:", m_printerName}, {u"Driver:", m_host->DriverName()}}});
+    standard.push_back({titles[1], {{u"Default paper:", paper}, {u"Orientation:", OrientationText(dm)}}});
   }
   for (const StandardPage& page : standard) {
     m_standardTemplates.push_back(StandardTemplate(page));

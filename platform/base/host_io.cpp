@@ -1098,6 +1098,12 @@ std::vector<UnreadableFile>& Refused() {
   return files;
 }
 
+// The writes the disk did not take (NoteFailedWrite).
+std::vector<UnreadableFile>& FailedList() {
+  static std::vector<UnreadableFile> files;
+  return files;
+}
+
 // A write the rule or the file's permissions refused (not one the disk or a
 // missing folder failed): kept for the command to name.
 void NoteRefused(const std::string& path, int error, const std::string& why) {
@@ -1124,6 +1130,26 @@ std::vector<UnreadableFile> RefusedWrites() {
   std::lock_guard<std::mutex> guard(RefusedLock());
   return Refused();
 }
+
+void NoteFailedWrite(const std::string& hostPath, int error) {
+  if (hostPath.empty() || (error != ENOSPC && error != EDQUOT && error != EIO && error != EFBIG)) return;
+  std::string path = hostPath;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t mark = path.rfind(".tmp");
+  if (mark != std::string::npos && (slash == std::string::npos || mark > slash) &&
+      IsWritersTemporaryName(path.substr(slash == std::string::npos ? 0 : slash + 1)))
+    path.resize(mark);
+  std::lock_guard<std::mutex> guard(RefusedLock());
+  for (const UnreadableFile& f : FailedList())
+    if (f.path == path) return;
+  FailedList().push_back({path, std::strerror(error)});
+}
+
+std::vector<UnreadableFile> FailedWrites() {
+  std::lock_guard<std::mutex> guard(RefusedLock());
+  return FailedList();
+}
+
 
 namespace {
 

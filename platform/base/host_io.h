@@ -174,6 +174,14 @@ std::string WhyUnreadable(const std::string& hostPath);
 // not read (and it is still the same file): such a file is never replaced
 // or appended to, since what it held would be lost without anyone knowing.
 bool WasUnreadable(const std::string& hostPath);
+// Files of the machine a program of the machine wrote through the file calls
+// (WriteFile) and the disk did not take (no room, a quota, an error of the
+// disk), first failed first, each with why; a writer's temporary
+// ("<name>.tmp<pid>_<n>") is named as the file it was written for. A
+// program may carry on past such a write (a message box says it), but the
+// command that ran it fails, naming the file (ExitNamingUnreadable).
+void NoteFailedWrite(const std::string& hostPath, int error);
+std::vector<UnreadableFile> FailedWrites();
 // Stored files of the machine this process would have written and the layer
 // refused (a link on the way, a FIFO, device or folder at the name, a
 // read-only drive, a file it could not read, one whose permissions refuse

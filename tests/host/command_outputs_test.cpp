@@ -355,6 +355,36 @@ TEST(CommandOutputs, AWizardScriptWhoseInstallFailsOnAFullDiskSaysWhatWasLeft) {
   EXPECT_NE(err.find("kovsetup: the failed installation added and left: the port \"IP_lab\"\n"), std::string::npos) << err;
 }
 
+// A settings file exported onto a disk with no room: the Import/Export
+// page's message box says it as the plug-in shows it, and the command exits
+// 3 naming the file and why (its session carried on past the box).
+TEST(CommandOutputs, AnExportOntoAFullDiskFailsTheCommandNamingTheFile) {
+  KeptMachine m;
+  ASSERT_NO_FATAL_FAILURE(InstallOnLpt1(m, "TLX-R102(KOVZ)"));
+  const fs::path script = m.File("export.ini", "[Printer]\nName=TLX-R102(KOVZ)(P)\n[Sheet]\nKind=document\n"
+                                               "Language=en\n[Step1]\ntab=Import/Export\n[Step2]\n"
+                                               "file=C:\\Users\\Public\\b\n[Step3]\nclick=IDC_IMPORT_BUTTON_EXPORT\n"
+                                               "[Step4]\nok\n");
+  const fs::path folder = fs::path(m.path) / "c" / "Users" / "Public";
+  fs::create_directories(folder);
+  const std::string out = m.path + "/t.txt", err = m.path + "/err.txt";
+  // The one small file system's room is taken before the command runs.
+  const int code = small_disk::RunCommandOnSmallDisk(
+      folder.string(), 16 << 10,
+      "head -c 16384 /dev/zero > " + (folder / "filler").string() + " 2>/dev/null; " + kKovui + " " + m.Arg() + " " +
+          script.string() + " -o " + out + " >/dev/null 2>" + err);
+  if (code < 0) GTEST_SKIP() << "no small file system can be made here";
+  const std::string said = host_test::SaidOnError(err);
+  EXPECT_EQ(code, 3) << said;
+  EXPECT_NE(said.find("kovui: cannot write " + (folder / "b.drvs").string() + ": No space left on device\n"),
+            std::string::npos)
+      << said;
+  const std::string transcript = ReadFile(out);
+  EXPECT_NE(transcript.find("The settings could not be saved to the file.\r\n\r\nC:\\Users\\Public\\b.drvs\r\n"),
+            std::string::npos)
+      << transcript;
+}
+
 // A shell command line's exit code, its standard output the descriptor out
 // (-1: the test's own); run with KOV_PAUSE_AFTER_CHANGE_OF=pauseAt (when
 // given) it stops itself after that change of the machine, and
