@@ -562,13 +562,6 @@ ChangeRecord& Changes() {
   return *record;
 }
 
-// FNV-1a, 64 bits: enough to tell a file rewritten with other bytes.
-uint64_t Digest(std::string_view bytes) {
-  uint64_t h = 14695981039346656037ull;
-  for (const unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
 // The regular file leaf in the folder open at folder: its descriptor, or -1.
 int OpenRegularIn(int folder, const std::string& leaf, struct stat* st) {
   const int fd = ::openat(folder, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
@@ -618,13 +611,10 @@ EntryState StateOf(const std::string& hostPath) {
   } else {
     state.kind = 'f';
     struct stat opened {};
-    const int fd = static_cast<uint64_t>(st.st_size) <= kStateDigestBytes ? OpenRegularIn(folder, leaf, &opened) : -1;
-    std::string bytes;
-    if (fd >= 0 && static_cast<uint64_t>(opened.st_size) <= kStateDigestBytes &&
-        ReadAllOf(fd, static_cast<uint64_t>(opened.st_size), &bytes)) {
-      state.digested = true;
-      state.digest = Digest(bytes);
-    }
+    const int fd = static_cast<uint64_t>(st.st_size) <= kStateBytes ? OpenRegularIn(folder, leaf, &opened) : -1;
+    state.read = fd >= 0 && static_cast<uint64_t>(opened.st_size) <= kStateBytes &&
+                 ReadAllOf(fd, static_cast<uint64_t>(opened.st_size), &state.bytes);
+    if (!state.read) state.bytes.clear();
     if (fd >= 0) ::close(fd);
   }
   ::close(folder);

@@ -200,13 +200,13 @@ bool StampOf(const std::string& hostPath, FileStamp* stamp);
 //
 // What stands at a path: kind 0 nothing, 'f' a regular file, 'd' a folder,
 // 'o' anything else (or what could not be looked at); a regular file of at
-// most kStateDigestBytes with a digest of what it holds, so a file written
-// again with the same bytes is no change.
-constexpr uint64_t kStateDigestBytes = 64u << 10;
+// most kStateBytes with what it holds (read true), so a file written again
+// with the same bytes is no change, and a record's fields can be compared.
+constexpr uint64_t kStateBytes = 64u << 10;
 struct EntryState {
   char kind = 0;
-  bool digested = false;
-  uint64_t digest = 0;
+  bool read = false;
+  std::string bytes;
   bool operator==(const EntryState&) const = default;
 };
 // What stands at hostPath now, looked at as the layer reaches it (no link

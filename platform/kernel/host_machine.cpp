@@ -173,6 +173,7 @@ enum class Holds : unsigned char {
   kHive,            // registry keys and values: named by kHiveItems
   kForms,           // the forms users and drivers added: each by its name
   kUsbDevice,       // a plugged-in USB printer, by its id
+  kUsbDeviceRecord, // its record: plugged in or not, its driver
   kService,         // a service, by its name
 };
 struct Place {
@@ -210,6 +211,7 @@ constexpr Place kMachineLayout[] = {
     {"devices", Shape::kFolder},
     {"devices/*", Shape::kFolder},
     {"devices/*/*", Shape::kFolder, Holds::kUsbDevice},
+    {"devices/*/*/device.ini", Shape::kFile, Holds::kUsbDeviceRecord},
     {"devices/*/*/*", Shape::kFile},
     {"inuse", Shape::kFolder, Holds::kMachinesOwn},
     {"inuse/*", Shape::kFile},
@@ -456,21 +458,27 @@ const char* Verb(bool before, bool after, bool changed) {
 
 std::string Quoted(const std::u16string& name) { return "\"" + Utf16ToUtf8(name) + "\""; }
 
+// The value of a "key=value" line of a record's text (a printer's
+// printer.ini, a USB device's device.ini); "" when it has none.
+std::string RecordField(const std::string& record, const std::string& key) {
+  std::size_t at = 0;
+  while (at < record.size()) {
+    std::size_t end = record.find('\n', at);
+    if (end == std::string::npos) end = record.size();
+    std::string line = record.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
+      return line.substr(key.size() + 1);
+    at = end + 1;
+  }
+  return {};
+}
+
 // The name a printer's record (printer.ini in its folder) gives it.
 std::string PrinterNameIn(const std::string& folder) {
   std::string record;
-  if (detail::ReadQuietly(folder + "/printer.ini", detail::kMaxSettingsFileBytes, &record)) {
-    std::string name;
-    std::size_t at = 0;
-    while (at < record.size()) {
-      std::size_t end = record.find('\n', at);
-      if (end == std::string::npos) end = record.size();
-      std::string line = record.substr(at, end - at);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.rfind("Name=", 0) == 0) return "the printer \"" + line.substr(5) + "\"";
-      at = end + 1;
-    }
-  }
+  if (detail::ReadQuietly(folder + "/printer.ini", detail::kMaxSettingsFileBytes, &record))
+    if (const std::string name = RecordField(record, "Name"); !name.empty()) return "the printer \"" + name + "\"";
   return "the printer kept in " + folder;
 }
 
@@ -556,7 +564,7 @@ std::vector<MachineChange> ChangesMadeIn(const std::string& machineRoot) {
   struct Seen {
     std::string name;
     const char* verb;
-    detail::EntryState after;
+    detail::EntryState before, after;
   };
   std::vector<Seen> seen;
   std::set<std::string> wholeFolders;
@@ -564,7 +572,7 @@ std::vector<MachineChange> ChangesMadeIn(const std::string& machineRoot) {
     if (changed.path.size() <= root.size() + 1 || changed.path.compare(0, root.size() + 1, root + "/") != 0) continue;
     const detail::EntryState after = detail::StateOf(changed.path);
     const bool same = changed.before.kind == after.kind &&
-                      (after.kind != 'f' || (changed.before.digested && after.digested && changed.before == after));
+                      (after.kind != 'f' || (changed.before.read && after.read && changed.before == after));
     const char* verb = Verb(changed.before.kind != 0, after.kind != 0, !same);
     if (verb == nullptr) continue;
     const std::string name = changed.path.substr(root.size() + 1);
@@ -574,7 +582,7 @@ std::vector<MachineChange> ChangesMadeIn(const std::string& machineRoot) {
         place != nullptr && place->shape == Shape::kFolder && std::strpbrk(place->pattern, "*#") == nullptr)
       continue;
     if (verb != kStored && (after.kind == 'd' || changed.before.kind == 'd')) wholeFolders.insert(name);
-    seen.push_back({name, verb, after});
+    seen.push_back({name, verb, changed.before, after});
   }
   const auto inWholeFolder = [&](const std::string& name) {
     for (std::size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0; slash = name.rfind('/', slash - 1))
@@ -608,6 +616,17 @@ std::vector<MachineChange> ChangesMadeIn(const std::string& machineRoot) {
       case Holds::kUsbDevice:
         if (s.verb != kStored) list.Add(s.verb, "the USB device " + s.name.substr(s.name.rfind('/') + 1));
         break;
+      case Holds::kUsbDeviceRecord: {
+        // Unplugged, the device keeps its record, marked so; plugged in
+        // again, it is there again.
+        const std::string folderName = s.name.substr(0, s.name.rfind('/'));
+        const std::string device = "the USB device " + folderName.substr(folderName.rfind('/') + 1);
+        const bool was = RecordField(s.before.bytes, "Present") != "0", is = RecordField(s.after.bytes, "Present") != "0";
+        if (s.verb != kStored) list.Add(s.verb, device);
+        else if (was != is) list.Add(is ? kAdded : kRemoved, device);
+        else list.Add(kStored, "the settings of " + device);
+        break;
+      }
       case Holds::kService: {
         std::string service = s.name.substr(s.name.rfind('/') + 1);
         if (service.size() > 4 && U8EndsWithNoCase(service, ".ini")) service.resize(service.size() - 4);

@@ -26,6 +26,7 @@
 
 #include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
+#include "tests/host/session_scripts.h"
 #include "tests/support/as_user.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
@@ -385,6 +386,48 @@ TEST(CommandOutputs, AnExportOntoAFullDiskFailsTheCommandNamingTheFile) {
       << transcript;
 }
 
+// A kovui session that fails after it added a paper (a form), imported a
+// settings file with a paper the machine lacks, or exported one, says so
+// with what else it left: a later step refused (exit 2) or its transcript
+// on a full disk (exit 3).
+TEST(CommandOutputs, AFailedSessionSaysTheFormsAndFilesItLeft) {
+  // The settings file to import, exported on another machine by a printer
+  // on a paper this one lacks.
+  KeptMachine other;
+  other.File("paper.ini", host_test::PaperSession("Label I", "PaperI", 53));
+  other.File("export.ini", host_test::ImportExport("Label I", false, "C:\\Users\\Public\\i"));
+  for (const char* session : {"paper.ini", "export.ini"}) {
+    const Outcome r = other.Run(kKovui, other.path + "/" + session + " -o " + other.path + "/t.txt");
+    ASSERT_EQ(r.code, 0) << session << "\n" << r.err;
+  }
+  const std::string printer = "TLX-R102(KOVZ)(P)";
+  const struct {
+    std::string script;
+    std::string out;  // the transcript
+    int code;
+    std::string changes;
+  } rows[] = {
+      /*0*/ {host_test::PaperSession(printer, "PaperX", 51) + "[Step11]\ntab=Advanced\n",
+             "t.txt", 2,
+             "kovui: the failed run added and left: the form \"PaperX\"; stored: the settings of the printer \"" +
+                 printer + "\" (the user's)\n"},
+      /*1*/ {host_test::ImportExport(printer, true, "C:\\Users\\Public\\i.drvs"), "/dev/full", 3,
+             "kovui: the failed run added and left: the form \"PaperI\"; stored: the settings of the printer \"" +
+                 printer + "\" (the user's)\n"},
+      /*2*/ {host_test::ImportExport(printer, false, "C:\\Users\\Public\\b"), "/dev/full", 3,
+             "kovui: the failed run added and left: the file C:\\Users\\Public\\b.drvs"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    ASSERT_NO_FATAL_FAILURE(InstallOnLpt1(m, "TLX-R102(KOVZ)")) << "row " << i;
+    fs::copy_file(other.path + "/c/Users/Public/i.drvs", m.path + "/c/Users/Public/i.drvs");
+    const std::string out = rows[i].out.front() == '/' ? rows[i].out : m.path + "/" + rows[i].out;
+    const Outcome r = m.Run(kKovui, m.File("session.ini", rows[i].script).string() + " -o " + out);
+    EXPECT_EQ(r.code, rows[i].code) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find(rows[i].changes), std::string::npos) << "row " << i << "\n" << r.err;
+  }
+}
+
 // A shell command line's exit code, its standard output the descriptor out
 // (-1: the test's own); run with KOV_PAUSE_AFTER_CHANGE_OF=pauseAt (when
 // given) it stops itself after that change of the machine, and
@@ -413,11 +456,13 @@ int Spawn(const std::string& line, int out, const std::string& pauseAt = "",
 }
 
 // An output that fails when it is written, after the check before the work
-// passed: a full device (/dev/full as -o, or a script's picture), or a FIFO
+// passed: a full device (/dev/full as -o, or a script's picture), a FIFO
 // whose reader leaves while the command works (forced: the command stops
-// after its change of the machine, the reader goes, the command goes on).
-// Every command says the write's failure and what the run changed before
-// it, exit 3; none dies of SIGPIPE.
+// after its change of the machine, the reader goes, the command goes on), or
+// standard output full or closed. Every command says the write's failure and
+// what the run changed before it, exit 3; none dies of SIGPIPE. A job whose
+// [Printer] names a printer the machine lacks makes and keeps it, with its
+// driver.
 TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
   const std::string session =
       "[Printer]\nName=Label 1\nDriver=TLX-R102(KOVZ)\n[Step1]\ntab=Advanced\n[Step2]\n"
@@ -425,7 +470,11 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
   const std::string sessionChanges =
       "kovui: the failed run added and left: the printer \"Label 1\", the printer driver \"TLX-R102(KOVZ)\"\n";
   const std::string tcpip = (kExamples / "setup" / "manual_tcpip.ini").string();
-  enum class Out { kFull, kFifo, kShotFull };
+  const std::string job = "[Printer]\nName=Kept\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                          "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n";
+  const std::string jobChanges =
+      "kovprint: the failed run added and left: the printer \"Kept\", the printer driver \"TLX-R102(KOVZ)\"\n";
+  enum class Out { kFull, kFifo, kShotFull, kStdoutFull, kStdoutClosed };
   const struct {
     bool installed;     // a KOVZ printer on LPT1: before the run
     std::string program;
@@ -450,6 +499,12 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
       /*6*/ {false, kKovui, "SESSION -o", Out::kFifo, "Broken pipe", sessionChanges},
       /*7*/ {false, kKovui, "--printer P --driver 'TLX-R102(KOVZ)' --render 0 -o", Out::kFifo, "Broken pipe",
              "kovui: the failed run added and left: the printer \"P\", the printer driver \"TLX-R102(KOVZ)\"\n"},
+      /*8*/ {false, kKovprint, "JOB -o", Out::kFull, "No space left on device", jobChanges},
+      /*9*/ {false, kKovprint, "JOB -o", Out::kFifo, "Broken pipe", jobChanges},
+      /*10*/ {false, kKovprint, "JOB", Out::kStdoutFull, "No space left on device", jobChanges},
+      /*11*/ {false, kKovprint, "JOB", Out::kStdoutClosed, "Bad file descriptor", jobChanges},
+      // Printed on the printer the machine has already: nothing to say.
+      /*12*/ {true, kKovprint, "--printer 'TLX-R102(KOVZ)(P)' JOB -o", Out::kFull, "No space left on device", ""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
@@ -460,7 +515,9 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
     std::string args = rows[i].args;
     if (const std::size_t at = args.find("SESSION"); at != std::string::npos)
       args.replace(at, 7, m.File("session.ini", session).string());
-    std::string out = "/dev/full";
+    if (const std::size_t at = args.find("JOB"); at != std::string::npos)
+      args.replace(at, 3, m.File("job.ini", job).string());
+    std::string out = "/dev/full", standardOutput = "> /dev/null";
     int reader = -1;
     if (rows[i].out == Out::kShotFull) {
       // The last picture the script takes is the device.
@@ -473,12 +530,15 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
       ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
       reader = ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       ASSERT_GE(reader, 0);
+    } else if (rows[i].out == Out::kStdoutFull || rows[i].out == Out::kStdoutClosed) {
+      out = "";
+      standardOutput = rows[i].out == Out::kStdoutFull ? "> /dev/full" : ">&-";
     }
     const std::string err = (dir / "err.txt").string();
     // No timeout in front: a pause stops the command, whose process id it
     // takes (exec).
     const std::string line =
-        rows[i].program + " --root " + m.path + " " + args + " " + out + " > /dev/null 2> " + err;
+        rows[i].program + " --root " + m.path + " " + args + " " + out + " " + standardOutput + " 2> " + err;
     // The FIFO's reader goes once the printer's record is written: after
     // the check, before the write.
     const int code = reader < 0 ? Spawn(line, -1)
@@ -488,9 +548,13 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
     const std::string failed = rows[i].out == Out::kShotFull
                                    ? "cannot write " + out + "/" + (rows[i].program == kKovsetup ? "07-installed" : "stored") +
                                          ".png: " + rows[i].said
-                                   : ": cannot write " + out + ": " + rows[i].said + "\n";
+                                   : ": cannot write " + (out.empty() ? "standard output" : out) + ": " + rows[i].said + "\n";
     EXPECT_NE(said.find(failed), std::string::npos) << "row " << i << "\n" << said;
-    EXPECT_NE(said.find(rows[i].changes), std::string::npos) << "row " << i << "\n" << said;
+    if (rows[i].changes.empty()) {
+      EXPECT_EQ(said.find("the failed run"), std::string::npos) << "row " << i << "\n" << said;
+    } else {
+      EXPECT_NE(said.find(rows[i].changes), std::string::npos) << "row " << i << "\n" << said;
+    }
   }
 }
 
