@@ -387,6 +387,7 @@ void StartCommand() {
 }
 
 void SayChangesOf(const std::string& machineRoot) {
+  kov::detail::RecordChangesIn(machineRoot);
   Changes& c = RunChanges();
   std::lock_guard<std::mutex> guard(c.lock);
   c.machine = machineRoot;

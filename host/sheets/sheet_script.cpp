@@ -347,15 +347,26 @@ HWND Session::Surface(HWND modal) const {
 
 namespace {
 
+BOOL CollectBlock(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR blocks) {
+  if (IS_INTRESOURCE(name))
+    reinterpret_cast<std::vector<UINT>*>(blocks)->push_back(static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name)));
+  return TRUE;
+}
+
 // The control names of a module's string table (the UI texts' keys), by
-// name.
+// name: the strings of the blocks it has (block B holds the ids 16 (B - 1)
+// to 16 B - 1), not a look-up of every id.
 std::map<std::string, UINT> ControlNamesOf(HMODULE module) {
   std::map<std::string, UINT> names;
+  std::vector<UINT> blocks;
+  if (module == nullptr) return names;
+  EnumResourceNamesW(module, RT_STRING, CollectBlock, reinterpret_cast<LONG_PTR>(&blocks));
   WCHAR buf[256];
-  for (UINT id = 1; module && id < 0x10000; ++id) {
-    const int n = LoadStringW(module, id, buf, 256);
-    if (n > 0) names.emplace(U8(std::u16string(buf, static_cast<std::size_t>(n))), id);
-  }
+  for (const UINT block : blocks)
+    for (UINT id = (block - 1) * 16; id < block * 16; ++id) {
+      const int n = id == 0 ? 0 : LoadStringW(module, id, buf, 256);
+      if (n > 0) names.emplace(U8(std::u16string(buf, static_cast<std::size_t>(n))), id);
+    }
   return names;
 }
 

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -550,12 +551,35 @@ void ChangeComing(const std::string& path) {
 
 namespace {
 
+// A store item as the record keeps it: its store (an index into the
+// record's stores), kind and names in upper case (stores match names in any
+// case, as Windows names keys and forms), then the names as last written.
+struct ItemKey {
+  std::size_t store;
+  char kind;
+  std::pmr::u16string key, value;
+  bool operator<(const ItemKey& o) const {
+    return std::tie(store, kind, key, value) < std::tie(o.store, o.kind, o.key, o.value);
+  }
+};
+struct ItemState {
+  explicit ItemState(std::pmr::memory_resource* blocks) : key(blocks), value(blocks) {}
+  std::pmr::u16string key, value;
+  bool before = false, now = false, changed = false;
+};
+
 struct ChangeRecord {
   std::mutex lock;
+  std::string root;  // the machine whose changes are kept; "" none
   std::map<std::string, EntryState> states;
   std::vector<std::string> order;
-  std::map<std::tuple<std::string, char, std::u16string, std::u16string>, ChangedItem> items;
-  std::vector<std::tuple<std::string, char, std::u16string, std::u16string>> itemOrder;
+  std::vector<std::string> stores;
+  // The items only grow, one a form an import adds (thousands): they are
+  // kept in blocks of their own, apart from the heap the stores' readers
+  // churn, which their small blocks would otherwise break up.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::map<ItemKey, ItemState> items{&arena};
+  std::pmr::vector<const ItemKey*> itemOrder{&arena};
 };
 ChangeRecord& Changes() {
   static auto* record = new ChangeRecord();  // lives to exit
@@ -643,11 +667,16 @@ bool ReadQuietly(const std::string& hostPath, uint64_t maxBytes, std::string* ou
 namespace {
 
 void RecordChange(const std::string& path, bool made) {
-  const std::string root = RootFolder();
+  ChangeRecord& c = Changes();
+  std::string root;
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.root.empty()) return;
+    root = c.root;
+  }
   std::vector<std::string> parts;
   if (!PartsBelowRoot(path, root, &parts) || IsWritersTemporaryName(parts.back())) return;
   const std::string name = Joined(root, parts, parts.size());
-  ChangeRecord& c = Changes();
   {
     std::lock_guard<std::mutex> guard(c.lock);
     if (c.states.count(name) != 0) return;
@@ -660,6 +689,14 @@ void RecordChange(const std::string& path, bool made) {
 }
 
 }  // namespace
+
+void RecordChangesIn(const std::string& machineRoot) {
+  std::string root = std::filesystem::path(AbsolutePath(machineRoot)).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.root = root;
+}
 
 std::vector<ChangedPath> ChangedPaths() {
   ChangeRecord& c = Changes();
@@ -674,22 +711,32 @@ void NoteItemChange(const std::string& storePath, char kind, const std::u16strin
                     ItemChange how) {
   ChangeRecord& c = Changes();
   std::lock_guard<std::mutex> guard(c.lock);
-  const auto upper = [](std::u16string text) {
-    for (char16_t& unit : text) unit = U16ToUpper(unit);
-    return text;
+  if (c.root.empty()) return;
+  // A store is named the same way each time: looked up as named first.
+  std::size_t store = std::find(c.stores.begin(), c.stores.end(), storePath) - c.stores.begin();
+  if (store == c.stores.size()) {
+    std::vector<std::string> parts;
+    if (!PartsBelowRoot(storePath, c.root, &parts)) return;
+    c.stores.push_back(storePath);
+  }
+  const auto upper = [&](const std::u16string& text) {
+    std::pmr::u16string out(text.begin(), text.end(), &c.arena);
+    for (char16_t& unit : out) unit = U16ToUpper(unit);
+    return out;
   };
-  // Store names match in any case, as Windows names keys and forms.
-  const auto id = std::make_tuple(std::filesystem::path(storePath).lexically_normal().string(), kind, upper(key),
-                                  upper(value));
-  auto [it, first] = c.items.try_emplace(id);
-  ChangedItem& item = it->second;
+  auto [it, first] = c.items.try_emplace(ItemKey{store, kind, upper(key), upper(value)}, &c.arena);
+  ItemState& item = it->second;
   if (first) {
-    c.itemOrder.push_back(id);
-    item = {std::get<0>(id), kind, key, value, how != ItemChange::kAdded, false, false};
+    c.itemOrder.push_back(&it->first);
+    item.before = how != ItemChange::kAdded;
   }
   item.now = how != ItemChange::kRemoved;
   item.changed = item.changed || how == ItemChange::kChanged;
-  if (how != ItemChange::kRemoved) item.key = key, item.value = value;  // as last written
+  // Named as last written (a removed item as it was).
+  if (first || how != ItemChange::kRemoved) {
+    item.key.assign(key.begin(), key.end());
+    item.value.assign(value.begin(), value.end());
+  }
 }
 
 std::vector<ChangedItem> ChangedItems() {
@@ -697,7 +744,12 @@ std::vector<ChangedItem> ChangedItems() {
   std::lock_guard<std::mutex> guard(c.lock);
   std::vector<ChangedItem> items;
   items.reserve(c.itemOrder.size());
-  for (const auto& id : c.itemOrder) items.push_back(c.items.at(id));
+  for (const ItemKey* id : c.itemOrder) {
+    const ItemState& s = c.items.at(*id);
+    items.push_back({std::filesystem::path(c.stores[id->store]).lexically_normal().string(), id->kind,
+                     std::u16string(s.key.begin(), s.key.end()), std::u16string(s.value.begin(), s.value.end()),
+                     s.before, s.now, s.changed});
+  }
   return items;
 }
 

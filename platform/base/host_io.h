@@ -194,9 +194,12 @@ bool StampOf(const std::string& hostPath, FileStamp* stamp);
 // What this process changed in the machine, kept as it goes (whatever
 // KOV_TOUCHED_LOG says), so a command that fails can say every change it made
 // and left: kov::host::ChangesMadeIn names them from this record and the
-// machine's layout. Every path of the machine the layer writes, appends to,
-// makes, renames or removes is kept once, with what stood there before this
-// process first changed it (a writer's temporary is no path of its own).
+// machine's layout. Once RecordChangesIn names the machine (a command's
+// --root), every path of it the layer writes, appends to, makes, renames or
+// removes is kept once, with what stood there before this process first
+// changed it (a writer's temporary is no path of its own); nothing is kept
+// of another machine (a temporary one) or before.
+void RecordChangesIn(const std::string& machineRoot);
 //
 // What stands at a path: kind 0 nothing, 'f' a regular file, 'd' a folder,
 // 'o' anything else (or what could not be looked at); a regular file of at

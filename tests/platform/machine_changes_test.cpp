@@ -148,6 +148,7 @@ TEST(MachineChanges, ARunNamesWhatItLeftByWhatTheMachineKeepsThere) {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     kov::TestMachineRoot machine;
     const std::string root = machine.Path();
+    kov::detail::RecordChangesIn(root);
     std::vector<Before> before = rows[i].before;
     // The hive as init leaves it: a port of the local monitor.
     before.push_back({"registry/HKLM.reg",
