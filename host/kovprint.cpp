@@ -71,7 +71,9 @@ void Usage(std::FILE* out) {
                "\"kovprint: warning: \" line each on standard error); 1 usage; 2 the job file is\n"
                "wrong (the message names the file, section and key, and what is allowed); 3 the\n"
                "run failed (nothing is written to OUT), or a file of the machine (the plug-in's\n"
-               "log, a store) could not be read or written: it is named, and OUT may be written\n");
+               "log, a store) could not be read or written: it is named, and OUT may be written;\n"
+               "a run that fails after it changed the machine (the printer [Printer] Name=\n"
+               "named, made and kept) says what it left\n");
 }
 
 int UsageError(const std::string& what) {

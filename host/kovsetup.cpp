@@ -60,7 +60,6 @@
 #include "host/setup/kovsetup_wizard.h"
 #include "host/setup/wizard_runner.h"
 #include "host/machine/machine_init.h"
-#include "host/machine/machine_lists.h"
 #include "host/print/model_names.h"
 #include "host/print/output_file.h"
 #include "host/unidrv/store/new_printer_devmode.h"
@@ -216,61 +215,6 @@ std::string MachinePorts() {
   for (DWORD i = 0; i < count; ++i)
     if (ports[i].pName) text += (text.empty() ? "" : ", ") + kov::Utf16ToUtf8(ports[i].pName);
   return text;
-}
-
-// The printers, ports, monitors and printer drivers of the machine, each as
-// "the port NAME" (kovmachine's lists).
-std::vector<std::string> InstalledItems() {
-  const struct {
-    const char* list;
-    const char* kind;
-  } kLists[] = {{"printers", "the printer "},
-                {"ports", "the port "},
-                {"monitors", "the monitor "},
-                {"drivers", "the printer driver "}};
-  std::vector<std::string> items;
-  for (const auto& l : kLists) {
-    std::vector<std::string> lines;
-    kovhost::MachineList(l.list, &lines);
-    for (const std::string& line : lines) items.push_back(l.kind + line.substr(0, line.find('\t')));
-  }
-  return items;
-}
-
-// What a failed installation made and left on the machine (those of
-// InstalledItems not among before), joined by ", "; "" when nothing.
-std::string ItemsLeft(const std::vector<std::string>& before) {
-  std::string left;
-  for (const std::string& item : InstalledItems())
-    if (std::find(before.begin(), before.end(), item) == before.end())
-      left += (left.empty() ? "" : ", ") + item;
-  return left;
-}
-
-// How many transfers each USB device of the machine has received, by its
-// id: the installer asks a printer plugged in for its identity (the
-// wizard's USB search does so as it starts), and may set its id.
-std::map<std::string, std::size_t> UsbTransfers() {
-  std::map<std::string, std::size_t> sent;
-  for (const kov::UsbDeviceRecord& d : kov::LoadUsbDevices()) sent[d.id] = kov::UsbPrinterTransfers(d.id).size();
-  return sent;
-}
-
-// What the run added to the machine and removed from it (InstalledItems
-// against before), and the USB printers it sent anything (UsbTransfers
-// against sentBefore), noted as its changes: a run that then fails says
-// them as it ends (the port a command line asked for stays, as the wizard
-// keeps the port it added; a monitor or driver stays as the installer's
-// steps leave them; an output that fails after the work leaves it all).
-void NoteWhatChanged(const std::vector<std::string>& before, const std::map<std::string, std::size_t>& sentBefore) {
-  const std::vector<std::string> after = InstalledItems();
-  for (const std::string& item : after)
-    if (std::find(before.begin(), before.end(), item) == before.end()) kovhost::NoteChange("added and left", item);
-  for (const std::string& item : before)
-    if (std::find(after.begin(), after.end(), item) == after.end()) kovhost::NoteChange("removed", item);
-  for (const auto& [id, count] : UsbTransfers())
-    if (const auto was = sentBefore.find(id); count > (was == sentBefore.end() ? 0 : was->second))
-      kovhost::NoteChange("stored", "what the USB device " + id + " was sent");
 }
 
 // Whether any USB printer is plugged into the machine.
@@ -433,7 +377,7 @@ std::string FormProblem(const Options& o) {
 // clock, the WOW64 process and the providers the spooler asks the UI plug-in
 // through. A drawing without --root gets a fresh machine in a temporary
 // folder (*temporaryRoot). Answers -1 to go on, else the exit code.
-int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
+int PrepareMachine(Options* o, std::string* temporaryRoot) {
   std::error_code ec;
   if (o->Drawing() && o->root.empty()) {
     // A drawing needs a machine: a fresh one in a temporary folder of its
@@ -457,7 +401,9 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
   }
   if (const int code = kovhost::RefuseUnlessMachine("kovsetup", o->root); code != 0) return code;
   setenv("KOV_ROOT", kov::detail::AbsolutePath(o->root).c_str(), 1);
-  if (o->package.empty()) o->package = fs::path(argv0).parent_path().string();
+  // The package is the folder of the program itself, however it was
+  // started (through PATH, a link, a relative path).
+  if (o->package.empty()) o->package = fs::path(kov::detail::OwnProgramFile()).parent_path().string();
   if (!fs::exists(fs::path(o->package) / "DRVCONFIG" / "setup.ini", ec)) {
     std::fprintf(stderr, "kovsetup: %s: no DRVCONFIG/setup.ini (name the package with --package)\n",
                  o->package.c_str());
@@ -483,7 +429,6 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
 // drive, a host folder and not the machine's, then stays). Answers -1 to go
 // on, else the exit code.
 int ReachPackage(const Options& o) {
-  std::error_code ec;
   const std::u16string letter =
       kov::host::MountFolderAsDrive(fs::path(kov::detail::AbsolutePath(o.package)).lexically_normal().string());
   if (letter.empty()) {
@@ -497,7 +442,7 @@ int ReachPackage(const Options& o) {
   // From here the installer reaches the package through its drive; no other
   // host file but its own program (its version resource) and the libraries'
   // folder.
-  kov::RestrictHostPaths({kovhost::DefaultRuntimeDir(), fs::read_symlink("/proc/self/exe", ec).parent_path().string()});
+  kov::RestrictHostPaths({kovhost::DefaultRuntimeDir(), fs::path(kov::detail::OwnProgramFile()).parent_path().string()});
   return -1;
 }
 
@@ -786,7 +731,6 @@ int PreparePort(const Options& o) {
 // port with its default settings).
 int InstallOnPort(const Options& o) {
   if (!InputsReadable(o.model, setup::PortTypeOfName(kov::Utf8ToUtf16(o.port)))) return kExitFailed;
-  const std::vector<std::string> before = InstalledItems();
   if (const int r = PreparePort(o); r >= 0) return r;
   std::u16string printer;
   std::string failure;
@@ -797,8 +741,8 @@ int InstallOnPort(const Options& o) {
     std::fprintf(stderr, "kovsetup: %s\n", failure.c_str());
   } else if (result != 0) {
     kovhost::NameFailedRun("the failed installation");
-    const std::string left = ItemsLeft(before);
-    std::fprintf(stderr, "kovsetup: %s: %s\n", left.empty() ? "nothing was installed" : "the printer was not installed",
+    std::fprintf(stderr, "kovsetup: %s: %s\n",
+                 kovhost::ChangesSaid().empty() ? "nothing was installed" : "the printer was not installed",
                  failure.c_str());
   }
   if (!WriteTranscript(o.transcript)) return kExitFailed;
@@ -847,7 +791,7 @@ int Run(int argc, char** argv) {
   }
   // A drawing's temporary machine goes on every way out.
   kov::TemporaryFolderRemoval temporary;
-  if (const int r = PrepareMachine(argv[0], &o, &temporary.folder); r >= 0) return r;
+  if (const int r = PrepareMachine(&o, &temporary.folder); r >= 0) return r;
   const std::string& temporaryRoot = temporary.folder;
   // The installer's start writes its log and its profile key and starts the
   // spooler: a run that could not finish (an install, an uninstall, a
@@ -860,10 +804,6 @@ int Run(int argc, char** argv) {
   if (const int r = StartInstaller(o, &app); r >= 0) return r;
   if (o.Drawing()) return DrawPicture(o, temporaryRoot);
   if (o.uninstallList) return Uninstall(o);
-  // What the machine holds before the run: what the run changed is said
-  // when it fails, however late (its output, a store met at the end).
-  const std::vector<std::string> before = InstalledItems();
-  const std::map<std::string, std::size_t> sentBefore = UsbTransfers();
   int code = 0;
   if (!o.script.empty()) {
     if (!InputsReadable("", setup::kPortTcp)) return kExitFailed;  // no model: no port type looked at
@@ -876,7 +816,6 @@ int Run(int argc, char** argv) {
     if (const int r = CheckModel(o); r >= 0) return r;
     code = o.usb ? InstallUsb(o) : InstallOnPort(o);
   }
-  NoteWhatChanged(before, sentBefore);
   return code;
 }
 

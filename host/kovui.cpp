@@ -267,6 +267,14 @@ int Run(int argc, char** argv) {
     if (out.empty()) out = kovhost::DefaultOutput(false);
     if (!printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty())
       return UsageError("a script names its printer and actions itself (no --printer or action with it)");
+    // The script is read and checked before anything is written: one that
+    // is missing or wrong writes no transcript and changes nothing.
+    try {
+      kovhost::CheckScriptFile(script);
+    } catch (const kovhost::ScriptError& e) {
+      std::fprintf(stderr, "kovui: %s\n", e.what());
+      return kExitInput;
+    }
     if (const int code = CheckOutput(out); code != 0) return code;
     if (const int code = CheckShots(shots, script); code != 0) return code;
     const TemporaryChanges forget{root.empty()};
@@ -346,7 +354,6 @@ int Run(int argc, char** argv) {
       } else {
         SetValue(core.get(), host.Model(), id, index, set.substr(set.find('=') + 1));
         host.StoreDevMode(sheet.Image());
-        kovhost::NoteChange("stored", "the settings of the printer \"" + printer + "\" (the user's)");
       }
     } catch (const InputError& e) {
       failure = (get.empty() ? "--set " + set + ": " : "") + e.what();

@@ -8,7 +8,6 @@
 #include "core/printer/printer.h"
 #include "host/machine/unreadable_files.h"
 #include "host/print/model_names.h"
-#include "host/print/output_file.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/print/job.h"
 #include "host/unidrv/store/property_text.h"
@@ -75,10 +74,7 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   options.machineRoot = machineRoot;
   options.printerFound = !driverName.empty();
   InstallPrinter(job, options);
-  if (driverName.empty()) {
-    NoteChange("added and left", "the printer \"" + printer + "\"");
-    if (!machineRoot.empty()) NotePrinterInUse(name, job.driverName);
-  }
+  if (driverName.empty() && !machineRoot.empty()) NotePrinterInUse(name, job.driverName);
 }
 
 }  // namespace kovhost

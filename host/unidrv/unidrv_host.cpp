@@ -102,10 +102,9 @@ void ThrowIfAWriteFailed() {
 }  // namespace
 
 std::string DefaultRuntimeDir() {
-  char self[4096] = {};
-  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (n <= 0) return "runtime";
-  std::filesystem::path dir = std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path();
+  const std::string self = kov::detail::OwnProgramFile();
+  if (self.empty()) return "runtime";
+  std::filesystem::path dir = std::filesystem::path(self).parent_path();
   for (const auto& candidate : {dir / ".." / "runtime", dir / "runtime"})
     if (std::error_code ec; std::filesystem::exists(candidate / kPluginFile, ec)) {
       const std::filesystem::path found = std::filesystem::weakly_canonical(candidate, ec);

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -41,6 +43,12 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   return ec ? path : absolute.string();
+}
+
+std::string OwnProgramFile() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
 namespace {
@@ -198,6 +206,9 @@ bool TryOneCall(const std::string& root, const std::vector<std::string>& parts) 
 }
 
 void NoteMadeFolder(const std::string& path);
+// Keeps path among the paths this process changed (ChangedPaths), with what
+// stands there now (nothing, when made says the layer has just made it).
+void RecordChange(const std::string& path, bool made = false);
 
 // A descriptor (O_PATH) of the folder that holds path, walked from the machine
 // root without following a link; *leaf gets the last component and *inside
@@ -441,7 +452,10 @@ bool FirstTimeSwept(const std::string& folder) {
   return g_sweptFolders.insert(folder).second;
 }
 
-void NoteMadeFolder(const std::string& path) { FirstTimeSwept(path); }
+void NoteMadeFolder(const std::string& path) {
+  FirstTimeSwept(path);
+  RecordChange(path, true);
+}
 
 // The one rule for what killed writers leave in every store: at the first
 // write into a machine in this process, the temporaries of the atomic write
@@ -542,7 +556,214 @@ void ChangeComing(const std::string& path) {
 }
 }  // namespace
 
+// ---- What this process changed ----
+
+namespace {
+
+// A store item as the record keeps it: its store (an index into the
+// record's stores), kind and names in upper case (stores match names in any
+// case, as Windows names keys and forms), then the names as last written.
+struct ItemKey {
+  std::size_t store;
+  char kind;
+  std::pmr::u16string key, value;
+  bool operator<(const ItemKey& o) const {
+    return std::tie(store, kind, key, value) < std::tie(o.store, o.kind, o.key, o.value);
+  }
+};
+struct ItemState {
+  explicit ItemState(std::pmr::memory_resource* blocks) : key(blocks), value(blocks) {}
+  std::pmr::u16string key, value;
+  bool before = false, now = false, changed = false;
+};
+
+struct ChangeRecord {
+  std::mutex lock;
+  std::string root;  // the machine whose changes are kept; "" none
+  std::map<std::string, EntryState> states;
+  std::vector<std::string> order;
+  std::vector<std::string> stores;
+  // The items only grow, one a form an import adds (thousands): they are
+  // kept in blocks of their own, apart from the heap the stores' readers
+  // churn, which their small blocks would otherwise break up.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::map<ItemKey, ItemState> items{&arena};
+  std::pmr::vector<const ItemKey*> itemOrder{&arena};
+};
+ChangeRecord& Changes() {
+  static auto* record = new ChangeRecord();  // lives to exit
+  return *record;
+}
+
+// The regular file leaf in the folder open at folder: its descriptor, or -1.
+int OpenRegularIn(int folder, const std::string& leaf, struct stat* st) {
+  const int fd = ::openat(folder, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadAllOf(int fd, uint64_t size, std::string* out) {
+  out->resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < out->size()) {
+    const ssize_t n = ::read(fd, out->data() + done, out->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  out->resize(done);
+  return done == size;
+}
+
+}  // namespace
+
+EntryState StateOf(const std::string& hostPath) {
+  const int saved = errno;
+  EntryState state;
+  std::string leaf, why;
+  bool inside = false;
+  const int folder = OpenFolderOf(hostPath, false, false, &leaf, &inside, &why);
+  if (folder < 0) {
+    // Nothing on the way is nothing at the path; a way that cannot be
+    // walked may hide anything.
+    state.kind = errno == ENOENT ? 0 : 'o';
+    errno = saved;
+    return state;
+  }
+  struct stat st {};
+  if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    state.kind = errno == ENOENT ? 0 : 'o';
+  } else if (S_ISDIR(st.st_mode)) {
+    state.kind = 'd';
+  } else if (!S_ISREG(st.st_mode)) {
+    state.kind = 'o';
+  } else {
+    state.kind = 'f';
+    struct stat opened {};
+    const int fd = static_cast<uint64_t>(st.st_size) <= kStateBytes ? OpenRegularIn(folder, leaf, &opened) : -1;
+    state.read = fd >= 0 && static_cast<uint64_t>(opened.st_size) <= kStateBytes &&
+                 ReadAllOf(fd, static_cast<uint64_t>(opened.st_size), &state.bytes);
+    if (!state.read) state.bytes.clear();
+    if (fd >= 0) ::close(fd);
+  }
+  ::close(folder);
+  errno = saved;
+  return state;
+}
+
+bool ReadQuietly(const std::string& hostPath, uint64_t maxBytes, std::string* out) {
+  const int saved = errno;
+  std::string leaf, why;
+  bool inside = false;
+  const int folder = OpenFolderOf(hostPath, false, false, &leaf, &inside, &why);
+  bool read = false;
+  if (folder >= 0) {
+    struct stat st {};
+    const int fd = OpenRegularIn(folder, leaf, &st);
+    read = fd >= 0 && static_cast<uint64_t>(st.st_size) <= maxBytes &&
+           ReadAllOf(fd, static_cast<uint64_t>(st.st_size), out);
+    if (fd >= 0) ::close(fd);
+    ::close(folder);
+  }
+  errno = saved;
+  return read;
+}
+
+namespace {
+
+void RecordChange(const std::string& path, bool made) {
+  ChangeRecord& c = Changes();
+  std::string root;
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.root.empty()) return;
+    root = c.root;
+  }
+  std::vector<std::string> parts;
+  if (!PartsBelowRoot(path, root, &parts) || IsWritersTemporaryName(parts.back())) return;
+  const std::string name = Joined(root, parts, parts.size());
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.states.count(name) != 0) return;
+  }
+  // Looked at outside the record's lock; the caller's store lock keeps
+  // other writers of the path away meanwhile.
+  const EntryState before = made ? EntryState{} : StateOf(name);
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.states.emplace(name, before).second) c.order.push_back(name);
+}
+
+}  // namespace
+
+void RecordChangesIn(const std::string& machineRoot) {
+  std::string root = std::filesystem::path(AbsolutePath(machineRoot)).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.root = root;
+}
+
+std::vector<ChangedPath> ChangedPaths() {
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  std::vector<ChangedPath> paths;
+  paths.reserve(c.order.size());
+  for (const std::string& name : c.order) paths.push_back({name, c.states.at(name)});
+  return paths;
+}
+
+void NoteItemChange(const std::string& storePath, char kind, const std::u16string& key, const std::u16string& value,
+                    ItemChange how) {
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.root.empty()) return;
+  // A store is named the same way each time: looked up as named first.
+  std::size_t store = std::find(c.stores.begin(), c.stores.end(), storePath) - c.stores.begin();
+  if (store == c.stores.size()) {
+    std::vector<std::string> parts;
+    if (!PartsBelowRoot(storePath, c.root, &parts)) return;
+    c.stores.push_back(storePath);
+  }
+  const auto upper = [&](const std::u16string& text) {
+    std::pmr::u16string out(text.begin(), text.end(), &c.arena);
+    for (char16_t& unit : out) unit = U16ToUpper(unit);
+    return out;
+  };
+  auto [it, first] = c.items.try_emplace(ItemKey{store, kind, upper(key), upper(value)}, &c.arena);
+  ItemState& item = it->second;
+  if (first) {
+    c.itemOrder.push_back(&it->first);
+    item.before = how != ItemChange::kAdded;
+  }
+  item.now = how != ItemChange::kRemoved;
+  item.changed = item.changed || how == ItemChange::kChanged;
+  // Named as last written (a removed item as it was).
+  if (first || how != ItemChange::kRemoved) {
+    item.key.assign(key.begin(), key.end());
+    item.value.assign(value.begin(), value.end());
+  }
+}
+
+std::vector<ChangedItem> ChangedItems() {
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  std::vector<ChangedItem> items;
+  items.reserve(c.itemOrder.size());
+  for (const ItemKey* id : c.itemOrder) {
+    const ItemState& s = c.items.at(*id);
+    items.push_back({std::filesystem::path(c.stores[id->store]).lexically_normal().string(), id->kind,
+                     std::u16string(s.key.begin(), s.key.end()), std::u16string(s.value.begin(), s.value.end()),
+                     s.before, s.now, s.changed});
+  }
+  return items;
+}
+
 void NoteTouched(char how, const std::string& path) {
+  if (!path.empty() && (how == 'w' || how == 'a' || how == 'd' || how == 'm')) RecordChange(path);
   static const int log = [] {
     const char* env = std::getenv("KOV_TOUCHED_LOG");
     return env == nullptr || *env == '\0' ? -1 : ::open(env, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -944,6 +1165,12 @@ std::vector<UnreadableFile>& Refused() {
   return files;
 }
 
+// The writes the disk did not take (NoteFailedWrite).
+std::vector<UnreadableFile>& FailedList() {
+  static std::vector<UnreadableFile> files;
+  return files;
+}
+
 // A write the rule or the file's permissions refused (not one the disk or a
 // missing folder failed): kept for the command to name.
 void NoteRefused(const std::string& path, int error, const std::string& why) {
@@ -971,26 +1198,28 @@ std::vector<UnreadableFile> RefusedWrites() {
   return Refused();
 }
 
-namespace {
-std::vector<UnreadableFile>& Failed() {
-  static std::vector<UnreadableFile> files;
-  return files;
-}
-}  // namespace
-
 void NoteFailedWrite(const std::string& hostPath, int error) {
-  if (error != ENOSPC && error != EDQUOT && error != EFBIG) return;
-  std::lock_guard<std::mutex> guard(RefusedLock());
-  for (const UnreadableFile& f : Failed())
-    if (f.path == hostPath) return;
-  Failed().push_back({hostPath, std::strerror(error)});
+  if (hostPath.empty() || (error != ENOSPC && error != EDQUOT && error != EIO && error != EFBIG)) return;
+  std::string path = hostPath;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t mark = path.rfind(".tmp");
+  if (mark != std::string::npos && (slash == std::string::npos || mark > slash) &&
+      IsWritersTemporaryName(path.substr(slash == std::string::npos ? 0 : slash + 1)))
+    path.resize(mark);
+  {
+    std::lock_guard<std::mutex> guard(RefusedLock());
+    bool known = false;
+    for (const UnreadableFile& f : FailedList()) known = known || f.path == path;
+    if (!known) FailedList().push_back({path, std::strerror(error)});
+  }
   errno = error;
 }
 
 std::vector<UnreadableFile> FailedWrites() {
   std::lock_guard<std::mutex> guard(RefusedLock());
-  return Failed();
+  return FailedList();
 }
+
 
 namespace {
 

@@ -22,8 +22,8 @@ constexpr DWORD ERROR_SHARING_VIOLATION_CODE = 32;
 using kov::detail::ErrorFromErrno;
 
 struct FileObject : kov::detail::KernelObject {
-  std::string path;  // host path, for a write the disk fails
   int fd = -1;
+  std::string hostPath;  // for a failed write's message
   bool canRead = false;
   bool canWrite = false;
   ~FileObject() override {
@@ -116,8 +116,8 @@ HANDLE OpenFile(const std::string& windowsPath, DWORD access, DWORD disposition)
     return INVALID_HANDLE_VALUE;
   }
   auto file = std::make_shared<FileObject>();
-  file->path = host;
   file->fd = fd;
+  file->hostPath = host;
   file->canRead = read;
   file->canWrite = write;
   HANDLE h = kov::detail::AddHandle(file);
@@ -213,7 +213,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
     const ssize_t n = write(file->fd, in + done, nNumberOfBytesToWrite - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      if (n < 0) kov::detail::NoteFailedWrite(file->path, errno);
+      if (n < 0) kov::detail::NoteFailedWrite(file->hostPath, errno);
       SetLastError(n < 0 ? ErrorFromErrno(errno) : static_cast<DWORD>(ERROR_WRITE_FAULT));
       if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
       return FALSE;

@@ -193,16 +193,30 @@ std::string FormatHive(const Hive& hive) {
   return out;
 }
 
-void AddKeyWithParents(Hive& hive, std::u16string_view path) {
+// The keys it added, as named.
+std::vector<std::u16string> AddKeyWithParents(Hive& hive, std::u16string_view path) {
+  std::vector<std::u16string> added;
   std::size_t pos = 0;
   while (true) {
     const std::size_t sep = path.find(u'\\', pos);
     const std::u16string_view prefix = path.substr(0, sep);
     auto& entry = hive[Upper(prefix)];
-    if (entry.path.empty()) entry.path = std::u16string(prefix);
+    if (entry.path.empty()) added.push_back(entry.path = std::u16string(prefix));
     if (sep == std::u16string_view::npos) break;
     pos = sep + 1;
   }
+  return added;
+}
+
+// What a change of the hive added, removed or changed, for the record of
+// what the process changed (the hive file alone does not tell which key).
+constexpr char kKeyItem = 'k';
+constexpr char kValueItem = 'v';
+void NoteKey(int hive, const std::u16string& path, kov::detail::ItemChange how) {
+  kov::detail::NoteItemChange(HiveFile(hive), kKeyItem, path, u"", how);
+}
+void NoteValue(int hive, const std::u16string& key, const std::u16string& name, kov::detail::ItemChange how) {
+  kov::detail::NoteItemChange(HiveFile(hive), kValueItem, key, name, how);
 }
 
 void AppendUnits(std::vector<BYTE>& data, std::u16string_view text) {
@@ -569,8 +583,9 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
   if (!existed) {
     if ((k.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
     Hive data = k.View();
-    AddKeyWithParents(data, shown);
+    const std::vector<std::u16string> added = AddKeyWithParents(data, shown);
     if (!SaveHive(k.hive, std::move(data))) return kov::detail::ErrorFromErrno(errno);
+    for (const std::u16string& key : added) NoteKey(k.hive, key, kov::detail::ItemChange::kAdded);
   }
   if (lpdwDisposition != nullptr)
     *lpdwDisposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -586,14 +601,20 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD
   OpenKey k = Open(hKey, KEY_SET_VALUE, true);
   if (k.status != ERROR_SUCCESS) return k.status;
   RegValue* v = FindValue(*k.key, lpValueName);
-  if (v == nullptr) {
+  const bool added = v == nullptr;
+  if (added) {
     k.key->values.push_back(RegValue{});
     v = &k.key->values.back();
     v->name.assign(lpValueName ? lpValueName : u"", kov::U16Len(lpValueName));
   }
+  const bool same = !added && v->type == dwType && v->data.size() == cbData &&
+                    (cbData == 0 || std::memcmp(v->data.data(), lpData, cbData) == 0);
   v->type = dwType;
   v->data.assign(lpData, lpData + cbData);
-  return SaveHive(k.hive, std::move(k.data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  const std::u16string key = k.key->path, name = v->name;
+  if (!SaveHive(k.hive, std::move(k.data))) return static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  if (!same) NoteValue(k.hive, key, name, added ? kov::detail::ItemChange::kAdded : kov::detail::ItemChange::kChanged);
+  return ERROR_SUCCESS;
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
@@ -603,8 +624,11 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   if (k.status != ERROR_SUCCESS) return k.status;
   RegValue* v = FindValue(*k.key, lpValueName);
   if (v == nullptr) return ERROR_FILE_NOT_FOUND;
+  const std::u16string key = k.key->path, name = v->name;
   k.key->values.erase(k.key->values.begin() + (v - k.key->values.data()));
-  return SaveHive(k.hive, std::move(k.data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  if (!SaveHive(k.hive, std::move(k.data))) return static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  NoteValue(k.hive, key, name, kov::detail::ItemChange::kRemoved);
+  return ERROR_SUCCESS;
 }
 
 namespace {
@@ -627,12 +651,23 @@ LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
   }
   const bool keepKey = tree && (lpSubKey == nullptr || path.empty());
   if (!tree && (!below.empty() || path.empty())) return ERROR_ACCESS_DENIED;
+  // What goes, as named, for the record of the process's changes.
+  std::vector<std::u16string> keys;
+  std::vector<std::pair<std::u16string, std::u16string>> values;
+  for (const auto& p : below) keys.push_back(k.data[p].path);
+  if (keepKey)
+    for (const RegValue& v : k.data[path].values) values.emplace_back(k.data[path].path, v.name);
+  else
+    keys.push_back(it->second.path);
   for (const auto& p : below) k.data.erase(p);
   if (keepKey)
     k.data[path].values.clear();
   else
     k.data.erase(path);
-  return SaveHive(k.hive, std::move(k.data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  if (!SaveHive(k.hive, std::move(k.data))) return static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  for (const std::u16string& key : keys) NoteKey(k.hive, key, kov::detail::ItemChange::kRemoved);
+  for (const auto& [key, name] : values) NoteValue(k.hive, key, name, kov::detail::ItemChange::kRemoved);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace

@@ -228,6 +228,13 @@ BOOL AnswerRecords(const std::vector<kov::Form>& forms, LPBYTE buffer, DWORD cbB
 
 std::u16string Text(LPCWSTR s) { return std::u16string(s ? s : u"", kov::U16Len(s)); }
 
+// A form this process added, removed or changed, for the record of what it
+// changed (the store's file alone does not tell which form): a user's form
+// 'u', a printer's (its driver's) 'p'.
+void NoteForm(const kov::Form& form, kov::detail::ItemChange how) {
+  kov::detail::NoteItemChange(StorePath(), form.flags == FORM_USER ? 'u' : 'p', form.name, u"", how);
+}
+
 // Adds a form of the given flags; the checks of AddFormW. Sets the error.
 bool AddToStore(const kov::Form& form) {
   if (const DWORD error = CheckForm(form.name, form.size, form.imageableArea)) {
@@ -252,6 +259,7 @@ bool AddToStore(const kov::Form& form) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  NoteForm(stored.back(), kov::detail::ItemChange::kAdded);
   return true;
 }
 
@@ -329,12 +337,15 @@ BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
     SetLastError(error);
     return FALSE;
   }
+  const bool same = it->size.cx == info->Size.cx && it->size.cy == info->Size.cy &&
+                    std::memcmp(&it->imageableArea, &info->ImageableArea, sizeof(RECTL)) == 0;
   it->size = info->Size;
   it->imageableArea = info->ImageableArea;
   if (!WriteStore(stored)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (!same) NoteForm(*it, kov::detail::ItemChange::kChanged);
   return TRUE;
 }
 
@@ -350,11 +361,13 @@ BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
   std::vector<kov::Form> stored = ReadStore();
   auto it = FindUserForm(stored, Text(pFormName));
   if (it == stored.end()) return FALSE;
+  const kov::Form removed = *it;
   stored.erase(it);
   if (!WriteStore(stored)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  NoteForm(removed, kov::detail::ItemChange::kRemoved);
   return TRUE;
 }
 
@@ -441,7 +454,10 @@ bool AddDriverForms(const std::string& dataFileHostPath) {
       if (f.number > kLargestFormNumber) break;
       stored.push_back(std::move(f));
     }
-  return stored.size() == before || WriteStore(stored);
+  if (stored.size() == before) return true;
+  if (!WriteStore(stored)) return false;
+  for (std::size_t i = before; i < stored.size(); ++i) NoteForm(stored[i], detail::ItemChange::kAdded);
+  return true;
 }
 
 void SetFormCallFailure(FormCall call, DWORD error) {

@@ -24,6 +24,7 @@
 #include "tests/host/kept_machine.h"
 #include "tests/host/machine_plants.h"
 #include "tests/host/run_together.h"
+#include "tests/host/session_scripts.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +32,8 @@ namespace {
 
 using host_test::KeptMachine;
 using host_test::Outcome;
+using host_test::ImportExport;
+using host_test::PaperSession;
 
 enum class Program { kKovprint, kKovui, kKovsetup, kKovmachine };
 
@@ -52,9 +55,10 @@ struct Row {
   const char* name;
   // The machine the pair starts from: "plain" (kovmachine init), "labels"
   // (two printers, Label A and Label B, of one driver, a job naming that
-  // driver, and a settings file to import with a paper the machine lacks),
-  // "machine" (host_test::MakeMachine) or "other" (that machine and a
-  // printer Other of the driver TLX-R112(203DPI)(KOVZ)).
+  // driver, a settings file to import with a paper the machine lacks, and a
+  // job naming a printer it lacks), "machine" (host_test::MakeMachine) or
+  // "other" (that machine and a printer Other of the driver
+  // TLX-R112(203DPI)(KOVZ)).
   const char* base;
   Command a, b;
   // Where A is stopped, '|' between, a run each: "after TEXT" right after
@@ -122,6 +126,16 @@ constexpr Row kRows[] = {
      {Program::kKovmachine, "list printers"},
      "after x64/3/UNIDRV.DLL|before printers/2/printer.ini|after printers/2/devmode.bin", "kovmachine list printers",
      true},
+    // A job whose printer is made (with its driver) while a session adds a
+    // paper and chooses it.
+    {"job_making_its_printer_during_paper_session", "labels", {Program::kKovprint, "{M}/kept_job.ini -o {O}/a.kovz"},
+     {Program::kKovui, "{M}/paper_b.ini -o {O}/b.txt"}, "after spool/printers/|before registry",
+     "{O}/a.kovz|kovmachine list printers|kovmachine list forms|kovui --printer \"Label B\" --get PIDX_strFormName"},
+    // Two jobs naming one printer the machine lacks: one makes it, the
+    // other prints on it.
+    {"two_jobs_making_one_printer", "labels", {Program::kKovprint, "{M}/kept_job.ini -o {O}/a.kovz"},
+     {Program::kKovprint, "{M}/kept_job.ini -o {O}/b.kovz"}, "after spool/printers/|before registry",
+     "{O}/a.kovz|{O}/b.kovz|kovmachine list printers|kovmachine list drivers"},
     // A job while a printer is plugged in.
     {"print_during_usb_add", "machine", {Program::kKovmachine, "usb add --model TLX-R105 --lang KOVA --dpi 300"},
      {Program::kKovprint, KVZ "{X}/preferences_job.ini -o {O}/b.kovz"}, "after devices/usb",
@@ -349,25 +363,6 @@ std::string Judged(const Row& row, const Result& got, const Result& ab, const Re
          Described(ba);
 }
 
-// A session of the printing preferences of a printer (made with its driver
-// when missing) adding a custom paper of width x 30 mm and choosing it.
-std::string PaperSession(const std::string& printer, const std::string& paper, int width) {
-  return "[Printer]\nName=" + printer + "\nDriver=TLX-R102(KOVZ)\n[Step1]\ntab=Page Setup\n"
-         "[Step2]\npick=IDC_STOCKS_COMBO_UNITS,mm\n[Step3]\nclick=IDC_STOCKS_BUTTON_ADDFORM\n"
-         "[Step4]\ntype=IDC_EDIT_STOCKS_EDIT_FORMNAME," + paper + "\n[Step5]\ntype=IDC_EDIT_STOCKS_EDIT_WIDTH," +
-         std::to_string(width) + "\n[Step6]\ntype=IDC_EDIT_STOCKS_EDIT_HEIGHT,30\n"
-         "[Step7]\nclick=IDC_EDIT_STOCKS_BUTTON_SAVE\n[Step8]\nclick=IDC_EDIT_STOCKS_BUTTON_CANCEL\n"
-         "[Step9]\npick=IDC_STOCKS_COMBO_STOCKNAME," + paper + "\n[Step10]\nok\n";
-}
-
-// A session of the Import/Export page: an import of file (confirmed) or an
-// export to it.
-std::string ImportExport(const std::string& printer, bool import, const std::string& file) {
-  return "[Printer]\nName=" + printer + "\n[Sheet]\nKind=document\nLanguage=en\n[Step1]\ntab=Import/Export\n" +
-         (import ? "[Step2]\nanswer=IDOK\n" : "[Step2]\ntab=Import/Export\n") + "[Step3]\nfile=" + file +
-         "\n[Step4]\nclick=IDC_IMPORT_BUTTON_" + (import ? "IMPORT" : "EXPORT") + "\n[Step5]\nok\n";
-}
-
 void MakeBase(const KeptMachine& m, const std::string& name) {
   if (name == "machine" || name == "other") {
     ASSERT_NO_FATAL_FAILURE(host_test::MakeMachine(m, false));
@@ -392,6 +387,9 @@ void MakeBase(const KeptMachine& m, const std::string& name) {
   m.File("paper_a.ini", PaperSession("Label A", "PaperA", 51));
   m.File("paper_b.ini", PaperSession("Label B", "PaperB", 52));
   m.File("import.ini", ImportExport("Label A", true, "C:\\Users\\Public\\i.drvs"));
+  // A job naming a printer the machine lacks, of a model it has no driver for.
+  m.File("kept_job.ini", "[Printer]\nName=Kept\nDriver=TLX-R114(600DPI)(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                         "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
   // The settings file to import, saved on another machine by a printer on
   // a paper this one lacks.
   const KeptMachine other;

@@ -70,6 +70,7 @@
 #include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
 #include "tests/host/machine_plants.h"
+#include "tests/host/session_scripts.h"
 #include "tests/support/as_user.h"
 #include "tests/support/small_disk.h"
 
@@ -105,6 +106,7 @@ const Form kForms[] = {
     {"kovprint_preferences_to_file", "machine", &kKovprint, PRINTER "{X}/preferences_job.ini -o {O}/out.kovz"},
     {"kovprint_own_driver", "machine", &kKovprint, "{M}/job.ini -o {O}/out.kovz"},
     {"kovprint_log", "machine", &kKovprint, "--log 'C:\\logs' {M}/job.ini -o {O}/out.kovz"},
+    {"kovprint_makes_its_printer", "machine", &kKovprint, "{M}/kept_job.ini -o {O}/out.kovz"},
     {"kovui_get", "machine", &kKovui, PRINTER "--get PIDX_iCopies"},
     {"kovui_set", "machine", &kKovui, PRINTER "--set PIDX_bDarkness=12"},
     {"kovui_sheet_ok", "machine", &kKovui, "{M}/ok.ini -o {O}/t.txt"},
@@ -114,6 +116,7 @@ const Form kForms[] = {
     {"kovui_render", "machine", &kKovui, PRINTER "--render Advanced -o {O}/page.png"},
     {"kovui_new_printer_session", "machine", &kKovui, "{X}/ui_language_session.ini -o {O}/t.txt"},
     {"kovui_calibrate", "machine", &kKovui, "{X}/calibrate_session.ini -o {O}/t.txt"},
+    {"kovui_paper_session", "machine", &kKovui, "{M}/paper.ini -o {O}/t.txt"},
     {"kovsetup_install", "machine", &kKovsetup,
      "--install \"TLX-R102(KOVA)\" --port TUIP_two --ip 192.0.2.16 -o {O}/s.txt --shots {O}/shots"},
     {"kovsetup_first_install", "plain", &kKovsetup,
@@ -488,6 +491,12 @@ void AddScripts(const KeptMachine& m) {
   m.File("shots.ini", "[Printer]\nName=TLX-R102(KOVZ)(E)\n[Sheet]\nKind=document\nLanguage=en\n"
                       "[Step1]\ntab=Advanced\n[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,20\n[Step3]\napply\n"
                       "[Step4]\nshot=after\n[Step5]\nok\n");
+  // A session adding a paper (a form) and choosing it; a job whose
+  // [Printer] names a printer the machine lacks, which kovprint makes and
+  // keeps with its driver.
+  m.File("paper.ini", host_test::PaperSession("TLX-R102(KOVZ)(E)", "PaperT", 54));
+  m.File("kept_job.ini", "[Printer]\nName=Kept\nDriver=TLX-R114(600DPI)(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                         "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
 }
 
 // The machine a form starts from ("machine", "usb", "plain" or "empty": the

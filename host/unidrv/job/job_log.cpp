@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "host/machine/unreadable_files.h"
-#include "host/print/output_file.h"
 #include "host/unidrv/job/driver_install.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/unidrv_host.h"
@@ -175,10 +174,6 @@ void SetUpLog(const std::string& runtimeDir, const std::string& logFolder) {
   // code page (GBK on a Chinese machine).
   WritePrivateProfileStringW(u"DrvLog", u"logpath", kov::Utf8ToUtf16(logFolder).c_str(),
                              kov::Utf8ToUtf16(ini).c_str());
-  // The user's log stays after the run, its settings with it; the host's
-  // own is its business.
-  if (logFolder != kBarcodeWatchFolder)
-    NoteChange("added and left", "the driver's log in " + logFolder + " (its settings " + ini + ")");
 }
 
 JobLog::JobLog(const std::vector<PageContents>& pages, const std::string& userFolder)

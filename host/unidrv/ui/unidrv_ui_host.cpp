@@ -23,7 +23,6 @@
 namespace kovhost {
 namespace {
 
-constexpr char kUIPluginFile[] = "KOVZUI.dll";
 // The features the printer core mirrors through list items.
 constexpr const char* kListFeatures[] = {"ColorMode", "Halftone", "SpotOption"};
 constexpr DWORD kPrinterInfoFirstGuess = 260;
@@ -300,7 +299,7 @@ UnidrvUiHost::UnidrvUiHost(const std::u16string& printerName, const UiHostOption
   }
   m_core = std::make_unique<HostCoreHelper>(DataFile());
 
-  const std::string pluginPath = DriverFolder() + kUIPluginFile;
+  const std::string pluginPath = DriverFolder() + kUiPluginFile;
   m_module = LoadLibraryA(pluginPath.c_str());
   if (m_module == nullptr)
     throw HostError("cannot load " + pluginPath + ": " + kov::KovLoaderError());

@@ -21,6 +21,9 @@
 
 namespace kovhost {
 
+// The UI plug-in's file, in a driver folder and in the build's runtime.
+inline constexpr char kUiPluginFile[] = "KOVZUI.dll";
+
 // Unidrv's core helper over the printer's data file: the features and
 // options in file order, each feature's current option (the default at
 // first). GetOption answers the very pointer EnumOptions lists.
