@@ -25,8 +25,10 @@ namespace {
 
 const std::string& TempFile(const char* suffix) {
   // A folder of this process alone (a name it could guess may be a planted
-  // link); no folder: names that cannot be written, so the input is skipped.
-  static const std::string folder = kov::MakeTemporaryFolder("fuzz_job_file");
+  // link), gone as the process ends; no folder: names that cannot be
+  // written, so the input is skipped.
+  static kov::TemporaryFolderRemoval removal;
+  static const std::string folder = removal.folder = kov::MakeTemporaryFolder("fuzz_job_file");
   static std::string bmp = folder.empty() ? "" : folder + "/job.bmp", ini = folder.empty() ? "" : folder + "/job.ini";
   return suffix[0] == 'b' ? bmp : ini;
 }

@@ -13,6 +13,7 @@
 
 #include "imaging/bmp.h"
 #include "imaging/stages/trim_resize.h"
+#include "platform/kernel/machine.h"
 
 namespace {
 
@@ -49,10 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Exercise(ImageDataRec{const_cast<uint8_t*>(data), static_cast<int32_t>(size)});
   // The same bytes as a file named by its path (size 0 selects the path).
   // In a folder of this process alone (a name it could guess may be a
-  // planted link).
+  // planted link), gone as the process ends.
+  static kov::TemporaryFolderRemoval removal;
   static std::string path = [] {
-    char folder[] = "/tmp/fuzz_rastrum_load.XXXXXX";
-    return ::mkdtemp(folder) != nullptr ? std::string(folder) + "/input.bmp" : std::string();
+    removal.folder = kov::MakeTemporaryFolder("fuzz_rastrum_load");
+    return removal.folder.empty() ? std::string() : removal.folder + "/input.bmp";
   }();
   if (path.empty()) return 0;
   std::FILE* f = std::fopen(path.c_str(), "wb");

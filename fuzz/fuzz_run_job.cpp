@@ -53,8 +53,10 @@ extern "C" int dlclose(void*) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  // A folder of this process alone (a name it could guess may be a planted link).
-  static const std::string dir = kov::MakeTemporaryFolder("fuzz_run_job");
+  // A folder of this process alone (a name it could guess may be a planted
+  // link), gone as the process ends.
+  static kov::TemporaryFolderRemoval removal;
+  static const std::string dir = removal.folder = kov::MakeTemporaryFolder("fuzz_run_job");
   static const bool made = !dir.empty() && std::system(("mkdir -p '" + dir + "/root'").c_str()) == 0;
   if (!made) return 0;
   const std::vector<std::string> parts =

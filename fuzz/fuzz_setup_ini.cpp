@@ -27,12 +27,13 @@
 namespace {
 
 std::string g_root;
+// The machine's folder goes as the process ends.
+kov::TemporaryFolderRemoval g_rootRemoval;
 const char16_t kSetupIni[] = u"D:\\DRVCONFIG\\setup.ini";
 
 void Setup() {
-  char tmpl[] = "/tmp/fuzz_setup_ini.XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) abort();
-  g_root = tmpl;
+  g_root = g_rootRemoval.folder = kov::MakeTemporaryFolder("fuzz_setup_ini");
+  if (g_root.empty()) abort();
   setenv("KOV_ROOT", g_root.c_str(), 1);
   kov::WriteMachineSettings(kov::MachineSettings());
   kov::SetCurrentProcess("kovsetup.exe", 0, true, true);

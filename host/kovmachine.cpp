@@ -74,10 +74,7 @@ void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: kovmachine --root DIR list %s\n"
                "       kovmachine --root DIR port-data PORT\n"
-               "       kovmachine --root DIR usb add --model NAME --lang KOVZ|KOVA --dpi 203|300\n"
-               "                                     [--name TEXT] [--api|--class] [--id N]\n"
-               "                                     [--vid HEX] [--pid HEX]\n"
-               "       kovmachine --root DIR usb list | usb remove ID...\n"
+               "%s"
                "       kovmachine --root DIR init [--arch 0|6|9] [--wow64 0|1] [--lang LANGID] [--acp N]\n"
                "                                  [--os MAJOR.MINOR] [--build N] [--product N]\n"
                "                                  [--spooler-start-delay MS] [--spooler-stopped] [--spooler-never-starts]\n"
@@ -92,7 +89,7 @@ void Usage(std::FILE* out) {
                "3 port-data of a port the machine does not have, a usb command that failed,\n"
                "an init that could not make the machine, or standard output that cannot be\n"
                "written\n",
-               ListNames("|").c_str());
+               ListNames("|").c_str(), UsbUsageLines().c_str());
 }
 
 int UsageError(const std::string& what) {

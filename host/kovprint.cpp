@@ -31,6 +31,7 @@
 #include "platform/spooler/ports.h"
 #include "host/machine/machine_init.h"
 #include "host/print/output_file.h"
+#include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/store/stored_printer.h"
 #include "host/unidrv/unidrv_host.h"
 #include "platform/base/errors.h"
@@ -70,7 +71,9 @@ void Usage(std::FILE* out) {
                "\"kovprint: warning: \" line each on standard error); 1 usage; 2 the job file is\n"
                "wrong (the message names the file, section and key, and what is allowed); 3 the\n"
                "run failed (nothing is written to OUT), or a file of the machine (the plug-in's\n"
-               "log, a store) could not be read or written: it is named, and OUT may be written\n");
+               "log, a store) could not be read or written: it is named, and OUT may be written;\n"
+               "a run that fails after it changed the machine (the printer [Printer] Name=\n"
+               "named, made and kept) says what it left\n");
 }
 
 int UsageError(const std::string& what) {
@@ -176,19 +179,25 @@ int CheckJobAndOutput(Command* cmd) {
   return kGoOn;
 }
 
+// A failure said on standard error, with its exit code: the printer the job
+// used going away meanwhile (another program removing it) is said instead,
+// trouble in the machine.
+int Failed(const std::string& what, int code) {
+  const std::string said = kovhost::FailureReason(what, kovhost::kJobPrinting, &code);
+  std::fprintf(stderr, "kovprint: %s\n", said.c_str());
+  return code;
+}
+
 // The printer stream (or its listing) into the output file or the printer's port.
 int Deliver(const Command& cmd, const kovhost::JobResult& result) {
   std::string out = cmd.listing ? kovhost::FormatListing(result)
                                 : std::string(result.bytes.begin(), result.bytes.end());
   if (cmd.outPath.empty()) {
-    if (!kov::SendToPrinter(kov::Utf8ToUtf16(cmd.printerName), out.data(), out.size())) {
-      std::fprintf(stderr,
-                   "kovprint: cannot send the job to the port of '%s': %s (kovmachine --root %s "
-                   "list printers shows the machine's printers and their ports)\n",
-                   cmd.printerName.c_str(), kov::ErrorReason(GetLastError()).c_str(),
-                   cmd.options.machineRoot.c_str());
-      return kExitRun;
-    }
+    if (!kov::SendToPrinter(kov::Utf8ToUtf16(cmd.printerName), out.data(), out.size()))
+      return Failed("cannot send the job to the port of '" + cmd.printerName + "': " +
+                        kov::ErrorReason(GetLastError()) + " (kovmachine --root " + cmd.options.machineRoot +
+                        " list printers shows the machine's printers and their ports)",
+                    kExitRun);
     return 0;
   }
   std::string failure = kovhost::WriteOutputFile(cmd.outPath, out);
@@ -218,7 +227,11 @@ int PrintJob(Command& cmd) {
     for (const std::string& warning : result.warnings)
       std::fprintf(stderr, "kovprint: warning: %s\n", warning.c_str());
     // A library the driver could not load leaves out what it draws: that
-    // stream is not the job's, and it is not written.
+    // stream is not the job's, and it is not written. A library the removal
+    // of the printer's driver took is that removal's doing.
+    if (!result.unloadedLibraries.empty())
+      if (const std::string gone = kovhost::PrinterInUseGone(kovhost::kJobPrinting); !gone.empty())
+        return Failed(gone, kExitRun);
     for (const std::string& library : result.unloadedLibraries)
       std::fprintf(stderr, "kovprint: the driver could not load %s\n", library.c_str());
     if (!result.unloadedLibraries.empty()) {
@@ -237,15 +250,13 @@ int PrintJob(Command& cmd) {
     streamBytes = result.bytes.size();
     return Deliver(cmd, result);
   } catch (const kovhost::JobError& e) {
-    std::fprintf(stderr, "kovprint: %s\n", e.what());
-    return kExitJob;
+    return Failed(e.what(), kExitJob);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "kovprint: %s: not enough memory: %s\n", cmd.jobPath.c_str(),
                  TooLarge(stage, job, streamBytes).c_str());
     return kExitRun;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kovprint: %s\n", e.what());
-    return kExitRun;
+    return Failed(e.what(), kExitRun);
   }
 }
 

@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,6 @@
 #include "host/setup/kovsetup_wizard.h"
 #include "host/setup/wizard_runner.h"
 #include "host/machine/machine_init.h"
-#include "host/machine/machine_lists.h"
 #include "host/print/model_names.h"
 #include "host/print/output_file.h"
 #include "host/unidrv/store/new_printer_devmode.h"
@@ -215,48 +215,6 @@ std::string MachinePorts() {
   for (DWORD i = 0; i < count; ++i)
     if (ports[i].pName) text += (text.empty() ? "" : ", ") + kov::Utf16ToUtf8(ports[i].pName);
   return text;
-}
-
-// The printers, ports, monitors and printer drivers of the machine, each as
-// "the port NAME" (kovmachine's lists).
-std::vector<std::string> InstalledItems() {
-  const struct {
-    const char* list;
-    const char* kind;
-  } kLists[] = {{"printers", "the printer "},
-                {"ports", "the port "},
-                {"monitors", "the monitor "},
-                {"drivers", "the printer driver "}};
-  std::vector<std::string> items;
-  for (const auto& l : kLists) {
-    std::vector<std::string> lines;
-    kovhost::MachineList(l.list, &lines);
-    for (const std::string& line : lines) items.push_back(l.kind + line.substr(0, line.find('\t')));
-  }
-  return items;
-}
-
-// What a failed installation made and left on the machine (those of
-// InstalledItems not among before), joined by ", "; "" when nothing.
-std::string ItemsLeft(const std::vector<std::string>& before) {
-  std::string left;
-  for (const std::string& item : InstalledItems())
-    if (std::find(before.begin(), before.end(), item) == before.end())
-      left += (left.empty() ? "" : ", ") + item;
-  return left;
-}
-
-// What the run added to the machine and removed from it (InstalledItems
-// against before), noted as its changes: a run that then fails says them
-// as it ends (the port a command line asked for stays, as the wizard keeps
-// the port it added; a monitor or driver stays as the installer's steps
-// leave them; an output that fails after the work leaves it all).
-void NoteWhatChanged(const std::vector<std::string>& before) {
-  const std::vector<std::string> after = InstalledItems();
-  for (const std::string& item : after)
-    if (std::find(before.begin(), before.end(), item) == before.end()) kovhost::NoteChange("added and left", item);
-  for (const std::string& item : before)
-    if (std::find(after.begin(), after.end(), item) == after.end()) kovhost::NoteChange("removed", item);
 }
 
 // Whether any USB printer is plugged into the machine.
@@ -419,7 +377,7 @@ std::string FormProblem(const Options& o) {
 // clock, the WOW64 process and the providers the spooler asks the UI plug-in
 // through. A drawing without --root gets a fresh machine in a temporary
 // folder (*temporaryRoot). Answers -1 to go on, else the exit code.
-int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
+int PrepareMachine(Options* o, std::string* temporaryRoot) {
   std::error_code ec;
   if (o->Drawing() && o->root.empty()) {
     // A drawing needs a machine: a fresh one in a temporary folder of its
@@ -443,7 +401,9 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
   }
   if (const int code = kovhost::RefuseUnlessMachine("kovsetup", o->root); code != 0) return code;
   setenv("KOV_ROOT", kov::detail::AbsolutePath(o->root).c_str(), 1);
-  if (o->package.empty()) o->package = fs::path(argv0).parent_path().string();
+  // The package is the folder of the program itself, however it was
+  // started (through PATH, a link, a relative path).
+  if (o->package.empty()) o->package = fs::path(kov::detail::OwnProgramFile()).parent_path().string();
   if (!fs::exists(fs::path(o->package) / "DRVCONFIG" / "setup.ini", ec)) {
     std::fprintf(stderr, "kovsetup: %s: no DRVCONFIG/setup.ini (name the package with --package)\n",
                  o->package.c_str());
@@ -462,12 +422,13 @@ int PrepareMachine(const char* argv0, Options* o, std::string* temporaryRoot) {
 }
 
 // The package reached as a drive of the machine, as an installer runs from
-// a disc: its names then resolve without regard to case. The drive is the
-// run's first change to the machine, made once the machine's check has
-// passed (the installer's own check of its stores finds nothing that check
-// has not). Answers -1 to go on, else the exit code.
+// a disc: its names then resolve without regard to case. The drive is made
+// once the machine's check has passed; the installer's own check of its
+// stores, which reads the package's log settings, follows it (a file it
+// reads whole and cannot, such as one too large, only that check finds; the
+// drive, a host folder and not the machine's, then stays). Answers -1 to go
+// on, else the exit code.
 int ReachPackage(const Options& o) {
-  std::error_code ec;
   const std::u16string letter =
       kov::host::MountFolderAsDrive(fs::path(kov::detail::AbsolutePath(o.package)).lexically_normal().string());
   if (letter.empty()) {
@@ -481,7 +442,7 @@ int ReachPackage(const Options& o) {
   // From here the installer reaches the package through its drive; no other
   // host file but its own program (its version resource) and the libraries'
   // folder.
-  kov::RestrictHostPaths({kovhost::DefaultRuntimeDir(), fs::read_symlink("/proc/self/exe", ec).parent_path().string()});
+  kov::RestrictHostPaths({kovhost::DefaultRuntimeDir(), fs::path(kov::detail::OwnProgramFile()).parent_path().string()});
   return -1;
 }
 
@@ -770,7 +731,6 @@ int PreparePort(const Options& o) {
 // port with its default settings).
 int InstallOnPort(const Options& o) {
   if (!InputsReadable(o.model, setup::PortTypeOfName(kov::Utf8ToUtf16(o.port)))) return kExitFailed;
-  const std::vector<std::string> before = InstalledItems();
   if (const int r = PreparePort(o); r >= 0) return r;
   std::u16string printer;
   std::string failure;
@@ -781,8 +741,8 @@ int InstallOnPort(const Options& o) {
     std::fprintf(stderr, "kovsetup: %s\n", failure.c_str());
   } else if (result != 0) {
     kovhost::NameFailedRun("the failed installation");
-    const std::string left = ItemsLeft(before);
-    std::fprintf(stderr, "kovsetup: %s: %s\n", left.empty() ? "nothing was installed" : "the printer was not installed",
+    std::fprintf(stderr, "kovsetup: %s: %s\n",
+                 kovhost::ChangesSaid().empty() ? "nothing was installed" : "the printer was not installed",
                  failure.c_str());
   }
   if (!WriteTranscript(o.transcript)) return kExitFailed;
@@ -831,7 +791,7 @@ int Run(int argc, char** argv) {
   }
   // A drawing's temporary machine goes on every way out.
   kov::TemporaryFolderRemoval temporary;
-  if (const int r = PrepareMachine(argv[0], &o, &temporary.folder); r >= 0) return r;
+  if (const int r = PrepareMachine(&o, &temporary.folder); r >= 0) return r;
   const std::string& temporaryRoot = temporary.folder;
   // The installer's start writes its log and its profile key and starts the
   // spooler: a run that could not finish (an install, an uninstall, a
@@ -844,9 +804,6 @@ int Run(int argc, char** argv) {
   if (const int r = StartInstaller(o, &app); r >= 0) return r;
   if (o.Drawing()) return DrawPicture(o, temporaryRoot);
   if (o.uninstallList) return Uninstall(o);
-  // What the machine holds before the run: what the run changed is said
-  // when it fails, however late (its output, a store met at the end).
-  const std::vector<std::string> before = InstalledItems();
   int code = 0;
   if (!o.script.empty()) {
     if (!InputsReadable("", setup::kPortTcp)) return kExitFailed;  // no model: no port type looked at
@@ -859,7 +816,6 @@ int Run(int argc, char** argv) {
     if (const int r = CheckModel(o); r >= 0) return r;
     code = o.usb ? InstallUsb(o) : InstallOnPort(o);
   }
-  NoteWhatChanged(before);
   return code;
 }
 

@@ -32,6 +32,7 @@
 #include "host/machine/machine_init.h"
 #include "host/print/output_file.h"
 #include "host/sheets/kovui_render.h"
+#include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/store/property_text.h"
 #include "host/sheets/page_render.h"
 #include "host/sheets/sheet_script.h"
@@ -185,6 +186,15 @@ struct TemporaryChanges {
   }
 };
 
+// A failure said on stderr, with its exit code: the printer the command used
+// going away meanwhile (another program removing it) is said instead, with
+// 3, never as a wrong script or value.
+int Failed(const std::string& what, int code) {
+  const std::string said = kovhost::FailureReason(what, kovhost::kUiUsing, &code);
+  std::fprintf(stderr, "kovui: %s\n", said.c_str());
+  return code;
+}
+
 // Runs a command's work and answers its exit code: a wrong script, printer,
 // model, property or value is said on stderr with 2, any other failure with 3.
 template <class Work>
@@ -192,17 +202,13 @@ int Reporting(Work work) {
   try {
     return work();
   } catch (const kovhost::ScriptError& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitInput;
+    return Failed(e.what(), kExitInput);
   } catch (const InputError& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitInput;
+    return Failed(e.what(), kExitInput);
   } catch (const kovhost::JobError& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitInput;
+    return Failed(e.what(), kExitInput);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kovui: %s\n", e.what());
-    return kExitRun;
+    return Failed(e.what(), kExitRun);
   }
 }
 
@@ -261,6 +267,14 @@ int Run(int argc, char** argv) {
     if (out.empty()) out = kovhost::DefaultOutput(false);
     if (!printer.empty() || !devcaps.empty() || !get.empty() || !set.empty() || !render.empty())
       return UsageError("a script names its printer and actions itself (no --printer or action with it)");
+    // The script is read and checked before anything is written: one that
+    // is missing or wrong writes no transcript and changes nothing.
+    try {
+      kovhost::CheckScriptFile(script);
+    } catch (const kovhost::ScriptError& e) {
+      std::fprintf(stderr, "kovui: %s\n", e.what());
+      return kExitInput;
+    }
     if (const int code = CheckOutput(out); code != 0) return code;
     if (const int code = CheckShots(shots, script); code != 0) return code;
     const TemporaryChanges forget{root.empty()};
@@ -338,9 +352,8 @@ int Run(int argc, char** argv) {
       if (!get.empty()) {
         std::printf("%s\n", GetValue(core.get(), id, index).c_str());
       } else {
-        SetValue(core.get(), id, index, set.substr(set.find('=') + 1));
+        SetValue(core.get(), host.Model(), id, index, set.substr(set.find('=') + 1));
         host.StoreDevMode(sheet.Image());
-        kovhost::NoteChange("stored", "the settings of the printer \"" + printer + "\" (the user's)");
       }
     } catch (const InputError& e) {
       failure = (get.empty() ? "--set " + set + ": " : "") + e.what();

@@ -11,6 +11,10 @@
 # stopped at the bound whatever it is doing. What libFuzzer writes (crash,
 # leak, timeout and slow-unit files) goes to build-sanitize/artifacts/TARGET/,
 # the corpus to build-sanitize/corpus/TARGET/; nothing into the source tree.
+# A target's temporary folders go to build-sanitize/artifacts/TARGET/tmp/
+# (its TMPDIR), removed when it ends: a target stopped at the bound, which
+# ends without its exit handlers, leaves nothing in the system's temporary
+# folder either; one that ends by itself and leaves anything there fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
@@ -34,17 +38,26 @@ margin=$(( seconds > 10 ? 3 : 2 ))
 # One target: its output goes to artifacts/TARGET/run.log, printed when it ends.
 fuzz_one() {
   local t=$1 corpus="$build/corpus/$1" artifacts="$build/artifacts/$1"
-  mkdir -p "$corpus" "$artifacts"
+  local tmp="$artifacts/tmp"
+  rm -rf "$tmp"
+  mkdir -p "$corpus" "$artifacts" "$tmp"
   local seeds="$root/fuzz/seeds/${t#fuzz_}" rc=0
-  (cd "$artifacts" && timeout --signal=INT --kill-after=5 "$seconds" \
+  (cd "$artifacts" && TMPDIR="$tmp" timeout --signal=INT --kill-after=5 "$seconds" \
     "$build/fuzz/$t" -max_total_time=$(( seconds - margin )) -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" )) \
     > "$artifacts/run.log" 2>&1 || rc=$?
+  local left
+  left=$(cd "$tmp" && ls -A)
+  rm -rf "$tmp"
   echo "== $t (${seconds}s)"
   cat "$artifacts/run.log"
   # 124: stopped at the bound (a large corpus still loading), not a finding.
   if (( rc != 0 && rc != 124 )); then
     echo "$t failed (exit $rc); artefacts in $artifacts" >&2
+    return 1
+  fi
+  if (( rc == 0 )) && [[ -n "$left" ]]; then
+    echo "$t left in its temporary folder: $(echo $left)" >&2
     return 1
   fi
 }

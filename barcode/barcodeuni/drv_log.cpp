@@ -223,6 +223,12 @@ int32_t CreateBmpSetIni(const WCHAR* path) {
   return ok && written == sizeof(kContent) - 1 ? 1 : 0;
 }
 
+bool CloseDump(HANDLE file, bool whole, const WCHAR* path) {
+  CloseHandle(file);
+  if (!whole) DeleteFileW(path);
+  return whole;
+}
+
 namespace {
 bool WriteWholeFile(const WCHAR* path, const std::vector<uint8_t>& bytes) {
   HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -230,8 +236,7 @@ bool WriteWholeFile(const WCHAR* path, const std::vector<uint8_t>& bytes) {
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == bytes.size();
+  return CloseDump(file, ok && written == bytes.size(), path);
 }
 
 void PutU16(std::vector<uint8_t>& out, uint32_t v) {

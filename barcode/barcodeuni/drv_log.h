@@ -56,6 +56,9 @@ int32_t StartQuilletLog(CGlobalDll_UniQuillet* quillet, const char* logFilePath,
 void GetBmpName(const WCHAR* logFolder, WCHAR* name, uint32_t isPrint);
 // Creates "<path>" holding "[BmpSet]\r\nBmpNum=1". 1 written, 0 failed.
 int32_t CreateBmpSetIni(const WCHAR* path);
+// Closes a dump file: one the disk cut short (whole false) is removed, as
+// part of a picture is no picture. Answers whole.
+bool CloseDump(HANDLE file, bool whole, const WCHAR* path);
 // An 8-bit gray BMP of width x height from pixels (bottom row first, rows
 // padded to 4 bytes). Reads at most byteCount bytes; missing rows are white.
 // False when the size is not representable or the file cannot be written.

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "core/models/model_catalogue.h"
 #include "host/print/model_names.h"
-#include "host/print/output_file.h"
 #include "platform/base/strings.h"
 #include "platform/devices/usb_devices.h"
 
@@ -21,17 +21,73 @@ constexpr int kExitUsage = 1;
 constexpr int kExitValue = 2;
 constexpr int kExitFailed = 3;
 
-constexpr char kUsage[] =
-    "usage: kovmachine --root DIR usb add --model NAME [--lang KOVZ|KOVA] [--dpi 203|300|600]\n"
-    "                                     [--name TEXT] [--api|--class] [--id N]\n"
-    "                                     [--vid HEX] [--pid HEX]\n"
-    "       (NAME: a model of kovprint --models, or the name a printer reports,\n"
-    "        such as TLX-R102, with --lang and --dpi)\n"
-    "       kovmachine --root DIR usb list\n"
-    "       kovmachine --root DIR usb remove ID...\n";
+// A model of the package: its registration name, the name its printer
+// reports (the name up to its language and resolution: "TLX-R102" of
+// "TLX-R102(KOVZ)"), its language and its resolution.
+struct UsbModel {
+  std::string name;
+  std::string reported;
+  std::string language;
+  int dpi = 203;
+};
+
+std::vector<UsbModel> UsbModels() {
+  std::vector<UsbModel> models;
+  for (const ModelRow& row : kModelCatalogue) {
+    const std::string name = kov::Utf16ToUtf8(row.name);
+    const int dpi = kovhost::ResolutionInName(name);
+    models.push_back({name, name.substr(0, name.find('(')), LanguageOf(row.commandSet) == 2 ? "KOVA" : "KOVZ",
+                      dpi != 0 ? dpi : 203});
+  }
+  return models;
+}
+
+// The languages and the resolutions the package's models have, in order:
+// what usb add takes with --lang and --dpi, and what its usage names.
+std::vector<std::string> UsbLanguages() {
+  std::set<std::string> languages;
+  for (const UsbModel& m : UsbModels()) languages.insert(m.language);
+  // KOVZ first, as the models list it.
+  std::vector<std::string> out(languages.rbegin(), languages.rend());
+  return out;
+}
+std::vector<int> UsbResolutions() {
+  std::set<int> dpis;
+  for (const UsbModel& m : UsbModels()) dpis.insert(m.dpi);
+  return {dpis.begin(), dpis.end()};
+}
+
+// The values joined: "A|B|C" (a usage), or "A, B or C" (a message).
+template <class T>
+std::string Joined(const std::vector<T>& values, bool prose) {
+  std::string out;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::ostringstream one;
+    one << values[i];
+    out += (i == 0 ? "" : !prose ? "|" : i + 1 == values.size() ? " or " : ", ") + one.str();
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string UsbUsageLines() {
+  return "       kovmachine --root DIR usb add --model NAME [--lang " + Joined(UsbLanguages(), false) + "] [--dpi " +
+         Joined(UsbResolutions(), false) +
+         "]\n"
+         "                                     [--name TEXT] [--api|--class] [--id N]\n"
+         "                                     [--vid HEX] [--pid HEX]\n"
+         "       (NAME: a model of kovprint --models, whose language and resolution\n"
+         "        --lang and --dpi may repeat, or the name a printer reports, such as\n"
+         "        TLX-R102, with --lang and --dpi)\n"
+         "       kovmachine --root DIR usb list\n"
+         "       kovmachine --root DIR usb remove ID...\n";
+}
+
+namespace {
 
 int UsageError(std::ostream& err, const std::string& why) {
-  err << "kovmachine usb: " << why << "\n" << kUsage;
+  err << "kovmachine usb: " << why << "\nusage: " << UsbUsageLines().substr(7);
   return kExitUsage;
 }
 
@@ -74,27 +130,6 @@ std::string Shown(const std::string& text) {
   return out;
 }
 
-// A model of the package: its registration name, the name its printer
-// reports (the name up to its language and resolution: "TLX-R102" of
-// "TLX-R102(KOVZ)"), its language and its resolution.
-struct UsbModel {
-  std::string name;
-  std::string reported;
-  std::string language;
-  int dpi = 203;
-};
-
-std::vector<UsbModel> UsbModels() {
-  std::vector<UsbModel> models;
-  for (const ModelRow& row : kModelCatalogue) {
-    const std::string name = kov::Utf16ToUtf8(row.name);
-    const int dpi = kovhost::ResolutionInName(name);
-    models.push_back({name, name.substr(0, name.find('(')), LanguageOf(row.commandSet) == 2 ? "KOVA" : "KOVZ",
-                      dpi != 0 ? dpi : 203});
-  }
-  return models;
-}
-
 // The model a class printer of a reported name, language and resolution
 // names itself to Windows by: the one of that resolution, else the one whose
 // name carries none; nullptr when there is neither.
@@ -130,12 +165,14 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     } else if (a == "--lang") {
       printer.language = args[++i];
       haveLang = true;
-      if (printer.language != "KOVZ" && printer.language != "KOVA")
-        return ValueError(err, "--lang takes KOVZ or KOVA, not \"" + printer.language + "\"");
+      const std::vector<std::string> languages = UsbLanguages();
+      if (std::find(languages.begin(), languages.end(), printer.language) == languages.end())
+        return ValueError(err, "--lang takes " + Joined(languages, true) + ", not \"" + printer.language + "\"");
     } else if (a == "--dpi") {
       const auto dpi = Number(args[++i]);
-      if (!dpi || (*dpi != 203 && *dpi != 300 && *dpi != 600))
-        return ValueError(err, "--dpi takes 203, 300 or 600, not \"" + args[i] + "\"");
+      const std::vector<int> dpis = UsbResolutions();
+      if (!dpi || std::find(dpis.begin(), dpis.end(), *dpi) == dpis.end())
+        return ValueError(err, "--dpi takes " + Joined(dpis, true) + ", not \"" + args[i] + "\"");
       printer.dpi = *dpi;
       haveDpi = true;
     } else if (a == "--name") {
@@ -200,7 +237,6 @@ int Add(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "kovmachine usb add: " << error << "\n";
     return kExitFailed;
   }
-  kovhost::NoteChange("added and left", "the USB device " + device->id);
   out << "plugged in device " << device->id << ": "
       << (cls ? "class printer \"" + device->className + "\" on USB" +
                     (device->portNumber < 10 ? "00" : device->portNumber < 100 ? "0" : "") +
@@ -234,7 +270,6 @@ int Remove(const std::vector<std::string>& args, std::ostream& out, std::ostream
   int result = kExitDone;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (kov::UnplugUsbDevice(args[i])) {
-      kovhost::NoteChange("removed", "the USB device " + args[i]);
       out << "unplugged device " << args[i] << "\n";
     } else {
       err << "kovmachine usb remove: no device \"" << args[i] << "\" (see usb list)\n";

@@ -226,6 +226,7 @@ void InitMachine(const std::vector<std::string>& args) { MakeMachine(ReadInitOpt
 int RefuseUnlessMachine(const char* program, const std::string& root) {
   if (kov::host::IsMachineFolder(root)) {
     KeepOutputsOutOf(root);
+    SayChangesOf(root);
     return 0;
   }
   std::fprintf(stderr, "%s: %s: not a machine folder (make one with kovmachine --root %s init)\n", program,

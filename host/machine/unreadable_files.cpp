@@ -17,7 +17,13 @@ int ExitNamingUnreadable(const char* command, int code) {
   const auto refused = kov::detail::RefusedWrites();
   for (const kov::detail::UnreadableFile& f : refused)
     std::fprintf(stderr, "%s: did not write %s: %s\n", command, f.path.c_str(), f.why.c_str());
-  return (files.empty() && refused.empty()) || code != 0 ? code : 3;
+  // A write the disk failed fails a run that went on past it (a dialog said
+  // so in a message box, a driver's log goes on without it); a run that
+  // failed has said why its own way.
+  const auto failed = code == 0 ? kov::detail::FailedWrites() : std::vector<kov::detail::UnreadableFile>();
+  for (const kov::detail::UnreadableFile& f : failed)
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", command, f.path.c_str(), f.why.c_str());
+  return (files.empty() && refused.empty() && failed.empty()) || code != 0 ? code : 3;
 }
 
 std::string StoreTrouble() {

@@ -9,8 +9,11 @@ namespace kovhost {
 // package this process found there but could not read (a FIFO, a device, a
 // file larger than its bound) and why, and each one it would have written and
 // the file rule refused (a link, a FIFO, a read-only drive, a file it could
-// not read); a run that would end with 0 then ends with 3, since it acted
-// without what the file holds. Returns the exit code.
+// not read), and, for a run that would end with 0, each one a program of
+// the machine wrote and the disk did not take (a full disk:
+// kov::detail::FailedWrites; a run that failed has said why); a run that
+// would end with 0 then ends with 3, since it acted without what the file
+// holds or left one unwritten. Returns the exit code.
 int ExitNamingUnreadable(const char* command, int code);
 // Why a store of the machine could not be used, as ExitNamingUnreadable
 // says it: ": cannot read PATH: WHY" for the first file this process could

@@ -840,8 +840,13 @@ void FinishJob(const std::string& file, bool haveDriver, ModelSource source, Job
 
 }  // namespace
 
+std::string ResolutionRefusal(int64_t dpi, int modelDpi, const std::u16string& model) {
+  if (dpi == modelDpi) return {};
+  return std::to_string(modelDpi) + ", the resolution of the model " + kov::Utf16ToUtf8(model);
+}
+
 void TakePrinterResolution(JobContents* job, int printerResolution) {
-  if (job->resolutionGiven && job->resolution != printerResolution)
+  if (job->resolutionGiven && !ResolutionRefusal(job->resolution, printerResolution, job->model).empty())
     throw JobError(JobPlace(job->file, "Document", "Resolution") + ": " + std::to_string(job->resolution) +
                    " dpi is not the resolution of the model " + kov::Utf16ToUtf8(job->model) + ", " +
                    std::to_string(printerResolution) + " dpi (name that or none)");

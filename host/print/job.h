@@ -143,6 +143,14 @@ enum class ModelSource { kJob, kJobOrPrinter };
 // naming the model's), and the page is checked at it.
 void TakePrinterResolution(JobContents* job, int printerResolution);
 
+// The one rule for a resolution given from outside the printer: a job's
+// [Document] Resolution=, and the DEVMODE's two resolutions
+// (PIDX_iPrintQuality, PIDX_iYResolution) in kovui --set and a job's
+// [Settings]. A printer prints at its model's resolution alone, so another
+// is refused rather than stored and ignored. "" when dpi is modelDpi, else
+// the allowed value in words: "600, the resolution of the model M".
+std::string ResolutionRefusal(int64_t dpi, int modelDpi, const std::u16string& model);
+
 // Reads and checks a job file (images are loaded too). Throws JobError.
 JobContents ParseJobFile(const std::string& path, ModelSource source = ModelSource::kJob);
 // The same from text; baseDir resolves relative image paths.

@@ -367,6 +367,7 @@ struct Changes {
   std::mutex lock;
   std::vector<std::pair<std::string, std::string>> noted;  // verb, item
   std::string name = "the failed run";
+  std::string machine;  // the machine whose changes are said
 };
 Changes& RunChanges() {
   static auto* changes = new Changes();  // lives to exit
@@ -383,6 +384,13 @@ void StartCommand() {
   // A terminal keeps its lines as they come.
   static char buffer[1 << 16];
   if (!::isatty(STDOUT_FILENO)) std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+}
+
+void SayChangesOf(const std::string& machineRoot) {
+  kov::detail::RecordChangesIn(machineRoot);
+  Changes& c = RunChanges();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.machine = machineRoot;
 }
 
 void NoteChange(const std::string& verb, const std::string& item) {
@@ -407,10 +415,14 @@ void NameFailedRun(const std::string& name) {
 std::string ChangesSaid() {
   Changes& c = RunChanges();
   std::lock_guard<std::mutex> guard(c.lock);
+  std::vector<std::pair<std::string, std::string>> changes = c.noted;
+  // A machine no longer there (a drawing's, removed as it ended) kept none.
+  if (!c.machine.empty() && kov::host::IsMachineFolder(c.machine))
+    for (const kov::host::MachineChange& m : kov::host::ChangesMadeIn(c.machine)) changes.emplace_back(m.verb, m.item);
   std::string said;
   for (const char* verb : kChangeVerbs) {
     std::string items;
-    for (const auto& [v, item] : c.noted)
+    for (const auto& [v, item] : changes)
       if (v == verb) items += (items.empty() ? "" : ", ") + item;
     if (!items.empty()) said += (said.empty() ? "" : "; ") + std::string(verb) + ": " + items;
   }
@@ -429,7 +441,7 @@ int EndCommand(const char* command, int code) {
     if (code == 0) code = 3;
   }
   code = ExitNamingUnreadable(command, code);
-  if (const std::string changes = ChangesSaid(); code == 3 && !changes.empty())
+  if (const std::string changes = code == 0 ? "" : ChangesSaid(); !changes.empty())
     std::fprintf(stderr, "%s: %s\n", command, changes.c_str());
   return code;
 }

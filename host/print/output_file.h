@@ -91,25 +91,31 @@ std::string OutputName(const std::string& path);
 // ("Broken pipe"), not the silent end of the process.
 void StartCommand();
 
-// What the run changed on the machine, noted as it goes: verb "added and
-// left", "removed" or "stored", item what it names ("the port IP_lab", the
-// same item noted twice counts once). Said by EndCommand when the run
-// fails after it, so a user knows what not to do again.
+// What a failed run says it changed on the machine. The machine a command
+// was given (--root; RefuseUnlessMachine names it here) is the one whose
+// changes are said: every change the file layer saw this process make there
+// and that stands when the run ends (kov::host::ChangesMadeIn), so no
+// command keeps a list of its own. A temporary machine's changes go with it.
+void SayChangesOf(const std::string& machineRoot);
+// A change that is no file of the machine (what a program outside it was
+// told), noted as it goes: verb "added and left", "removed" or "stored",
+// item what it names; the same item noted twice counts once. Said with the
+// machine's changes.
 void NoteChange(const std::string& verb, const std::string& item);
-// A temporary machine's changes go with it: none is said.
+// What was noted with NoteChange is forgotten (a temporary machine's).
 void ForgetChanges();
 // How the line names the run: "the failed installation"; "the failed run"
 // when not set.
 void NameFailedRun(const std::string& name);
-// "NAME added and left: A, B; removed: C; stored: D" with what was noted,
-// verbs in that order; "" when nothing was.
+// "NAME added and left: A, B; removed: C; stored: D" with the changes,
+// verbs in that order; "" when there are none.
 std::string ChangesSaid();
 
 // Every command's end: standard output flushed and checked ("<command>:
 // cannot write standard output: why", and a run that would end with 0 ends
 // with 3), the stored files it could not use named (ExitNamingUnreadable),
-// and a run that ends failed (3: its machine or output, not its input)
-// says what it changed before (ChangesSaid).
+// and a run that ends failed (2 or 3) says what it changed before
+// (ChangesSaid).
 // Returns the exit code.
 int EndCommand(const char* command, int code);
 

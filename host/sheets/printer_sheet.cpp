@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "core/property/pidx.h"
-#include "host/print/output_file.h"
 #include "host/sheets/property_snapshot.h"
 #include "host/unidrv/job/job_machine.h"
 #include "host/unidrv/unidrv_host.h"
@@ -135,6 +134,11 @@ std::vector<std::u16string> TabTitles(HWND sheet) {
   return titles;
 }
 
+std::vector<std::u16string> StandardTabTitles(SheetKind kind) {
+  if (kind == SheetKind::kDocument) return {u"Layout", u"Paper/Quality"};
+  return {u"General", u"Device Settings"};
+}
+
 std::vector<std::u16string> TabTitlesIn(const std::u16string& printerName, SheetSetup setup, int language) {
   setup.language = language;
   PrinterSheet sheet(printerName, setup);
@@ -182,12 +186,13 @@ void PrinterSheet::StandardPages(std::vector<HPROPSHEETPAGE>* pages) {
     for (const kov::GpdPaper& p : data->Papers())
       if (dm && p.id == static_cast<uint16_t>(dm->dmPaperSize)) paper = kov::Utf8ToUtf16(p.name);
   if (dm && dm->dmPaperSize == 256) paper = u"User defined";
+  const std::vector<std::u16string> titles = StandardTabTitles(m_setup.kind);
   if (m_setup.kind == SheetKind::kDocument) {
-    standard.push_back({u"Layout", {{u"Orientation:", OrientationText(dm)}}});
-    standard.push_back({u"Paper/Quality", {{u"Paper size:", paper}}});
+    standard.push_back({titles[0], {{u"Orientation:", OrientationText(dm)}}});
+    standard.push_back({titles[1], {{u"Paper size:", paper}}});
   } else {
-    standard.push_back({u"General", {{u"Printer:", m_printerName}, {u"Driver:", m_host->DriverName()}}});
-    standard.push_back({u"Device Settings", {{u"Default paper:", paper}, {u"Orientation:", OrientationText(dm)}}});
+    standard.push_back({titles[0], {{u"Printer:", m_printerName}, {u"Driver:", m_host->DriverName()}}});
+    standard.push_back({titles[1], {{u"Default paper:", paper}, {u"Orientation:", OrientationText(dm)}}});
   }
   for (const StandardPage& page : standard) {
     m_standardTemplates.push_back(StandardTemplate(page));
@@ -262,7 +267,8 @@ void PrinterSheet::Open() {
   const bool document = m_setup.kind == SheetKind::kDocument;
   std::vector<BYTE> dm = document ? m_host->StoredDevMode() : PrinterDevMode(*m_host);
   if (m_setup.language >= 0 &&
-      !WriteProperty(m_printerName, m_host->DriverName(), &dm, PIDX_bLanguage, 0, std::to_string(m_setup.language)))
+      !WriteProperty(m_printerName, m_host->DriverName(), m_host->Model(), &dm, PIDX_bLanguage, 0,
+                     std::to_string(m_setup.language)))
     throw HostError("the printer's DEVMODE has no UI language");
   m_plugin = m_host->CreatePlugin();
   m_dm = std::make_unique<DocumentSheet>(*m_host, m_plugin, dm);
@@ -335,8 +341,6 @@ void PrinterSheet::OnApplied(bool closing) {
     Say(std::string(closing ? "OK" : "Apply") + ": the DEVMODE stored as the printer's (level 2)");
   }
   ++m_stores;
-  NoteChange("stored", "the settings of the printer \"" + kov::Utf16ToUtf8(m_printerName) + "\" (" +
-                           (m_setup.kind == SheetKind::kDocument ? "the user's" : "the printer's") + ")");
 }
 
 bool PrinterSheet::SelectTab(int index) {

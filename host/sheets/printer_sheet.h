@@ -46,6 +46,9 @@ struct SheetSetup {
 std::vector<BYTE> PrinterDevMode(UnidrvUiHost& host);
 // Stores dm as the printer's own DEVMODE (SetPrinterW level 2).
 void StorePrinterDevMode(UnidrvUiHost& host, const std::vector<BYTE>& dm);
+// The titles of Unidrv's own two pages of a sheet of that kind, left to
+// right (shown unless the plug-in hides them).
+std::vector<std::u16string> StandardTabTitles(SheetKind kind);
 // The titles of a sheet window's tabs, left to right.
 std::vector<std::u16string> TabTitles(HWND sheet);
 // The titles of the printer's sheet opened as setup says but in language

@@ -89,12 +89,12 @@ std::vector<PropertyChange> CompareSnapshots(const PropertySnapshot& before, con
   return lines;
 }
 
-bool WriteProperty(const std::u16string& printerName, const std::u16string& driverName, std::vector<BYTE>* devmode,
-                   int id, int index, const std::string& value) {
+bool WriteProperty(const std::u16string& printerName, const std::u16string& driverName, const PrinterModel& model,
+                   std::vector<BYTE>* devmode, int id, int index, const std::string& value) {
   BoundPrinter bound(printerName, driverName, devmode);
   if (!bound.core) return false;
   try {
-    SetValue(bound.core, id, index, value);
+    SetValue(bound.core, model, id, index, value);
   } catch (const std::exception&) {
     return false;
   }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/unidrv/store/property_text.h"
 #include "platform/base/win_types.h"
 
 namespace kovhost {
@@ -37,8 +38,8 @@ struct PropertyChange {
 // Every entry that differs, in id order.
 std::vector<PropertyChange> CompareSnapshots(const PropertySnapshot& before, const PropertySnapshot& after);
 // Writes one property into the image (as the plug-in would); false when the
-// core refuses it.
-bool WriteProperty(const std::u16string& printerName, const std::u16string& driverName, std::vector<BYTE>* devmode,
-                   int id, int index, const std::string& value);
+// core or the settings rules (for the printer's model) refuse it.
+bool WriteProperty(const std::u16string& printerName, const std::u16string& driverName, const PrinterModel& model,
+                   std::vector<BYTE>* devmode, int id, int index, const std::string& value);
 
 }  // namespace kovhost

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -32,7 +33,9 @@
 #include "platform/base/property_writes.h"
 #include "platform/base/strings.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/loader.h"
 #include "platform/kernel/process.h"
+#include "platform/resources/resources.h"
 #include "platform/spooler/forms.h"
 #include "platform/user/commdlg.h"
 #include "platform/user/user.h"
@@ -191,6 +194,10 @@ class Session {
   Session(const ScriptOptions& options, std::ostream& out) : m_options(options), m_out(out) {}
 
   void Run();
+  void ReadSetup(const std::vector<Section>& sections);
+  // Whether the run got past its checks to its work (its transcript then
+  // tells what it did).
+  bool Begun() const { return m_begun; }
 
  private:
   struct Step {
@@ -199,7 +206,7 @@ class Session {
     std::string value;
   };
 
-  void ReadSetup(const std::vector<Section>& sections);
+  void CheckStepNames(const std::string& pluginPath) const;
   void RunSteps(HWND modal);
   void RunStep(const Step& step, HWND modal);
   [[noreturn]] void Fail(const Step& step, const std::string& what) const {
@@ -247,6 +254,7 @@ class Session {
   // looked up aside; the writes made meanwhile are not the session's.
   std::map<int, std::vector<std::string>> m_titlesIn;
   bool m_aside = false;
+  bool m_begun = false;
 };
 
 // The keys of the script's settings sections.
@@ -337,23 +345,47 @@ HWND Session::Surface(HWND modal) const {
   return reinterpret_cast<HWND>(SendMessageW(m_sheet->Window(), PSM_GETCURRENTPAGEHWND, 0, 0));
 }
 
+namespace {
+
+BOOL CollectBlock(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR blocks) {
+  if (IS_INTRESOURCE(name))
+    reinterpret_cast<std::vector<UINT>*>(blocks)->push_back(static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name)));
+  return TRUE;
+}
+
+// The control names of a module's string table (the UI texts' keys), by
+// name: the strings of the blocks it has (block B holds the ids 16 (B - 1)
+// to 16 B - 1), not a look-up of every id.
+std::map<std::string, UINT> ControlNamesOf(HMODULE module) {
+  std::map<std::string, UINT> names;
+  std::vector<UINT> blocks;
+  if (module == nullptr) return names;
+  EnumResourceNamesW(module, RT_STRING, CollectBlock, reinterpret_cast<LONG_PTR>(&blocks));
+  WCHAR buf[256];
+  for (const UINT block : blocks)
+    for (UINT id = (block - 1) * 16; id < block * 16; ++id) {
+      const int n = id == 0 ? 0 : LoadStringW(module, id, buf, 256);
+      if (n > 0) names.emplace(U8(std::u16string(buf, static_cast<std::size_t>(n))), id);
+    }
+  return names;
+}
+
+}  // namespace
+
 // The string table's control names by id (the UI texts' keys), read once.
 const std::map<std::string, UINT>& Session::ControlNames() {
-  if (m_controlIds.empty()) {
-    HMODULE module = m_sheet ? m_sheet->Host().Module() : nullptr;
-    WCHAR buf[256];
-    for (UINT id = 1; module && id < 0x10000; ++id) {
-      const int n = LoadStringW(module, id, buf, 256);
-      if (n > 0) m_controlIds.emplace(U8(std::u16string(buf, static_cast<std::size_t>(n))), id);
-    }
-  }
+  if (m_controlIds.empty()) m_controlIds = ControlNamesOf(m_sheet ? m_sheet->Host().Module() : nullptr);
   return m_controlIds;
 }
 
 namespace {
 
+// The words a control's name gives its kind, as KindWord answers them: the
+// control beside a label IDC_X_STATIC_Y is named IDC_X_<word>_Y.
+constexpr const char* kKindWords[] = {"COMBO", "EDIT", "LIST", "CHECK", "BUTTON"};
+
 // The word a control name uses for the control's kind ("IDC_ADVANCED_COMBO_
-// DARKNESS"), or "" for a kind no name is made for.
+// DARKNESS"), or "" for a kind no name is made for (one of kKindWords).
 std::string KindWord(HWND control) {
   const std::string cls = ControlClass(control);
   if (cls == "ComboBox") return "COMBO";
@@ -755,9 +787,91 @@ void Session::StoredReport() {
     Line("  " + c.name + " (" + std::to_string(c.id) + "): " + c.after + " (default " + c.before + ")");
 }
 
+namespace {
+
+// What the sheets of a printer on the UI plug-in at path can show, known
+// from the plug-in alone: the titles of its pages and dialogs in both
+// languages (its texts' WINDOW_TITLE) with Unidrv's own pages, and every
+// name a step may give a control (its string table's names, and those its
+// labels give the controls beside them). loaded false when the plug-in
+// cannot be loaded (the printer's making then says why).
+struct PluginNames {
+  bool loaded = false;
+  std::vector<std::string> titles, controls;
+};
+
+PluginNames NamesOfPlugin(const std::string& path, SheetKind kind) {
+  PluginNames names;
+  HMODULE module = LoadLibraryW(U16(kov::detail::AbsolutePath(path)).c_str());
+  if (module == nullptr) return names;
+  names.loaded = true;
+  for (const std::u16string& title : StandardTabTitles(kind)) names.titles.push_back(U8(title));
+  // The texts are UTF-16LE INI files, 152 English and 150 Chinese.
+  for (const int texts : {152, 150}) {
+    const unsigned char* data = nullptr;
+    DWORD size = 0;
+    if (!kov::FindResourceBytes(module, MAKEINTRESOURCEW(texts), u"RES", &data, &size)) continue;
+    std::u16string text(size / 2, u'\0');
+    std::memcpy(text.data(), data, text.size() * 2);
+    std::istringstream lines(U8(text));
+    for (std::string line; std::getline(lines, line);) {
+      line = kov::TrimBlanks(line);
+      if (line.rfind("WINDOW_TITLE=", 0) == 0) names.titles.push_back(line.substr(13));
+    }
+  }
+  for (const auto& [name, id] : ControlNamesOf(module)) {
+    names.controls.push_back(name);
+    if (const std::size_t at = name.find("_STATIC_"); at != std::string::npos)
+      for (const char* word : kKindWords)
+        names.controls.push_back(name.substr(0, at) + "_" + word + "_" + name.substr(at + 8));
+  }
+  FreeLibrary(module);
+  for (std::vector<std::string>* list : {&names.titles, &names.controls}) {
+    std::sort(list->begin(), list->end());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+  return names;
+}
+
+}  // namespace
+
+// A step naming a tab or a control that no sheet of the plug-in at path
+// has stops the run with a ScriptError, closest names said.
+void Session::CheckStepNames(const std::string& pluginPath) const {
+  const PluginNames names = NamesOfPlugin(pluginPath, m_setup.kind);
+  if (!names.loaded) return;
+  for (const Step& step : m_steps) {
+    std::string name = step.value, text;
+    if (step.action == "pick" || step.action == "type") SplitControlText(step.value, &name, &text);
+    // A number names a control by its id; "?" asks for the page's controls
+    // (the step fails listing them, once the sheet is open).
+    const bool number = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    if (number || name == "?") continue;
+    if (step.action == "tab" && FindTitle(names.titles, name) < 0) {
+      const std::string near = DidYouMean(ClosestNames(name, names.titles));
+      Fail(step, "no sheet of the printer has a tab \"" + name + "\"" + (near.empty() ? "" : "; " + near) +
+                     " (nothing was made)");
+    }
+    if ((step.action == "click" || step.action == "focus" || step.action == "pick" || step.action == "type") &&
+        std::find(names.controls.begin(), names.controls.end(), name) == names.controls.end()) {
+      const std::string near = DidYouMean(ClosestNames(name, names.controls));
+      Fail(step, "no page or dialog of the printer's sheets has a control \"" + name + "\"" +
+                     (near.empty() ? "" : "; " + near) + " (nothing was made)");
+    }
+  }
+}
+
 void Session::Run() {
   const std::vector<Section> sections = ReadScript(m_options.script);
   ReadSetup(sections);
+  // A printer the run makes is made only once the steps' names are known to
+  // its sheets: a misspelt tab or control stops the run before the first
+  // change. A step that needs the sheet itself (a list's entries, what a
+  // page shows) is checked as it runs; what the run made by then is said as
+  // the command ends.
+  if (!m_driver.empty() && PrinterDriver(U16(m_printer)).empty())
+    CheckStepNames((std::filesystem::path(m_options.runtimeDir) / kUiPluginFile).string());
+  m_begun = true;
   EnsureUiPrinter(m_printer, m_driver, m_options.runtimeDir, m_options.machineRoot, m_port,
                   m_options.script + " [Printer] Driver");
   Line("script " + m_options.script);
@@ -854,6 +968,13 @@ void Session::Run() {
 
 void CheckSheetScript(const std::string& text, const std::string& name) { ParseScript(text, name); }
 
+void CheckScriptFile(const std::string& path) {
+  std::ostringstream none;
+  ScriptOptions options;
+  options.script = path;
+  Session(options, none).ReadSetup(ReadScript(path));
+}
+
 std::vector<std::string> ScriptPictures(const std::string& path) {
   std::vector<std::string> names;
   try {
@@ -876,6 +997,9 @@ void RunSheetScript(const ScriptOptions& options) {
   try {
     session.Run();
   } catch (const std::exception& e) {
+    // A script stopped by its checks did nothing to tell: no transcript,
+    // the error is said on standard error alone.
+    if (!session.Begun()) throw;
     // On a terminal the error is said once, on standard error.
     if (!OutputOnTerminal(options.transcript)) transcript << "error: " << e.what() << "\n";
     write();

@@ -46,12 +46,18 @@ struct ScriptOptions {
 // Reads a script's text as RunSheetScript does before it runs a step; throws
 // ScriptError naming name when it is no script.
 void CheckSheetScript(const std::string& text, const std::string& name);
+// Reads the script at path and checks it as RunSheetScript does before its
+// printer is looked at (its sections, keys and steps as written); throws
+// ScriptError naming the file, the section and what is wrong.
+void CheckScriptFile(const std::string& path);
 // The names of the pictures (shot=NAME) the script at path draws; none for
 // a script that cannot be read.
 std::vector<std::string> ScriptPictures(const std::string& path);
 // Runs the script; throws ScriptError (a wrong script or a step that cannot
 // be done) or HostError. The transcript is written either way, up to the
-// failing step.
+// failing step, once the run got past its checks: a script refused by them
+// (its text, a tab or control no sheet of the printer it would make has)
+// writes none and changes nothing.
 void RunSheetScript(const ScriptOptions& options);
 
 }  // namespace kovhost

@@ -8,7 +8,6 @@
 #include "core/printer/printer.h"
 #include "host/machine/unreadable_files.h"
 #include "host/print/model_names.h"
-#include "host/print/output_file.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/print/job.h"
 #include "host/unidrv/store/property_text.h"
@@ -24,10 +23,11 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   const std::u16string name = kov::Utf8ToUtf16(printer);
   const std::u16string model = kov::Utf8ToUtf16(driver);
   const std::u16string driverName = PrinterDriver(name);
-  // A spooler that is down answers no printer: said as such, not as a
-  // printer missing (nor one to create).
-  if (driverName.empty() && !machineRoot.empty() && !kov::SpoolerDownReason().empty())
-    throw InputError("the printer '" + printer + "' cannot be opened: " + kov::SpoolerDownReason());
+  // A spooler that is down answers no printer: said as such, trouble in the
+  // machine, not as a printer missing (nor one to create).
+  if (const std::string down = driverName.empty() && !machineRoot.empty() ? kov::SpoolerDownReason() : std::string();
+      !down.empty())
+    throw std::runtime_error("the printer '" + printer + "' cannot be opened: " + down);
   // Nor is one whose stored files could not be read missing: said with the
   // file or folder and why, and the command fails as for any store.
   if (driverName.empty() && !StoreTrouble().empty())
@@ -49,8 +49,17 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
                      ", not a " + driver);
   // A driver an installer put there is used as it is (as kovprint does): the
   // host's own driver would replace its registration and leave files of its
-  // own in the driver folder that no uninstall knows of.
-  if (!driverName.empty() && !InstalledPluginPath(name).empty()) return;
+  // own in the driver folder that no uninstall knows of. Nor is a printer
+  // (or driver) another program is removing made again.
+  if (!driverName.empty()) {
+    // Only a kept machine has another program beside; a temporary one is
+    // gone before the command's failure is said.
+    if (!machineRoot.empty()) NotePrinterInUse(name, driverName);
+    std::string plugin;
+    const DriverStanding standing = FindInstalledPlugin(name, &plugin);
+    if (standing == DriverStanding::kGone) ThrowPrinterGone(name, driverName, kUiUsing);
+    if (standing == DriverStanding::kInstallers) return;
+  }
   // The driver (with the UI plug-in) installed as kovprint installs it.
   JobContents job;
   job.file = "kovui";
@@ -63,8 +72,9 @@ void EnsureUiPrinter(const std::string& printer, const std::string& driver, cons
   RunOptions options;
   options.runtimeDir = runtimeDir;
   options.machineRoot = machineRoot;
+  options.printerFound = !driverName.empty();
   InstallPrinter(job, options);
-  if (driverName.empty()) NoteChange("added and left", "the printer \"" + printer + "\"");
+  if (driverName.empty() && !machineRoot.empty()) NotePrinterInUse(name, job.driverName);
 }
 
 }  // namespace kovhost

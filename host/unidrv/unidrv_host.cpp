@@ -22,9 +22,11 @@
 #include "host/unidrv/engine/plugin_session.h"
 #include "host/unidrv/store/property_text.h"
 #include "host/unidrv/engine/unidrv_engine.h"
+#include "platform/base/host_io.h"
 #include "platform/base/strings.h"
 #include "platform/kernel/host_machine.h"
 #include "platform/kernel/loader.h"
+#include "platform/kernel/machine.h"
 
 namespace kovhost {
 namespace {
@@ -46,16 +48,17 @@ uint64_t PageWorkingBytes(const JobContents& job) {
 }
 
 // Installs the driver's files (printOnly: those a print loads, for a
-// machine made for one job), points the printer at the driver and sets the
-// log up when one is asked for; the returned lock keeps the job's driver
-// name in use until the job ends.
+// machine made for one job) and points the printer at the driver; the
+// returned lock keeps the job's driver name in use until the job ends. A
+// printer found in the machine (printerFound) that is gone meanwhile is not
+// made again, nor its driver. The log is no part of it: its settings are
+// written by the job that holds the log lock, right before its plug-in
+// reads them.
 std::unique_ptr<RootFileLock> InstallDriver(const JobContents& job, const std::string& runtimeDir,
-                                            bool keptRoot, bool printOnly,
-                                            const std::string& logFolder) {
+                                            bool keptRoot, bool printOnly, bool printerFound) {
   std::unique_ptr<RootFileLock> driverInUse =
-      InstallDriverFiles(job.model, job.driverName, runtimeDir, keptRoot, printOnly);
-  BindPrinter(job.printerName, job.driverName, job.portName, JobPlace(job.file, "Printer", "Port"));
-  if (!logFolder.empty()) SetUpLog(runtimeDir, logFolder);
+      InstallDriverFiles(job.model, job.driverName, runtimeDir, keptRoot, printOnly, printerFound);
+  BindPrinter(job.printerName, job.driverName, job.portName, JobPlace(job.file, "Printer", "Port"), printerFound);
   return driverInUse;
 }
 
@@ -75,31 +78,33 @@ bool CheckMapKey(const JobContents& job, std::vector<std::string>* warnings) {
 JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* bound);
 
 // Throws when the job's printer is gone from the machine, or no longer on
-// the job's driver, or that driver is no longer installed. A store that
-// could not be read is said as such instead.
+// the job's driver, or that driver is no longer installed whole. A store
+// that could not be read is said as such instead.
 void ThrowIfPrinterWentAway(const JobContents& job) {
-  const std::u16string driver = PrinterDriver(job.printerName);
-  bool there = kov::U16EqualNoCase(driver, job.driverName);
-  if (there) {
-    try {
-      ReadInstalledDataFile(job.driverName);
-    } catch (const HostError&) {
-      there = false;
-    }
-  }
-  if (!there && StoreTrouble().empty())
-    throw HostError("the printer '" + EchoValue(U8(job.printerName)) + "' or its driver '" +
-                    EchoValue(U8(job.driverName)) + "' went away while the job printed (another program removed "
-                    "it); nothing was printed");
+  if (const std::string gone = PrinterGone(job.printerName, job.driverName, kJobPrinting); !gone.empty())
+    throw HostError(gone);
+}
+
+// Throws when a file the job wrote (the driver's log or picture dumps,
+// which the plug-in goes on without) could not be written whole on the
+// disk: the job fails as for any output, naming the file and why. A store
+// the job could not use is the caller's to name.
+void ThrowIfAWriteFailed() {
+  const std::vector<kov::detail::UnreadableFile> failed = kov::detail::FailedWrites();
+  if (failed.empty() || !StoreTrouble().empty()) return;
+  std::string others;
+  for (std::size_t i = 1; i < failed.size(); ++i)
+    others += (i == 1 ? " (nor " : ", ") + kov::WindowsPathOf(failed[i].path) + (i + 1 == failed.size() ? ")" : "");
+  throw HostError("cannot write " + kov::WindowsPathOf(failed.front().path) + ": " + failed.front().why + others +
+                  "; the stream was not written");
 }
 
 }  // namespace
 
 std::string DefaultRuntimeDir() {
-  char self[4096] = {};
-  ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (n <= 0) return "runtime";
-  std::filesystem::path dir = std::filesystem::path(std::string(self, static_cast<size_t>(n))).parent_path();
+  const std::string self = kov::detail::OwnProgramFile();
+  if (self.empty()) return "runtime";
+  std::filesystem::path dir = std::filesystem::path(self).parent_path();
   for (const auto& candidate : {dir / ".." / "runtime", dir / "runtime"})
     if (std::error_code ec; std::filesystem::exists(candidate / kPluginFile, ec)) {
       const std::filesystem::path found = std::filesystem::weakly_canonical(candidate, ec);
@@ -122,18 +127,23 @@ JobResult RunJob(const JobContents& job, const RunOptions& options) {
   // re-points the printer or replaces its stored DEVMODE mid-job.
   RootFileLock printerLock(NameLock("printer", job.printerName), false);
   bool bound = false;
-  if (options.machineRoot.empty()) return RunJobSteps(job, options, &bound);
-  // On a kept machine another program (an uninstaller) may remove the
-  // printer or its driver while the job runs on it: what the job then met is
-  // that removal's doing, not the job file's, and its stream is not the job's.
   JobResult result;
-  try {
+  if (options.machineRoot.empty()) {
     result = RunJobSteps(job, options, &bound);
-  } catch (const std::runtime_error&) {
-    if (bound) ThrowIfPrinterWentAway(job);
-    throw;
+  } else {
+    // On a kept machine another program (an uninstaller) may remove the
+    // printer or its driver while the job runs on it: what the job then met
+    // is that removal's doing, not the job file's, and its stream is not the
+    // job's.
+    try {
+      result = RunJobSteps(job, options, &bound);
+    } catch (const std::runtime_error&) {
+      if (bound) ThrowIfPrinterWentAway(job);
+      throw;
+    }
+    ThrowIfPrinterWentAway(job);
   }
-  ThrowIfPrinterWentAway(job);
+  ThrowIfAWriteFailed();
   return result;
 }
 
@@ -158,10 +168,9 @@ JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* b
   std::unique_ptr<RootFileLock> driverInUse;
   const bool oneJobMachine = options.machineRoot.empty();
   if (options.installedPlugin.empty())
-    driverInUse =
-        InstallDriver(job, options.runtimeDir, !oneJobMachine, oneJobMachine, log.Folder());
-  else if (!log.Folder().empty())
-    SetUpLog(options.runtimeDir, log.Folder());  // an installer's driver logs as the host's does
+    driverInUse = InstallDriver(job, options.runtimeDir, !oneJobMachine, oneJobMachine, options.printerFound);
+  // An installer's driver logs as the host's does.
+  if (!log.Folder().empty()) SetUpLog(options.runtimeDir, log.Folder());
   *bound = true;
   log.MarkStart(job.driverName);
 
@@ -216,7 +225,7 @@ JobResult RunJobSteps(const JobContents& job, const RunOptions& options, bool* b
 
 void InstallPrinter(const JobContents& job, const RunOptions& options) {
   CheckModel(job.file, job.model);
-  InstallDriver(job, options.runtimeDir, !options.machineRoot.empty(), false, options.logFolder);
+  InstallDriver(job, options.runtimeDir, !options.machineRoot.empty(), false, options.printerFound);
 }
 
 std::string FormatListing(const JobResult& result) {

@@ -43,6 +43,10 @@ struct RunOptions {
   // installs nothing and loads this rendering plug-in (a Windows path, see
   // installed_driver.h).
   std::string installedPlugin;
+  // The printer stood in the machine, on its driver, when the command found
+  // it: one that is gone meanwhile is never added again, nor its driver
+  // registered anew (another program removed them).
+  bool printerFound = false;
 };
 
 struct SpoolWrite {

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -41,6 +43,12 @@ std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   return ec ? path : absolute.string();
+}
+
+std::string OwnProgramFile() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
 namespace {
@@ -198,6 +206,9 @@ bool TryOneCall(const std::string& root, const std::vector<std::string>& parts) 
 }
 
 void NoteMadeFolder(const std::string& path);
+// Keeps path among the paths this process changed (ChangedPaths), with what
+// stands there now (nothing, when made says the layer has just made it).
+void RecordChange(const std::string& path, bool made = false);
 
 // A descriptor (O_PATH) of the folder that holds path, walked from the machine
 // root without following a link; *leaf gets the last component and *inside
@@ -382,6 +393,9 @@ bool DeadWritersTemporary(const std::string& name, std::string_view prefix, std:
   return pid != 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// ListWithoutEntryTypes's switch.
+std::atomic<bool> g_listWithoutTypes{false};
+
 // Removes from the folder open at dir, and the folders in it (no link
 // followed), the temporaries of the atomic write ("<name>.tmp<pid>_<n>")
 // whose process no longer runs; only regular files go.
@@ -397,13 +411,19 @@ void SweepFolder(int dir, int depth) {
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (e->d_type == DT_DIR) {
+    unsigned char type = g_listWithoutTypes.load(std::memory_order_relaxed) ? static_cast<unsigned char>(DT_UNKNOWN)
+                                                                            : e->d_type;
+    struct stat st {};
+    // A file system whose listing gives no types: a folder is known by a
+    // look at the entry itself.
+    if (type == DT_UNKNOWN && ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+      type = DT_DIR;
+    if (type == DT_DIR) {
       folders.push_back(name);
       continue;
     }
-    if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+    if (type != DT_REG && type != DT_UNKNOWN) continue;
     if (name.find(".tmp") == std::string::npos || !DeadWritersTemporary(name, "", ".tmp", true)) continue;
-    struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
       ::unlinkat(dir, name.c_str(), 0);
   }
@@ -432,7 +452,10 @@ bool FirstTimeSwept(const std::string& folder) {
   return g_sweptFolders.insert(folder).second;
 }
 
-void NoteMadeFolder(const std::string& path) { FirstTimeSwept(path); }
+void NoteMadeFolder(const std::string& path) {
+  FirstTimeSwept(path);
+  RecordChange(path, true);
+}
 
 // The one rule for what killed writers leave in every store: at the first
 // write into a machine in this process, the temporaries of the atomic write
@@ -533,7 +556,214 @@ void ChangeComing(const std::string& path) {
 }
 }  // namespace
 
+// ---- What this process changed ----
+
+namespace {
+
+// A store item as the record keeps it: its store (an index into the
+// record's stores), kind and names in upper case (stores match names in any
+// case, as Windows names keys and forms), then the names as last written.
+struct ItemKey {
+  std::size_t store;
+  char kind;
+  std::pmr::u16string key, value;
+  bool operator<(const ItemKey& o) const {
+    return std::tie(store, kind, key, value) < std::tie(o.store, o.kind, o.key, o.value);
+  }
+};
+struct ItemState {
+  explicit ItemState(std::pmr::memory_resource* blocks) : key(blocks), value(blocks) {}
+  std::pmr::u16string key, value;
+  bool before = false, now = false, changed = false;
+};
+
+struct ChangeRecord {
+  std::mutex lock;
+  std::string root;  // the machine whose changes are kept; "" none
+  std::map<std::string, EntryState> states;
+  std::vector<std::string> order;
+  std::vector<std::string> stores;
+  // The items only grow, one a form an import adds (thousands): they are
+  // kept in blocks of their own, apart from the heap the stores' readers
+  // churn, which their small blocks would otherwise break up.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::map<ItemKey, ItemState> items{&arena};
+  std::pmr::vector<const ItemKey*> itemOrder{&arena};
+};
+ChangeRecord& Changes() {
+  static auto* record = new ChangeRecord();  // lives to exit
+  return *record;
+}
+
+// The regular file leaf in the folder open at folder: its descriptor, or -1.
+int OpenRegularIn(int folder, const std::string& leaf, struct stat* st) {
+  const int fd = ::openat(folder, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadAllOf(int fd, uint64_t size, std::string* out) {
+  out->resize(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < out->size()) {
+    const ssize_t n = ::read(fd, out->data() + done, out->size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  out->resize(done);
+  return done == size;
+}
+
+}  // namespace
+
+EntryState StateOf(const std::string& hostPath) {
+  const int saved = errno;
+  EntryState state;
+  std::string leaf, why;
+  bool inside = false;
+  const int folder = OpenFolderOf(hostPath, false, false, &leaf, &inside, &why);
+  if (folder < 0) {
+    // Nothing on the way is nothing at the path; a way that cannot be
+    // walked may hide anything.
+    state.kind = errno == ENOENT ? 0 : 'o';
+    errno = saved;
+    return state;
+  }
+  struct stat st {};
+  if (::fstatat(folder, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    state.kind = errno == ENOENT ? 0 : 'o';
+  } else if (S_ISDIR(st.st_mode)) {
+    state.kind = 'd';
+  } else if (!S_ISREG(st.st_mode)) {
+    state.kind = 'o';
+  } else {
+    state.kind = 'f';
+    struct stat opened {};
+    const int fd = static_cast<uint64_t>(st.st_size) <= kStateBytes ? OpenRegularIn(folder, leaf, &opened) : -1;
+    state.read = fd >= 0 && static_cast<uint64_t>(opened.st_size) <= kStateBytes &&
+                 ReadAllOf(fd, static_cast<uint64_t>(opened.st_size), &state.bytes);
+    if (!state.read) state.bytes.clear();
+    if (fd >= 0) ::close(fd);
+  }
+  ::close(folder);
+  errno = saved;
+  return state;
+}
+
+bool ReadQuietly(const std::string& hostPath, uint64_t maxBytes, std::string* out) {
+  const int saved = errno;
+  std::string leaf, why;
+  bool inside = false;
+  const int folder = OpenFolderOf(hostPath, false, false, &leaf, &inside, &why);
+  bool read = false;
+  if (folder >= 0) {
+    struct stat st {};
+    const int fd = OpenRegularIn(folder, leaf, &st);
+    read = fd >= 0 && static_cast<uint64_t>(st.st_size) <= maxBytes &&
+           ReadAllOf(fd, static_cast<uint64_t>(st.st_size), out);
+    if (fd >= 0) ::close(fd);
+    ::close(folder);
+  }
+  errno = saved;
+  return read;
+}
+
+namespace {
+
+void RecordChange(const std::string& path, bool made) {
+  ChangeRecord& c = Changes();
+  std::string root;
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.root.empty()) return;
+    root = c.root;
+  }
+  std::vector<std::string> parts;
+  if (!PartsBelowRoot(path, root, &parts) || IsWritersTemporaryName(parts.back())) return;
+  const std::string name = Joined(root, parts, parts.size());
+  {
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.states.count(name) != 0) return;
+  }
+  // Looked at outside the record's lock; the caller's store lock keeps
+  // other writers of the path away meanwhile.
+  const EntryState before = made ? EntryState{} : StateOf(name);
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.states.emplace(name, before).second) c.order.push_back(name);
+}
+
+}  // namespace
+
+void RecordChangesIn(const std::string& machineRoot) {
+  std::string root = std::filesystem::path(AbsolutePath(machineRoot)).lexically_normal().string();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.root = root;
+}
+
+std::vector<ChangedPath> ChangedPaths() {
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  std::vector<ChangedPath> paths;
+  paths.reserve(c.order.size());
+  for (const std::string& name : c.order) paths.push_back({name, c.states.at(name)});
+  return paths;
+}
+
+void NoteItemChange(const std::string& storePath, char kind, const std::u16string& key, const std::u16string& value,
+                    ItemChange how) {
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (c.root.empty()) return;
+  // A store is named the same way each time: looked up as named first.
+  std::size_t store = std::find(c.stores.begin(), c.stores.end(), storePath) - c.stores.begin();
+  if (store == c.stores.size()) {
+    std::vector<std::string> parts;
+    if (!PartsBelowRoot(storePath, c.root, &parts)) return;
+    c.stores.push_back(storePath);
+  }
+  const auto upper = [&](const std::u16string& text) {
+    std::pmr::u16string out(text.begin(), text.end(), &c.arena);
+    for (char16_t& unit : out) unit = U16ToUpper(unit);
+    return out;
+  };
+  auto [it, first] = c.items.try_emplace(ItemKey{store, kind, upper(key), upper(value)}, &c.arena);
+  ItemState& item = it->second;
+  if (first) {
+    c.itemOrder.push_back(&it->first);
+    item.before = how != ItemChange::kAdded;
+  }
+  item.now = how != ItemChange::kRemoved;
+  item.changed = item.changed || how == ItemChange::kChanged;
+  // Named as last written (a removed item as it was).
+  if (first || how != ItemChange::kRemoved) {
+    item.key.assign(key.begin(), key.end());
+    item.value.assign(value.begin(), value.end());
+  }
+}
+
+std::vector<ChangedItem> ChangedItems() {
+  ChangeRecord& c = Changes();
+  std::lock_guard<std::mutex> guard(c.lock);
+  std::vector<ChangedItem> items;
+  items.reserve(c.itemOrder.size());
+  for (const ItemKey* id : c.itemOrder) {
+    const ItemState& s = c.items.at(*id);
+    items.push_back({std::filesystem::path(c.stores[id->store]).lexically_normal().string(), id->kind,
+                     std::u16string(s.key.begin(), s.key.end()), std::u16string(s.value.begin(), s.value.end()),
+                     s.before, s.now, s.changed});
+  }
+  return items;
+}
+
 void NoteTouched(char how, const std::string& path) {
+  if (!path.empty() && (how == 'w' || how == 'a' || how == 'd' || how == 'm')) RecordChange(path);
   static const int log = [] {
     const char* env = std::getenv("KOV_TOUCHED_LOG");
     return env == nullptr || *env == '\0' ? -1 : ::open(env, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -676,8 +906,10 @@ bool RemoveStoreFile(const std::string& path) {
 namespace {
 
 // Empties the folder open at dir (a descriptor of it) and what it holds,
-// opening nothing through a link. path names it for the messages.
-bool EmptyFolder(int dir, const std::string& path) {
+// opening nothing through a link. path names it for the messages. A link,
+// FIFO or device in it stays and is named, or with whole goes too (the entry
+// itself, never what a link leads to).
+bool EmptyFolder(int dir, const std::string& path, bool whole = false) {
   const int listing = ::dup(dir);
   if (listing < 0) return false;
   DIR* d = ::fdopendir(listing);
@@ -703,7 +935,7 @@ bool EmptyFolder(int dir, const std::string& path) {
       ok = false;
     } else if (S_ISDIR(st.st_mode)) {
       const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      const bool emptied = sub >= 0 && EmptyFolder(sub, at);
+      const bool emptied = sub >= 0 && EmptyFolder(sub, at, whole);
       if (sub < 0 && firstError == 0) firstError = errno;
       if (sub >= 0) {
         if (!emptied && firstError == 0) firstError = errno;
@@ -711,6 +943,10 @@ bool EmptyFolder(int dir, const std::string& path) {
       }
       if (emptied && ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) continue;
       if (emptied && firstError == 0) firstError = errno;
+      ok = false;
+    } else if (whole) {
+      if (::unlinkat(dir, name.c_str(), 0) == 0) continue;
+      if (firstError == 0) firstError = errno;
       ok = false;
     } else {
       NoteRefused(at, S_ISLNK(st.st_mode) ? ELOOP : EINVAL, KindOf(st.st_mode));
@@ -721,6 +957,9 @@ bool EmptyFolder(int dir, const std::string& path) {
   errno = firstError;
   return ok;
 }
+
+// RenameBySecondName's switch.
+std::atomic<bool> g_renameBySecondName{false};
 
 }  // namespace
 
@@ -768,7 +1007,9 @@ bool RenameStoreEntry(const std::string& from, const std::string& to, bool repla
     ChangeMade(to);
     return done(0);
   }
-  if (::renameat2(source, fromLeaf.c_str(), target, toLeaf.c_str(), RENAME_NOREPLACE) == 0) {
+  const bool oneStep = !g_renameBySecondName.load(std::memory_order_relaxed);
+  if (!oneStep) errno = EINVAL;
+  if (oneStep && ::renameat2(source, fromLeaf.c_str(), target, toLeaf.c_str(), RENAME_NOREPLACE) == 0) {
     ChangeMade(to);
     return done(0);
   }
@@ -783,8 +1024,13 @@ bool RenameStoreEntry(const std::string& from, const std::string& to, bool repla
     ::unlinkat(target, toLeaf.c_str(), 0);
     return done(error);
   }
+  ChangeMade(to);
   return done(0);
 }
+
+void ListWithoutEntryTypes(bool withoutTypes) { g_listWithoutTypes.store(withoutTypes, std::memory_order_relaxed); }
+
+void RenameBySecondName(bool bySecondName) { g_renameBySecondName.store(bySecondName, std::memory_order_relaxed); }
 
 bool LinkStoreFile(const std::string& from, const std::string& to) {
   NoteTouched('r', from);
@@ -919,6 +1165,12 @@ std::vector<UnreadableFile>& Refused() {
   return files;
 }
 
+// The writes the disk did not take (NoteFailedWrite).
+std::vector<UnreadableFile>& FailedList() {
+  static std::vector<UnreadableFile> files;
+  return files;
+}
+
 // A write the rule or the file's permissions refused (not one the disk or a
 // missing folder failed): kept for the command to name.
 void NoteRefused(const std::string& path, int error, const std::string& why) {
@@ -945,6 +1197,29 @@ std::vector<UnreadableFile> RefusedWrites() {
   std::lock_guard<std::mutex> guard(RefusedLock());
   return Refused();
 }
+
+void NoteFailedWrite(const std::string& hostPath, int error) {
+  if (hostPath.empty() || (error != ENOSPC && error != EDQUOT && error != EIO && error != EFBIG)) return;
+  std::string path = hostPath;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t mark = path.rfind(".tmp");
+  if (mark != std::string::npos && (slash == std::string::npos || mark > slash) &&
+      IsWritersTemporaryName(path.substr(slash == std::string::npos ? 0 : slash + 1)))
+    path.resize(mark);
+  {
+    std::lock_guard<std::mutex> guard(RefusedLock());
+    bool known = false;
+    for (const UnreadableFile& f : FailedList()) known = known || f.path == path;
+    if (!known) FailedList().push_back({path, std::strerror(error)});
+  }
+  errno = error;
+}
+
+std::vector<UnreadableFile> FailedWrites() {
+  std::lock_guard<std::mutex> guard(RefusedLock());
+  return FailedList();
+}
+
 
 namespace {
 
@@ -1201,8 +1476,9 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
   std::string leaf;
   const int folder = OpenFolderToWrite(hostPath, &leaf);
   if (folder < 0) return false;
-  auto done = [folder](bool ok, int error) {
+  auto done = [folder, &hostPath](bool ok, int error) {
     ::close(folder);
+    if (!ok) NoteFailedWrite(hostPath, error);
     errno = error;
     return ok;
   };
@@ -1265,9 +1541,13 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
 bool AppendWhole(const std::string& hostPath, std::string_view data) {
   t_writeRefusal.clear();
   const int fd = OpenRegularForWriting(hostPath, O_WRONLY | O_APPEND);
-  if (fd < 0) return false;
-  auto fail = [fd](int error) {
+  if (fd < 0) {
+    NoteFailedWrite(hostPath, errno);
+    return false;
+  }
+  auto fail = [fd, &hostPath](int error) {
     ::close(fd);
+    NoteFailedWrite(hostPath, error);
     errno = error;
     return false;
   };
@@ -1303,6 +1583,58 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
     std::error_code removeError;
     std::filesystem::remove(it->path(), removeError);
   }
+}
+
+int HoldFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat held {}, named {};
+  int error = 0;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    error = errno;
+  else if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+           held.st_ino != named.st_ino)
+    error = ENOENT;  // removed by another run's sweep before the lock was taken
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+void RemoveUnheldFolders(const std::string& folder, std::string_view prefix) {
+  const int saved = errno;
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int listing = dir < 0 ? -1 : ::dup(dir);
+  DIR* d = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (d == nullptr) {
+    if (listing >= 0) ::close(listing);
+    if (dir >= 0) ::close(dir);
+    errno = saved;
+    return;
+  }
+  // The names mkdtemp gives: the prefix, a dot and six characters.
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() == prefix.size() + 7 && name.substr(0, prefix.size()) == prefix && name[prefix.size()] == '.')
+      names.emplace_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : names) {
+    const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    // Another user's folder, or one a live process holds, stays; the lock
+    // taken here keeps a new owner out while it goes, and the name is
+    // checked to be still this folder.
+    struct stat st {}, named {};
+    if (::fstat(sub, &st) == 0 && st.st_uid == ::geteuid() && ::flock(sub, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+        named.st_ino == st.st_ino && EmptyFolder(sub, folder + "/" + name, true))
+      ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+    ::close(sub);
+  }
+  ::close(dir);
+  errno = saved;
 }
 
 // One per lock file in this process: the threads' recursive lock, and the

@@ -24,6 +24,11 @@ namespace kov::detail {
 // folder cannot be read.
 std::string AbsolutePath(const std::string& path);
 
+// The running program's own file, links resolved (as the system started it,
+// however it was named: through PATH, a link, a relative path); "" when the
+// system does not tell.
+std::string OwnProgramFile();
+
 // The largest stored file a reader takes unless it names its own bound.
 constexpr uint64_t kMaxStoredFileBytes = 256u << 20;  // 256 MiB
 // The largest settings (.ini) or hive file read.
@@ -99,6 +104,11 @@ bool RemoveStoreFile(const std::string& path);
 // anything at to (a link too) stops the rename with EEXIST, checked and
 // renamed in one step, so a file made there meanwhile is never lost.
 bool RenameStoreEntry(const std::string& from, const std::string& to, bool replace = true);
+// Whether a rename without replace takes the way of a file system that has
+// no one-step form of it (a second name, never made over another, then the
+// first one removed; regular files only) even where it has one: the tests
+// take both ways.
+void RenameBySecondName(bool bySecondName);
 // Gives the regular file at from a second name to (a hard link), both walked
 // as a write is; what stands at to is never replaced (EEXIST).
 bool LinkStoreFile(const std::string& from, const std::string& to);
@@ -175,8 +185,70 @@ bool WasUnreadable(const std::string& hostPath);
 // the writer), first refused first, each with why: a
 // command names them as it names the files it could not read.
 std::vector<UnreadableFile> RefusedWrites();
+// Files of the machine whose writing failed on the disk (no space left,
+// over a quota or the largest file, an error of the disk), noted by the
+// layer's writers and by those that write through a descriptor of their own
+// (the Win32 file calls, the log library), each file once, first failed
+// first, each with why; a writer's temporary ("<name>.tmp<pid>_<n>") is
+// named as the file it was written for. Many writers go on without what
+// failed (a driver's log and picture dumps by design, a dialog that says so
+// in a message box), and the command that ran them names the file and fails
+// (ExitNamingUnreadable). Other errors are not noted here (a refusal of the
+// rule is RefusedWrites'). errno is kept.
+void NoteFailedWrite(const std::string& hostPath, int error);
+std::vector<UnreadableFile> FailedWrites();
 // The stamp of the regular file at hostPath; false when there is none.
 bool StampOf(const std::string& hostPath, FileStamp* stamp);
+
+// What this process changed in the machine, kept as it goes (whatever
+// KOV_TOUCHED_LOG says), so a command that fails can say every change it made
+// and left: kov::host::ChangesMadeIn names them from this record and the
+// machine's layout. Once RecordChangesIn names the machine (a command's
+// --root), every path of it the layer writes, appends to, makes, renames or
+// removes is kept once, with what stood there before this process first
+// changed it (a writer's temporary is no path of its own); nothing is kept
+// of another machine (a temporary one) or before.
+void RecordChangesIn(const std::string& machineRoot);
+//
+// What stands at a path: kind 0 nothing, 'f' a regular file, 'd' a folder,
+// 'o' anything else (or what could not be looked at); a regular file of at
+// most kStateBytes with what it holds (read true), so a file written again
+// with the same bytes is no change, and a record's fields can be compared.
+constexpr uint64_t kStateBytes = 64u << 10;
+struct EntryState {
+  char kind = 0;
+  bool read = false;
+  std::string bytes;
+  bool operator==(const EntryState&) const = default;
+};
+// What stands at hostPath now, looked at as the layer reaches it (no link
+// followed, nothing noted, a FIFO never opened).
+EntryState StateOf(const std::string& hostPath);
+// The bytes of the regular file at hostPath when it holds at most maxBytes,
+// read as StateOf looks (nothing noted); false otherwise.
+bool ReadQuietly(const std::string& hostPath, uint64_t maxBytes, std::string* out);
+struct ChangedPath {
+  std::string path;  // the host path, in normal form
+  EntryState before;
+};
+// The paths this process changed, first changed first.
+std::vector<ChangedPath> ChangedPaths();
+// An item of a store kept in one file (a registry key or value, a form) that
+// the store's own calls added, removed or changed: what records stand in the
+// file, which its path alone does not tell. kind is the store's own letter
+// for the item's kind; key and value name it.
+enum class ItemChange { kAdded, kRemoved, kChanged };
+void NoteItemChange(const std::string& storePath, char kind, const std::u16string& key, const std::u16string& value,
+                    ItemChange how);
+struct ChangedItem {
+  std::string store;
+  char kind = 0;
+  std::u16string key, value;
+  bool before = false;   // it stood in the store before this process first changed it
+  bool now = false;      // it stands there after this process's last change
+  bool changed = false;  // changed in place meanwhile
+};
+std::vector<ChangedItem> ChangedItems();
 // Replaces the file at hostPath with data, so readers see the old or the new
 // content, never a part. The data is written to an unnamed file in the same
 // folder (O_TMPFILE) that gets its name only when complete: a process killed
@@ -203,6 +275,11 @@ bool AppendWhole(const std::string& hostPath, std::string_view data);
 // after its Nth change of files (written, appended to, renamed or removed)
 // with KOV_KILL_AFTER_CHANGES=N in its environment.
 //
+// Whether that sweep reads folders as on a file system whose listing gives
+// no entry's type (DT_UNKNOWN), as some do, even where it gives them: the
+// tests take both ways.
+void ListWithoutEntryTypes(bool withoutTypes);
+//
 // Removes the named temporaries in folder that a writer killed between
 // naming and renaming left behind: names "<prefix>...<marker><pid>", with
 // "_<n>" after the pid when counted (WriteFileAtomic's are "<name>.tmp<pid>_<n>":
@@ -214,6 +291,23 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix,
 // ("<name>.tmp<pid>_<n>", WriteFileAtomic's and the settings writers'),
 // its writer alive or not: such a file is no record of any store.
 bool IsWritersTemporaryName(std::string_view name);
+
+// Folders a process makes for itself outside any machine (the machine of a
+// run given no root, in the system's temporary folder), which a kill would
+// leave: the owner holds a lock (flock) on the folder itself while it
+// lives, so a later run tells a dead owner's from a live one's by the lock,
+// never by a process id that may be another process's by then.
+//
+// Takes that lock on the folder at path for this process: the descriptor
+// holding it (closed when the folder goes), or -1 with errno set:
+// EWOULDBLOCK when another holds it, ENOENT when the folder is gone or is no
+// longer the one found there (a sweep removed it first: make another).
+int HoldFolder(const std::string& path);
+// Removes from folder the folders "<prefix>.XXXXXX" (MakeTemporaryFolder's
+// names) of this user that no process holds, with all they hold, never
+// through a link: a link in them goes, never what it leads to. What a live
+// process holds, and anything else, stays.
+void RemoveUnheldFolders(const std::string& folder, std::string_view prefix);
 
 // The lock file (a file in folder): opened as OpenRegularForWriting opens
 // it, folder made first when missing; where the disk or the file may be

@@ -23,6 +23,7 @@ using kov::detail::ErrorFromErrno;
 
 struct FileObject : kov::detail::KernelObject {
   int fd = -1;
+  std::string hostPath;  // for a failed write's message
   bool canRead = false;
   bool canWrite = false;
   ~FileObject() override {
@@ -110,11 +111,13 @@ HANDLE OpenFile(const std::string& windowsPath, DWORD access, DWORD disposition)
   const int fd = kov::detail::OpenMachineFile(host, flags);
   if (fd < 0) {
     const int err = errno;
+    if (write) kov::detail::NoteFailedWrite(host, err);
     SetLastError(err == EEXIST ? static_cast<DWORD>(ERROR_FILE_EXISTS) : MissingError(host, err));
     return INVALID_HANDLE_VALUE;
   }
   auto file = std::make_shared<FileObject>();
   file->fd = fd;
+  file->hostPath = host;
   file->canRead = read;
   file->canWrite = write;
   HANDLE h = kov::detail::AddHandle(file);
@@ -210,6 +213,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
     const ssize_t n = write(file->fd, in + done, nNumberOfBytesToWrite - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      if (n < 0) kov::detail::NoteFailedWrite(file->hostPath, errno);
       SetLastError(n < 0 ? ErrorFromErrno(errno) : static_cast<DWORD>(ERROR_WRITE_FAULT));
       if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = done;
       return FALSE;

@@ -82,6 +82,25 @@ std::vector<StoreTrouble> UnusableMachine(bool toChange = true);
 // in any case. Anything else in the root folder is the user's.
 bool IsMachineEntry(const std::string& name);
 
+// A change a run made on a machine and left so, as a failed run says it:
+// verb "added and left", "removed" or "stored"; item what it names ("the
+// printer "Lab"", "the form "PaperA"", "the file C:\Users\Public\b.drvs").
+struct MachineChange {
+  std::string verb;
+  std::string item;
+};
+// Every change this process made on the machine in machineRoot that stands
+// now, verbs in the order above, each item once: the paths the file layer
+// changed (kov::detail::ChangedPaths) against what stands there now, and
+// the items of the stores kept in one file (ChangedItems), each named by
+// what the machine's layout keeps there. What lies below a folder the run
+// made or removed goes with that folder; a printer's settings and record
+// with a printer the run made; a driver's and a monitor's files with their
+// driver and monitor; the machine's own records (locks, logs, what a port
+// or a USB printer received) are no change. Anything else is named by its
+// path, so no change goes unsaid.
+std::vector<MachineChange> ChangesMadeIn(const std::string& machineRoot);
+
 // Whether the host folder is a machine: kovmachine init made it, so its
 // settings file (machine.ini) stands in it, whatever its kind (a run that
 // changes the machine names something other than a file there, see

@@ -261,11 +261,7 @@ UINT DefaultDpiForWindow(HWND hwnd) { return hwnd != nullptr ? 96 : 0; }
 
 // Host file of a module handle or of an address inside a module.
 std::string ModuleHostPath(HMODULE module) {
-  if (module == nullptr) {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
-  }
+  if (module == nullptr) return kov::detail::OwnProgramFile();
   if (IsLoaded(module)) {
     link_map* map = nullptr;
     if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -450,15 +451,43 @@ UINT GetOEMCP() {
 
 namespace kov {
 
-std::string MakeTemporaryFolder(const std::string& prefix, bool inMemory) {
+namespace {
+
+// Where temporary folders are made: /dev/shm for inMemory where it can be
+// written, else the system's temporary folder.
+std::filesystem::path TemporaryBase(bool inMemory) {
   std::error_code ec;
   std::filesystem::path base =
       inMemory && std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0
           ? std::filesystem::path("/dev/shm")
           : std::filesystem::temp_directory_path(ec);
-  if (base.empty()) base = "/tmp";
+  return base.empty() ? std::filesystem::path("/tmp") : base;
+}
+
+std::string MakeIn(const std::filesystem::path& base, const std::string& prefix) {
   std::string pattern = (base / (prefix + ".XXXXXX")).string();
   return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+}  // namespace
+
+std::string MakeTemporaryFolder(const std::string& prefix, bool inMemory) {
+  return MakeIn(TemporaryBase(inMemory), prefix);
+}
+
+std::string MakeHeldTemporaryFolder(const std::string& prefix, bool inMemory, int* held) {
+  *held = -1;
+  const std::filesystem::path base = TemporaryBase(inMemory);
+  detail::RemoveUnheldFolders(base.string(), prefix);
+  // Another run's sweep may remove a new folder before it is held: another
+  // one is made then.
+  for (int tries = 0; tries < 8; ++tries) {
+    const std::string folder = MakeIn(base, prefix);
+    if (folder.empty()) return folder;
+    *held = detail::HoldFolder(folder);
+    if (*held >= 0 || (errno != ENOENT && errno != EWOULDBLOCK)) return folder;
+  }
+  return {};
 }
 
 TemporaryFolderRemoval::~TemporaryFolderRemoval() {

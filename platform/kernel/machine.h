@@ -105,6 +105,12 @@ bool EnsureWindowsDirectory(std::string_view windowsPath);
 // six random characters, made by mkdtemp. It is never a name found there, so
 // a link or folder planted in advance is not used. "" when none can be made.
 std::string MakeTemporaryFolder(const std::string& prefix, bool inMemory = false);
+// The same for a folder a killed process must not leave for good: the
+// folders of prefix no live process holds are removed first
+// (detail::RemoveUnheldFolders), and the new one is held by this process
+// (detail::HoldFolder) through *held until that is closed (-1 where the
+// system has no such lock: the folder is then never taken for a dead one's).
+std::string MakeHeldTemporaryFolder(const std::string& prefix, bool inMemory, int* held);
 
 // Removes folder with everything in it when it goes (nothing while folder is
 // empty): a temporary folder is gone on every way out.

@@ -53,12 +53,8 @@ IdentityOverride& Override() {
 }
 
 std::string ReadHostProgramName() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string name = n > 0 ? std::filesystem::path(std::string(buf, static_cast<size_t>(n)))
-                                 .filename()
-                                 .string()
-                           : std::string("program");
+  const std::string self = kov::detail::OwnProgramFile();
+  std::string name = !self.empty() ? std::filesystem::path(self).filename().string() : std::string("program");
   std::string lower = name;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".exe") != 0) name += ".exe";

@@ -62,7 +62,14 @@ constexpr std::size_t kHives = std::size(kHiveFiles);
 // out), and no other process writes a hive while the lock is held, so a
 // hive looked at once stays as found, or as this thread's writes left it.
 // While holds for one operation stand (oneWrite), a change is made on the
-// hive as seen and the hive marked changed, to be written when they end.
+// hive as seen and the hive marked changed, to be written when they end;
+// the record of what it changed waits for that write (notes).
+struct PendingNote {
+  int hive;
+  char kind;
+  std::u16string key, value;
+  kov::detail::ItemChange how;
+};
 struct Holding {
   int depth = 0;
   int oneWrite = 0;
@@ -72,12 +79,14 @@ struct Holding {
   std::string files[kHives];
   std::shared_ptr<const Hive> seen[kHives];
   bool changed[kHives] = {};
+  std::vector<PendingNote> notes;
   void Forget() {
     for (std::size_t i = 0; i < kHives; ++i) {
       files[i].clear();
       seen[i].reset();
       changed[i] = false;
     }
+    notes.clear();
   }
 };
 thread_local Holding t_holding;
@@ -220,16 +229,41 @@ std::string FormatHive(const Hive& hive) {
   return out;
 }
 
-void AddKeyWithParents(Hive& hive, std::u16string_view path) {
+// The keys it added, as named.
+std::vector<std::u16string> AddKeyWithParents(Hive& hive, std::u16string_view path) {
+  std::vector<std::u16string> added;
   std::size_t pos = 0;
   while (true) {
     const std::size_t sep = path.find(u'\\', pos);
     const std::u16string_view prefix = path.substr(0, sep);
     auto& entry = hive[Upper(prefix)];
-    if (entry.path.empty()) entry.path = std::u16string(prefix);
+    if (entry.path.empty()) added.push_back(entry.path = std::u16string(prefix));
     if (sep == std::u16string_view::npos) break;
     pos = sep + 1;
   }
+  return added;
+}
+
+// What a change of the hive added, removed or changed, for the record of
+// what the process changed (the hive file alone does not tell which key).
+constexpr char kKeyItem = 'k';
+constexpr char kValueItem = 'v';
+// Noted once the change is in the hive file: at once, or where a hold for
+// one operation keeps the change, when the hold writes the hive.
+void NoteItem(int hive, char kind, const std::u16string& key, const std::u16string& value,
+              kov::detail::ItemChange how) {
+  Holding& held = t_holding;
+  if (held.oneWrite > 0 && held.changed[hive]) {
+    held.notes.push_back({hive, kind, key, value, how});
+    return;
+  }
+  kov::detail::NoteItemChange(HiveFile(hive), kind, key, value, how);
+}
+void NoteKey(int hive, const std::u16string& path, kov::detail::ItemChange how) {
+  NoteItem(hive, kKeyItem, path, u"", how);
+}
+void NoteValue(int hive, const std::u16string& key, const std::u16string& name, kov::detail::ItemChange how) {
+  NoteItem(hive, kValueItem, key, name, how);
 }
 
 void AppendUnits(std::vector<BYTE>& data, std::u16string_view text) {
@@ -440,11 +474,15 @@ LSTATUS WriteChangedHives() {
     held.changed[i] = false;
     const int hive = static_cast<int>(i);
     // What the failed write held is forgotten: the file is as it was.
-    if (!WriteHive(hive, held.files[i], held.seen[i])) {
+    const bool written = WriteHive(hive, held.files[i], held.seen[i]);
+    if (!written) {
       if (status == ERROR_SUCCESS) status = static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
       held.seen[i].reset();
       held.files[i].clear();
     }
+    for (const PendingNote& n : held.notes)
+      if (written && n.hive == hive) kov::detail::NoteItemChange(held.files[i], n.kind, n.key, n.value, n.how);
+    std::erase_if(held.notes, [hive](const PendingNote& n) { return n.hive == hive; });
   }
   return status;
 }
@@ -641,8 +679,9 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
   if (!existed) {
     if ((k.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
     Hive data = k.View();
-    AddKeyWithParents(data, shown);
+    const std::vector<std::u16string> added = AddKeyWithParents(data, shown);
     if (!SaveHive(k.hive, std::move(data))) return kov::detail::ErrorFromErrno(errno);
+    for (const std::u16string& key : added) NoteKey(k.hive, key, kov::detail::ItemChange::kAdded);
   }
   if (lpdwDisposition != nullptr)
     *lpdwDisposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -658,14 +697,20 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD
   OpenKey k = Open(hKey, KEY_SET_VALUE, true);
   if (k.status != ERROR_SUCCESS) return k.status;
   RegValue* v = FindValue(*k.key, lpValueName);
-  if (v == nullptr) {
+  const bool added = v == nullptr;
+  if (added) {
     k.key->values.push_back(RegValue{});
     v = &k.key->values.back();
     v->name.assign(lpValueName ? lpValueName : u"", kov::U16Len(lpValueName));
   }
+  const bool same = !added && v->type == dwType && v->data.size() == cbData &&
+                    (cbData == 0 || std::memcmp(v->data.data(), lpData, cbData) == 0);
   v->type = dwType;
   v->data.assign(lpData, lpData + cbData);
-  return SaveHive(k.hive, std::move(k.data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  const std::u16string key = k.key->path, name = v->name;
+  if (!SaveHive(k.hive, std::move(k.data))) return static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  if (!same) NoteValue(k.hive, key, name, added ? kov::detail::ItemChange::kAdded : kov::detail::ItemChange::kChanged);
+  return ERROR_SUCCESS;
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
@@ -675,8 +720,11 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   if (k.status != ERROR_SUCCESS) return k.status;
   RegValue* v = FindValue(*k.key, lpValueName);
   if (v == nullptr) return ERROR_FILE_NOT_FOUND;
+  const std::u16string key = k.key->path, name = v->name;
   k.key->values.erase(k.key->values.begin() + (v - k.key->values.data()));
-  return SaveHive(k.hive, std::move(k.data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  if (!SaveHive(k.hive, std::move(k.data))) return static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  NoteValue(k.hive, key, name, kov::detail::ItemChange::kRemoved);
+  return ERROR_SUCCESS;
 }
 
 namespace {
@@ -690,6 +738,19 @@ std::vector<std::u16string> KeysBelow(const Hive& data, const std::u16string& up
     if (c->first.size() > prefix.size()) below.push_back(c->first);
   }
   return below;
+}
+
+// The keys (and, with keepKey, the key's values) RemoveTree takes away, as
+// named.
+void NamesGoing(Hive& data, const std::u16string& upperPath, const std::vector<std::u16string>& below,
+                bool keepKey, std::vector<std::u16string>* keys,
+                std::vector<std::pair<std::u16string, std::u16string>>* values) {
+  for (const auto& p : below) keys->push_back(data[p].path);
+  RegKeyData& key = data[upperPath];
+  if (keepKey)
+    for (const RegValue& v : key.values) values->emplace_back(key.path, v.name);
+  else
+    keys->push_back(key.path);
 }
 
 // Removes the keys below upperPath and the key itself, or with keepKey only
@@ -714,8 +775,16 @@ LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
   if (k.data.find(path) == k.data.end()) return ERROR_FILE_NOT_FOUND;
   const std::vector<std::u16string> below = KeysBelow(k.data, path);
   if (!tree && (!below.empty() || path.empty())) return ERROR_ACCESS_DENIED;
-  RemoveTree(k.data, path, below, tree && (lpSubKey == nullptr || path.empty()));
-  return SaveHive(k.hive, std::move(k.data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  const bool keepKey = tree && (lpSubKey == nullptr || path.empty());
+  // What goes, as named, for the record of the process's changes.
+  std::vector<std::u16string> keys;
+  std::vector<std::pair<std::u16string, std::u16string>> values;
+  NamesGoing(k.data, path, below, keepKey, &keys, &values);
+  RemoveTree(k.data, path, below, keepKey);
+  if (!SaveHive(k.hive, std::move(k.data))) return static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+  for (const std::u16string& key : keys) NoteKey(k.hive, key, kov::detail::ItemChange::kRemoved);
+  for (const auto& [key, name] : values) NoteValue(k.hive, key, name, kov::detail::ItemChange::kRemoved);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -835,28 +904,45 @@ LSTATUS RegChange::Apply() const {
   RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   Hive data = *LoadHive(hive);
+  // What the steps change, as named and in order, for the record of the
+  // process's changes.
+  using detail::ItemChange;
+  std::vector<PendingNote> notes;
   for (const Step& step : m_steps) {
     const std::u16string shown = JoinPath(u"", step.key.c_str());
     const std::u16string path = Upper(shown);
     if (step.remove) {
-      if (data.find(path) != data.end()) RemoveTree(data, path, KeysBelow(data, path), path.empty());
+      if (data.find(path) == data.end()) continue;
+      const std::vector<std::u16string> below = KeysBelow(data, path);
+      std::vector<std::u16string> keys;
+      std::vector<std::pair<std::u16string, std::u16string>> values;
+      NamesGoing(data, path, below, path.empty(), &keys, &values);
+      for (std::u16string& k : keys) notes.push_back({hive, kKeyItem, std::move(k), u"", ItemChange::kRemoved});
+      for (auto& [k, name] : values) notes.push_back({hive, kValueItem, k, name, ItemChange::kRemoved});
+      RemoveTree(data, path, below, path.empty());
       continue;
     }
     auto at = data.find(path);
     if (at == data.end()) {
-      AddKeyWithParents(data, shown);
+      for (std::u16string& k : AddKeyWithParents(data, shown))
+        notes.push_back({hive, kKeyItem, std::move(k), u"", ItemChange::kAdded});
       at = data.find(path);
     }
     RegKeyData& key = at->second;
     RegValue* v = FindValue(key, step.name.c_str());
-    if (v == nullptr) {
+    const bool added = v == nullptr;
+    if (added) {
       key.values.push_back(RegValue{step.name, REG_NONE, {}});
       v = &key.values.back();
     }
+    if (added || v->type != step.type || v->data != step.data)
+      notes.push_back({hive, kValueItem, key.path, v->name, added ? ItemChange::kAdded : ItemChange::kChanged});
     v->type = step.type;
     v->data = step.data;
   }
-  return SaveHive(hive, std::move(data)) ? ERROR_SUCCESS : static_cast<LSTATUS>(detail::ErrorFromErrno(errno));
+  if (!SaveHive(hive, std::move(data))) return static_cast<LSTATUS>(detail::ErrorFromErrno(errno));
+  for (const PendingNote& n : notes) NoteItem(n.hive, n.kind, n.key, n.value, n.how);
+  return ERROR_SUCCESS;
 }
 
 std::shared_ptr<const void> detail::RegistryMark(HKEY root) {

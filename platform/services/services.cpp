@@ -2,6 +2,11 @@
 // root: the spooler's state, its pending deadline and its settings.
 #include "platform/services/services.h"
 
+#include <pthread.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
 #include <string>
 
@@ -236,7 +241,94 @@ BOOL QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceStatus) {
   return TRUE;
 }
 
+// ---- restarts ----------------------------------------------------------------
+
+namespace {
+
+constexpr char kRestartLock[] = "spooler-restart.lock";
+
+// This process's restarts: how deep they nest and the lock the outermost
+// holds (-1: none, or one that could not be taken). A child forked meanwhile
+// keeps neither: its copy of the lock would hold the restart past its end.
+struct Restarts {
+  std::mutex lock;
+  int depth = 0;
+  int fd = -1;
+};
+Restarts& OwnRestarts() {
+  static Restarts restarts;
+  static const int forgottenInChild = ::pthread_atfork([] { restarts.lock.lock(); }, [] { restarts.lock.unlock(); },
+                                                       [] {
+                                                         restarts.lock.unlock();
+                                                         if (restarts.fd >= 0) ::close(restarts.fd);
+                                                         restarts.fd = -1;
+                                                         restarts.depth = 0;
+                                                       });
+  (void)forgottenInChild;
+  return restarts;
+}
+
+// Waits for a restart of the spooler that another process makes: true when
+// one was underway (it has ended now), false when none is or the restart is
+// this process's own.
+bool WaitForRestart() {
+  {
+    Restarts& own = OwnRestarts();
+    std::lock_guard<std::mutex> guard(own.lock);
+    if (own.depth > 0) return false;
+  }
+  const std::string root = kov::MachineRoot();
+  if (root.empty()) return false;
+  // Only a lock file that is there can be held: looking never makes one.
+  const std::string file = root + "/locks/" + kRestartLock;
+  std::string why;
+  const int fd = kov::detail::OpenRegularForReading(file, &why);
+  if (fd < 0) return false;
+  bool underway = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (underway) underway = kov::detail::FlockWaiting(fd, LOCK_SH, file);
+  ::close(fd);
+  return underway;
+}
+
+// The spooler's state once a restart that another process makes has ended.
+DWORD SettledSpoolerState() {
+  for (;;) {
+    const DWORD state = kov::SpoolerState();
+    if (state == SERVICE_RUNNING || state == 0) return state;
+    // A restart that ended between the look and the wait is looked at once more.
+    if (!WaitForRestart()) return kov::SpoolerState();
+  }
+}
+
+}  // namespace
+
 namespace kov {
+
+SpoolerRestart::SpoolerRestart() {
+  Restarts& own = OwnRestarts();
+  {
+    std::lock_guard<std::mutex> guard(own.lock);
+    if (own.depth++ > 0) return;
+  }
+  const std::string root = MachineRoot();
+  if (root.empty()) return;
+  const std::string folder = root + "/locks", file = folder + "/" + kRestartLock;
+  int fd = detail::OpenLockFile(folder, file);
+  if (fd >= 0 && !detail::FlockWaiting(fd, LOCK_EX, file)) {
+    ::close(fd);
+    fd = -1;
+  }
+  std::lock_guard<std::mutex> guard(own.lock);
+  own.fd = fd;
+}
+
+SpoolerRestart::~SpoolerRestart() {
+  Restarts& own = OwnRestarts();
+  std::lock_guard<std::mutex> guard(own.lock);
+  if (--own.depth > 0 || own.fd < 0) return;
+  ::close(own.fd);
+  own.fd = -1;
+}
 
 DWORD SpoolerState() {
   if (MachineRoot().empty()) return 0;
@@ -245,13 +337,13 @@ DWORD SpoolerState() {
 }
 
 bool SpoolerAvailable() {
-  if (SpoolerState() == SERVICE_RUNNING) return true;
+  if (SettledSpoolerState() == SERVICE_RUNNING) return true;
   SetLastError(RPC_S_SERVER_UNAVAILABLE);
   return false;
 }
 
 std::string SpoolerDownReason() {
-  const DWORD state = SpoolerState();
+  const DWORD state = SettledSpoolerState();
   if (state == 0 || state == SERVICE_RUNNING) return std::string();
   return std::string("the print spooler of the machine is ") +
          (state == SERVICE_STOPPED ? "stopped" : state == SERVICE_START_PENDING ? "still starting" : "stopping") +

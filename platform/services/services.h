@@ -83,13 +83,32 @@ struct ServiceSettings {
 // Current state of the spooler (moving a pending one on); 0 without a root.
 DWORD SpoolerState();
 // True while the spooler runs. Otherwise sets RPC_S_SERVER_UNAVAILABLE, the
-// error every spooler call gives while the service is down.
+// error every spooler call gives while the service is down. A restart
+// another process makes (SpoolerRestart) is waited out first.
 bool SpoolerAvailable();
 // "" while the spooler runs (or there is no machine); otherwise what a
 // command says when it finds it down (an installer stopped between stopping
 // and starting it leaves it so), instead of answering as though the machine
-// had no printers or ports.
+// had no printers or ports. A restart underway is waited out first.
 std::string SpoolerDownReason();
+// A restart of the spooler: a program that stops it to start it again (an
+// installer or uninstaller letting go of a monitor's files) holds one from
+// before the stop until the spooler runs again, on the lock file
+// "<root>/locks/spooler-restart.lock". A call of another process that finds
+// the spooler down meanwhile waits for the restart to end, so a job or
+// setting beside an install or uninstall does not fail for its restart; a
+// spooler stopped with no restart held (or left stopped by a restarter that
+// died) fails the calls at once. Restarts nest within a process, whose own
+// calls never wait for its own restart; another process's restart is
+// waited for first. A lock file that cannot be taken leaves the restart
+// unannounced (the machine's check before a run names such a file).
+class SpoolerRestart {
+ public:
+  SpoolerRestart();
+  ~SpoolerRestart();
+  SpoolerRestart(const SpoolerRestart&) = delete;
+  SpoolerRestart& operator=(const SpoolerRestart&) = delete;
+};
 // Whether a service whose image has this name (without case) is a process
 // of the machine now: a service that is running or pending a stop.
 bool ServiceImageRunning(std::string_view imageName);

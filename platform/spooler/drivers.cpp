@@ -457,6 +457,15 @@ BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverNam
   return TRUE;
 }
 
+bool kov::detail::MonitorNamedByDriver(std::u16string_view monitor) {
+  for (const std::u16string& env : RegSubKeys(HKEY_LOCAL_MACHINE, kEnvironmentsKey))
+    for (const std::u16string& driver : RegSubKeys(HKEY_LOCAL_MACHINE, DriversKey(env)))
+      if (kov::U16EqualNoCase(RegReadString(HKEY_LOCAL_MACHINE, DriverKey(env, driver), u"Monitor").value_or(u""),
+                              monitor))
+        return true;
+  return false;
+}
+
 HRESULT DeletePrinterDriverPackageW(LPCWSTR pszServer, LPCWSTR pszInfPath, LPCWSTR pszEnvironment) {
   using namespace kov::detail;
   auto fromError = [](DWORD e) { return static_cast<HRESULT>(0x80070000u | (e & 0xFFFF)); };

@@ -337,6 +337,13 @@ BOOL AnswerRecords(const std::vector<kov::Form>& forms, LPBYTE buffer, DWORD cbB
 
 std::u16string Text(LPCWSTR s) { return std::u16string(s ? s : u"", kov::U16Len(s)); }
 
+// A form this process added, removed or changed, for the record of what it
+// changed (the store's file alone does not tell which form): a user's form
+// 'u', a printer's (its driver's) 'p'.
+void NoteForm(const kov::Form& form, kov::detail::ItemChange how) {
+  kov::detail::NoteItemChange(StorePath(), form.flags == FORM_USER ? 'u' : 'p', form.name, u"", how);
+}
+
 // Adds a form of the given flags; the checks of AddFormW. Sets the error.
 bool AddToStore(const kov::Form& form) {
   if (const DWORD error = CheckForm(form.name, form.size, form.imageableArea)) {
@@ -363,6 +370,7 @@ bool AddToStore(const kov::Form& form) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  NoteForm(added, kov::detail::ItemChange::kAdded);
   return true;
 }
 
@@ -450,12 +458,16 @@ BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
     SetLastError(error);
     return FALSE;
   }
+  const bool same = it->size.cx == info->Size.cx && it->size.cy == info->Size.cy &&
+                    std::memcmp(&it->imageableArea, &info->ImageableArea, sizeof(RECTL)) == 0;
   it->size = info->Size;
   it->imageableArea = info->ImageableArea;
+  const kov::Form changed = *it;
   if (!readable || !WriteStore(k, std::move(stored))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  if (!same) NoteForm(changed, kov::detail::ItemChange::kChanged);
   return TRUE;
 }
 
@@ -474,11 +486,13 @@ BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
   std::vector<kov::Form> stored = StoredForms(k, &readable);
   auto it = FindUserForm(stored, Text(pFormName));
   if (it == stored.end()) return FALSE;
+  const kov::Form removed = *it;
   stored.erase(it);
   if (!readable || !WriteStore(k, std::move(stored))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  NoteForm(removed, kov::detail::ItemChange::kRemoved);
   return TRUE;
 }
 
@@ -568,7 +582,10 @@ bool AddDriverForms(const std::string& dataFileHostPath) {
     highest = f.number;
     fresh.push_back(std::move(f));
   }
-  return fresh.empty() || (readable && StoreAdded(k, fresh));
+  if (fresh.empty()) return true;
+  if (!readable || !StoreAdded(k, fresh)) return false;
+  for (const Form& f : fresh) NoteForm(f, detail::ItemChange::kAdded);
+  return true;
 }
 
 void SetFormCallFailure(FormCall call, DWORD error) {

@@ -584,6 +584,9 @@ BOOL DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorName) {
     return FALSE;
   }
   if (ResolveEnvironment(pEnvironment).empty()) return FALSE;
+  // No driver naming the monitor is added while it is checked and deleted.
+  kov::detail::StoreLock drivers(kov::MachineRoot(), "drivers");
+  if (drivers.Failed()) return FALSE;
   PortLock guard;
   if (guard.Failed()) return FALSE;
   const std::u16string monitor = FindMonitor(pMonitorName);
@@ -591,7 +594,9 @@ BOOL DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorName) {
     SetLastError(ERROR_UNKNOWN_PRINT_MONITOR);
     return FALSE;
   }
-  bool inUse = IsBuiltInMonitor(monitor);
+  // In use: a built-in monitor, one with a port a printer prints to, or a
+  // language monitor an installed driver names.
+  bool inUse = IsBuiltInMonitor(monitor) || MonitorNamedByDriver(monitor);
   for (const PortEntry& p : AllPorts())
     if (kov::U16EqualNoCase(p.monitor, monitor) && PortUsedByPrinter(p.name)) inUse = true;
   if (inUse || MonitorHeldByXcv(monitor)) {

@@ -102,7 +102,8 @@ BOOL DeletePortW(LPWSTR pName, HWND hWnd, LPWSTR pPortName);
 // ERROR_ALREADY_EXISTS when its key is there without a "Driver".
 BOOL AddMonitorW(LPWSTR pName, DWORD Level, LPBYTE pMonitors);
 // ERROR_UNKNOWN_PRINT_MONITOR when missing; ERROR_PRINT_MONITOR_IN_USE for a
-// built-in monitor or while a printer uses one of its ports.
+// built-in monitor, while a printer uses one of its ports, or while an
+// installed driver names it as its language monitor.
 BOOL DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorName);
 // Levels 1 and 2, sorted by name.
 BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDWORD pcbNeeded,

@@ -33,6 +33,9 @@ std::string DriverDirectory(std::u16string_view environment);
 std::u16string DriverKey(std::u16string_view environment, std::u16string_view driver);
 // The machine's system folder (native, never redirected), Windows form.
 std::string NativeSystemDirectory();
+// Whether an installed driver of any environment names the monitor as its
+// language monitor (without case). The caller holds the drivers' lock.
+bool MonitorNamedByDriver(std::u16string_view monitor);
 
 // Calls back with the key and value of each "key=value" line of a record
 // file's text; a line without '=' is passed over.

@@ -279,6 +279,8 @@ DWORD StartSpoolerAndWait(DWORD* start, DWORD* end) {
 }  // namespace
 
 DWORD ResetSpool() {
+  // Other programs' calls wait for the spooler to be back instead of failing.
+  kov::SpoolerRestart restart;
   CSetupLogger& log = GetSetupLogger();
   log.Error(u"ResetSpool===in");
   const bool stopped = ControlSpooler(SERVICE_STOP);

@@ -118,6 +118,7 @@ bool CInstallService::SpoolerReachesState(DWORD wanted) {
 
 int CInstallService::RestartSpoolerAndUpdateMonitor(std::u16string* text, bool languageMonitor, int portType) {
   CSetupLogger& log = GetSetupLogger();
+  kov::SpoolerRestart restart;  // other programs' calls wait for the spooler meanwhile
   ControlSpooler(SERVICE_STOP);
   if (!SpoolerReachesState(SERVICE_STOPPED)) log.Error(u"RestartSpoolerAndUpdateMonitor---spooler did not stop");
   const int result = CopyMonitorFiles(text, languageMonitor, portType);

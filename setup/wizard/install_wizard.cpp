@@ -95,7 +95,7 @@ CInstallWizard::CInstallWizard() : CBaseWizard(u"Welcome") {
 
 CInstallWizard::~CInstallWizard() {
   SetProgressView(nullptr);
-  UsbPoller::Instance().State().wizard = nullptr;
+  UsbPoller::Instance().SetWizard(nullptr);
   if (m_font) DeleteObject(m_font);
 }
 
@@ -119,7 +119,7 @@ BOOL CInstallWizard::OnInitDialog() {
     SetWindowPos(GetDlgItem(id), nullptr, x, help.top, width, height, SWP_NOZORDER);
     if (id == kIdNext) SetWindowPos(GetDlgItem(kIdFinish), nullptr, x, help.top, width, height, SWP_NOZORDER);
   }
-  UsbPoller::Instance().State().wizard = m_hWnd;
+  UsbPoller::Instance().SetWizard(m_hWnd);
   m_closing = Closing{};
   ShowPageCaption();
   return TRUE;

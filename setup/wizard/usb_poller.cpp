@@ -48,7 +48,22 @@ void UsbPoller::Start(int installPackageType) {
   if (m_thread.joinable()) return;
   m_state.installPackageType = installPackageType;
   m_state.run = 1;
+  // Busy until its first pass has run, so nobody settles on a thread that
+  // has not looked at the bus yet.
+  m_state.idle = false;
   m_thread = std::thread([this] { Loop(); });
+}
+
+void UsbPoller::SetWizard(HWND wizard) {
+  {
+    // Under the waiter's lock: a waiting poller either sees the window
+    // before it sleeps or is woken for it, and is busy from here until the
+    // pass it owes has run.
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_state.wizard = wizard;
+    if (wizard != nullptr && m_state.unsent.load() && m_state.run.load()) m_state.idle = false;
+  }
+  m_wake.notify_all();
 }
 
 void UsbPoller::Stop() {
@@ -89,11 +104,13 @@ bool UsbPoller::Wait(DWORD ms, bool untilResume) {
       this);  // the one poller (Instance), which lives to the end of the process
   (void)listener;
   const DWORD start = GetTickCount();
-  m_state.idle = true;
   std::unique_lock<std::mutex> lock(m_lock);
   while (m_state.run.load()) {
     const DWORD now = GetTickCount();
-    if (now - start >= ms || (untilResume && !m_state.pause.load())) {
+    // A change owed to a wizard whose window now exists ends a wait between
+    // passes (not a pause).
+    const bool owed = !untilResume && m_state.unsent.load() && m_state.wizard.load() != nullptr;
+    if (now - start >= ms || (untilResume && !m_state.pause.load()) || owed) {
       // Busy again before the clock it saw is published, so nobody takes the
       // pass about to run for one that has run.
       m_state.idle = false;
@@ -101,6 +118,7 @@ bool UsbPoller::Wait(DWORD ms, bool untilResume) {
       break;
     }
     m_state.seenTick = now;
+    m_state.idle = true;
     const bool virtualClock = kov::CurrentClockMode() == kov::ClockMode::kVirtual;
     m_wake.wait_for(lock, std::chrono::milliseconds(virtualClock ? 100 : ms - (now - start)));
   }
@@ -128,8 +146,12 @@ bool UsbPoller::PollOnce() {
   const int32_t kind = ClassifyUsbPrinters(&api, &cls);
   if (api + cls == m_state.lastDeviceCount.load()) return false;
   // Until the wizard's window exists there is nobody to tell: the change
-  // stays pending for the next pass instead of being used up.
-  if (m_state.wizard.load() == nullptr) return false;
+  // is owed to it (SetWizard) instead of being used up.
+  if (m_state.wizard.load() == nullptr) {
+    m_state.unsent = true;
+    return false;
+  }
+  m_state.unsent = false;
   m_state.lastDeviceCount = api + cls;
   m_firstName.clear();
   if (api > 0) SetupUSBDeviceDriver();

@@ -27,7 +27,8 @@ struct PollState {
   std::atomic<bool> pause{false};   // set by the UI thread
   std::atomic<bool> paused{false};  // set by the poller once it noticed the pause
   std::atomic<int> lastDeviceCount{0};
-  std::atomic<HWND> wizard{nullptr};
+  std::atomic<HWND> wizard{nullptr};  // set through UsbPoller::SetWizard
+  std::atomic<bool> unsent{false};  // a change seen before the wizard's window existed
   std::atomic<bool> idle{true};     // the poller sleeps or waits (runners settle on it)
   std::atomic<int> passes{0};       // completed passes that found a change
   std::atomic<DWORD> seenTick{0};   // the clock as the waiting poller last read it
@@ -51,6 +52,12 @@ class UsbPoller {
   void Stop();
   bool Running() const { return m_thread.joinable(); }
   PollState& State() { return m_state; }
+  // The wizard's window the results go to (null: none). A change the poller
+  // saw before the window existed is identified and sent as soon as it is
+  // there, not a second later: the pages then show the printers plugged in
+  // before they were made, and a runner that settles on the poller sees the
+  // pass before its first step.
+  void SetWizard(HWND wizard);
 
   // Pausing and resuming (only when the thread exists).
   void Pause();

@@ -80,6 +80,13 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
+// A line or log that could not be written (errno says why): noted for the
+// command that loaded the library; 2 for the caller.
+int32_t Failed(const std::string& path) {
+  kov::detail::NoteFailedWrite(path, errno);
+  return 2;
+}
+
 std::mutex g_mutex;
 std::map<uint64_t, LogFile> g_logs;
 uint64_t g_nextHandle = 1;
@@ -159,14 +166,30 @@ int32_t WriteLine(uint64_t handle, const char* text, int level) {
   struct stat st{};
   if (log.fd >= 0 && (::lstat(log.path.c_str(), &st) != 0 || st.st_dev != log.device || st.st_ino != log.inode))
     CloseFile(log);  // the name holds another file now, or none
-  if (log.fd < 0 && !OpenFile(log)) return 2;
+  if (log.fd < 0 && !OpenFile(log)) return Failed(log.path);
   if (::fstat(log.fd, &st) == 0 && log.maxFileSize > 0 && st.st_size > 0 &&
       static_cast<uint64_t>(st.st_size) + line.size() > log.maxFileSize) {
     Rotate(log);
     CloseFile(log);
-    if (!OpenFile(log)) return 2;
+    if (!OpenFile(log)) return Failed(log.path);
+    ::fstat(log.fd, &st);
   }
-  WriteAll(log.fd, line);
+  // A line the disk cuts short is cut back off, as the file layer's appends
+  // are: the log keeps whole lines. The caller goes on without it; the
+  // command is told through the file layer. (No room is reserved first: a
+  // call more for every line costs a logged job a tenth of its time.)
+  errno = 0;
+  if (!WriteAll(log.fd, line)) {
+    const int error = errno != 0 ? errno : EIO;
+    struct stat now {};
+    // Only while nothing of another writer's came after the part written.
+    if (::fstat(log.fd, &now) == 0 && now.st_size > st.st_size &&
+        now.st_size < st.st_size + static_cast<off_t>(line.size()))
+      while (::ftruncate(log.fd, st.st_size) != 0 && errno == EINTR) {
+      }
+    errno = error;
+    return Failed(log.path);
+  }
   return 0;
 }
 
@@ -185,7 +208,7 @@ int32_t Open(LogFile log, bool append, uint64_t* handle) {
   if (!parent.empty()) kov::detail::MakeDirs(parent.string());
   struct stat st{};
   const int fd = OpenRegular(log.path, append ? O_APPEND : O_TRUNC, &st);
-  if (fd < 0) return 2;
+  if (fd < 0) return Failed(log.path);
   ::close(fd);
   std::lock_guard<std::mutex> hold(g_mutex);
   *handle = g_nextHandle++;

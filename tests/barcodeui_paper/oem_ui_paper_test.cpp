@@ -36,9 +36,10 @@ class OemUIPaperTest : public paper_test::OemUIMachine {
     Install(9);
     ASSERT_NO_FATAL_FAILURE(BindOemUI());
     // The spooler asks the printer's UI side; here it answers the test's papers.
-    kov::SetDeviceCapabilitiesHandler(u"p", [](WORD capability, LPWSTR output, const DEVMODEW*) {
-      return paper_test::Capabilities(u"P", nullptr, capability, output, nullptr);
-    });
+    kov::SetDeviceCapabilitiesHandler(
+        u"p", [](WORD capability, std::vector<BYTE>* output, const DEVMODEW*, const std::vector<kov::Form>*) {
+          return paper_test::AnswerInto(capability, output);
+        });
     SheetCalls().clear();
   }
   void TearDown() override {

@@ -63,6 +63,14 @@ inline int Capabilities(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR output,
   return n;
 }
 
+// The stand-in as printer "P"'s UI side answers the spooler: the entries
+// into a buffer of its own, sized by the papers it has.
+inline int AnswerInto(WORD capability, std::vector<BYTE>* output) {
+  if (output == nullptr) return Capabilities(u"P", nullptr, capability, nullptr, nullptr);
+  output->assign((Answers().papers.size() + 1) * kPaperNameSlot * 2, 0);
+  return Capabilities(u"P", nullptr, capability, reinterpret_cast<LPWSTR>(output->data()), nullptr);
+}
+
 class PaperMachine : public ::testing::Test {
  protected:
   // The printer's stored default paper is defaultPaper.

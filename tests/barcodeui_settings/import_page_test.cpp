@@ -142,7 +142,14 @@ TEST_F(ImportPage, WithoutTheCommonFileDialogsNoFileIsChosen) {
         Click(kImport);
         EXPECT_EQ(kov::ui::FileDialogLog().size(), 3u);
         EXPECT_EQ(kov::SystemModuleReferences("comdlg32.dll"), 1);
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        // exit() skips the fixture's end: its machine goes here.
+        const int code = ::testing::Test::HasFailure() ? 1 : 0;
+        const std::string root = kov::MachineRoot();
+        TearDown();
+        sheet = nullptr;
+        page = nullptr;
+        std::filesystem::remove_all(root);
+        std::exit(code);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -170,6 +177,7 @@ TEST(ImportPageExport, AFailedExportNamesTheFileAndWhyAndKeepsTheOlderFile) {
       import_test::ImportSide side(u"TLX-R102(KOVZ)");
       if (!kov::EnsureWindowsDirectory("C:\\settings")) return 1;
       if (rows[i].fullDisk && !mount(side.Host("C:\\settings"), 8192)) return 125;
+      small_disk::Unmount unmount(rows[i].fullDisk ? side.Host("C:\\settings") : std::string());
       const std::string older = side.Host(kov::Utf16ToUtf8(rows[i].path));
       std::ofstream(older, std::ios::binary) << "older";
       std::ofstream(side.Host("C:\\settings\\fill"), std::ios::binary) << std::string(8192, 'f');

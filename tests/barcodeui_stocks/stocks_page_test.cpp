@@ -170,10 +170,12 @@ TEST_F(StocksPageTest, UnitsShowTheStoredLengthAndTheUserPaperStoresWhatIsTyped)
 }
 
 TEST_F(StocksPageTest, UserPaperNotLastKeepsTheSizeFieldsDisabled) {
-  kov::SetDeviceCapabilitiesHandler(u"P", [](WORD capability, LPWSTR output, const DEVMODEW*) {
-    paper_test::Answers().papers = {{kUserDefinedPaperName, {0, 0}, kUserDefinedPaperId}, {u"A4", {2100, 2970}, 9}};
-    return paper_test::Capabilities(u"P", nullptr, capability, output, nullptr);
-  });
+  kov::SetDeviceCapabilitiesHandler(
+      u"P", [](WORD capability, std::vector<BYTE>* output, const DEVMODEW*, const std::vector<kov::Form>*) {
+        paper_test::Answers().papers = {{kUserDefinedPaperName, {0, 0}, kUserDefinedPaperId},
+                                        {u"A4", {2100, 2970}, 9}};
+        return paper_test::AnswerInto(capability, output);
+      });
   Open();
   PickPaper(u"User defined");
   EXPECT_FALSE(Enabled(kWidth));

@@ -37,10 +37,11 @@ class StocksMachine : public paper_test::OemUIMachine {
     oem->m_pPrinter->SetPropertyData(3001, &a4, 0);
     oem->m_pPrinter->SetPropertyData(3000, &portrait, 0);
     oem->SetUILanguage(1);  // English
-    kov::SetDeviceCapabilitiesHandler(u"P", [](WORD capability, LPWSTR output, const DEVMODEW*) {
-      paper_test::Answers().papers = CurrentPapers();
-      return paper_test::Capabilities(u"P", nullptr, capability, output, nullptr);
-    });
+    kov::SetDeviceCapabilitiesHandler(
+        u"P", [](WORD capability, std::vector<BYTE>* output, const DEVMODEW*, const std::vector<kov::Form>*) {
+          paper_test::Answers().papers = CurrentPapers();
+          return paper_test::AnswerInto(capability, output);
+        });
   }
   void TearDown() override {
     kov::SetDeviceCapabilitiesHandler(u"P", nullptr);

@@ -103,8 +103,7 @@ TEST(AdvancedSession, AJobThatAFullDiskKeepsFromThePortFailsItsCommandWithTheRea
   } rows[] = {
       /*0*/ {kKovui + " " + m.Arg() + " " + script.string() + " -o " + transcript, 3,
              "kovui: job 1 ('Calibrate' on 'Lab', port LPT1:) was not printed: the disk is full\n"
-             "kovui: the failed run added and left: the printer \"Lab\"; stored: the settings of the printer \"Lab\" "
-             "(the user's)\n"},
+             "kovui: the failed run added and left: the printer \"Lab\", the printer driver \"TLX-R102(KOVZ)\"\n"},
       /*1*/ {kKovprint + " " + m.Arg() + " --printer Lab " + job.string(), 3,
              "kovprint: cannot send the job to the port of 'Lab': the disk is full (kovmachine --root " + m.path +
                  " list printers shows the machine's printers and their ports)\n"},

@@ -19,6 +19,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -26,6 +27,7 @@
 
 #include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
+#include "tests/host/session_scripts.h"
 #include "tests/support/as_user.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
@@ -352,7 +354,79 @@ TEST(CommandOutputs, AWizardScriptWhoseInstallFailsOnAFullDiskSaysWhatWasLeft) {
   EXPECT_NE(err.find("; the script stopped at [Step7] finish: the button is not there or not enabled\n"),
             std::string::npos)
       << err;
-  EXPECT_NE(err.find("kovsetup: the failed installation added and left: the port IP_lab\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("kovsetup: the failed installation added and left: the port \"IP_lab\"\n"), std::string::npos) << err;
+}
+
+// A settings file exported onto a disk with no room: the Import/Export
+// page's message box says it as the plug-in shows it, and the command exits
+// 3 naming the file and why (its session carried on past the box).
+TEST(CommandOutputs, AnExportOntoAFullDiskFailsTheCommandNamingTheFile) {
+  KeptMachine m;
+  ASSERT_NO_FATAL_FAILURE(InstallOnLpt1(m, "TLX-R102(KOVZ)"));
+  const fs::path script = m.File("export.ini", "[Printer]\nName=TLX-R102(KOVZ)(P)\n[Sheet]\nKind=document\n"
+                                               "Language=en\n[Step1]\ntab=Import/Export\n[Step2]\n"
+                                               "file=C:\\Users\\Public\\b\n[Step3]\nclick=IDC_IMPORT_BUTTON_EXPORT\n"
+                                               "[Step4]\nok\n");
+  const fs::path folder = fs::path(m.path) / "c" / "Users" / "Public";
+  fs::create_directories(folder);
+  const std::string out = m.path + "/t.txt", err = m.path + "/err.txt";
+  // The one small file system's room is taken before the command runs.
+  const int code = small_disk::RunCommandOnSmallDisk(
+      folder.string(), 16 << 10,
+      "head -c 16384 /dev/zero > " + (folder / "filler").string() + " 2>/dev/null; " + kKovui + " " + m.Arg() + " " +
+          script.string() + " -o " + out + " >/dev/null 2>" + err);
+  if (code < 0) GTEST_SKIP() << "no small file system can be made here";
+  const std::string said = host_test::SaidOnError(err);
+  EXPECT_EQ(code, 3) << said;
+  EXPECT_NE(said.find("kovui: cannot write " + (folder / "b.drvs").string() + ": No space left on device\n"),
+            std::string::npos)
+      << said;
+  const std::string transcript = ReadFile(out);
+  EXPECT_NE(transcript.find("The settings could not be saved to the file.\r\n\r\nC:\\Users\\Public\\b.drvs\r\n"),
+            std::string::npos)
+      << transcript;
+}
+
+// A kovui session that fails after it added a paper (a form), imported a
+// settings file with a paper the machine lacks, or exported one, says so
+// with what else it left: a later step refused (exit 2) or its transcript
+// on a full disk (exit 3).
+TEST(CommandOutputs, AFailedSessionSaysTheFormsAndFilesItLeft) {
+  // The settings file to import, exported on another machine by a printer
+  // on a paper this one lacks.
+  KeptMachine other;
+  other.File("paper.ini", host_test::PaperSession("Label I", "PaperI", 53));
+  other.File("export.ini", host_test::ImportExport("Label I", false, "C:\\Users\\Public\\i"));
+  for (const char* session : {"paper.ini", "export.ini"}) {
+    const Outcome r = other.Run(kKovui, other.path + "/" + session + " -o " + other.path + "/t.txt");
+    ASSERT_EQ(r.code, 0) << session << "\n" << r.err;
+  }
+  const std::string printer = "TLX-R102(KOVZ)(P)";
+  const struct {
+    std::string script;
+    std::string out;  // the transcript
+    int code;
+    std::string changes;
+  } rows[] = {
+      /*0*/ {host_test::PaperSession(printer, "PaperX", 51) + "[Step11]\ntab=Advanced\n",
+             "t.txt", 2,
+             "kovui: the failed run added and left: the form \"PaperX\"; stored: the settings of the printer \"" +
+                 printer + "\" (the user's)\n"},
+      /*1*/ {host_test::ImportExport(printer, true, "C:\\Users\\Public\\i.drvs"), "/dev/full", 3,
+             "kovui: the failed run added and left: the form \"PaperI\"; stored: the settings of the printer \"" +
+                 printer + "\" (the user's)\n"},
+      /*2*/ {host_test::ImportExport(printer, false, "C:\\Users\\Public\\b"), "/dev/full", 3,
+             "kovui: the failed run added and left: the file C:\\Users\\Public\\b.drvs"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    KeptMachine m;
+    ASSERT_NO_FATAL_FAILURE(InstallOnLpt1(m, "TLX-R102(KOVZ)")) << "row " << i;
+    fs::copy_file(other.path + "/c/Users/Public/i.drvs", m.path + "/c/Users/Public/i.drvs");
+    const std::string out = rows[i].out.front() == '/' ? rows[i].out : m.path + "/" + rows[i].out;
+    const Outcome r = m.Run(kKovui, m.File("session.ini", rows[i].script).string() + " -o " + out);
+    EXPECT_EQ(r.code, rows[i].code) << "row " << i << "\n" << r.err;
+    EXPECT_NE(r.err.find(rows[i].changes), std::string::npos) << "row " << i << "\n" << r.err;
+  }
 }
 
 // A shell command line's exit code, its standard output the descriptor out
@@ -383,20 +457,25 @@ int Spawn(const std::string& line, int out, const std::string& pauseAt = "",
 }
 
 // An output that fails when it is written, after the check before the work
-// passed: a full device (/dev/full as -o, or a script's picture), or a FIFO
+// passed: a full device (/dev/full as -o, or a script's picture), a FIFO
 // whose reader leaves while the command works (forced: the command stops
-// after its change of the machine, the reader goes, the command goes on).
-// Every command says the write's failure and what the run changed before
-// it, exit 3; none dies of SIGPIPE.
+// after its change of the machine, the reader goes, the command goes on), or
+// standard output full or closed. Every command says the write's failure and
+// what the run changed before it, exit 3; none dies of SIGPIPE. A job whose
+// [Printer] names a printer the machine lacks makes and keeps it, with its
+// driver.
 TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
   const std::string session =
       "[Printer]\nName=Label 1\nDriver=TLX-R102(KOVZ)\n[Step1]\ntab=Advanced\n[Step2]\n"
       "pick=IDC_ADVANCED_COMBO_DARKNESS,12\n[Step3]\napply\n[Step4]\nshot=stored\n[Step5]\nok\n";
   const std::string sessionChanges =
-      "kovui: the failed run added and left: the printer \"Label 1\"; stored: the settings of the printer "
-      "\"Label 1\" (the user's)\n";
+      "kovui: the failed run added and left: the printer \"Label 1\", the printer driver \"TLX-R102(KOVZ)\"\n";
   const std::string tcpip = (kExamples / "setup" / "manual_tcpip.ini").string();
-  enum class Out { kFull, kFifo, kShotFull };
+  const std::string job = "[Printer]\nName=Kept\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                          "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n";
+  const std::string jobChanges =
+      "kovprint: the failed run added and left: the printer \"Kept\", the printer driver \"TLX-R102(KOVZ)\"\n";
+  enum class Out { kFull, kFifo, kShotFull, kStdoutFull, kStdoutClosed };
   const struct {
     bool installed;     // a KOVZ printer on LPT1: before the run
     std::string program;
@@ -406,19 +485,27 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
     std::string changes;
   } rows[] = {
       /*0*/ {false, kKovsetup, "--install 'TLX-R102(KOVZ)' --port LPT1: -o", Out::kFull, "No space left on device",
-             "kovsetup: the failed run added and left: the printer TLX-R102(KOVZ)(P), the printer driver TLX-R102(KOVZ)\n"},
+             "kovsetup: the failed run added and left: the printer \"TLX-R102(KOVZ)(P)\", the printer driver "
+             "\"TLX-R102(KOVZ)\"\n"},
       /*1*/ {true, kKovsetup, "--uninstall all -o", Out::kFull, "No space left on device",
-             "kovsetup: the failed run removed: the printer TLX-R102(KOVZ)(P), the printer driver TLX-R102(KOVZ)\n"},
+             "kovsetup: the failed run removed: the printer \"TLX-R102(KOVZ)(P)\", the printer driver \"TLX-R102(KOVZ)\"\n"},
       /*2*/ {false, kKovsetup, tcpip + " -o /dev/null --shots", Out::kShotFull, "No space left on device",
-             "kovsetup: the failed run added and left: the printer TLX-R102(KOVZ), the port IP_lab, the printer driver "
-             "TLX-R102(KOVZ)\n"},
+             "kovsetup: the failed run added and left: the printer \"TLX-R102(KOVZ)\", the printer driver "
+             "\"TLX-R102(KOVZ)\", the port \"IP_lab\"; stored: the default printer\n"},
       /*3*/ {false, kKovui, "SESSION -o", Out::kFull, "No space left on device", sessionChanges},
       /*4*/ {false, kKovui, "SESSION -o /dev/null --shots", Out::kShotFull, "No space left on device", sessionChanges},
       /*5*/ {false, kKovsetup, "--install 'TLX-R102(KOVA)' --port COM1: -o", Out::kFifo, "Broken pipe",
-             "kovsetup: the failed run added and left: the printer TLX-R102(KOVA)(S), the printer driver TLX-R102(KOVA)\n"},
+             "kovsetup: the failed run added and left: the printer \"TLX-R102(KOVA)(S)\", the printer driver "
+             "\"TLX-R102(KOVA)\"; stored: the settings of the port \"COM1:\"\n"},
       /*6*/ {false, kKovui, "SESSION -o", Out::kFifo, "Broken pipe", sessionChanges},
       /*7*/ {false, kKovui, "--printer P --driver 'TLX-R102(KOVZ)' --render 0 -o", Out::kFifo, "Broken pipe",
-             "kovui: the failed run added and left: the printer \"P\"\n"},
+             "kovui: the failed run added and left: the printer \"P\", the printer driver \"TLX-R102(KOVZ)\"\n"},
+      /*8*/ {false, kKovprint, "JOB -o", Out::kFull, "No space left on device", jobChanges},
+      /*9*/ {false, kKovprint, "JOB -o", Out::kFifo, "Broken pipe", jobChanges},
+      /*10*/ {false, kKovprint, "JOB", Out::kStdoutFull, "No space left on device", jobChanges},
+      /*11*/ {false, kKovprint, "JOB", Out::kStdoutClosed, "Bad file descriptor", jobChanges},
+      // Printed on the printer the machine has already: nothing to say.
+      /*12*/ {true, kKovprint, "--printer 'TLX-R102(KOVZ)(P)' JOB -o", Out::kFull, "No space left on device", ""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
@@ -429,7 +516,9 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
     std::string args = rows[i].args;
     if (const std::size_t at = args.find("SESSION"); at != std::string::npos)
       args.replace(at, 7, m.File("session.ini", session).string());
-    std::string out = "/dev/full";
+    if (const std::size_t at = args.find("JOB"); at != std::string::npos)
+      args.replace(at, 3, m.File("job.ini", job).string());
+    std::string out = "/dev/full", standardOutput = "> /dev/null";
     int reader = -1;
     if (rows[i].out == Out::kShotFull) {
       // The last picture the script takes is the device.
@@ -442,12 +531,15 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
       ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
       reader = ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       ASSERT_GE(reader, 0);
+    } else if (rows[i].out == Out::kStdoutFull || rows[i].out == Out::kStdoutClosed) {
+      out = "";
+      standardOutput = rows[i].out == Out::kStdoutFull ? "> /dev/full" : ">&-";
     }
     const std::string err = (dir / "err.txt").string();
     // No timeout in front: a pause stops the command, whose process id it
     // takes (exec).
     const std::string line =
-        rows[i].program + " --root " + m.path + " " + args + " " + out + " > /dev/null 2> " + err;
+        rows[i].program + " --root " + m.path + " " + args + " " + out + " " + standardOutput + " 2> " + err;
     // The FIFO's reader goes once the printer's record is written: after
     // the check, before the write.
     const int code = reader < 0 ? Spawn(line, -1)
@@ -457,9 +549,82 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
     const std::string failed = rows[i].out == Out::kShotFull
                                    ? "cannot write " + out + "/" + (rows[i].program == kKovsetup ? "07-installed" : "stored") +
                                          ".png: " + rows[i].said
-                                   : ": cannot write " + out + ": " + rows[i].said + "\n";
+                                   : ": cannot write " + (out.empty() ? "standard output" : out) + ": " + rows[i].said + "\n";
     EXPECT_NE(said.find(failed), std::string::npos) << "row " << i << "\n" << said;
-    EXPECT_NE(said.find(rows[i].changes), std::string::npos) << "row " << i << "\n" << said;
+    if (rows[i].changes.empty()) {
+      EXPECT_EQ(said.find("the failed run"), std::string::npos) << "row " << i << "\n" << said;
+    } else {
+      EXPECT_NE(said.find(rows[i].changes), std::string::npos) << "row " << i << "\n" << said;
+    }
+  }
+}
+
+// A --log folder whose disk fills while the job logs, at several sizes (the
+// log itself cut, the picture dumps, nothing: room enough): every file of
+// the log that is not whole is named with why, exit 3, the stream is not
+// written, and the run says the log it left; what stays of the log is whole
+// lines and whole pictures. With room enough the job ends as it does
+// without a small disk.
+TEST(CommandOutputs, ALogFolderThatFillsDuringTheJobFailsItNamingTheFile) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovui, "--printer 'Label 1' --driver 'TLX-R102(KOVZ)' --set PIDX_iCopies=1");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const fs::path logs = fs::path(m.path) / "c" / "logs1", saved = fs::path(m.path) / "saved";
+  const std::string folder = "C:\\logs1\\TLX-R102(KOVZ)\\", out = m.path + "/out.kovz", err = m.path + "/err.txt";
+  const std::string job = "--log 'C:\\logs1' --printer 'Label 1' " + (kExamples / "printer_job.ini").string();
+  r = m.Run(kKovprint, job + " -o " + out);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string stream = ReadFile(out);
+  std::map<std::string, std::string> whole;  // the log's files as the job leaves them with room enough
+  for (const fs::directory_entry& e : fs::directory_iterator(logs / "TLX-R102(KOVZ)"))
+    whole[e.path().filename().string()] = ReadFile(e.path());
+  ASSERT_EQ(whole.size(), 4u);  // DrvLog.log, BmpSet.ini and the two pictures
+  for (const std::size_t room : {8u << 10, 16u << 10, 48u << 10, 64u << 10, 256u << 10}) {
+    fs::remove_all(logs);
+    fs::remove_all(saved);
+    fs::remove(out);
+    fs::create_directories(logs);
+    const int code = small_disk::RunCommandOnSmallDisk(
+        logs.string(), room,
+        kKovprint + " --root " + m.path + " " + job + " -o " + out + " 2>" + err + "; code=$?; cp -a " +
+            logs.string() + " " + saved.string() + "; exit $code");
+    if (code < 0) GTEST_SKIP() << "no small file system can be made here";
+    const std::string said = host_test::SaidOnError(err), where = std::to_string(room >> 10) + " KiB:\n" + said;
+    std::map<std::string, std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(saved / "TLX-R102(KOVZ)"))
+      left[e.path().filename().string()] = ReadFile(e.path());
+    if (left.size() == whole.size() && left["DrvLog.log"].size() == whole["DrvLog.log"].size() &&
+        left["Source_1.bmp"] == whole["Source_1.bmp"] && left["Print_1.bmp"] == whole["Print_1.bmp"] &&
+        left["BmpSet.ini"] == whole["BmpSet.ini"]) {
+      EXPECT_EQ(code, 0) << where;
+      EXPECT_EQ(ReadFile(out), stream) << where;
+      continue;
+    }
+    EXPECT_EQ(code, 3) << where;
+    EXPECT_FALSE(fs::exists(out)) << where;
+    EXPECT_NE(said.find("kovprint: cannot write " + folder), std::string::npos) << where;
+    EXPECT_NE(said.find(": No space left on device"), std::string::npos) << where;
+    // Each file is named once, as the user named the folder.
+    EXPECT_EQ(said.find("kovprint: cannot write " + m.path), std::string::npos) << where;
+    EXPECT_NE(said.find("kovprint: the failed run added and left: the folder C:\\logs1\\TLX-R102(KOVZ)"), std::string::npos)
+        << where;
+    for (const auto& [name, bytes] : whole) {
+      const auto it = left.find(name);
+      // The log's lines begin with the time: its size tells it whole.
+      const bool asWhole = it != left.end() && (name == "DrvLog.log" ? it->second.size() == bytes.size()
+                                                                     : it->second == bytes);
+      if (!asWhole) {
+        EXPECT_NE(said.find(folder + name), std::string::npos) << name << " is not whole, and not named: " << where;
+      }
+      if (it == left.end() || asWhole) continue;
+      if (name == "DrvLog.log") {
+        EXPECT_TRUE(it->second.empty() || it->second.substr(it->second.size() - 2) == "\r\n")
+            << "the log ends in a part of a line: " << where;
+      } else if (name != "BmpSet.ini") {
+        ADD_FAILURE() << "a part of a picture is left: " << name << " of " << it->second.size() << " bytes, "
+                      << where;
+      }
+    }
   }
 }
 
@@ -537,8 +702,8 @@ TEST(CommandOutputs, AStoreReplacedDuringAnInstallSaysWhatWasLeft) {
                         ": not a regular file (a device, FIFO or socket)\n"),
               std::string::npos)
         << "row " << i << "\n" << said;
-    EXPECT_NE(said.find("kovsetup: the failed run added and left: the printer TLX-R102(KOVZ)(E), the port TUIP_lab, "
-                        "the printer driver TLX-R102(KOVZ)\n"),
+    EXPECT_NE(said.find("kovsetup: the failed run added and left: the printer \"TLX-R102(KOVZ)(E)\", the printer driver "
+                        "\"TLX-R102(KOVZ)\", the port \"TUIP_lab\"\n"),
               std::string::npos)
         << "row " << i << "\n" << said;
   }

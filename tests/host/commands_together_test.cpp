@@ -3,7 +3,9 @@
 // names a machine to start from, commands A and B, and what is compared
 // afterwards (the lists and values commands give of the machine, files of
 // the machine and the outputs, B's standard output): run together, the pair
-// must end as it ends run one after the other, in one order or the other.
+// must end as it ends run one after the other, in one order or the other;
+// a command whose printer the other removes may instead refuse, saying its
+// printer went away, and the pair then ends as the removal before it.
 // A row runs a few times started together (a race need not show each time)
 // and, for each change it names to stop A at (right after it, or right
 // before a store: between A's read and its write), once with A stopped there
@@ -22,6 +24,7 @@
 #include "tests/host/kept_machine.h"
 #include "tests/host/machine_plants.h"
 #include "tests/host/run_together.h"
+#include "tests/host/session_scripts.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +32,8 @@ namespace {
 
 using host_test::KeptMachine;
 using host_test::Outcome;
+using host_test::ImportExport;
+using host_test::PaperSession;
 
 enum class Program { kKovprint, kKovui, kKovsetup, kKovmachine };
 
@@ -36,13 +41,24 @@ struct Command {
   Program program;
   const char* args;  // {M} the machine root, {O} the folder outputs go to, {X} the examples
   int exit = 0;
+  // Its exit run after the other command (-1: exit): a print or a setting
+  // of a printer the other removed finds none.
+  int exitAfter = -1;
+  // Run together with the other, it may refuse with exit 3 saying one of
+  // these ('|' between) on standard error (the other took its printer away
+  // under it; null: it never may): the machine then ends as it ends with
+  // the other first.
+  const char* refusal = nullptr;
 };
 
 struct Row {
   const char* name;
   // The machine the pair starts from: "plain" (kovmachine init), "labels"
-  // (two printers, Label A and Label B, and a settings file to import with a
-  // paper the machine lacks) or "machine" (host_test::MakeMachine).
+  // (two printers, Label A and Label B, of one driver, a job naming that
+  // driver, a settings file to import with a paper the machine lacks, and a
+  // job naming a printer it lacks), "machine" (host_test::MakeMachine) or
+  // "other" (that machine and a printer Other of the driver
+  // TLX-R112(203DPI)(KOVZ)).
   const char* base;
   Command a, b;
   // Where A is stopped, '|' between, a run each: "after TEXT" right after
@@ -60,6 +76,9 @@ struct Row {
 #define INSTALL_KOVA "--install \"TLX-R102(KOVA)\" --port TUIP_two --ip 192.0.2.16 -o {O}/setup.txt"
 #define LOG_A "{M}/c/logs1/TLX-R102(KOVZ)/DrvLog.log"
 #define LOG_B "{M}/c/logs2/TLX-R112(203DPI)(KOVZ)/DrvLog.log"
+#define UNINSTALL "--uninstall \"TLX-R102(KOVZ)(E)\" -o {O}/uninstall.txt"
+#define WENT_AWAY "the print spooler of the machine is|the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' went away while"
+#define LOG_R102(n) "{M}/c/logs" n "/TLX-R102(KOVZ)/"
 constexpr Row kRows[] = {
     // Two sessions each adding a custom paper (a form) and choosing it.
     {"two_sessions_add_papers", "labels", {Program::kKovui, "{M}/paper_a.ini -o {O}/a.txt"},
@@ -76,6 +95,15 @@ constexpr Row kRows[] = {
     {"two_logged_jobs", "machine", {Program::kKovprint, "--log 'C:\\logs1' " KVZ "{M}/printer_job.ini -o {O}/a.kovz"},
      {Program::kKovprint, "--log 'C:\\logs2' {M}/job.ini -o {O}/b.kovz"}, "after DrvLogSet.ini",
      "{O}/a.kovz|{O}/b.kovz|" LOG_A "|" LOG_B "|{M}/c/Users/Public/Documents/DrvLogSet/DrvLogSet.ini"},
+    // Two logged jobs on two printers of one driver: a job's log settings
+    // stay its own from when it writes them until its log is done, though
+    // the other job comes to its own log meanwhile.
+    {"two_logged_jobs_one_driver", "labels",
+     {Program::kKovprint, "--log 'C:\\logs1' {M}/logged_job.ini -o {O}/a.kovz"},
+     {Program::kKovprint, "--log 'C:\\logs2' --printer \"Label B\" {X}/printer_job.ini -o {O}/b.kovz"},
+     "after DrvLogSet.ini",
+     "{O}/a.kovz|{O}/b.kovz|" LOG_R102("1") "DrvLog.log|" LOG_R102("2") "DrvLog.log|" LOG_R102("1") "BmpSet.ini|"
+     LOG_R102("2") "BmpSet.ini|{M}/c/Users/Public/Documents/DrvLogSet/DrvLogSet.ini"},
     // Two printers of one model plugged in for the class driver: a device,
     // a port number and a printer name each.
     {"two_usb_adds", "plain", {Program::kKovmachine, "usb add --model TLX-R105 --lang KOVA --dpi 300 --class"},
@@ -98,15 +126,53 @@ constexpr Row kRows[] = {
      {Program::kKovmachine, "list printers"},
      "after x64/3/UNIDRV.DLL|before printers/2/printer.ini|after printers/2/devmode.bin", "kovmachine list printers",
      true},
+    // A job whose printer is made (with its driver) while a session adds a
+    // paper and chooses it.
+    {"job_making_its_printer_during_paper_session", "labels", {Program::kKovprint, "{M}/kept_job.ini -o {O}/a.kovz"},
+     {Program::kKovui, "{M}/paper_b.ini -o {O}/b.txt"}, "after spool/printers/|before registry",
+     "{O}/a.kovz|kovmachine list printers|kovmachine list forms|kovui --printer \"Label B\" --get PIDX_strFormName"},
+    // Two jobs naming one printer the machine lacks: one makes it, the
+    // other prints on it.
+    {"two_jobs_making_one_printer", "labels", {Program::kKovprint, "{M}/kept_job.ini -o {O}/a.kovz"},
+     {Program::kKovprint, "{M}/kept_job.ini -o {O}/b.kovz"}, "after spool/printers/|before registry",
+     "{O}/a.kovz|{O}/b.kovz|kovmachine list printers|kovmachine list drivers"},
     // A job while a printer is plugged in.
     {"print_during_usb_add", "machine", {Program::kKovmachine, "usb add --model TLX-R105 --lang KOVA --dpi 300"},
      {Program::kKovprint, KVZ "{X}/preferences_job.ini -o {O}/b.kovz"}, "after devices/usb",
      "{O}/b.kovz|kovmachine usb list|kovmachine list printers"},
+    // A printer installed while a session adds a paper (a form) the new
+    // printer's paper list then counts and fetches.
+    {"install_beside_paper_session", "plain", {Program::kKovsetup, INSTALL_KOVA},
+     {Program::kKovui, "{X}/paper_stock_session.ini -o {O}/b.txt"}, "after printers/1/devmode.bin|after forms",
+     "kovmachine list printers|kovmachine list forms|kovui --printer \"Label 1\" --get PIDX_strFormName"},
+    // A job to the printer's port while the printer is uninstalled: printed
+    // before the removal, or refused as gone, never to a printer made again.
+    {"print_beside_uninstall", "machine", {Program::kKovsetup, UNINSTALL},
+     {Program::kKovprint, KVZ "{M}/printer_job.ini", 0, 2, WENT_AWAY " the job printed"},
+     "after spool/printers/1|after x64/3/UNIDRV.DLL",
+     "kovmachine list printers|kovmachine list drivers|kovmachine list ports|kovmachine port-data TUIP_lab|"
+     "kovmachine port-data LPT1:"},
+    // A setting of the printer while it is uninstalled, stopped before its
+    // store: stored before the removal, or refused as gone.
+    {"set_beside_uninstall", "machine", {Program::kKovui, KVZ "--set PIDX_bDarkness=12", 0, 2, WENT_AWAY " kovui used it"},
+     {Program::kKovsetup, UNINSTALL}, "before devmode",
+     "kovmachine list printers|kovmachine list drivers|kovmachine list ports"},
+    // A job on a printer of another driver while the installed printer is
+    // uninstalled: the uninstall's restarts of the spooler are waited out,
+    // and the files the job's driver names stay.
+    {"print_on_other_driver_during_uninstall", "other",
+     {Program::kKovsetup, "--uninstall \"TLX-R102(KOVZ)(E)\" -o {O}/setup.txt"},
+     {Program::kKovprint, "--printer Other {M}/printer_job.ini -o {O}/b.kovz"},
+     "after services/Spooler|after x64/3/UNIDRV.DLL",
+     "{O}/b.kovz|kovmachine list printers|kovmachine list drivers"},
 };
 #undef KVZ
 #undef INSTALL_KOVA
 #undef LOG_A
 #undef LOG_B
+#undef UNINSTALL
+#undef WENT_AWAY
+#undef LOG_R102
 
 // Times a row runs started together.
 constexpr int kTrials = 3;
@@ -238,55 +304,74 @@ std::string Described(const Result& r) {
   return text;
 }
 
+// The exits a pair run one after the other must end with: A's then B's.
+std::vector<int> SerialExits(const Row& row, bool aFirst) {
+  const auto after = [](const Command& c) { return c.exitAfter >= 0 ? c.exitAfter : c.exit; };
+  return aFirst ? std::vector<int>{row.a.exit, after(row.b)} : std::vector<int>{after(row.a), row.b.exit};
+}
+
 // "" when the pair run together ended as it does one after the other (in
-// either order), with the row's exits and no crash; else what differs.
+// either order: exits, standard errors, what the row compares), or with a
+// command that may refuse refused, the rest as with the other first; and
+// with no crash. Else what differs.
 std::string Judged(const Row& row, const Result& got, const Result& ab, const Result& ba) {
   std::string wrong;
-  if (got.codes != std::vector<int>{row.a.exit, row.b.exit})
-    wrong += "exits " + std::to_string(got.codes[0]) + ", " + std::to_string(got.codes[1]) + " (expected " +
-             std::to_string(row.a.exit) + ", " + std::to_string(row.b.exit) + ")\n";
   for (const char* crash : {"terminate", "Sanitizer", "runtime error", "Assertion", "Segmentation", "Aborted"})
     if (got.errA.find(crash) != std::string::npos || got.errB.find(crash) != std::string::npos)
       wrong += std::string("\"") + crash + "\" on standard error\n";
-  const auto differences = [&](const Result& serial) {
+  // What differs from serial, with command `refused` (0 A, 1 B, -1 none)
+  // refused instead of running as it did there.
+  const auto differences = [&](const Result& serial, int refused) {
     std::string which;
-    if (got.errA != serial.errA) which += " A's standard error;";
-    if (got.errB != serial.errB) which += " B's standard error;";
+    for (int i = 0; i < 2; ++i) {
+      const Command& c = i == 0 ? row.a : row.b;
+      const std::string& said = i == 0 ? got.errA : got.errB;
+      const char* who = i == 0 ? " A's" : " B's";
+      if (got.codes[i] != (i == refused ? 3 : serial.codes[i])) which += who + std::string(" exit;");
+      const auto refusedSo = [&] {
+        for (const std::string& text : Split(c.refusal, '|'))
+          if (said.find(text) != std::string::npos) return true;
+        return false;
+      };
+      if (i == refused ? !refusedSo() : said != (i == 0 ? serial.errA : serial.errB))
+        which += who + std::string(" standard error;");
+    }
     for (std::size_t i = 0; i < got.compared.size() && i < serial.compared.size(); ++i)
       if (got.compared[i] != serial.compared[i]) which += " " + got.compared[i].substr(0, got.compared[i].find('\n')) + ";";
     return which;
   };
-  const std::string fromAb = differences(ab), fromBa = differences(ba);
-  if (!fromAb.empty() && !fromBa.empty())
-    wrong += "ended otherwise than one command after the other: differs from A, then B in" + fromAb +
-             " from B, then A in" + fromBa + "\n";
+  struct Way {
+    const char* name;
+    const Result& serial;
+    int refused;
+  };
+  std::vector<Way> ways = {{"A, then B", ab, -1}, {"B, then A", ba, -1}};
+  if (row.a.refusal != nullptr) ways.push_back({"A refused, as B, then A", ba, 0});
+  if (row.b.refusal != nullptr) ways.push_back({"B refused, as A, then B", ab, 1});
+  std::string otherwise;
+  for (const Way& way : ways) {
+    const std::string which = differences(way.serial, way.refused);
+    if (which.empty()) {
+      otherwise.clear();
+      break;
+    }
+    otherwise += std::string(otherwise.empty() ? "" : ";") + " from " + way.name + " in" + which;
+  }
+  if (!otherwise.empty()) wrong += "ended otherwise than one command after the other: differs" + otherwise + "\n";
   if (wrong.empty()) return "";
   return wrong + "--- together:\n" + Described(got) + "--- A, then B:\n" + Described(ab) + "--- B, then A:\n" +
          Described(ba);
 }
 
-// A session of the printing preferences of a printer (made with its driver
-// when missing) adding a custom paper of width x 30 mm and choosing it.
-std::string PaperSession(const std::string& printer, const std::string& paper, int width) {
-  return "[Printer]\nName=" + printer + "\nDriver=TLX-R102(KOVZ)\n[Step1]\ntab=Page Setup\n"
-         "[Step2]\npick=IDC_STOCKS_COMBO_UNITS,mm\n[Step3]\nclick=IDC_STOCKS_BUTTON_ADDFORM\n"
-         "[Step4]\ntype=IDC_EDIT_STOCKS_EDIT_FORMNAME," + paper + "\n[Step5]\ntype=IDC_EDIT_STOCKS_EDIT_WIDTH," +
-         std::to_string(width) + "\n[Step6]\ntype=IDC_EDIT_STOCKS_EDIT_HEIGHT,30\n"
-         "[Step7]\nclick=IDC_EDIT_STOCKS_BUTTON_SAVE\n[Step8]\nclick=IDC_EDIT_STOCKS_BUTTON_CANCEL\n"
-         "[Step9]\npick=IDC_STOCKS_COMBO_STOCKNAME," + paper + "\n[Step10]\nok\n";
-}
-
-// A session of the Import/Export page: an import of file (confirmed) or an
-// export to it.
-std::string ImportExport(const std::string& printer, bool import, const std::string& file) {
-  return "[Printer]\nName=" + printer + "\n[Sheet]\nKind=document\nLanguage=en\n[Step1]\ntab=Import/Export\n" +
-         (import ? "[Step2]\nanswer=IDOK\n" : "[Step2]\ntab=Import/Export\n") + "[Step3]\nfile=" + file +
-         "\n[Step4]\nclick=IDC_IMPORT_BUTTON_" + (import ? "IMPORT" : "EXPORT") + "\n[Step5]\nok\n";
-}
-
 void MakeBase(const KeptMachine& m, const std::string& name) {
-  if (name == "machine") {
+  if (name == "machine" || name == "other") {
     ASSERT_NO_FATAL_FAILURE(host_test::MakeMachine(m, false));
+    // "other": the printer Other beside it, of another model's driver.
+    if (name == "other") {
+      const Outcome r =
+          m.Run(host_test::kKovui, "--printer Other --driver \"TLX-R112(203DPI)(KOVZ)\" --set PIDX_iCopies=1");
+      ASSERT_EQ(r.code, 0) << r.err;
+    }
     return;
   }
   Outcome r = m.Run(host_test::kKovmachine, "init --arch 9");
@@ -296,9 +381,15 @@ void MakeBase(const KeptMachine& m, const std::string& name) {
     r = m.Run(host_test::kKovui, std::string("--printer \"") + printer + "\" --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=1");
     ASSERT_EQ(r.code, 0) << r.err;
   }
+  // A job on a printer of its own, of the labels' driver.
+  m.File("logged_job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n"
+                           "[Page1]\nText1=20,20,30,@1,LOGGED\n");
   m.File("paper_a.ini", PaperSession("Label A", "PaperA", 51));
   m.File("paper_b.ini", PaperSession("Label B", "PaperB", 52));
   m.File("import.ini", ImportExport("Label A", true, "C:\\Users\\Public\\i.drvs"));
+  // A job naming a printer the machine lacks, of a model it has no driver for.
+  m.File("kept_job.ini", "[Printer]\nName=Kept\nDriver=TLX-R114(600DPI)(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                         "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
   // The settings file to import, saved on another machine by a printer on
   // a paper this one lacks.
   const KeptMachine other;
@@ -320,8 +411,8 @@ TEST_P(CommandsTogether, EndAsOneAfterTheOther) {
   const KeptMachine base;
   ASSERT_NO_FATAL_FAILURE(MakeBase(base, row.base));
   const Result ab = OneAfterTheOther(row, base, true), ba = OneAfterTheOther(row, base, false);
-  ASSERT_EQ(ab.codes, (std::vector<int>{row.a.exit, row.b.exit})) << "A, then B:\n" << Described(ab);
-  ASSERT_EQ(ba.codes, (std::vector<int>{row.a.exit, row.b.exit})) << "B, then A:\n" << Described(ba);
+  ASSERT_EQ(ab.codes, SerialExits(row, true)) << "A, then B:\n" << Described(ab);
+  ASSERT_EQ(ba.codes, SerialExits(row, false)) << "B, then A:\n" << Described(ba);
   for (int trial = 0; trial < kTrials; ++trial) {
     Trial t(base);
     ASSERT_TRUE(t.copied);

@@ -224,7 +224,7 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
       /*5*/ {&machines.fresh, "registry/HKLM.reg", Plant::kZeroLink, kKovsetup, install,
              "kovsetup: nothing was changed: ROOT/registry/HKLM.reg cannot be used: a link"},
       /*6*/ {&machines.tcp, "registry/HKLM.reg", Plant::kUnreadable, kKovui, tcpPrinter + "--get PIDX_iCopies",
-             "kovui: cannot install the driver into the machine root: cannot read ROOT/registry/HKLM.reg: Permission "
+             "kovui: the printer 'TLX-R102(KOVZ)(E)' cannot be opened: cannot read ROOT/registry/HKLM.reg: Permission "
              "denied"},
       /*7*/ {&machines.tcp, "spool", Plant::kFolderLinkOut, kKovmachine, "list printers",
              "kovmachine: cannot read ROOT/spool/printers: the folder ROOT/spool is a link, and no link is followed "
@@ -310,7 +310,10 @@ std::vector<std::string> MachineState(const KeptMachine& m) {
     if (name == "cmd.out" || name == "cmd.err") continue;
     const fs::file_status st = it->symlink_status(ec);
     std::string line = name + (fs::is_symlink(st) ? " link" : fs::is_directory(st) ? " folder" : " ");
-    if (fs::is_regular_file(st)) line += std::to_string(std::hash<std::string>{}(host_test::ReadFile(it->path())));
+    // (A file larger than any store, by its size.)
+    if (fs::is_regular_file(st))
+      line += it->file_size(ec) > (64u << 20) ? "of " + std::to_string(it->file_size(ec)) + " bytes"
+                                              : std::to_string(std::hash<std::string>{}(host_test::ReadFile(it->path())));
     lines.push_back(line);
   }
   std::sort(lines.begin(), lines.end());
@@ -333,6 +336,9 @@ std::string Changes(const std::vector<std::string>& before, const std::vector<st
 // driver's files a FIFO, or its log a file the user cannot read: kovsetup
 // --install, --install-usb and --uninstall stop before their first change,
 // name it with why and exit 3, and the machine is as it was, byte for byte.
+// So does an uninstall where a file it reads whole is too large to read (a
+// trouble the look at the whole machine, which reads no file, leaves to the
+// installer's own check of its stores).
 TEST(FailedSteps, AStoreTheInstallerCannotUseStopsItBeforeItsFirstChange) {
   Machines machines;
   ASSERT_NO_FATAL_FAILURE(MakeMachines(&machines));
@@ -346,8 +352,9 @@ TEST(FailedSteps, AStoreTheInstallerCannotUseStopsItBeforeItsFirstChange) {
   };
   const struct {
     const char* path;  // under the root
-    const char* kind;  // FIFO, link, folder, unreadable
+    const char* kind;  // FIFO, link, folder, unreadable, too large
     const char* why;
+    const char* only = nullptr;  // the one command that meets it (its first option)
   } rows[] = {
       /*0*/ {"locks/spooler.lock", "FIFO", "not a regular file"},
       /*1*/ {"locks/registry.lock", "link", "a link"},
@@ -359,6 +366,7 @@ TEST(FailedSteps, AStoreTheInstallerCannotUseStopsItBeforeItsFirstChange) {
       /*7*/ {"c/TAVRSetupLog/setup.log", "unreadable", "Permission denied"},
       /*8*/ {"c/Windows/system32/spool/drivers/x64/3", "FIFO", "not a folder"},
       /*9*/ {"c/TAVRSetupLog", "FIFO", "not a folder"},
+      /*10*/ {"c/Windows/INF/oem9.inf", "too large", "larger than", "--uninstall"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const bool unreadable = std::string(rows[i].kind) == "unreadable";
@@ -368,6 +376,7 @@ TEST(FailedSteps, AStoreTheInstallerCannotUseStopsItBeforeItsFirstChange) {
       continue;
     }
     for (const auto& command : commands) {
+      if (rows[i].only != nullptr && std::string(command.args).rfind(rows[i].only, 0) != 0) continue;
       const std::string where = "row " + std::to_string(i) + " " + rows[i].path + " (" + rows[i].kind + "), " +
                                 command.args;
       KeptMachine m;
@@ -382,6 +391,10 @@ TEST(FailedSteps, AStoreTheInstallerCannotUseStopsItBeforeItsFirstChange) {
       }
       if (kind == "link") fs::create_symlink("/dev/zero", at);
       if (kind == "folder") fs::create_directory(at);
+      if (kind == "too large") {
+        std::ofstream(at, std::ios::binary).put('[');
+        fs::resize_file(at, 300u << 20);  // sparse: larger than any stored file is read
+      }
       if (unreadable) std::ofstream(at, std::ios::binary) << "KEPT\n";
       ASSERT_TRUE(as_user::GiveTree(m.path, user)) << where;
       if (unreadable) fs::permissions(at, fs::perms::none);

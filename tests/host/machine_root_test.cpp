@@ -4,9 +4,13 @@
 // each job alone.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +29,8 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
 #include "platform/win.h"
+#include "tests/host/run_together.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -379,6 +385,147 @@ TEST(MachineRoot, EightProcessesPrintingLoggedJobsKeepTheirStreamsAndWarnings) {
       EXPECT_EQ(err, soloErrors[j]) << "worker " << w << " job " << j;
     }
   EXPECT_EQ(ReadAll(settings), settingsBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// The exit code of a shell line (128 + N for a process ended by signal N).
+int Shell(const std::string& line) {
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The files named name anywhere under folder.
+std::vector<std::string> FilesNamed(const fs::path& folder, const std::string& name) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename() == name) found.push_back(it->path().lexically_relative(folder).string());
+  return found;
+}
+
+// A job with barcode fonts has the plug-in log into a folder of kovprint's
+// own meanwhile, replacing the machine's log settings. Killed at any of its
+// changes, it leaves nothing that outlives it: the next job (a plain one)
+// finds the user's settings as they were (or none, as there were none) and
+// logs nowhere.
+TEST(MachineRoot, AJobKilledWhileItLoggedForItselfLeavesTheNextJobTheUsersLogSettings) {
+  Folder f;
+  const std::string base = (f.dir / "base").string();
+  InitRoot(base);
+  const fs::path barcode = f.Write("barcode.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                                                  "PaperLengthMm=30\n[Page1]\nText1=10,10,40,#CODE128,OK123\n");
+  const fs::path plain = f.Write("plain.ini", Job("TLX-R102(KOVZ)", "", "", ""));
+  const std::string kovprint = std::string(KOVPRINT_PATH) + " --root ";
+  // The driver installed first, so the kills fall on the job's own changes.
+  ASSERT_EQ(Shell(kovprint + base + " " + plain.string() + " -o " + (f.dir / "first").string()), 0);
+  const std::string settingsFile = "c/Users/Public/Documents/DrvLogSet/DrvLogSet.ini";
+  const struct {
+    bool had;
+    std::string settings;
+  } rows[] = {
+      /*0*/ {false, ""},
+      /*1*/ {true, "[DrvLog]\r\nlogpath=C:\\mylogs\r\ndrvName=Other\r\n"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    bool ended = false;
+    for (int kill = 1; kill < 100 && !ended; ++kill) {
+      const std::string root = (f.dir / "root").string();
+      fs::remove_all(root);
+      ASSERT_EQ(Shell("cp -a " + base + " " + root), 0);
+      if (rows[i].had) {
+        fs::create_directories(fs::path(root + "/" + settingsFile).parent_path());
+        std::ofstream(root + "/" + settingsFile, std::ios::binary) << rows[i].settings;
+      }
+      const int code = Shell("KOV_KILL_AFTER_CHANGES=" + std::to_string(kill) + " " + kovprint + root + " " +
+                             barcode.string() + " -o " + (f.dir / "out").string() + " 2>/dev/null");
+      ended = code == 0;
+      ASSERT_TRUE(ended || code == 128 + SIGKILL) << "row " << i << ", killed at change " << kill << ": " << code;
+      ASSERT_EQ(Shell(kovprint + root + " " + plain.string() + " -o " + (f.dir / "next").string()), 0)
+          << "row " << i << ", killed at change " << kill;
+      const std::string where = "row " + std::to_string(i) + ", killed at change " + std::to_string(kill);
+      EXPECT_EQ(fs::exists(root + "/" + settingsFile), rows[i].had) << where;
+      EXPECT_EQ(ReadAll(root + "/" + settingsFile), rows[i].settings) << where;
+      EXPECT_EQ(FilesNamed(root, "DrvLog.log"), std::vector<std::string>{}) << where;
+      EXPECT_EQ(FilesNamed(root, "KeptDrvLogSet.ini"), std::vector<std::string>{}) << where;
+    }
+    EXPECT_TRUE(ended) << "row " << i << ": the job never ran to its end";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A job without --root runs on a machine of its own under /dev/shm. One
+// killed mid-run leaves its machine there; the next run removes it and the
+// machines of other dead runs, never through a link, and leaves a live
+// run's machine (held by its owner, a run stopped mid-way among them), a
+// link named like a machine and the folders of other programs. Run where /dev/shm is a fresh file system of
+// the test's own (a mount namespace), so no other test's runs meet it.
+TEST(MachineRoot, TheNextRunRemovesTheMachineAKilledRunLeftAndNoLiveOne) {
+  Folder f;
+  const fs::path job = f.Write("job.ini", Job("TLX-R102(KOVZ)", "", "", ""));
+  const fs::path outside = f.Write("outside.txt", "kept");
+  const fs::path report = f.dir / "report.txt";
+  const std::string kovprint = std::string(KOVPRINT_PATH) + " " + job.string() + " -o " + (f.dir / "out").string();
+  const int code = small_disk::RunOnSmallDisk("/dev/shm", 512u << 20, [&] {
+    const fs::path shm = "/dev/shm";
+    // A dead run's machine, with a link out of it, a FIFO and a folder.
+    fs::create_directories(shm / "kovprint.dead01/c/Windows");
+    std::ofstream(shm / "kovprint.dead01/machine.ini") << "x";
+    fs::create_symlink(outside, shm / "kovprint.dead01/c/out.txt");
+    fs::create_directory_symlink(f.dir, shm / "kovprint.dead01/c/folder");
+    ::mkfifo((shm / "kovprint.dead01/fifo").c_str(), 0600);
+    // A live run's machine: held, as its owner holds it.
+    fs::create_directories(shm / "kovprint.live01/c");
+    std::ofstream(shm / "kovprint.live01/machine.ini") << "live";
+    const int held = ::open((shm / "kovprint.live01").c_str(), O_RDONLY | O_DIRECTORY);
+    if (held < 0 || ::flock(held, LOCK_EX | LOCK_NB) != 0) return 125;
+    fs::create_directory_symlink(f.dir, shm / "kovprint.link01");
+    fs::create_directories(shm / "other.abcdef");
+    // The planted names, and how many machines of runs beside them.
+    const auto machines = [&] {
+      std::vector<std::string> names;
+      int runs = 0;
+      for (const auto& e : fs::directory_iterator(shm)) {
+        const std::string n = e.path().filename().string();
+        const bool planted = n == "kovprint.dead01" || n == "kovprint.live01" || n == "kovprint.link01";
+        if (n.rfind("kovprint.", 0) == 0 && !planted) ++runs;
+        else names.push_back(n);
+      }
+      std::sort(names.begin(), names.end());
+      std::string text = std::to_string(runs) + " of runs;";
+      for (const std::string& n : names) text += " " + n;
+      return text;
+    };
+    std::ofstream out(report);
+    const int killed = Shell("KOV_KILL_AFTER_CHANGES=10 " + kovprint + " 2>/dev/null");  // mid-run
+    out << "killed: " << killed << ", left: " << machines() << "\n";
+    const int next = Shell(kovprint);
+    out << "next: " << next << ", left: " << machines() << "\n";
+    out << "live: " << ReadAll(shm / "kovprint.live01/machine.ini") << ", outside: " << ReadAll(outside)
+        << ", the job's folder: " << fs::exists(job) << "\n";
+    // A run stopped mid-way while another starts: the other leaves the
+    // stopped run's machine, which then ends as it would alone.
+    bool paused = false;
+    const std::vector<int> codes = host_test::RunWithFirstPaused(
+        kovprint + "a", kovprint + "b", "after spool/forms.txt", nullptr, &paused);
+    out << "paused: " << paused << ", exits " << codes[0] << " " << codes[1] << ", same stream: "
+        << (ReadAll(f.dir / "outa") == ReadAll(f.dir / "out") && ReadAll(f.dir / "outb") == ReadAll(f.dir / "out"))
+        << ", left: " << machines() << "\n";
+    return 0;
+  });
+  if (code < 0) GTEST_SKIP() << "no mount namespace can be had here";
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(ReadAll(report),
+            "killed: 137, left: 1 of runs; kovprint.link01 kovprint.live01 other.abcdef\n"
+            "next: 0, left: 0 of runs; kovprint.link01 kovprint.live01 other.abcdef\n"
+            "live: live, outside: kept, the job's folder: 1\n"
+            "paused: 1, exits 0 0, same stream: 1, left: 0 of runs; kovprint.link01 kovprint.live01 other.abcdef\n");
 }
 
 }  // namespace

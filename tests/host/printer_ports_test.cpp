@@ -11,9 +11,13 @@
 #include <string>
 
 #include "host/print/job.h"
+#include "host/sheets/ui_printer.h"
+#include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/store/stored_printer.h"
 #include "host/unidrv/unidrv_host.h"
+#include "platform/services/services.h"
 #include "platform/spooler/printer_list.h"
+#include "platform/spooler/spooler.h"
 #include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
 
@@ -158,6 +162,136 @@ TEST(PrinterPorts, APrinterRemovedWhileTheJobPrintsIsSaidToHaveGone) {
     EXPECT_EQ(m.Run(kKovmachine, "list printers").out, "")
         << "opening " << opening << ": " << ReadFile(fs::path(m.path) / "uninstall.txt");
   }
+}
+
+// An uninstaller removes the printer and its driver at each opening of the
+// printer by a command that finds it (kovui's printer, kovprint's --printer
+// job): the command either goes on before the removal, finds no printer,
+// or says the printer or its driver went away (trouble in the machine, not
+// a wrong job or value). It never makes the printer or its driver again: the
+// machine ends with neither, and nothing reaches LPT1:.
+TEST(PrinterPorts, ACommandNeverMakesAgainThePrinterAnUninstallRemoves) {
+  enum class Command { kUi, kJob };
+  for (Command command : {Command::kUi, Command::kJob}) {
+    for (int opening = 1; opening <= 4; ++opening) {
+      const std::string row = std::string(command == Command::kUi ? "kovui" : "kovprint") + ", opening " +
+                              std::to_string(opening);
+      KeptMachine m;
+      Outcome r = m.Run(kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_lab --ip 192.0.2.15 -o " + m.path +
+                                       "/setup.txt");
+      ASSERT_EQ(r.code, 0) << r.err;
+      ::setenv("KOV_ROOT", m.path.c_str(), 1);
+      g_uninstall = kKovsetup + " --root " + m.path + " --uninstall all >" + m.path + "/uninstall.txt 2>&1";
+      g_opens = 0;
+      g_removeAt = opening;
+      kovhost::NotePrinterInUse(u"", u"");  // none found yet
+      kov::SetPrinterOpenedHook(&UninstallAtAnOpening);
+      std::string said;
+      try {
+        if (command == Command::kUi) {
+          kovhost::EnsureUiPrinter("TLX-R102(KOVZ)(E)", "", KOV_RUNTIME_DIR, m.path);
+        } else {
+          kovhost::JobContents job =
+              kovhost::ParseJobText(kLabel, "job.ini", m.path, kovhost::ModelSource::kJobOrPrinter);
+          kovhost::RunOptions options;
+          options.runtimeDir = KOV_RUNTIME_DIR;
+          options.machineRoot = m.path;
+          kovhost::UseExistingPrinter(u"TLX-R102(KOVZ)(E)", &job, &options);
+          kovhost::RunJob(job, options);
+        }
+      } catch (const std::exception& e) {
+        // Said as the command says it: what it met, or that its printer went away.
+        int code = 2;
+        said = kovhost::FailureReason(e.what(), command == Command::kUi ? kovhost::kUiUsing : kovhost::kJobPrinting,
+                                      &code);
+        const bool noPrinter = said.rfind("no printer 'TLX-R102(KOVZ)(E)'", 0) == 0;
+        EXPECT_TRUE(noPrinter ||
+                    (code == 3 && said.rfind("the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' went "
+                                             "away while ",
+                                             0) == 0))
+            << row << ": exit " << code << ", " << said;
+      }
+      kov::SetPrinterOpenedHook(nullptr);
+      if (g_opens < g_removeAt) {
+        EXPECT_EQ(std::system(g_uninstall.c_str()), 0) << row;
+      }
+      ::unsetenv("KOV_ROOT");
+      EXPECT_EQ(m.Run(kKovmachine, "list printers").out, "") << row << ": " << ReadFile(fs::path(m.path) / "uninstall.txt");
+      EXPECT_EQ(m.Run(kKovmachine, "list drivers").out.find("TLX-R102(KOVZ)"), std::string::npos) << row;
+      EXPECT_EQ(m.Run(kKovmachine, "port-data LPT1:").out, "") << row;
+    }
+  }
+}
+
+// A printer the command found (of the host's own driver: kovui's, or a
+// job's) that is gone by the time its driver is brought up to date and the
+// printer bound is not added again, nor its driver registered anew.
+TEST(PrinterPorts, AFoundPrinterGoneMeanwhileIsNotAddedAgainNorItsDriver) {
+  KeptMachine m;
+  ::setenv("KOV_ROOT", m.path.c_str(), 1);
+  kovhost::JobContents job = kovhost::ParseJobText(kLabel, "job.ini", m.path, kovhost::ModelSource::kJobOrPrinter);
+  job.printerName = u"Label";
+  job.model = job.driverName = u"TLX-R102(KOVZ)";
+  job.portName = u"LPT1:";
+  kovhost::RunOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  options.machineRoot = m.path;
+  options.printerFound = true;
+  EXPECT_THROW(kovhost::InstallPrinter(job, options), kovhost::HostError);
+  ::unsetenv("KOV_ROOT");
+  EXPECT_EQ(m.Run(kKovmachine, "list printers").out, "");
+  EXPECT_EQ(m.Run(kKovmachine, "list drivers").out.find("TLX-R102(KOVZ)"), std::string::npos);
+  // Its driver registered, the printer gone: the printer is not added.
+  ::setenv("KOV_ROOT", m.path.c_str(), 1);
+  options.printerFound = false;
+  kovhost::InstallPrinter(job, options);
+  std::u16string name = u"Label";
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, &admin));
+  EXPECT_TRUE(DeletePrinter(h));
+  ClosePrinter(h);
+  options.printerFound = true;
+  EXPECT_THROW(kovhost::InstallPrinter(job, options), kovhost::HostError);
+  ::unsetenv("KOV_ROOT");
+  EXPECT_EQ(m.Run(kKovmachine, "list printers").out, "");
+}
+
+// A failed step of a command whose printer another program removed, or
+// whose spooler an uninstall stopped, is said as that, exit 3; while the
+// printer stands the failure is said as it is.
+TEST(PrinterPorts, AFailureOfACommandWhosePrinterWentAwayIsSaidAsThat) {
+  KeptMachine m;
+  Outcome r = m.Run(kKovsetup, "--install \"TLX-R102(KOVZ)\" --port TUIP_lab --ip 192.0.2.15 -o " + m.path +
+                                   "/setup.txt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  ::setenv("KOV_ROOT", m.path.c_str(), 1);
+  kovhost::NotePrinterInUse(u"TLX-R102(KOVZ)(E)", u"TLX-R102(KOVZ)");
+  const std::string refused = "--set PIDX_bRote180=1: the printer core refused it (code -1)";
+  int code = 2;
+  EXPECT_EQ(kovhost::FailureReason(refused, kovhost::kUiUsing, &code), refused);
+  EXPECT_EQ(code, 2);
+  // The spooler an uninstall stopped and (here) nobody starts again.
+  ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_STOPPED));
+  EXPECT_EQ(kovhost::FailureReason(refused, kovhost::kUiUsing, &code),
+            "the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' may be being removed by another program: " +
+                kov::SpoolerDownReason());
+  EXPECT_EQ(code, 3);
+  // Nor is the job file blamed for a spooler that is down.
+  kovhost::JobContents job = kovhost::ParseJobText(kLabel, "job.ini", m.path, kovhost::ModelSource::kJobOrPrinter);
+  kovhost::RunOptions options;
+  options.runtimeDir = KOV_RUNTIME_DIR;
+  options.machineRoot = m.path;
+  EXPECT_THROW(kovhost::UseExistingPrinter(u"TLX-R102(KOVZ)(E)", &job, &options), kovhost::HostError);
+  ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_RUNNING));
+  ASSERT_EQ(std::system((kKovsetup + " --root " + m.path + " --uninstall all >/dev/null 2>&1").c_str()), 0);
+  code = 2;
+  EXPECT_EQ(kovhost::FailureReason(refused, kovhost::kUiUsing, &code),
+            "the printer 'TLX-R102(KOVZ)(E)' or its driver 'TLX-R102(KOVZ)' went away while kovui used it (another "
+            "program removed it)");
+  EXPECT_EQ(code, 3);
+  kovhost::NotePrinterInUse(u"", u"");
+  ::unsetenv("KOV_ROOT");
 }
 
 }  // namespace

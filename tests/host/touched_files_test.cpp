@@ -34,6 +34,9 @@
 // each command runs (kSanitizedForms), with its pinned rows and the
 // read-only root only: the memory errors a sanitizer finds are in the code
 // every form shares, which the normal build's run covers in full.
+// The table's own strictness (the path named exactly with its reason, exit
+// 3 only, the whole machine with its modes, the summary) is held by a
+// stand-in command that answers wrong on purpose (TouchedFilesChecker).
 // KOV_TOUCHED_SEED=N moves the sample by N paths (and its kinds with it);
 // KOV_TOUCHED_SAMPLE=0 takes every path with one kind, KOV_TOUCHED_ALL=1
 // every path with every kind; KOV_TOUCHED_PATHS=TEXT only the paths holding
@@ -61,11 +64,13 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
 #include "tests/host/machine_plants.h"
+#include "tests/host/session_scripts.h"
 #include "tests/support/as_user.h"
 #include "tests/support/small_disk.h"
 
@@ -101,6 +106,7 @@ const Form kForms[] = {
     {"kovprint_preferences_to_file", "machine", &kKovprint, PRINTER "{X}/preferences_job.ini -o {O}/out.kovz"},
     {"kovprint_own_driver", "machine", &kKovprint, "{M}/job.ini -o {O}/out.kovz"},
     {"kovprint_log", "machine", &kKovprint, "--log 'C:\\logs' {M}/job.ini -o {O}/out.kovz"},
+    {"kovprint_makes_its_printer", "machine", &kKovprint, "{M}/kept_job.ini -o {O}/out.kovz"},
     {"kovui_get", "machine", &kKovui, PRINTER "--get PIDX_iCopies"},
     {"kovui_set", "machine", &kKovui, PRINTER "--set PIDX_bDarkness=12"},
     {"kovui_sheet_ok", "machine", &kKovui, "{M}/ok.ini -o {O}/t.txt"},
@@ -110,6 +116,7 @@ const Form kForms[] = {
     {"kovui_render", "machine", &kKovui, PRINTER "--render Advanced -o {O}/page.png"},
     {"kovui_new_printer_session", "machine", &kKovui, "{X}/ui_language_session.ini -o {O}/t.txt"},
     {"kovui_calibrate", "machine", &kKovui, "{X}/calibrate_session.ini -o {O}/t.txt"},
+    {"kovui_paper_session", "machine", &kKovui, "{M}/paper.ini -o {O}/t.txt"},
     {"kovsetup_install", "machine", &kKovsetup,
      "--install \"TLX-R102(KOVA)\" --port TUIP_two --ip 192.0.2.16 -o {O}/s.txt --shots {O}/shots"},
     {"kovsetup_first_install", "plain", &kKovsetup,
@@ -184,6 +191,11 @@ const Pinned kPinned[] = {
     {"kovprint_log", "c/logs/TLX-R112(203DPI)(KOVZ)$", "file"},
     {"kovui_get", "x64/3/KOVZ.INI", "link out of the root"},
     {"kovui_get", "x64/3$", "folder its user cannot read"},
+    // The same names where the machine's walk before the first change is
+    // what meets them: it names the entry itself, not the folder it is in.
+    {"kovui_set", "x64/3/KOVZ.INI", "link out of the root"},
+    {"kovui_set", "x64/3/KOVZUI.DLL", "FIFO"},
+    {"kovui_set", "x64/3$", "folder its user cannot read"},
     {"kovsetup_uninstall_list", "Program Files (x86)/TUMonitorService$", "file its user cannot read"},
     {"kovsetup_install", "launch.log", "folder"},
     {"kovsetup_install", "registry/HKCU.reg", "dangling link"},
@@ -479,6 +491,12 @@ void AddScripts(const KeptMachine& m) {
   m.File("shots.ini", "[Printer]\nName=TLX-R102(KOVZ)(E)\n[Sheet]\nKind=document\nLanguage=en\n"
                       "[Step1]\ntab=Advanced\n[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,20\n[Step3]\napply\n"
                       "[Step4]\nshot=after\n[Step5]\nok\n");
+  // A session adding a paper (a form) and choosing it; a job whose
+  // [Printer] names a printer the machine lacks, which kovprint makes and
+  // keeps with its driver.
+  m.File("paper.ini", host_test::PaperSession("TLX-R102(KOVZ)(E)", "PaperT", 54));
+  m.File("kept_job.ini", "[Printer]\nName=Kept\nDriver=TLX-R114(600DPI)(KOVZ)\n[Document]\nPaperWidthMm=50\n"
+                         "PaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
 }
 
 // The machine a form starts from ("machine", "usb", "plain" or "empty": the
@@ -567,6 +585,317 @@ void WriteGoldenSummary(const std::string& form, const std::string& summary) {
   ::close(fd);
 }
 
+// What the runs of a form without trouble gave: every path they touched
+// (a name under the root -> how) and every output they wrote (a name under
+// {O} -> how), what the first gave, and the files that differ between two
+// such runs (a time or a count in them).
+struct Reference {
+  std::map<std::string, std::string> touched, written;
+  Result result;
+  std::set<std::string> loose, looseOutputs;
+};
+
+// Runs the form twice without trouble, each on a copy of base: "" with *ref
+// filled, or why the runs could not be made.
+std::string RunReference(const Form& form, const std::string& base, Reference* ref) {
+  for (int run = 0; run < 2; ++run) {
+    Places p;
+    if (!CopyMachine(base, p)) return std::string(form.name) + ": the machine could not be copied";
+    FreshOutputs(p);
+    const std::string log = p.root + ".touched";
+    const Outcome o = p.machine.Run("KOV_TOUCHED_LOG=" + log + " " + *form.program, ArgsOf(form, p));
+    if (o.code != 0) return std::string(form.name) + ": exit " + std::to_string(o.code) + " without trouble\n" + o.err;
+    const Result r = Collect(p, o);
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      if (line.size() <= 2) continue;
+      if (const std::string name = UnderRoot(line.substr(2), p.root); !name.empty())
+        ref->touched[name] += line[0];
+      else if (const std::string path = line.substr(2); path.rfind(p.out + "/", 0) == 0)
+        ref->written[path.substr(p.out.size() + 1)] += line[0];
+    }
+    std::error_code ec;
+    fs::remove(log, ec);
+    if (run == 0) {
+      ref->result = r;
+      continue;
+    }
+    for (const auto& [name, what] : r.machine)
+      if (const auto it = ref->result.machine.find(name); it != ref->result.machine.end() && it->second != what)
+        ref->loose.insert(name);
+    for (const auto& [name, what] : r.outputs)
+      if (const auto it = ref->result.outputs.find(name); it != ref->result.outputs.end() && it->second != what)
+        ref->looseOutputs.insert(name);
+  }
+  if (ref->touched.empty()) return std::string(form.name) + ": the file layer recorded nothing";
+  return "";
+}
+
+// How many paths the reference runs recorded, by how, against the form's
+// golden summary: "" when they are the same, else what differs. A recorder
+// that records less (or a command that touches more) shows here first.
+std::string AgainstGolden(const Form& form, const Reference& ref, const std::string& golden) {
+  const std::string is = Summary(ref.touched, ref.written);
+  if (is == golden) return "";
+  return std::string(form.name) + ": the reference runs recorded\n  " + is + "\nnot, as " + kGolden +
+         " has it,\n  " + golden + "\n(KOV_TOUCHED_GOLDEN=update writes what they recorded there)";
+}
+
+// A case of a form: a path with a kind of trouble (a folder's kinds where
+// a folder stands before or after the run), or one of the kinds planted
+// once a form (the read-only root, the temporaries, ...).
+struct Case {
+  std::string name;  // "" for the read-only root
+  std::size_t kind;
+  bool folder;
+  bool output = false;  // name is under the outputs' folder
+};
+
+// Whether a name the run touched (how) is a folder: one standing in
+// folders (lower case) before or after the run, or one it listed or made.
+bool IsFolder(const std::set<std::string>& folders, const std::string& name, const std::string& hows) {
+  return folders.count(Lower(name)) || hows.find_first_of("lmO") != std::string::npos;
+}
+
+// What every case of a form is run with and judged against.
+struct Setting {
+  Setting(const Form& f, const std::string& machine) : form(f), base(machine) {}
+  const Form& form;
+  std::string base;  // the machine each case starts from
+  Files baseFiles;
+  Reference ref;
+  std::set<std::string> folders;  // IsFolder's
+  as_user::User user;             // a user the modes keep out (none: user.none says why)
+};
+
+// The reference runs of the setting's form, the listing of its base and
+// the names of folders: "" or why the runs could not be made.
+std::string Prepare(Setting* s) {
+  if (std::string why = RunReference(s->form, s->base, &s->ref); !why.empty()) return why;
+  s->baseFiles = Listing(s->base);
+  // A folder's name in any case: the machine's names are matched so, and a
+  // name the run looked for in another case than the folder's is a folder.
+  for (const Files* files : {&std::as_const(s->baseFiles), &std::as_const(s->ref.result.machine)})
+    for (const auto& [name, what] : *files)
+      if (what.rfind("folder", 0) == 0) s->folders.insert(Lower(name));
+  return "";
+}
+
+// The text of the file kept outside the root, which no run may change.
+constexpr const char* kOutsideText = "OUTSIDE";
+
+// One case on a worker's places: the trouble planted, the form run, what
+// it gave judged, the plant taken away again. Answers what was wrong with
+// the run ("" when the row holds); a case that cannot run here is added to
+// *skipped. *fresh: whether the worker's machine is still base's (else it
+// is copied first); set for the next case.
+std::string RunCase(const Setting& s, const Case& cs, Places& p, bool* fresh, std::vector<std::string>* skipped) {
+  const bool readOnly = cs.kind == kReadOnlyRoot;
+  const bool held = cs.kind == kHeldLock;
+  const bool temporaries = cs.kind == kLiveTemporaries || cs.kind == kDeadTemporaries;
+  const bool fullStdout = cs.kind == kFullStdout;
+  const bool once = cs.kind >= kLiveTemporaries;
+  static const Kind kHeldKind{kHeld, nullptr, ""};
+  const Kind& kind = held ? kHeldKind
+                     : once ? kOnceKinds[cs.kind - kLiveTemporaries]
+                     : cs.output ? (cs.folder ? kOutputFolderKinds[cs.kind] : kOutputFileKinds[cs.kind])
+                     : cs.folder ? kFolderKinds[cs.kind % kKinds]
+                                 : kFileKinds[cs.kind % kKinds];
+  const std::string where = std::string(s.form.name) + ": " +
+                            (readOnly ? "the root read-only"
+                             : once   ? kind.name
+                                      : (cs.output ? "{O}/" : "") + cs.name + (cs.folder ? "/" : "") + " (" +
+                                            kind.name + ")");
+  if (!readOnly && kind.asUser && !s.user.none.empty()) {
+    skipped->push_back(where + ": " + s.user.none);
+    return "";
+  }
+  if (!*fresh && !CopyMachine(s.base, p)) {
+    return where + ": the machine could not be copied";
+  }
+  FreshOutputs(p);
+  std::error_code ec;
+  fs::remove_all(p.outside, ec);
+  fs::create_directories(p.outside, ec);
+  std::ofstream(fs::path(p.outside) / "kept.txt", std::ios::binary) << kOutsideText;
+  fs::remove_all(p.kept, ec);
+  const std::string& home = cs.output ? p.out : p.root;
+  const fs::path at = fs::path(home) / cs.name;
+  // The plant is the name and the folders made for it: the first one on
+  // the way that is missing.
+  std::string plantedName = readOnly ? "" : cs.name;
+  std::vector<std::string> temps;
+  if (held) {
+    // The holder takes the lock (making its file where it is missing)
+    // before the command starts, and lets it go once the command has
+    // said it waits.
+    const std::string err = p.machine.ErrFile().string();
+    fs::remove(err, ec);
+    std::system(("flock -x '" + at.string() + "' timeout 30 sh -c 'until grep -qs \"waiting for the lock\" \"" + err +
+                 "\"; do sleep 0.05; done' >/dev/null 2>&1 &")
+                    .c_str());
+    for (int i = 0; i < 200 && std::system(("flock -n '" + at.string() + "' true 2>/dev/null").c_str()) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } else if (temporaries) {
+    // NAME.tmpPID_0 as the layer names its own, a regular file.
+    pid_t pid = ::getpid();
+    if (cs.kind == kDeadTemporaries) {
+      pid = ::fork();
+      if (pid == 0) ::_exit(0);
+      ::waitpid(pid, nullptr, 0);
+    }
+    for (const auto& [name, hows] : s.ref.touched) {
+      if (hows.find('w') == std::string::npos || IsFolder(s.folders, name, hows) ||
+          !fs::is_directory(fs::symlink_status((fs::path(p.root) / name).parent_path(), ec)))
+        continue;
+      temps.push_back(name + ".tmp" + std::to_string(pid) + "_0");
+      std::ofstream(fs::path(p.root) / temps.back(), std::ios::binary) << "TEMPORARY";
+    }
+  } else if (!readOnly && !once) {
+    if (fs::exists(fs::symlink_status(at, ec))) fs::rename(at, p.kept, ec);
+    for (fs::path up = at.parent_path(); up.string().size() > home.size() && !fs::exists(fs::symlink_status(up, ec));
+         up = up.parent_path())
+      plantedName = up.lexically_relative(home).string();
+    fs::create_directories(at.parent_path(), ec);
+    kind.plant(at, p.outside, p.kept);
+  }
+  const std::string planted = readOnly || once ? "" : Standing(at);
+  // A FIFO whose reader leaves: the reader opens it before the run and
+  // closes it as soon as the command opens it (the check keeps it open
+  // for the write), so the write finds no reader. Bytes already in the
+  // FIFO then mean the run wrote first: the row could not be made.
+  std::thread reader;
+  std::atomic<bool> wroteFirst{false};
+  int wake[2] = {-1, -1};
+  if (kind.readerLeaves && ::pipe2(wake, O_CLOEXEC) == 0) {
+    const int readerFd = ::open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(watch, at.c_str(), IN_OPEN);
+    reader = std::thread([readerFd, watch, &wake, &wroteFirst] {
+      pollfd waits[] = {{watch, POLLIN, 0}, {wake[0], POLLIN, 0}};
+      ::poll(waits, 2, 60000);
+      int queued = 0;
+      if (::ioctl(readerFd, FIONREAD, &queued) == 0 && queued > 0) wroteFirst = true;
+      ::close(readerFd);
+      ::close(watch);
+    });
+  }
+  const Files before = Listing(p.root);
+  const std::string outsideBefore = host_test::Inventory(p.outside);
+  const std::string line = *s.form.program + " " + p.machine.Arg() + " " + ArgsOf(s.form, p);
+  Outcome o;
+  if (readOnly) {
+    const std::string err = p.root + ".err";
+    const int code = small_disk::RunCommandOnReadOnly(
+        p.root, "timeout 60 " + line + " >" + p.root + ".stdout 2>" + err);
+    if (code < 0) {
+      skipped->push_back(where + ": no mount namespace can be made here");
+      return "";
+    }
+    o = {code, host_test::ReadFile(p.root + ".stdout"), host_test::ReadFile(err)};
+    fs::remove(p.root + ".stdout", ec);
+    fs::remove(err, ec);
+  } else if (kind.asUser) {
+    for (const std::string& tree : {p.root, p.out, p.outside}) as_user::GiveTree(tree, s.user);
+    fs::permissions(at, fs::perms::none, ec);
+    o = p.machine.RunAs(s.user, "timeout 60 " + *s.form.program, ArgsOf(s.form, p));
+    fs::permissions(at, fs::perms::owner_all, ec);
+    // The trees back to the test's own user, whom the next case's
+    // commands run as.
+    as_user::User self;
+    self.drop = true;
+    self.uid = ::getuid();
+    self.gid = ::getgid();
+    for (const std::string& tree : {p.root, p.out, p.outside}) as_user::GiveTree(tree, self);
+  } else if (fullStdout) {
+    const int status = std::system(("timeout 60 " + line + " >/dev/full 2>" + p.machine.ErrFile().string()).c_str());
+    o = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", host_test::SaidOnError(p.machine.ErrFile())};
+  } else {
+    o = p.machine.Run("timeout 60 " + *s.form.program, ArgsOf(s.form, p));
+  }
+  if (reader.joinable()) {
+    [[maybe_unused]] const ssize_t woken = ::write(wake[1], "1", 1);
+    reader.join();
+    ::close(wake[0]);
+    ::close(wake[1]);
+    if (wroteFirst) {
+      skipped->push_back(where + ": the run wrote to the FIFO before its reader could leave");
+    }
+  }
+  Result r = Collect(p, o);
+  // The temporaries: a live writer's as they were, a dead writer's as
+  // they were or gone; the rest compared as without them.
+  std::string temporariesWrong;
+  for (const std::string& temp : temps) {
+    const auto it = r.machine.find(temp);
+    if (it == r.machine.end() ? cs.kind == kLiveTemporaries : it->second.rfind("file of 9 bytes", 0) != 0)
+      temporariesWrong += "  " + temp + ": " + (it == r.machine.end() ? "gone" : it->second) + "\n";
+    if (it != r.machine.end()) r.machine.erase(it);
+    fs::remove(fs::path(p.root) / temp, ec);
+  }
+  // An output's plant is compared as the machine's is: left out.
+  const std::string plantedMachine = cs.output ? "{none}" : plantedName;
+  if (cs.output)
+    for (auto it = r.outputs.begin(); it != r.outputs.end();)
+      it = it->first == plantedName || it->first.rfind(plantedName + "/", 0) == 0 ? r.outputs.erase(it)
+                                                                               : std::next(it);
+  std::string wrong;
+  // The same result: exit, standard output, outputs and machine as the
+  // run without trouble left them.
+  const bool same = o.code == s.ref.result.outcome.code && r.outcome.out == s.ref.result.outcome.out &&
+                    Differences(s.ref.result.outputs, r.outputs, cs.output ? plantedName : "{none}", s.ref.looseOutputs)
+                        .empty() &&
+                    Differences(s.ref.result.machine, r.machine, plantedMachine, s.ref.loose).empty();
+  if (temporaries) {
+    if (!temporariesWrong.empty()) wrong += "a live writer's temporary was not left as it was:\n" + temporariesWrong;
+    if (!same)
+      wrong += "not as without them: exit " + std::to_string(o.code) + " (" +
+               std::to_string(s.ref.result.outcome.code) + " without), machine:\n" +
+               Differences(s.ref.result.machine, r.machine, "{none}", s.ref.loose) + "outputs:\n" +
+               Differences(s.ref.result.outputs, r.outputs, "{none}", s.ref.looseOutputs);
+  } else if (held) {
+    if (!same) wrong += "not as without the lock held: exit, output or machine differ; ";
+    if (o.err.find("waiting for the lock " + at.string()) == std::string::npos)
+      wrong += "did not say which lock it waited for; ";
+    for (int i = 0; i < 500 && std::system(("flock -n '" + at.string() + "' true 2>/dev/null").c_str()) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } else if (!same) {
+    if (o.code == 0) wrong += "exit 0, but not as without the trouble:\n" +
+                              Differences(s.ref.result.machine, r.machine, plantedMachine, s.ref.loose) +
+                              Differences(s.ref.result.outputs, r.outputs, cs.output ? plantedName : "{none}",
+                                          s.ref.looseOutputs);
+    if (o.code == 124) wrong += "did not end within a minute; ";
+    else if (o.code != 0 && o.code != kTroubleExit)
+      wrong += "exit " + std::to_string(o.code) + ", not " + std::to_string(kTroubleExit) + "; ";
+    if (o.code != 0)
+      wrong += readOnly ? TroubleSaid(o.err, p.root, p.root, "Read-only file system", true)
+                        : TroubleSaid(o.err, fullStdout ? "standard output" : at.string(), p.root, kind.reasons,
+                                      // a folder its user cannot enter: the first file below it met
+                                      kind.plant == host_test::plants::UnreadableFolder);
+    if (o.code != 0) {
+      // An output that fails when written may fail after the run's
+      // changes: the run then says what it changed.
+      const std::string changed = Differences(before, r.machine, plantedMachine, {}, true);
+      if (!changed.empty() && !(kind.atWrite && SaysChanges(o.err)))
+        wrong += std::string("failed, and the machine changed") + (kind.atWrite ? " without saying so" : "") +
+                 ":\n" + changed;
+      if (!r.outputs.empty() && !kind.atWrite) wrong += "failed, and an output was written; ";
+    }
+    if (!readOnly && !once && Standing(at) != planted) wrong += "the planted " + std::string(kind.name) + " is now " + Standing(at) + "; ";
+  }
+  if (host_test::Inventory(p.outside) != outsideBefore) wrong += "a file outside the root changed; ";
+  const std::string failure =
+      wrong.empty() ? "" : where + ": exit " + std::to_string(o.code) + ": " + wrong + "\n" + o.err.substr(0, 600);
+  // Back as it was: the planted entry out, what stood there in again; a
+  // machine that changed elsewhere is copied afresh for the next case.
+  if (!readOnly && !held && !once) {
+    fs::remove_all(fs::path(home) / plantedName, ec);
+    if (fs::exists(fs::symlink_status(p.kept, ec))) fs::rename(p.kept, at, ec);
+  }
+  // (What stood at the planted name waited outside the root.)
+  *fresh = Differences(s.baseFiles, r.machine, plantedMachine).empty();
+  return failure;
+}
 class TouchedFiles : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNamingItChangingNothing) {
@@ -578,64 +907,20 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
     GTEST_SKIP() << form.name << ": the normal build runs this form (one form of each command under the sanitizers)";
   const KeptMachine baseMachine;
   ASSERT_NO_FATAL_FAILURE(MakeBase(baseMachine, form.base));
-  const std::string& base = baseMachine.path;
-  const as_user::User user = as_user::Unprivileged({kKovmachine, kKovsetup, kKovprint, kKovui});
-
-  // The run without trouble, twice: what it touched, what it gave, and which
-  // files differ between two such runs (a time or a count in them).
-  std::map<std::string, std::string> touched;  // name under the root -> how
-  std::map<std::string, std::string> written;  // an output's name under {O} -> how
-  Result reference;
-  std::set<std::string> loose, looseOutputs;
-  for (int run = 0; run < 2; ++run) {
-    Places p;
-    ASSERT_TRUE(CopyMachine(base, p));
-    FreshOutputs(p);
-    const std::string log = p.root + ".touched";
-    const Outcome o = p.machine.Run("KOV_TOUCHED_LOG=" + log + " " + *form.program, ArgsOf(form, p));
-    ASSERT_EQ(o.code, 0) << form.name << "\n" << o.err;
-    const Result r = Collect(p, o);
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-      if (line.size() <= 2) continue;
-      if (const std::string name = UnderRoot(line.substr(2), p.root); !name.empty())
-        touched[name] += line[0];
-      else if (const std::string path = line.substr(2); path.rfind(p.out + "/", 0) == 0)
-        written[path.substr(p.out.size() + 1)] += line[0];
-    }
-    std::error_code ec;
-    fs::remove(log, ec);
-    if (run == 0) {
-      reference = r;
-      continue;
-    }
-    for (const auto& [name, what] : r.machine)
-      if (const auto it = reference.machine.find(name); it != reference.machine.end() && it->second != what)
-        loose.insert(name);
-    for (const auto& [name, what] : r.outputs)
-      if (const auto it = reference.outputs.find(name); it != reference.outputs.end() && it->second != what)
-        looseOutputs.insert(name);
-  }
-  ASSERT_FALSE(touched.empty()) << form.name << ": the file layer recorded nothing";
-  // How many paths the reference runs recorded, by how: a recorder that
-  // records less (or a command that touches more) shows here first.
-  if (const std::string was = GoldenSummary(form.name), is = Summary(touched, written); was != is) {
+  Setting s{form, baseMachine.path};
+  s.user = as_user::Unprivileged({kKovmachine, kKovsetup, kKovprint, kKovui});
+  if (const std::string why = Prepare(&s); !why.empty()) FAIL() << why;
+  if (const std::string differs = AgainstGolden(form, s.ref, GoldenSummary(form.name)); !differs.empty()) {
     if (std::getenv("KOV_TOUCHED_GOLDEN") != nullptr && std::string(std::getenv("KOV_TOUCHED_GOLDEN")) == "update")
-      WriteGoldenSummary(form.name, is);
+      WriteGoldenSummary(form.name, Summary(s.ref.touched, s.ref.written));
     else
-      ADD_FAILURE() << form.name << ": the reference runs recorded\n  " << is << "\nnot, as " << kGolden
-                    << " has it,\n  " << was << "\n(KOV_TOUCHED_GOLDEN=update writes what they recorded there)";
+      ADD_FAILURE() << differs;
   }
-  const Files baseFiles = Listing(base);
+  // The pinned rows may add a name the run does not touch.
+  std::map<std::string, std::string> touched = s.ref.touched;
 
   // The cases: each path with its kinds (a folder's kinds where a folder
   // stands before or after the run), and the read-only root.
-  struct Case {
-    std::string name;  // "" for the read-only root
-    std::size_t kind;
-    bool folder;
-    bool output = false;  // name is under the outputs' folder
-  };
   std::vector<Case> cases;
   const bool all = std::getenv("KOV_TOUCHED_ALL") != nullptr;
   const char* only = std::getenv("KOV_TOUCHED_PATHS");
@@ -645,15 +930,6 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
       : std::getenv("KOV_TOUCHED_SAMPLE") ? std::strtoul(std::getenv("KOV_TOUCHED_SAMPLE"), nullptr, 10)
                                           : 10;
   const bool pinnedOnly = SanitizedBuild() && !all && std::getenv("KOV_TOUCHED_SAMPLE") == nullptr;
-  // A folder's name in any case: the machine's names are matched so, and a
-  // name the run looked for in another case than the folder's is a folder.
-  std::set<std::string> folders;
-  for (const Files* files : {&baseFiles, static_cast<const Files*>(&reference.machine)})
-    for (const auto& [name, what] : *files)
-      if (what.rfind("folder", 0) == 0) folders.insert(Lower(name));
-  const auto isFolder = [&](const std::string& name, const std::string& hows) {
-    return folders.count(Lower(name)) || hows.find_first_of("lmO") != std::string::npos;
-  };
   std::set<std::string> pinned;
   for (const Pinned& pin : kPinned) {
     if (pin.form != std::string(form.name)) continue;
@@ -671,7 +947,7 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
         continue;
       found = true;
       pinned.insert(name);
-      const bool folder = isFolder(name, hows);
+      const bool folder = IsFolder(s.folders, name, hows);
       const Kind* kinds = folder ? kFolderKinds : kFileKinds;
       std::size_t k = pin.kind == std::string(kHeld) ? kHeldLock : kKinds;
       for (std::size_t i = 0; i < kKinds && k == kKinds; ++i)
@@ -691,7 +967,7 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
   for (std::size_t index = 0; index < others.size(); ++index) {
     if ((index + seed) % step != 0 || (step > 1 && (index + seed) % others.size() / step >= sample)) continue;
     const std::string& name = others[index];
-    const bool folder = isFolder(name, touched[name]);
+    const bool folder = IsFolder(s.folders, name, touched[name]);
     for (std::size_t k = 0; k < kKinds; ++k)
       if (all || k == (index + formIndex + seed) % kKinds) cases.push_back({name, k, folder});
   }
@@ -699,18 +975,17 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
   if (only == nullptr && !pinnedOnly) {
     cases.push_back({"", kLiveTemporaries, false});
     cases.push_back({"", kDeadTemporaries, false});
-    if (!reference.outcome.out.empty()) cases.push_back({"", kFullStdout, false});
+    if (!s.ref.result.outcome.out.empty()) cases.push_back({"", kFullStdout, false});
   }
   // Every output with every kind: an output is checked before the work, so
   // each of them fails the run at its start.
-  for (const auto& [name, hows] : written) {
+  for (const auto& [name, hows] : s.ref.written) {
     if (pinnedOnly || (only != nullptr && name.find(only) == std::string::npos)) continue;
     const bool folder = hows.find('O') != std::string::npos;
     for (std::size_t k = 0; k < (folder ? std::size(kOutputFolderKinds) : std::size(kOutputFileKinds)); ++k)
       cases.push_back({name, k, folder, true});
   }
 
-  const std::string outsideText = "OUTSIDE";
   std::mutex failuresLock;
   std::vector<std::string> failures, skipped;
   std::atomic<std::size_t> next{0};
@@ -720,224 +995,17 @@ TEST_P(TouchedFiles, TroubleAtAnyPathTheCommandTouchesEndsAsWithoutItOrFailsNami
     Places p;
     bool fresh = false;
     for (std::size_t c; (c = next.fetch_add(1)) < cases.size();) {
-      const Case& cs = cases[c];
-      const bool readOnly = cs.kind == kReadOnlyRoot;
-      const bool held = cs.kind == kHeldLock;
-      const bool temporaries = cs.kind == kLiveTemporaries || cs.kind == kDeadTemporaries;
-      const bool fullStdout = cs.kind == kFullStdout;
-      const bool once = cs.kind >= kLiveTemporaries;
-      static const Kind kHeldKind{kHeld, nullptr, ""};
-      const Kind& kind = held ? kHeldKind
-                         : once ? kOnceKinds[cs.kind - kLiveTemporaries]
-                         : cs.output ? (cs.folder ? kOutputFolderKinds[cs.kind] : kOutputFileKinds[cs.kind])
-                         : cs.folder ? kFolderKinds[cs.kind % kKinds]
-                                     : kFileKinds[cs.kind % kKinds];
-      const std::string where = std::string(form.name) + ": " +
-                                (readOnly ? "the root read-only"
-                                 : once   ? kind.name
-                                          : (cs.output ? "{O}/" : "") + cs.name + (cs.folder ? "/" : "") + " (" +
-                                                kind.name + ")");
-      if (!readOnly && kind.asUser && !user.none.empty()) {
-        std::lock_guard<std::mutex> hold(failuresLock);
-        skipped.push_back(where + ": " + user.none);
-        continue;
-      }
-      if (!fresh && !CopyMachine(base, p)) {
-        std::lock_guard<std::mutex> hold(failuresLock);
-        failures.push_back(where + ": the machine could not be copied");
-        continue;
-      }
-      FreshOutputs(p);
-      std::error_code ec;
-      fs::remove_all(p.outside, ec);
-      fs::create_directories(p.outside, ec);
-      std::ofstream(fs::path(p.outside) / "kept.txt", std::ios::binary) << outsideText;
-      fs::remove_all(p.kept, ec);
-      const std::string& home = cs.output ? p.out : p.root;
-      const fs::path at = fs::path(home) / cs.name;
-      // The plant is the name and the folders made for it: the first one on
-      // the way that is missing.
-      std::string plantedName = readOnly ? "" : cs.name;
-      std::vector<std::string> temps;
-      if (held) {
-        // The holder takes the lock (making its file where it is missing)
-        // before the command starts, and lets it go once the command has
-        // said it waits.
-        const std::string err = p.machine.ErrFile().string();
-        fs::remove(err, ec);
-        std::system(("flock -x '" + at.string() + "' timeout 30 sh -c 'until grep -qs \"waiting for the lock\" \"" + err +
-                     "\"; do sleep 0.05; done' >/dev/null 2>&1 &")
-                        .c_str());
-        for (int i = 0; i < 200 && std::system(("flock -n '" + at.string() + "' true 2>/dev/null").c_str()) == 0; ++i)
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      } else if (temporaries) {
-        // NAME.tmpPID_0 as the layer names its own, a regular file.
-        pid_t pid = ::getpid();
-        if (cs.kind == kDeadTemporaries) {
-          pid = ::fork();
-          if (pid == 0) ::_exit(0);
-          ::waitpid(pid, nullptr, 0);
-        }
-        for (const auto& [name, hows] : touched) {
-          if (hows.find('w') == std::string::npos || isFolder(name, hows) ||
-              !fs::is_directory(fs::symlink_status((fs::path(p.root) / name).parent_path(), ec)))
-            continue;
-          temps.push_back(name + ".tmp" + std::to_string(pid) + "_0");
-          std::ofstream(fs::path(p.root) / temps.back(), std::ios::binary) << "TEMPORARY";
-        }
-      } else if (!readOnly && !once) {
-        if (fs::exists(fs::symlink_status(at, ec))) fs::rename(at, p.kept, ec);
-        for (fs::path up = at.parent_path(); up.string().size() > home.size() && !fs::exists(fs::symlink_status(up, ec));
-             up = up.parent_path())
-          plantedName = up.lexically_relative(home).string();
-        fs::create_directories(at.parent_path(), ec);
-        kind.plant(at, p.outside, p.kept);
-      }
-      const std::string planted = readOnly || once ? "" : Standing(at);
-      // A FIFO whose reader leaves: the reader opens it before the run and
-      // closes it as soon as the command opens it (the check keeps it open
-      // for the write), so the write finds no reader. Bytes already in the
-      // FIFO then mean the run wrote first: the row could not be made.
-      std::thread reader;
-      std::atomic<bool> wroteFirst{false};
-      int wake[2] = {-1, -1};
-      if (kind.readerLeaves && ::pipe2(wake, O_CLOEXEC) == 0) {
-        const int readerFd = ::open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ::inotify_add_watch(watch, at.c_str(), IN_OPEN);
-        reader = std::thread([readerFd, watch, &wake, &wroteFirst] {
-          pollfd waits[] = {{watch, POLLIN, 0}, {wake[0], POLLIN, 0}};
-          ::poll(waits, 2, 60000);
-          int queued = 0;
-          if (::ioctl(readerFd, FIONREAD, &queued) == 0 && queued > 0) wroteFirst = true;
-          ::close(readerFd);
-          ::close(watch);
-        });
-      }
-      const Files before = Listing(p.root);
-      const std::string outsideBefore = host_test::Inventory(p.outside);
-      const std::string line = *form.program + " " + p.machine.Arg() + " " + ArgsOf(form, p);
-      Outcome o;
-      if (readOnly) {
-        const std::string err = p.root + ".err";
-        const int code = small_disk::RunCommandOnReadOnly(
-            p.root, "timeout 60 " + line + " >" + p.root + ".stdout 2>" + err);
-        if (code < 0) {
-          std::lock_guard<std::mutex> hold(failuresLock);
-          skipped.push_back(where + ": no mount namespace can be made here");
-          continue;
-        }
-        o = {code, host_test::ReadFile(p.root + ".stdout"), host_test::ReadFile(err)};
-        fs::remove(p.root + ".stdout", ec);
-        fs::remove(err, ec);
-      } else if (kind.asUser) {
-        for (const std::string& tree : {p.root, p.out, p.outside}) as_user::GiveTree(tree, user);
-        fs::permissions(at, fs::perms::none, ec);
-        o = p.machine.RunAs(user, "timeout 60 " + *form.program, ArgsOf(form, p));
-        fs::permissions(at, fs::perms::owner_all, ec);
-        // The trees back to the test's own user, whom the next case's
-        // commands run as.
-        as_user::User self;
-        self.drop = true;
-        self.uid = ::getuid();
-        self.gid = ::getgid();
-        for (const std::string& tree : {p.root, p.out, p.outside}) as_user::GiveTree(tree, self);
-      } else if (fullStdout) {
-        const int status = std::system(("timeout 60 " + line + " >/dev/full 2>" + p.machine.ErrFile().string()).c_str());
-        o = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", host_test::SaidOnError(p.machine.ErrFile())};
-      } else {
-        o = p.machine.Run("timeout 60 " + *form.program, ArgsOf(form, p));
-      }
-      if (reader.joinable()) {
-        [[maybe_unused]] const ssize_t woken = ::write(wake[1], "1", 1);
-        reader.join();
-        ::close(wake[0]);
-        ::close(wake[1]);
-        if (wroteFirst) {
-          std::lock_guard<std::mutex> hold(failuresLock);
-          skipped.push_back(where + ": the run wrote to the FIFO before its reader could leave");
-        }
-      }
-      Result r = Collect(p, o);
-      // The temporaries: a live writer's as they were, a dead writer's as
-      // they were or gone; the rest compared as without them.
-      std::string temporariesWrong;
-      for (const std::string& temp : temps) {
-        const auto it = r.machine.find(temp);
-        if (it == r.machine.end() ? cs.kind == kLiveTemporaries : it->second.rfind("file of 9 bytes", 0) != 0)
-          temporariesWrong += "  " + temp + ": " + (it == r.machine.end() ? "gone" : it->second) + "\n";
-        if (it != r.machine.end()) r.machine.erase(it);
-        fs::remove(fs::path(p.root) / temp, ec);
-      }
-      // An output's plant is compared as the machine's is: left out.
-      const std::string plantedMachine = cs.output ? "{none}" : plantedName;
-      if (cs.output)
-        for (auto it = r.outputs.begin(); it != r.outputs.end();)
-          it = it->first == plantedName || it->first.rfind(plantedName + "/", 0) == 0 ? r.outputs.erase(it)
-                                                                                   : std::next(it);
-      std::string wrong;
-      // The same result: exit, standard output, outputs and machine as the
-      // run without trouble left them.
-      const bool same = o.code == reference.outcome.code && r.outcome.out == reference.outcome.out &&
-                        Differences(reference.outputs, r.outputs, cs.output ? plantedName : "{none}", looseOutputs)
-                            .empty() &&
-                        Differences(reference.machine, r.machine, plantedMachine, loose).empty();
-      if (temporaries) {
-        if (!temporariesWrong.empty()) wrong += "a live writer's temporary was not left as it was:\n" + temporariesWrong;
-        if (!same)
-          wrong += "not as without them: exit " + std::to_string(o.code) + " (" +
-                   std::to_string(reference.outcome.code) + " without), machine:\n" +
-                   Differences(reference.machine, r.machine, "{none}", loose) + "outputs:\n" +
-                   Differences(reference.outputs, r.outputs, "{none}", looseOutputs);
-      } else if (held) {
-        if (!same) wrong += "not as without the lock held: exit, output or machine differ; ";
-        if (o.err.find("waiting for the lock " + at.string()) == std::string::npos)
-          wrong += "did not say which lock it waited for; ";
-        for (int i = 0; i < 500 && std::system(("flock -n '" + at.string() + "' true 2>/dev/null").c_str()) != 0; ++i)
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      } else if (!same) {
-        if (o.code == 0) wrong += "exit 0, but not as without the trouble:\n" +
-                                  Differences(reference.machine, r.machine, plantedMachine, loose) +
-                                  Differences(reference.outputs, r.outputs, cs.output ? plantedName : "{none}",
-                                              looseOutputs);
-        if (o.code == 124) wrong += "did not end within a minute; ";
-        else if (o.code != 0 && o.code != kTroubleExit)
-          wrong += "exit " + std::to_string(o.code) + ", not " + std::to_string(kTroubleExit) + "; ";
-        if (o.code != 0)
-          wrong += readOnly ? TroubleSaid(o.err, p.root, p.root, "Read-only file system", true)
-                            : TroubleSaid(o.err, fullStdout ? "standard output" : at.string(), p.root, kind.reasons,
-                                          // a folder its user cannot enter: the first file below it met
-                                          kind.plant == host_test::plants::UnreadableFolder);
-        if (o.code != 0) {
-          // An output that fails when written may fail after the run's
-          // changes: the run then says what it changed.
-          const std::string changed = Differences(before, r.machine, plantedMachine, {}, true);
-          if (!changed.empty() && !(kind.atWrite && SaysChanges(o.err)))
-            wrong += std::string("failed, and the machine changed") + (kind.atWrite ? " without saying so" : "") +
-                     ":\n" + changed;
-          if (!r.outputs.empty() && !kind.atWrite) wrong += "failed, and an output was written; ";
-        }
-        if (!readOnly && !once && Standing(at) != planted) wrong += "the planted " + std::string(kind.name) + " is now " + Standing(at) + "; ";
-      }
-      if (host_test::Inventory(p.outside) != outsideBefore) wrong += "a file outside the root changed; ";
-      if (!wrong.empty()) {
-        std::lock_guard<std::mutex> hold(failuresLock);
-        failures.push_back(where + ": exit " + std::to_string(o.code) + ": " + wrong + "\n" + o.err.substr(0, 600));
-      }
-      // Back as it was: the planted entry out, what stood there in again; a
-      // machine that changed elsewhere is copied afresh for the next case.
-      if (!readOnly && !held && !once) {
-        fs::remove_all(fs::path(home) / plantedName, ec);
-        if (fs::exists(fs::symlink_status(p.kept, ec))) fs::rename(p.kept, at, ec);
-      }
-      // (What stood at the planted name waited outside the root.)
-      fresh = Differences(baseFiles, r.machine, plantedMachine).empty();
+      std::vector<std::string> notRun;
+      const std::string failure = RunCase(s, cases[c], p, &fresh, &notRun);
+      std::lock_guard<std::mutex> hold(failuresLock);
+      if (!failure.empty()) failures.push_back(failure);
+      skipped.insert(skipped.end(), notRun.begin(), notRun.end());
     }
   };
   std::vector<std::thread> threads;
   for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
   for (std::thread& t : threads) t.join();
-  std::printf("%s: %zu paths, %zu outputs, %zu cases, sample seed %zu\n", form.name, touched.size(), written.size(),
+  std::printf("%s: %zu paths, %zu outputs, %zu cases, sample seed %zu\n", form.name, touched.size(), s.ref.written.size(),
               cases.size(), seed);
   for (const std::string& f : failures) ADD_FAILURE() << f << "\n(again: KOV_TOUCHED_SEED=" << seed << ")";
   // A row that could not run here is said; CI's machine runs every row.
@@ -953,5 +1021,90 @@ INSTANTIATE_TEST_SUITE_P(Forms, TouchedFiles, ::testing::Range<std::size_t>(0, s
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                            return std::string(kForms[info.param].name);
                          });
+
+// The table's own strictness, held by a stand-in command that answers
+// wrong on purpose: it reads two stores of a plain machine (recording them
+// as the file layer does) and, where one is no regular file, says so. Right,
+// it names the planted path exactly with the reason of its kind and exits 3,
+// changing nothing; each wrong answer must fail the row (or, recording less,
+// the form's summary), and the right one must pass it.
+constexpr const char* kStandIn = R"SH(root=$2
+paths="$root/services/Spooler.ini $root/registry/HKLM.reg"
+if [ -n "$KOV_TOUCHED_LOG" ]; then
+  for p in $paths; do
+    echo "r $p" >>"$KOV_TOUCHED_LOG"
+    [ "$WRONG" = fewer ] && break
+  done
+fi
+for p in $paths; do
+  if [ -L "$p" ]; then why="a link, and no link is followed in the machine"
+  elif [ -p "$p" ]; then why="not a regular file (a device, FIFO or socket)"
+  elif [ -d "$p" ]; then why="a folder, not a file"
+  else continue
+  fi
+  named=$p
+  case "$WRONG" in
+    above) named=${p%/*} ;;
+    bak) named=$p.bak ;;
+    reason) why="Permission denied" ;;
+    launch) echo "ShellExecuteW	standin.exe" >>"$root/launch.log" ;;
+    mode) chmod 600 "$root/machine.ini" ;;
+  esac
+  echo "standin: cannot read $named: $why" >&2
+  case "$WRONG" in exit*) exit "${WRONG#exit}" ;; esac
+  exit 3
+done
+echo "the spooler's and the registry's stores read"
+)SH";
+
+TEST(TouchedFilesChecker, EveryWrongAnswerOfAStandInCommandFailsItsRow) {
+  const KeptMachine baseMachine;
+  ASSERT_NO_FATAL_FAILURE(MakeBase(baseMachine, "plain"));
+  baseMachine.File("launch.log", "ShellExecuteW\tsetup.exe\n");
+  const std::string script = baseMachine.path + ".standin.sh";
+  std::ofstream(script, std::ios::binary) << kStandIn;
+  // Two paths read, no output.
+  const std::string golden = "2 (r 2) paths, 0 () outputs";
+  const std::size_t fifo = 0, danglingLink = 2;
+  ASSERT_EQ(kFileKinds[fifo].name, std::string("FIFO"));
+  ASSERT_EQ(kFileKinds[danglingLink].name, std::string("dangling link"));
+  const struct {
+    const char* wrong;  // "": the right answer
+    std::size_t kind;
+    bool holds;
+  } rows[] = {
+      /* 0*/ {"", fifo, true},
+      /* 1*/ {"", danglingLink, true},
+      /* 2*/ {"above", fifo, false},
+      /* 3*/ {"above", danglingLink, false},
+      /* 4*/ {"bak", fifo, false},
+      /* 5*/ {"reason", fifo, false},
+      /* 6*/ {"exit1", fifo, false},
+      /* 7*/ {"exit2", fifo, false},
+      /* 8*/ {"exit124", fifo, false},
+      /* 9*/ {"exit134", fifo, false},
+      /*10*/ {"launch", fifo, false},
+      /*11*/ {"mode", fifo, false},
+      /*12*/ {"fewer", fifo, false},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string program = std::string("env WRONG=") + rows[i].wrong + " sh " + script;
+    const Form form{"standin", "plain", &program, ""};
+    Setting s(form, baseMachine.path);
+    ASSERT_EQ(Prepare(&s), "") << "row " << i;
+    Places p;
+    bool fresh = false;
+    std::vector<std::string> skipped;
+    const std::string failure =
+        AgainstGolden(form, s.ref, golden) + RunCase(s, {"services/Spooler.ini", rows[i].kind, false}, p, &fresh, &skipped);
+    EXPECT_EQ(skipped, std::vector<std::string>()) << "row " << i;
+    if (rows[i].holds)
+      EXPECT_EQ(failure, "") << "row " << i;
+    else
+      EXPECT_NE(failure, "") << "row " << i << ": " << rows[i].wrong << " passed";
+  }
+  std::error_code ec;
+  fs::remove(script, ec);
+}
 
 }  // namespace

@@ -120,6 +120,73 @@ TEST(Kovui, TheExampleJobsPrintOnTheirPaperOrThePreferencesAtThePrintersResoluti
   }
 }
 
+// A resolution other than the printer's model's is refused wherever it is
+// given, as [Document] Resolution= is: the DEVMODE's two resolutions in
+// kovui --set (nothing stored) and in a job's [Settings], on the printer or
+// naming the model (exit 2, naming the model's resolution). The model's own
+// passes, and the job prints at it.
+TEST(Kovui, AResolutionOtherThanTheModelsIsRefusedInSetAndSettings) {
+  KeptMachine m;
+  const std::string p600 = "'TLX-R114(600DPI)(KOVZ)'", p203 = "'TLX-R102(KOVZ)'";
+  for (const std::string& printer : {p600, p203}) {
+    const Outcome r = Command(kKovui, m.Arg() + " --printer " + printer + " --driver " + printer + " --set PIDX_iCopies=1");
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  const fs::path job = fs::path(m.path) / "job.ini", out = fs::path(m.path) / "job.kovz";
+  enum class Place { kSet, kSettingsOnPrinter, kSettingsNamingModel };
+  const struct {
+    Place place;
+    const std::string& printer;
+    const char* setting;
+    const char* refusal;  // "": passes
+  } rows[] = {
+      /*0*/ {Place::kSet, p600, "PIDX_iYResolution=300", "allowed: 600, the resolution of the model TLX-R114(600DPI)(KOVZ)"},
+      /*1*/ {Place::kSet, p600, "PIDX_iPrintQuality=300", "allowed: 600, the resolution of the model TLX-R114(600DPI)(KOVZ)"},
+      /*2*/ {Place::kSet, p600, "PIDX_iPrintQuality=-4", "allowed: 600, the resolution of the model TLX-R114(600DPI)(KOVZ)"},
+      /*3*/ {Place::kSet, p203, "PIDX_iYResolution=300", "allowed: 203, the resolution of the model TLX-R102(KOVZ)"},
+      /*4*/ {Place::kSet, p600, "PIDX_iYResolution=600", ""},
+      /*5*/ {Place::kSettingsOnPrinter, p600, "PIDX_iYResolution=300",
+             "[Settings] PIDX_iYResolution: '300' is not allowed (allowed: 600, the resolution of the model "
+             "TLX-R114(600DPI)(KOVZ))"},
+      /*6*/ {Place::kSettingsOnPrinter, p600, "PIDX_iPrintQuality=300",
+             "[Settings] PIDX_iPrintQuality: '300' is not allowed (allowed: 600, the resolution of the model "
+             "TLX-R114(600DPI)(KOVZ))"},
+      /*7*/ {Place::kSettingsNamingModel, p600, "PIDX_iYResolution=300",
+             "[Settings] PIDX_iYResolution: '300' is not allowed (allowed: 600, the resolution of the model "
+             "TLX-R114(600DPI)(KOVZ))"},
+      /*8*/ {Place::kSettingsOnPrinter, p600, "PIDX_iPrintQuality=600", ""},
+      /*9*/ {Place::kSettingsNamingModel, p600, "PIDX_iYResolution=600", ""},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string& printer = rows[i].printer;
+    const std::string key = std::string(rows[i].setting).substr(0, std::string(rows[i].setting).find('='));
+    Outcome r;
+    if (rows[i].place == Place::kSet) {
+      r = Command(kKovui, m.Arg() + " --printer " + printer + " --set " + rows[i].setting);
+    } else {
+      std::ofstream(job) << (rows[i].place == Place::kSettingsNamingModel ? "[Printer]\nDriver=TLX-R114(600DPI)(KOVZ)\n" : "")
+                         << "[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n[Settings]\n" << rows[i].setting
+                         << "\n[Page1]\nText1=10,10,30,@1,HELLO\n";
+      fs::remove(out);
+      r = Command(kKovprint, (rows[i].place == Place::kSettingsNamingModel ? "" : m.Arg() + " --printer " + printer) +
+                                 " " + job.string() + " -o " + out.string());
+    }
+    if (*rows[i].refusal == '\0') {
+      EXPECT_EQ(r.code, 0) << "row " << i << ": " << r.err;
+      if (rows[i].place != Place::kSet) {
+        EXPECT_NE(ReadFile(out).find("^PW1181"), std::string::npos) << "row " << i;
+      }
+    } else {
+      EXPECT_EQ(r.code, 2) << "row " << i << ": " << r.err;
+      EXPECT_NE(r.err.find(rows[i].refusal), std::string::npos) << "row " << i << ": " << r.err;
+      EXPECT_FALSE(fs::exists(out)) << "row " << i;
+    }
+    // Nothing other than the model's is ever stored.
+    r = Command(kKovui, m.Arg() + " --printer " + printer + " --get " + key);
+    EXPECT_EQ(r.out, printer == p600 ? "600\n" : "203\n") << "row " << i;
+  }
+}
+
 // A setting changed with kovui reaches the stream kovprint sends.
 TEST(Kovui, SetDarknessThenPrintOnThePrinter) {
   KeptMachine m;
@@ -391,6 +458,50 @@ TEST(Commands, HelpAndMistakesAsAUserMeetsThem) {
   }
 }
 
+// kovmachine's help names the languages and resolutions usb add takes: each
+// value it lists is taken (with a name a printer reports, which needs both),
+// as is a model's whole name without either; a value next to them is
+// refused naming the same values.
+TEST(Commands, KovmachineHelpNamesWhatUsbAddTakes) {
+  KeptMachine m;
+  ASSERT_EQ(m.Run(kKovmachine, "init --arch 9").code, 0);
+  const std::string help = Command(kKovmachine, "--help").out;
+  const auto listed = [&](const std::string& option) {
+    const std::size_t at = help.find("[" + option + " ");
+    EXPECT_NE(at, std::string::npos) << option << " is not in the help:\n" << help;
+    if (at == std::string::npos) return std::vector<std::string>();
+    const std::size_t from = at + option.size() + 2;
+    std::vector<std::string> values;
+    std::istringstream in(help.substr(from, help.find(']', from) - from));
+    for (std::string v; std::getline(in, v, '|');) values.push_back(v);
+    return values;
+  };
+  const std::vector<std::string> languages = listed("--lang"), dpis = listed("--dpi");
+  ASSERT_FALSE(languages.empty());
+  ASSERT_FALSE(dpis.empty());
+  const auto prose = [](const std::vector<std::string>& values) {
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i)
+      text += (i == 0 ? "" : i + 1 == values.size() ? " or " : ", ") + values[i];
+    return text;
+  };
+  for (const std::string& language : languages)
+    for (const std::string& dpi : dpis) {
+      const Outcome r = m.Run(kKovmachine, "usb add --model TLX-R102 --lang " + language + " --dpi " + dpi);
+      EXPECT_EQ(r.code, 0) << language << " " << dpi << ": " << r.err;
+    }
+  Outcome r = m.Run(kKovmachine, "usb add --model 'TLX-R114(600DPI)(KOVZ)'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = m.Run(kKovmachine, "usb add --model TLX-R102 --lang KOVX --dpi " + dpis.front());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "kovmachine usb: --lang takes " + prose(languages) + ", not \"KOVX\"\n");
+  for (const char* dpi : {"150", "1200"}) {
+    r = m.Run(kKovmachine, "usb add --model TLX-R102 --lang " + languages.front() + " --dpi " + dpi);
+    EXPECT_EQ(r.code, 2) << dpi;
+    EXPECT_EQ(r.err, "kovmachine usb: --dpi takes " + prose(dpis) + ", not \"" + dpi + "\"\n");
+  }
+}
+
 // A QR barcode font defined as the README shows it, record indexes written
 // as a job file's [Settings] writes them, and a job printing with it.
 TEST(Kovui, BarcodeFontDefinedWithRecordIndexesInTheNames) {
@@ -584,31 +695,47 @@ TEST(KovuiScript, CancelLeavesTheStoredDevModeAsItWas) {
   EXPECT_EQ(Command(kKovui, m.Arg() + " --printer P --get PIDX_bDarkness").out, "7\n");
 }
 
+// A step the script's text, or the plug-in the printer would be made with,
+// shows cannot be done is refused before anything is made: no transcript,
+// no printer. One that needs the open sheet to be judged fails as it comes,
+// the transcript ending with its error and the run saying what it made.
 TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
   struct Row {
     const char* steps;
     const char* model;
     const char* message;
+    bool beforeAnyChange;
   };
   const Row rows[] = {
-      /* 0*/ {"[Step1]\nclick=9999\n", "TLX-R102(KOVZ)", "[Step1] click=9999: no control 9999 on the page \"Page Setup\""},
+      /* 0*/ {"[Step1]\nclick=9999\n", "TLX-R102(KOVZ)", "[Step1] click=9999: no control 9999 on the page \"Page Setup\"",
+              false},
       /* 1*/ {"[Step1]\nclick=IDC_NO_SUCH\n", "TLX-R102(KOVZ)",
-              "[Step1] click=IDC_NO_SUCH: no control IDC_NO_SUCH on the page \"Page Setup\"; its controls (id, name, kind, "
-              "text):\n  "},
-      /* 2*/ {"[Step1]\ntab=Paper\n", "TLX-R102(KOVZ)", "[Step1] tab=Paper: the sheet has no tab \"Paper\" (tabs: \"Page Setup\", "
-              "\"Advanced\", \"Dithering\", \"Barcode Fonts\", \"Custom Commands\", \"Command Fonts\", \"Import/Export\", "
-              "\"Tools\", \"Language\", \"Version\")"},
-      /* 3*/ {"[Step1]\njump\n", "TLX-R102(KOVZ)", "[Step1] jump: unknown action"},
-      /* 4*/ {"[Step1]\napply\n[Step3]\nok\n", "TLX-R102(KOVZ)", "[Step3]: steps are numbered from Step1 without gaps"},
+              "[Step1] click=IDC_NO_SUCH: no page or dialog of the printer's sheets has a control \"IDC_NO_SUCH\"", true},
+      /* 2*/ {"[Step1]\ntab=Paper\n", "TLX-R102(KOVZ)",
+              "[Step1] tab=Paper: no sheet of the printer has a tab \"Paper\"; did you mean 'Custom Paper' or "
+              "'Paper/Quality'? (nothing was made)\n",
+              true},
+      /* 3*/ {"[Step1]\njump\n", "TLX-R102(KOVZ)", "[Step1] jump: unknown action", true},
+      /* 4*/ {"[Step1]\napply\n[Step3]\nok\n", "TLX-R102(KOVZ)", "[Step3]: steps are numbered from Step1 without gaps", true},
       /* 5*/ {"[Step1]\ntab=Language\n[Step2]\npick=IDC_LANGUAGE_COMBO_SETTING,Klingon\n", "TLX-R102(KOVZ)",
-              "the list has no entry \"Klingon\" (entries: \"Chinese\", \"English\"; by index #0 to #1)"},
+              "the list has no entry \"Klingon\" (entries: \"Chinese\", \"English\"; by index #0 to #1)", false},
       /* 6*/ {"[Step1]\ntab=Version\n[Step2]\nclick=IDC_VERSION_STATIC_VER7\n", "RQ301",
-              "[Step2] click=IDC_VERSION_STATIC_VER7: the control is hidden"},
-      /* 7*/ {"[Step1]\nkey=F13\n", "TLX-R102(KOVZ)", "[Step1] key=F13: unknown key"},
+              "[Step2] click=IDC_VERSION_STATIC_VER7: the control is hidden", false},
+      /* 7*/ {"[Step1]\nkey=F13\n", "TLX-R102(KOVZ)", "[Step1] key=F13: unknown key", true},
       /* 8*/ {"[Step1]\nfile=/tmp/lab.drvs\n", "TLX-R102(KOVZ)",
               "[Step1] file=/tmp/lab.drvs: not a path of the machine: file dialogs take machine paths (a drive "
-              "path such as C:\\Users\\Public\\settings.drvs)"},
-      /* 9*/ {"[Step1]\nfile=lab.drvs,1\n", "TLX-R102(KOVZ)", "[Step1] file=lab.drvs,1: not a path of the machine"},
+              "path such as C:\\Users\\Public\\settings.drvs)",
+              true},
+      /* 9*/ {"[Step1]\nfile=lab.drvs,1\n", "TLX-R102(KOVZ)", "[Step1] file=lab.drvs,1: not a path of the machine", true},
+      // A tab some sheet has, not this one (Unidrv's own, which the plug-in
+      // hides), and a value out of a list: judged on the sheet.
+      /*10*/ {"[Step1]\ntab=Paper/Quality\n", "TLX-R102(KOVZ)",
+              "[Step1] tab=Paper/Quality: the sheet has no tab \"Paper/Quality\" (tabs: \"Page Setup\", \"Advanced\", "
+              "\"Dithering\", \"Barcode Fonts\", \"Custom Commands\", \"Command Fonts\", \"Import/Export\", \"Tools\", "
+              "\"Language\", \"Version\")",
+              false},
+      /*11*/ {"[Step1]\ntab=Advanced\n[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,31\n", "TLX-R102(KOVZ)",
+              "[Step2] pick=IDC_ADVANCED_COMBO_DARKNESS,31: the list has no entry \"31\"", false},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     KeptMachine m;
@@ -616,7 +743,32 @@ TEST(KovuiScript, AStepThatCannotBeDoneIsNamed) {
     Outcome r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt");
     EXPECT_EQ(r.code, 2) << "row " << i << ": " << r.err;
     EXPECT_NE(r.err.find(rows[i].message), std::string::npos) << "row " << i << ": " << r.err;
-    EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("error: "), std::string::npos) << "row " << i;
+    const std::string made = "kovui: the failed run added and left: the printer \"P\", the printer driver \"" +
+                             std::string(rows[i].model) + "\"\n";
+    if (rows[i].beforeAnyChange) {
+      EXPECT_FALSE(fs::exists(fs::path(m.path) / "t.txt")) << "row " << i;
+      EXPECT_EQ(Command(kKovmachine, m.Arg() + " list printers").out, "") << "row " << i;
+      EXPECT_EQ(r.err.find("the failed run"), std::string::npos) << "row " << i << ": " << r.err;
+    } else {
+      EXPECT_NE(ReadFile(fs::path(m.path) / "t.txt").find("error: "), std::string::npos) << "row " << i;
+      EXPECT_NE(r.err.find(made), std::string::npos) << "row " << i << ": " << r.err;
+    }
+  }
+}
+
+// A script that is not there is said on standard error alone, before the
+// output is looked at: no transcript is written (standard output stays
+// empty), and an output no process reads does not hide the reason.
+TEST(KovuiScript, AMissingScriptWritesNothing) {
+  KeptMachine m;
+  const std::string missing = m.path + "/nofile.ini";
+  ASSERT_EQ(::mkfifo((m.path + "/fifo").c_str(), 0600), 0);
+  for (const std::string& output : {" -o " + m.path + "/t.txt", std::string(), " -o " + m.path + "/fifo"}) {
+    const Outcome r = Command(kKovui, missing + " " + m.Arg() + output);
+    EXPECT_EQ(r.code, 2) << output << ": " << r.err;
+    EXPECT_EQ(r.err, "kovui: " + missing + ": no such script file\n") << output;
+    EXPECT_EQ(r.out, "") << output;
+    EXPECT_FALSE(fs::exists(m.path + "/t.txt")) << output;
   }
 }
 
@@ -702,7 +854,8 @@ TEST(KovuiScript, ATabByItsTitleInEitherLanguage) {
               "[Step1] tab=语言\n  tab 9 \"Language\"\n[Step2] pick=IDC_LANGUAGE_COMBO_SETTING,Chinese\n"
               "  property written PIDX_bLanguage (2014): 1 -> 0\n  PSM_CHANGED (page 9)\nend of script"},
       /* 2*/ {"zh", "[Step1]\ntab=tools\n", 0, "[Step1] tab=tools\n  tab 8 \"工具\"\n"},
-      /* 3*/ {"zh", "[Step1]\ntab=Paper\n", 2, "[Step1] tab=Paper: the sheet has no tab \"Paper\" (tabs: \"页面设置\", "},
+      /* 3*/ {"zh", "[Step1]\ntab=Paper/Quality\n", 2,
+              "[Step1] tab=Paper/Quality: the sheet has no tab \"Paper/Quality\" (tabs: \"页面设置\", "},
       // The sheet looked at aside leaves this one's paper list whole.
       /* 4*/ {"zh", "[Step1]\ntab=Tools\n[Step2]\ntab=1\n[Step3]\npick=IDC_STOCKS_COMBO_STOCKNAME,50x30mm\n", 0,
               "[Step3] pick=IDC_STOCKS_COMBO_STOCKNAME,50x30mm\n  PSM_CHANGED (page 1)\n"},
@@ -736,12 +889,12 @@ TEST(KovuiScript, AFailedStepOnATerminalIsSaidOnce) {
 
 // A control is named as the page's texts name it, also where its template
 // numbers it without a name (the darkness list 1386 beside the label
-// IDC_ADVANCED_STATIC_DARKNESS); a name the page does not have is answered
-// with the page's controls. The transcript goes to standard output with
-// "-o -" and without -o.
+// IDC_ADVANCED_STATIC_DARKNESS); a name the page does not have (another
+// page's) is answered with the page's controls. The transcript goes to
+// standard output with "-o -" and without -o.
 TEST(KovuiScript, ControlsByTheNamesTheirTextsGive) {
   const std::string steps = "[Step1]\ntab=Advanced\n[Step2]\npick=IDC_ADVANCED_COMBO_DARKNESS,13\n"
-                            "[Step3]\ntype=IDC_ADVANCED_EDIT_COPY,3\n[Step4]\nclick=IDC_ADVANCED_COMBO_DARK\n";
+                            "[Step3]\ntype=IDC_ADVANCED_EDIT_COPY,3\n[Step4]\nclick=IDC_STOCKS_BUTTON_ADDFORM\n";
   for (const char* output : {" -o -", ""}) {
     KeptMachine m;
     const std::string script = Script(m, "names", steps);
@@ -749,9 +902,9 @@ TEST(KovuiScript, ControlsByTheNamesTheirTextsGive) {
     EXPECT_EQ(r.code, 2) << output << ": " << r.err;
     EXPECT_NE(r.out.find("[Step2] pick=IDC_ADVANCED_COMBO_DARKNESS,13\n  property written PIDX_bDarkness (2002): 255 -> 13\n"),
               std::string::npos) << output << ":\n" << r.out;
-    EXPECT_NE(r.out.find("[Step4] click=IDC_ADVANCED_COMBO_DARK\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[Step4] click=IDC_STOCKS_BUTTON_ADDFORM\n"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(fs::path(m.path) / "-")) << output;
-    for (const char* line : {"[Step4] click=IDC_ADVANCED_COMBO_DARK: no control IDC_ADVANCED_COMBO_DARK on the page "
+    for (const char* line : {"[Step4] click=IDC_STOCKS_BUTTON_ADDFORM: no control IDC_STOCKS_BUTTON_ADDFORM on the page "
                              "\"Advanced\"; its controls (id, name, kind, text):\n",
                              "\n  1386  IDC_ADVANCED_COMBO_DARKNESS  ComboBox  \"13\"\n",
                              "\n  1380  IDC_ADVANCED_EDIT_COPY  Edit  \"3\"\n",
@@ -1032,7 +1185,8 @@ TEST(KovuiScript, AShotAfterTheSheetClosedIsRefused) {
   const std::string script = Script(m, "late", "[Step1]\nok\n[Step2]\nshot=after\n");
   r = Command(kKovui, script + " " + m.Arg() + " -o " + m.path + "/t.txt --shots " + m.path + "/shots");
   EXPECT_EQ(r.code, 2) << r.err;
-  EXPECT_EQ(r.err, "kovui: " + script + " [Step2] shot=after: nothing is open to take a picture of\n");
+  EXPECT_EQ(r.err, "kovui: " + script + " [Step2] shot=after: nothing is open to take a picture of\n"
+                   "kovui: the failed run added and left: the printer \"P\", the printer driver \"TLX-R102(KOVZ)\"\n");
   EXPECT_FALSE(fs::exists(fs::path(m.path) / "shots" / "after.png"));
 }
 

@@ -138,6 +138,11 @@ TEST(Kova1DWidth, EncodeWidthTable) {
       /* 84*/ {26, "123", 0, 2, 2.5, -1, kSame, 0},
       /* 85*/ {0, "123", 0, 2, 2.5, -1, kSame, 0},
       /* 86*/ {-1, "123", 0, 2, 2.5, -1, kSame, 0},
+      // CODE128: a run of fewer than four digits stays in subset B (two
+      // digits are two symbols there, as one pair and its switch would be),
+      // also after subset C: s = 1 + 4 + 2 = 7; 1 + 2 + 1 + 4 + 2 = 10.
+      /* 87*/ {kKova1DCode128, "AB12", 0, 1, 2.0, 0, "BAB12", 7 * 11 + 2},
+      /* 88*/ {kKova1DCode128, "1234AB56", 0, 1, 2.0, 0, "C1234&EAB56", 10 * 11 + 2},
   };
   for (size_t row = 0; row < std::size(cases); ++row) {
     const WidthCase& c = cases[row];

@@ -256,6 +256,38 @@ TEST(MachineRootRule, ARootNamedThroughALinkKeepsTheRuleBelowIt) {
   fs::remove(named);
 }
 
+// A process started with standard input closed (as cron or a service
+// manager may start it) gets descriptor 0 for the first folder it opens: a
+// root named through a link, opened to resolve a path beneath it, is used
+// and let go at 0 as at any other descriptor, on the first call (the root
+// not yet known to be named through a link) and on later ones.
+TEST(MachineRootRule, WithStandardInputClosedARootNamedThroughALinkIsUsedAndLetGo) {
+  namespace fs = std::filesystem;
+  Folder real;
+  const std::string named = real.path + ".via";
+  ASSERT_EQ(::symlink(real.path.c_str(), named.c_str()), 0);
+  fs::create_directories(real.path + "/c/a");
+  std::ofstream(real.path + "/c/a/f.txt") << "inside";
+  RootScope scope(named);
+  // (Standard input as the test got it, put back at the end.)
+  const int input = ::fcntl(0, F_GETFD) == -1 ? -1 : ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  ::close(0);
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string text;
+    errno = ENOENT;  // what an earlier call may have left
+    EXPECT_TRUE(kov::detail::ReadWholeFile(named + "/c/a/f.txt", &text)) << "pass " << pass;
+    EXPECT_EQ(text, "inside") << "pass " << pass;
+    EXPECT_TRUE(kov::detail::WriteFileAtomic(named + "/c/a/new.txt", "new")) << "pass " << pass;
+    EXPECT_EQ(::fcntl(0, F_GETFD), -1) << "pass " << pass << ": descriptor 0 left open";
+  }
+  if (input >= 0) {
+    ::dup2(input, 0);
+    ::close(input);
+  }
+  EXPECT_EQ(Slurp(real.path + "/c/a/new.txt"), "new");
+  fs::remove(named);
+}
+
 // A root, or a drive folder in it, replaced by rename while a process runs:
 // what the process writes afterwards goes into the new one, and what it
 // reads is the new one's, never the old folder's.
@@ -360,6 +392,57 @@ TEST(MachineRootRule, TheWalkSwitchDecidesTheWayPathsAreReached) {
     EXPECT_EQ(kov::detail::OneCallResolves(), before);
   else
     EXPECT_GT(kov::detail::OneCallResolves(), before);
+}
+
+// A rename that may not replace, in one step and as on a file system
+// without that step (a second name, then the first removed): a file moves
+// whole; a name taken (a file, a link) stops it with EEXIST, both as they
+// were; a FIFO at the first name is not moved.
+TEST(RenameStoreEntry, WithoutReplaceAFileMovesWholeOrStopsAtANameTakenEitherWay) {
+  namespace fs = std::filesystem;
+  Folder root;
+  RootScope scope(root.path);
+  const std::string from = root.path + "/c/from", to = root.path + "/c/to";
+  const struct {
+    const char* at;  // at from: "file" or "fifo"
+    const char* there;  // at to: "", "file" or "link"
+    bool moved;
+    int error;
+  } rows[] = {
+      /*0*/ {"file", "", true, 0},
+      /*1*/ {"file", "file", false, EEXIST},
+      /*2*/ {"file", "link", false, EEXIST},
+      /*3*/ {"fifo", "", false, EINVAL},
+  };
+  for (const bool bySecondName : {false, true}) {
+    kov::detail::RenameBySecondName(bySecondName);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      fs::remove_all(root.path + "/c");
+      fs::create_directories(root.path + "/c");
+      if (rows[i].at == std::string("file"))
+        std::ofstream(from) << "moved";
+      else
+        ::mkfifo(from.c_str(), 0600);
+      if (rows[i].there == std::string("file")) std::ofstream(to) << "kept";
+      if (rows[i].there == std::string("link")) fs::create_symlink(root.path + "/none", to);
+      const std::string wayRow = (bySecondName ? "by a second name, row " : "in one step, row ") + std::to_string(i);
+      errno = 0;
+      EXPECT_EQ(kov::detail::RenameStoreEntry(from, to, false), rows[i].moved) << wayRow;
+      EXPECT_EQ(rows[i].moved ? 0 : errno, rows[i].error) << wayRow;
+      const fs::file_status at = fs::symlink_status(from), there = fs::symlink_status(to);
+      // What stands at each name afterwards.
+      const auto what = [](const fs::file_status& st, const std::string& path) {
+        return fs::is_symlink(st) ? std::string("link") : fs::is_fifo(st) ? std::string("fifo")
+               : fs::exists(st)   ? "file " + Slurp(path)
+                                  : std::string("");
+      };
+      const std::string planted = rows[i].at == std::string("file") ? "file moved" : "fifo";
+      const std::string kept = rows[i].there == std::string("file") ? "file kept" : rows[i].there;
+      EXPECT_EQ(what(at, from), rows[i].moved ? "" : planted) << wayRow;
+      EXPECT_EQ(what(there, to), rows[i].moved ? planted : kept) << wayRow;
+    }
+  }
+  kov::detail::RenameBySecondName(false);
 }
 
 TEST(CopyOut, NoBufferOrTooSmallAnswersTheSizeNeeded) {

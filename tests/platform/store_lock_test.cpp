@@ -306,4 +306,55 @@ TEST(StoreLockTest, StaleTemporariesOfEndedProcessesAreRemoved) {
     EXPECT_EQ(std::filesystem::exists(root.Path() + "/" + rows[i].name), !rows[i].removed) << "row " << i;
 }
 
+// The first write into a machine removes the temporaries dead writers left
+// anywhere in it, and nothing else named like one: a FIFO, a link, a live
+// writer's file stay. Both where the file system's listing gives each
+// entry's type and where (as on some) it gives none.
+TEST(StoreLockTest, TheFirstWriteSweepsOnlyDeadWritersFilesWhetherTheListingGivesTypesOrNot) {
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string live = std::to_string(getppid());
+  const struct {
+    std::string name;  // under c/a
+    char what;         // f a file, p a FIFO, l a link to a file outside
+    bool removed;
+  } rows[] = {
+      /*0*/ {"KOVZ.INI.tmp" + dead + "_0", 'f', true},
+      /*1*/ {"sub/deeper/x.ini.tmp" + dead + "_3", 'f', true},
+      /*2*/ {"fifo.tmp" + dead + "_0", 'p', false},
+      /*3*/ {"link.tmp" + dead + "_0", 'l', false},
+      /*4*/ {"KOVZ.INI.tmp" + live + "_0", 'f', false},
+  };
+  const char* const saved = std::getenv("KOV_ROOT");
+  const std::string savedRoot = saved != nullptr ? saved : "";
+  for (const bool withoutTypes : {false, true}) {
+    kov::detail::ListWithoutEntryTypes(withoutTypes);
+    // A new machine root, planted before this process writes into it.
+    const std::string root = kov::MakeTemporaryFolder("sweep");
+    ASSERT_FALSE(root.empty());
+    const std::string folder = root + "/c/a/", outside = root + ".kept";
+    std::ofstream(outside) << "kept";
+    for (const auto& r : rows) {
+      std::filesystem::create_directories(std::filesystem::path(folder + r.name).parent_path());
+      if (r.what == 'f') std::ofstream(folder + r.name) << "x";
+      if (r.what == 'l') std::filesystem::create_symlink(outside, folder + r.name);
+      if (r.what == 'p') {
+        ASSERT_EQ(::mkfifo((folder + r.name).c_str(), 0600), 0);
+      }
+    }
+    ::setenv("KOV_ROOT", root.c_str(), 1);
+    EXPECT_TRUE(kov::detail::WriteFileAtomic(root + "/c/written.txt", "x"));
+    for (size_t i = 0; i < std::size(rows); ++i)
+      EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(folder + rows[i].name)), !rows[i].removed)
+          << (withoutTypes ? "without types, " : "with types, ") << "row " << i;
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    std::filesystem::remove_all(root);
+    std::filesystem::remove(outside);
+  }
+  kov::detail::ListWithoutEntryTypes(false);
+  if (saved != nullptr)
+    ::setenv("KOV_ROOT", savedRoot.c_str(), 1);
+  else
+    ::unsetenv("KOV_ROOT");
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +13,9 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/host_io.h"
@@ -90,6 +94,57 @@ TEST(ServicesTest, SpoolerGoesThroughPendingStatesAndIsGoneWhileStopped) {
   ASSERT_TRUE(StartServiceW(s, 0, nullptr));
   EXPECT_EQ(QueryState(s), SERVICE_STOPPED);
   for (SC_HANDLE x : {s, queryOnly, m}) EXPECT_TRUE(CloseServiceHandle(x));
+}
+
+// Whether the kernel's table of locks lists process pid waiting ("->") for
+// a lock.
+bool WaitsForALock(pid_t pid) {
+  std::ifstream in("/proc/locks");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string id, arrow, kind, mode, access, owner;
+    if (fields >> id >> arrow >> kind >> mode >> access >> owner && arrow == "->" && owner == std::to_string(pid))
+      return true;
+  }
+  return false;
+}
+
+// A spooler another process restarts is waited for: a call that finds it
+// down meanwhile goes on once the restart has ended. The restarting
+// process's own calls never wait for its own restart, and a spooler stopped
+// without one fails the calls at once.
+TEST(ServicesTest, ACallWaitsOutARestartAnotherProcessMakes) {
+  kov::TestMachineRoot machine;
+  auto restart = std::make_unique<kov::SpoolerRestart>();
+  ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_STOPPED));
+  // Its own restart: the call fails at once, as for a stopped spooler.
+  auto ownCall = std::make_shared<bool>(true);
+  ASSERT_TRUE(kovtest::FinishesWithin(std::chrono::seconds(30), [ownCall] { *ownCall = kov::SpoolerAvailable(); }));
+  EXPECT_FALSE(*ownCall);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    HANDLE h = nullptr;
+    ::_exit(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Local Port"), &h, nullptr) ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  bool waiting = false, ended = false;
+  for (int tries = 0; tries < 5000 && !waiting && !ended; ++tries) {
+    waiting = WaitsForALock(child);
+    ended = !waiting && ::waitpid(child, &status, WNOHANG) == child;
+    if (!waiting && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(waiting) << "the call did not wait for the restart; it ended with " << status;
+  ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_RUNNING));
+  restart.reset();
+  if (!ended) ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_STOPPED));
+  HANDLE h = nullptr;
+  EXPECT_FALSE(OpenPrinterW(const_cast<LPWSTR>(u",XcvMonitor Local Port"), &h, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(RPC_S_SERVER_UNAVAILABLE));
+  ASSERT_TRUE(kov::SetServiceState(kov::kSpoolerService, SERVICE_RUNNING));
 }
 
 TEST(FilesTest, WildcardSearchSortsAndMatchesWithoutCase) {

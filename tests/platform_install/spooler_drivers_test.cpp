@@ -122,6 +122,24 @@ TEST_F(DriverTest, Level8CopiesTheFilesAndRegistersTheDriverAsTheCoreReadsIt) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
 }
 
+// A driver removed with its unused files keeps those another driver of the
+// machine names, in any case and in any of its roles (driver, data file,
+// dependent file); the others go.
+TEST_F(DriverTest, FilesAnotherDriverNamesStayWhenADriverGoes) {
+  DRIVER_INFO_3W d3 = Info3();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d3))) << GetLastError();
+  ASSERT_TRUE(kov::InstallTestDriver(kov::kEnvironmentX64, u"Other", {{u"kovzuni.dll", "other's"}}));
+  const std::u16string other =
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\Other";
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, other, u"Driver", u"unidrv.dll"));
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, other, u"Data File", u"Tlx.Gpd"));
+  ASSERT_TRUE(DeletePrinterDriverExW(nullptr, nullptr, m_name.data(), DPD_DELETE_UNUSED_FILES, 0)) << GetLastError();
+  for (const char* kept : {"UNIDRV.DLL", "TLX.GPD", "KOVZUNI.DLL"})
+    EXPECT_TRUE(HasFile(std::string(kDriverDir) + "\\3\\" + kept)) << kept;
+  for (const char* gone : {"UNIDRVUI.DLL", "UNIDRV.HLP", "KOVLABEL.lbpm"})
+    EXPECT_FALSE(HasFile(std::string(kDriverDir) + "\\3\\" + gone)) << gone;
+}
+
 // A driver's data file: two label papers and one named as a built-in form.
 constexpr char kPapersData[] = R"(*ModelName: "TLX"
 *Feature: ColorMode
@@ -293,6 +311,20 @@ TEST_F(DriverTest, AddPrinterChecksNamePortAndDriverAndEnumeratesWithJobs) {
   DWORD cch = 64;
   ASSERT_TRUE(GetDefaultPrinterW(def, &cch));
   EXPECT_EQ(std::u16string(def), u"Second");
+  // The count is the name's units with its terminator, asked for and
+  // answered alike; a buffer of exactly that takes it and nothing past it.
+  EXPECT_EQ(cch, 7u);
+  DWORD needed = 0;
+  EXPECT_FALSE(GetDefaultPrinterW(nullptr, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, 7u);
+  std::u16string exact(needed + 2, u'#');
+  DWORD size = needed - 1;
+  EXPECT_FALSE(GetDefaultPrinterW(exact.data(), &size));
+  EXPECT_EQ(size, needed);
+  ASSERT_TRUE(GetDefaultPrinterW(exact.data(), &size));
+  EXPECT_EQ(size, needed);
+  EXPECT_EQ(exact, std::u16string(u"Second\0##", needed + 2));
   EXPECT_FALSE(SetDefaultPrinterW(u"Nobody"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 }

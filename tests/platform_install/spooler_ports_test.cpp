@@ -265,6 +265,33 @@ TEST_F(PortTest, MonitorRulesAndTheLoadedDllStaysInUseUntilTheSpoolerRestarts) {
   EXPECT_EQ(std::u16string(mi[3].pDLLName), u"tuport.dll");
 }
 
+// A language monitor that an installed driver names (in its own spelling
+// or another case, in either environment) is in use: it cannot be deleted
+// until that driver is gone, so no driver is left naming a monitor that is
+// not there.
+TEST_F(PortTest, ALanguageMonitorADriverNamesIsInUseUntilTheDriverGoes) {
+  const struct {
+    const char16_t* environment;
+    const char16_t* named;
+  } rows[] = {{kov::kEnvironmentX64, u"TU Lang"}, {kov::kEnvironmentX86, u"tu lang"}};
+  ASSERT_TRUE(PutFile("C:\\Windows\\system32\\tulang.dll", "lm"));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::u16string name = u"TU Lang", file = u"tulang.dll", driver = u"Drv";
+    MONITOR_INFO_2W m{name.data(), nullptr, file.data()};
+    ASSERT_TRUE(AddMonitorW(nullptr, 2, reinterpret_cast<LPBYTE>(&m))) << "row " << i << ": " << GetLastError();
+    ASSERT_TRUE(kov::InstallTestDriver(rows[i].environment, driver, {{u"A.DLL", "a"}})) << "row " << i;
+    ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE,
+                                    std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\") +
+                                        rows[i].environment + u"\\Drivers\\Version-3\\Drv",
+                                    u"Monitor", rows[i].named));
+    EXPECT_FALSE(DeleteMonitorW(nullptr, nullptr, name.data())) << "row " << i;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_MONITOR_IN_USE)) << "row " << i;
+    std::u16string environment = rows[i].environment;
+    ASSERT_TRUE(DeletePrinterDriverW(nullptr, environment.data(), driver.data())) << "row " << i << ": " << GetLastError();
+    EXPECT_TRUE(DeleteMonitorW(nullptr, nullptr, name.data())) << "row " << i << ": " << GetLastError();
+  }
+}
+
 TEST_F(PortTest, SerialSettingsFromThePortsKey) {
   ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports",
                                   u"COM2:", u"19200,e,7,1.5,x"));

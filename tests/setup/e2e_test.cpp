@@ -115,6 +115,37 @@ TEST_F(EndToEnd, KovaPrinterOnASerialPortPrintsTheFreshMachinesStream) {
   InstallAndPrint("TLX-R102(KOVA)", "COM1:", "", "TLX-R102(KOVA)(S)");
 }
 
+// Without --package the package is the folder kovsetup itself is in,
+// however it is started: by its name through PATH (from another folder, and
+// from the package's own folder named "." in PATH), or through a link in
+// another folder. Each installs the model on its port.
+TEST_F(EndToEnd, KovsetupFromPathOrThroughALinkFindsItsPackage) {
+  const fs::path package = KOV_PACKAGE_DIR;
+  const fs::path links = dir_ / "bin";
+  fs::create_directories(links);
+  fs::create_symlink(package / "kovsetup", links / "setup-link");
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const struct {
+    std::string cwd;      // where it is started
+    std::string command;  // the command line's start
+  } rows[] = {
+      /*0*/ {dir_.string(), "PATH=" + Q(package) + ":" + path + " kovsetup"},
+      /*1*/ {package.string(), "PATH=.:" + path + " kovsetup"},
+      /*2*/ {dir_.string(), Q(links / "setup-link")},
+      /*3*/ {links.string(), "PATH=.:" + path + " setup-link"},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    ASSERT_EQ(Run(std::string(KOVMACHINE) + " --root " + Q(root_) + " init --arch 9"), 0) << Output();
+    EXPECT_EQ(Run("cd " + Q(rows[i].cwd) + " && " + rows[i].command + " --root " + Q(root_) +
+                  " --install 'TLX-R102(KOVZ)' --port LPT1: -o " + Q(dir_ / "t.txt")),
+              0)
+        << "row " << i << ": " << Output();
+    EXPECT_EQ(Output(), "installed printer: TLX-R102(KOVZ)(P)\n") << "row " << i;
+  }
+}
+
 // A USB printer plugged in and installed by the automatic USB installation:
 // the job printed on it reaches the printer, the same bytes as on a fresh
 // machine; a second automatic install of the same printer is refused, and a
@@ -605,10 +636,12 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
   };
   const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
   const auto zero = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
-  std::string printers = uninstallIni;
-  printers.replace(printers.find("PRINTERNUM=2"), 12, "PRINTERNUM=-1");
-  std::string tooMany = uninstallIni;
-  tooMany.replace(tooMany.find("PRINTERNUM=2"), 12, "PRINTERNUM=4096");
+  // The list file with its printer count's value replaced; the count it has.
+  const std::size_t countAt = uninstallIni.find("PRINTERNUM=") + 11;
+  const std::size_t countSize = uninstallIni.find_first_of("\r\n", countAt) - countAt;
+  const std::string printerCount = uninstallIni.substr(countAt, countSize);
+  auto printerNum = [&](const std::string& value) { return std::string(uninstallIni).replace(countAt, countSize, value); };
+  const std::string printers = printerNum("-1"), tooMany = printerNum("4096");
   std::string unnamed = uninstallIni;
   unnamed.replace(unnamed.find("PRINTERNAME2="), 13, "PRINTERNAMEX=");
   const std::string install = " --install 'TLX-R102(KOVZ)' --port LPT1:";
@@ -639,7 +672,7 @@ TEST_F(EndToEnd, DamagedPackageFilesAreNamedAndRefused) {
       /*8*/ {uninstallIniPath, text(printers), uninstalls, 2,
              "Uninstall.ini: [TUPRINTER] PRINTERNUM=-1: not a count from 0 to 4095"},
       /*9*/ {uninstallIniPath, text(unnamed), uninstalls, 2,
-             "Uninstall.ini: [TUPRINTER] PRINTERNAME2 is missing (PRINTERNUM=2)"},
+             "Uninstall.ini: [TUPRINTER] PRINTERNAME2 is missing (PRINTERNUM=" + printerCount + ")"},
       /*10*/ {uninstallIniPath, fifo, uninstalls, 2, "Uninstall.ini" + notRegular},
       /*11*/ {uninstallIniPath, zero, uninstalls, 2, "Uninstall.ini" + notRegular},
       /*12*/ {setupIniPath, count("4096"), {install}, 2, "DEVICENUMBER=4096: not a count from 0 to 4095"},
@@ -747,11 +780,12 @@ TEST_F(EndToEnd, AnInstallOnAFullDiskSaysSoAndTheNextOneWithRoomSucceeds) {
       /*1*/ {64 << 10, 0,
              "TAVR Label Printer Driver Setup: The file could not be copied:C:\\Windows\\system32\\spool\\drivers\\x64\\",
              "\nThere is not enough space on the disk.",
-             "kovsetup: the failed installation added and left: the port TUIP_lab\n", false},
+             "kovsetup: the failed installation added and left: the port \"TUIP_lab\"\n", false},
       /*2*/ {install + (16 << 20), 8 << 10,
              "TAVR Label Printer Driver Setup: The printer could not be added.\nThere is not enough space on the disk. -> ok\n",
              "There is not enough space on the disk.",
-             "kovsetup: the failed installation added and left: the port TUIP_lab, the printer driver TLX-R102(KOVZ)\n",
+             "kovsetup: the failed installation added and left: the printer driver \"TLX-R102(KOVZ)\", the port "
+             "\"TUIP_lab\"\n",
              true},
   };
   const fs::path drivers = root_ / "c/Windows/system32/spool/drivers/x64";
@@ -894,6 +928,9 @@ TEST_F(EndToEnd, CommandErrorsNameWhatIsWrong) {
       {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 192.0.2", 2, "not an IPv4 address"},
       {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 192.0.2.15.1", 2, "not an IPv4 address"},
       {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 0.0.0.0", 2, "not an IPv4 address"},
+      // A letter in a part, where a hexadecimal or mistyped address has one.
+      {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 192.0.2.1a", 2, "not an IPv4 address"},
+      {"--install 'TLX-R102(KOVZ)' --port TUIP_x --ip 192.b.2.1", 2, "not an IPv4 address"},
       {"--install 'TLX-R102(KOVZ)'", 1, "usage"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {

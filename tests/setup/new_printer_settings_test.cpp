@@ -7,11 +7,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/property/pidx.h"
 #include "host/unidrv/store/new_printer_devmode.h"
 #include "host/sheets/ui_printer.h"
+#include "platform/base/strings.h"
+#include "platform/ddk/unidrv_ui.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/process.h"
@@ -185,6 +188,50 @@ TEST_F(NewPrinter, TheDataFilesDefaultPaperIsChosen) {
   SetSetupValue(kModel, u"PaperName1", page->m_vecStocks[1].paperName.c_str());
   page->SetDefStock();
   EXPECT_EQ(page->m_CurPaper.paperName, page->m_vecStocks[1].paperName);
+}
+
+// The driver's answer for a printer, as the installer's spooler asks it,
+// with forms another process adds right after a count query of the papers
+// (formsToAdd of them, once).
+int g_formsToAdd = 0;
+int AddingFormsAfterTheCount(std::u16string_view printer, WORD capability, std::vector<BYTE>* output,
+                             const DEVMODEW* devMode, const std::vector<kov::Form>* forms) {
+  const int answer = kovhost::UiPluginDeviceCapabilities(printer, capability, output, devMode, forms);
+  for (; output == nullptr && g_formsToAdd > 0; --g_formsToAdd) {
+    kov::Form added;
+    added.name = u"Added " + kov::Utf8ToUtf16(std::to_string(g_formsToAdd));
+    added.size = {50000, 30000 + g_formsToAdd};
+    added.imageableArea = {0, 0, added.size.cx, added.size.cy};
+    EXPECT_TRUE(kov::AddPrinterForm(added));
+  }
+  return answer;
+}
+
+// Forms added between the installer's count of the papers and its fetches
+// (a paper session beside the install): its lists hold the papers of the
+// count, as they were then, and nothing is written past the buffers the
+// count sized; the next count has the new forms.
+TEST_F(NewPrinter, FormsAddedBetweenTheCountAndTheFetchWaitForTheNextCount) {
+  auto page = Page();
+  ASSERT_TRUE(page->InitDevmode()) << SetupLog();
+  const std::u16string printer = kPrinter;
+  const int count = DeviceCapabilitiesW(printer.c_str(), nullptr, DC_PAPERNAMES, nullptr, nullptr);
+  ASSERT_GT(count, 0);
+  std::vector<WCHAR> names(static_cast<std::size_t>(count) * 64);
+  ASSERT_EQ(DeviceCapabilitiesW(printer.c_str(), nullptr, DC_PAPERNAMES, names.data(), nullptr), count);
+  g_formsToAdd = 3;
+  kov::SetDeviceCapabilitiesProvider(&AddingFormsAfterTheCount);
+  page->GetStocksInfo(&page->m_vecStocks);
+  kov::SetDeviceCapabilitiesProvider(&kovhost::UiPluginDeviceCapabilities);
+  EXPECT_EQ(g_formsToAdd, 0);  // the forms were added after the count
+  ASSERT_EQ(page->m_vecStocks.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const WCHAR* name = &names[static_cast<std::size_t>(i) * 64];
+    EXPECT_EQ(page->m_vecStocks[static_cast<std::size_t>(i)].paperName,
+              std::u16string(name, kov::U16LenBounded(name, 64)))
+        << i;
+  }
+  EXPECT_EQ(DeviceCapabilitiesW(printer.c_str(), nullptr, DC_PAPERNAMES, nullptr, nullptr), count + 3);
 }
 
 // kovui on a printer the installer made uses the installed driver as it is:

@@ -251,6 +251,30 @@ TEST_F(UninstallCommand, AStoppedSpoolerIsSaidAndTheNextUninstallStartsIt) {
   EXPECT_EQ(Lists(root_), fresh);
 }
 
+// A class printer of an RQ model (a driver name without a language) is one
+// of the package's: listed, and removed whole with its driver, language
+// monitor and port. While it stays, the monitors it uses stay too: naming
+// one alone is refused as in use (exit 3) and changes nothing.
+TEST_F(UninstallCommand, AnRqPrinterIsRemovedWholeAndKeepsItsMonitorsWhileItStays) {
+  ASSERT_EQ(Run(Machine(root_) + " init --arch 9"), 0) << Output();
+  const std::string fresh = Lists(root_);
+  ASSERT_EQ(Run(Machine(root_) + " usb add --model RQ301 --class"), 0) << Output();
+  ASSERT_EQ(Run(Installer(root_) + " --install-usb"), 0) << Output();
+  ASSERT_EQ(Run(Installer(root_) + " --uninstall-list"), 0) << Output();
+  EXPECT_EQ(Output(), "RQ301(U)1\nTU Class Language Monitor\nUSB Class Printer Port\n");
+  const std::string installed = Lists(root_);
+  for (const char* monitor : {"TU Class Language Monitor", "USB Class Printer Port"}) {
+    SCOPED_TRACE(monitor);
+    EXPECT_EQ(Run(Installer(root_) + " --uninstall " + Q(monitor)), 3) << Output();
+    EXPECT_NE(Output().find(std::string(monitor) + " is in use and could not be removed."), std::string::npos)
+        << Output();
+    EXPECT_EQ(Lists(root_), installed);
+  }
+  ASSERT_EQ(Run(Installer(root_) + " --uninstall all"), 0) << Output();
+  EXPECT_NE(Output().find("RQ301(U)1 was removed."), std::string::npos) << Output();
+  EXPECT_EQ(Lists(root_), fresh);
+}
+
 // Temporaries that killed writers left beside any store of the machine (a
 // printer's DEVMODE, driver files, the driver's model map, the spooler's
 // settings, a settings file) are removed by the next run that writes to the

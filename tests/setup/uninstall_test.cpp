@@ -138,6 +138,37 @@ TEST_F(Uninstall, ListingFollowsTheDriverNamesAndTheMark) {
   EXPECT_EQ(Names(u), (std::vector<std::u16string>{u"TLX-R102(KOVZ)(P)", u"Short", u"Seven", u"Other maker"}));
 }
 
+// Every printer the installer can make is one the uninstaller lists: a
+// printer on each driver name of every model setup.ini offers (the RQ
+// models' names carry no language).
+TEST_F(Uninstall, EveryModelTheInstallerOffersIsListed) {
+  const std::u16string setupIni = OwnPackageFile("DRVCONFIG/setup.ini");
+  const int count = static_cast<int>(GetPrivateProfileIntW(u"DEVICENAME", u"DEVICENUMBER", 0, setupIni.c_str()));
+  ASSERT_GT(count, 0);
+  std::vector<std::u16string> printers;
+  for (int i = 1; i <= count; ++i) {
+    WCHAR model[256] = {};
+    GetPrivateProfileStringW(u"DEVICENAME", (u"DEVICENAME" + kov::Utf8ToUtf16(std::to_string(i))).c_str(), u"", model,
+                             256, setupIni.c_str());
+    for (const char16_t* key : {u"DriverNameS", u"DriverName", u"DriverNameE", u"DriverNameU", u"DriverNameA"}) {
+      WCHAR driver[256] = {};
+      GetPrivateProfileStringW(model, key, u"", driver, 256, setupIni.c_str());
+      ASSERT_NE(driver[0], 0) << kov::Utf16ToUtf8(model) << " " << kov::Utf16ToUtf8(key);
+      const std::u16string printer = std::u16string(driver) + u" printer";
+      if (std::find(printers.begin(), printers.end(), printer) != printers.end()) continue;
+      ASSERT_NO_FATAL_FAILURE(OtherPrinter(printer.c_str(), driver, ""));
+      printers.push_back(printer);
+    }
+  }
+  setup::CUninstallService u;
+  u.FillList();
+  const std::vector<std::u16string> listed = Names(u);
+  std::string unlisted;
+  for (const std::u16string& printer : printers)
+    if (std::find(listed.begin(), listed.end(), printer) == listed.end()) unlisted += kov::Utf16ToUtf8(printer) + "\n";
+  EXPECT_EQ(unlisted, "");
+}
+
 // The list file's counts are read whatever digits they hold, from 0 to
 // 4095, each name there; any other text is named.
 TEST_F(Uninstall, TheListFilesCountsAreDigitsUpTo4095) {

@@ -779,12 +779,15 @@ TEST_F(WizardRuns, UsbPortsAreNotMarkedUsed) {
       << t;
 }
 
+// Printers plugged in before the wizard starts are counted on the printer
+// page as it first comes up: the USB search the wizard starts with has run
+// before the script's first step.
 TEST_F(WizardRuns, PrinterPageCountsConnectedPrintersOfEachModel) {
   UsePackageWith({{"InstallPackageType", "0"}});
   PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api");
   PlugIn("--model TLX-R102 --lang KOVZ --dpi 203 --api --id 1");
   PlugIn("--model TLX-R102 --lang KOVA --dpi 203 --api --id 2");
-  const std::string t = Wizard("[Step1]\nwait=2\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n[Step3]\nshow=1062\ncancel\n");
+  const std::string t = Wizard("[Step1]\ncheck=1038\nnext\n[Step2]\ncheck=1010\nnext\n[Step3]\nshow=1062\ncancel\n");
   EXPECT_NE(t.find("  * TLX-R102(KOVZ) | 2\n"), std::string::npos) << t;
   EXPECT_NE(t.find("    TLX-R102(KOVA) | 1\n"), std::string::npos) << t;
   EXPECT_NE(t.find("    TLX-R104(KOVZ)\n"), std::string::npos) << t;

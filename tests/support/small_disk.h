@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace small_disk {
 
@@ -108,6 +109,24 @@ inline int RunCommandOnReadOnly(const std::string& folder, const std::string& co
     return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
   });
 }
+
+// Takes a small file system off its folder again, as the work's own objects
+// that made the folder (a machine root) are about to remove it: a folder
+// still mounted over cannot be removed, and what lay below it would be left
+// on the real disk after the child ends. Made on the stack after the mount,
+// it goes before them.
+class Unmount {
+ public:
+  explicit Unmount(std::string folder) : m_folder(std::move(folder)) {}
+  ~Unmount() {
+    if (!m_folder.empty()) ::umount2(m_folder.c_str(), MNT_DETACH);
+  }
+  Unmount(const Unmount&) = delete;
+  Unmount& operator=(const Unmount&) = delete;
+
+ private:
+  std::string m_folder;
+};
 
 // The same with one small file system over `folder` before the work starts.
 inline int RunOnSmallDisk(const std::string& folder, std::size_t bytes, const std::function<int()>& work) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "barcode/barcodeuni/drv_log.h"
 #include "platform/base/errors.h"
 #include "platform/kernel/files.h"
 
@@ -142,18 +143,16 @@ void WriteMonoBmpDump(const BYTE* data, uint32_t byteCount, uint32_t width, uint
   PutU16(header + 28, 1);
   PutU32(header + 34, imageBytes);
   PutU32(header + 58, 0x00FFFFFF);  // entry 0 black (zeros), entry 1 white
-  if (WriteAll(file, header, sizeof(header))) {
-    const uint32_t present = data ? (byteCount < imageBytes ? byteCount : imageBytes) : 0;
-    if (present == 0 || WriteAll(file, data, present)) {
-      static const BYTE kZeros[4096] = {};
-      for (uint32_t left = imageBytes - present; left > 0;) {
-        const DWORD n = left < sizeof(kZeros) ? left : static_cast<DWORD>(sizeof(kZeros));
-        if (!WriteAll(file, kZeros, n)) break;
-        left -= n;
-      }
-    }
+  bool whole = WriteAll(file, header, sizeof(header));
+  const uint32_t present = data ? (byteCount < imageBytes ? byteCount : imageBytes) : 0;
+  if (whole && present > 0) whole = WriteAll(file, data, present);
+  static const BYTE kZeros[4096] = {};
+  for (uint32_t left = imageBytes - present; whole && left > 0;) {
+    const DWORD n = left < sizeof(kZeros) ? left : static_cast<DWORD>(sizeof(kZeros));
+    whole = WriteAll(file, kZeros, n);
+    left -= n;
   }
-  CloseHandle(file);
+  CloseDump(file, whole, path);
 }
 
 HRESULT WriteColorBmpDump(const BYTE* data, uint32_t byteCount, uint32_t width, uint32_t height,
@@ -168,7 +167,7 @@ HRESULT WriteColorBmpDump(const BYTE* data, uint32_t byteCount, uint32_t width, 
   // The whole file is laid out first and written at once.
   BYTE* bytes = static_cast<BYTE*>(std::calloc(1, 54 + imageBytes));
   if (bytes == nullptr) {
-    CloseHandle(file);
+    CloseDump(file, false, path);
     return E_OUTOFMEMORY;
   }
   BYTE* header = bytes;
@@ -204,6 +203,6 @@ HRESULT WriteColorBmpDump(const BYTE* data, uint32_t byteCount, uint32_t width, 
   const HRESULT result =
       WriteAll(file, bytes, static_cast<DWORD>(54 + imageBytes)) ? S_OK : LastErrorResult();
   std::free(bytes);
-  CloseHandle(file);
+  CloseDump(file, result == S_OK, path);
   return result;
 }

@@ -202,7 +202,7 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
                                                  const std::u16string& driverName,
                                                  const std::string& runtimeDir, bool keptRoot,
-                                                 bool printOnly) {
+                                                 bool printOnly, bool mustStand) {
   std::filesystem::path runtime(runtimeDir);
   if (std::error_code ec; !std::filesystem::exists(runtime / kPluginFile, ec))
     throw HostError("the plug-in " + (runtime / kPluginFile).string() +
@@ -213,6 +213,14 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
   const std::string mapPath = kov::HostPath(folder + U8(kMapFileName));
   const char16_t* environment = Environment();
   auto install = [&](const std::string& map) {
+    // Under the drivers' lock, as a removal of the driver is.
+    if (mustStand) {
+      HKEY registered = nullptr;
+      if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, driverName).c_str(), 0, KEY_READ, &registered) !=
+          ERROR_SUCCESS)
+        throw HostError("the driver '" + EchoValue(U8(driverName)) + "' went away (another program removed it)");
+      RegCloseKey(registered);
+    }
     // The data file first among the dependent files, as the installer lists it.
     std::vector<kov::DriverFile> files;
     files.push_back({U16(dataFile.filename().string()), {}, dataFile.string()});
@@ -259,7 +267,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
 // driver, as an administrator would with SetPrinter: a printer prints with
 // its own driver, and the job must come out in its model's language.
 void BindPrinter(const std::u16string& printerName, const std::u16string& driverName,
-                 const std::u16string& portName, const std::string& portWhere) {
+                 const std::u16string& portName, const std::string& portWhere, bool mustStand) {
   std::u16string name = printerName;
   PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
   HANDLE existing = nullptr;
@@ -268,6 +276,8 @@ void BindPrinter(const std::u16string& printerName, const std::u16string& driver
     // second one is made beside it.
     if (!StoreTrouble().empty())
       throw HostError("the printer '" + EchoValue(U8(printerName)) + "' cannot be opened" + StoreTrouble());
+    if (mustStand)
+      throw HostError("the printer '" + EchoValue(U8(printerName)) + "' went away (another program removed it)");
     // Added as an administrator adds one, on a port the machine has: a
     // printer on a port it lacks could never print.
     std::u16string port = portName, driver = driverName, processor = u"winprint", datatype = u"RAW";

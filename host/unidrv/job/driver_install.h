@@ -33,19 +33,21 @@ std::vector<std::filesystem::path> DriverLibraries(const std::filesystem::path& 
 // Copies the libraries DriverLibraries names and the model's data file into the
 // driver folder and registers them with the driver map as driverName's
 // dependent files (on a kept root an unchanged driver is left as it is;
-// printOnly as DriverLibraries).
+// printOnly as DriverLibraries). With mustStand a driver no longer
+// registered is not registered anew: HostError says it went away.
 // The returned shared lock keeps driverName in use until the job ends.
 // Throws HostError.
 std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
                                                  const std::u16string& driverName,
                                                  const std::string& runtimeDir, bool keptRoot,
-                                                 bool printOnly);
+                                                 bool printOnly, bool mustStand = false);
 
 // Adds the printer on driverName and portName, or points a kept printer of
-// that name at it. Throws HostError, or JobError starting with portWhere for
-// a port the machine does not have.
+// that name at it (mustStand: the printer is kept, and one that is gone is
+// not added: HostError says it went away). Throws HostError, or JobError
+// starting with portWhere for a port the machine does not have.
 void BindPrinter(const std::u16string& printerName, const std::u16string& driverName,
-                 const std::u16string& portName, const std::string& portWhere);
+                 const std::u16string& portName, const std::string& portWhere, bool mustStand = false);
 
 // The data file driverName registered, read from the driver folder.
 // Throws HostError.

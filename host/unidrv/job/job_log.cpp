@@ -4,14 +4,15 @@
 // refusals turned into the job's warnings.
 #include "host/unidrv/job/job_log.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "host/machine/unreadable_files.h"
-#include "host/print/output_file.h"
 #include "host/unidrv/job/driver_install.h"
 #include "host/unidrv/store/installed_driver.h"
 #include "host/unidrv/unidrv_host.h"
@@ -90,21 +91,62 @@ uintmax_t SizeOrZero(const std::filesystem::path& path) {
                                                                                 : 0;
 }
 
-}  // namespace
-
-std::string LogSettingsFile() {
+// The log settings folder (a Windows path).
+std::string LogSettingsFolder() {
   WCHAR docs[MAX_PATH] = {};
   SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
-  return U8(docs) + "\\DrvLogSet\\DrvLogSet.ini";
+  return U8(docs) + "\\DrvLogSet";
 }
+
+// Where the settings a user had wait while the host's own log runs (a
+// Windows path): written before the host's settings replace them and
+// removed once they are back, so a run killed in between leaves them for
+// the next job to put back. Empty: there were none.
+std::string KeptSettingsFile() { return LogSettingsFolder() + "\\KeptDrvLogSet.ini"; }
+
+// Whether the settings at settingsFile are the host's own, as a run before
+// the kept file existed left them: its folder, and no picture dumps.
+bool HostsOwnSettings(const std::string& settingsFile) {
+  const std::u16string file = kov::Utf8ToUtf16(settingsFile);
+  WCHAR path[MAX_PATH] = {}, dumps[16] = {};
+  GetPrivateProfileStringW(u"DrvLog", u"logpath", u"", path, MAX_PATH, file.c_str());
+  GetPrivateProfileStringW(u"DrvLog", u"bmpMaxCount", u"", dumps, 16, file.c_str());
+  return kov::U16EqualNoCase(path, kov::Utf8ToUtf16(kBarcodeWatchFolder)) && std::u16string(dumps) == u"0";
+}
+
+// What a run killed while the host's own log ran left behind, undone: the
+// user's settings back (or none, as there were), and the host's log folder
+// gone. Run under the log lock, shared or not: while it is held no own log
+// runs, so settings of the host's found then are a dead run's.
+void UndoLeftOwnLog() {
+  // A machine without the settings folder has nothing to undo (a machine
+  // made for the job, one nobody logged on): looked at once.
+  struct stat st {};
+  if (!kov::detail::StatStoreEntry(kov::HostPath(LogSettingsFolder()), &st)) return;
+  const std::string settings = kov::HostPath(LogSettingsFile()), kept = kov::HostPath(KeptSettingsFile());
+  std::string earlier, why;
+  if (kov::detail::ReadWholeFile(kept, &earlier, &why, kov::detail::kMaxSettingsFileBytes)) {
+    const bool back = earlier.empty() ? kov::detail::RemoveStoreFile(settings) || errno == ENOENT
+                                      : kov::detail::WriteFileAtomic(settings, earlier);
+    // Kept until the settings are back, so a failure here is tried again.
+    if (back) kov::detail::RemoveStoreFile(kept);
+  } else if (errno == ENOENT && kov::detail::StatStoreEntry(settings, &st) && HostsOwnSettings(LogSettingsFile())) {
+    kov::detail::RemoveStoreFile(settings);
+  } else {
+    return;
+  }
+  kov::detail::RemoveStoreTree(kov::HostPath(kBarcodeWatchFolder));
+}
+
+}  // namespace
+
+std::string LogSettingsFile() { return LogSettingsFolder() + "\\DrvLogSet.ini"; }
 
 // Logging is configured by hand on a real machine; the host writes the same
 // settings file and puts the log library where the plug-in looks.
 void SetUpLog(const std::string& runtimeDir, const std::string& logFolder) {
   std::filesystem::path runtime(runtimeDir);
-  WCHAR docs[MAX_PATH] = {};
-  SHGetSpecialFolderPathW(nullptr, docs, CSIDL_COMMON_DOCUMENTS, TRUE);
-  std::string setFolder = U8(docs) + "\\DrvLogSet";
+  const std::string setFolder = LogSettingsFolder();
   std::string arch = setFolder + (WideArchitecture() ? "\\x64" : "\\x86");
   kov::EnsureWindowsDirectory(arch);
   kov::EnsureWindowsDirectory(logFolder);
@@ -132,10 +174,6 @@ void SetUpLog(const std::string& runtimeDir, const std::string& logFolder) {
   // code page (GBK on a Chinese machine).
   WritePrivateProfileStringW(u"DrvLog", u"logpath", kov::Utf8ToUtf16(logFolder).c_str(),
                              kov::Utf8ToUtf16(ini).c_str());
-  // The user's log stays after the run, its settings with it; the host's
-  // own is its business.
-  if (logFolder != kBarcodeWatchFolder)
-    NoteChange("added and left", "the driver's log in " + logFolder + " (its settings " + ini + ")");
 }
 
 JobLog::JobLog(const std::vector<PageContents>& pages, const std::string& userFolder)
@@ -143,18 +181,30 @@ JobLog::JobLog(const std::vector<PageContents>& pages, const std::string& userFo
       m_own(m_barcodes && userFolder.empty()),
       m_folder(m_own ? std::string(kBarcodeWatchFolder) : userFolder),
       m_lock("drvlog", m_folder.empty()) {
-  m_hadSettings =
-      m_own && kov::detail::ReadWholeFile(kov::HostPath(LogSettingsFile()), &m_earlierSettings);
+  // Before this job's plug-in reads the settings.
+  UndoLeftOwnLog();
+  if (!m_own) return;
+  m_hadSettings = kov::detail::ReadWholeFile(kov::HostPath(LogSettingsFile()), &m_earlierSettings);
+  // A user's settings outlive a kill of this run: they wait in the kept
+  // file until they are back. One that cannot be kept stops the job before
+  // the settings change.
+  kov::EnsureWindowsDirectory(LogSettingsFolder());
+  if (!kov::detail::WriteFileAtomic(kov::HostPath(KeptSettingsFile()), m_hadSettings ? m_earlierSettings : ""))
+    throw HostError("cannot keep the log settings in " + KeptSettingsFile() + ": " + std::strerror(errno) +
+                    StoreTrouble());
 }
 
 JobLog::~JobLog() {
   if (!m_own) return;
-  // Settings a user left for logging are put back as they were. Only
-  // regular files are removed: whatever else stands at a name stays.
-  const std::string settings = kov::HostPath(LogSettingsFile());
-  if (m_hadSettings) kov::detail::WriteFileAtomic(settings, m_earlierSettings);
-  else kov::detail::RemoveStoreFile(settings);
+  // The log goes, and settings a user left for logging are put back as they
+  // were; the kept copy goes last, once they are, so a kill before leaves
+  // the next job all to undo. Only regular files are removed: whatever else
+  // stands at a name stays.
   if (!m_file.empty()) kov::detail::RemoveStoreFile(m_file);
+  const std::string settings = kov::HostPath(LogSettingsFile());
+  const bool back = m_hadSettings ? kov::detail::WriteFileAtomic(settings, m_earlierSettings)
+                                  : kov::detail::RemoveStoreFile(settings) || errno == ENOENT;
+  if (back) kov::detail::RemoveStoreFile(kov::HostPath(KeptSettingsFile()));
 }
 
 void JobLog::MarkStart(const std::u16string& driverName) {

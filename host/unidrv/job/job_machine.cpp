@@ -26,8 +26,9 @@ MachineScope::MachineScope(const std::string& root) {
     // A machine for this run alone, in memory where the system offers a
     // memory file system: on a disk, creating and removing its twenty-odd
     // files costs several times the job (bench/README.md, "A batch of
-    // labels").
-    folder = m_temporary = kov::MakeTemporaryFolder("kovprint", true);
+    // labels"). Held while this run lives: the next run removes it when a
+    // kill left it.
+    folder = m_temporary = kov::MakeHeldTemporaryFolder("kovprint", true, &m_held);
     if (folder.empty()) {
       m_fallback = std::make_unique<kov::TestMachineRoot>();
       return;
@@ -59,6 +60,7 @@ MachineScope::~MachineScope() {
     std::error_code ec;
     std::filesystem::remove_all(m_temporary, ec);
   }
+  if (m_held >= 0) ::close(m_held);
 }
 
 RootFileLock::RootFileLock(const std::string& name, bool shared) {

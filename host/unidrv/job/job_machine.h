@@ -20,6 +20,7 @@ class MachineScope {
  private:
   std::unique_ptr<kov::TestMachineRoot> m_fallback;
   std::string m_temporary;  // removed at the end
+  int m_held = -1;          // the lock that holds it
   std::string m_saved;
   bool m_hadSaved = false;
 };

@@ -109,8 +109,10 @@ std::string CheckSettingRules(CPrinter* printer, const JobContents& job,
     const SettingOverride& s = job.settings[i];
     const int group = PropertyGroup(s.id);
     if (PropertyWidth(s.id) == 0) continue;
-    const std::string allowed =
-        RuleRefusal(printer, s.id, group == 4000 || group == 5000, parsed[i].integer, parsed[i].real);
+    // The job prints at its resolution, the model's once the printer's is
+    // taken.
+    const std::string allowed = RuleRefusal(printer, {job.model, job.resolution}, s.id, group == 4000 || group == 5000,
+                                            parsed[i].integer, parsed[i].real);
     if (!allowed.empty())
       return JobPlace(job.file, "Settings", s.key) + ": '" + EchoValue(s.value) +
              "' is not allowed (allowed: " + allowed + ")";

@@ -35,12 +35,12 @@ std::vector<BYTE> UiPluginDefaultDevMode(const std::u16string& printerName) {
   }
 }
 
-int UiPluginDeviceCapabilities(std::u16string_view printerName, WORD capability, LPWSTR output,
-                               const DEVMODEW* /*devMode*/) {
+int UiPluginDeviceCapabilities(std::u16string_view printerName, WORD capability, std::vector<BYTE>* output,
+                               const DEVMODEW* /*devMode*/, const std::vector<kov::Form>* forms) {
   SpoolerProcessScope spooler;
   try {
     UnidrvUiHost host(std::u16string(printerName), UiHostOptions{});
-    return host.DeviceCapabilitiesInto(capability, output);
+    return host.DeviceCapabilitiesAnswer(capability, output, forms);
   } catch (const std::exception&) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return -1;

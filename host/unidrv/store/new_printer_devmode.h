@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/spooler/forms.h"
 
 namespace kovhost {
 
@@ -17,7 +18,7 @@ std::vector<BYTE> UiPluginDefaultDevMode(const std::u16string& printerName);
 
 // DeviceCapabilitiesW for an installed printer through its driver's UI side
 // (kov::SetDeviceCapabilitiesProvider); -1 when the driver cannot answer.
-int UiPluginDeviceCapabilities(std::u16string_view printerName, WORD capability, LPWSTR output,
-                               const DEVMODEW* devMode);
+int UiPluginDeviceCapabilities(std::u16string_view printerName, WORD capability, std::vector<BYTE>* output,
+                               const DEVMODEW* devMode, const std::vector<kov::Form>* forms);
 
 }  // namespace kovhost

@@ -137,7 +137,9 @@ std::string GetValue(CPrinter* printer, int id, int index) {
   return ValueText(id, buffer);
 }
 
-std::string RuleRefusal(CPrinter* printer, int id, bool isDouble, int64_t integer, double real) {
+std::string RuleRefusal(CPrinter* printer, const PrinterModel& model, int id, bool isDouble, int64_t integer,
+                        double real) {
+  if (id == PIDX_iPrintQuality || id == PIDX_iYResolution) return ResolutionRefusal(integer, model.dpi, model.name);
   int64_t commandSet = 0;
   ReadIntegerProperty(printer, PIDX_bCommandSet, &commandSet);
   const kov::property::PropertyReader read = [printer](int other, int64_t* value) {
@@ -160,7 +162,7 @@ std::string RuleRefusal(CPrinter* printer, int id, bool isDouble, int64_t intege
   return verdict.passes ? std::string() : verdict.allowed;
 }
 
-void SetValue(CPrinter* printer, int id, int index, const std::string& value) {
+void SetValue(CPrinter* printer, const PrinterModel& model, int id, int index, const std::string& value) {
   const int group = PropertyGroup(id);
   int rc = 0;
   bool isDouble = false;
@@ -204,7 +206,7 @@ void SetValue(CPrinter* printer, int id, int index, const std::string& value) {
   }
   if (rc != 0) throw InputError(Describe(id, rc));
   if (group == 44000 || group == 45000) return;
-  const std::string allowed = RuleRefusal(printer, id, isDouble, integer, real);
+  const std::string allowed = RuleRefusal(printer, model, id, isDouble, integer, real);
   if (!allowed.empty()) throw InputError("'" + value + "' is not allowed (allowed: " + allowed + ")");
 }
 

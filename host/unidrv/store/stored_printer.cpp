@@ -63,8 +63,9 @@ void UseExistingPrinter(const std::u16string& printer, JobContents* job, RunOpti
   if (!options->machineRoot.empty())
     setenv("KOV_ROOT", kov::detail::AbsolutePath(options->machineRoot).c_str(), 1);
   const std::u16string driver = PrinterDriver(printer);
-  if (driver.empty() && !kov::SpoolerDownReason().empty())
-    throw JobError("the printer '" + U8(printer) + "' cannot be opened: " + kov::SpoolerDownReason());
+  // A spooler that is down is trouble in the machine, not the job's fault.
+  if (const std::string down = driver.empty() ? kov::SpoolerDownReason() : std::string(); !down.empty())
+    throw HostError("the printer '" + U8(printer) + "' cannot be opened: " + down);
   // A store the spooler could not use (its lock, the printer's folder) is
   // no missing printer.
   if (driver.empty() && !StoreTrouble().empty())
@@ -84,10 +85,15 @@ void UseExistingPrinter(const std::u16string& printer, JobContents* job, RunOpti
                    "' disagrees with the printer's driver '" + U8(driver) + "'");
   job->printerName = printer;
   job->driverName = driver;
+  NotePrinterInUse(printer, driver);
+  options->printerFound = true;
   // A driver an installer put there is used as it is; the host installs its
-  // own only for printers it made.
-  options->installedPlugin = InstalledPluginPath(printer);
-  if (options->installedPlugin.empty()) {
+  // own only for printers it made, and never for one whose installer's
+  // driver is being removed.
+  options->installedPlugin.clear();
+  const DriverStanding standing = FindInstalledPlugin(printer, &options->installedPlugin);
+  if (standing == DriverStanding::kGone) ThrowPrinterGone(printer, driver, kJobPrinting);
+  if (standing == DriverStanding::kHostsOwn) {
     // Installing (or bringing up to date) the host's own driver changes the
     // machine: it must be usable for a change, as any other change's is.
     if (const auto troubles = kov::host::UnusableMachine(true); !troubles.empty())

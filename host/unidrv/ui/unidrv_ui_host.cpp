@@ -23,7 +23,6 @@
 namespace kovhost {
 namespace {
 
-constexpr char kUIPluginFile[] = "KOVZUI.dll";
 // The features the printer core mirrors through list items.
 constexpr const char* kListFeatures[] = {"ColorMode", "Halftone", "SpotOption"};
 constexpr DWORD kPrinterInfoFirstGuess = 260;
@@ -300,7 +299,7 @@ UnidrvUiHost::UnidrvUiHost(const std::u16string& printerName, const UiHostOption
   }
   m_core = std::make_unique<HostCoreHelper>(DataFile());
 
-  const std::string pluginPath = DriverFolder() + kUIPluginFile;
+  const std::string pluginPath = DriverFolder() + kUiPluginFile;
   m_module = LoadLibraryA(pluginPath.c_str());
   if (m_module == nullptr)
     throw HostError("cannot load " + pluginPath + ": " + kov::KovLoaderError());
@@ -313,7 +312,9 @@ UnidrvUiHost::UnidrvUiHost(const std::u16string& printerName, const UiHostOption
   // leaves this one answering when it goes.
   kov::SetDeviceCapabilitiesHandler(
       m_printerName,
-      [this](WORD capability, LPWSTR output, const DEVMODEW*) { return DeviceCapabilitiesInto(capability, output); },
+      [this](WORD capability, std::vector<BYTE>* output, const DEVMODEW*, const std::vector<kov::Form>* forms) {
+        return DeviceCapabilitiesAnswer(capability, output, forms);
+      },
       this);
 }
 
@@ -380,6 +381,15 @@ HRESULT UnidrvUiHost::DevMode(IPrintOemUI2* plugin, DWORD mode, std::vector<BYTE
   return hr;
 }
 
+PrinterModel UnidrvUiHost::Model() const {
+  PrinterModel model;
+  model.name = ResolveModelKey(m_driverName.c_str());
+  const kov::GpdFile* data = DataFile();
+  const int dpi = data != nullptr ? data->ModelResolution(model.name) : 0;
+  model.dpi = dpi != 0 ? dpi : kFallbackResolution;
+  return model;
+}
+
 std::vector<BYTE> UnidrvUiHost::DefaultDevMode(IPrintOemUI2* plugin) {
   std::vector<BYTE> dm(sizeof(DEVMODEW), 0);
   auto* pub = reinterpret_cast<DEVMODEW*>(dm.data());
@@ -400,9 +410,7 @@ std::vector<BYTE> UnidrvUiHost::DefaultDevMode(IPrintOemUI2* plugin) {
   pub->dmScale = 100;
   pub->dmCopies = 1;
   // The printer's own resolution, as its data file gives it for the model.
-  const kov::GpdFile* data = DataFile();
-  const int dpi = data != nullptr ? data->ModelResolution(ResolveModelKey(m_driverName.c_str())) : 0;
-  pub->dmPrintQuality = pub->dmYResolution = static_cast<SHORT>(dpi != 0 ? dpi : kFallbackResolution);
+  pub->dmPrintQuality = pub->dmYResolution = static_cast<SHORT>(Model().dpi);
   if (DevMode(plugin, OEMDM_DEFAULT, &dm) != S_OK) throw HostError("DevMode (defaults) failed");
   return dm;
 }
@@ -446,38 +454,10 @@ void UnidrvUiHost::StoreDevMode(const std::vector<BYTE>& dm) {
     throw HostError("the spooler refused the printer's settings: " + kov::ErrorReason(GetLastError()));
 }
 
-int UnidrvUiHost::DeviceCapabilitiesInto(WORD capability, LPWSTR output) {
+int UnidrvUiHost::DeviceCapabilitiesAnswer(WORD capability, std::vector<BYTE>* output,
+                                           const std::vector<kov::Form>* forms) {
   try {
-    std::vector<BYTE> list;
-    if (capability != DC_PAPERS && capability != DC_PAPERSIZE && capability != DC_PAPERNAMES) {
-      const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr);
-      if (output != nullptr && result > 0) std::memcpy(output, list.data(), list.size());
-      return static_cast<int>(result);
-    }
-    // A caller sizes its buffers by a count query and then fetches, maybe
-    // three lists: all of them come from the forms of that query, so a form
-    // another process adds in between neither runs past the buffers nor
-    // makes the lists' lengths differ.
-    const std::thread::id caller = std::this_thread::get_id();
-    PaperRead read;
-    {
-      std::lock_guard<std::mutex> guard(m_paperReadsLock);
-      if (const auto it = m_paperReads.find(caller); output != nullptr && it != m_paperReads.end()) read = it->second;
-    }
-    if (!read.forms) read.forms = std::make_shared<const std::vector<kov::Form>>(kov::ListForms());
-    const LONG result = DeviceCapabilities(capability, output != nullptr ? &list : nullptr, read.forms.get());
-    if (output == nullptr) {
-      std::lock_guard<std::mutex> guard(m_paperReadsLock);
-      m_paperReads[caller] = PaperRead{read.forms, result};
-      return static_cast<int>(result);
-    }
-    if (result <= 0) return static_cast<int>(result);
-    const LONG given = read.count >= 0 ? std::min(result, read.count) : result;
-    const std::size_t slot = capability == DC_PAPERS       ? sizeof(WORD)
-                             : capability == DC_PAPERSIZE ? 2 * sizeof(LONG)
-                                                          : kPaperNameChars * sizeof(WCHAR);
-    std::memcpy(output, list.data(), std::min(list.size(), slot * static_cast<std::size_t>(given)));
-    return static_cast<int>(given);
+    return static_cast<int>(DeviceCapabilities(capability, output, forms));
   } catch (...) {
     return -1;  // nothing thrown crosses the spooler's call
   }

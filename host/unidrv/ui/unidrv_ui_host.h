@@ -10,17 +10,19 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "host/unidrv/store/property_text.h"
 #include "platform/ddk/gpd_file.h"
 #include "platform/ddk/unidrv_ui.h"
 #include "platform/spooler/forms.h"
 
 namespace kovhost {
+
+// The UI plug-in's file, in a driver folder and in the build's runtime.
+inline constexpr char kUiPluginFile[] = "KOVZUI.dll";
 
 // Unidrv's core helper over the printer's data file: the features and
 // options in file order, each feature's current option (the default at
@@ -153,12 +155,10 @@ class UnidrvUiHost {
   // model's extents (asked of the plug-in) to the data file's papers, with
   // ids that collide with none.
   void AppendFormPapers(std::vector<kov::GpdPaper>* papers, const std::vector<kov::Form>* forms = nullptr);
-  // DeviceCapabilitiesW's answer for this printer, into the caller's buffer
-  // (sized by a count query first, as the system's callers do). The paper
-  // lists a caller fetches after its count query are answered from the
-  // forms as they were at that query, and never longer than the count it
-  // was given: forms another process adds meanwhile wait for its next count.
-  int DeviceCapabilitiesInto(WORD capability, LPWSTR output);
+  // DeviceCapabilitiesW's answer for this printer (DeviceCapabilities, of
+  // forms for a paper list, or as listed now); -1 for what fails.
+  int DeviceCapabilitiesAnswer(WORD capability, std::vector<BYTE>* output,
+                               const std::vector<kov::Form>* forms = nullptr);
 
   HANDLE Printer() const { return m_printer; }
   // The loaded UI plug-in (its resources name the controls and templates).
@@ -166,6 +166,9 @@ class UnidrvUiHost {
   const std::u16string& PrinterName() const { return m_printerName; }
   const std::u16string& DriverName() const { return m_driverName; }
   const kov::GpdFile* DataFile() const { return m_data ? &*m_data : nullptr; }
+  // The printer's model and the resolution it prints at: the data file's
+  // for the model, as a fresh DEVMODE gets it.
+  PrinterModel Model() const;
   HostCoreHelper& CoreHelper() { return *m_core; }
   HostDriverUI& DriverUI() { return m_ui; }
   // The UI object Unidrv hands the plug-in with each call.
@@ -182,14 +185,6 @@ class UnidrvUiHost {
   std::unique_ptr<HostCoreHelper> m_core;
   HostDriverUI m_ui;
   int m_uiObject = 0;
-  // Each calling thread's last count query of a paper list through
-  // DeviceCapabilitiesInto: the forms it was answered from and the count.
-  struct PaperRead {
-    std::shared_ptr<const std::vector<kov::Form>> forms;
-    LONG count = -1;
-  };
-  std::mutex m_paperReadsLock;
-  std::map<std::thread::id, PaperRead> m_paperReads;
 };
 
 // A document sheet of Unidrv's: its own DEVMODE buffers (live until the
