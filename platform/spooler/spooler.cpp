@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/base/handles.h"
@@ -146,11 +147,44 @@ bool SavePrinter(const std::string& folder, const PrinterRecord& rec) {
          WriteBytes(folder + "/devmode_user.bin", rec.userDevMode, rec.userDevModeUnread);
 }
 
+// The folder of the printer this process found or made last: a look-up
+// reads its record first, and lists the printers only when that record is
+// gone or names another printer (names are one a printer, so a record that
+// names it is the printer's, whatever another process did meanwhile).
+std::mutex g_lastFoundLock;
+std::string g_lastFound;
+
+void FoundPrinterAt(const std::string& folder) {
+  std::lock_guard<std::mutex> guard(g_lastFoundLock);
+  g_lastFound = folder;
+}
+
+// Whether the record in folder names the printer.
+bool RecordNames(const std::string& folder, std::u16string_view name) {
+  std::string ini;
+  if (!kov::detail::ReadPrinterRecord(folder, &ini)) return false;
+  bool names = false;
+  kov::detail::ForEachRecordField(ini, [&](const std::string& key, const std::string& value) {
+    if (key == "Name") names = kov::U16EqualNoCase(kov::Utf8ToUtf16(value), name);
+  });
+  return names;
+}
+
 // Folder of the printer with this name (without case), or empty. Only the
 // printers' records are read, not their DEVMODEs.
 std::string FindPrinter(std::u16string_view name) {
+  std::string last;
+  {
+    std::lock_guard<std::mutex> guard(g_lastFoundLock);
+    last = g_lastFound;
+  }
+  const std::string base = PrintersFolder();
+  if (!base.empty() && last.rfind(base + "/", 0) == 0 && RecordNames(last, name)) return last;
   for (const kov::detail::PrinterEntry& p : kov::detail::ListPrinters())
-    if (kov::U16EqualNoCase(p.name, name)) return p.folder;
+    if (kov::U16EqualNoCase(p.name, name)) {
+      FoundPrinterAt(p.folder);
+      return p.folder;
+    }
   return std::string();
 }
 
@@ -297,6 +331,7 @@ std::string CreatePrinter(const PrinterRecord& rec) {
     SetLastError(error);
     return std::string();
   }
+  FoundPrinterAt(folder);
   return folder;
 }
 
