@@ -63,18 +63,26 @@ range() { sort -n | awk 'NR==1 {a=$1} {b=$1} END {print (a==b) ? a : a "-" b}'; 
 rotated() { local r=$1; shift; local n=$#; local all=("$@"); local i
   for ((i = 0; i < n; i++)); do echo "${all[(i + r) % n]}"; done; }
 # cpu_wall FILE COMMAND...: runs it once; appends "cpu_ms wall_ms" to FILE.
+# A run that fails is said, and fails the script as it ends.
+failed=0
 cpu_wall() {
   local file=$1; shift
-  local start=$EPOCHREALTIME cpu=-
-  if have perf && perf stat -x, -e task-clock -o "$work/perf.txt" -- "$@" >/dev/null 2>&1; then
+  local start=$EPOCHREALTIME cpu=- code=0
+  if have perf; then
+    perf stat -x, -e task-clock -o "$work/perf.txt" -- "$@" >/dev/null 2>&1 || code=$?
     cpu=$(awk -F, '/task-clock/ {printf "%.2f", $1}' "$work/perf.txt")
   elif [ -x /usr/bin/time ]; then
-    /usr/bin/time -f '%U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1
-    cpu=$(awk '{printf "%.2f", ($1 + $2) * 1000}' "$work/time.txt")
+    /usr/bin/time -f '%U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1 || code=$?
+    cpu=$(awk 'END {printf "%.2f", ($1 + $2) * 1000}' "$work/time.txt")
   else
-    "$@" >/dev/null 2>&1
+    "$@" >/dev/null 2>&1 || code=$?
   fi
   local end=$EPOCHREALTIME
+  if ((code != 0)); then
+    echo "compare_builds.sh: a run failed (exit $code): $*" >&2
+    failed=1
+    return
+  fi
   echo "$cpu $(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.2f", (b - a) * 1000}')" >>"$file"
 }
 # calls COMMAND...: its system calls (strace -c -f), "-" without strace.
@@ -153,7 +161,7 @@ for n in "${steps[@]}"; do
 done
 
 # ---- import: a settings file of N papers through a kovui session ----
-wants import || exit 0
+wants import || exit $failed
 script_head=$'[Printer]\nName=P\n[Sheet]\nKind=document\nLanguage=en\n[Step1]\ntab=Import/Export\n'
 # fresh SIDE MACHINE: a machine of that side with the printer P.
 fresh() {
@@ -185,7 +193,7 @@ PY
 }
 printf '%s[Step2]\nfile=C:\\Users\\Public\\lab.drvs\n[Step3]\nanswer=IDOK\n[Step4]\nclick=IDC_IMPORT_BUTTON_IMPORT\n[Step5]\nok\n' \
   "$script_head" >"$work/import.ini"
-status=0
+status=$failed
 for n in "${papers[@]}"; do
   settings_of "$n" "$work/lab$n.drvs"
   for s in "${sides[@]}"; do : >"$work/import$n.$s"; done
@@ -195,6 +203,7 @@ for n in "${papers[@]}"; do
       fresh "$s" "$m"
       cp "$work/lab$n.drvs" "$m/c/Users/Public/lab.drvs"
       cpu_wall "$work/import$n.$s" "${build[$s]}/host/kovui" --root "$m" "$work/import.ini" -o "$m/import.txt"
+      ((failed == 0)) || status=1
       # Every paper came in as a form, each said once in the transcript.
       got=$(grep -c '^  form Label ' "$m/import.txt" || true)
       [[ $got == "$n" ]] || { echo "compare_builds.sh: $s imported $got of $n papers" >&2; status=1; }

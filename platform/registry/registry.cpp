@@ -945,6 +945,24 @@ LSTATUS RegChange::Apply() const {
   return ERROR_SUCCESS;
 }
 
+bool detail::RegListNames(HKEY root, std::u16string_view path, bool subkeys, std::vector<std::u16string>* names) {
+  names->clear();
+  const auto v = reinterpret_cast<ULONG_PTR>(root);
+  if (v < 0x80000000u || v > 0x80000003u) return false;
+  RegistryHold guard;
+  if (!guard.ok()) return false;
+  const std::shared_ptr<const Hive> hive = LoadHive(static_cast<int>(v - 0x80000000u));
+  const std::u16string upper = Upper(JoinPath(u"", std::u16string(path).c_str()));
+  const auto key = hive->find(upper);
+  if (key == hive->end()) return false;
+  if (subkeys) {
+    *names = SubkeyNames(*hive, upper);
+  } else {
+    for (const RegValue& value : key->second.values) names->push_back(value.name);
+  }
+  return true;
+}
+
 std::shared_ptr<const void> detail::RegistryMark(HKEY root) {
   const auto v = reinterpret_cast<ULONG_PTR>(root);
   if (v < 0x80000000u || v > 0x80000003u) return nullptr;

@@ -164,6 +164,11 @@ namespace detail {
 // process's or another's. A reader keeps what it made of the hive with it
 // and makes it again when the mark differs. Null for a root that is none.
 std::shared_ptr<const void> RegistryMark(HKEY root);
+// The names of the subkeys (sorted without case, as RegEnumKeyExW gives
+// them) or of the values (in the order they were first set) of the key at
+// path below a predefined root, all from one look at the hive. False when
+// there is no such key or the registry cannot be used.
+bool RegListNames(HKEY root, std::u16string_view path, bool subkeys, std::vector<std::u16string>* names);
 }  // namespace detail
 
 // One value written as its own change (RegChange), below a predefined root.

@@ -184,33 +184,13 @@ std::vector<std::u16string> RegReadMultiString(HKEY root, std::u16string_view ke
 
 std::vector<std::u16string> RegSubKeys(HKEY root, std::u16string_view key) {
   std::vector<std::u16string> out;
-  const RegistryHold hold;  // every name from one look at the hive
-  HKEY h = nullptr;
-  const std::u16string k(key);
-  if (RegOpenKeyExW(root, k.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return out;
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[512];
-    DWORD cch = 512;
-    if (RegEnumKeyExW(h, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    out.emplace_back(name, cch);
-  }
-  RegCloseKey(h);
+  RegListNames(root, key, true, &out);
   return out;
 }
 
 std::vector<std::u16string> RegValueNames(HKEY root, std::u16string_view key) {
   std::vector<std::u16string> out;
-  const RegistryHold hold;  // every name from one look at the hive
-  HKEY h = nullptr;
-  const std::u16string k(key);
-  if (RegOpenKeyExW(root, k.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return out;
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[512];
-    DWORD cch = 512;
-    if (RegEnumValueW(h, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    out.emplace_back(name, cch);
-  }
-  RegCloseKey(h);
+  RegListNames(root, key, false, &out);
   return out;
 }
 
