@@ -235,9 +235,12 @@ int OpenFolderOf(const std::string& path, bool forWrite, bool create, std::strin
     const bool link = ::lstat((root + "/" + parts[0]).c_str(), &drive) == 0 && S_ISLNK(drive.st_mode);
     NoteDrive(root, parts[0][0], link);
     if (link) {
+      // The link itself is named: it is what stands where the machine
+      // keeps a drive (a dangling one, or C: made a link, included).
       if (forWrite)
         return Refuse(EROFS, why, std::string("drive ") + static_cast<char>(parts[0][0] - 'a' + 'A') +
-                                      ": maps a folder outside the machine and is read-only");
+                                      ": maps a folder outside the machine and is read-only (" + root + "/" +
+                                      parts[0] + " is a link, and no link is followed out of the machine)");
       *inside = false;
     }
   }
