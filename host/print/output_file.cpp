@@ -328,6 +328,7 @@ std::string WriteOutputFile(const std::string& path, std::string_view bytes) {
     const int error = WriteAll(STDOUT_FILENO, bytes);
     return error == 0 ? std::string() : Reason(error);
   }
+  kov::detail::OutputComing(path);
   if (const int held = TakeHeld(path); held >= 0) return SendInto(held, bytes);
   if (path.empty()) return Reason(ENOENT);
   std::string target;

@@ -235,9 +235,12 @@ int OpenFolderOf(const std::string& path, bool forWrite, bool create, std::strin
     const bool link = ::lstat((root + "/" + parts[0]).c_str(), &drive) == 0 && S_ISLNK(drive.st_mode);
     NoteDrive(root, parts[0][0], link);
     if (link) {
+      // The link itself is named: it is what stands where the machine
+      // keeps a drive (a dangling one, or C: made a link, included).
       if (forWrite)
         return Refuse(EROFS, why, std::string("drive ") + static_cast<char>(parts[0][0] - 'a' + 'A') +
-                                      ": maps a folder outside the machine and is read-only");
+                                      ": maps a folder outside the machine and is read-only (" + root + "/" +
+                                      parts[0] + " is a link, and no link is followed out of the machine)");
       *inside = false;
     }
   }
@@ -523,13 +526,29 @@ int OpenFolderToWrite(const std::string& path, std::string* leaf) {
   return folder;
 }
 
+// A test's stop at a given moment: with the variable named set to TEXT in
+// the environment the process stops itself (SIGSTOP) at the first path
+// holding TEXT it meets there, once, so a test can change what stands at
+// that moment and let it go on (SIGCONT).
+class TestStop {
+ public:
+  explicit TestStop(const char* variable) : m_text(std::getenv(variable)) {}
+  void At(const std::string& path) {
+    if (m_text != nullptr && *m_text != '\0' && path.find(m_text) != std::string::npos && !m_stopped.exchange(true))
+      ::kill(::getpid(), SIGSTOP);
+  }
+
+ private:
+  const char* m_text;
+  std::atomic<bool> m_stopped{false};
+};
+
 // A test's stop at a given change of the machine: with KOV_KILL_AFTER_CHANGES=N
 // in the environment the process kills itself outright (SIGKILL, as a power
 // cut or kill -9 would) right after its Nth change (a file written, appended
 // to, renamed or removed), so what any step leaves half done can be tried. With
-// KOV_PAUSE_AFTER_CHANGE_OF=TEXT it stops itself (SIGSTOP) right after the
-// first change of a path holding TEXT, once, so a test can change what
-// stands in the machine at that moment and let it go on (SIGCONT).
+// KOV_PAUSE_AFTER_CHANGE_OF=TEXT it stops itself right after the first
+// change of a path holding TEXT.
 void ChangeMade(const std::string& path) {
   static const long limit = [] {
     const char* env = std::getenv("KOV_KILL_AFTER_CHANGES");
@@ -537,22 +556,18 @@ void ChangeMade(const std::string& path) {
   }();
   static std::atomic<long> changes{0};
   if (limit > 0 && ++changes == limit) ::kill(::getpid(), SIGKILL);
-  static const char* pauseAt = std::getenv("KOV_PAUSE_AFTER_CHANGE_OF");
-  static std::atomic<bool> paused{false};
-  if (pauseAt != nullptr && *pauseAt != '\0' && path.find(pauseAt) != std::string::npos && !paused.exchange(true))
-    ::kill(::getpid(), SIGSTOP);
+  static TestStop stop("KOV_PAUSE_AFTER_CHANGE_OF");
+  stop.At(path);
 }
 
 // The same stop before a store's new content takes its name: with
 // KOV_PAUSE_BEFORE_CHANGE_OF=TEXT the process stops itself right before the
-// first such change of a path holding TEXT, once, what it read and will
-// write settled and nothing of it written yet, so a test can run another
-// command in between.
+// first such change of a path holding TEXT, what it read and will write
+// settled and nothing of it written yet, so a test can run another command
+// in between.
 void ChangeComing(const std::string& path) {
-  static const char* pauseAt = std::getenv("KOV_PAUSE_BEFORE_CHANGE_OF");
-  static std::atomic<bool> paused{false};
-  if (pauseAt != nullptr && *pauseAt != '\0' && path.find(pauseAt) != std::string::npos && !paused.exchange(true))
-    ::kill(::getpid(), SIGSTOP);
+  static TestStop stop("KOV_PAUSE_BEFORE_CHANGE_OF");
+  stop.At(path);
 }
 }  // namespace
 
@@ -779,6 +794,11 @@ void NoteTouched(char how, const std::string& path) {
   line += "\n";
   // One write of an O_APPEND descriptor: lines of several threads never mix.
   [[maybe_unused]] const ssize_t written = ::write(log, line.data(), line.size());
+}
+
+void OutputComing(const std::string& path) {
+  static TestStop stop("KOV_PAUSE_BEFORE_OUTPUT_TO");
+  stop.At(path);
 }
 
 namespace {

@@ -138,6 +138,14 @@ bool RemoveStoreTree(const std::string& path);
 // appended, d removed, m made, l listed, p probed, k a lock file, o an
 // output a command writes). Without it nothing is recorded.
 void NoteTouched(char how, const std::string& path);
+// A test's stop before an output is written: with
+// KOV_PAUSE_BEFORE_OUTPUT_TO=TEXT in the environment the process stops
+// itself (SIGSTOP) right before its first write of an output whose path
+// holds TEXT, once: its check passed (a FIFO's reader found), its bytes
+// settled, nothing of them written. A test then changes what stands there
+// (the FIFO's reader gone) and lets it go on (SIGCONT). The commands' one
+// writer of outputs (kovhost::WriteOutputFile) calls it.
+void OutputComing(const std::string& path);
 // Why the last write of the layer on this thread failed (a link on the way,
 // a drive that is read-only, a file that could not be read), or "".
 std::string LastWriteRefusal();

@@ -8,8 +8,6 @@
 // changed before it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -27,6 +25,7 @@
 
 #include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
+#include "tests/host/run_together.h"
 #include "tests/host/session_scripts.h"
 #include "tests/support/as_user.h"
 #include "tests/support/small_disk.h"
@@ -430,36 +429,21 @@ TEST(CommandOutputs, AFailedSessionSaysTheFormsAndFilesItLeft) {
 }
 
 // A shell command line's exit code, its standard output the descriptor out
-// (-1: the test's own); run with KOV_PAUSE_AFTER_CHANGE_OF=pauseAt (when
-// given) it stops itself after that change of the machine, and
-// whilePaused runs before it goes on. -1 when it did not end by itself or
-// never stopped where a pause was asked for.
+// (-1: the test's own); stopped by the file layer at pauseAt (when given,
+// as host_test::RunPaused takes it), whilePaused runs before it goes on. -1
+// when it did not end by itself or never stopped where a pause was asked
+// for.
 int Spawn(const std::string& line, int out, const std::string& pauseAt = "",
           const std::function<void()>& whilePaused = nullptr) {
-  const std::string command = (pauseAt.empty() ? "" : "KOV_PAUSE_AFTER_CHANGE_OF='" + pauseAt + "' ") + "exec " + line;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (out >= 0 && ::dup2(out, STDOUT_FILENO) < 0) ::_exit(126);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, WUNTRACED) != pid) return -1;
   bool paused = false;
-  if (WIFSTOPPED(status)) {
-    paused = true;
-    if (whilePaused) whilePaused();
-    ::kill(pid, SIGCONT);
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-  }
-  if (!pauseAt.empty() && !paused) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int code = host_test::RunPaused(line, pauseAt, whilePaused, &paused, out);
+  return pauseAt.empty() || paused ? code : -1;
 }
 
 // An output that fails when it is written, after the check before the work
 // passed: a full device (/dev/full as -o, or a script's picture), a FIFO
 // whose reader leaves while the command works (forced: the command stops
-// after its change of the machine, the reader goes, the command goes on), or
+// right before it writes the FIFO, the reader goes, the command goes on), or
 // standard output full or closed. Every command says the write's failure and
 // what the run changed before it, exit 3; none dies of SIGPIPE. A job whose
 // [Printer] names a printer the machine lacks makes and keeps it, with its
@@ -519,7 +503,6 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
     if (const std::size_t at = args.find("JOB"); at != std::string::npos)
       args.replace(at, 3, m.File("job.ini", job).string());
     std::string out = "/dev/full", standardOutput = "> /dev/null";
-    int reader = -1;
     if (rows[i].out == Out::kShotFull) {
       // The last picture the script takes is the device.
       fs::create_directory(dir / "shots");
@@ -529,8 +512,6 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
     } else if (rows[i].out == Out::kFifo) {
       out = (dir / "fifo").string();
       ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
-      reader = ::open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-      ASSERT_GE(reader, 0);
     } else if (rows[i].out == Out::kStdoutFull || rows[i].out == Out::kStdoutClosed) {
       out = "";
       standardOutput = rows[i].out == Out::kStdoutFull ? "> /dev/full" : ">&-";
@@ -540,10 +521,11 @@ TEST(CommandOutputs, AnOutputThatFailsAfterTheWorkSaysWhatTheRunChanged) {
     // takes (exec).
     const std::string line =
         rows[i].program + " --root " + m.path + " " + args + " " + out + " " + standardOutput + " 2> " + err;
-    // The FIFO's reader goes once the printer's record is written: after
-    // the check, before the write.
-    const int code = reader < 0 ? Spawn(line, -1)
-                                : Spawn(line, -1, "spool/printers/", [&] { ::close(reader); });
+    // The FIFO's reader goes after the check, right before the write.
+    std::string readerWrong;
+    const int code = rows[i].out == Out::kFifo ? host_test::RunWithFifoReaderLeaving(line, out, &readerWrong)
+                                               : Spawn(line, -1);
+    EXPECT_EQ(readerWrong, "") << "row " << i;
     const std::string said = host_test::SaidOnError(err);
     EXPECT_EQ(code, 3) << "row " << i << "\n" << said;
     const std::string failed = rows[i].out == Out::kShotFull
@@ -692,7 +674,7 @@ TEST(CommandOutputs, AStoreReplacedDuringAnInstallSaysWhatWasLeft) {
     const std::string err = m.path + "/err.txt";
     const int code = Spawn(kKovsetup + " --root " + m.path +
                                " --install 'TLX-R102(KOVZ)' --port TUIP_lab --ip 192.0.2.15 > /dev/null 2> " + err,
-                           -1, "spool/printers/", [&] {
+                           -1, "after spool/printers/", [&] {
                              fs::remove(file);
                              ::mkfifo(file.c_str(), 0600);
                            });

@@ -85,8 +85,7 @@ struct KeptMachine {
   // Where a run's standard output and error go.
   std::filesystem::path OutFile() const { return std::filesystem::path(path) / "cmd.out"; }
   std::filesystem::path ErrFile() const { return std::filesystem::path(path) / "cmd.err"; }
-
- private:
+  // The shell line Run runs.
   std::string Line(const std::string& program, const std::string& args) const {
 #ifdef KOVMACHINE_PATH
     if (program.find(KOVMACHINE_PATH) != std::string::npos && args.rfind("init", 0) == 0) ForInit();

@@ -20,7 +20,8 @@
 // once, which must stay mended), the whole root read-only, every output with
 // every kind (a full disk and a FIFO whose reader leaves among them: those
 // fail when written, after the run may have changed the machine, which it
-// then says), the file layer's own temporaries beside every store it
+// then says; the reader leaves while the command is stopped right before
+// its write), the file layer's own temporaries beside every store it
 // writes (a live writer's and a dead one's: never trouble), standard output
 // on a full disk, and a sample of the other paths: ten, spread evenly over
 // the sorted paths, each with one kind, the kind turning from path to path
@@ -43,10 +44,7 @@
 // TEXT.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +68,7 @@
 #include "tests/host/host_commands.h"
 #include "tests/host/kept_machine.h"
 #include "tests/host/machine_plants.h"
+#include "tests/host/run_together.h"
 #include "tests/host/session_scripts.h"
 #include "tests/support/as_user.h"
 #include "tests/support/small_disk.h"
@@ -229,7 +228,7 @@ const Kind kOutputFileKinds[] = {
     {"FIFO no process reads", host_test::plants::Fifo, "no process reads the FIFO"},
     {"folder", host_test::plants::Folder, "a folder, not a file"},
     {"link to a full disk", FullDisk, "No space left on device", false, true},
-    {"FIFO whose reader leaves", host_test::plants::Fifo, "Broken pipe|no process reads the FIFO", false, true, true},
+    {"FIFO whose reader leaves", host_test::plants::Fifo, "Broken pipe", false, true, true},
 };
 const Kind kOutputFolderKinds[] = {
     {"file", host_test::plants::File, "not a folder"},
@@ -760,30 +759,11 @@ std::string RunCase(const Setting& s, const Case& cs, Places& p, bool* fresh, st
     kind.plant(at, p.outside, p.kept);
   }
   const std::string planted = readOnly || once ? "" : Standing(at);
-  // A FIFO whose reader leaves: the reader opens it before the run and
-  // closes it as soon as the command opens it (the check keeps it open
-  // for the write), so the write finds no reader. Bytes already in the
-  // FIFO then mean the run wrote first: the row could not be made.
-  std::thread reader;
-  std::atomic<bool> wroteFirst{false};
-  int wake[2] = {-1, -1};
-  if (kind.readerLeaves && ::pipe2(wake, O_CLOEXEC) == 0) {
-    const int readerFd = ::open(at.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ::inotify_add_watch(watch, at.c_str(), IN_OPEN);
-    reader = std::thread([readerFd, watch, &wake, &wroteFirst] {
-      pollfd waits[] = {{watch, POLLIN, 0}, {wake[0], POLLIN, 0}};
-      ::poll(waits, 2, 60000);
-      int queued = 0;
-      if (::ioctl(readerFd, FIONREAD, &queued) == 0 && queued > 0) wroteFirst = true;
-      ::close(readerFd);
-      ::close(watch);
-    });
-  }
   const Files before = Listing(p.root);
   const std::string outsideBefore = host_test::Inventory(p.outside);
   const std::string line = *s.form.program + " " + p.machine.Arg() + " " + ArgsOf(s.form, p);
   Outcome o;
+  std::string readerWrong;
   if (readOnly) {
     const std::string err = p.root + ".err";
     const int code = small_disk::RunCommandOnReadOnly(
@@ -810,17 +790,14 @@ std::string RunCase(const Setting& s, const Case& cs, Places& p, bool* fresh, st
   } else if (fullStdout) {
     const int status = std::system(("timeout 60 " + line + " >/dev/full 2>" + p.machine.ErrFile().string()).c_str());
     o = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", host_test::SaidOnError(p.machine.ErrFile())};
+  } else if (kind.readerLeaves) {
+    // The reader is there when the command checks the FIFO and leaves
+    // while the command is stopped right before it writes there.
+    const int code =
+        host_test::RunWithFifoReaderLeaving(p.machine.Line(*s.form.program, ArgsOf(s.form, p)), at, &readerWrong, 60);
+    o = {code, host_test::ReadFile(p.machine.OutFile()), host_test::SaidOnError(p.machine.ErrFile())};
   } else {
     o = p.machine.Run("timeout 60 " + *s.form.program, ArgsOf(s.form, p));
-  }
-  if (reader.joinable()) {
-    [[maybe_unused]] const ssize_t woken = ::write(wake[1], "1", 1);
-    reader.join();
-    ::close(wake[0]);
-    ::close(wake[1]);
-    if (wroteFirst) {
-      skipped->push_back(where + ": the run wrote to the FIFO before its reader could leave");
-    }
   }
   Result r = Collect(p, o);
   // The temporaries: a live writer's as they were, a dead writer's as
@@ -839,10 +816,14 @@ std::string RunCase(const Setting& s, const Case& cs, Places& p, bool* fresh, st
     for (auto it = r.outputs.begin(); it != r.outputs.end();)
       it = it->first == plantedName || it->first.rfind(plantedName + "/", 0) == 0 ? r.outputs.erase(it)
                                                                                : std::next(it);
-  std::string wrong;
+  std::string wrong = readerWrong.empty() ? "" : readerWrong + "; ";
   // The same result: exit, standard output, outputs and machine as the
-  // run without trouble left them.
-  const bool same = o.code == s.ref.result.outcome.code && r.outcome.out == s.ref.result.outcome.out &&
+  // run without trouble left them. An output that fails when written with
+  // bytes to take never ends so: its bytes would be lost unsaid.
+  const auto written = s.ref.result.outputs.find(cs.name);
+  const bool lost = cs.output && kind.atWrite && written != s.ref.result.outputs.end() &&
+                    written->second.rfind("file of 0 bytes", 0) != 0;
+  const bool same = !lost && o.code == s.ref.result.outcome.code && r.outcome.out == s.ref.result.outcome.out &&
                     Differences(s.ref.result.outputs, r.outputs, cs.output ? plantedName : "{none}", s.ref.looseOutputs)
                         .empty() &&
                     Differences(s.ref.result.machine, r.machine, plantedMachine, s.ref.loose).empty();
@@ -860,10 +841,12 @@ std::string RunCase(const Setting& s, const Case& cs, Places& p, bool* fresh, st
     for (int i = 0; i < 500 && std::system(("flock -n '" + at.string() + "' true 2>/dev/null").c_str()) != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } else if (!same) {
-    if (o.code == 0) wrong += "exit 0, but not as without the trouble:\n" +
-                              Differences(s.ref.result.machine, r.machine, plantedMachine, s.ref.loose) +
-                              Differences(s.ref.result.outputs, r.outputs, cs.output ? plantedName : "{none}",
-                                          s.ref.looseOutputs);
+    if (o.code == 0 && lost)
+      wrong += "exit 0, though its output failed when written; ";
+    else if (o.code == 0)
+      wrong += "exit 0, but not as without the trouble:\n" +
+               Differences(s.ref.result.machine, r.machine, plantedMachine, s.ref.loose) +
+               Differences(s.ref.result.outputs, r.outputs, cs.output ? plantedName : "{none}", s.ref.looseOutputs);
     if (o.code == 124) wrong += "did not end within a minute; ";
     else if (o.code != 0 && o.code != kTroubleExit)
       wrong += "exit " + std::to_string(o.code) + ", not " + std::to_string(kTroubleExit) + "; ";
