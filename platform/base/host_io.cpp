@@ -545,8 +545,8 @@ class TestStop {
 
 // A test's stop at a given change of the machine: with KOV_KILL_AFTER_CHANGES=N
 // in the environment the process kills itself outright (SIGKILL, as a power
-// cut or kill -9 would) right after its Nth change (a file written, renamed
-// or removed), so what any step leaves half done can be tried. With
+// cut or kill -9 would) right after its Nth change (a file written, appended
+// to, renamed or removed), so what any step leaves half done can be tried. With
 // KOV_PAUSE_AFTER_CHANGE_OF=TEXT it stops itself right after the first
 // change of a path holding TEXT.
 void ChangeMade(const std::string& path) {
@@ -1580,6 +1580,7 @@ bool AppendWhole(const std::string& hostPath, std::string_view data) {
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, st.st_size, static_cast<off_t>(data.size())) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS && errno != EINTR)
     return fail(errno);
+  ChangeComing(hostPath);
   errno = 0;
   if (!WriteAll(fd, data)) {
     const int error = errno != 0 ? errno : EIO;
@@ -1588,6 +1589,7 @@ bool AppendWhole(const std::string& hostPath, std::string_view data) {
     }
     return fail(error);
   }
+  ChangeMade(hostPath);
   return ::close(fd) == 0;
 }
 

@@ -280,8 +280,8 @@ bool AppendWhole(const std::string& hostPath, std::string_view data);
 // it, and its first write into each folder from that folder again
 // ("<name>.tmp<pid>_<n>", the names WriteFileAtomic and the settings
 // writers use). A test may have a process killed outright (SIGKILL) right
-// after its Nth change of files (written, renamed or removed) with
-// KOV_KILL_AFTER_CHANGES=N in its environment.
+// after its Nth change of files (written, appended to, renamed or removed)
+// with KOV_KILL_AFTER_CHANGES=N in its environment.
 //
 // Whether that sweep reads folders as on a file system whose listing gives
 // no entry's type (DT_UNKNOWN), as some do, even where it gives them: the

@@ -315,11 +315,13 @@ std::optional<GpdFile> ReadGpdFile(const std::string& hostPath, std::string* err
 }
 
 std::string FindModelDataFile(const std::vector<std::string>& hostPaths, std::u16string_view model,
-                              std::string* error) {
+                              std::string* error, std::optional<GpdFile>* parsed) {
   for (const std::string& path : hostPaths) {
     std::optional<GpdFile> file = ReadGpdFile(path, error);
     if (!file) return std::string();
-    if (file->ServesModel(model)) return path;
+    if (!file->ServesModel(model)) continue;
+    if (parsed != nullptr) *parsed = std::move(file);
+    return path;
   }
   if (error) *error = "no data file serves the model " + Utf16ToUtf8(model);
   return std::string();

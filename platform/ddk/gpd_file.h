@@ -112,9 +112,10 @@ std::optional<GpdFile> ParseGpdText(std::string_view text, std::string_view file
 std::optional<GpdFile> ReadGpdFile(const std::string& hostPath, std::string* error);
 
 // The data file among hostPaths that serves model, or "" (none, or a file
-// that cannot be read: *error says which).
+// that cannot be read: *error says which); *parsed, when given, gets that
+// file as read.
 std::string FindModelDataFile(const std::vector<std::string>& hostPaths, std::u16string_view model,
-                              std::string* error);
+                              std::string* error, std::optional<GpdFile>* parsed = nullptr);
 
 // The option number a name "Option<n>" carries (n from 1), or 0.
 int GpdOptionNumber(std::string_view optionKeyword);

@@ -54,6 +54,42 @@ struct KeyObject : kov::detail::KernelObject {
 };
 
 constexpr const char* kHiveFiles[] = {"HKCR.reg", "HKCU.reg", "HKLM.reg", "HKU.reg"};
+constexpr std::size_t kHives = std::size(kHiveFiles);
+
+// What this thread holds of the registry (RegistryHold): how deep its holds
+// go and, for each hive file looked at during them, the hive as found. Only
+// the holding thread touches it (the lock keeps the process's other threads
+// out), and no other process writes a hive while the lock is held, so a
+// hive looked at once stays as found, or as this thread's writes left it.
+// While holds for one operation stand (oneWrite), a change is made on the
+// hive as seen and the hive marked changed, to be written when they end;
+// the record of what it changed waits for that write (notes).
+struct PendingNote {
+  int hive;
+  char kind;
+  std::u16string key, value;
+  kov::detail::ItemChange how;
+};
+struct Holding {
+  int depth = 0;
+  int oneWrite = 0;
+  std::string root;  // the machine whose registry the outermost hold took
+  bool ok = true;    // and what came of taking it
+  DWORD error = 0;
+  std::string files[kHives];
+  std::shared_ptr<const Hive> seen[kHives];
+  bool changed[kHives] = {};
+  std::vector<PendingNote> notes;
+  void Forget() {
+    for (std::size_t i = 0; i < kHives; ++i) {
+      files[i].clear();
+      seen[i].reset();
+      changed[i] = false;
+    }
+    notes.clear();
+  }
+};
+thread_local Holding t_holding;
 
 std::u16string Upper(std::u16string_view s) {
   std::u16string out(s);
@@ -212,11 +248,22 @@ std::vector<std::u16string> AddKeyWithParents(Hive& hive, std::u16string_view pa
 // what the process changed (the hive file alone does not tell which key).
 constexpr char kKeyItem = 'k';
 constexpr char kValueItem = 'v';
+// Noted once the change is in the hive file: at once, or where a hold for
+// one operation keeps the change, when the hold writes the hive.
+void NoteItem(int hive, char kind, const std::u16string& key, const std::u16string& value,
+              kov::detail::ItemChange how) {
+  Holding& held = t_holding;
+  if (held.oneWrite > 0 && held.changed[hive]) {
+    held.notes.push_back({hive, kind, key, value, how});
+    return;
+  }
+  kov::detail::NoteItemChange(HiveFile(hive), kind, key, value, how);
+}
 void NoteKey(int hive, const std::u16string& path, kov::detail::ItemChange how) {
-  kov::detail::NoteItemChange(HiveFile(hive), kKeyItem, path, u"", how);
+  NoteItem(hive, kKeyItem, path, u"", how);
 }
 void NoteValue(int hive, const std::u16string& key, const std::u16string& name, kov::detail::ItemChange how) {
-  kov::detail::NoteItemChange(HiveFile(hive), kValueItem, key, name, how);
+  NoteItem(hive, kValueItem, key, name, how);
 }
 
 void AppendUnits(std::vector<BYTE>& data, std::u16string_view text) {
@@ -350,10 +397,20 @@ std::string KeepDamagedHive(const std::string& file) {
 // A missing hive is empty. One that cannot be read or has damaged lines is
 // named for the command (NoteUnreadable); its readable lines still load, and
 // the damaged file is kept beside it (KeepDamagedHive).
+// Keeps the hive as this thread found or wrote it while it holds the registry.
+void Seen(int hive, const std::string& file, std::shared_ptr<const Hive> data) {
+  Holding& held = t_holding;
+  if (held.depth == 0) return;
+  held.files[hive] = file;
+  held.seen[hive] = std::move(data);
+}
+
 std::shared_ptr<const Hive> LoadHive(int hive) {
   static const auto empty = std::make_shared<const Hive>(ParseHive("", nullptr, nullptr));
   const std::string file = HiveFile(hive);
   if (file.empty()) return empty;
+  const Holding& held = t_holding;
+  if (held.depth > 0 && held.seen[hive] && held.files[hive] == file) return held.seen[hive];
   std::string failure;
   auto parsed = KeptHives().Get(file, kov::detail::kMaxSettingsFileBytes, [&](const std::string& text) {
     std::size_t damaged = 0, first = 0;
@@ -368,12 +425,13 @@ std::shared_ptr<const Hive> LoadHive(int hive) {
     }
     return kov::detail::KeptFiles::Parsed(std::move(h));
   }, &failure);
-  return parsed ? std::static_pointer_cast<const Hive>(parsed) : empty;
+  std::shared_ptr<const Hive> found = parsed ? std::static_pointer_cast<const Hive>(parsed) : empty;
+  Seen(hive, file, found);
+  return found;
 }
 
-bool SaveHive(int hive, Hive data) {
-  const std::string file = HiveFile(hive);
-  if (file.empty()) return false;
+// Writes the hive file (whole, by rename) and keeps what it holds.
+bool WriteHive(int hive, const std::string& file, std::shared_ptr<const Hive> data) {
   // A hive too large to read is not replaced by what could be made of it.
   struct stat st {};
   if (kov::detail::StatStoreEntry(file, &st) && S_ISREG(st.st_mode) &&
@@ -385,10 +443,48 @@ bool SaveHive(int hive, Hive data) {
   // first write into the folder (the file layer's rule for every store).
   const std::string root = kov::MachineRoot();
   if (!kov::detail::MakeDirs(root + "/registry") ||
-      !kov::detail::WriteFileAtomic(file, FormatHive(data)))
+      !kov::detail::WriteFileAtomic(file, FormatHive(*data)))
     return false;
-  KeptHives().Put(file, std::make_shared<const Hive>(std::move(data)));
+  KeptHives().Put(file, data);
+  Seen(hive, file, std::move(data));
   return true;
+}
+
+// A change of the hive: written now, or within a hold for one operation
+// kept on the hive as held until the hold writes it.
+bool SaveHive(int hive, Hive data) {
+  const std::string file = HiveFile(hive);
+  if (file.empty()) return false;
+  auto changed = std::make_shared<const Hive>(std::move(data));
+  Holding& held = t_holding;
+  if (held.oneWrite > 0) {
+    Seen(hive, file, std::move(changed));
+    held.changed[hive] = true;
+    return true;
+  }
+  return WriteHive(hive, file, std::move(changed));
+}
+
+// Writes the hives changed within a hold for one operation.
+LSTATUS WriteChangedHives() {
+  Holding& held = t_holding;
+  LSTATUS status = ERROR_SUCCESS;
+  for (std::size_t i = 0; i < kHives; ++i) {
+    if (!held.changed[i]) continue;
+    held.changed[i] = false;
+    const int hive = static_cast<int>(i);
+    // What the failed write held is forgotten: the file is as it was.
+    const bool written = WriteHive(hive, held.files[i], held.seen[i]);
+    if (!written) {
+      if (status == ERROR_SUCCESS) status = static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
+      held.seen[i].reset();
+      held.files[i].clear();
+    }
+    for (const PendingNote& n : held.notes)
+      if (written && n.hive == hive) kov::detail::NoteItemChange(held.files[i], n.kind, n.key, n.value, n.how);
+    std::erase_if(held.notes, [hive](const PendingNote& n) { return n.hive == hive; });
+  }
+  return status;
 }
 
 // ---- handles ----
@@ -526,7 +622,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*ulOptions*/, REGSAM s
                       PHKEY phkResult) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   int hive;
   std::u16string base;
@@ -547,7 +643,7 @@ LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDes
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserved*/, LPDWORD lpType,
                          LPBYTE lpData, LPDWORD lpcbData) {
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_QUERY_VALUE, false);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -570,7 +666,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
                         LPDWORD lpdwDisposition) {
   if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, 0, false);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -596,7 +692,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD /*Reserved*/, LPWSTR 
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD dwType,
                        const BYTE* lpData, DWORD cbData) {
   if (lpData == nullptr && cbData > 0) return ERROR_INVALID_PARAMETER;
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_SET_VALUE, true);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -618,7 +714,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD /*Reserved*/, DWORD
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_SET_VALUE, true);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -633,37 +729,58 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
 
 namespace {
 
+// The keys below the key at upperPath (not the key itself).
+std::vector<std::u16string> KeysBelow(const Hive& data, const std::u16string& upperPath) {
+  const std::u16string prefix = upperPath.empty() ? u"" : upperPath + u'\\';
+  std::vector<std::u16string> below;
+  for (auto c = data.lower_bound(prefix); c != data.end(); ++c) {
+    if (c->first.compare(0, prefix.size(), prefix) != 0) break;
+    if (c->first.size() > prefix.size()) below.push_back(c->first);
+  }
+  return below;
+}
+
+// The keys (and, with keepKey, the key's values) RemoveTree takes away, as
+// named.
+void NamesGoing(Hive& data, const std::u16string& upperPath, const std::vector<std::u16string>& below,
+                bool keepKey, std::vector<std::u16string>* keys,
+                std::vector<std::pair<std::u16string, std::u16string>>* values) {
+  for (const auto& p : below) keys->push_back(data[p].path);
+  RegKeyData& key = data[upperPath];
+  if (keepKey)
+    for (const RegValue& v : key.values) values->emplace_back(key.path, v.name);
+  else
+    keys->push_back(key.path);
+}
+
+// Removes the keys below upperPath and the key itself, or with keepKey only
+// its values.
+void RemoveTree(Hive& data, const std::u16string& upperPath, const std::vector<std::u16string>& below,
+                bool keepKey) {
+  for (const auto& p : below) data.erase(p);
+  if (keepKey)
+    data[upperPath].values.clear();
+  else
+    data.erase(upperPath);
+}
+
 // Removes path and (when tree) everything below it. ERROR_ACCESS_DENIED for
 // a key with subkeys when not tree, as the system answers.
 LSTATUS DeleteKey(HKEY hKey, LPCWSTR lpSubKey, bool tree) {
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, 0, true);
   if (k.status != ERROR_SUCCESS) return k.status;
   const std::u16string path = Upper(JoinPath(k.key->path, lpSubKey));
-  auto it = k.data.find(path);
-  if (it == k.data.end()) return ERROR_FILE_NOT_FOUND;
-  const std::u16string prefix = path.empty() ? u"" : path + u'\\';
-  std::vector<std::u16string> below;
-  for (auto c = k.data.lower_bound(prefix); c != k.data.end(); ++c) {
-    if (c->first.compare(0, prefix.size(), prefix) != 0) break;
-    if (c->first.size() > prefix.size()) below.push_back(c->first);
-  }
-  const bool keepKey = tree && (lpSubKey == nullptr || path.empty());
+  if (k.data.find(path) == k.data.end()) return ERROR_FILE_NOT_FOUND;
+  const std::vector<std::u16string> below = KeysBelow(k.data, path);
   if (!tree && (!below.empty() || path.empty())) return ERROR_ACCESS_DENIED;
+  const bool keepKey = tree && (lpSubKey == nullptr || path.empty());
   // What goes, as named, for the record of the process's changes.
   std::vector<std::u16string> keys;
   std::vector<std::pair<std::u16string, std::u16string>> values;
-  for (const auto& p : below) keys.push_back(k.data[p].path);
-  if (keepKey)
-    for (const RegValue& v : k.data[path].values) values.emplace_back(k.data[path].path, v.name);
-  else
-    keys.push_back(it->second.path);
-  for (const auto& p : below) k.data.erase(p);
-  if (keepKey)
-    k.data[path].values.clear();
-  else
-    k.data.erase(path);
+  NamesGoing(k.data, path, below, keepKey, &keys, &values);
+  RemoveTree(k.data, path, below, keepKey);
   if (!SaveHive(k.hive, std::move(k.data))) return static_cast<LSTATUS>(kov::detail::ErrorFromErrno(errno));
   for (const std::u16string& key : keys) NoteKey(k.hive, key, kov::detail::ItemChange::kRemoved);
   for (const auto& [key, name] : values) NoteValue(k.hive, key, name, kov::detail::ItemChange::kRemoved);
@@ -682,7 +799,7 @@ LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) { return DeleteKey(hKey, lpS
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName,
                       LPDWORD /*lpReserved*/, LPWSTR lpClass, LPDWORD lpcchClass,
                       PFILETIME lpftLastWriteTime) {
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_ENUMERATE_SUB_KEYS, false);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -698,7 +815,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
 
 LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName,
                       LPDWORD /*lpReserved*/, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-  kov::detail::StoreLock guard(kov::MachineRoot(), "registry");
+  kov::RegistryHold guard;
   if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
   OpenKey k = Open(hKey, KEY_QUERY_VALUE, false);
   if (k.status != ERROR_SUCCESS) return k.status;
@@ -711,45 +828,162 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
 
 namespace kov {
 
-namespace {
-
-bool WriteValue(HKEY root, std::u16string_view keyPath, std::u16string_view name, DWORD type,
-                const std::vector<BYTE>& data) {
-  const std::u16string path(keyPath);
-  const std::u16string valueName(name);
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  const LSTATUS status = RegSetValueExW(key, valueName.c_str(), 0, type, data.data(),
-                                        static_cast<DWORD>(data.size()));
-  RegCloseKey(key);
-  return status == ERROR_SUCCESS;
+RegistryHold::RegistryHold(RegistryWrites writes) : m_oneWrite(writes == RegistryWrites::kOneWrite) {
+  Holding& held = t_holding;
+  std::string root = MachineRoot();
+  if (held.depth > 0 && held.root == root) {
+    m_ok = held.ok;
+    m_error = held.error;
+  } else {
+    m_lock.emplace(root, "registry");
+    m_ok = m_lock->ok();
+    m_error = m_ok ? 0 : m_lock->error();
+  }
+  if (held.depth++ == 0) {
+    held.Forget();
+    held.root = std::move(root);
+    held.ok = m_ok;
+    held.error = m_error;
+  }
+  if (m_oneWrite) ++held.oneWrite;
 }
 
-}  // namespace
+RegistryHold::~RegistryHold() {
+  // The operation's changes are written, and what was seen forgotten,
+  // before the lock goes (m_lock ends after this).
+  if (m_oneWrite && --t_holding.oneWrite == 0) WriteChangedHives();
+  if (--t_holding.depth == 0) t_holding.Forget();
+}
 
-bool RegWriteString(HKEY root, std::u16string_view keyPath, std::u16string_view name,
-                    std::u16string_view value) {
+LSTATUS RegistryHold::Write() {
+  if (!m_ok) return static_cast<LSTATUS>(m_error);
+  // An outer hold for one operation writes them as it ends.
+  return t_holding.oneWrite == 1 && m_oneWrite ? WriteChangedHives() : ERROR_SUCCESS;
+}
+
+RegChange& RegChange::Set(std::u16string_view key, std::u16string_view name, DWORD type, const void* data,
+                          DWORD size) {
+  const auto* bytes = static_cast<const BYTE*>(data);
+  m_steps.push_back({false, std::u16string(key), std::u16string(name), type,
+                     bytes == nullptr ? std::vector<BYTE>() : std::vector<BYTE>(bytes, bytes + size)});
+  return *this;
+}
+
+RegChange& RegChange::SetString(std::u16string_view key, std::u16string_view name, std::u16string_view value) {
   std::vector<BYTE> data;
   AppendUnits(data, value);
-  return WriteValue(root, keyPath, name, REG_SZ, data);
+  return Set(key, name, REG_SZ, data.data(), static_cast<DWORD>(data.size()));
 }
 
-bool RegWriteDword(HKEY root, std::u16string_view keyPath, std::u16string_view name,
-                   DWORD value) {
-  std::vector<BYTE> data(4);
-  std::memcpy(data.data(), &value, 4);
-  return WriteValue(root, keyPath, name, REG_DWORD, data);
+RegChange& RegChange::SetDword(std::u16string_view key, std::u16string_view name, DWORD value) {
+  return Set(key, name, REG_DWORD, &value, sizeof value);
 }
 
-bool RegWriteMultiString(HKEY root, std::u16string_view keyPath, std::u16string_view name,
-                         const std::vector<std::u16string>& values) {
+RegChange& RegChange::SetMultiString(std::u16string_view key, std::u16string_view name,
+                                     const std::vector<std::u16string>& values) {
   std::vector<BYTE> data;
   for (const auto& v : values) AppendUnits(data, v);
   data.push_back(0);
   data.push_back(0);
-  return WriteValue(root, keyPath, name, REG_MULTI_SZ, data);
+  return Set(key, name, REG_MULTI_SZ, data.data(), static_cast<DWORD>(data.size()));
+}
+
+RegChange& RegChange::DeleteTree(std::u16string_view key) {
+  m_steps.push_back({true, std::u16string(key), {}, REG_NONE, {}});
+  return *this;
+}
+
+LSTATUS RegChange::Apply() const {
+  const auto root = reinterpret_cast<ULONG_PTR>(m_root);
+  if (root < 0x80000000u || root > 0x80000003u) return ERROR_INVALID_HANDLE;
+  const int hive = static_cast<int>(root - 0x80000000u);
+  // Key paths are lines of the hive file; a control character would break one.
+  for (const Step& step : m_steps)
+    for (char16_t c : step.key)
+      if (c < 0x20) return ERROR_INVALID_PARAMETER;
+  RegistryHold guard;
+  if (!guard.ok()) return static_cast<LSTATUS>(guard.error());
+  Hive data = *LoadHive(hive);
+  // What the steps change, as named and in order, for the record of the
+  // process's changes.
+  using detail::ItemChange;
+  std::vector<PendingNote> notes;
+  for (const Step& step : m_steps) {
+    const std::u16string shown = JoinPath(u"", step.key.c_str());
+    const std::u16string path = Upper(shown);
+    if (step.remove) {
+      if (data.find(path) == data.end()) continue;
+      const std::vector<std::u16string> below = KeysBelow(data, path);
+      std::vector<std::u16string> keys;
+      std::vector<std::pair<std::u16string, std::u16string>> values;
+      NamesGoing(data, path, below, path.empty(), &keys, &values);
+      for (std::u16string& k : keys) notes.push_back({hive, kKeyItem, std::move(k), u"", ItemChange::kRemoved});
+      for (auto& [k, name] : values) notes.push_back({hive, kValueItem, k, name, ItemChange::kRemoved});
+      RemoveTree(data, path, below, path.empty());
+      continue;
+    }
+    auto at = data.find(path);
+    if (at == data.end()) {
+      for (std::u16string& k : AddKeyWithParents(data, shown))
+        notes.push_back({hive, kKeyItem, std::move(k), u"", ItemChange::kAdded});
+      at = data.find(path);
+    }
+    RegKeyData& key = at->second;
+    RegValue* v = FindValue(key, step.name.c_str());
+    const bool added = v == nullptr;
+    if (added) {
+      key.values.push_back(RegValue{step.name, REG_NONE, {}});
+      v = &key.values.back();
+    }
+    if (added || v->type != step.type || v->data != step.data)
+      notes.push_back({hive, kValueItem, key.path, v->name, added ? ItemChange::kAdded : ItemChange::kChanged});
+    v->type = step.type;
+    v->data = step.data;
+  }
+  if (!SaveHive(hive, std::move(data))) return static_cast<LSTATUS>(detail::ErrorFromErrno(errno));
+  for (const PendingNote& n : notes) NoteItem(n.hive, n.kind, n.key, n.value, n.how);
+  return ERROR_SUCCESS;
+}
+
+bool detail::RegListNames(HKEY root, std::u16string_view path, bool subkeys, std::vector<std::u16string>* names) {
+  names->clear();
+  const auto v = reinterpret_cast<ULONG_PTR>(root);
+  if (v < 0x80000000u || v > 0x80000003u) return false;
+  RegistryHold guard;
+  if (!guard.ok()) return false;
+  const std::shared_ptr<const Hive> hive = LoadHive(static_cast<int>(v - 0x80000000u));
+  const std::u16string upper = Upper(JoinPath(u"", std::u16string(path).c_str()));
+  const auto key = hive->find(upper);
+  if (key == hive->end()) return false;
+  if (subkeys) {
+    *names = SubkeyNames(*hive, upper);
+  } else {
+    for (const RegValue& value : key->second.values) names->push_back(value.name);
+  }
+  return true;
+}
+
+std::shared_ptr<const void> detail::RegistryMark(HKEY root) {
+  const auto v = reinterpret_cast<ULONG_PTR>(root);
+  if (v < 0x80000000u || v > 0x80000003u) return nullptr;
+  RegistryHold guard;
+  if (!guard.ok()) return nullptr;
+  return LoadHive(static_cast<int>(v - 0x80000000u));
+}
+
+bool RegWriteString(HKEY root, std::u16string_view keyPath, std::u16string_view name,
+                    std::u16string_view value) {
+  return RegChange(root).SetString(keyPath, name, value).Apply() == ERROR_SUCCESS;
+}
+
+bool RegWriteDword(HKEY root, std::u16string_view keyPath, std::u16string_view name,
+                   DWORD value) {
+  return RegChange(root).SetDword(keyPath, name, value).Apply() == ERROR_SUCCESS;
+}
+
+bool RegWriteMultiString(HKEY root, std::u16string_view keyPath, std::u16string_view name,
+                         const std::vector<std::u16string>& values) {
+  return RegChange(root).SetMultiString(keyPath, name, values).Apply() == ERROR_SUCCESS;
 }
 
 }  // namespace kov

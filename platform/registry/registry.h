@@ -7,11 +7,14 @@
 // reading needs KEY_QUERY_VALUE, writing KEY_SET_VALUE, and so on.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/base/host_io.h"
 #include "platform/base/win_types.h"
 
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000000u)))
@@ -84,8 +87,92 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
 
 namespace kov {
 
-// Test helpers over the same store (path below HKEY_LOCAL_MACHINE etc. with
-// '\' separators). True on success.
+// Holds the registry for a run of calls on this thread: its lock (across
+// processes) is taken once, and each hive file is looked at once however
+// many calls read it, so a reading of many keys and values costs one lock
+// and one look, and sees one state of the registry. Holds nest. A thread
+// that holds the settings', drivers' or spooler's lock takes this one after
+// them, as every store lock is taken (host_io.h). ok() false: the lock
+// could not be taken, and every call inside fails as it would alone.
+//
+// A hold for one operation (kOneWrite) also keeps the changes the calls
+// inside make: they are made on the hive as held, and each changed hive
+// file is written once, by Write() or, when the operation did not call it,
+// as the hold ends. A process killed before that write has changed nothing.
+enum class RegistryWrites { kEach, kOneWrite };
+class RegistryHold {
+ public:
+  explicit RegistryHold(RegistryWrites writes = RegistryWrites::kEach);
+  ~RegistryHold();
+  RegistryHold(const RegistryHold&) = delete;
+  RegistryHold& operator=(const RegistryHold&) = delete;
+  bool ok() const { return m_ok; }
+  // The error of a call that needed the lock (StoreLock::error).
+  DWORD error() const { return m_error; }
+  // Writes the hives changed so far (kOneWrite): ERROR_SUCCESS, or the
+  // error of a hive that could not be written (what it held stays on disk
+  // as it was). Nothing to write is success.
+  LSTATUS Write();
+
+ private:
+  // Taken by the outermost hold of a machine's registry on the thread; one
+  // inside it has the lock already.
+  std::optional<detail::StoreLock> m_lock;
+  bool m_oneWrite;
+  bool m_ok = true;
+  DWORD m_error = 0;
+};
+
+// Changes of one hive made as one operation: kept in order, then made
+// together under the registry's lock, the hive file written once (whole,
+// by rename) holding all of them, or not at all when one cannot be made.
+// Paths are below a predefined root (HKEY_LOCAL_MACHINE, ...), '\'
+// separated; a value's key and the keys on its way are made when missing.
+class RegChange {
+ public:
+  explicit RegChange(HKEY root) : m_root(root) {}
+  // Stores size bytes as given (a REG_SZ should include its terminator).
+  RegChange& Set(std::u16string_view key, std::u16string_view name, DWORD type, const void* data, DWORD size);
+  RegChange& SetString(std::u16string_view key, std::u16string_view name, std::u16string_view value);
+  RegChange& SetDword(std::u16string_view key, std::u16string_view name, DWORD value);
+  RegChange& SetMultiString(std::u16string_view key, std::u16string_view name,
+                            const std::vector<std::u16string>& values);
+  // The key with everything below it goes; a key that is not there is no error.
+  RegChange& DeleteTree(std::u16string_view key);
+  bool Empty() const { return m_steps.empty(); }
+  // Makes the changes: ERROR_SUCCESS, or the error of the first that could
+  // not be made (a root that is no predefined one: ERROR_INVALID_HANDLE; a
+  // key name with a control character: ERROR_INVALID_PARAMETER; a hive that
+  // cannot be written: its error), and then nothing is changed.
+  LSTATUS Apply() const;
+
+ private:
+  struct Step {
+    bool remove = false;
+    std::u16string key, name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+  };
+  HKEY m_root;
+  std::vector<Step> m_steps;
+};
+
+namespace detail {
+// The hive below a predefined root as this thread sees it now (loaded once
+// a process while its file is unchanged, RegistryHold): the same object for
+// as long as the hive holds the same, another after any change, this
+// process's or another's. A reader keeps what it made of the hive with it
+// and makes it again when the mark differs. Null for a root that is none.
+std::shared_ptr<const void> RegistryMark(HKEY root);
+// The names of the subkeys (sorted without case, as RegEnumKeyExW gives
+// them) or of the values (in the order they were first set) of the key at
+// path below a predefined root, all from one look at the hive. False when
+// there is no such key or the registry cannot be used.
+bool RegListNames(HKEY root, std::u16string_view path, bool subkeys, std::vector<std::u16string>* names);
+}  // namespace detail
+
+// One value written as its own change (RegChange), below a predefined root.
+// True on success.
 bool RegWriteString(HKEY root, std::u16string_view keyPath, std::u16string_view name,
                     std::u16string_view value);
 bool RegWriteDword(HKEY root, std::u16string_view keyPath, std::u16string_view name,

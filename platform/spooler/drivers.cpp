@@ -74,6 +74,7 @@ struct DriverRecord {
 
 bool LoadDriver(std::u16string_view environment, std::u16string_view name, DriverRecord* r) {
   using namespace kov::detail;
+  const kov::RegistryHold hold;  // the record from one look at the hive
   const std::u16string key = DriverKey(environment, name);
   if (!RegKeyExists(HKEY_LOCAL_MACHINE, key)) return false;
   // The key's own spelling of the name.
@@ -245,30 +246,33 @@ BOOL AddDriver(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
     if (!stood) made.push_back(kov::HostPath(to));
   }
   const std::u16string key = DriverKey(env, name);
-  RegDeleteKeyTree(HKEY_LOCAL_MACHINE, key);
   std::vector<std::u16string> dependentNames;
   for (const std::u16string& f : dependent) dependentNames.push_back(FileName(f));
-  bool ok = kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Driver", FileName(info->pDriverPath)) &&
-            kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Data File", FileName(info->pDataFile)) &&
-            kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Configuration File", FileName(info->pConfigFile)) &&
-            kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Help File", FileName(Text16(info->pHelpFile))) &&
-            kov::RegWriteMultiString(HKEY_LOCAL_MACHINE, key, u"Dependent Files", dependentNames) &&
-            kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Monitor", monitor) &&
-            kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Datatype", Text16(info->pDefaultDataType)) &&
-            kov::RegWriteDword(HKEY_LOCAL_MACHINE, key, u"Version", 3);
-  if (ok && Level == 8) {
+  // The driver's key replaces any it had, in one write of the hive: no
+  // reader ever finds a part of it.
+  kov::RegChange change(HKEY_LOCAL_MACHINE);
+  change.DeleteTree(key)
+      .SetString(key, u"Driver", FileName(info->pDriverPath))
+      .SetString(key, u"Data File", FileName(info->pDataFile))
+      .SetString(key, u"Configuration File", FileName(info->pConfigFile))
+      .SetString(key, u"Help File", FileName(Text16(info->pHelpFile)))
+      .SetMultiString(key, u"Dependent Files", dependentNames)
+      .SetString(key, u"Monitor", monitor)
+      .SetString(key, u"Datatype", Text16(info->pDefaultDataType))
+      .SetDword(key, u"Version", 3);
+  if (Level == 8) {
     const auto* i8 = reinterpret_cast<const DRIVER_INFO_8W*>(pDriverInfo);
-    ok = kov::RegWriteMultiString(HKEY_LOCAL_MACHINE, key, u"Previous Names", SplitMulti(i8->pszzPreviousNames)) &&
-         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Manufacturer", Text16(i8->pszMfgName)) &&
-         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"OEM URL", Text16(i8->pszOEMUrl)) &&
-         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"HardwareID", Text16(i8->pszHardwareID)) &&
-         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Provider", Text16(i8->pszProvider)) &&
-         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Print Processor", Text16(i8->pszPrintProcessor)) &&
-         kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"InfPath", Text16(i8->pszInfPath)) &&
-         RegWriteBinary(HKEY_LOCAL_MACHINE, key, u"DriverVersion", REG_QWORD, &i8->dwlDriverVersion, 8) &&
-         RegWriteBinary(HKEY_LOCAL_MACHINE, key, u"DriverDate", REG_BINARY, &i8->ftDriverDate, 8);
+    change.SetMultiString(key, u"Previous Names", SplitMulti(i8->pszzPreviousNames))
+        .SetString(key, u"Manufacturer", Text16(i8->pszMfgName))
+        .SetString(key, u"OEM URL", Text16(i8->pszOEMUrl))
+        .SetString(key, u"HardwareID", Text16(i8->pszHardwareID))
+        .SetString(key, u"Provider", Text16(i8->pszProvider))
+        .SetString(key, u"Print Processor", Text16(i8->pszPrintProcessor))
+        .SetString(key, u"InfPath", Text16(i8->pszInfPath))
+        .Set(key, u"DriverVersion", REG_QWORD, &i8->dwlDriverVersion, 8)
+        .Set(key, u"DriverDate", REG_BINARY, &i8->ftDriverDate, 8);
   }
-  if (!ok) {
+  if (change.Apply() != ERROR_SUCCESS) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }

@@ -122,12 +122,23 @@ DWORD NextFormNumber(const std::vector<kov::Form>& stored) {
   return highest + 1;
 }
 
-// The added forms from the store; the caller holds the lock. No file: none.
-std::vector<kov::Form> ReadStore() {
-  const std::string path = StorePath();
-  std::string text;
-  if (path.empty() || !kov::detail::ReadWholeFile(path, &text)) return {};
-  return kov::detail::ParseFormStore(text);
+// A form's name as names compare without regard to case.
+std::u16string FoldedName(std::u16string_view name) {
+  std::u16string folded(name);
+  for (char16_t& c : folded) c = kov::U16ToUpper(c);
+  return folded;
+}
+
+// File times come from a clock coarser than this; a tenth of a second is
+// more than any file system's tick.
+constexpr int64_t kTickNs = 100'000'000;
+
+// How long before now the stamp's file was last changed.
+int64_t AgeNs(const kov::detail::FileStamp& stamp) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return (static_cast<int64_t>(now.tv_sec) - stamp.seconds) * 1'000'000'000 +
+         (static_cast<int64_t>(now.tv_nsec) - stamp.nanoseconds);
 }
 
 // This process's writes of the store, for MarkForms: their count and the
@@ -143,18 +154,116 @@ OwnWrites& Own() {
   return own;
 }
 
-// The caller holds the store's lock, so the stamp taken after the write is
-// the file this write made.
-bool WriteStore(const std::vector<kov::Form>& forms) {
+// The added forms as this process last read or wrote the store, with the
+// stamp of the file they are of: a change reads and parses the store again
+// only when another process changed it, and an add appends its own line
+// instead of writing the whole store again, so n adds cost n lines, not n
+// stores. Used under the forms lock; its own lock keeps threads working on
+// two machines apart.
+struct KeptStore {
+  std::mutex lock;
+  std::string path;                // the store file the rest is of; "": nothing kept
+  kov::detail::FileStamp stamp;    // that file's stamp; zero: there is none
+  bool trusted = false;            // at an equal stamp the forms are the file's unread
+  std::string bytes;               // while not trusted: the text they were parsed from
+  std::vector<kov::Form> forms;
+  std::set<std::u16string> names;  // the forms' names, folded
+  DWORD highest = 0;               // the largest form number, built-in ones counted
+  bool endsWithLine = true;        // the file ends with a whole line, or is empty
+};
+
+KeptStore& Kept() {
+  static KeptStore kept;
+  return kept;
+}
+
+void Keep(KeptStore& k, std::vector<kov::Form> forms) {
+  k.forms = std::move(forms);
+  k.names.clear();
+  for (const kov::Form& f : k.forms) k.names.insert(FoldedName(f.name));
+  k.highest = NextFormNumber(k.forms) - 1;
+}
+
+// Brings the kept store to the store as it stands; the caller holds the
+// forms lock and k.lock. False when the file is there and cannot be read
+// (then nothing is kept and no form is listed).
+bool LookAtStore(KeptStore& k) {
   const std::string path = StorePath();
-  if (path.empty()) return false;
-  const std::size_t slash = path.rfind('/');
-  const bool written = kov::detail::MakeDirs(path.substr(0, slash)) &&
-                       kov::detail::WriteFileAtomic(path, kov::detail::FormatFormStore(forms));
+  kov::detail::FileStamp now{};  // zero when there is no file
+  if (!path.empty()) kov::detail::StampOf(path, &now);
+  if (!k.path.empty() && k.path == path && k.trusted && now == k.stamp) return true;
+  std::string text;
+  kov::detail::FileStamp read{};
+  if (!path.empty()) {
+    const std::string failure = kov::detail::ReadStoredFile(path, kov::detail::kMaxStoredFileBytes, &text, &read);
+    if (!failure.empty() && errno != ENOENT) {
+      k.path.clear();
+      Keep(k, {});
+      return false;
+    }
+    if (!failure.empty()) read = {};  // none yet: the first add makes one
+  }
+  // A file changed within a tick of the read could change again unseen at
+  // the same time: its text is kept to compare, and parsed again only when
+  // it differs.
+  const bool sameText = !k.path.empty() && k.path == path && !k.trusted && text == k.bytes;
+  if (!sameText) Keep(k, kov::detail::ParseFormStore(text));
+  k.path = path;
+  k.stamp = read;
+  k.trusted = read == kov::detail::FileStamp{} || AgeNs(read) > kTickNs;
+  k.bytes = k.trusted ? std::string() : text;
+  k.endsWithLine = text.empty() || text.back() == '\n';
+  return true;
+}
+
+// Counts a write of the store for MarkForms and keeps what it left. The
+// caller holds the forms lock, so the stamp taken after the write is the
+// file this write made.
+void WriteMade(KeptStore& k, bool written) {
   OwnWrites& own = Own();
   std::lock_guard<std::mutex> guard(own.lock);
   ++own.count;  // a failed write may have changed the file all the same
-  if (!written || !kov::detail::StampOf(path, &own.last)) own.last = {};
+  if (!written || !kov::detail::StampOf(k.path, &own.last)) {
+    own.last = {};
+    k.path.clear();  // read again at the next look
+    return;
+  }
+  k.stamp = own.last;
+  k.trusted = true;
+  k.bytes.clear();
+  k.endsWithLine = true;
+}
+
+// Replaces the store with forms (whole, by rename).
+bool WriteStore(KeptStore& k, std::vector<kov::Form> forms) {
+  const std::string path = StorePath();
+  if (path.empty()) return false;
+  const bool written = kov::detail::MakeDirs(path.substr(0, path.rfind('/'))) &&
+                       kov::detail::WriteFileAtomic(path, kov::detail::FormatFormStore(forms));
+  if (written) Keep(k, std::move(forms));
+  k.path = path;
+  WriteMade(k, written);
+  return written;
+}
+
+// Stores the forms added to the kept store: their lines appended to a file
+// that ends with a whole line (whole or not at all), else the whole store
+// written anew.
+bool StoreAdded(KeptStore& k, const std::vector<kov::Form>& added) {
+  if (k.path.empty() || k.stamp == kov::detail::FileStamp{} || !k.endsWithLine) {
+    std::vector<kov::Form> all = k.forms;
+    all.insert(all.end(), added.begin(), added.end());
+    return WriteStore(k, std::move(all));
+  }
+  const bool written = kov::detail::AppendWhole(k.path, kov::detail::FormatFormStore(added));
+  if (written) {
+    for (const kov::Form& f : added) {
+      k.forms.push_back(f);
+      k.names.insert(FoldedName(f.name));
+      k.highest = std::max(k.highest, f.number);
+    }
+  }
+  WriteMade(k, written);
   return written;
 }
 
@@ -243,24 +352,33 @@ bool AddToStore(const kov::Form& form) {
   }
   FormsLock guard;
   if (guard.Failed()) return false;
-  std::vector<kov::Form> stored = ReadStore();
-  if (FindBuiltin(form.name) != nullptr || FindStored(stored, form.name) != stored.end()) {
+  KeptStore& k = Kept();
+  std::lock_guard<std::mutex> kept(k.lock);
+  // A store that cannot be read lists no form, and is not written.
+  const bool readable = LookAtStore(k);
+  if (FindBuiltin(form.name) != nullptr || k.names.count(FoldedName(form.name)) != 0) {
     SetLastError(ERROR_FILE_EXISTS);
     return false;
   }
   kov::Form added = form;
-  added.number = NextFormNumber(stored);
+  added.number = k.highest + 1;
   if (added.number > kLargestFormNumber) {
     SetLastError(ERROR_INVALID_FORM_NAME);
     return false;
   }
-  stored.push_back(std::move(added));
-  if (!WriteStore(stored)) {
+  if (!readable || !StoreAdded(k, {added})) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  NoteForm(stored.back(), kov::detail::ItemChange::kAdded);
+  NoteForm(added, kov::detail::ItemChange::kAdded);
   return true;
+}
+
+// The stored forms to change, under the forms lock: a copy of the kept
+// store's, empty when it cannot be read (*readable false).
+std::vector<kov::Form> StoredForms(KeptStore& k, bool* readable) {
+  *readable = LookAtStore(k);
+  return k.forms;
 }
 
 // Finds the user form to change or delete; the caller holds the lock. Sets
@@ -330,7 +448,10 @@ BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
   }
   FormsLock guard;
   if (guard.Failed()) return FALSE;
-  std::vector<kov::Form> stored = ReadStore();
+  KeptStore& k = Kept();
+  std::lock_guard<std::mutex> kept(k.lock);
+  bool readable = false;
+  std::vector<kov::Form> stored = StoredForms(k, &readable);
   auto it = FindUserForm(stored, Text(pFormName));
   if (it == stored.end()) return FALSE;
   if (const DWORD error = CheckForm(it->name, info->Size, info->ImageableArea)) {
@@ -341,11 +462,12 @@ BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
                     std::memcmp(&it->imageableArea, &info->ImageableArea, sizeof(RECTL)) == 0;
   it->size = info->Size;
   it->imageableArea = info->ImageableArea;
-  if (!WriteStore(stored)) {
+  const kov::Form changed = *it;
+  if (!readable || !WriteStore(k, std::move(stored))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (!same) NoteForm(*it, kov::detail::ItemChange::kChanged);
+  if (!same) NoteForm(changed, kov::detail::ItemChange::kChanged);
   return TRUE;
 }
 
@@ -358,12 +480,15 @@ BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
   }
   FormsLock guard;
   if (guard.Failed()) return FALSE;
-  std::vector<kov::Form> stored = ReadStore();
+  KeptStore& k = Kept();
+  std::lock_guard<std::mutex> kept(k.lock);
+  bool readable = false;
+  std::vector<kov::Form> stored = StoredForms(k, &readable);
   auto it = FindUserForm(stored, Text(pFormName));
   if (it == stored.end()) return FALSE;
   const kov::Form removed = *it;
   stored.erase(it);
-  if (!WriteStore(stored)) {
+  if (!readable || !WriteStore(k, std::move(stored))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -378,7 +503,12 @@ std::vector<Form> ListForms() {
   std::vector<Form> stored;
   {
     FormsLock guard;
-    if (!guard.Failed()) stored = ReadStore();
+    if (!guard.Failed()) {
+      KeptStore& k = Kept();
+      std::lock_guard<std::mutex> kept(k.lock);
+      LookAtStore(k);  // a store that cannot be read lists no form
+      stored = k.forms;
+    }
   }
   // A stored form may not shadow a built-in one.
   for (Form& f : stored)
@@ -388,8 +518,6 @@ std::vector<Form> ListForms() {
 
 FormsMark MarkForms() {
   FormsMark mark;
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
   const std::string path = StorePath();
   OwnWrites& own = Own();
   std::lock_guard<std::mutex> guard(own.lock);
@@ -401,12 +529,7 @@ FormsMark MarkForms() {
     mark.sure = errno == ENOENT;  // none yet: the first write makes one
     return mark;
   }
-  // File times come from a clock coarser than this; a tenth of a second is
-  // more than any file system's tick.
-  constexpr int64_t kTickNs = 100'000'000;
-  const int64_t age = (static_cast<int64_t>(now.tv_sec) - mark.stamp.seconds) * 1'000'000'000 +
-                      (static_cast<int64_t>(now.tv_nsec) - mark.stamp.nanoseconds);
-  mark.sure = age > kTickNs || (own.count != 0 && mark.stamp == own.last);
+  mark.sure = AgeNs(mark.stamp) > kTickNs || (own.count != 0 && mark.stamp == own.last);
   return mark;
 }
 
@@ -446,17 +569,22 @@ bool AddDriverForms(const std::string& dataFileHostPath) {
   if (added.empty()) return true;
   FormsLock guard;
   if (guard.Failed()) return false;
-  std::vector<Form> stored = ReadStore();
-  const std::size_t before = stored.size();
-  for (Form& f : added)
-    if (FindBuiltin(f.name) == nullptr && FindStored(stored, f.name) == stored.end()) {
-      f.number = NextFormNumber(stored);
-      if (f.number > kLargestFormNumber) break;
-      stored.push_back(std::move(f));
-    }
-  if (stored.size() == before) return true;
-  if (!WriteStore(stored)) return false;
-  for (std::size_t i = before; i < stored.size(); ++i) NoteForm(stored[i], detail::ItemChange::kAdded);
+  KeptStore& k = Kept();
+  std::lock_guard<std::mutex> kept(k.lock);
+  const bool readable = LookAtStore(k);
+  std::vector<Form> fresh;
+  std::set<std::u16string> names = k.names;
+  DWORD highest = k.highest;
+  for (Form& f : added) {
+    if (FindBuiltin(f.name) != nullptr || !names.insert(FoldedName(f.name)).second) continue;
+    f.number = highest + 1;
+    if (f.number > kLargestFormNumber) break;
+    highest = f.number;
+    fresh.push_back(std::move(f));
+  }
+  if (fresh.empty()) return true;
+  if (!readable || !StoreAdded(k, fresh)) return false;
+  for (const Form& f : fresh) NoteForm(f, detail::ItemChange::kAdded);
   return true;
 }
 
@@ -527,8 +655,7 @@ std::vector<Form> ParseFormStore(std::string_view text) {
     }
     f.name = Utf8ToUtf16(p);
     if (CheckForm(f.name, f.size, f.imageableArea) != 0) continue;
-    std::u16string folded = f.name;
-    for (char16_t& c : folded) c = U16ToUpper(c);
+    std::u16string folded = FoldedName(f.name);
     if (names.count(folded) != 0) continue;
     if (numbers.count(f.number) != 0) f.number = 0;
     if (f.number == 0) f.number = highest + 1;  // as NextFormNumber

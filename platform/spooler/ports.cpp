@@ -86,9 +86,14 @@ std::u16string FindMonitor(std::u16string_view name) {
   return std::u16string();
 }
 
+// Where a port's jobs go: its sink file, or a USB printer on the package's
+// own USB driver (API) or on the system's class driver.
+enum class PortKind { kSink, kUsbApi, kUsbClass };
+
 struct PortEntry {
   std::u16string name;
   std::u16string monitor;
+  PortKind kind = PortKind::kSink;
 };
 
 // The package's USB port monitor ("USB API" printers on the package's own USB
@@ -128,7 +133,19 @@ bool IsUsbApiMonitor(std::u16string_view monitor) {
   return kov::U16EqualNoCase(dll, kUsbApiMonitorDll) || kov::U16EqualNoCase(dll, std::u16string(u"n") + kUsbApiMonitorDll);
 }
 
+// The ports as the registry has them now. Listed once a process while the
+// registry stays the same (RegistryMark), so the look-ups of one command
+// read the keys of the ports once.
 std::vector<PortEntry> AllPorts() {
+  const kov::RegistryHold hold;  // the mark and the keys of one state of the hive
+  static std::mutex lock;
+  static std::shared_ptr<const void> listedFrom;
+  static std::vector<PortEntry> listed;
+  const std::shared_ptr<const void> mark = kov::detail::RegistryMark(HKEY_LOCAL_MACHINE);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (mark != nullptr && mark == listedFrom) return listed;
+  }
   std::vector<PortEntry> out;
   std::vector<std::u16string> local = RegValueNames(HKEY_LOCAL_MACHINE, kLocalPortsKey);
   std::sort(local.begin(), local.end(),
@@ -136,11 +153,16 @@ std::vector<PortEntry> AllPorts() {
   for (const std::u16string& p : local) out.push_back({p, kLocalPortMonitor});
   for (const std::u16string& m : RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey)) {
     if (kov::U16EqualNoCase(m, kLocalPortMonitor)) continue;
-    for (const std::u16string& p : RegSubKeys(HKEY_LOCAL_MACHINE, MonitorPortsKey(m))) out.push_back({p, m});
-    if (IsUsbApiMonitor(m))
+    const bool api = IsUsbApiMonitor(m);
+    const PortKind kind = api ? PortKind::kUsbApi : IsUsbClassMonitor(m) ? PortKind::kUsbClass : PortKind::kSink;
+    for (const std::u16string& p : RegSubKeys(HKEY_LOCAL_MACHINE, MonitorPortsKey(m))) out.push_back({p, m, kind});
+    if (api)
       for (const std::u16string& p : RegValueNames(HKEY_LOCAL_MACHINE, kUsbPrinterPortKey))
-        if (ValidPortName(p)) out.push_back({p, m});
+        if (ValidPortName(p)) out.push_back({p, m, kind});
   }
+  std::lock_guard<std::mutex> guard(lock);
+  listedFrom = mark;
+  listed = out;
   return out;
 }
 
@@ -173,6 +195,7 @@ std::string LoadedListOwner() { return "spooler-monitors"; }
 std::vector<std::string> MonitorDllPaths() {
   std::vector<std::string> out;
   NativePathScope native;
+  const kov::RegistryHold hold;
   for (const std::u16string& m : RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey)) {
     if (IsBuiltInMonitor(m)) continue;
     const auto dll = RegReadString(HKEY_LOCAL_MACHINE, MonitorKey(m), u"Driver");
@@ -236,34 +259,22 @@ std::u16string TcpPortKey(std::u16string_view port) {
   return MonitorPortsKey(kTcpPortMonitor) + u"\\" + std::u16string(port);
 }
 
-// Stores the port's values; the first write's error that failed (112 on a
-// full disk), else ERROR_SUCCESS.
+// Stores the port's values, all of them in one write of the hive or none
+// (ERROR_SUCCESS, or why not: 112 on a full disk).
 DWORD StoreTcpPort(const PORT_DATA_1& d) {
-  const std::u16string name = FixedText(d.sztPortName, 64);
-  HKEY h = nullptr;
-  if (const LSTATUS e = RegCreateKeyExW(HKEY_LOCAL_MACHINE, TcpPortKey(name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                        nullptr, &h, nullptr))
-    return static_cast<DWORD>(e);
-  LSTATUS status = ERROR_SUCCESS;
-  auto put = [&](const char16_t* value, DWORD type, const void* data, DWORD size) {
-    if (status == ERROR_SUCCESS) status = RegSetValueExW(h, value, 0, type, static_cast<const BYTE*>(data), size);
-  };
-  auto number = [&](const char16_t* value, DWORD n) { put(value, REG_DWORD, &n, sizeof n); };
-  auto text = [&](const char16_t* value, const std::u16string& t) {
-    put(value, REG_SZ, t.c_str(), static_cast<DWORD>((t.size() + 1) * sizeof(char16_t)));
-  };
-  number(u"Protocol", d.dwProtocol);
-  number(u"Version", d.dwVersion);
-  text(u"HostName", FixedText(d.sztHostAddress, 49));
-  text(u"IPAddress", FixedText(d.sztIPAddress, 16));
-  number(u"PortNumber", d.dwPortNumber);
-  text(u"SNMP Community", FixedText(d.sztSNMPCommunity, 33));
-  number(u"SNMP Enabled", d.dwSNMPEnabled);
-  number(u"SNMP Index", d.dwSNMPDevIndex);
-  number(u"Double Spool", d.dwDoubleSpool);
-  text(u"Queue", FixedText(d.sztQueue, 33));
-  RegCloseKey(h);
-  return static_cast<DWORD>(status);
+  const std::u16string key = TcpPortKey(FixedText(d.sztPortName, 64));
+  kov::RegChange change(HKEY_LOCAL_MACHINE);
+  change.SetDword(key, u"Protocol", d.dwProtocol)
+      .SetDword(key, u"Version", d.dwVersion)
+      .SetString(key, u"HostName", FixedText(d.sztHostAddress, 49))
+      .SetString(key, u"IPAddress", FixedText(d.sztIPAddress, 16))
+      .SetDword(key, u"PortNumber", d.dwPortNumber)
+      .SetString(key, u"SNMP Community", FixedText(d.sztSNMPCommunity, 33))
+      .SetDword(key, u"SNMP Enabled", d.dwSNMPEnabled)
+      .SetDword(key, u"SNMP Index", d.dwSNMPDevIndex)
+      .SetDword(key, u"Double Spool", d.dwDoubleSpool)
+      .SetString(key, u"Queue", FixedText(d.sztQueue, 33));
+  return static_cast<DWORD>(change.Apply());
 }
 
 PORT_DATA_1 LoadTcpPort(std::u16string_view port) {
@@ -343,11 +354,9 @@ DWORD TcpXcv(const XcvObject& x, std::u16string_view request, const BYTE* in, DW
     PORT_DATA_1 d;
     if (DWORD e = CheckTcpRecord(in, inSize, &d)) return e;
     if (FindPort(AllPorts(), FixedText(d.sztPortName, 64))) return ERROR_ALREADY_EXISTS;
-    // A port whose values could not all be stored (a full disk) is not left
-    // behind without its address.
-    const DWORD stored = StoreTcpPort(d);
-    if (stored != ERROR_SUCCESS) RegDeleteKeyTree(HKEY_LOCAL_MACHINE, TcpPortKey(FixedText(d.sztPortName, 64)));
-    return stored;
+    // A port whose values could not be stored (a full disk) is not there at
+    // all: never one without its address.
+    return StoreTcpPort(d);
   }
   if (request == u"DeletePort") {
     if (in == nullptr || inSize < sizeof(DELETE_PORT_DATA_1)) return ERROR_INVALID_PARAMETER;
@@ -604,6 +613,7 @@ BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitor, DWORD cbBuf, LPDW
   if (!BeginLocalEnum(pName, Level, pcbNeeded, pcReturned)) return FALSE;
   PortLock guard;
   if (guard.Failed()) return FALSE;
+  const kov::RegistryHold hold;  // the monitors and their files from one look
   const std::vector<std::u16string> monitors = RegSubKeys(HKEY_LOCAL_MACHINE, kMonitorsKey);
   const std::u16string env = ResolveEnvironment(nullptr);
   RecordPacker p(Level == 1 ? sizeof(MONITOR_INFO_1W) : sizeof(MONITOR_INFO_2W), monitors.size());
@@ -745,9 +755,10 @@ namespace {
 // The port a name stands for, in any case, as the machine keeps it (its
 // name as it was added); none for a port it does not have.
 std::optional<PortEntry> LookUpPort(std::u16string_view portName) {
-  kov::EnsureSpoolerBasics();
   PortLock guard;
   if (guard.Failed()) return std::nullopt;
+  const kov::RegistryHold hold;  // after the spooler's lock, as always
+  kov::EnsureSpoolerBasics();
   const std::vector<PortEntry> ports = AllPorts();
   const PortEntry* p = FindPort(ports, portName);
   return p ? std::optional<PortEntry>(*p) : std::nullopt;
@@ -832,9 +843,8 @@ bool SendToPort(std::u16string_view portName, const void* data, std::size_t size
     SetLastError(ERROR_UNKNOWN_PORT);
     return false;
   }
-  const std::u16string& monitor = port->monitor;
-  if (IsUsbApiMonitor(monitor)) return SendToUsbApiPrinter(portName, data, size);
-  if (IsUsbClassMonitor(monitor)) return SendToUsbClassPrinter(portName, data, size);
+  if (port->kind == PortKind::kUsbApi) return SendToUsbApiPrinter(portName, data, size);
+  if (port->kind == PortKind::kUsbClass) return SendToUsbClassPrinter(portName, data, size);
   // One port, one sink, named as the port was added whatever the case the
   // printer spells it in.
   const std::string sink = PortSinkPath(port->name);
@@ -870,11 +880,14 @@ void EnsureSpoolerBasics() {
   if (MachineRoot().empty()) return;
   PortLock guard;
   if (guard.Failed()) return;
+  const RegistryHold hold;
+  // What is missing is added in one write of the hive.
+  RegChange missing(HKEY_LOCAL_MACHINE);
   for (const auto& m : kBuiltInMonitors)
-    if (!RegKeyExists(HKEY_LOCAL_MACHINE, MonitorKey(m.name)))
-      RegWriteString(HKEY_LOCAL_MACHINE, MonitorKey(m.name), u"Driver", m.dll);
+    if (!RegKeyExists(HKEY_LOCAL_MACHINE, MonitorKey(m.name))) missing.SetString(MonitorKey(m.name), u"Driver", m.dll);
   if (!RegKeyExists(HKEY_LOCAL_MACHINE, kLocalPortsKey))
-    for (const auto& p : kLocalPorts) RegWriteString(HKEY_LOCAL_MACHINE, kLocalPortsKey, p.name, p.value);
+    for (const auto& p : kLocalPorts) missing.SetString(kLocalPortsKey, p.name, p.value);
+  if (!missing.Empty()) missing.Apply();
 }
 
 }  // namespace kov

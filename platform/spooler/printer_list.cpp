@@ -136,7 +136,7 @@ BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, D
                          : static_cast<DEVMODEW*>(pk.Bytes(src->pDevMode, std::size_t{src->pDevMode->dmSize} +
                                                                               src->pDevMode->dmDriverExtra));
         r.Attributes = attributes;
-        r.cJobs = kov::PrinterJobCount(printers[i].name);
+        r.cJobs = JobCountAt(printers[i].folder, printers[i].name);
         if (place) std::memcpy(pk.Record(i), &r, sizeof r);
       }
     }
@@ -205,17 +205,20 @@ bool SetPrinterJobCount(std::u16string_view printerName, DWORD jobs) {
 DWORD PrinterJobCount(std::u16string_view printerName) {
   const std::vector<PrinterEntry> printers = ListPrinters();
   const PrinterEntry* p = Find(printers, printerName);
-  if (p == nullptr) return 0;
-  std::string text;
-  const DWORD queued =
-      detail::ReadWholeFile(p->folder + "/jobs", &text) ? static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10)) : 0;
-  // Documents a program is writing to the printer right now wait in its queue too.
-  return queued + SpoolingJobCount(printerName);
+  return p == nullptr ? 0 : detail::JobCountAt(p->folder, printerName);
 }
 
 }  // namespace kov
 
 namespace kov::detail {
+
+DWORD JobCountAt(const std::string& folder, std::u16string_view printerName) {
+  std::string text;
+  const DWORD queued =
+      ReadWholeFile(folder + "/jobs", &text) ? static_cast<DWORD>(std::strtoul(text.c_str(), nullptr, 10)) : 0;
+  // Documents a program is writing to the printer right now wait in its queue too.
+  return queued + SpoolingJobCount(printerName);
+}
 
 // Every port a new printer names must exist (it may name several, separated
 // by commas).
@@ -235,9 +238,11 @@ DWORD CheckNewPrinterPort(std::u16string_view ports) {
 // The printer's key under the Printers key, as the spooler keeps one.
 void PrinterAdded(const std::u16string& name, const std::u16string& port, const std::u16string& driver) {
   const std::u16string key = std::u16string(kPrintersKey) + u"\\" + name;
-  kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Name", name);
-  kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Port", port);
-  kov::RegWriteString(HKEY_LOCAL_MACHINE, key, u"Printer Driver", driver);
+  kov::RegChange(HKEY_LOCAL_MACHINE)
+      .SetString(key, u"Name", name)
+      .SetString(key, u"Port", port)
+      .SetString(key, u"Printer Driver", driver)
+      .Apply();
 }
 
 void PrinterOpened(const std::u16string& name) {

@@ -45,6 +45,11 @@ std::u16string DriverKey(std::u16string_view environment, std::u16string_view dr
 std::string NativeSystemDirectory() { return ReadMachineSettings().windowsDirectory + "\\system32"; }
 
 bool ReadPrinterRecord(const std::string& folder, std::string* ini) {
+  const std::string record = folder + "/printer.ini";
+  // A record that reads is the common case: why one does not is looked at
+  // only then.
+  if (ReadRegularFile(record, kMaxStoredFileBytes, 0, ini).empty()) return true;
+  ini->clear();
   // Only a name the spooler gives its printers' folders (a number) stands
   // for a printer; any other file beside them is nobody's printer.
   const std::string name = folder.substr(folder.rfind('/') + 1);
@@ -52,11 +57,11 @@ bool ReadPrinterRecord(const std::string& folder, std::string* ini) {
   // A printer's folder its user may not enter is the trouble, not the
   // record inside it.
   struct stat st {};
-  if (printersName && !kov::detail::StatStoreEntry(folder + "/printer.ini", &st) && errno == EACCES) {
+  if (printersName && !kov::detail::StatStoreEntry(record, &st) && errno == EACCES) {
     NoteUnreadable(folder, std::strerror(EACCES));
     return false;
   }
-  if (ReadWholeFile(folder + "/printer.ini", ini)) return true;
+  if (ReadWholeFile(record, ini)) return true;
   if (errno == ENOTDIR && printersName) NoteUnreadable(folder, "not a folder");
   return false;
 }
@@ -115,6 +120,7 @@ namespace {
 
 bool ReadRaw(HKEY root, std::u16string_view key, std::u16string_view name, DWORD* type,
              std::vector<BYTE>* data) {
+  const RegistryHold hold;  // the size and the value from one look at the hive
   HKEY h = nullptr;
   const std::u16string k(key), n(name);
   if (RegOpenKeyExW(root, k.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
@@ -178,44 +184,19 @@ std::vector<std::u16string> RegReadMultiString(HKEY root, std::u16string_view ke
 
 std::vector<std::u16string> RegSubKeys(HKEY root, std::u16string_view key) {
   std::vector<std::u16string> out;
-  HKEY h = nullptr;
-  const std::u16string k(key);
-  if (RegOpenKeyExW(root, k.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return out;
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[512];
-    DWORD cch = 512;
-    if (RegEnumKeyExW(h, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    out.emplace_back(name, cch);
-  }
-  RegCloseKey(h);
+  RegListNames(root, key, true, &out);
   return out;
 }
 
 std::vector<std::u16string> RegValueNames(HKEY root, std::u16string_view key) {
   std::vector<std::u16string> out;
-  HKEY h = nullptr;
-  const std::u16string k(key);
-  if (RegOpenKeyExW(root, k.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return out;
-  for (DWORD i = 0;; ++i) {
-    WCHAR name[512];
-    DWORD cch = 512;
-    if (RegEnumValueW(h, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    out.emplace_back(name, cch);
-  }
-  RegCloseKey(h);
+  RegListNames(root, key, false, &out);
   return out;
 }
 
 bool RegWriteBinary(HKEY root, std::u16string_view key, std::u16string_view name, DWORD type,
                     const void* data, DWORD size) {
-  HKEY h = nullptr;
-  const std::u16string k(key), n(name);
-  if (RegCreateKeyExW(root, k.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  const LSTATUS rc = RegSetValueExW(h, n.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-  RegCloseKey(h);
-  return rc == ERROR_SUCCESS;
+  return RegChange(root).Set(key, name, type, data, size).Apply() == ERROR_SUCCESS;
 }
 
 bool RegDeleteKeyTree(HKEY root, std::u16string_view key) {

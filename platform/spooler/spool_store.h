@@ -57,6 +57,9 @@ std::vector<PrinterEntry> ListPrinters();
 // passes it over in silence. A file of another name is no printer's.
 bool ReadPrinterRecord(const std::string& folder, std::string* ini);
 
+// The jobs queued on the printer whose record is in folder (PrinterJobCount).
+DWORD JobCountAt(const std::string& folder, std::u16string_view printerName);
+
 // Registry reads below HKLM (or the given root).
 bool RegKeyExists(HKEY root, std::u16string_view key);
 std::optional<std::u16string> RegReadString(HKEY root, std::u16string_view key,

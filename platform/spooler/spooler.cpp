@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/base/handles.h"
@@ -146,24 +147,45 @@ bool SavePrinter(const std::string& folder, const PrinterRecord& rec) {
          WriteBytes(folder + "/devmode_user.bin", rec.userDevMode, rec.userDevModeUnread);
 }
 
-// Folder of the printer with this name (without case), or empty.
+// The folder of the printer this process found or made last: a look-up
+// reads its record first, and lists the printers only when that record is
+// gone or names another printer (names are one a printer, so a record that
+// names it is the printer's, whatever another process did meanwhile).
+std::mutex g_lastFoundLock;
+std::string g_lastFound;
+
+void FoundPrinterAt(const std::string& folder) {
+  std::lock_guard<std::mutex> guard(g_lastFoundLock);
+  g_lastFound = folder;
+}
+
+// Whether the record in folder names the printer.
+bool RecordNames(const std::string& folder, std::u16string_view name) {
+  std::string ini;
+  if (!kov::detail::ReadPrinterRecord(folder, &ini)) return false;
+  bool names = false;
+  kov::detail::ForEachRecordField(ini, [&](const std::string& key, const std::string& value) {
+    if (key == "Name") names = kov::U16EqualNoCase(kov::Utf8ToUtf16(value), name);
+  });
+  return names;
+}
+
+// Folder of the printer with this name (without case), or empty. Only the
+// printers' records are read, not their DEVMODEs.
 std::string FindPrinter(std::u16string_view name) {
-  const std::string base = PrintersFolder();
-  if (base.empty()) return std::string();
-  DIR* d = kov::detail::OpenStoreFolder(base);
-  if (d == nullptr) return std::string();
-  std::string found;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    PrinterRecord rec;
-    const std::string folder = base + "/" + e->d_name;
-    if (LoadPrinter(folder, &rec) && kov::U16EqualNoCase(rec.text["Name"], name)) {
-      found = folder;
-      break;
-    }
+  std::string last;
+  {
+    std::lock_guard<std::mutex> guard(g_lastFoundLock);
+    last = g_lastFound;
   }
-  closedir(d);
-  return found;
+  const std::string base = PrintersFolder();
+  if (!base.empty() && last.rfind(base + "/", 0) == 0 && RecordNames(last, name)) return last;
+  for (const kov::detail::PrinterEntry& p : kov::detail::ListPrinters())
+    if (kov::U16EqualNoCase(p.name, name)) {
+      FoundPrinterAt(p.folder);
+      return p.folder;
+    }
+  return std::string();
 }
 
 // A new numbered folder for a printer.
@@ -309,6 +331,7 @@ std::string CreatePrinter(const PrinterRecord& rec) {
     SetLastError(error);
     return std::string();
   }
+  FoundPrinterAt(folder);
   return folder;
 }
 
@@ -405,7 +428,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
     info->StartTime = rec.numbers["StartTime"];
     info->UntilTime = rec.numbers["UntilTime"];
     info->Status = rec.numbers["Status"];
-    info->cJobs = counted ? kov::PrinterJobCount(rec.text["Name"]) : 0;  // as EnumPrintersW counts them
+    info->cJobs = counted ? kov::detail::JobCountAt(handle->folder, rec.text["Name"]) : 0;  // as EnumPrintersW counts them
     info->AveragePPM = 0;
     return TRUE;
   }
@@ -550,6 +573,9 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
   {
     kov::detail::StoreLock guard(kov::MachineRoot(), "spooler");
     if (guard.Failed()) return nullptr;
+    // The driver, the port and the printer's key: one hold of the registry,
+    // and one write of it (with the built-in ports when a look-up adds them).
+    kov::RegistryHold registry(kov::RegistryWrites::kOneWrite);
     if (!DriverInstalled(rec.text["Driver"])) {
       SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
       return nullptr;
@@ -561,6 +587,12 @@ HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     folder = CreatePrinter(rec);
     if (folder.empty()) return nullptr;
     kov::detail::PrinterAdded(rec.text["Name"], rec.text["Port"], rec.text["Driver"]);
+    // A printer whose key could not be stored is not added.
+    if (const LSTATUS e = registry.Write(); e != ERROR_SUCCESS) {
+      kov::detail::RemoveStoreTree(folder);
+      SetLastError(static_cast<DWORD>(e));
+      return nullptr;
+    }
   }
   HANDLE printer = NewPrinterHandle(folder, PRINTER_ALL_ACCESS);
   // Without a DEVMODE of its own the printer gets its driver's default. A
@@ -636,7 +668,7 @@ bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverN
 }
 
 bool InstallTestDriver(std::u16string_view environment, std::u16string_view driverName,
-                       const std::vector<DriverFile>& dependentFiles) {
+                       const std::vector<DriverFile>& dependentFiles, std::u16string_view dataFile) {
   // A driver's name is one registry key, never a path of them.
   if (driverName.empty() || HasControlChar(driverName) ||
       driverName.find_first_of(u"\\/") != std::u16string_view::npos) {
@@ -650,7 +682,10 @@ bool InstallTestDriver(std::u16string_view environment, std::u16string_view driv
                              std::u16string(driverName);
   std::vector<std::u16string> names;
   for (const DriverFile& f : dependentFiles) names.push_back(f.name);
-  if (!RegWriteMultiString(HKEY_LOCAL_MACHINE, key, u"Dependent Files", names)) return false;
+  RegChange change(HKEY_LOCAL_MACHINE);
+  change.SetMultiString(key, u"Dependent Files", names);
+  if (!dataFile.empty()) change.SetString(key, u"Data File", dataFile);
+  if (change.Apply() != ERROR_SUCCESS) return false;
   const bool x64 = kov::U16EqualNoCase(environment, kEnvironmentX64);
   const std::string folder = ReadMachineSettings().windowsDirectory +
                              (x64 ? "\\system32\\spool\\drivers\\x64\\3" : "\\system32\\spool\\drivers\\w32x86\\3");
@@ -675,15 +710,7 @@ std::vector<std::u16string> PrinterNames() {
   detail::StoreLock guard(MachineRoot(), "spooler");
   std::vector<std::u16string> names;
   if (!guard.ok()) return names;
-  const std::string base = PrintersFolder();
-  DIR* d = base.empty() ? nullptr : kov::detail::OpenStoreFolder(base);
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    PrinterRecord rec;
-    if (LoadPrinter(base + "/" + e->d_name, &rec)) names.push_back(rec.text["Name"]);
-  }
-  closedir(d);
+  for (const detail::PrinterEntry& p : detail::ListPrinters()) names.push_back(p.name);
   std::sort(names.begin(), names.end(),
             [](const std::u16string& a, const std::u16string& b) { return U16CompareNoCase(a, b) < 0; });
   return names;

@@ -118,7 +118,8 @@ bool AddTestPrinter(std::u16string_view printerName, std::u16string_view driverN
 // Installs a driver the way the factory reads it: writes the driver key
 // "SYSTEM\CurrentControlSet\Control\Print\Environments\<environment>\Drivers\Version-3\<driver>"
 // under HKLM with "Dependent Files" (REG_MULTI_SZ of the
-// file names) and writes each file into the environment's driver folder
+// file names) and, when dataFile is given, "Data File" (in one write of the
+// hive), and writes each file into the environment's driver folder
 // (<Windows>\system32\spool\drivers\x64\3\ or ...\w32x86\3\). A driver
 // name holding '\', '/' or a control character is refused (false).
 struct DriverFile {
@@ -129,6 +130,6 @@ struct DriverFile {
   std::string source = {};
 };
 bool InstallTestDriver(std::u16string_view environment, std::u16string_view driverName,
-                       const std::vector<DriverFile>& dependentFiles);
+                       const std::vector<DriverFile>& dependentFiles, std::u16string_view dataFile = {});
 
 }  // namespace kov

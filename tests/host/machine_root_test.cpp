@@ -10,10 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -144,6 +145,59 @@ TEST(MachineRoot, KeptPrinterPrintsWithTheJobsDriver) {
   EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())->pDriverName),
             u"TLX-R102(KOVZ)");
   ClosePrinter(printer);
+}
+
+// How many of a key's values the registry of this process's root holds; -1
+// when the key is not there.
+int ValuesThere(const std::u16string& key, std::initializer_list<const char16_t*> names) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return -1;
+  int there = 0;
+  for (const char16_t* name : names) {
+    DWORD size = 0;
+    if (RegQueryValueExW(h, name, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) ++there;
+  }
+  RegCloseKey(h);
+  return there;
+}
+
+// A job that keeps a new printer records it and its driver in the registry
+// whole: killed after any change of the machine, the run leaves each key
+// with all its values or none, and the next run prints.
+TEST(MachineRoot, ARunKilledAtAnyChangeLeavesTheRegistryKeysWhole) {
+  Folder f;
+  const std::string base = (f.dir / "base").string();
+  InitRoot(base);
+  const std::string job = f.Write("job.ini", Job("TLX-R102(KOVZ)", "Lab7", "", "")).string();
+  const std::u16string printerKey = u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Printers\\Lab7";
+  const std::u16string driverKey =
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\TLX-R102(KOVZ)";
+  const auto run = [&](const std::string& root, const std::string& before) {
+    const int status = std::system((before + KOVPRINT_PATH + " --root " + root + " " + job + " -o " + root +
+                                    "/out.kovz >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  int n = 1;
+  for (; n < 200; ++n) {
+    SCOPED_TRACE("killed after change " + std::to_string(n));
+    const std::string root = (f.dir / ("killed" + std::to_string(n))).string();
+    fs::copy(base, root, fs::copy_options::recursive);
+    const int code = run(root, "KOV_KILL_AFTER_CHANGES=" + std::to_string(n) + " ");
+    if (code == 0) break;  // the run made fewer changes: it finished
+    ASSERT_EQ(code, 128 + SIGKILL);
+    {
+      RootScope scope(root);
+      const int printer = ValuesThere(printerKey, {u"Name", u"Port", u"Printer Driver"});
+      EXPECT_TRUE(printer == -1 || printer == 3) << printer << " of the printer's 3 values";
+      const int driver = ValuesThere(driverKey, {u"Dependent Files", u"Data File"});
+      EXPECT_TRUE(driver == -1 || driver == 2) << driver << " of the driver's 2 values";
+    }
+    EXPECT_EQ(run(root, ""), 0);
+    fs::remove_all(root);
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(n, 10) << "the run made fewer changes than a driver and a printer take";
+  EXPECT_LT(n, 200);
 }
 
 // What another program (the UI plug-in's host, the installer) does to the
@@ -449,7 +503,7 @@ TEST(MachineRoot, TheNextRunRemovesTheMachineAKilledRunLeftAndNoLiveOne) {
       return text;
     };
     std::ofstream out(report);
-    const int killed = Shell("KOV_KILL_AFTER_CHANGES=20 " + kovprint + " 2>/dev/null");
+    const int killed = Shell("KOV_KILL_AFTER_CHANGES=10 " + kovprint + " 2>/dev/null");  // mid-run
     out << "killed: " << killed << ", left: " << machines() << "\n";
     const int next = Shell(kovprint);
     out << "next: " << next << ", left: " << machines() << "\n";

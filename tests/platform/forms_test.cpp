@@ -406,6 +406,80 @@ TEST_F(FormsTest, TheStoresMarkChangesWithEveryWrite) {
   EXPECT_TRUE(kov::FormsChanged(settled, kov::MarkForms()));
 }
 
+// This process keeps the forms it read or wrote, and sees every change
+// another process makes after that: an add, a change or deletion (the store
+// written anew), and a store replaced in place moments after this process
+// read it (same file, size and time: only its bytes tell). The forms it then
+// adds take numbers above the other's, and none is lost.
+TEST_F(FormsTest, AnotherProcesssChangeOfTheStoreIsSeen) {
+  const std::filesystem::path store = machine.Path() + "/spool/forms.txt";
+  const auto inChild = [&](const std::function<bool()>& change) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(change() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const auto number = [](const char16_t* name) {
+    for (const kov::Form& f : kov::ListForms())
+      if (f.name == name) return f.number;
+    return DWORD{0};
+  };
+  // Another process's bytes in place of the store's, its size and time kept.
+  const auto rewriteInPlace = [&](const std::string& from, const std::string& to) {
+    std::string text;
+    {
+      std::ifstream in(store, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(from.size(), to.size());
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, from.size(), to);
+    const auto time = std::filesystem::last_write_time(store);
+    std::fstream(store, std::ios::in | std::ios::out | std::ios::binary) << text;
+    std::filesystem::last_write_time(store, time);
+  };
+  FORM_INFO_1W first = Label(u"First"), third = Label(u"Third"), wider = Info(u"Second", 60000, 30000, {0, 0, 60000, 30000});
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&first)));
+  ASSERT_EQ(number(u"First"), 17u);
+  ASSERT_TRUE(inChild([&] {
+    FORM_INFO_1W second = Label(u"Second");
+    return AddFormW(h, 1, Bytes(&second)) != FALSE;
+  }));
+  EXPECT_EQ(number(u"Second"), 18u) << "an add of another process";
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&third)));
+  EXPECT_EQ(number(u"Third"), 19u) << "the number after another process's add";
+  ASSERT_TRUE(inChild([&] { return SetFormW(h, W(u"Second"), 1, Bytes(&wider)) != FALSE; }));
+  EXPECT_EQ(Get(h, u"Second").size.cx, 60000) << "a change of another process";
+  ASSERT_TRUE(inChild([&] { return DeleteFormW(h, W(u"First")) != FALSE; }));
+  EXPECT_FALSE(Get(h, u"First").ok) << "a deletion of another process";
+  // Read moments after its last write, so its time does not yet tell.
+  ASSERT_TRUE(Get(h, u"Third").ok);
+  rewriteInPlace("\tThird\n", "\tThirT\n");
+  EXPECT_FALSE(Get(h, u"Third").ok) << "a store replaced in place within a clock tick";
+  EXPECT_TRUE(Get(h, u"ThirT").ok);
+}
+
+// An add writes its own line at the store's end; a store whose last line
+// has no end (written by hand, or cut short) is written anew, whole, so the
+// new line never runs on from that one and both forms are kept.
+TEST_F(FormsTest, AnAddAfterALastLineWithoutItsEndKeepsBothForms) {
+  std::filesystem::create_directories(machine.Path() + "/spool");
+  std::ofstream(machine.Path() + "/spool/forms.txt", std::ios::binary)
+      << "0\t40000\t20000\t0\t0\t40000\t20000\t17\tBy hand";
+  FORM_INFO_1W added = Label();
+  ASSERT_TRUE(AddFormW(h, 1, Bytes(&added)));
+  EXPECT_TRUE(Get(h, u"By hand").ok);
+  EXPECT_TRUE(Get(h, u"Label50x30").ok);
+  std::ifstream in(machine.Path() + "/spool/forms.txt", std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(text,
+            "0\t40000\t20000\t0\t0\t40000\t20000\t17\tBy hand\n"
+            "0\t50000\t30000\t2000\t2000\t48000\t28000\t18\tLabel50x30\n");
+}
+
 // The store file is outside input: a damaged line is skipped, not trusted;
 // a line without a usable number (as older stores wrote them) takes the next
 // number above the lines before it, so an older store keeps its places' ids.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/base/host_io.h"
 #include "platform/kernel/machine.h"
 #include "platform/registry/registry.h"
+#include "tests/support/files_cannot_grow.h"
 
 namespace {
 
@@ -257,6 +259,67 @@ TEST(Registry, AHiveTooLargeToReadIsNotWrittenOver) {
                             nullptr),
             ERROR_FILE_TOO_LARGE);
   EXPECT_EQ(std::filesystem::file_size(file), kov::detail::kMaxSettingsFileBytes + 1);
+}
+
+std::string HiveText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::u16string ReadText(HKEY root, const char16_t* key, const char16_t* name) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(root, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return u"(no key)";
+  char16_t text[64] = {};
+  DWORD size = sizeof text - sizeof(char16_t);
+  const LSTATUS status = RegQueryValueExW(h, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+  RegCloseKey(h);
+  return status == ERROR_SUCCESS ? std::u16string(text) : u"(none)";
+}
+
+// Changes made as one operation reach the hive file together or not at all:
+// a change of several values and keys (RegChange), and the writes of the
+// calls inside a hold for one operation, which the calls inside see at once
+// and the file gets only at the hold's write. What cannot be written, or a
+// change with a key no hive line can hold, leaves the file as it was.
+TEST(Registry, ChangesOfOneOperationReachTheHiveTogetherOrNotAtAll) {
+  kov::TestMachineRoot machine;
+  const std::string hive = machine.Path() + "/registry/HKLM.reg";
+  ASSERT_TRUE(kov::RegWriteString(HKEY_LOCAL_MACHINE, u"Software\\Gone\\Below", u"X", u"x"));
+  const auto change = [] {
+    return kov::RegChange(HKEY_LOCAL_MACHINE)
+        .SetString(u"Software\\Op", u"A", u"a")
+        .SetDword(u"Software\\Op\\Sub", u"B", 2)
+        .DeleteTree(u"Software\\Gone");
+  };
+  std::string before = HiveText(hive);
+  EXPECT_EQ(change().SetString(u"Software\\Bad\nKey", u"C", u"c").Apply(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(HiveText(hive), before);
+  EXPECT_TRUE(test_support::FailsWhereFilesCannotGrow(hive, [&] { return change().Apply() == ERROR_SUCCESS; }));
+  EXPECT_EQ(HiveText(hive), before);
+  ASSERT_EQ(change().Apply(), ERROR_SUCCESS);
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, u"Software\\Op", u"A"), u"a");
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, u"Software\\Gone\\Below", u"X"), u"(no key)");
+
+  before = HiveText(hive);
+  const auto twoWrites = [] {
+    return kov::RegWriteString(HKEY_LOCAL_MACHINE, u"Software\\Held", u"First", u"1") &&
+           kov::RegWriteString(HKEY_LOCAL_MACHINE, u"Software\\Held", u"Second", u"2");
+  };
+  EXPECT_TRUE(test_support::FailsWhereFilesCannotGrow(hive, [&] {
+    kov::RegistryHold hold(kov::RegistryWrites::kOneWrite);
+    return twoWrites() && hold.Write() == ERROR_SUCCESS;
+  }));
+  EXPECT_EQ(HiveText(hive), before);
+  {
+    kov::RegistryHold hold(kov::RegistryWrites::kOneWrite);
+    ASSERT_TRUE(twoWrites());
+    EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, u"Software\\Held", u"First"), u"1");
+    EXPECT_EQ(HiveText(hive), before) << "written before the hold's write";
+    EXPECT_EQ(hold.Write(), ERROR_SUCCESS);
+  }
+  const std::string after = HiveText(hive);
+  EXPECT_NE(after.find("\"First\"=sz:\"1\""), std::string::npos) << after;
+  EXPECT_NE(after.find("\"Second\"=sz:\"2\""), std::string::npos) << after;
 }
 
 // A hive of random bytes or a FIFO reads as empty at once and is named.

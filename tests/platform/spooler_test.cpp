@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,6 +252,56 @@ TEST_F(SpoolerTest, UnknownPrinterCannotBeOpened) {
   EXPECT_EQ(h, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
   EXPECT_FALSE(OpenPrinterW(nullptr, &h, nullptr));
+}
+
+// A printer this process found is found again as the store has it now:
+// another process deletes it, makes another printer in its folder and makes
+// it again in another folder, or renames it; each name then opens the
+// printer that has it, and a name no printer has opens none.
+TEST_F(SpoolerTest, APrinterIsFoundAsAnotherProcessLeftTheStore) {
+  const auto inChild = [](const std::function<bool()>& change) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(change() ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  // The port each name opens ("" for none).
+  const auto portOf = [](const char16_t* name) {
+    std::u16string n = name;
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(n.data(), &h, nullptr)) return std::u16string();
+    const std::vector<BYTE> info = GetInfo(h, 2);
+    ClosePrinter(h);
+    return info.empty() ? std::u16string(u"(no record)")
+                        : std::u16string(reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pPortName);
+  };
+  ASSERT_TRUE(kov::AddTestPrinter(u"Alpha", u"TLX", u"LPT1:", {}));
+  ASSERT_EQ(portOf(u"Alpha"), u"LPT1:");
+  ASSERT_TRUE(inChild([] {
+    std::u16string alpha = u"Alpha";
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    const bool deleted = OpenPrinterW(alpha.data(), &h, &admin) && DeletePrinter(h) && ClosePrinter(h);
+    return deleted && kov::AddTestPrinter(u"Beta", u"TLX", u"LPT2:", {}) &&
+           kov::AddTestPrinter(u"Alpha", u"TLX", u"LPT3:", {});
+  }));
+  EXPECT_EQ(portOf(u"Alpha"), u"LPT3:");
+  EXPECT_EQ(portOf(u"Beta"), u"LPT2:");
+  ASSERT_TRUE(inChild([] {
+    std::u16string beta = u"Beta", gamma = u"Gamma";
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(beta.data(), &h, &admin)) return false;
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = gamma.data();
+    const bool renamed = SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
+    ClosePrinter(h);
+    return renamed;
+  }));
+  EXPECT_EQ(portOf(u"Beta"), u"");
+  EXPECT_EQ(portOf(u"Gamma"), u"LPT2:");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/spooler/spool_store.h"
 #include "platform/spooler/spooler.h"
 #include "tests/platform_install/test_support.h"
+#include "tests/support/files_cannot_grow.h"
 
 namespace {
 
@@ -50,6 +51,18 @@ class DriverTest : public ::testing::Test {
                  m_config = u"UNIDRVUI.DLL", m_help = u"UNIDRV.HLP", m_monitor;
   std::u16string m_dependent{u"TLX.GPD\0KOVZUNI.DLL\0KOVLABEL.lbpm\0\0", 35};
 };
+
+// Adds a printer as an administrator adds one (level 2): its handle, or
+// null with the error set.
+HANDLE AddPrinter(std::u16string name, std::u16string port, std::u16string driver) {
+  std::u16string processor = u"WinPrint";
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = name.data();
+  info.pPortName = port.data();
+  info.pDriverName = driver.data();
+  info.pPrintProcessor = processor.data();
+  return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+}
 
 TEST_F(DriverTest, Level8CopiesTheFilesAndRegistersTheDriverAsTheCoreReadsIt) {
   DRIVER_INFO_8W d8{};
@@ -264,17 +277,8 @@ TEST_F(DriverTest, RefusalsGiveTheSystemsCodes) {
 TEST_F(DriverTest, AddPrinterChecksNamePortAndDriverAndEnumeratesWithJobs) {
   DRIVER_INFO_3W d = Info3();
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-  std::u16string name = u"Label", port = u"COM1:", processor = u"WinPrint", driver = u"TLX";
-  auto add = [&](const char16_t* n, const char16_t* p, const char16_t* drv) {
-    name = n;
-    port = p;
-    driver = drv;
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = name.data();
-    info.pPortName = port.data();
-    info.pDriverName = driver.data();
-    info.pPrintProcessor = processor.data();
-    HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+  auto add = [](const char16_t* n, const char16_t* p, const char16_t* drv) {
+    HANDLE h = AddPrinter(n, p, drv);
     if (h) ClosePrinter(h);
     return h != nullptr ? DWORD{0} : GetLastError();
   };
@@ -325,6 +329,22 @@ TEST_F(DriverTest, AddPrinterChecksNamePortAndDriverAndEnumeratesWithJobs) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 }
 
+// A printer is added with its key in the registry, in one write of the hive
+// (with the built-in ports its port's look-up adds): where that write fails
+// (a process whose files may not grow) the printer is not added at all.
+TEST_F(DriverTest, APrinterWhoseKeyCannotBeWrittenIsNotAdded) {
+  DRIVER_INFO_3W d = Info3();
+  ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
+  EXPECT_TRUE(test_support::FailsWhereFilesCannotGrow(machine.Path() + "/registry/HKLM.reg", [] {
+    HANDLE added = AddPrinter(u"Label", u"COM1:", u"TLX");
+    if (added != nullptr) ClosePrinter(added);
+    return added != nullptr;
+  })) << "added";
+  EXPECT_EQ(kov::PrinterNames(), std::vector<std::u16string>{});
+  EXPECT_FALSE(kov::detail::RegKeyExists(HKEY_LOCAL_MACHINE,
+                                         u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Printers\\Label"));
+}
+
 }  // namespace
 
 namespace {
@@ -342,15 +362,7 @@ std::u16string DefaultDevice() {
 TEST_F(DriverTest, DeletingTheDefaultPrinterMovesOrClearsTheDefault) {
   DRIVER_INFO_3W d = Info3();
   ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&d)));
-  std::u16string processor = u"WinPrint";
-  auto add = [&](std::u16string name, std::u16string port) {
-    PRINTER_INFO_2W info{};
-    info.pPrinterName = name.data();
-    info.pPortName = port.data();
-    info.pDriverName = m_name.data();
-    info.pPrintProcessor = processor.data();
-    return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-  };
+  auto add = [&](const char16_t* name, const char16_t* port) { return AddPrinter(name, port, m_name); };
   HANDLE first = add(u"Alpha", u"LPT1:"), second = add(u"Beta", u"COM1:");
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);

@@ -1,9 +1,13 @@
 // Ports, monitors, the Xcv channel and the port sinks of the spooler stand-in.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -140,6 +144,31 @@ TEST_F(PortTest, APortsSinkIsOneWhateverTheCaseOfItsName) {
   ASSERT_TRUE(DeletePortW(nullptr, nullptr, const_cast<LPWSTR>(u"tuip_lab")));
   EXPECT_FALSE(std::filesystem::exists(stray));
   EXPECT_FALSE(std::filesystem::exists(kov::PortSinkPath(u"TUIP_lab")));
+}
+
+// A process that has looked its ports up sees another process add a port
+// and delete it again, in any case of its name, right after the change.
+TEST_F(PortTest, APortAnotherProcessAddsOrDeletesIsSeen) {
+  const auto inChild = [](const std::function<bool()>& change) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(change() ? 0 : 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const auto listed = [] {
+    const std::vector<std::u16string> names = PortNames(1);
+    return std::find(names.begin(), names.end(), u"TUIP_lab") != names.end();
+  };
+  ASSERT_FALSE(listed());
+  EXPECT_EQ(kov::PortMonitorOf(u"tuip_LAB"), u"");
+  ASSERT_TRUE(inChild(AddLabPort));
+  EXPECT_EQ(kov::PortMonitorOf(u"tuip_LAB"), u"Standard TCP/IP Port");
+  EXPECT_TRUE(listed());
+  ASSERT_TRUE(inChild([] { return DeletePortW(nullptr, nullptr, const_cast<LPWSTR>(u"TUIP_lab")) != FALSE; }));
+  EXPECT_EQ(kov::PortMonitorOf(u"tuip_LAB"), u"");
+  EXPECT_FALSE(listed());
 }
 
 // A port's description (EnumPorts level 2) is its built-in monitor's word

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "core/printer/printer.h"
 #include "host/machine/unreadable_files.h"
@@ -87,8 +90,20 @@ bool DriverUpToDate(const char16_t* environment, const std::u16string& driverNam
          ReadFileBytes(folder / dataFile.filename()) == ReadFileBytes(dataFile);
 }
 
-// The data file among the runtime folder's that serves the model.
-std::filesystem::path ModelDataFile(const std::filesystem::path& runtime, const std::u16string& model) {
+// The data file among the runtime folder's that serves the model, with its
+// parse. Looked for once a process: a job reads it for its resolution and
+// again to install the driver, and the runtime folder stays as it is.
+struct ModelData {
+  std::filesystem::path file;
+  std::optional<kov::GpdFile> parsed;
+};
+
+const ModelData& FindModelData(const std::filesystem::path& runtime, const std::u16string& model) {
+  static std::mutex lock;
+  static std::map<std::pair<std::string, std::u16string>, ModelData> found;
+  std::lock_guard<std::mutex> guard(lock);
+  const auto key = std::make_pair(runtime.string(), model);
+  if (const auto it = found.find(key); it != found.end()) return it->second;
   std::vector<std::string> candidates;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(runtime, ec))
@@ -96,11 +111,16 @@ std::filesystem::path ModelDataFile(const std::filesystem::path& runtime, const 
       candidates.push_back(entry.path().string());
   std::sort(candidates.begin(), candidates.end());
   std::string error;
-  std::string found = kov::FindModelDataFile(candidates, model, &error);
-  if (found.empty())
+  ModelData data;
+  data.file = kov::FindModelDataFile(candidates, model, &error, &data.parsed);
+  if (data.file.empty())
     throw HostError(error + " (in " + runtime.string() +
                     "; build the driver, or name its runtime folder with --runtime)");
-  return found;
+  return found.emplace(key, std::move(data)).first->second;
+}
+
+std::filesystem::path ModelDataFile(const std::filesystem::path& runtime, const std::u16string& model) {
+  return FindModelData(runtime, model).file;
 }
 
 // The driver map with this job's driver name mapped to its model, beside the
@@ -207,18 +227,8 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
     for (const auto& library : libraries)
       files.push_back({U16(library.filename().string()), {}, library.string()});
     files.push_back({kMapFileName, map, {}});
-    if (!kov::InstallTestDriver(environment, driverName, files))
+    if (!kov::InstallTestDriver(environment, driverName, files, U16(dataFile.filename().string())))
       throw HostError("cannot install the driver into the machine root" + StoreTrouble());
-    std::u16string dataName = U16(dataFile.filename().string());
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, driverName).c_str(), 0,
-                        nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS ||
-        RegSetValueExW(key, u"Data File", 0, REG_SZ, reinterpret_cast<const BYTE*>(dataName.c_str()),
-                       static_cast<DWORD>((dataName.size() + 1) * sizeof(char16_t))) != ERROR_SUCCESS) {
-      if (key) RegCloseKey(key);
-      throw HostError("cannot register the driver's data file" + StoreTrouble());
-    }
-    RegCloseKey(key);
     kov::AddDriverForms(dataFile.string());  // the model's papers become the machine's forms
     // The copies carry their libraries' times, so a later run sees them
     // current; set on the copies themselves, never through a link.
@@ -318,10 +328,7 @@ void BindPrinter(const std::u16string& printerName, const std::u16string& driver
 }
 
 int ModelResolution(const std::u16string& model, const std::string& runtimeDir) {
-  std::string error;
-  const std::optional<kov::GpdFile> file = kov::ReadGpdFile(ModelDataFile(runtimeDir, model).string(), &error);
-  if (!file) throw HostError(error);
-  return file->ModelResolution(model);
+  return FindModelData(runtimeDir, model).parsed->ModelResolution(model);
 }
 
 void CheckModel(const std::string& jobFile, const std::u16string& model) {
@@ -344,16 +351,19 @@ bool MapKeyExpressible(const std::u16string& name) {
 // the driver folder.
 kov::GpdFile ReadInstalledDataFile(const std::u16string& driverName) {
   const char16_t* environment = Environment();
-  HKEY key = nullptr;
   char16_t name[MAX_PATH] = {};
-  DWORD type = 0, bytes = sizeof(name) - sizeof(char16_t);
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, driverName).c_str(), 0,
-                    KEY_READ, &key) != ERROR_SUCCESS)
-    throw HostError("the driver is not installed");
-  LSTATUS rc = RegQueryValueExW(key, u"Data File", nullptr, &type, reinterpret_cast<LPBYTE>(name),
-                                &bytes);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || type != REG_SZ) throw HostError("the driver names no data file");
+  {
+    const kov::RegistryHold registry;  // the key and its value from one look at the hive
+    HKEY key = nullptr;
+    DWORD type = 0, bytes = sizeof(name) - sizeof(char16_t);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriverKey(environment, driverName).c_str(), 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
+      throw HostError("the driver is not installed");
+    LSTATUS rc = RegQueryValueExW(key, u"Data File", nullptr, &type, reinterpret_cast<LPBYTE>(name),
+                                  &bytes);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || type != REG_SZ) throw HostError("the driver names no data file");
+  }
   std::string error;
   std::optional<kov::GpdFile> file =
       kov::ReadGpdFile(kov::HostPath(DriverFolder() + U8(name)), &error);
