@@ -228,7 +228,7 @@ struct Trial {
   std::string Said(const std::string& name) const { return host_test::ReadFile(out + "/" + name + ".err"); }
 
   KeptMachine m;
-  std::string out = m.path + ".out";
+  std::string out = m.Beside(".out");
   bool copied = false;
 };
 

@@ -134,7 +134,7 @@ TEST(FailedSteps, AFileDialogAnsweredWithAHostPathIsRefusedNamingTheRule) {
   KeptMachine m;
   Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=7");
   ASSERT_EQ(r.code, 0) << r.err;
-  const fs::path outside = m.path + ".outside";
+  const fs::path outside = m.Beside(".outside");
   fs::create_directories(outside);
   const struct {
     const char* button;
@@ -244,7 +244,7 @@ TEST(FailedSteps, AStoreACommandCannotUseIsNamedWithWhy) {
     KeptMachine m;
     ASSERT_EQ(std::system(("cp -a " + rows[i].start->path + "/. " + m.path + "/").c_str()), 0);
     m.File("job.ini", "[Document]\nPaperWidthMm=50\nPaperLengthMm=30\n[Page1]\nText1=10,10,30,@1,HELLO\n");
-    const fs::path planted = fs::path(m.path) / rows[i].path, outside = m.path + ".outside";
+    const fs::path planted = fs::path(m.path) / rows[i].path, outside = m.Beside(".outside");
     std::error_code ec;
     switch (rows[i].plant) {
       case Plant::kFolder:

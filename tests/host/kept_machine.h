@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "tests/support/as_user.h"
 
@@ -50,11 +51,19 @@ struct KeptMachine {
   ~KeptMachine() {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+    for (const std::string& p : besides) std::filesystem::remove_all(p, ec);
   }
   KeptMachine(const KeptMachine&) = delete;
   KeptMachine& operator=(const KeptMachine&) = delete;
 
   std::string Arg() const { return "--root " + path; }
+  // A path beside the machine folder (its path and suffix) for what a test
+  // keeps outside the machine: removed with the machine, whatever stands
+  // there then, so a test that stops early leaves nothing either.
+  std::string Beside(const std::string& suffix) const {
+    besides.push_back(path + suffix);
+    return besides.back();
+  }
   // The root argument of a test's own kovmachine init: init makes a machine
   // only in a folder that is none, so the machine the constructor made is
   // forgotten first (its settings file removed; the rest stays, as an init
@@ -82,6 +91,7 @@ struct KeptMachine {
     return p;
   }
   std::string path;
+  mutable std::vector<std::string> besides;
   // Where a run's standard output and error go.
   std::filesystem::path OutFile() const { return std::filesystem::path(path) / "cmd.out"; }
   std::filesystem::path ErrFile() const { return std::filesystem::path(path) / "cmd.err"; }

@@ -162,7 +162,7 @@ TEST(MachineRule, AnOutputAmongTheMachinesOwnFilesIsRefusedBeforeTheWork) {
       m.File("job.ini", "[Printer]\nDriver=TLX-R102(KOVZ)\n[Page1]\nText1=10,10,30,@1,HELLO\n").string();
   const std::string script = m.File("s.ini", "[Printer]\nName=P\nDriver=TLX-R102(KOVZ)\n[Step1]\nok\n").string();
   fs::create_directories(m.path + "/c/Users/Public");
-  fs::create_symlink(m.path + "/registry/HKLM.reg", m.path + ".link");
+  fs::create_symlink(m.path + "/registry/HKLM.reg", m.Beside(".link"));
   const struct {
     std::string program, args, output;
     const char* name;  // the machine's entry said; nullptr: written
@@ -218,7 +218,7 @@ TEST(MachineRule, InitOverAMachineIsRefusedAndChangesNothing) {
 // machine for the next command.
 TEST(MachineRule, ARefusedOrFailedInitLeavesNoMachine) {
   KeptMachine m;
-  const std::string outside = m.path + ".outside", root = m.path + "/new";
+  const std::string outside = m.Beside(".outside"), root = m.path + "/new";
   const struct {
     const char* args;
     std::function<void()> plant;

@@ -27,7 +27,7 @@ struct Given {
 TEST(ReadOnlyRoot, ACommandThatOnlyReadsGivesWhatItGivesOnAWritableRoot) {
   KeptMachine m;
   ASSERT_NO_FATAL_FAILURE(host_test::MakeUsbMachine(m));
-  const std::string outputs = m.path + ".out";
+  const std::string outputs = m.Beside(".out");
   fs::create_directories(outputs);
   // {O} the folder the output goes to, outside the root.
   const struct {

@@ -262,7 +262,7 @@ TEST(StoreFiles, ASettingsExportToTheDriveDOrThroughAFolderLinkStaysInTheRoot) {
   KeptMachine m;
   Outcome r = m.Run(kKovui, "--printer Kvz --driver \"TLX-R102(KOVZ)\" --set PIDX_iCopies=7");
   ASSERT_EQ(r.code, 0) << r.err;
-  const fs::path outside = m.path + ".outside";
+  const fs::path outside = m.Beside(".outside");
   fs::create_directories(outside);
   std::error_code ec;
   fs::remove(fs::path(m.path) / "d", ec);
@@ -336,7 +336,7 @@ TEST(StoreFiles, ALinkAtTheInstallersLogIsNeitherFollowedNorTurnedOver) {
   KeptMachine m;
   Outcome r = m.Run(kKovmachine, "init --arch 9");
   ASSERT_EQ(r.code, 0) << r.err;
-  const fs::path outside = m.path + ".outside", log = fs::path(m.path) / "c/TAVRSetupLog/setup.log";
+  const fs::path outside = m.Beside(".outside"), log = fs::path(m.path) / "c/TAVRSetupLog/setup.log";
   fs::create_directories(outside);
   fs::create_directories(log.parent_path());
   const std::string big(3u << 20, 'x');

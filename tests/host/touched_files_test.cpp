@@ -269,15 +269,13 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 // A worker's places: the machine root, the folder its outputs go to, a
-// folder beside it no command may reach, and where what stood at a planted
-// name waits meanwhile.
+// folder beside it no command may reach, where what stood at a planted
+// name waits meanwhile, and where a read-only run's standard output and
+// error go (all beside the machine, removed with it).
 struct Places {
   KeptMachine machine;
-  std::string root = machine.path, out = root + ".out", outside = root + ".outside", kept = root + ".kept";
-  ~Places() {
-    std::error_code ec;
-    for (const std::string& p : {out, outside, kept}) fs::remove_all(p, ec);
-  }
+  std::string root = machine.path, out = machine.Beside(".out"), outside = machine.Beside(".outside"),
+              kept = machine.Beside(".kept"), said = machine.Beside(".stdout"), err = machine.Beside(".err");
 };
 
 std::string ArgsOf(const Form& form, const Places& p) {
@@ -765,15 +763,15 @@ std::string RunCase(const Setting& s, const Case& cs, Places& p, bool* fresh, st
   Outcome o;
   std::string readerWrong;
   if (readOnly) {
-    const std::string err = p.root + ".err";
+    const std::string& err = p.err;
     const int code = small_disk::RunCommandOnReadOnly(
-        p.root, "timeout 60 " + line + " >" + p.root + ".stdout 2>" + err);
+        p.root, "timeout 60 " + line + " >" + p.said + " 2>" + err);
     if (code < 0) {
       skipped->push_back(where + ": no mount namespace can be made here");
       return "";
     }
-    o = {code, host_test::ReadFile(p.root + ".stdout"), host_test::ReadFile(err)};
-    fs::remove(p.root + ".stdout", ec);
+    o = {code, host_test::ReadFile(p.said), host_test::ReadFile(err)};
+    fs::remove(p.said, ec);
     fs::remove(err, ec);
   } else if (kind.asUser) {
     for (const std::string& tree : {p.root, p.out, p.outside}) as_user::GiveTree(tree, s.user);
@@ -1044,7 +1042,7 @@ TEST(TouchedFilesChecker, EveryWrongAnswerOfAStandInCommandFailsItsRow) {
   const KeptMachine baseMachine;
   ASSERT_NO_FATAL_FAILURE(MakeBase(baseMachine, "plain"));
   baseMachine.File("launch.log", "ShellExecuteW\tsetup.exe\n");
-  const std::string script = baseMachine.path + ".standin.sh";
+  const std::string script = baseMachine.Beside(".standin.sh");
   std::ofstream(script, std::ios::binary) << kStandIn;
   // Two paths read, no output.
   const std::string golden = "2 (r 2) paths, 0 () outputs";
