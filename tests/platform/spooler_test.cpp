@@ -16,6 +16,8 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
 
+#include "tests/support/another_process.h"
+
 namespace {
 
 DEVMODEW PublicPart(SHORT paperSize) {
@@ -259,14 +261,7 @@ TEST_F(SpoolerTest, UnknownPrinterCannotBeOpened) {
 // it again in another folder, or renames it; each name then opens the
 // printer that has it, and a name no printer has opens none.
 TEST_F(SpoolerTest, APrinterIsFoundAsAnotherProcessLeftTheStore) {
-  const auto inChild = [](const std::function<bool()>& change) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(change() ? 0 : 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
+  const auto inChild = another_process::Runs;
   // The port each name opens ("" for none).
   const auto portOf = [](const char16_t* name) {
     std::u16string n = name;

@@ -19,6 +19,7 @@
 #include "platform/spooler/ports.h"
 #include "platform/spooler/spooler.h"
 #include "tests/platform_install/test_support.h"
+#include "tests/support/another_process.h"
 
 namespace {
 
@@ -149,14 +150,7 @@ TEST_F(PortTest, APortsSinkIsOneWhateverTheCaseOfItsName) {
 // A process that has looked its ports up sees another process add a port
 // and delete it again, in any case of its name, right after the change.
 TEST_F(PortTest, APortAnotherProcessAddsOrDeletesIsSeen) {
-  const auto inChild = [](const std::function<bool()>& change) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(change() ? 0 : 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  };
+  const auto inChild = another_process::Runs;
   const auto listed = [] {
     const std::vector<std::u16string> names = PortNames(1);
     return std::find(names.begin(), names.end(), u"TUIP_lab") != names.end();
