@@ -45,6 +45,56 @@ std::string AbsolutePath(const std::string& path) {
   return ec ? path : absolute.string();
 }
 
+namespace {
+
+// Whether path is in normal form already, as most paths given are: no empty,
+// "." or ".." part (a "/" at the end, which the form keeps, aside).
+bool IsNormal(std::string_view path) {
+  for (std::size_t at = path[0] == '/' ? 1 : 0; at < path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part = path.substr(at, end - at);
+    if (part.empty() || part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string NormalPath(std::string_view path) {
+  if (path.empty() || IsNormal(path)) return std::string(path);
+  const bool absolute = path[0] == '/';
+  std::vector<std::string_view> kept;
+  bool folder = false;  // the path named a folder: it ends in "/"
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty()) {
+      folder = folder || end == path.size();
+    } else if (part == ".") {
+      folder = true;
+    } else if (part != "..") {
+      kept.push_back(part);
+      folder = false;
+    } else if (!kept.empty() && kept.back() != "..") {
+      kept.pop_back();
+      folder = true;
+    } else if (!absolute) {
+      kept.push_back(part);  // a relative path keeps the ".." it starts with
+    }
+  }
+  if (kept.empty()) return absolute ? "/" : ".";
+  std::string out;
+  out.reserve(path.size() + 1);
+  for (const std::string_view part : kept) {
+    if (absolute || !out.empty()) out += '/';
+    out += part;
+  }
+  if (folder && kept.back() != "..") out += '/';  // "..", never "../"
+  return out;
+}
+
 std::string OwnProgramFile() {
   char buf[4096];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -66,7 +116,7 @@ int Refuse(int error, std::string* why, std::string text) {
 std::string RootFolder() {
   const char* env = std::getenv("KOV_ROOT");
   if (env == nullptr || *env == 0) return std::string();
-  std::string root = std::filesystem::path(env).lexically_normal().string();
+  std::string root = NormalPath(env);
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   return root;
 }
@@ -75,7 +125,7 @@ std::string RootFolder() {
 // under it (or is the root itself).
 bool PartsBelowRoot(const std::string& path, const std::string& root, std::vector<std::string>* parts) {
   if (root.empty()) return false;
-  const std::string normal = std::filesystem::path(path).lexically_normal().string();
+  const std::string normal = NormalPath(path);
   if (normal.size() <= root.size() + 1 || normal.compare(0, root.size(), root) != 0 ||
       (root != "/" && normal[root.size()] != '/'))
     return false;
@@ -715,7 +765,7 @@ void RecordChange(const std::string& path, bool made) {
 }  // namespace
 
 void RecordChangesIn(const std::string& machineRoot) {
-  std::string root = std::filesystem::path(AbsolutePath(machineRoot)).lexically_normal().string();
+  std::string root = NormalPath(AbsolutePath(machineRoot));
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   ChangeRecord& c = Changes();
   std::lock_guard<std::mutex> guard(c.lock);
@@ -770,7 +820,7 @@ std::vector<ChangedItem> ChangedItems() {
   items.reserve(c.itemOrder.size());
   for (const ItemKey* id : c.itemOrder) {
     const ItemState& s = c.items.at(*id);
-    items.push_back({std::filesystem::path(c.stores[id->store]).lexically_normal().string(), id->kind,
+    items.push_back({NormalPath(c.stores[id->store]), id->kind,
                      std::u16string(s.key.begin(), s.key.end()), std::u16string(s.value.begin(), s.value.end()),
                      s.before, s.now, s.changed});
   }
@@ -787,7 +837,7 @@ void NoteTouched(char how, const std::string& path) {
   std::string line = std::string(1, how) + " ";
   if (path[0] != '/') {
     std::error_code ec;
-    line += (std::filesystem::current_path(ec) / path).lexically_normal().string();
+    line += NormalPath((std::filesystem::current_path(ec) / path).string());
   } else {
     line += path;
   }
@@ -1332,8 +1382,6 @@ std::map<std::string, std::pair<dev_t, ino_t>>& UnreadIdentities() {
   static std::map<std::string, std::pair<dev_t, ino_t>> files;
   return files;
 }
-
-std::string NormalPath(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
 
 void NoteUnread(const std::string& hostPath) {
   struct stat st {};

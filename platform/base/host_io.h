@@ -24,6 +24,14 @@ namespace kov::detail {
 // folder cannot be read.
 std::string AbsolutePath(const std::string& path);
 
+// A host path in lexical normal form, as std::filesystem's lexically_normal
+// gives it (a path of slashes alone is "/"), without a path object: no empty
+// or "." components, "name/.." taken out, ".." right below "/" dropped, a
+// relative path that comes to nothing ".", and a path that ended in a folder
+// ("/", "." or a ".." taken out) ending in "/". Every path the file layer
+// takes is put in this form, so it is made from the string at once.
+std::string NormalPath(std::string_view path);
+
 // The running program's own file, links resolved (as the system started it,
 // however it was named: through PATH, a link, a relative path); "" when the
 // system does not tell.

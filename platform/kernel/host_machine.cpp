@@ -557,7 +557,7 @@ void AddStoreItems(const std::string& root, ChangeList* list) {
 }  // namespace
 
 std::vector<MachineChange> ChangesMadeIn(const std::string& machineRoot) {
-  const std::string root = std::filesystem::path(detail::AbsolutePath(machineRoot)).lexically_normal().string();
+  const std::string root = detail::NormalPath(detail::AbsolutePath(machineRoot));
   ChangeList list;
   AddStoreItems(root, &list);
   // Each path against what stands there now; what is below a folder the run

@@ -89,7 +89,7 @@ HostPathRule& HostPaths() {
 }
 
 std::string NormalFolder(const std::string& path) {
-  std::string out = std::filesystem::path(path).lexically_normal().string();
+  std::string out = detail::NormalPath(path);
   while (out.size() > 1 && out.back() == '/') out.pop_back();
   return out;
 }

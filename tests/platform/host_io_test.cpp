@@ -219,6 +219,29 @@ std::string Slurp(const std::string& path) {
 // planted in it): its files are read and written as any root's, and a link
 // below it is still refused at every step, drive D: still only read. Each
 // row runs twice, since the first call learns which way the root is reached.
+// Every path of up to five parts made of names, ".", ".." and nothing, as
+// given, from "/" and ending in "/": the form the library gives, but that a
+// path of slashes alone is "/" (the library keeps them all).
+TEST(NormalPath, IsTheLibrarysLexicalNormalForm) {
+  const char* const parts[] = {"a", "bc", "..", ".", ""};
+  int differ = 0;
+  for (int count = 1; count <= 5; ++count) {
+    int total = 1;
+    for (int i = 0; i < count; ++i) total *= std::size(parts);
+    for (int code = 0; code < total; ++code) {
+      std::string path;
+      for (int i = 0, c = code; i < count; ++i, c /= std::size(parts)) path += (i ? "/" : "") + std::string(parts[c % 5]);
+      for (const std::string& given : {path, "/" + path, path + "/"}) {
+        const bool slashes = given.find_first_not_of('/') == std::string::npos;
+        const std::string want = slashes && !given.empty() ? "/" : std::filesystem::path(given).lexically_normal().string();
+        if (kov::detail::NormalPath(given) != want && ++differ <= 10)
+          ADD_FAILURE() << "'" << given << "' is '" << kov::detail::NormalPath(given) << "', not '" << want << "'";
+      }
+    }
+  }
+  EXPECT_EQ(kov::detail::NormalPath(""), "");
+}
+
 TEST(MachineRootRule, ARootNamedThroughALinkKeepsTheRuleBelowIt) {
   namespace fs = std::filesystem;
   Folder real, outside;
