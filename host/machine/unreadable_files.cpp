@@ -34,6 +34,12 @@ std::string StoreTrouble() {
   return "";
 }
 
+std::string ChangeTrouble() {
+  if (std::string trouble = StoreTrouble(); !trouble.empty()) return trouble;
+  const auto failed = kov::detail::FailedWrites();
+  return failed.empty() ? std::string() : ": cannot write " + failed.front().path + ": " + failed.front().why;
+}
+
 bool MachineChangeable(const char* command) { return MachineUsable(command, true); }
 
 bool MachineUsable(const char* command, bool toChange) {

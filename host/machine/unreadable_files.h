@@ -20,6 +20,11 @@ int ExitNamingUnreadable(const char* command, int code);
 // not read, else ": did not write PATH: WHY" for the first write the file
 // rule refused, else "". A step that failed over it says so.
 std::string StoreTrouble();
+// Why a change of a store failed: StoreTrouble, else ": cannot write PATH:
+// WHY" for the first write the disk did not take (a full disk), else "".
+// Only for a message: a run's writes the disk failed are not a store it
+// could not use (ThrowIfAWriteFailed names them).
+std::string ChangeTrouble();
 // Whether a run may start changing the machine: every entry of the machine
 // can be used (kov::host::UnusableMachine). Otherwise says once
 // "<command>: nothing was changed: PATH cannot be used: WHY" and the run

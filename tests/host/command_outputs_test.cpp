@@ -359,6 +359,25 @@ TEST(CommandOutputs, AWizardScriptWhoseInstallFailsOnAFullDiskSaysWhatWasLeft) {
 // A settings file exported onto a disk with no room: the Import/Export
 // page's message box says it as the plug-in shows it, and the command exits
 // 3 naming the file and why (its session carried on past the box).
+// A job without a root makes its machine in memory (/dev/shm): where that
+// fills while the driver or the printer is being made, the job fails naming
+// the file the disk did not take and why, and leaves no machine there.
+TEST(CommandOutputs, AJobWhoseMachineDoesNotFitSaysWhyAndLeavesNothing) {
+  KeptMachine m;
+  const std::string err = m.path + "/err.txt", left = m.path + "/left.txt";
+  const std::string job = kKovprint + " " + (kExamples / "paper_stock_job.ini").string() + " -o " + m.path + "/out";
+  for (const std::size_t room : {64u << 10, 600u << 10, 1500u << 10}) {
+    const int code = small_disk::RunCommandOnSmallDisk(
+        "/dev/shm", room, job + " 2>" + err + "; code=$?; ls -A /dev/shm >" + left + "; exit $code");
+    if (code < 0) GTEST_SKIP() << "no small file system can be made here";
+    const std::string said = host_test::SaidOnError(err);
+    EXPECT_EQ(code, 3) << (room >> 10) << " KiB: " << said;
+    EXPECT_NE(said.find(": No space left on device"), std::string::npos) << (room >> 10) << " KiB: " << said;
+    EXPECT_NE(said.find("cannot write /dev/shm/kovprint."), std::string::npos) << (room >> 10) << " KiB: " << said;
+    EXPECT_EQ(ReadFile(left), "") << (room >> 10) << " KiB";
+  }
+}
+
 TEST(CommandOutputs, AnExportOntoAFullDiskFailsTheCommandNamingTheFile) {
   KeptMachine m;
   ASSERT_NO_FATAL_FAILURE(InstallOnLpt1(m, "TLX-R102(KOVZ)"));

@@ -228,7 +228,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
       files.push_back({U16(library.filename().string()), {}, library.string()});
     files.push_back({kMapFileName, map, {}});
     if (!kov::InstallTestDriver(environment, driverName, files, U16(dataFile.filename().string())))
-      throw HostError("cannot install the driver into the machine root" + StoreTrouble());
+      throw HostError("cannot install the driver into the machine root" + ChangeTrouble());
     kov::AddDriverForms(dataFile.string());  // the model's papers become the machine's forms
     // The copies carry their libraries' times, so a later run sees them
     // current; set on the copies themselves, never through a link.
@@ -245,7 +245,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
     bool remapped = false;
     {
       kov::detail::StoreLock driversLock(kov::MachineRoot(), "drivers");
-      if (!driversLock.ok()) throw HostError("cannot install the driver into the machine root" + StoreTrouble());
+      if (!driversLock.ok()) throw HostError("cannot install the driver into the machine root" + ChangeTrouble());
       const std::string map = MergedMap(ReadFileBytes(mapPath), driverName, model, &remapped);
       if (!remapped) {
         if (!keptRoot || !DriverUpToDate(environment, driverName, dataFile, libraries, map))
@@ -256,7 +256,7 @@ std::unique_ptr<RootFileLock> InstallDriverFiles(const std::u16string& model,
     inUse.reset();
     RootFileLock change(lockName, false);  // no job of this driver name prints now
     kov::detail::StoreLock driversLock(kov::MachineRoot(), "drivers");
-    if (!driversLock.ok()) throw HostError("cannot install the driver into the machine root" + StoreTrouble());
+    if (!driversLock.ok()) throw HostError("cannot install the driver into the machine root" + ChangeTrouble());
     install(MergedMap(ReadFileBytes(mapPath), driverName, model, &remapped));
   }
   throw HostError("the driver '" + EchoValue(U8(driverName)) +
@@ -293,7 +293,7 @@ void BindPrinter(const std::u16string& printerName, const std::u16string& driver
                      "' in the machine (kovmachine list ports shows its ports)");
     if (added == nullptr)
       throw HostError("cannot add the printer '" + EchoValue(U8(printerName)) + "': " +
-                      kov::ErrorReason(GetLastError()) + StoreTrouble());
+                      kov::ErrorReason(GetLastError()) + ChangeTrouble());
     ClosePrinter(added);
     return;
   }
