@@ -28,6 +28,25 @@ inline bool WriteProcFile(const char* path, const std::string& text) {
   ::close(fd);
   return ok;
 }
+// A command line run through the shell from the child of RunInOwnMounts:
+// its exit code, 126 when it ended by a signal, 127 when no shell started.
+// Not std::system: the child is a fork of a test that may run threads, and
+// std::system takes a lock of the C library that another thread may have
+// held at the fork, which the child would then wait for forever.
+inline int RunShell(const std::string& command) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return 127;
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 127;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+}
+
 }  // namespace detail
 
 namespace detail {
@@ -105,8 +124,7 @@ inline int RunCommandOnReadOnly(const std::string& folder, const std::string& co
                 nullptr) != 0 ||
         !ready())
       return 125;
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
+    return detail::RunShell(command);
   });
 }
 
@@ -136,10 +154,7 @@ inline int RunOnSmallDisk(const std::string& folder, std::size_t bytes, const st
 // A command line (through the shell) run with `bytes` of room in `folder`:
 // its exit code, -1 when no small file system can be made here.
 inline int RunCommandOnSmallDisk(const std::string& folder, std::size_t bytes, const std::string& command) {
-  return RunOnSmallDisk(folder, bytes, [&command] {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
-  });
+  return RunOnSmallDisk(folder, bytes, [&command] { return detail::RunShell(command); });
 }
 
 }  // namespace small_disk
