@@ -114,6 +114,16 @@ bool HostsOwnSettings(const std::string& settingsFile) {
   return kov::U16EqualNoCase(path, kov::Utf8ToUtf16(kBarcodeWatchFolder)) && std::u16string(dumps) == u"0";
 }
 
+// Puts the settings a user had back as they were (had false: there were
+// none, and the file goes), then drops the kept copy; it stays while they
+// could not be put back, so the next job tries again.
+void PutBackSettings(bool had, const std::string& earlier) {
+  const std::string settings = kov::HostPath(LogSettingsFile());
+  const bool back = had ? kov::detail::WriteFileAtomic(settings, earlier)
+                        : kov::detail::RemoveStoreFile(settings) || errno == ENOENT;
+  if (back) kov::detail::RemoveStoreFile(kov::HostPath(KeptSettingsFile()));
+}
+
 // What a run killed while the host's own log ran left behind, undone: the
 // user's settings back (or none, as there were), and the host's log folder
 // gone. Run under the log lock, shared or not: while it is held no own log
@@ -126,10 +136,7 @@ void UndoLeftOwnLog() {
   const std::string settings = kov::HostPath(LogSettingsFile()), kept = kov::HostPath(KeptSettingsFile());
   std::string earlier, why;
   if (kov::detail::ReadWholeFile(kept, &earlier, &why, kov::detail::kMaxSettingsFileBytes)) {
-    const bool back = earlier.empty() ? kov::detail::RemoveStoreFile(settings) || errno == ENOENT
-                                      : kov::detail::WriteFileAtomic(settings, earlier);
-    // Kept until the settings are back, so a failure here is tried again.
-    if (back) kov::detail::RemoveStoreFile(kept);
+    PutBackSettings(!earlier.empty(), earlier);
   } else if (errno == ENOENT && kov::detail::StatStoreEntry(settings, &st) && HostsOwnSettings(LogSettingsFile())) {
     kov::detail::RemoveStoreFile(settings);
   } else {
@@ -201,10 +208,7 @@ JobLog::~JobLog() {
   // the next job all to undo. Only regular files are removed: whatever else
   // stands at a name stays.
   if (!m_file.empty()) kov::detail::RemoveStoreFile(m_file);
-  const std::string settings = kov::HostPath(LogSettingsFile());
-  const bool back = m_hadSettings ? kov::detail::WriteFileAtomic(settings, m_earlierSettings)
-                                  : kov::detail::RemoveStoreFile(settings) || errno == ENOENT;
-  if (back) kov::detail::RemoveStoreFile(kov::HostPath(KeptSettingsFile()));
+  PutBackSettings(m_hadSettings, m_earlierSettings);
 }
 
 void JobLog::MarkStart(const std::u16string& driverName) {
