@@ -230,8 +230,10 @@ int PrintJob(Command& cmd) {
     // stream is not the job's, and it is not written. A library the removal
     // of the printer's driver took is that removal's doing.
     if (!result.unloadedLibraries.empty())
-      if (const std::string gone = kovhost::PrinterInUseGone(kovhost::kJobPrinting); !gone.empty())
-        return Failed(gone, kExitRun);
+      if (const std::string gone = kovhost::PrinterInUseGone(kovhost::kJobPrinting); !gone.empty()) {
+        std::fprintf(stderr, "kovprint: %s\n", gone.c_str());
+        return kExitRun;
+      }
     for (const std::string& library : result.unloadedLibraries)
       std::fprintf(stderr, "kovprint: the driver could not load %s\n", library.c_str());
     if (!result.unloadedLibraries.empty()) {

@@ -177,15 +177,6 @@ int DevCaps(kovhost::UnidrvUiHost& host, const std::string& what) {
   throw InputError("unknown capability '" + what + "' (" + names + ")");
 }
 
-// Without --root the machine and what the run changed in it are gone when
-// kovui ends: nothing of it is said.
-struct TemporaryChanges {
-  bool temporary;
-  ~TemporaryChanges() {
-    if (temporary) kovhost::ForgetChanges();
-  }
-};
-
 // A failure said on stderr, with its exit code: the printer the command used
 // going away meanwhile (another program removing it) is said instead, with
 // 3, never as a wrong script or value.
@@ -277,7 +268,6 @@ int Run(int argc, char** argv) {
     }
     if (const int code = CheckOutput(out); code != 0) return code;
     if (const int code = CheckShots(shots, script); code != 0) return code;
-    const TemporaryChanges forget{root.empty()};
     return Reporting([&] {
       auto machine = UseMachine(root);
       if (!kovhost::MachineChangeable("kovui")) return kExitRun;
@@ -308,7 +298,6 @@ int Run(int argc, char** argv) {
                       "be gone when kovui ends");
   if (!render.empty())
     if (const int code = CheckOutput(out); code != 0) return code;
-  const TemporaryChanges forget{root.empty()};
   return Reporting([&] {
     kovhost::CheckPrinterName(U16(printer), "--printer");
     auto machine = UseMachine(root);

@@ -366,7 +366,6 @@ constexpr const char* kChangeVerbs[] = {"added and left", "removed", "stored"};
 
 struct Changes {
   std::mutex lock;
-  std::vector<std::pair<std::string, std::string>> noted;  // verb, item
   std::string name = "the failed run";
   std::string machine;  // the machine whose changes are said
 };
@@ -394,19 +393,6 @@ void SayChangesOf(const std::string& machineRoot) {
   c.machine = machineRoot;
 }
 
-void NoteChange(const std::string& verb, const std::string& item) {
-  Changes& c = RunChanges();
-  std::lock_guard<std::mutex> guard(c.lock);
-  const std::pair<std::string, std::string> change{verb, item};
-  if (std::find(c.noted.begin(), c.noted.end(), change) == c.noted.end()) c.noted.push_back(change);
-}
-
-void ForgetChanges() {
-  Changes& c = RunChanges();
-  std::lock_guard<std::mutex> guard(c.lock);
-  c.noted.clear();
-}
-
 void NameFailedRun(const std::string& name) {
   Changes& c = RunChanges();
   std::lock_guard<std::mutex> guard(c.lock);
@@ -416,15 +402,14 @@ void NameFailedRun(const std::string& name) {
 std::string ChangesSaid() {
   Changes& c = RunChanges();
   std::lock_guard<std::mutex> guard(c.lock);
-  std::vector<std::pair<std::string, std::string>> changes = c.noted;
   // A machine no longer there (a drawing's, removed as it ended) kept none.
-  if (!c.machine.empty() && kov::host::IsMachineFolder(c.machine))
-    for (const kov::host::MachineChange& m : kov::host::ChangesMadeIn(c.machine)) changes.emplace_back(m.verb, m.item);
+  std::vector<kov::host::MachineChange> changes;
+  if (!c.machine.empty() && kov::host::IsMachineFolder(c.machine)) changes = kov::host::ChangesMadeIn(c.machine);
   std::string said;
   for (const char* verb : kChangeVerbs) {
     std::string items;
-    for (const auto& [v, item] : changes)
-      if (v == verb) items += (items.empty() ? "" : ", ") + item;
+    for (const kov::host::MachineChange& m : changes)
+      if (m.verb == verb) items += (items.empty() ? "" : ", ") + m.item;
     if (!items.empty()) said += (said.empty() ? "" : "; ") + std::string(verb) + ": " + items;
   }
   return said.empty() ? said : c.name + " " + said;

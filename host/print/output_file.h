@@ -97,13 +97,6 @@ void StartCommand();
 // and that stands when the run ends (kov::host::ChangesMadeIn), so no
 // command keeps a list of its own. A temporary machine's changes go with it.
 void SayChangesOf(const std::string& machineRoot);
-// A change that is no file of the machine (what a program outside it was
-// told), noted as it goes: verb "added and left", "removed" or "stored",
-// item what it names; the same item noted twice counts once. Said with the
-// machine's changes.
-void NoteChange(const std::string& verb, const std::string& item);
-// What was noted with NoteChange is forgotten (a temporary machine's).
-void ForgetChanges();
 // How the line names the run: "the failed installation"; "the failed run"
 // when not set.
 void NameFailedRun(const std::string& name);

@@ -191,7 +191,9 @@ JobLog::JobLog(const std::vector<PageContents>& pages, const std::string& userFo
   // Before this job's plug-in reads the settings.
   UndoLeftOwnLog();
   if (!m_own) return;
-  m_hadSettings = kov::detail::ReadWholeFile(kov::HostPath(LogSettingsFile()), &m_earlierSettings);
+  // Read with the bound the kept copy is read with after a kill.
+  m_hadSettings = kov::detail::ReadWholeFile(kov::HostPath(LogSettingsFile()), &m_earlierSettings, nullptr,
+                                             kov::detail::kMaxSettingsFileBytes);
   // A user's settings outlive a kill of this run: they wait in the kept
   // file until they are back. One that cannot be kept stops the job before
   // the settings change.
