@@ -95,6 +95,12 @@ std::string NormalPath(std::string_view path) {
   return out;
 }
 
+std::string NormalFolder(std::string_view path) {
+  std::string folder = NormalPath(path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 std::string OwnProgramFile() {
   char buf[4096];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -116,9 +122,7 @@ int Refuse(int error, std::string* why, std::string text) {
 std::string RootFolder() {
   const char* env = std::getenv("KOV_ROOT");
   if (env == nullptr || *env == 0) return std::string();
-  std::string root = NormalPath(env);
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root;
+  return NormalFolder(env);
 }
 
 // The components of path below the machine root; false when path is not
@@ -765,8 +769,7 @@ void RecordChange(const std::string& path, bool made) {
 }  // namespace
 
 void RecordChangesIn(const std::string& machineRoot) {
-  std::string root = NormalPath(AbsolutePath(machineRoot));
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::string root = NormalFolder(AbsolutePath(machineRoot));
   ChangeRecord& c = Changes();
   std::lock_guard<std::mutex> guard(c.lock);
   c.root = root;

@@ -31,6 +31,9 @@ std::string AbsolutePath(const std::string& path);
 // ("/", "." or a ".." taken out) ending in "/". Every path the file layer
 // takes is put in this form, so it is made from the string at once.
 std::string NormalPath(std::string_view path);
+// A folder's path in that form without the "/" it may end in ("/" stays):
+// the form a folder is compared in, whichever way it was given.
+std::string NormalFolder(std::string_view path);
 
 // The running program's own file, links resolved (as the system started it,
 // however it was named: through PATH, a link, a relative path); "" when the

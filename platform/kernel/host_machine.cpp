@@ -517,17 +517,19 @@ class ChangeList {
   std::vector<MachineChange> m_changes;
 };
 
+// The name of path below root (both in normal form); "" when it is not below.
+std::string NameBelow(const std::string& root, const std::string& path) {
+  return path.size() > root.size() + 1 && path.compare(0, root.size() + 1, root + "/") == 0
+             ? path.substr(root.size() + 1)
+             : std::string();
+}
+
 // The items of the stores kept in one file (the registry's hives, the
 // forms) that the process changed.
 void AddStoreItems(const std::string& root, ChangeList* list) {
   const std::vector<detail::ChangedItem> items = detail::ChangedItems();
-  const auto below = [&](const std::string& store) {
-    return store.size() > root.size() + 1 && store.compare(0, root.size() + 1, root + "/") == 0
-               ? store.substr(root.size() + 1)
-               : std::string();
-  };
   for (const detail::ChangedItem& item : items) {
-    const std::string name = below(item.store);
+    const std::string name = NameBelow(root, item.store);
     if (name.empty() || HoldsAt(name) != Holds::kHive) continue;
     const std::string hive = name.substr(name.rfind('/') + 1);
     const std::string key = Utf16ToUtf8(item.key), value = Utf16ToUtf8(item.value);
@@ -548,7 +550,7 @@ void AddStoreItems(const std::string& root, ChangeList* list) {
   // A driver's forms come with the driver a run adds; others are each said.
   const bool driverAdded = list->Has(kAdded, "the printer driver ");
   for (const detail::ChangedItem& item : items) {
-    const std::string name = below(item.store);
+    const std::string name = NameBelow(root, item.store);
     if (name.empty() || HoldsAt(name) != Holds::kForms || (item.kind != 'u' && driverAdded)) continue;
     if (const char* verb = Verb(item.before, item.now, item.changed)) list->Add(verb, "the form " + Quoted(item.key));
   }
@@ -557,7 +559,7 @@ void AddStoreItems(const std::string& root, ChangeList* list) {
 }  // namespace
 
 std::vector<MachineChange> ChangesMadeIn(const std::string& machineRoot) {
-  const std::string root = detail::NormalPath(detail::AbsolutePath(machineRoot));
+  const std::string root = detail::NormalFolder(detail::AbsolutePath(machineRoot));
   ChangeList list;
   AddStoreItems(root, &list);
   // Each path against what stands there now; what is below a folder the run
@@ -570,13 +572,13 @@ std::vector<MachineChange> ChangesMadeIn(const std::string& machineRoot) {
   std::vector<Seen> seen;
   std::set<std::string> wholeFolders;
   for (const detail::ChangedPath& changed : detail::ChangedPaths()) {
-    if (changed.path.size() <= root.size() + 1 || changed.path.compare(0, root.size() + 1, root + "/") != 0) continue;
+    const std::string name = NameBelow(root, changed.path);
+    if (name.empty()) continue;
     const detail::EntryState after = detail::StateOf(changed.path);
     const bool same = changed.before.kind == after.kind &&
                       (after.kind != 'f' || (changed.before.read && after.read && changed.before == after));
     const char* verb = Verb(changed.before.kind != 0, after.kind != 0, !same);
     if (verb == nullptr) continue;
-    const std::string name = changed.path.substr(root.size() + 1);
     // A folder every machine has (the spooler's, C:\Windows\Temp) made
     // again is the machine's, and holds what is said of its own.
     if (const Place* place = PlaceOf(name);

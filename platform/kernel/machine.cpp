@@ -88,12 +88,6 @@ HostPathRule& HostPaths() {
   return rule;
 }
 
-std::string NormalFolder(const std::string& path) {
-  std::string out = detail::NormalPath(path);
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
-}
-
 bool Inside(const std::string& path, const std::string& folder) {
   if (folder.empty()) return false;
   if (folder == "/") return true;
@@ -111,9 +105,9 @@ bool HostPathAllowed(std::string_view p) {
   HostPathRule& rule = HostPaths();
   std::lock_guard<std::mutex> guard(rule.lock);
   if (!rule.restricted) return true;
-  const std::string path = NormalFolder(std::string(p));
+  const std::string path = detail::NormalFolder(std::string(p));
   const std::string root = MachineRoot();
-  if (!root.empty() && Inside(path, NormalFolder(root))) return true;
+  if (!root.empty() && Inside(path, detail::NormalFolder(root))) return true;
   for (const std::string& folder : rule.folders)
     if (Inside(path, folder)) return true;
   return false;
@@ -127,7 +121,7 @@ void RestrictHostPaths(std::vector<std::string> hostFolders) {
   rule.restricted = true;
   rule.folders.clear();
   for (const std::string& f : hostFolders)
-    if (!f.empty()) rule.folders.push_back(NormalFolder(detail::AbsolutePath(f)));
+    if (!f.empty()) rule.folders.push_back(detail::NormalFolder(detail::AbsolutePath(f)));
 }
 
 bool MapPath(std::string_view windowsPath, std::string* hostPath) {

@@ -163,6 +163,8 @@ TEST(MachineChanges, ARunNamesWhatItLeftByWhatTheMachineKeepsThere) {
     ASSERT_EQ(Said(root), "") << "row " << i << ": the machine's own making is no change of the run";
     rows[i].run(root);
     EXPECT_EQ(Said(root), rows[i].said) << "row " << i;
+    // A root named with the "/" a folder may end in is the same machine.
+    EXPECT_EQ(Said(root + "/"), rows[i].said) << "row " << i << ", the root ending in /";
   }
 }
 
