@@ -712,6 +712,8 @@ EntryState StateOf(const std::string& hostPath) {
     state.kind = 'o';
   } else {
     state.kind = 'f';
+    state.stamp = FileStamp{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec,
+                            st.st_mtim.tv_nsec};
     struct stat opened {};
     const int fd = static_cast<uint64_t>(st.st_size) <= kStateBytes ? OpenRegularIn(folder, leaf, &opened) : -1;
     state.read = fd >= 0 && static_cast<uint64_t>(opened.st_size) <= kStateBytes &&
@@ -1554,8 +1556,11 @@ bool WriteFileAtomicWith(const std::string& hostPath, const std::function<bool(i
     return ok;
   };
   if (WasUnreadable(hostPath)) {
+    // A refusal of the rule, not a write the disk failed.
     NoteRefused(hostPath, EIO, "it could not be read, so it is not written over");
-    return done(false, EIO);
+    ::close(folder);
+    errno = EIO;
+    return false;
   }
   // Only a regular file is replaced: a link, FIFO, device or folder that
   // stands at the name is somebody's, and stays.
@@ -1641,7 +1646,12 @@ bool AppendWhole(const std::string& hostPath, std::string_view data) {
     return fail(error);
   }
   ChangeMade(hostPath);
-  return ::close(fd) == 0;
+  // A quota or a disk error may show only as the file is closed.
+  if (::close(fd) != 0) {
+    NoteFailedWrite(hostPath, errno);
+    return false;
+  }
+  return true;
 }
 
 bool IsWritersTemporaryName(std::string_view name) { return WritersPid(name, "", ".tmp", true) != 0; }

@@ -238,7 +238,10 @@ struct EntryState {
   char kind = 0;
   bool read = false;
   std::string bytes;
-  bool operator==(const EntryState&) const = default;
+  // A regular file's stamp, read or not: one too large to read is the same
+  // file while its stamp is. Not compared by ==, which compares content.
+  FileStamp stamp;
+  bool operator==(const EntryState& o) const { return kind == o.kind && read == o.read && bytes == o.bytes; }
 };
 // What stands at hostPath now, looked at as the layer reaches it (no link
 // followed, nothing noted, a FIFO never opened).

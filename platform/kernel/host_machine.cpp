@@ -575,8 +575,12 @@ std::vector<MachineChange> ChangesMadeIn(const std::string& machineRoot) {
     const std::string name = NameBelow(root, changed.path);
     if (name.empty()) continue;
     const detail::EntryState after = detail::StateOf(changed.path);
+    // A file is the same when it holds the same bytes, or, too large to be
+    // read before and after, when it is the same file unchanged.
+    const bool unread = !changed.before.read && !after.read;
     const bool same = changed.before.kind == after.kind &&
-                      (after.kind != 'f' || (changed.before.read && after.read && changed.before == after));
+                      (after.kind != 'f' || (unread ? changed.before.stamp == after.stamp
+                                                    : changed.before.read && after.read && changed.before == after));
     const char* verb = Verb(changed.before.kind != 0, after.kind != 0, !same);
     if (verb == nullptr) continue;
     // A folder every machine has (the spooler's, C:\Windows\Temp) made

@@ -144,6 +144,24 @@ TEST(MachineChanges, ARunNamesWhatItLeftByWhatTheMachineKeepsThere) {
                 WriteFileAtomic(r + "/devices/usb/2/device.ini", "Service=TUPUSB\nPresent=1\n");
               },
               "removed: the USB device 1; stored: the settings of the USB device 2"},
+      // A file too large to compare by its bytes: refused a write (it could
+      // not be read), it is the same file; appended to, it changed.
+      /*10*/ {{},
+              [](const std::string& r) {
+                const std::string big = r + "/c/Users/Public/big.bin";
+                std::ofstream(big, std::ios::binary) << std::string(kov::detail::kStateBytes + 1, 'x');
+                std::string text;
+                EXPECT_FALSE(kov::detail::ReadWholeFile(big, &text, nullptr, 16));
+                EXPECT_FALSE(WriteFileAtomic(big, "A"));
+              },
+              ""},
+      /*11*/ {{},
+              [](const std::string& r) {
+                const std::string big = r + "/c/Users/Public/big.bin";
+                std::ofstream(big, std::ios::binary) << std::string(kov::detail::kStateBytes + 1, 'x');
+                EXPECT_TRUE(kov::detail::AppendWhole(big, "more"));
+              },
+              "stored: the file C:\\Users\\Public\\big.bin"},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     kov::TestMachineRoot machine;
