@@ -410,8 +410,9 @@ bool IsMachineEntry(const std::string& name) {
 namespace {
 
 // What the name below a machine's root holds: its own row's kind, else
-// kItemsFiles when an entry above it has a kind (a printer's or a USB
-// printer's file, a file in the machine's own records), else kNamedByPath.
+// the kind of the nearest entry above it that has one (kMachinesOwn for a
+// file in the machine's own records, kItemsFiles for a printer's or a USB
+// printer's file), else kNamedByPath.
 Holds HoldsAt(const std::string& name) {
   if (const Place* own = PlaceOf(name); own != nullptr && own->holds != Holds::kNamedByPath) return own->holds;
   for (std::size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0;

@@ -393,10 +393,6 @@ std::string KeepDamagedHive(const std::string& file) {
   return std::string();
 }
 
-// The hive as stored, parsed once per process while the file stays the same.
-// A missing hive is empty. One that cannot be read or has damaged lines is
-// named for the command (NoteUnreadable); its readable lines still load, and
-// the damaged file is kept beside it (KeepDamagedHive).
 // Keeps the hive as this thread found or wrote it while it holds the registry.
 void Seen(int hive, const std::string& file, std::shared_ptr<const Hive> data) {
   Holding& held = t_holding;
@@ -405,6 +401,10 @@ void Seen(int hive, const std::string& file, std::shared_ptr<const Hive> data) {
   held.seen[hive] = std::move(data);
 }
 
+// The hive as stored, parsed once per process while the file stays the same.
+// A missing hive is empty. One that cannot be read or has damaged lines is
+// named for the command (NoteUnreadable); its readable lines still load, and
+// the damaged file is kept beside it (KeepDamagedHive).
 std::shared_ptr<const Hive> LoadHive(int hive) {
   static const auto empty = std::make_shared<const Hive>(ParseHive("", nullptr, nullptr));
   const std::string file = HiveFile(hive);

@@ -458,6 +458,7 @@ BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverNam
 }
 
 bool kov::detail::MonitorNamedByDriver(std::u16string_view monitor) {
+  const kov::RegistryHold hold;  // every driver's record from one look at the hive
   for (const std::u16string& env : RegSubKeys(HKEY_LOCAL_MACHINE, kEnvironmentsKey))
     for (const std::u16string& driver : RegSubKeys(HKEY_LOCAL_MACHINE, DriversKey(env)))
       if (kov::U16EqualNoCase(RegReadString(HKEY_LOCAL_MACHINE, DriverKey(env, driver), u"Monitor").value_or(u""),

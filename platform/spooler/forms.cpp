@@ -506,8 +506,8 @@ std::vector<Form> ListForms() {
     if (!guard.Failed()) {
       KeptStore& k = Kept();
       std::lock_guard<std::mutex> kept(k.lock);
-      LookAtStore(k);  // a store that cannot be read lists no form
-      stored = k.forms;
+      bool readable = false;  // a store that cannot be read lists no form
+      stored = StoredForms(k, &readable);
     }
   }
   // A stored form may not shadow a built-in one.

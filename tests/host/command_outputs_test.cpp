@@ -356,9 +356,6 @@ TEST(CommandOutputs, AWizardScriptWhoseInstallFailsOnAFullDiskSaysWhatWasLeft) {
   EXPECT_NE(err.find("kovsetup: the failed installation added and left: the port \"IP_lab\"\n"), std::string::npos) << err;
 }
 
-// A settings file exported onto a disk with no room: the Import/Export
-// page's message box says it as the plug-in shows it, and the command exits
-// 3 naming the file and why (its session carried on past the box).
 // A job without a root makes its machine in memory (/dev/shm): where that
 // fills while the driver or the printer is being made, the job fails naming
 // the file the disk did not take and why, and leaves no machine there.
@@ -378,13 +375,14 @@ TEST(CommandOutputs, AJobWhoseMachineDoesNotFitSaysWhyAndLeavesNothing) {
   }
 }
 
+// A settings file exported onto a disk with no room: the Import/Export
+// page's message box says it as the plug-in shows it, and the command exits
+// 3 naming the file and why (its session carried on past the box).
 TEST(CommandOutputs, AnExportOntoAFullDiskFailsTheCommandNamingTheFile) {
   KeptMachine m;
   ASSERT_NO_FATAL_FAILURE(InstallOnLpt1(m, "TLX-R102(KOVZ)"));
-  const fs::path script = m.File("export.ini", "[Printer]\nName=TLX-R102(KOVZ)(P)\n[Sheet]\nKind=document\n"
-                                               "Language=en\n[Step1]\ntab=Import/Export\n[Step2]\n"
-                                               "file=C:\\Users\\Public\\b\n[Step3]\nclick=IDC_IMPORT_BUTTON_EXPORT\n"
-                                               "[Step4]\nok\n");
+  const fs::path script =
+      m.File("export.ini", host_test::ImportExport("TLX-R102(KOVZ)(P)", false, "C:\\Users\\Public\\b"));
   const fs::path folder = fs::path(m.path) / "c" / "Users" / "Public";
   fs::create_directories(folder);
   const std::string out = m.path + "/t.txt", err = m.path + "/err.txt";

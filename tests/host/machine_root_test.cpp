@@ -65,6 +65,12 @@ struct RootScope {
   ~RootScope() { ::unsetenv("KOV_ROOT"); }
 };
 
+// The exit code of a shell line (128 + N for a process ended by signal N).
+int Shell(const std::string& line) {
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // A machine in root as kovmachine init makes it: kovprint takes no other
 // --root.
 void InitRoot(const std::string& root) {
@@ -173,9 +179,7 @@ TEST(MachineRoot, ARunKilledAtAnyChangeLeavesTheRegistryKeysWhole) {
   const std::u16string driverKey =
       u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3\\TLX-R102(KOVZ)";
   const auto run = [&](const std::string& root, const std::string& before) {
-    const int status = std::system((before + KOVPRINT_PATH + " --root " + root + " " + job + " -o " + root +
-                                    "/out.kovz >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return Shell(before + KOVPRINT_PATH + " --root " + root + " " + job + " -o " + root + "/out.kovz >/dev/null 2>&1");
   };
   int n = 1;
   for (; n < 200; ++n) {
@@ -390,12 +394,6 @@ TEST(MachineRoot, EightProcessesPrintingLoggedJobsKeepTheirStreamsAndWarnings) {
 }  // namespace
 
 namespace {
-
-// The exit code of a shell line (128 + N for a process ended by signal N).
-int Shell(const std::string& line) {
-  const int status = std::system(line.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // The files named name anywhere under folder.
 std::vector<std::string> FilesNamed(const fs::path& folder, const std::string& name) {

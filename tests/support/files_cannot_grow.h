@@ -6,29 +6,23 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
+
+#include "tests/support/another_process.h"
 
 namespace test_support {
 
 // Whether change, run in such a child, said it failed (answered false).
 inline bool FailsWhereFilesCannotGrow(const std::filesystem::path& file, const std::function<bool()>& change) {
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
+  return another_process::Runs([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     const auto size = static_cast<rlim_t>(std::filesystem::file_size(file));
     const rlimit limit{size, size};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::_exit(change() ? 1 : 0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return !change();
+  });
 }
 
 }  // namespace test_support

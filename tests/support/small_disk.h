@@ -18,6 +18,8 @@
 #include <string>
 #include <utility>
 
+#include "tests/support/as_user.h"
+
 namespace small_disk {
 
 namespace detail {
@@ -28,28 +30,6 @@ inline bool WriteProcFile(const char* path, const std::string& text) {
   ::close(fd);
   return ok;
 }
-// A command line run through the shell from the child of RunInOwnMounts:
-// its exit code, 126 when it ended by a signal, 127 when no shell started.
-// Not std::system: the child is a fork of a test that may run threads, and
-// std::system takes a lock of the C library that another thread may have
-// held at the fork, which the child would then wait for forever.
-inline int RunShell(const std::string& command) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return 127;
-  if (pid == 0) {
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 127;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 126;
-}
-
-}  // namespace detail
-
-namespace detail {
 
 // The work's answer from a child process of its own user and mount
 // namespace; -1 when this machine allows no namespace or the work did not
@@ -124,7 +104,10 @@ inline int RunCommandOnReadOnly(const std::string& folder, const std::string& co
                 nullptr) != 0 ||
         !ready())
       return 125;
-    return detail::RunShell(command);
+    // Not std::system: the child is a fork of a test that may run threads,
+    // and std::system takes a lock of the C library another thread may have
+    // held at the fork, which the child would then wait for forever.
+    return as_user::Run(as_user::User{}, command);
   });
 }
 
@@ -154,7 +137,8 @@ inline int RunOnSmallDisk(const std::string& folder, std::size_t bytes, const st
 // A command line (through the shell) run with `bytes` of room in `folder`:
 // its exit code, -1 when no small file system can be made here.
 inline int RunCommandOnSmallDisk(const std::string& folder, std::size_t bytes, const std::string& command) {
-  return RunOnSmallDisk(folder, bytes, [&command] { return detail::RunShell(command); });
+  // By fork and exec, not std::system, as above.
+  return RunOnSmallDisk(folder, bytes, [&command] { return as_user::Run(as_user::User{}, command); });
 }
 
 }  // namespace small_disk
