@@ -79,19 +79,26 @@ std::vector<PrinterEntry> ListPrinters() {
   closedir(d);
   std::sort(folders.begin(), folders.end());
   for (const std::string& folder : folders) {
-    std::string ini;
-    if (!ReadPrinterRecord(folder, &ini)) continue;
     PrinterEntry p;
-    p.folder = folder;
-    ForEachRecordField(ini, [&p](const std::string& key, const std::string& text) {
-      const std::u16string value = Utf8ToUtf16(text);
-      if (key == "Name") p.name = value;
-      else if (key == "Driver") p.driver = value;
-      else if (key == "Port") p.port = value;
-    });
-    if (!p.name.empty()) out.push_back(std::move(p));
+    if (ReadPrinterEntry(folder, &p)) out.push_back(std::move(p));
   }
   return out;
+}
+
+bool ReadPrinterEntry(const std::string& folder, PrinterEntry* entry) {
+  std::string ini;
+  if (!ReadPrinterRecord(folder, &ini)) return false;
+  PrinterEntry p;
+  p.folder = folder;
+  ForEachRecordField(ini, [&p](const std::string& key, const std::string& text) {
+    const std::u16string value = Utf8ToUtf16(text);
+    if (key == "Name") p.name = value;
+    else if (key == "Driver") p.driver = value;
+    else if (key == "Port") p.port = value;
+  });
+  if (p.name.empty()) return false;
+  *entry = std::move(p);
+  return true;
 }
 
 void ForEachRecordField(std::string_view text,

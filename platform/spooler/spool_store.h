@@ -56,6 +56,9 @@ std::vector<PrinterEntry> ListPrinters();
 // read, as a link there or a file in it that cannot be read is, so no listing
 // passes it over in silence. A file of another name is no printer's.
 bool ReadPrinterRecord(const std::string& folder, std::string* ini);
+// The printer whose record is in folder, as ListPrinters lists it; false
+// when the record cannot be read or names no printer.
+bool ReadPrinterEntry(const std::string& folder, PrinterEntry* entry);
 
 // The jobs queued on the printer whose record is in folder (PrinterJobCount).
 DWORD JobCountAt(const std::string& folder, std::u16string_view printerName);

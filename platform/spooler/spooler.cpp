@@ -161,13 +161,8 @@ void FoundPrinterAt(const std::string& folder) {
 
 // Whether the record in folder names the printer.
 bool RecordNames(const std::string& folder, std::u16string_view name) {
-  std::string ini;
-  if (!kov::detail::ReadPrinterRecord(folder, &ini)) return false;
-  bool names = false;
-  kov::detail::ForEachRecordField(ini, [&](const std::string& key, const std::string& value) {
-    if (key == "Name") names = kov::U16EqualNoCase(kov::Utf8ToUtf16(value), name);
-  });
-  return names;
+  kov::detail::PrinterEntry entry;
+  return kov::detail::ReadPrinterEntry(folder, &entry) && kov::U16EqualNoCase(entry.name, name);
 }
 
 // Folder of the printer with this name (without case), or empty. Only the
