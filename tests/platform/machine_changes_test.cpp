@@ -162,6 +162,14 @@ TEST(MachineChanges, ARunNamesWhatItLeftByWhatTheMachineKeepsThere) {
                 EXPECT_TRUE(kov::detail::AppendWhole(big, "more"));
               },
               "stored: the file C:\\Users\\Public\\big.bin"},
+      // A service added is said; one started or stopped is how the machine
+      // runs, no change a user keeps.
+      /*12*/ {{{"services/Spooler.ini", "[Service]\nState=1\n"}},
+              [](const std::string& r) {
+                WriteFileAtomic(r + "/services/Spooler.ini", "[Service]\nState=4\n");
+                WriteFileAtomic(r + "/services/TUPUSB.ini", "[Service]\nState=1\n");
+              },
+              "added and left: the service \"TUPUSB\""},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     kov::TestMachineRoot machine;
