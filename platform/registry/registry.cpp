@@ -489,11 +489,17 @@ LSTATUS WriteChangedHives() {
 
 // ---- handles ----
 
+// The hive a predefined root (HKEY_CLASSES_ROOT to HKEY_USERS) names; -1 for
+// any other handle.
+int PredefinedHive(HKEY root) {
+  const auto v = reinterpret_cast<ULONG_PTR>(root);
+  return v >= 0x80000000u && v <= 0x80000003u ? static_cast<int>(v - 0x80000000u) : -1;
+}
+
 // The hive and key path of a handle; predefined roots open with full access.
 bool ResolveHandle(HKEY hKey, int* hive, std::u16string* path, REGSAM* access) {
-  const auto v = reinterpret_cast<ULONG_PTR>(hKey);
-  if (v >= 0x80000000u && v <= 0x80000003u) {
-    *hive = static_cast<int>(v - 0x80000000u);
+  if (const int predefined = PredefinedHive(hKey); predefined >= 0) {
+    *hive = predefined;
     path->clear();
     *access = KEY_ALL_ACCESS;
     return true;
@@ -653,8 +659,7 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD /*lpReserved*/,
 }
 
 LSTATUS RegCloseKey(HKEY hKey) {
-  const auto v = reinterpret_cast<ULONG_PTR>(hKey);
-  if (v >= 0x80000000u && v <= 0x80000003u) return ERROR_SUCCESS;
+  if (PredefinedHive(hKey) >= 0) return ERROR_SUCCESS;
   if (!kov::detail::FindHandleAs<KeyObject>(hKey)) return ERROR_INVALID_HANDLE;
   kov::detail::RemoveHandle(hKey);
   return ERROR_SUCCESS;
@@ -839,8 +844,7 @@ RegistryHold::RegistryHold(RegistryWrites writes) : m_oneWrite(writes == Registr
     m_ok = m_lock->ok();
     m_error = m_ok ? 0 : m_lock->error();
   }
-  if (held.depth++ == 0) {
-    held.Forget();
+  if (held.depth++ == 0) {  // what an earlier hold saw went as it ended
     held.root = std::move(root);
     held.ok = m_ok;
     held.error = m_error;
@@ -894,9 +898,8 @@ RegChange& RegChange::DeleteTree(std::u16string_view key) {
 }
 
 LSTATUS RegChange::Apply() const {
-  const auto root = reinterpret_cast<ULONG_PTR>(m_root);
-  if (root < 0x80000000u || root > 0x80000003u) return ERROR_INVALID_HANDLE;
-  const int hive = static_cast<int>(root - 0x80000000u);
+  const int hive = PredefinedHive(m_root);
+  if (hive < 0) return ERROR_INVALID_HANDLE;
   // Key paths are lines of the hive file; a control character would break one.
   for (const Step& step : m_steps)
     for (char16_t c : step.key)
@@ -947,11 +950,11 @@ LSTATUS RegChange::Apply() const {
 
 bool detail::RegListNames(HKEY root, std::u16string_view path, bool subkeys, std::vector<std::u16string>* names) {
   names->clear();
-  const auto v = reinterpret_cast<ULONG_PTR>(root);
-  if (v < 0x80000000u || v > 0x80000003u) return false;
+  const int predefined = PredefinedHive(root);
+  if (predefined < 0) return false;
   RegistryHold guard;
   if (!guard.ok()) return false;
-  const std::shared_ptr<const Hive> hive = LoadHive(static_cast<int>(v - 0x80000000u));
+  const std::shared_ptr<const Hive> hive = LoadHive(predefined);
   const std::u16string upper = Upper(JoinPath(u"", std::u16string(path).c_str()));
   const auto key = hive->find(upper);
   if (key == hive->end()) return false;
@@ -964,11 +967,11 @@ bool detail::RegListNames(HKEY root, std::u16string_view path, bool subkeys, std
 }
 
 std::shared_ptr<const void> detail::RegistryMark(HKEY root) {
-  const auto v = reinterpret_cast<ULONG_PTR>(root);
-  if (v < 0x80000000u || v > 0x80000003u) return nullptr;
+  const int predefined = PredefinedHive(root);
+  if (predefined < 0) return nullptr;
   RegistryHold guard;
   if (!guard.ok()) return nullptr;
-  return LoadHive(static_cast<int>(v - 0x80000000u));
+  return LoadHive(predefined);
 }
 
 bool RegWriteString(HKEY root, std::u16string_view keyPath, std::u16string_view name,

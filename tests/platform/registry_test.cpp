@@ -322,6 +322,29 @@ TEST(Registry, ChangesOfOneOperationReachTheHiveTogetherOrNotAtAll) {
   EXPECT_NE(after.find("\"Second\"=sz:\"2\""), std::string::npos) << after;
 }
 
+// Each predefined root, the first and the last included, takes a change and
+// lists its keys and values; a handle past them is none.
+TEST(Registry, EveryPredefinedRootAndNoOtherIsAHive) {
+  kov::TestMachineRoot machine;
+  for (const HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS}) {
+    const auto at = reinterpret_cast<ULONG_PTR>(root);
+    ASSERT_EQ(kov::RegChange(root).SetString(u"T\\K", u"V", u"v").Apply(), ERROR_SUCCESS) << std::hex << at;
+    std::vector<std::u16string> names;
+    EXPECT_TRUE(kov::detail::RegListNames(root, u"T", true, &names)) << std::hex << at;
+    EXPECT_EQ(names, std::vector<std::u16string>{u"K"}) << std::hex << at;
+    EXPECT_TRUE(kov::detail::RegListNames(root, u"T\\K", false, &names)) << std::hex << at;
+    EXPECT_EQ(names, std::vector<std::u16string>{u"V"}) << std::hex << at;
+    EXPECT_NE(kov::detail::RegistryMark(root), nullptr) << std::hex << at;
+  }
+  for (const ULONG_PTR none : {ULONG_PTR{0x7FFFFFFFu}, ULONG_PTR{0x80000004u}}) {
+    const HKEY other = reinterpret_cast<HKEY>(none);
+    std::vector<std::u16string> names;
+    EXPECT_EQ(kov::RegChange(other).SetString(u"T\\K", u"V", u"v").Apply(), ERROR_INVALID_HANDLE) << std::hex << none;
+    EXPECT_FALSE(kov::detail::RegListNames(other, u"T", true, &names)) << std::hex << none;
+    EXPECT_EQ(kov::detail::RegistryMark(other), nullptr) << std::hex << none;
+  }
+}
+
 // A hive of random bytes or a FIFO reads as empty at once and is named.
 TEST(Registry, HivesThatCannotBeReadAreNamed) {
   const struct {
