@@ -690,6 +690,21 @@ bool ReadAllOf(int fd, uint64_t size, std::string* out) {
 
 }  // namespace
 
+namespace {
+
+// The bytes of the regular file leaf in folder when it holds at most
+// maxBytes, read without a note of anything (a look at what stands).
+bool ReadRegularIn(int folder, const std::string& leaf, uint64_t maxBytes, std::string* out) {
+  struct stat st {};
+  const int fd = OpenRegularIn(folder, leaf, &st);
+  const bool read = fd >= 0 && static_cast<uint64_t>(st.st_size) <= maxBytes &&
+                    ReadAllOf(fd, static_cast<uint64_t>(st.st_size), out);
+  if (fd >= 0) ::close(fd);
+  return read;
+}
+
+}  // namespace
+
 EntryState StateOf(const std::string& hostPath) {
   const int saved = errno;
   EntryState state;
@@ -714,12 +729,9 @@ EntryState StateOf(const std::string& hostPath) {
     state.kind = 'f';
     state.stamp = FileStamp{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec,
                             st.st_mtim.tv_nsec};
-    struct stat opened {};
-    const int fd = static_cast<uint64_t>(st.st_size) <= kStateBytes ? OpenRegularIn(folder, leaf, &opened) : -1;
-    state.read = fd >= 0 && static_cast<uint64_t>(opened.st_size) <= kStateBytes &&
-                 ReadAllOf(fd, static_cast<uint64_t>(opened.st_size), &state.bytes);
+    state.read = static_cast<uint64_t>(st.st_size) <= kStateBytes &&
+                 ReadRegularIn(folder, leaf, kStateBytes, &state.bytes);
     if (!state.read) state.bytes.clear();
-    if (fd >= 0) ::close(fd);
   }
   ::close(folder);
   errno = saved;
@@ -733,11 +745,7 @@ bool ReadQuietly(const std::string& hostPath, uint64_t maxBytes, std::string* ou
   const int folder = OpenFolderOf(hostPath, false, false, &leaf, &inside, &why);
   bool read = false;
   if (folder >= 0) {
-    struct stat st {};
-    const int fd = OpenRegularIn(folder, leaf, &st);
-    read = fd >= 0 && static_cast<uint64_t>(st.st_size) <= maxBytes &&
-           ReadAllOf(fd, static_cast<uint64_t>(st.st_size), out);
-    if (fd >= 0) ::close(fd);
+    read = ReadRegularIn(folder, leaf, maxBytes, out);
     ::close(folder);
   }
   errno = saved;
